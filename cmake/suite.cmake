@@ -1,0 +1,53 @@
+# Helpers shared by every folder of the suite.
+#
+# Each source folder is one static library made of the folder's *.cpp files; a file
+# named *_main.cpp holds a program's main() and stays out of the library.
+
+set(SUITE_WARNINGS -Wall -Wextra -Werror)
+
+# suite_library(<target> [DEPS <targets>...])
+function(suite_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
+  if(NOT sources)
+    return()  # a folder gets its library once its first source file arrives
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_compile_options(${target} PRIVATE ${SUITE_WARNINGS})
+  if(ARG_DEPS)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# suite_program(<target> <main source> [DEPS <targets>...])
+function(suite_program target main_source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${target} "${main_source}")
+  target_compile_options(${target} PRIVATE ${SUITE_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# suite_tests(<target> [DEPS <targets>...] [PROGRAMS <programs>...]): every *_test.cpp of
+# the folder in one GoogleTest program. Tests find the source tree through SUITE_SOURCE_DIR
+# and SUITE_TEST_DIR, and each named program through <PROGRAM>_BIN (veska -> VESKA_BIN).
+function(suite_tests target)
+  cmake_parse_arguments(ARG "" "" "DEPS;PROGRAMS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${SUITE_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SUITE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(program ${ARG_PROGRAMS})
+    string(TOUPPER "${program}" upper)
+    target_compile_definitions(${target} PRIVATE ${upper}_BIN="$<TARGET_FILE:${program}>")
+    add_dependencies(${target} ${program})
+  endforeach()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
