@@ -1,0 +1,131 @@
+#include "allocators.h"
+
+#include <cstdio>
+
+#include "c_format.h"
+
+namespace veska_alloc_detail {
+
+void print_size_zero() { std::fputs("Error: Attempting to allocate array of size 0\n", stdout); }
+
+std::size_t block_size(long a, long b, long c) {
+  // The third factor is optional: 0 means a two-factor block.
+  std::size_t total = 0;
+  if (a < 0 || b < 0 || c < 0 ||
+      __builtin_mul_overflow(static_cast<std::size_t>(a), static_cast<std::size_t>(b), &total) ||
+      (c > 0 && __builtin_mul_overflow(total, static_cast<std::size_t>(c), &total))) {
+    throw std::bad_array_new_length();
+  }
+  return total;
+}
+
+}  // namespace veska_alloc_detail
+
+void PrintErr(const char* name) {
+  c_printf("Error allocating memory for variable %s\n", name != nullptr ? name : "");
+}
+
+void d_alloc(double** var, long n, const char* name) {
+  if (n == 0) {
+    *var = nullptr;
+    return;
+  }
+  *var = T_alloc<double>(n);
+  if (*var == nullptr) {
+    PrintErr(name);
+    return;
+  }
+  T_init(*var, n, 0.0);
+}
+
+void l_alloc(long** var, long n, const char* name) {
+  if (n == 0) {
+    *var = nullptr;
+    return;
+  }
+  *var = T_alloc<long>(n);
+  if (*var == nullptr) {
+    PrintErr(name);
+    return;
+  }
+  T_init(*var, n, 0L);
+}
+
+namespace {
+
+template <typename T>
+void two_alloc_zeroed(long n, long m, T*** var, const char* name) {
+  *var = T_two_alloc<T>(n, m);
+  if (*var == nullptr) {
+    PrintErr(name);
+    return;
+  }
+  T_two_init(*var, n, m, T{});
+}
+
+template <typename T>
+void three_alloc_zeroed(long k, long n, long m, T**** var, const char* name) {
+  *var = T_three_alloc<T>(k, n, m);
+  if (*var == nullptr) {
+    PrintErr(name);
+    return;
+  }
+  T_three_init(*var, k, n, m, T{});
+}
+
+// Pointer matrices report a zero dimension up front and still allocate what they can.
+template <typename T>
+void pointer_matrix_alloc(long rows, long n, long m, T**** var, const char* name) {
+  if (n == 0 || m == 0) {
+    veska_alloc_detail::print_size_zero();
+    PrintErr(name);
+  }
+  *var = T_two_alloc<T*>(rows, m);
+  if (*var != nullptr) T_two_init<T*>(*var, rows, m, nullptr);
+}
+
+}  // namespace
+
+void d2_alloc(long n, long m, double*** var, const char* name) {
+  two_alloc_zeroed(n, m, var, name);
+}
+
+void c2_alloc(long n, long m, char*** var, const char* name) { two_alloc_zeroed(n, m, var, name); }
+
+void i2_alloc(long*** var, long n, long m, const char* name) { two_alloc_zeroed(n, m, var, name); }
+
+void l2_alloc(long n, long m, long*** var, const char* name) { i2_alloc(var, n, m, name); }
+
+void i3_alloc(long k, long n, long m, long**** var, const char* name) {
+  three_alloc_zeroed(k, n, m, var, name);
+}
+
+void d3_alloc(long k, long n, long m, double**** var, const char* name) {
+  three_alloc_zeroed(k, n, m, var, name);
+}
+
+void ts2DMalloc(ts_struct**** var, long n, long m, const char* name) {
+  pointer_matrix_alloc(n + 1, n, m, var, name);
+}
+
+void pm2DMalloc(pump_struct**** var, long n, long m, const char* name) {
+  pointer_matrix_alloc(n, n, m, var, name);
+}
+
+void g_realloc(long n, double** var, const char* /*name*/) {
+  T_1_free(var);
+  if (n <= 0) return;
+  *var = new double[n];
+}
+
+void d_free(double** var) { T_1_free(var); }
+void f_free(double** var) { T_1_free(var); }
+void i_free(long** var) { T_1_free(var); }
+void l_free(long** var) { T_1_free(var); }
+void d2_free(double*** var) { T_2_free(var); }
+void i2_free(long*** var) { T_2_free(var); }
+void l2_free(long*** var) { T_2_free(var); }
+void d3_free(double**** var) { T_3_free(var); }
+void i3_free(long**** var) { T_3_free(var); }
+void ts_2_free(long, ts_struct**** var) { T_2_free(var); }
+void pm_2_free(long, pump_struct**** var) { T_2_free(var); }

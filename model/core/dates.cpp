@@ -1,0 +1,63 @@
+#include "dates.h"
+
+double greg_2_jul(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
+                  double seconds) {
+  double s = static_cast<double>(hour * 3600 + minute * 60) + seconds;
+  int64_t m = 0;
+  int64_t y = 0;
+  if (month > 2) {
+    m = month - 3;
+    y = year;
+  } else {
+    m = month + 9;
+    y = year - 1;
+  }
+  const int64_t c = y / 100;
+  const int64_t a = y - 100 * c;
+  int64_t j = (146097 * c) / 4 + (1461 * a) / 4 + (153 * m + 2) / 5 + day + 1721119;
+  // The Julian day begins at noon.
+  if (s < 43200.0) {
+    j -= 1;
+    s += 43200.0;
+  } else {
+    s -= 43200.0;
+  }
+  return static_cast<double>(j) + s / 3600.0 / 24.0;
+}
+
+void calc_date(double julian, int64_t& year, int64_t& month, int64_t& day, int64_t& hour,
+               int64_t& minute, double& seconds) {
+  julian += 1.1574074074074074e-7;
+  int64_t j = static_cast<int64_t>(julian);
+  double f = julian - static_cast<double>(j);
+  if (f >= 0.5) {
+    f -= 0.5;
+    j += 1;
+  } else {
+    f += 0.5;
+  }
+  j -= 1721119;
+  const int64_t y = (4 * j - 1) / 146097;
+  int64_t d = ((4 * j - 1) - 146097 * y) / 4;
+  const int64_t a = (4 * d + 3) / 1461;
+  d = ((4 * d + 3) - 1461 * a + 4) / 4;
+  const int64_t m = (5 * d - 3) / 153;
+  d = ((5 * d - 3) - 153 * m + 5) / 5;
+  year = 100 * y + a;
+  if (m < 10) {
+    month = m + 3;
+  } else {
+    month = m - 9;
+    year += 1;
+  }
+  day = d;
+  double t = f * 24.0 * 3600.0;
+  hour = static_cast<int64_t>(t / 3600.0);
+  t -= static_cast<double>(hour) * 3600.0;
+  minute = static_cast<int64_t>(t / 60.0);
+  seconds = t - static_cast<double>(minute) * 60.0;
+}
+
+bool is_leap_year(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int64_t dayofweek(double julian) { return static_cast<int64_t>(julian + 1.5) % 7; }

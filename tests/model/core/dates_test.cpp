@@ -1,0 +1,114 @@
+#include "dates.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "timers.h"
+
+namespace {
+
+TEST(Dates, ReferenceDatesConvertToJulian) {
+  struct row {
+    int64_t year, month, day, hour, minute;
+    double julian;
+  };
+  const row rows[] = {
+      {2000, 1, 1, 12, 0, 2451545.0},   {2000, 1, 1, 0, 0, 2451544.5},
+      {2000, 3, 1, 0, 0, 2451604.5},    {1858, 11, 17, 0, 0, 2400000.5},
+      {2000, 2, 29, 18, 0, 2451604.25},
+  };
+  for (const row& r : rows) {
+    EXPECT_DOUBLE_EQ(greg_2_jul(r.year, r.month, r.day, r.hour, r.minute, 0.0), r.julian);
+  }
+}
+
+TEST(Dates, CalcDateGivesCalendarPartsWithTheHundredthSecond) {
+  int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double s = 0.0;
+  calc_date(2451544.5, y, mo, d, h, mi, s);
+  EXPECT_EQ(y, 2000);
+  EXPECT_EQ(mo, 1);
+  EXPECT_EQ(d, 1);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(mi, 0);
+  EXPECT_NEAR(s, 0.01, 1e-4);
+
+  calc_date(2451545.0, y, mo, d, h, mi, s);
+  EXPECT_EQ(h, 12);
+
+  calc_date(2451544.5 - 0.0001 / 86400.0, y, mo, d, h, mi, s);
+  EXPECT_EQ(y, 2000);
+  EXPECT_EQ(mo, 1);
+  EXPECT_EQ(d, 1);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(mi, 0);
+  EXPECT_NEAR(s, 0.0099, 1e-4);
+}
+
+TEST(Dates, EveryDayFrom1900To2100RoundTrips) {
+  const int days_in_month[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int64_t times[][2] = {{0, 0}, {6, 30}, {11, 59}, {12, 0}, {23, 59}};
+  double previous = 0.0;
+  for (int64_t year = 1900; year <= 2100; ++year) {
+    for (int64_t month = 1; month <= 12; ++month) {
+      const int64_t days = days_in_month[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0);
+      for (int64_t day = 1; day <= days; ++day) {
+        const double midnight = greg_2_jul(year, month, day, 0, 0, 0.0);
+        if (previous != 0.0) {
+          ASSERT_DOUBLE_EQ(midnight - previous, 1.0) << year << "-" << month;
+        }
+        previous = midnight;
+        for (const auto& t : times) {
+          int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0;
+          double s = 0.0;
+          calc_date(greg_2_jul(year, month, day, t[0], t[1], 0.0), y, mo, d, h, mi, s);
+          ASSERT_EQ(y, year);
+          ASSERT_EQ(mo, month);
+          ASSERT_EQ(d, day);
+          ASSERT_EQ(h, t[0]);
+          ASSERT_EQ(mi, t[1]);
+          ASSERT_NEAR(s, 0.01, 1e-3);
+        }
+      }
+    }
+  }
+}
+
+TEST(Dates, LeapYearsAndWeekdays) {
+  EXPECT_TRUE(is_leap_year(2000));
+  EXPECT_TRUE(is_leap_year(2004));
+  EXPECT_FALSE(is_leap_year(1900));
+  EXPECT_FALSE(is_leap_year(2001));
+  EXPECT_EQ(dayofweek(2451544.5), 6);  // Saturday
+  EXPECT_EQ(dayofweek(2451545.5), 0);  // Sunday
+  EXPECT_EQ(dayofweek(greg_2_jul(2026, 12, 21, 8, 0, 0.0)), 1);
+}
+
+TEST(Timers, PrintsThreePerLine) {
+  const double four[4] = {};
+  testing::internal::CaptureStdout();
+  print_timers(four, 4, "T");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "T:\n 0: 0.000000\t 1: 0.000000\t 2: 0.000000\t\n 3: 0.000000\t\n");
+  const double three[3] = {1.5, 0.0, 12.25};
+  testing::internal::CaptureStdout();
+  print_timers(three, 3, "Main Loop");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Main Loop:\n 0: 1.500000\t 1: 0.000000\t 2: 12.250000\t\n");
+}
+
+TEST(Timers, DoTimerAddsTheSecondsOfEachPhase) {
+  double timers[2] = {0.0, 0.0};
+  const double start = get_time();
+  volatile double sink = 0.0;
+  for (int i = 0; i < 20000000; ++i) sink = sink + std::sqrt(static_cast<double>(i));
+  const double mid = do_timer(timers, 0, start);
+  const double end = do_timer(timers, 1, mid);
+  EXPECT_GT(mid, start);
+  EXPECT_GE(end, mid);
+  EXPECT_GT(timers[0], 0.0);
+  EXPECT_NEAR(timers[0] + timers[1], (end - start) / 1.0e6, 1e-9);
+}
+
+}  // namespace
