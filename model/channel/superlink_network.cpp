@@ -1,0 +1,5 @@
+#include "superlink_network.h"
+
+superlinks::superlinks() = default;
+
+superlinks::~superlinks() = default;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+// Plain records of the overland subsystem that the model-state record holds. They live here so
+// that the state record needs nothing of the overland code; the overland readers and steps
+// fill and use them.
+
+struct elv_struct;
+struct ts_struct;
+
+// One dike low spot.
+struct ls {
+  int64_t row = 0;
+  int64_t col = 0;
+  int64_t direction = 0;      // side of the neighbour cell: 1 top, 2 right, 4 bottom, 8 left
+  double crest_length = 0.0;  // fraction of the cell width
+  double crest_elev = 0.0;    // m
+  double last_flow = 0.0;     // flow of the last overtopping step
+};
+
+// One overland lake: nine 8-byte members in the order the lake code expects.
+struct lk {
+  double lake_wse = 0.0;  // water-surface elevation, m
+  double init_wse = 0.0;  // initial water-surface elevation, m
+  int64_t work1 = 0;
+  double volume = 0.0;   // m3
+  double lake_dv = 0.0;  // volume change of a step (exchanges since the last update), m3
+  int64_t work2 = 0;
+  int64_t work3 = 0;
+  int64_t num_cells = 0;  // inundated cells
+  int64_t work4 = 0;
+};
+
+// The wetland record of one wetland index; record 0 stays cleared.
+struct wland {
+  double wl_prop1 = 0.0;
+  double wl_prop2 = 0.0;
+  double wl_prop3 = 0.0;
+  double wl_prop4 = 0.0;
+  double wl_prop5 = 0.0;
+  double wl_prop6 = 0.0;
+  double wl_prop7 = 0.0;
+  double wl_prop8 = 0.0;
+};
+
+// The rating-curve structure of an overland boundary cell; it has the shape of a channel
+// structure element, of which the boundary step reads only `series`.
+struct ov_hydr_element {
+  int64_t first = 0;
+  int64_t kind = 0;
+  double length = 0.0;
+  double up_invert = 0.0;
+  double down_invert = 0.0;
+  double slope = 0.0;
+  double further = 0.0;
+  double forward_coeff = 0.0;
+  double reverse_coeff = 0.0;
+  double orifice_coeff = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+  double crest_low_loc = 0.0;
+  double roughness = 0.0;
+  elv_struct* series = nullptr;      // rating curve, not owned
+  ts_struct* time_series = nullptr;  // not owned
+};

@@ -1,0 +1,218 @@
+#include "project_reader.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "c_format.h"
+#include "err_struct.h"
+#include "g_file.h"
+#include "replace_io.h"
+#include "time_series.h"
+#include "token_readers.h"
+
+namespace {
+
+struct card_keyword {
+  const char* keyword;
+  int64_t code;
+};
+
+// Keywords in lookup order; the first that matches gives its code.
+constexpr card_keyword kKeywords[] = {
+    {"time_series_file", project_card::kTimeSeriesFile},
+    {"elev_series_file", project_card::kElevSeriesFile},
+    {"simulation_input", project_card::kNone},
+    {"replace_params", project_card::kReplaceParams},
+    {"replace_vals", project_card::kReplaceVals},
+    {"replace_line", project_card::kReplaceLine},
+    {"replace_folder", project_card::kReplaceFolder},
+    {"output_folder", project_card::kReplaceFolder},
+    {"num_threads", project_card::kNumThreads},
+    {"project_folder", project_card::kProjectFolder},
+    {"project_path", project_card::kProjectFolder},
+};
+
+bool same_keyword(const char* token, const char* keyword) {
+  const size_t length = std::strlen(keyword);
+  if (std::strlen(token) != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(token[i]) != lower(keyword[i])) return false;
+  }
+  return true;
+}
+
+[[noreturn]] void throw_project_error(const std::string& text) {
+  err_struct error;
+  error.code = 400;
+  error.message << text;
+  throw error;
+}
+
+// The name value of a card: one token, empty when the card has none.
+std::string name_value(char* line) {
+  char token[kTokenLength] = {};
+  daReadString(line, token);
+  return token;
+}
+
+int64_t integer_value(char* line) {
+  int64_t value = 0;
+  daReadInt(line, value);
+  return value;
+}
+
+void copy_option_name(char* field, const std::string& name) {
+  const size_t length = std::min(name.size(), static_cast<size_t>(kOptionNameSize - 1));
+  std::memcpy(field, name.data(), length);
+  field[length] = '\0';
+}
+
+void set_defaults(tavrinoptions& options) {
+  options.max_courant_number = 0.04;
+  options.m_river = 1.0;
+  options.m_lake_value = 10.0;
+  options.event_min_q = 0.1;
+  options.soil_moist_depth = 0.4;
+  options.soil_erosion_method = 1;
+  options.overtype = 2;
+  options.richards_weight = 1.0;
+  options.richards_dtheta_max = 0.0025;
+  options.richards_k_option = 2;
+  options.richards_iter_max = 1;
+  options.richards_upper_option = 1;
+  options.aquifer_delta_z = -999.9;
+  options.gw_timestep = 1.0;
+  options.gw_lsor_con = 0.00001;
+  options.single_unsat_sat = 0.75;
+  options.kinetics_timestep_factor = 1.0;
+  options.chan_ph = 7.2;
+  options.cfgi_index = 83.0;
+  options.cfgi_k = 0.5;
+  options.yrm_event_num = -1;
+  options.x_freq = -1;
+  options.xwin_width = 1000;
+  options.xwin_height = 660;
+  options.calib_comp_data = 2;
+  options.calib_obj_func = 2;
+}
+
+void set_thread_level(int64_t threads) {
+  if (threads < 1) {
+    c_printf("WARNING: unable to set the thread level to %ld.\n", threads);
+    return;
+  }
+  omp_set_num_threads(static_cast<int>(std::min<int64_t>(threads, INT_MAX)));
+  c_printf("Setting the thread level to %ld.\n", threads);
+}
+
+// The elevation-series store cannot read files yet; say so rather than pretend.
+void read_elevation_series(elevseries& /*elev_series*/, const std::string& name) {
+  std::fprintf(stderr, "elevation series file %s not read: elevation series are not built yet\n",
+               name.c_str());
+}
+
+void carry_out_card(int64_t code, char* line, tavrinoptions& options, replace_io& rio,
+                    timeseries& time_series, elevseries& elev_series) {
+  switch (code) {
+    case project_card::kReplaceParams:
+      rio.SetupParameterList(name_value(line).c_str());
+      break;
+    case project_card::kReplaceVals:
+      rio.ReadValueFile(name_value(line).c_str());
+      break;
+    case project_card::kReplaceLine:
+      // A line number below 1 selects the first line.
+      rio.SetLinenum(std::max<int64_t>(integer_value(line), 1) - 1);
+      break;
+    case project_card::kReplaceFolder:
+      rio.SetOutputFolder(name_value(line).c_str());
+      break;
+    case project_card::kProjectFolder: {
+      const std::string folder = name_value(line);
+      copy_option_name(options.project_folder, folder);
+      rio.SetProjectFolder(folder.c_str());
+      break;
+    }
+    case project_card::kTimeSeriesFile:
+      time_series.tsReadTSFile(name_value(line).c_str(), &rio);
+      break;
+    case project_card::kElevSeriesFile:
+      read_elevation_series(elev_series, name_value(line));
+      break;
+    case project_card::kNumThreads:
+      set_thread_level(integer_value(line));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int64_t caGetTAVRINCommand(char* line, int64_t quiet) {
+  char token[kTokenLength] = {};
+  if (!daReadString(line, token)) return project_card::kNone;
+  daMakeLowercase(token);
+  if (token[0] == '#' || std::strcmp(token, "vul") == 0 || std::strcmp(token, "metric") == 0) {
+    return project_card::kNone;
+  }
+  for (const card_keyword& entry : kKeywords) {
+    if (same_keyword(token, entry.keyword)) return entry.code;
+  }
+  // The model runs in one process, whose number is 0, so only quiet keeps the warning back.
+  if (quiet != 1) c_printf("Warning: unknown card found in the project file: %s\n", token);
+  return project_card::kNone;
+}
+
+void caReadTAVRINProject(const char* project_file, tavrinoptions& options,
+                         tavrinjobcontrolrecord& job, tavrinprecip& precip, int64_t quiet,
+                         replace_io& rio, timeseries& time_series, elevseries& elev_series) {
+  gFILE file(&rio);
+  if (!file.open(project_file, "r")) {
+    throw_project_error(std::string("Error opening project file named: ") + project_file + "\n");
+  }
+  std::vector<char> line(kLineLength);
+  if (!rio.GetLine(line.data(), file) || (std::strcmp(line.data(), "VESKAPROJECT") != 0 &&
+                                          std::strcmp(line.data(), "TAVRINPROJECT") != 0)) {
+    file.close();
+    throw_project_error(std::string("File ") + project_file +
+                        " does not Appear to be a Valid VESKA/TAVRIN Project file\n"
+                        "Perhaps you Should Issue a 'dos2unix' Command if you are on a Unix "
+                        "machine?\n");
+  }
+  options.reset();
+  job.reset();
+  precip.reset();
+  set_defaults(options);
+  while (rio.GetLine(line.data(), file)) {
+    const int64_t code = caGetTAVRINCommand(line.data(), quiet);
+    carry_out_card(code, line.data(), options, rio, time_series, elev_series);
+  }
+  file.close();
+}
+
+void caReadTAVRINProjectPath(const char* project_file, replace_io& rio) {
+  gFILE file(&rio);
+  if (!file.open(project_file, "r")) {
+    throw_project_error(std::string("Error opening project file named: ") + project_file + "\n");
+  }
+  std::vector<char> line(kLineLength);
+  while (rio.GetLine(line.data(), file)) {
+    if (caGetTAVRINCommand(line.data(), 0) == project_card::kProjectFolder) {
+      rio.SetProjectFolder(name_value(line.data()).c_str());
+      file.close();
+      return;
+    }
+  }
+  file.close();
+  const std::string name = project_file;
+  const size_t backslash = name.rfind('\\');
+  if (backslash != std::string::npos) rio.SetProjectFolder(name.substr(0, backslash + 1).c_str());
+}

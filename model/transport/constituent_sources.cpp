@@ -1,0 +1,3 @@
+#include "constituent_sources.h"
+
+ConstituentSourceReader::ConstituentSourceReader(replace_io* replace) : replace_(replace) {}
