@@ -41,6 +41,7 @@ function(suite_tests target)
   add_executable(${target} ${sources})
   target_compile_options(${target} PRIVATE ${SUITE_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
   target_compile_definitions(${target} PRIVATE
     SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SUITE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

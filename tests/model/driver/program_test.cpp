@@ -3,7 +3,8 @@
 // byte, not a UTF-8 sequence.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+
+#include "program_runner.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,22 +55,9 @@ const std::string kWebHead =
 const std::string kWebFormError = "<P>Error in invocation - wrong FORM probably.";
 const std::string kWebTail = "</P></body>\n";
 
-struct program_result {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using program_runner::program_result;
+using program_runner::read_file;
+using program_runner::write_file;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -84,16 +72,7 @@ class ProgramTest : public ::testing::Test {
   // settings `env` (CONTENT_LENGTH is removed unless set there) and `input` on standard input.
   program_result run(const std::string& args, const std::string& env = "",
                      const std::string& input = "", const std::string& program = VESKA_BIN) {
-    write_file(dir_ / "stdin.txt", input);
-    const std::string command = "cd '" + dir_.string() + "' && env -u CONTENT_LENGTH " + env +
-                                " '" + program + "' " + args +
-                                " <stdin.txt >stdout.txt 2>stderr.txt";
-    const int raw = std::system(command.c_str());
-    program_result result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = read_file(dir_ / "stdout.txt");
-    result.err = read_file(dir_ / "stderr.txt");
-    return result;
+    return program_runner::run(dir_, program, args, env, input);
   }
 
   std::string web_program() {

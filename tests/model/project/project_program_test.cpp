@@ -1,0 +1,171 @@
+// Whole-program tests of project-file reading: the built veska runs on small projects in a fresh
+// temporary folder; what the reader prints and the exit status are compared.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using program_runner::program_result;
+
+const std::string kPremature =
+    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+
+class ProjectProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "veska_project_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& text) {
+    program_runner::write_file(dir_ / name, text);
+  }
+  program_result run(const std::string& args) {
+    return program_runner::run(dir_, VESKA_BIN, args, "OMP_NUM_THREADS=1");
+  }
+  program_result run_project(const std::string& cards) {
+    write("p.prj", "VESKAPROJECT\n" + cards);
+    return run("p.prj");
+  }
+
+  fs::path dir_;
+};
+
+bool ends_with(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// Each line must appear, in this order.
+void expect_in_order(const std::string& out, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = out.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing in order: " << line << "\nin:\n" << out;
+    at = found + line.size();
+  }
+}
+
+TEST_F(ProjectProgramTest, RefusesProjectFilesWithoutTheHeaderLine) {
+  const std::string refusal =
+      "\nFile p.prj does not Appear to be a Valid VESKA/TAVRIN Project file\n"
+      "Perhaps you Should Issue a 'dos2unix' Command if you are on a Unix machine?\n" +
+      kPremature;
+  for (const std::string first : {"VESKAPROJECT\r\n", "veskaproject\n", ""}) {
+    SCOPED_TRACE(first);
+    write("p.prj", first);
+    const program_result r = run("p.prj");
+    EXPECT_TRUE(ends_with(r.out, refusal)) << r.out;
+    EXPECT_EQ(r.status, 144);
+  }
+  write("p.prj", "TAVRINPROJECT\n");
+  EXPECT_EQ(run("p.prj").status, 0);
+}
+
+TEST_F(ProjectProgramTest, MissingProjectFileEndsTheRunWithItsName) {
+  for (const std::string name : {"nope.prj", "-v"}) {
+    SCOPED_TRACE(name);
+    const program_result r = run(name);
+    EXPECT_TRUE(ends_with(r.out, "Error getting new filename from " + name +
+                                     "\n\nError opening project file named: " + name + "\n" +
+                                     kPremature))
+        << r.out;
+    EXPECT_EQ(r.status, 144);
+  }
+}
+
+TEST_F(ProjectProgramTest, IgnoresCommentsAndBlankLinesAndWarnsOfUnknownCards) {
+  const program_result r = run_project(
+      "# comment [x]\n\n , ,\nVUL\nmetric 3\nSimulation_Input x\nFooBar 1\nNUM_THREADS 0\n"
+      "num_threads 3\n");
+  expect_in_order(r.out, {"Warning: unknown card found in the project file: foobar\n",
+                          "WARNING: unable to set the thread level to 0.\n",
+                          "Setting the thread level to 3.\n"});
+  EXPECT_EQ(r.out.find("unknown card", r.out.find("foobar") + 1), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(ProjectProgramTest, ReplacesParameterTagsFromTheChosenValueLine) {
+  write("pars.in", "2\n[A] \"%6.2lf\"\n[B] \"%ld\"\n");
+  write("vals.in", "1.5 7\n2.5 4\n");
+  const std::string params = "REPLACE_PARAMS pars.in\n";
+  const struct {
+    std::string cards;
+    std::string expected;
+  } cases[] = {
+      {params + "REPLACE_LINE 2\nREPLACE_VALS vals.in\nNUM_THREADS [B]\n",
+       "Setting the thread level to 4.\n"},
+      {params + "REPLACE_LINE 9\nREPLACE_VALS vals.in\nNUM_THREADS [B]\n",
+       "Setting the thread level to 4.\n"},
+      {params + "REPLACE_VALS vals.in\nREPLACE_LINE 2\nNUM_THREADS [B]\n",
+       "Setting the thread level to 7.\n"},
+      {params + "REPLACE_VALS vals.in\nNUM_THREADS [B]\n", "Setting the thread level to 7.\n"},
+      {params + "REPLACE_LINE 2\nNUM_THREADS [B]\nREPLACE_VALS vals.in\n",
+       "WARNING: unable to set the thread level to 0.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    const program_result r = run_project(c.cards);
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 0);
+  }
+  const program_result r =
+      run_project(params + "REPLACE_VALS vals.in\nNUM_THREADS [B]\nFOO [C]\n");
+  EXPECT_TRUE(ends_with(r.out, "\nError: unable to match replace pair: \nFOO [C]\n" + kPremature))
+      << r.out;
+  EXPECT_EQ(r.status, 144);
+}
+
+TEST_F(ProjectProgramTest, RefusesMalformedParameterLists) {
+  const struct {
+    std::string list;
+    std::string ending;
+  } cases[] = {
+      {"1\n[A] \"%4.2e\"\n",
+       "\nError: Improperly formatted line in the replacement parameter file\nline:[A] "
+       "\"%4.2e\"\n---> The format must be a C-style format in quotes, such as \"%4.2lf\"\n"},
+      {"3\n[A] \"%6.2lf\"\n",
+       "\nError: unexpected end of parameter list file after 1 parameters. Expecting 3\n"},
+      {"x\n", "\nError: unable to read the number of parameters in the parameter list file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    write("pars.in", c.list);
+    const program_result r = run_project("REPLACE_PARAMS pars.in\n");
+    EXPECT_TRUE(ends_with(r.out, c.ending + kPremature)) << r.out;
+    EXPECT_EQ(r.status, 144);
+  }
+}
+
+TEST_F(ProjectProgramTest, ReadsTimeSeriesFilesAndGoesOnPastAMissingOne) {
+  write("ts.dat",
+        "notes before the first block\nVESKA_TS\nA\nABSOLUTE\n2000 1 1 0 0 1.0\n"
+        "2000 1 2 0 0 3.0\nEND_TS\ntext between blocks\nVESKA_TS\n   \"B b\"\nRELATIVE\n"
+        "0 0 0 0 0 5.0\n0 0 1 6 0 7.0\nEND_TS\n");
+  const program_result r =
+      run_project("TIME_SERIES_FILE ts.dat\nTIME_SERIES_FILE x.dat\nNUM_THREADS 2\n");
+  expect_in_order(r.out, {"Read time series A\n", "Read time series B b\n",
+                          "2 time series read from file ts.dat\n",
+                          "Error getting new filename from x.dat\n",
+                          "Error: Time series file not found [x.dat]\n",
+                          "Setting the thread level to 2.\n"});
+  EXPECT_EQ(r.status, 0);
+
+  write("pars.in", "1\n[N] \"%s\"\n");
+  write("vals.in", "\"Rain gauge\"\n");
+  write("n.dat", "VESKA_TS\n[N]\nABSOLUTE\n2000 1 1 0 0 1.0\nEND_TS\n");
+  const program_result named =
+      run_project("REPLACE_PARAMS pars.in\nREPLACE_VALS vals.in\nTIME_SERIES_FILE n.dat\n");
+  EXPECT_NE(named.out.find("Read time series Rain gauge\n"), std::string::npos) << named.out;
+}
+
+}  // namespace
