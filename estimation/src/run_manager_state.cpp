@@ -1,0 +1,8 @@
+#include "run_manager_state.h"
+
+namespace kald {
+
+QorKaldState qorkald;
+QorRunData qorrun_data;
+
+}  // namespace kald

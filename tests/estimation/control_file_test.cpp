@@ -1,0 +1,254 @@
+#include "control_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control_reading_fixture.h"
+
+namespace kald::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Edit = std::function<void(Lines&)>;
+
+Edit set_line(int n, std::string text) {
+  return [n, text](Lines& lines) { lines[static_cast<std::size_t>(n - 1)] = text; };
+}
+Edit remove_line(int n) {
+  return [n](Lines& lines) { lines.erase(lines.begin() + (n - 1)); };
+}
+Edit keep_lines(int n) {
+  return [n](Lines& lines) { lines.resize(static_cast<std::size_t>(n)); };
+}
+Edit insert_after(int n, Lines inserted) {
+  return [n, inserted](Lines& lines) {
+    lines.insert(lines.begin() + n, inserted.begin(), inserted.end());
+  };
+}
+Edit both(Edit a, Edit b) {
+  return [a, b](Lines& lines) {
+    a(lines);
+    b(lines);
+  };
+}
+
+struct RefusedCase {
+  const char* what;
+  Edit edit;
+  const char* message;
+};
+
+class ControlFileRefusal : public ControlReadingTest,
+                           public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ControlFileRefusal, NamesTheLineAndTheFault) {
+  EXPECT_EQ(read_case(GetParam().edit), 1);
+  EXPECT_EQ(message(), GetParam().message);
+}
+
+const RefusedCase refused_cases[] = {
+    {"no_kcf", remove_line(1), "KALD control file case.kld should begin with \"kcf\"."},
+    {"no_control_data_header", remove_line(2),
+     "Cannot find \"control data\" section header in KALD control file case.kld."},
+    {"ends_in_control_data", keep_lines(6), "Unexpected end encountered to file case.kld."},
+    {"comment_lines_counted",
+     both(insert_after(2, {"# note", "++x"}), set_line(5, "maybe estimation")),
+     "Illegal entry on line 5 of file case.kld. Check with TIRSOK."},
+    {"hash_after_character_is_data", set_line(4, "2 3 1 0 1#x"),
+     "Illegal entry on line 4 of file case.kld. Check with TIRSOK."},
+    {"four_sizes", set_line(4, "2 3 1 0"),
+     "Number of observation groups (NOBSGP) must be provided on line 4 of file case.kld."},
+    {"three_sizes", set_line(4, "2 3 1"), "Insufficient entries on line 4 of file case.kld."},
+    {"too_many_parameters", set_line(4, "1000000 3 1 0 1"),
+     "Number of parameters exceeds upper limit of 1000000."},
+    {"zero_parameters", set_line(4, "0 3 1 0 1"),
+     "Illegal entry on line 4 of file case.kld. Check with TIRSOK."},
+    {"negative_nparsec", set_line(4, "2 3 1 0 1 nparsec=-1"),
+     "NPARSEC must be either zero or greater at line 4 of file case.kld."},
+    {"unquoted_fileparfile_missing_quote", set_line(4, "2 3 1 0 1 fileparfile='a b"),
+     "Cannot read FILEPARFILE filename on line 4 of file case.kld."},
+    {"obsreref_without_number", set_line(5, "1 1 single point obsreref_"),
+     "Cannot read integer following \"obseref_\" string."},
+    {"obsreref_zero", set_line(5, "1 1 single point obsreref_0"),
+     "Integer following \"obsreref_\" string must be positive."},
+    {"obsreref_contradicted", set_line(5, "1 1 single point obsreref noobsreref"),
+     "Contradictory values have been supplied for the \"obsreref\" variable."},
+    {"orr_not_first_alone", set_line(5, "1 1 single point orr_not_first"),
+     "\"ORR_NOT_FIRST appears on line 5 of KALD control file. However observation "
+     "re-referencing is not switched on."},
+    {"bad_precision", set_line(5, "1 1 quad point"),
+     "Illegal entry on line 5 of file case.kld. Check with TIRSOK."},
+    {"bad_jacfile", set_line(5, "1 1 single point 1 3 0"),
+     "Illegal entry on line 5 of file case.kld. Check with TIRSOK."},
+    {"slow_run_factor_too_small", set_line(6, "10.0 2.0 0.3 0.03 10 run_slow_fac=1.1"),
+     "RUN_SLOW_FAC must be greater than 1.2 at line 6 of file case.kld."},
+    {"slow_run_factor_twice",
+     set_line(6, "10.0 2.0 0.3 0.03 10 run_slow_fac = 1.3 run_slow_fac=1.4"),
+     "RUN_SLOW_FAC variable appears twice on line 6 of file case.kld."},
+    {"keyword_among_first_five", set_line(6, "run_slow_fac=1.3 10.0 2.0 0.3 0.03 10"),
+     "Illegal entry on line 6 of file case.kld. Check with TIRSOK."},
+    {"lambda_factor_one", set_line(6, "10.0 1.0 0.3 0.03 10"),
+     "The absolute value of RLAMFAC must be greater than 1.0 at line 6 of file case.kld."},
+    {"zero_lambda_many_trials", set_line(6, "0.0 2.0 0.3 0.03 10"),
+     "If RLAMBDA1 is supplied as zero then NUMLAM must be one at line 6 of file case.kld."},
+    {"seventh_item_on_lambda_line", set_line(6, "10.0 2.0 0.3 0.03 10 1 1"),
+     "Illegal entry on line 6 of file case.kld. Check with TIRSOK."},
+    {"negative_jacupdate", set_line(6, "10.0 2.0 0.3 0.03 10 -1"),
+     "JACUPDATE must be zero or positive at line 6 of file case.kld."},
+    {"absparmax_index_eleven", set_line(7, "5.0 5.0 0.001 absparmax(11)=1"),
+     "ABSPARMAX index out of range at line 7 of file case.kld."},
+    {"absparmax_zero", set_line(7, "5.0 5.0 0.001 absparmax(2)=0"),
+     "ABSPARMAX variable negative at line 7 of file case.kld."},
+    {"absparmax_twice", set_line(7, "5.0 5.0 0.001 absparmax(2)=1 absparmax(2)=3"),
+     "ABSPARMAX index referenced twice at line 7 of file case.kld."},
+    {"absparmax_without_index", set_line(7, "5.0 5.0 0.001 absparmax=1"),
+     "Incorrect specification of ABSPARMAX data line 7 of file case.kld."},
+    {"absparmax_leaves_two_items", set_line(7, "5.0 5.0 absparmax(1)=2"),
+     "Insufficient non-ABSPARMAX entries on line 7 of file case.kld."},
+    {"two_limits_only", set_line(7, "5.0 5.0"), "Insufficient entries on line 7 of file case.kld."},
+    {"aui_twice", set_line(8, "0.1 aui aui"),
+     "Illegal entry on line 8 of file case.kld. Check with TIRSOK."},
+    {"unknown_switch_word", set_line(8, "0.1 3 maybe"),
+     "Illegal entry on line 8 of file case.kld. Check with TIRSOK."},
+    {"boundscale_and_noboundscale", set_line(8, "0.1 noboundscale boundscale"),
+     "Illegal entry on line 8 of file case.kld. Check with TIRSOK."},
+    {"zerosenval_single_command", set_line(8, "0.1 zerosenval=1e-5"),
+     "SORVAN cannot be provided with a value for ZEROSENVAL unless it uses multiple model "
+     "commands for derivatives calculation or employs observation re-referencing."},
+    {"zero_threshold_below_warning", set_line(8, "0.1 jcowarnthresh=2 jcozerothresh=1"),
+     " If values are supplied for both JCOWARNTHRESH and JCOZEROTHRESH, then the value supplied "
+     "for the latter must exceed that supplied for the former."},
+    {"hard_and_soft_stop", set_line(9, "30 0.01 3 3 0.01 3 hardstophours=1 softstophours=2"),
+     "Either \"HARDSTOPHOURS\" or \"SOFTSTOPHOURS\" can appear on line 9 of file case.kld, but "
+     "not both."},
+    {"zero_stop_hours", set_line(9, "30 0.01 3 3 0.01 3 hardstophours=0"),
+     "HARDSTOPHOURS must be greater than zero at line 9 of file case.kld."},
+    {"lastrun_two", set_line(9, "30 0.01 3 3 0.01 3 0 2"),
+     "LASTRUN control variable must be set to either 1 or 0 on line 9 of KALD control file."},
+    {"schedule_file_missing", set_line(9, "30 0.01 3 3 0.01 3 0 1 nothere.txt"),
+     "Cannot open file nothere.txt cited at line 9 of KALD control file."},
+    {"five_stop_settings", set_line(9, "30 0.01 3 3 0.01"),
+     "Insufficient entries on line 9 of file case.kld."},
+    {"jcosave_contradicted", set_line(10, "1 1 1 jcosave nojcosave"),
+     "Contradictory entries on line 10 of KALD control file case.kld."},
+    {"parameter_data_first", set_line(11, "* parameter data"),
+     "\"Parameter groups\" header expected at line 11 of file case.kld."},
+    {"no_groups_header_at_end", keep_lines(10), "Unexpected end encountered to file case.kld."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ControlFileRefusal, ::testing::ValuesIn(refused_cases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ControlReadingTest, RefusesMissingControlFile) {
+  std::int32_t ifail = 0;
+  read_kald_data_(ifail, 0, 0, 0, "missing.kld");
+  EXPECT_EQ(ifail, 1);
+  EXPECT_EQ(message(), "Cannot open KALD control file missing.kld.");
+}
+
+TEST_F(ControlReadingTest, QuotesAFileNameWithABlank) {
+  EXPECT_EQ(read_case(set_line(4, "2 3 1"), "my case.kld"), 1);
+  EXPECT_EQ(message(), "Insufficient entries on line 4 of file \"my case.kld\".");
+}
+
+TEST_F(ControlReadingTest, AcceptsVariantsThatReachTheGroupsHeader) {
+  const Edit accepted[] = {
+      set_line(1, "KCF extra words"),
+      set_line(4, "2 3 1 0 1  # sizes"),
+      set_line(4, "999999 3 1 0 1"),
+      set_line(6, "10.0 2.0 0.3 0.03 10 run_slow_fac=1.2"),
+      set_line(6, "10.0 2.0 0.3 0.03 10 lamforgive nolamforgive 2"),
+      insert_after(1, {"", "   ", "  # indented comment", "anything before the header"}),
+      set_line(11, "* GROUP DEFINITIONS"),
+  };
+  for (const Edit& edit : accepted) {
+    kald_data_reset();
+    EXPECT_EQ(read_case(edit), 0) << message();
+  }
+}
+
+TEST_F(ControlReadingTest, ReadsWindowsLineEnds) {
+  Lines lines = base_case_lines();
+  for (std::string& line : lines) line += '\r';
+  write_lines("case.kld", lines);
+  std::int32_t ifail = -1;
+  read_kald_data_(ifail, 0, 0, 0, "case.kld");
+  EXPECT_EQ(ifail, 0) << message();
+  EXPECT_EQ(kalddata.kaldmode, 1);
+}
+
+TEST_F(ControlReadingTest, PassesOverSimultaneousIncrementsSection) {
+  EXPECT_EQ(read_case(insert_after(10, {"* simultaneous increments", "1 2 3", "# x", "4 5 6"})), 0)
+      << message();
+  EXPECT_EQ(kalddata.has_simul_section, 1);
+  EXPECT_EQ(kalddata.has_rsi_section, 0);
+}
+
+TEST_F(ControlReadingTest, RefusesMethodSectionsAsNotYetSupported) {
+  for (const char* header : {"* singular value decomposition", "* svd assist", "* lsqr"}) {
+    kald_data_reset();
+    EXPECT_EQ(read_case(insert_after(10, {header, "1"})), 1);
+    EXPECT_NE(message().find("not yet supported"), std::string::npos) << message();
+    EXPECT_NE(message().find(header), std::string::npos) << message();
+  }
+}
+
+TEST(SkipLine, ClassifiesLinesAndCutsComments) {
+  const struct {
+    const char* line;
+    bool skipped;
+    const char* kept;
+  } cases[] = {
+      {"", true, ""},
+      {"    ", true, ""},
+      {"  # comment", true, ""},
+      {"++ note", true, ""},
+      {"   1 2 # three", false, "1 2"},
+      {"1 2\t# tab", false, "1 2\t"},
+      {"1 2#3", false, "1 2#3"},
+      {"file 'a # b' x", false, "file 'a # b' x"},
+      {"file \"a # b\" # c", false, "file \"a # b\""},
+      {"\t", false, "\t"},
+  };
+  for (const auto& c : cases) {
+    FixedText<40> line(c.line);
+    EXPECT_EQ(skipline_(line.span()), c.skipped) << c.line;
+    if (!c.skipped) {
+      EXPECT_EQ(line.trimmed(), c.kept) << c.line;
+    }
+  }
+}
+
+TEST_F(ControlReadingTest, FindsRegularizationHeaderAsRegularisation) {
+  write_lines("h.kld", {"x", "* REGULARIZATION", "y"});
+  ControlFile file;
+  ASSERT_TRUE(file.open("h.kld"));
+  file.set_quoted_name("h.kld");
+  std::int32_t ifail = -1;
+  find_header_(ifail, file, "* regularisation", kalddata.cline.span());
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(kalddata.cline.trimmed(), "* regularisation");
+  EXPECT_EQ(file.line_number(), 2);
+  find_header_(ifail, file, "* prior information", kalddata.cline.span());
+  EXPECT_EQ(ifail, 1);
+  EXPECT_EQ(message(),
+            "Cannot find \"prior information\" section header in KALD control file "
+            "h.kld.");
+}
+
+TEST_F(ControlReadingTest, CutsLinesLongerThanTheLineBuffer) {
+  write_lines("long.kld", {std::string(2500, 'a'), "next"});
+  ControlFile file;
+  ASSERT_TRUE(file.open("long.kld"));
+  FixedText<2000> line;
+  ASSERT_EQ(file.read_line(line.span()), ReadStatus::ok);
+  EXPECT_EQ(line.len_trim(), 2000u);
+  ASSERT_EQ(file.read_line(line.span()), ReadStatus::ok);
+  EXPECT_EQ(line.trimmed(), "next");
+  EXPECT_EQ(file.line_number(), 2);
+}
+
+}  // namespace
+}  // namespace kald::testing
