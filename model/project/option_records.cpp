@@ -1,9 +1,8 @@
 #include "option_records.h"
 
-// The XY boundary objects that bind to the layer come with their own code.
-tavrinoptions::tavrinoptions(replace_io* /*layer*/) {}
+tavrinoptions::tavrinoptions(replace_io* layer) : xyoutput(layer) {}
 
-tavrinoptions::~tavrinoptions() { delete nutrient_properties; }
+tavrinoptions::~tavrinoptions() = default;
 
 void tavrinoptions::reset() {
   watershed_mask_file[0] = '\0';
@@ -422,7 +421,7 @@ void tavrinoptions::reset() {
   trof_compression = 0;
   stream_info = 0;
   nutrients = 0;
-  nutrient_object = nullptr;
+  nutrient_object.reset();
   ov_init_depth = 0;
   write_ov_hotstart = 0;
   write_ov_hotstart_file[0] = '\0';
@@ -468,8 +467,7 @@ void tavrinoptions::reset() {
   soils_dlv_p = 0;
   soils_dlv_n = 0;
   soils_dlv_c = 0;
-  delete nutrient_properties;
-  nutrient_properties = nullptr;
+  nutrient_properties.reset();
   sourcefile[0] = '\0';
   sourcefile_flag = 0;
   init_swe_depth_file[0] = '\0';

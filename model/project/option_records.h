@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "nutrient_module.h"
+#include "xy_boundary.h"
 
 class replace_io;
-class nutr_main;
 
 // Every name option holds up to 2,055 characters; the project reader stores at most 1,023.
 constexpr int kOptionNameSize = 2056;
@@ -87,8 +90,8 @@ class tavrinoptions {
   tavrinoptions(const tavrinoptions&) = delete;
   tavrinoptions& operator=(const tavrinoptions&) = delete;
 
-  // Every flag, number and integer option to 0, every name empty and both pointers null (the
-  // nutrient-property record is freed); the held objects keep their state.
+  // Every flag, number and integer option to 0, every name empty and both pointers null (what
+  // they held is released); the LUMO options and the XY boundary objects keep their state.
   void reset();
 
   char watershed_mask_file[kOptionNameSize] = {};
@@ -507,7 +510,9 @@ class tavrinoptions {
   int64_t trof_compression = 0;
   int64_t stream_info = 0;
   int64_t nutrients = 0;
-  nutr_main* nutrient_object = nullptr;  // not owned: the model-state record takes it over
+  // The run's nutrient module. Whoever holds it owns it: the model-state record takes it over by
+  // moving it out; a module never handed over goes with this record.
+  std::unique_ptr<nutr_main> nutrient_object;
   int64_t ov_init_depth = 0;
   int64_t write_ov_hotstart = 0;
   char write_ov_hotstart_file[kOptionNameSize] = {};
@@ -554,7 +559,7 @@ class tavrinoptions {
   int32_t soils_dlv_p = 0;
   int32_t soils_dlv_n = 0;
   int32_t soils_dlv_c = 0;
-  DLVNutrientProperties* nutrient_properties = nullptr;  // owned
+  std::unique_ptr<DLVNutrientProperties> nutrient_properties;
   char sourcefile[kOptionNameSize] = {};
   int64_t sourcefile_flag = 0;
   char init_swe_depth_file[kOptionNameSize] = {};
@@ -567,6 +572,8 @@ class tavrinoptions {
   char snow_temp_file[kOptionNameSize] = {};
   int64_t snow_temp = 0;
   int64_t xybdyoutput = 0;
+  xy_output xyoutput;
+  xy_input xyinput;
   int64_t cfgi = 0;
   double cfgi_index = 0.0;
   double cfgi_k = 0.0;

@@ -1,10 +1,5 @@
 #include "project_reader.h"
 
-#include <omp.h>
-
-#include <algorithm>
-#include <climits>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,30 +8,9 @@
 #include "err_struct.h"
 #include "g_file.h"
 #include "replace_io.h"
-#include "time_series.h"
 #include "token_readers.h"
 
 namespace {
-
-struct card_keyword {
-  const char* keyword;
-  int64_t code;
-};
-
-// Keywords in lookup order; the first that matches gives its code.
-constexpr card_keyword kKeywords[] = {
-    {"time_series_file", project_card::kTimeSeriesFile},
-    {"elev_series_file", project_card::kElevSeriesFile},
-    {"simulation_input", project_card::kNone},
-    {"replace_params", project_card::kReplaceParams},
-    {"replace_vals", project_card::kReplaceVals},
-    {"replace_line", project_card::kReplaceLine},
-    {"replace_folder", project_card::kReplaceFolder},
-    {"output_folder", project_card::kReplaceFolder},
-    {"num_threads", project_card::kNumThreads},
-    {"project_folder", project_card::kProjectFolder},
-    {"project_path", project_card::kProjectFolder},
-};
 
 bool same_keyword(const char* token, const char* keyword) {
   const size_t length = std::strlen(keyword);
@@ -53,25 +27,6 @@ bool same_keyword(const char* token, const char* keyword) {
   error.code = 400;
   error.message << text;
   throw error;
-}
-
-// The name value of a card: one token, empty when the card has none.
-std::string name_value(char* line) {
-  char token[kTokenLength] = {};
-  daReadString(line, token);
-  return token;
-}
-
-int64_t integer_value(char* line) {
-  int64_t value = 0;
-  daReadInt(line, value);
-  return value;
-}
-
-void copy_option_name(char* field, const std::string& name) {
-  const size_t length = std::min(name.size(), static_cast<size_t>(kOptionNameSize - 1));
-  std::memcpy(field, name.data(), length);
-  field[length] = '\0';
 }
 
 void set_defaults(tavrinoptions& options) {
@@ -103,57 +58,6 @@ void set_defaults(tavrinoptions& options) {
   options.calib_obj_func = 2;
 }
 
-void set_thread_level(int64_t threads) {
-  if (threads < 1) {
-    c_printf("WARNING: unable to set the thread level to %ld.\n", threads);
-    return;
-  }
-  omp_set_num_threads(static_cast<int>(std::min<int64_t>(threads, INT_MAX)));
-  c_printf("Setting the thread level to %ld.\n", threads);
-}
-
-// The elevation-series store cannot read files yet; say so rather than pretend.
-void read_elevation_series(elevseries& /*elev_series*/, const std::string& name) {
-  std::fprintf(stderr, "elevation series file %s not read: elevation series are not built yet\n",
-               name.c_str());
-}
-
-void carry_out_card(int64_t code, char* line, tavrinoptions& options, replace_io& rio,
-                    timeseries& time_series, elevseries& elev_series) {
-  switch (code) {
-    case project_card::kReplaceParams:
-      rio.SetupParameterList(name_value(line).c_str());
-      break;
-    case project_card::kReplaceVals:
-      rio.ReadValueFile(name_value(line).c_str());
-      break;
-    case project_card::kReplaceLine:
-      // A line number below 1 selects the first line.
-      rio.SetLinenum(std::max<int64_t>(integer_value(line), 1) - 1);
-      break;
-    case project_card::kReplaceFolder:
-      rio.SetOutputFolder(name_value(line).c_str());
-      break;
-    case project_card::kProjectFolder: {
-      const std::string folder = name_value(line);
-      copy_option_name(options.project_folder, folder);
-      rio.SetProjectFolder(folder.c_str());
-      break;
-    }
-    case project_card::kTimeSeriesFile:
-      time_series.tsReadTSFile(name_value(line).c_str(), &rio);
-      break;
-    case project_card::kElevSeriesFile:
-      read_elevation_series(elev_series, name_value(line));
-      break;
-    case project_card::kNumThreads:
-      set_thread_level(integer_value(line));
-      break;
-    default:
-      break;
-  }
-}
-
 }  // namespace
 
 int64_t caGetTAVRINCommand(char* line, int64_t quiet) {
@@ -163,8 +67,8 @@ int64_t caGetTAVRINCommand(char* line, int64_t quiet) {
   if (token[0] == '#' || std::strcmp(token, "vul") == 0 || std::strcmp(token, "metric") == 0) {
     return project_card::kNone;
   }
-  for (const card_keyword& entry : kKeywords) {
-    if (same_keyword(token, entry.keyword)) return entry.code;
+  for (const card_row& row : project_card_rows()) {
+    if (same_keyword(token, row.keyword)) return row.code;
   }
   // The model runs in one process, whose number is 0, so only quiet keeps the warning back.
   if (quiet != 1) c_printf("Warning: unknown card found in the project file: %s\n", token);
@@ -181,7 +85,6 @@ void caReadTAVRINProject(const char* project_file, tavrinoptions& options,
   std::vector<char> line(kLineLength);
   if (!rio.GetLine(line.data(), file) || (std::strcmp(line.data(), "VESKAPROJECT") != 0 &&
                                           std::strcmp(line.data(), "TAVRINPROJECT") != 0)) {
-    file.close();
     throw_project_error(std::string("File ") + project_file +
                         " does not Appear to be a Valid VESKA/TAVRIN Project file\n"
                         "Perhaps you Should Issue a 'dos2unix' Command if you are on a Unix "
@@ -191,9 +94,11 @@ void caReadTAVRINProject(const char* project_file, tavrinoptions& options,
   job.reset();
   precip.reset();
   set_defaults(options);
+  card_context context{options, job, precip, rio, time_series, elev_series};
   while (rio.GetLine(line.data(), file)) {
     const int64_t code = caGetTAVRINCommand(line.data(), quiet);
-    carry_out_card(code, line.data(), options, rio, time_series, elev_series);
+    // A card that throws leaves the file to the handle's destructor, which closes it.
+    if (const card_effect effect = project_card_effect(code)) effect(context, line.data());
   }
   file.close();
 }
@@ -206,7 +111,9 @@ void caReadTAVRINProjectPath(const char* project_file, replace_io& rio) {
   std::vector<char> line(kLineLength);
   while (rio.GetLine(line.data(), file)) {
     if (caGetTAVRINCommand(line.data(), 0) == project_card::kProjectFolder) {
-      rio.SetProjectFolder(name_value(line.data()).c_str());
+      char token[kTokenLength] = {};
+      daReadString(line.data(), token);
+      rio.SetProjectFolder(token);
       file.close();
       return;
     }

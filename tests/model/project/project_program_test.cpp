@@ -118,8 +118,7 @@ TEST_F(ProjectProgramTest, ReplacesParameterTagsFromTheChosenValueLine) {
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 0);
   }
-  const program_result r =
-      run_project(params + "REPLACE_VALS vals.in\nNUM_THREADS [B]\nFOO [C]\n");
+  const program_result r = run_project(params + "REPLACE_VALS vals.in\nNUM_THREADS [B]\nFOO [C]\n");
   EXPECT_TRUE(ends_with(r.out, "\nError: unable to match replace pair: \nFOO [C]\n" + kPremature))
       << r.out;
   EXPECT_EQ(r.status, 144);
@@ -153,11 +152,10 @@ TEST_F(ProjectProgramTest, ReadsTimeSeriesFilesAndGoesOnPastAMissingOne) {
         "0 0 0 0 0 5.0\n0 0 1 6 0 7.0\nEND_TS\n");
   const program_result r =
       run_project("TIME_SERIES_FILE ts.dat\nTIME_SERIES_FILE x.dat\nNUM_THREADS 2\n");
-  expect_in_order(r.out, {"Read time series A\n", "Read time series B b\n",
-                          "2 time series read from file ts.dat\n",
-                          "Error getting new filename from x.dat\n",
-                          "Error: Time series file not found [x.dat]\n",
-                          "Setting the thread level to 2.\n"});
+  expect_in_order(
+      r.out, {"Read time series A\n", "Read time series B b\n",
+              "2 time series read from file ts.dat\n", "Error getting new filename from x.dat\n",
+              "Error: Time series file not found [x.dat]\n", "Setting the thread level to 2.\n"});
   EXPECT_EQ(r.status, 0);
 
   write("pars.in", "1\n[N] \"%s\"\n");
@@ -166,6 +164,69 @@ TEST_F(ProjectProgramTest, ReadsTimeSeriesFilesAndGoesOnPastAMissingOne) {
   const program_result named =
       run_project("REPLACE_PARAMS pars.in\nREPLACE_VALS vals.in\nTIME_SERIES_FILE n.dat\n");
   EXPECT_NE(named.out.find("Read time series Rain gauge\n"), std::string::npos) << named.out;
+}
+
+TEST_F(ProjectProgramTest, PrintingCardsPrintTheirValuesInCardOrder) {
+  const program_result r = run_project(
+      "UNITS 1\nALPHA 0.5\nBETA 2\nTHETA 0.75\nCHANNEL_GRIDSIZE 30\nCHANNEL_DELTAT 5\n"
+      "DRAIN_TIME 7.9\nQ_MIN 0.25\nN_LINKS 12\nMAX_NODES 3\n");
+  expect_in_order(
+      r.out,
+      {"Units flag = 1\n", "Alpha = 0.500000\n", "Beta = 2.000000\n", "Theta = 0.750000\n",
+       "Channel grid size = 30.000000\n", "Channel time step = 5\n", "Drainage time = 7\n",
+       "Minimum channel flow = 0.250000\n", "Number of links = 12\n", "Number of nodes = 3\n"});
+  EXPECT_EQ(r.out.find("unknown card"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
+}
+
+// Under the sanitizer build a leaked nutrient object would also fail these runs.
+TEST_F(ProjectProgramTest, CardErrorsEndTheRunWithTheirCodes) {
+  const struct {
+    std::string cards;
+    std::string ending;
+    int status;
+  } cases[] = {
+      {"AQ_ENV aq.dat\n",
+       "\nError: The NUTRIENTS card in the project file must be specified before the AQ_ENV "
+       "card\n",
+       79},
+      {"OUT_HYD_DO d.out\n",
+       "\nError: The NUTRIENTS card in the project file must be specified before the "
+       "OUT_HYD_XXX card\n",
+       79},
+      {"CALIB_COMP_DATA daily\n",
+       "\nError: unable to read value for CALIB_COMP_DATA. Please provide one of DAILY, EVENT. "
+       "\n",
+       103},
+      {"CALIB_OBJ_FUNC RMSE \n",
+       "\nError: unable to read value for CALIB_OBJ_FUNC. Please provide one of RMSE, HMLE. \n",
+       104},
+      {"NUTRIENTS\nNO2_KOC 3.0\nNUTRIENTS\nCALIB_COMP_DATA daily\n",
+       "\nError: unable to read value for CALIB_COMP_DATA. Please provide one of DAILY, EVENT. "
+       "\n",
+       103},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    const program_result r = run_project(c.cards);
+    EXPECT_TRUE(ends_with(r.out, c.ending + kPremature)) << r.out;
+    EXPECT_EQ(r.status, c.status) << r.err;
+  }
+  for (const std::string cards :
+       {"CALIB_OBJ_FUNC RMSE\nCALIB_COMP_DATA EVENT\n", "NUTRIENTS\nAQ_ENV aq.dat\n"}) {
+    SCOPED_TRACE(cards);
+    EXPECT_EQ(run_project(cards).status, 0);
+  }
+}
+
+TEST_F(ProjectProgramTest, ShippedExampleReadsWithoutWarnings) {
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(SUITE_SOURCE_DIR) / "examples/watershed")) {
+    fs::copy(entry.path(), dir_ / entry.path().filename());
+  }
+  const program_result r = run("example.prj");
+  EXPECT_EQ(r.out.find("arning"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 0);
 }
 
 }  // namespace

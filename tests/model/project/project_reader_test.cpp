@@ -8,66 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "elevation_series.h"
 #include "err_struct.h"
-#include "option_records.h"
-#include "replace_io.h"
-#include "temp_folder.h"
-#include "time_series.h"
+#include "project_reader_fixture.h"
 
 namespace {
-
-class ProjectReaderTest : public TempFolderTest {
- protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    threads_ = omp_get_max_threads();
-    rio.SetErrorPtr(&err);
-  }
-
-  void TearDown() override {
-    omp_set_num_threads(threads_);
-    TempFolderTest::TearDown();
-  }
-
-  // Reads the project through a fresh layer and stores and gives what the reader printed.
-  std::string read(const std::string& text, int64_t quiet = 0) {
-    write_file("p.prj", text);
-    testing::internal::CaptureStdout();
-    try {
-      caReadTAVRINProject("p.prj", *options, job, precip, quiet, rio, series, elev);
-    } catch (...) {
-      printed = testing::internal::GetCapturedStdout();
-      throw;
-    }
-    printed = testing::internal::GetCapturedStdout();
-    return printed;
-  }
-
-  // Reads a project that must fail with the integer 400 and gives the error record's text.
-  std::string failure(const std::string& text) {
-    try {
-      read(text);
-    } catch (int code) {
-      EXPECT_EQ(code, 400);
-      return err.message.str();
-    }
-    ADD_FAILURE() << "no failure thrown";
-    return {};
-  }
-
-  err_struct err;
-  replace_io rio;
-  timeseries series;
-  elevseries elev{&err, &series, &rio};
-  std::unique_ptr<tavrinoptions> options = std::make_unique<tavrinoptions>(&rio);
-  tavrinjobcontrolrecord job;
-  tavrinprecip precip;
-  std::string printed;
-
- private:
-  int threads_ = 1;
-};
 
 size_t open_descriptors() {
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
@@ -137,7 +81,9 @@ TEST_F(ProjectReaderTest, LooksUpCardsByTheirFirstTokenWithoutRegardToCase) {
 TEST_F(ProjectReaderTest, ResetsTheRecordsAndSetsTheDefaults) {
   options->watershed_mask_file[0] = 'm';
   options->richards_weight = 7.0;
-  options->nutrient_properties = new DLVNutrientProperties;
+  options->nutrient_properties = std::make_unique<DLVNutrientProperties>();
+  options->nutrient_object = std::make_unique<nutr_main>(&rio);
+  options->xyoutput.SetInput("pts.xy", kXYOutputPoints);
   options->lumo.lumo_input = 1;
   job.rows = 5;
   job.infiltration_method = 3;
@@ -146,6 +92,8 @@ TEST_F(ProjectReaderTest, ResetsTheRecordsAndSetsTheDefaults) {
   read("TAVRINPROJECT\n");
   EXPECT_STREQ(options->watershed_mask_file, "");
   EXPECT_EQ(options->nutrient_properties, nullptr);
+  EXPECT_EQ(options->nutrient_object, nullptr);
+  EXPECT_EQ(options->xyoutput.kind, kXYOutputPoints);
   EXPECT_EQ(options->lumo.lumo_input, 1);  // held objects keep their state
   EXPECT_EQ(job.rows, 0);
   EXPECT_EQ(job.infiltration_method, 0);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+
+class replace_io;
+
+// The nine aquatic species in entry order: NO2, NO3, NH4, ON, OP, DP, ALG, CBOD, DO.
+constexpr int kNutrientSpecies = 9;
+// The overland initial conditions add DOC initial value, DOC fraction and dispersion.
+constexpr int kOverlandNutrientItems = 12;
+constexpr int kNutrientNameSize = 2056;
+
+// Option of an initial-condition entry.
+enum nutrient_input_option : int32_t {
+  kNutrientNoCard = 0,
+  kNutrientFromFile = 1,
+  kNutrientNoValue = 2,
+  kNutrientUniform = 3,
+};
+
+struct nutr_aqenv {
+  char file_name[kNutrientNameSize] = {};
+};
+
+// Initial-condition selections of one domain: per item the option, file name and uniform value.
+template <int Items>
+struct nutrient_initial_selection {
+  int32_t option[Items] = {};
+  char file_name[Items][kNutrientNameSize] = {};
+  double value[Items] = {};
+};
+using nutr_ov_input = nutrient_initial_selection<kOverlandNutrientItems>;
+using nutr_st_input = nutrient_initial_selection<kNutrientSpecies>;
+
+// Output selections of one domain: per species a write switch and the output file stem.
+struct nutrient_output_selection {
+  int32_t flag[kNutrientSpecies] = {};
+  char file_name[kNutrientSpecies][kNutrientNameSize] = {};
+};
+using nutr_ov_output = nutrient_output_selection;
+using nutr_st_output = nutrient_output_selection;
+using nutr_oh_output = nutrient_output_selection;
+
+// The nutrient module of a run as far as the project reader fills it; the module's state,
+// kinetics and output files are added by the transport subsystem.
+class nutr_main {
+ public:
+  explicit nutr_main(replace_io* layer) : rio(layer) {}
+  virtual ~nutr_main() = default;
+  nutr_main(const nutr_main&) = delete;
+  nutr_main& operator=(const nutr_main&) = delete;
+
+  replace_io* rio;  // not owned
+  nutr_aqenv aqenv;
+  nutr_ov_input ov_input;
+  nutr_ov_output ov_output;
+  nutr_st_input st_input;
+  nutr_st_output st_output;
+  nutr_oh_output oh_output;  // outlet graphs
+};
