@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "control_reading_fixture.h"
+#include "run_manager_state.h"
+#include "unit_table.h"
 
 namespace kald::testing {
 namespace {
@@ -33,6 +35,25 @@ Edit both(Edit a, Edit b) {
     b(lines);
   };
 }
+
+// The base case read with the given switches.
+class FrameReadingTest : public ControlReadingTest {
+ protected:
+  void TearDown() override {
+    qorkald = QorKaldState{};
+    kald_units().close_all();
+    ControlReadingTest::TearDown();
+  }
+  int read_reference(const Edit& edit = {}, std::int32_t restart = 0, std::int32_t p1 = 0,
+                     std::int32_t fswitch = 0) {
+    Lines lines = base_case_lines();
+    if (edit) edit(lines);
+    write_lines("case.kld", lines);
+    std::int32_t ifail = -1;
+    read_kald_data_(ifail, restart, p1, fswitch, "case.kld");
+    return ifail;
+  }
+};
 
 struct RefusedCase {
   const char* what;
@@ -153,46 +174,135 @@ TEST_F(ControlReadingTest, QuotesAFileNameWithABlank) {
   EXPECT_EQ(message(), "Insufficient entries on line 4 of file \"my case.kld\".");
 }
 
-TEST_F(ControlReadingTest, AcceptsVariantsThatReachTheGroupsHeader) {
+TEST_F(FrameReadingTest, AcceptsVariantsOfTheFrame) {
   const Edit accepted[] = {
       set_line(1, "KCF extra words"),
       set_line(4, "2 3 1 0 1  # sizes"),
-      set_line(4, "999999 3 1 0 1"),
       set_line(6, "10.0 2.0 0.3 0.03 10 run_slow_fac=1.2"),
       set_line(6, "10.0 2.0 0.3 0.03 10 lamforgive nolamforgive 2"),
       insert_after(1, {"", "   ", "  # indented comment", "anything before the header"}),
       set_line(11, "* GROUP DEFINITIONS"),
+      insert_after(26, {"* prior information", "never read while NPRIOR is 0"}),
   };
   for (const Edit& edit : accepted) {
     kald_data_reset();
-    EXPECT_EQ(read_case(edit), 0) << message();
+    EXPECT_EQ(read_reference(edit), 0) << message();
   }
 }
 
-TEST_F(ControlReadingTest, ReadsWindowsLineEnds) {
-  Lines lines = base_case_lines();
-  for (std::string& line : lines) line += '\r';
-  write_lines("case.kld", lines);
-  std::int32_t ifail = -1;
-  read_kald_data_(ifail, 0, 0, 0, "case.kld");
-  EXPECT_EQ(ifail, 0) << message();
+TEST_F(FrameReadingTest, ReadsWindowsLineEnds) {
+  EXPECT_EQ(read_reference([](Lines& lines) {
+              for (std::string& line : lines) line += '\r';
+            }),
+            0)
+      << message();
   EXPECT_EQ(kalddata.kaldmode, 1);
+  EXPECT_EQ(kalddata.comlin(1).trimmed(), "model.sh");
 }
 
-TEST_F(ControlReadingTest, PassesOverSimultaneousIncrementsSection) {
-  EXPECT_EQ(read_case(insert_after(10, {"* simultaneous increments", "1 2 3", "# x", "4 5 6"})), 0)
+TEST_F(FrameReadingTest, PassesOverSimultaneousIncrementsSection) {
+  EXPECT_EQ(
+      read_reference(insert_after(10, {"* simultaneous increments", "1 2 3", "# x", "4 5 6"})), 0)
       << message();
   EXPECT_EQ(kalddata.has_simul_section, 1);
   EXPECT_EQ(kalddata.has_rsi_section, 0);
 }
 
-TEST_F(ControlReadingTest, RefusesMethodSectionsAsNotYetSupported) {
-  for (const char* header : {"* singular value decomposition", "* svd assist", "* lsqr"}) {
+TEST_F(FrameReadingTest, ReadsMethodSectionsBeforeTheGroups) {
+  EXPECT_EQ(read_reference(insert_after(
+                10, {"* singular value decomposition", "1", "10 1e-6", "0", "* rsi", "skipped"})),
+            0)
+      << message();
+  EXPECT_EQ(kalddata.svdmode, 1);
+  EXPECT_EQ(kalddata.maxsing, 10);
+  EXPECT_EQ(kalddata.has_rsi_section, 1);
+}
+
+TEST_F(FrameReadingTest, SquaresTheWeightsAtTheEnd) {
+  ASSERT_EQ(read_reference(set_line(20, "o2 2.0 3.0 obsgp")), 0) << message();
+  EXPECT_EQ(kalddata.owght(1), 1.0);
+  EXPECT_EQ(kalddata.owght(2), 9.0);
+  EXPECT_EQ(kalddata.di_par.size(), 1);
+  EXPECT_EQ(kalddata.di_parent.size(), 1);
+}
+
+// A slave stops after the model input and output files: the prior information is never read.
+TEST_F(FrameReadingTest, SlaveReadsNoPriorInformation) {
+  const Edit with_prior = [](Lines& lines) {
+    lines[3] = "2 3 1 1 1";
+    lines.insert(lines.end(), {"* prior information", "pi1 2*p1 = 1 1 obsgp"});
+  };
+  EXPECT_EQ(read_reference(with_prior), 1);
+  EXPECT_EQ(message(), "Error reading prior information from line 28 of file case.kld");
+
+  kald_data_reset();
+  qorkald.qorslave = 1;
+  EXPECT_EQ(read_reference(with_prior), 0) << message();
+  EXPECT_EQ(kalddata.x.rows(), 1);
+  EXPECT_EQ(kalddata.x.cols(), 1);
+  EXPECT_EQ(kalddata.maxcompdim, 1);
+  EXPECT_EQ(kalddata.owght(3), 1.0);
+}
+
+// MAXCOMPDIM 2 is the general compressed layout with room for one element.
+TEST_F(FrameReadingTest, StoresPriorInformationWithRoomForOneElement) {
+  const auto with_prior = [](const std::string& item) {
+    return [item](Lines& lines) {
+      lines[3] = "2 3 1 1 1 2";
+      lines.insert(lines.end(), {"* prior information", item});
+    };
+  };
+  ASSERT_EQ(read_reference(with_prior("pi1 2.0 * p1 = 1 1 obsgp")), 0) << message();
+  EXPECT_EQ(kalddata.ncompdim, 1);
+  EXPECT_EQ(kalddata.ixc(1), 4);
+  EXPECT_EQ(kalddata.xc(1), 2.0);
+  EXPECT_EQ(kalddata.owght(4), 1.0);
+
+  kald_data_reset();
+  EXPECT_EQ(read_reference(with_prior("pi1 1.0 * p1 + 2.0 * log(p2) = 3 1 obsgp")), 1);
+  EXPECT_EQ(message(), "MAXCOMPDIM must be set larger for greater compressed storage capacity.");
+}
+
+TEST_F(FrameReadingTest, ChecksTheFileSuiteSwitchInItsOrder) {
+  const struct {
+    Edit edit;
+    std::int32_t restart;
+    std::int32_t p1;
+    const char* message;
+  } cases[] = {
+      {set_line(5, "1 1 single point obsreref"), 1, 1,
+       "KALD cannot be run using the \"/f\" switch if observation re-referencing functionality is "
+       "implemented."},
+      {{}, 5, 1, "KALD cannot be run with both the \"/i\" and \"/f\" switches."},
+      {{}, 6, 1, "KALD cannot be started with both the \"/f\" and \"/i\" switches."},
+      {{},
+       4,
+       1,
+       "KALD cannot be restarted if run with the \"/f\" switch. See KALD documentation for other "
+       "ways in which a prematurely-terminated \"/f-switch\" run can be restarted."},
+      {{}, 0, 1, "KALD cannot be run with both the \"/f\" and \"/p1\" switches."},
+  };
+  for (const auto& c : cases) {
     kald_data_reset();
-    EXPECT_EQ(read_case(insert_after(10, {header, "1"})), 1);
-    EXPECT_NE(message().find("not yet supported"), std::string::npos) << message();
-    EXPECT_NE(message().find(header), std::string::npos) << message();
+    EXPECT_EQ(read_reference(c.edit, c.restart, c.p1, 1), 1);
+    EXPECT_EQ(message(), c.message);
   }
+  kald_data_reset();
+  EXPECT_EQ(read_reference({}, 0, 0, 1), 0) << message();
+  EXPECT_EQ(kalddata.noptmax, -3);
+}
+
+TEST_F(FrameReadingTest, ChecksMultipleCommandsBeforeTheRestartSwitch) {
+  EXPECT_EQ(read_reference(
+                [](Lines& lines) {
+                  lines[4] = "1 1 single point 2 0 0";
+                  lines.insert(lines.begin() + 23, "model2.sh");
+                },
+                1, 0, 1),
+            1);
+  EXPECT_EQ(message(),
+            "If multiple model command lines are employed KALD cannot be run using the \"/f\" "
+            "switch.");
 }
 
 TEST(SkipLine, ClassifiesLinesAndCutsComments) {

@@ -79,6 +79,7 @@ TEST_F(ControlReadingTest, StoresZerosenvalWithSeveralModelCommands) {
   ASSERT_EQ(read_case([](Lines& l) {
               l[4] = "1 1 single point 2 0 0";
               l[7] = "0.1 zerosenval = 1e-5 4";
+              l.insert(l.begin() + 23, "model2.sh");
             }),
             0)
       << message();

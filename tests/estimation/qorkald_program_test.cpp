@@ -1,22 +1,65 @@
-// The first entry of qorkald, run as a program in a fresh folder.
+// qorkald run as a program in a fresh folder: its command line, its control-file messages in the
+// error frame, and the master's questions.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "../support/program_runner.h"
 
 #ifdef QORKALD_BIN
 
 namespace {
 
-struct ProgramResult {
-  std::string output;
-  int status = -1;
-};
+using Lines = std::vector<std::string>;
+using Edit = std::function<void(Lines&)>;
+
+const std::string banner = "\n QorKALD Version 17.0.\n";
+const std::string rule = " " + std::string(78, '*') + "\n";
+
+// The error frame around a message of one line.
+std::string framed(const std::string& message) {
+  return "\n" + rule + " Error condition prevents continued KALD execution:-\n\n " + message +
+         "\n" + rule;
+}
+
+const std::string estimation_stand_in = framed(
+    "Estimation is not yet available in this build: the control file was read and \n"
+    " checked, but no model run was made.");
+
+Lines reference_lines() {
+  std::ifstream in(std::string(SUITE_TEST_DIR) + "/case.kld");
+  Lines lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+Edit set_line(int n, std::string text) {
+  return [n, text](Lines& lines) { lines[static_cast<std::size_t>(n - 1)] = text; };
+}
+Edit append(Lines added) {
+  return [added](Lines& lines) { lines.insert(lines.end(), added.begin(), added.end()); };
+}
+Edit both(Edit a, Edit b) {
+  return [a, b](Lines& lines) {
+    a(lines);
+    b(lines);
+  };
+}
+
+// The output up to the error frame's closing rule: whatever the run manager adds after it is
+// left out.
+std::string through_frame(const std::string& out) {
+  const std::size_t heading = out.find(" Error condition prevents");
+  if (heading == std::string::npos) return out;
+  const std::size_t close = out.find(rule, heading);
+  return close == std::string::npos ? out : out.substr(0, close + rule.size());
+}
 
 class QorkaldProgram : public ::testing::Test {
  protected:
@@ -30,43 +73,254 @@ class QorkaldProgram : public ::testing::Test {
     std::filesystem::remove_all(folder_, ec);
   }
 
-  ProgramResult run(const std::string& arguments) const {
-    const std::string command =
-        "cd '" + folder_.string() + "' && '" + QORKALD_BIN + "' " + arguments + " 2>/dev/null";
-    ProgramResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    std::array<char, 512> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-      result.output += buffer.data();
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  void write_case(const Edit& edit = {}, const std::string& name = "case.kld") const {
+    Lines lines = reference_lines();
+    if (edit) edit(lines);
+    std::ofstream out(folder_ / name);
+    for (const std::string& line : lines) out << line << '\n';
+  }
+  void write_file(const std::string& name, const std::string& text) const {
+    program_runner::write_file(folder_ / name, text);
+  }
+
+  program_runner::program_result run(const std::string& arguments,
+                                     const std::string& input = "") const {
+    program_runner::program_result result =
+        program_runner::run(folder_, QORKALD_BIN, arguments, "", input);
+    result.out = through_frame(result.out);
     return result;
   }
 
   std::filesystem::path folder_;
 };
 
-TEST_F(QorkaldProgram, ReportsControlFileThatCannotBeOpened) {
-  const ProgramResult result = run("missing.kld");
-  EXPECT_EQ(result.output, " Cannot open KALD control file missing.kld.\n");
+TEST_F(QorkaldProgram, WritesTheUsageTextWithoutArguments) {
+  const auto result = run("");
+  EXPECT_EQ(result.out, banner +
+                            "\n"
+                            " QORKALD is run using the command:- \n"
+                            "\n"
+                            " QORKALD kaldfile [/r] [/j] [/s] [/d] [/i] [/p1] [/t] [/f] /h "
+                            "[masterhost]:port\n"
+                            "\n"
+                            " where \n"
+                            "\n"
+                            " kaldfile is the name of a KALD control file and /r /j /s /d /i /p1 "
+                            "/t /f\n"
+                            " are restart and control switches.\n"
+                            "\n"
+                            " Omit masterhost to run as QOR-master; include to run as "
+                            "QOR-slave.\n");
   EXPECT_EQ(result.status, 1);
 }
 
-TEST_F(QorkaldProgram, StopsAtTheParameterGroupsAndSaysSo) {
-  std::filesystem::copy_file(std::string(SUITE_TEST_DIR) + "/case.kld", folder_ / "case.kld");
-  const ProgramResult result = run("case.kld ignored /r");
-  EXPECT_EQ(result.output,
-            " Control data of KALD control file case.kld read; the later sections and the "
-            "estimation are not yet available.\n");
+TEST_F(QorkaldProgram, RefusesCommandLinesItCannotUse) {
+  const std::string usage_start = banner + "\n QORKALD is run using the command:- \n";
+  const struct {
+    const char* arguments;
+    std::string out;  // after the banner; a whole usage text when it starts like one
+    std::string err;  // the stop text, when one is due
+  } cases[] = {
+      {"case", "\n QORKALD needs control file and \"/h\" or \"/m\" on command line.\n", ""},
+      {"/h :4004 case", "\n QORKALD needs control file and \"/h\" or \"/m\" on command line.\n",
+       ""},
+      {"case /h a:1 /m d", "", "STOP /H and /M are mutually exclusive\n"},
+      {"case /m d", "", "STOP Compiled without MPI\n"},
+      {"case /h", "", "STOP Missing host:port\n"},
+      {"case /m", "", "STOP Missing directory\n"},
+      {"case /h :4004 /i /ii", "\n \"/i\" and \"/ii\" cannot appear on the same command line.\n",
+       ""},
+      {"case /h :4004 /t",
+       "\n If \"/t\" switch is used, it must be followed by text enclosed in double quotes.\n", ""},
+      {"case /h /t title",
+       "\n QORKALD - missing host:port\n\n or\n\n If \"/t\" switch is used, it must be followed by "
+       "text enclosed in double quotes.\n",
+       ""},
+      {"case /h :4004 /svstart",
+       "\n QORKALD cannot be run using the \"/svstart\" option. Use serial KALD\n (or OSTRIL) "
+       "instead.\n",
+       ""},
+      {"case /h :4004 /r /d", "usage", ""},
+      {"case /h :4004 /Rr", "usage", ""},
+      {"case /x /h :4004", "usage", ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = run(c.arguments);
+    if (c.out == "usage") {
+      EXPECT_TRUE(result.out.starts_with(usage_start)) << c.arguments << "\n" << result.out;
+    } else {
+      EXPECT_EQ(result.out, banner + c.out) << c.arguments;
+    }
+    if (!c.err.empty()) {
+      EXPECT_EQ(result.err, c.err) << c.arguments;
+    }
+    EXPECT_EQ(result.status, 1) << c.arguments;
+  }
+}
+
+TEST_F(QorkaldProgram, CompletesTheControlFileNameBeforeOpeningIt) {
+  const struct {
+    const char* arguments;
+    const char* opened;
+  } cases[] = {
+      {"missing /h :4004", "missing.kld"},
+      {"case.ctl /h :4004", "case.ctl.kld"},
+      {"CASE.KLD /h :4004", "CASE.KLD"},
+      {".kld /h :4004", ".kld.kld"},
+      {"my missing /h :4004", "\"my missing.kld\""},
+  };
+  for (const auto& c : cases) {
+    const auto result = run(c.arguments);
+    EXPECT_EQ(result.out,
+              banner + framed("Cannot open KALD control file " + std::string(c.opened) + "."))
+        << c.arguments;
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+TEST_F(QorkaldProgram, ReadsTheReferenceCaseAndReachesTheDriver) {
+  write_case();
+  const auto result = run("case /h :4004");
+  EXPECT_EQ(result.out, banner + estimation_stand_in);
   EXPECT_EQ(result.status, 1);
 }
 
-TEST_F(QorkaldProgram, ReportsFaultOfTheControlData) {
-  std::ofstream(folder_ / "bad.kld") << "kcf\n* control data\nrestart guess\n";
-  const ProgramResult result = run("bad.kld");
-  EXPECT_EQ(result.output, " Illegal entry on line 3 of file bad.kld. Check with TIRSOK.\n");
+TEST_F(QorkaldProgram, ReadsAControlFileWhoseNameHoldsABlank) {
+  write_case(set_line(6, "10.0 1.0 0.3 0.03 10"), "my case.kld");
+  const auto result = run("my case /h :4004");
+  EXPECT_EQ(result.out, banner + framed("The absolute value of RLAMFAC must be greater than 1.0 "
+                                        "at line 6 of file \"my \n case.kld\"."));
+  write_case({}, "my case.kld");
+  EXPECT_EQ(run("\"my case.kld\" /h :4004").out, banner + estimation_stand_in);
+}
+
+TEST_F(QorkaldProgram, FramesTheControlFileFaults) {
+  const struct {
+    const char* what;
+    Edit edit;
+    const char* arguments;
+    std::string message;
+  } cases[] = {
+      {"f_with_restart",
+       {},
+       "case /h :4004 /f /r",
+       "KALD cannot be restarted if run with the \"/f\" switch. See KALD documentation \n"
+       " for other ways in which a prematurely-terminated \"/f-switch\" run can be \n"
+       " restarted."},
+      {"f_with_ii",
+       {},
+       "case /h :4004 /f /ii",
+       "KALD cannot be started with both the \"/f\" and \"/i\" switches."},
+      {"f_with_i",
+       {},
+       "case /h :4004 /f /i",
+       "KALD cannot be run with both the \"/i\" and \"/f\" switches."},
+      {"f_with_p1",
+       {},
+       "case /h :4004 /f /p1",
+       "KALD cannot be run with both the \"/f\" and \"/p1\" switches."},
+      {"f_with_two_commands", set_line(5, "1 1 single point 2 0 0"), "case /h :4004 /f",
+       "Illegal entry on line 24 of file case.kld. Check with TIRSOK."},
+      {"no_model_files", [](Lines& lines) { lines.resize(23); }, "case /h :4004",
+       "Cannot find \"* model input(/output)\" section in file case.kld."},
+      {"prior_on_master",
+       both(set_line(4, "2 3 1 1 1"), append({"* prior information", "pi1 2*p1 = 1 1 obsgp"})),
+       "case /h :4004", "Error reading prior information from line 28 of file case.kld"},
+      {"prior_passed_over_by_slave",
+       both(set_line(4, "2 3 1 1 1"), append({"* prior information", "pi1 2*p1 = 1 1 obsgp"})),
+       "case /h localhost:4004", "The slave run loop is not yet available in this build."},
+  };
+  for (const auto& c : cases) {
+    write_case(c.edit);
+    const auto result = run(c.arguments);
+    EXPECT_EQ(result.out, banner + framed(c.message)) << c.what;
+    EXPECT_EQ(result.status, 1) << c.what;
+  }
+}
+
+TEST_F(QorkaldProgram, AsksWhetherToRunWithNoptmaxZero) {
+  write_case(set_line(9, "0 0.01 3 3 0.01 3"));
+  const std::string question =
+      "\n NOPTMAX is set to zero.\n"
+      " Are you sure you want to run QORKALD? [y/n]: ";
+  const std::string prompt = " Are you sure you want to run QORKALD? [y/n]: ";
+
+  auto declined = run("case /h :4004", "x\nn\n");
+  EXPECT_EQ(declined.out, banner + question + prompt);
+  EXPECT_EQ(declined.status, 0);
+
+  auto accepted = run("case /h :4004", "Y\n");
+  EXPECT_EQ(accepted.out, banner + question + estimation_stand_in);
+  EXPECT_EQ(accepted.status, 1);
+
+  auto ended = run("case /h :4004", "maybe\n");
+  EXPECT_EQ(ended.out, banner + question + prompt +
+                           framed("Standard input ended before the question was answered."));
+  EXPECT_EQ(ended.status, 1);
+
+  auto slave = run("case /h localhost:4004", "");
+  EXPECT_EQ(slave.out, banner + framed("The slave run loop is not yet available in this build."))
+      << "a slave asks nothing";
+}
+
+const std::string f_introduction =
+    "\n"
+    " KALD has been called with the \"/f\" switch.\n"
+    "\n"
+    " KALD will run the model repeatedly, using parameter values recorded\n"
+    " in a sequence of parameter value files. It will record all model-calculated\n"
+    " observations in a run results file.\n"
+    "\n"
+    " Enter filename base of parameter value files: "
+    " Enter first index to use: ";
+
+TEST_F(QorkaldProgram, EndsTheFileSuiteAtAMissingParameterValueFile) {
+  write_case();
+  const auto result = run("case /h :4004 /f", "p\n3\n3\n");
+  EXPECT_EQ(result.out, banner + f_introduction +
+                            " Enter last index to use: \n"
+                            " At least one indexed parameter value file cannot be opened.\n"
+                            " Missing file = p3.par\n");
   EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(QorkaldProgram, AsksTheFileSuiteQuestionsAgainUntilTheAnswersFit) {
+  write_case();
+  write_file("p3.par", "single point\n");
+  const auto result = run("case /h :4004 /f", "p\nthree\n3\n2\n3\n0\n10\nout.txt\nout.RRF\n");
+  EXPECT_EQ(result.out, banner + f_introduction + " Enter first index to use: " +
+                            " Enter last index to use: \n"
+                            " *** Must be greater than first index - try again ***\n"
+                            "\n"
+                            " Enter last index to use: \n"
+                            " Enter parallel run packet size: "
+                            " *** Must be greater than zero - try again ***\n"
+                            "\n"
+                            " Enter parallel run packet size: \n"
+                            " Enter name for run results file: \n"
+                            " Run record file must have an extension of \".rrf\" - try again.\n"
+                            "\n"
+                            " Enter name for run results file: " +
+                            estimation_stand_in);
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(QorkaldProgram, AsksForTheFilesOfTheFirstIteration) {
+  write_case();
+  write_file("first.jco", "x");
+  write_file("first run.rrf", "x");
+  const std::string jco = " Enter name of JCO file for first iteration sensitivities: ";
+  const std::string rrf = " Name of RRF file to get first iteration results (<Enter> if none): ";
+  const std::string missing = "  *** File does not exist - try again ***\n";
+  const auto result =
+      run("case /h :4004 /ii", "none.jco\n first.jco\n'none.rrf'\n\"first run.rrf\"\n");
+  EXPECT_EQ(result.out, banner + "\n" + jco + missing + jco + "\n" + rrf + missing + "\n" + rrf +
+                            estimation_stand_in);
+  const auto without = run("case /h :4004 /i", "first.jco\n");
+  EXPECT_EQ(without.out, banner + "\n" + jco + estimation_stand_in);
+  const auto slave = run("case /h localhost:4004 /i", "");
+  EXPECT_EQ(slave.out, banner + framed("The slave run loop is not yet available in this build."))
+      << "a slave asks nothing";
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+// Ending the process with a stop text: "STOP ", the text and a line end on the error stream.
+#pragma once
+
+#include <string_view>
+
+namespace kald {
+
+// Ends the process with status 1 (a stop text always reports a failure).
+[[noreturn]] void stop_program(std::string_view text);
+
+}  // namespace kald

@@ -1,0 +1,140 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_manager_state.h"
+
+namespace kald {
+namespace {
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qorkald = QorKaldState{}; }
+  void TearDown() override { qorkald = QorKaldState{}; }
+
+  // The parse of the command text that `arguments` give.
+  static CommandLine parse(const std::vector<const char*>& arguments) {
+    CommandText command;
+    get_command_line_(arguments, command);
+    CommandLine line;
+    parse_command_line_(command, line);
+    return line;
+  }
+};
+
+TEST_F(CommandLineTest, TakesUnquotedNameWithBlankUpToTheFirstSwitch) {
+  const CommandLine line = parse({"my", "case.kld", "/r", "/h", "host:4004"});
+  EXPECT_EQ(line.result, 0);
+  EXPECT_EQ(line.control_file.trimmed(), "my case.kld");
+  EXPECT_EQ(line.restart, 1);
+  EXPECT_EQ(qorkald.qorslave, 1);
+  EXPECT_EQ(qorkald.qormaster, 0);
+}
+
+TEST_F(CommandLineTest, EmptyHostMakesTheMaster) {
+  const CommandLine line = parse({"case", "/h", ":4004"});
+  EXPECT_EQ(line.result, 0);
+  EXPECT_EQ(line.control_file.trimmed(), "case");
+  EXPECT_EQ(qorkald.qormaster, 1);
+  EXPECT_EQ(qorkald.qorslave, 0);
+}
+
+TEST_F(CommandLineTest, SetsRestartCodesAndFlags) {
+  const struct {
+    std::vector<const char*> switches;
+    std::int32_t restart;
+    std::int32_t p1, f, po, lastloc;
+  } cases[] = {
+      {{"/R"}, 1, 0, 0, 0, 0},
+      {{"/j"}, 2, 0, 0, 0, 0},
+      {{"/S"}, 3, 0, 0, 0, 0},
+      {{"/d"}, 4, 0, 0, 0, 0},
+      {{"/i"}, 5, 0, 0, 0, 0},
+      {{"/r", "/ii"}, 6, 0, 0, 0, 0},
+      {{"/p1", "/F", "/po", "/l"}, 0, 1, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    qorkald = QorKaldState{};
+    std::vector<const char*> arguments{"case"};
+    arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+    arguments.insert(arguments.end(), {"/h", ":1"});
+    const CommandLine line = parse(arguments);
+    EXPECT_EQ(line.result, 0) << c.switches[0];
+    EXPECT_EQ(line.restart, c.restart) << c.switches[0];
+    EXPECT_EQ(line.p1, c.p1);
+    EXPECT_EQ(line.fswitch, c.f);
+    EXPECT_EQ(line.po, c.po);
+    EXPECT_EQ(qorkald.qorlastloc, c.lastloc);
+    EXPECT_EQ(line.control_file.trimmed(), "case");
+  }
+}
+
+TEST_F(CommandLineTest, PutsTheQuotesOfTheTitleBack) {
+  CommandText command;
+  get_command_line_(std::vector<const char*>{"case", "/t", "two words", "/h", ":1"}, command);
+  EXPECT_EQ(command.trimmed(), "case /t \"two words\" /h :1");
+  CommandLine line;
+  parse_command_line_(command, line);
+  EXPECT_EQ(line.result, 0);
+  EXPECT_EQ(line.title.trimmed(), "two words");
+  EXPECT_EQ(line.control_file.trimmed(), "case");
+}
+
+TEST_F(CommandLineTest, KeepsAQuotedNameAsTaken) {
+  CommandText command("'my case' /h :1");
+  CommandLine line;
+  parse_command_line_(command, line);
+  EXPECT_EQ(line.result, 0);
+  EXPECT_EQ(line.control_file.trimmed(), "my case");
+}
+
+TEST_F(CommandLineTest, GluedSwitchStaysPartOfTheName) {
+  const CommandLine line = parse({"case.kld/r", "/h", ":1"});
+  EXPECT_EQ(line.result, 0);
+  EXPECT_EQ(line.control_file.trimmed(), "case.kld/r");
+  EXPECT_EQ(line.restart, 0);
+}
+
+TEST_F(CommandLineTest, AsksForTheUsageText) {
+  const std::vector<std::vector<const char*>> usage = {
+      {"case", "/r", "/d", "/h", ":1"},
+      {"case", "/Rr", "/h", ":1"},
+      {"case", "/h", ":1", "/x"},
+      {"case", "/r", "/R", "/h", ":1"},
+      {"case", "/s", "/svstart", "/h", ":1"},
+  };
+  for (const auto& arguments : usage) {
+    EXPECT_EQ(parse(arguments).result, 1) << arguments[1];
+  }
+  CommandText blank;
+  CommandLine line;
+  parse_command_line_(blank, line);
+  EXPECT_EQ(line.result, 1);
+  CommandText unclosed("\"case /h :1");
+  parse_command_line_(unclosed, line);
+  EXPECT_EQ(line.result, 1);
+}
+
+TEST_F(CommandLineTest, RecognisesTheEditionSwitchInAnyCase) {
+  const CommandLine line = parse({"case", "/SVStart", "/h", ":1"});
+  EXPECT_EQ(line.result, 0);
+  EXPECT_EQ(line.svstart, 1);
+  EXPECT_EQ(line.control_file.trimmed(), "case");
+}
+
+TEST_F(CommandLineTest, IgnoresArgumentsBeyondTheTenth) {
+  CommandText command;
+  get_command_line_(std::vector<const char*>{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"},
+                    command);
+  EXPECT_EQ(command.trimmed(), "a b c d e f g h i j");
+  get_command_line_(
+      std::vector<const char*>{std::string(200, 'x').c_str(), std::string(200, 'y').c_str()},
+      command);
+  EXPECT_EQ(command.trimmed(), std::string(150, 'x') + " " + std::string(105, 'y'));
+}
+
+}  // namespace
+}  // namespace kald

@@ -1,0 +1,169 @@
+// qorkald run as a program on control files whose parameter, observation, model-file and prior
+// sections are at fault: the framed message and the status.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../support/program_runner.h"
+#include "control_sections_fixture.h"
+
+#ifdef QORKALD_BIN
+
+namespace kald::testing {
+namespace {
+
+const std::string banner = "\n QorKALD Version 17.0.\n";
+const std::string rule = " " + std::string(78, '*') + "\n";
+
+// The error frame around a message that fits one line.
+std::string framed(const std::string& message) {
+  return "\n" + rule + " Error condition prevents continued KALD execution:-\n\n " + message +
+         "\n" + rule;
+}
+
+// The output up to the frame's closing rule, so that what the run manager adds after it does
+// not matter.
+std::string through_frame(const std::string& out) {
+  const std::size_t heading = out.find(" Error condition prevents");
+  if (heading == std::string::npos) return out;
+  const std::size_t close = out.find(rule, heading);
+  return close == std::string::npos ? out : out.substr(0, close + rule.size());
+}
+
+struct ProgramCase {
+  const char* what;
+  Edit edit;
+  std::vector<std::pair<std::string, Lines>> files;  // further input files
+  const char* arguments;
+  const char* message;
+};
+
+class ControlSectionsProgram : public ::testing::TestWithParam<ProgramCase> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kald_sections_prog_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_P(ControlSectionsProgram, FramesTheMessageAndEndsWithStatusOne) {
+  const ProgramCase& c = GetParam();
+  Lines lines = reference_case();
+  if (c.edit) c.edit(lines);
+  const std::string name =
+      std::string(c.arguments).starts_with("\"my case") ? "my case.kld" : "case.kld";
+  write_text_file((folder_ / name).string(), lines);
+  for (const auto& [file, contents] : c.files) write_text_file((folder_ / file).string(), contents);
+  const auto result = program_runner::run(folder_, QORKALD_BIN, c.arguments);
+  EXPECT_EQ(through_frame(result.out), banner + framed(c.message));
+  EXPECT_EQ(result.status, 1);
+}
+
+Edit set_line(int n, std::string text) {
+  return [n, text](Lines& l) { l[static_cast<std::size_t>(n - 1)] = text; };
+}
+
+Edit observation_file_section() {
+  return [](Lines& l) {
+    l.erase(l.begin() + 17, l.begin() + 21);
+    l.insert(l.begin() + 17, {"* observation file", "obs.dat"});
+  };
+}
+
+const Lines singular_covariance = {"1.0 0.0 0.0", "0.0 0.0 0.0", "0.0 0.0 1.0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ControlSectionsProgram,
+    ::testing::Values(
+        ProgramCase{"UnknownTransformation",
+                    set_line(15, "p2 logx factor 2.0 0.1 10.0 g1 1.0 0.0"),
+                    {},
+                    "case /h :4004",
+                    "Illegal entry on line 15 of file case.kld. Check with TIRSOK."},
+        ProgramCase{"NameWithABlank",
+                    set_line(15, "p2 logx factor 2.0 0.1 10.0 g1 1.0 0.0"),
+                    {},
+                    "\"my case\" /h :4004",
+                    "Illegal entry on line 15 of file \"my case.kld\". Check with TIRSOK."},
+        ProgramCase{
+            "TiedToItself",
+            [](Lines& l) {
+              l[3] = "3 3 1 0 1";
+              l.insert(l.begin() + 15, {"p3 tied relative 1.0 0.1 10.0 g1 1.0 0.0", "p3 p3"});
+            },
+            {},
+            "case /h :4004",
+            "Parameter cannot be tied to itself at line 17 of file case.kld."},
+        ProgramCase{"TiedParameterWithoutTieLine",
+                    [](Lines& l) {
+                      l[3] = "4 3 1 0 1";
+                      l.insert(l.begin() + 15,
+                               {"p3 tied relative 1.0 0.1 10.0 g1 1.0 0.0",
+                                "p4 tied relative 1.0 0.1 10.0 g1 1.0 0.0", "p3 p1", "p3 p2"});
+                    },
+                    {},
+                    "case /h :4004",
+                    "Tied parameter \"p4\" is not named on any tie line of file case.kld."},
+        ProgramCase{"BothParametersFixed",
+                    [](Lines& l) {
+                      l[13] = "p1 fixed relative 1.0 0.1 10.0 g1 1.0 0.0";
+                      l[14] = "p2 fixed factor 2.0 0.1 10.0 g1 1.0 0.0";
+                    },
+                    {},
+                    "case /h :4004",
+                    "There are no adjustable parameters in file case.kld."},
+        ProgramCase{"ObservationFileWithoutKof",
+                    observation_file_section(),
+                    {{"obs.dat", {"obs"}}},
+                    "case /h :4004",
+                    "KALD observation file must begin with \"kof\""},
+        ProgramCase{"UnknownGroupInTheObservationFile",
+                    observation_file_section(),
+                    {{"obs.dat", {"kof", "o1 1 1 obsgp", "o2 2 1 obsgp", "o3 3 1 obs"}}},
+                    "case /h :4004",
+                    "Unknown observation group \"obs\" at line 4 of file obs.dat."},
+        ProgramCase{"SingularCovarianceOnTheMaster",
+                    set_line(17, "obsgp cov.txt"),
+                    {{"cov.txt", singular_covariance}},
+                    "case /h :4004",
+                    "File cov.txt contains an illegal covariance matrix."},
+        ProgramCase{"SingularCovarianceUnreadBySlave",
+                    set_line(17, "obsgp cov.txt"),
+                    {{"cov.txt", singular_covariance}},
+                    "case /h localhost:4004",
+                    "The slave run loop is not yet available in this build."},
+        ProgramCase{"OutputHeaderWithMoreText",
+                    [](Lines& l) {
+                      l[23] = "* model input";
+                      l[25] = "* model output extra";
+                    },
+                    {},
+                    "case /h :4004",
+                    "\"* model output\" section header expected at line 26 of file case.kld."},
+        ProgramCase{"TwoPriorTermsWithRoomForOne",
+                    [](Lines& l) {
+                      with_prior({"pi1 1.0 * p1 + 2.0 * log(p2) = 3.0 2.0 obsgp"})(l);
+                      l[3] = "2 3 1 1 1 2";
+                    },
+                    {},
+                    "case /h :4004",
+                    "MAXCOMPDIM must be set larger for greater compressed storage capacity."}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace kald::testing
+
+#endif

@@ -1,0 +1,78 @@
+#include "estimation_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "control_reading_fixture.h"
+#include "run_manager_state.h"
+#include "unit_table.h"
+
+namespace kald::testing {
+namespace {
+
+// The entry run in this process, so that what it leaves in `kalddata` can be seen.
+class EntryTest : public ControlReadingTest {
+ protected:
+  void TearDown() override {
+    qorkald = QorKaldState{};
+    kald_units().close_all();
+    case_block().clear();
+    ControlReadingTest::TearDown();
+  }
+
+  static int run(const std::vector<const char*>& arguments, const std::string& input) {
+    std::istringstream in(input);
+    return qorkald_entry(arguments, in);
+  }
+};
+
+TEST_F(EntryTest, KeepsTheFileSuiteWithThePacketCutToTheNumberOfFiles) {
+  write_lines("case.kld", base_case_lines());
+  write_lines("p3.par", {"single point"});
+  EXPECT_EQ(run({"case", "/h", ":4004", "/f"}, "p\n3\n3\n10\nout.rrf\n"), 1);
+  EXPECT_EQ(kalddata.parfilebase, "p");
+  EXPECT_EQ(kalddata.parfile_start, 3);
+  EXPECT_EQ(kalddata.parfile_end, 3);
+  EXPECT_EQ(kalddata.packetsize, 1);
+  EXPECT_EQ(kalddata.run_results_file, "out.rrf");
+  EXPECT_EQ(kalddata.noptmax, -3);
+  EXPECT_EQ(case_block(), "case");
+}
+
+TEST_F(EntryTest, AsksAboutBroydenImprovementsWithoutARunResultsFile) {
+  std::vector<std::string> lines = base_case_lines();
+  lines[5] = "10.0 2.0 0.3 0.03 10 1";
+  write_lines("case.kld", lines);
+  write_lines("first.jco", {"x"});
+  EXPECT_EQ(run({"case.kld", "/ii", "/po", "/h", ":4004"}, "first.jco\n\nmaybe\nyes\n"), 1);
+  EXPECT_EQ(kalddata.jcofirstfile, "first.jco");
+  EXPECT_TRUE(kalddata.rrffirstfile.blank());
+  EXPECT_EQ(kalddata.jacupdate_retain, 1);
+  EXPECT_EQ(kalddata.parsaveobs, 1);
+  EXPECT_EQ(kalddata.restart, 6);
+}
+
+TEST_F(EntryTest, CompletesTheControlFileName) {
+  const struct {
+    const char* given;
+    const char* completed;
+  } cases[] = {
+      {"case", "case.kld"},         {"case.kld", "case.kld"}, {"CASE.KLD", "CASE.KLD"},
+      {"case.ctl", "case.ctl.kld"}, {".kld", ".kld.kld"},     {"a.kld/r", "a.kld/r.kld"},
+  };
+  for (const auto& c : cases) {
+    FixedText<256> name(c.given);
+    complete_control_file_name(name.span());
+    EXPECT_EQ(name.trimmed(), c.completed) << c.given;
+  }
+  FixedText<256> full(std::string(256, 'x'));
+  complete_control_file_name(full.span());
+  EXPECT_EQ(full.trimmed(), std::string(256, 'x'));
+}
+
+}  // namespace
+}  // namespace kald::testing

@@ -1,0 +1,111 @@
+// qorkald run as a program on control files with method sections, mode sections and external
+// derivatives: faults end in the error frame with status 1, an accepted file reaches the
+// estimation stand-in.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../support/program_runner.h"
+#include "section_reading_fixture.h"
+
+#ifdef QORKALD_BIN
+
+namespace kald::testing {
+namespace {
+
+const std::string banner = "\n QorKALD Version 17.0.\n";
+const std::string rule = " " + std::string(78, '*') + "\n";
+
+// The error frame around message lines already wrapped (each without its leading blank).
+std::string framed(const Lines& message) {
+  std::string text = "\n" + rule + " Error condition prevents continued KALD execution:-\n\n";
+  for (const std::string& line : message) text += " " + line + "\n";
+  return text + rule;
+}
+
+// The output up to the frame's closing rule.
+std::string through_frame(const std::string& out) {
+  const std::size_t heading = out.find(" Error condition prevents");
+  if (heading == std::string::npos) return out;
+  const std::size_t close = out.find(rule, heading);
+  return close == std::string::npos ? out : out.substr(0, close + rule.size());
+}
+
+class QorkaldMethodFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kald_meth_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  program_runner::program_result run_case(const Lines& lines) const {
+    write_lines((folder_ / "case.kld").string(), lines);
+    program_runner::program_result result =
+        program_runner::run(folder_, QORKALD_BIN, "case /h :4004");
+    result.out = through_frame(result.out);
+    return result;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(QorkaldMethodFiles, FramesSectionFaultsWithStatusOne) {
+  Lines covariance = reference_lines();
+  covariance[7] = "0.1 senreuse";
+  covariance[16] = "obsgp cov.mat";
+  Lines regularisation = with_lines_after(
+      reference_lines(), 26, {"* regularisation", "130 100", "1.0 1e-10 1e10", "1.3 0.01"});
+  regularisation[2] = "restart regularisation";
+  const struct {
+    const char* what;
+    Lines lines;
+    Lines message;
+  } cases[] = {
+      {"covariance",
+       covariance,
+       {"Sensitivity re-use functionality must not be activated if observation ",
+        "covariance matrices are assigned in KALD control file to observation groups ",
+        "which are not exclusively prior information."}},
+      {"phimlim",
+       regularisation,
+       {"PHIMLIM cannot be greater than 1.2 times PHIMACCEPT at line 28 of file ", "case.kld."}},
+      {"lsqr_and_svd",
+       with_lines_after(reference_lines(), 10,
+                        {"* lsqr", "1", "-1 -1 -1 100", "0", "* singular", "1", "5 1e-7", "0"}),
+       {"LSQR must not be activated if singular value decomposition is also activated."}},
+  };
+  for (const auto& c : cases) {
+    const auto result = run_case(c.lines);
+    EXPECT_EQ(result.out, banner + framed(c.message)) << c.what;
+    EXPECT_EQ(result.status, 1) << c.what;
+  }
+}
+
+TEST_F(QorkaldMethodFiles, GoesOnToTheDriverWithAnAcceptedInterfaceFile) {
+  Lines lines = reference_lines();
+  lines[4] = "1 1 single point 1 2 0";
+  lines[13] += " 0";
+  lines[14] += " 0";
+  lines = with_lines_after(lines, 21, {"* derivatives command line", "deriv.sh", "deriv.int"});
+  write_lines((folder_ / "deriv.int").string(),
+              {"# header", "derivs.dat", "0", "3 2", "ROW/DEP", "text", "parameters", "p1 p2",
+               "dependents", "o1 o2 o3"});
+  const auto result = run_case(lines);
+  // The driver's stand-in is the only message: the file and the interface file were accepted.
+  EXPECT_NE(result.out.find(" Estimation is not yet available in this build"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.status, 1);
+}
+
+}  // namespace
+}  // namespace kald::testing
+
+#endif
