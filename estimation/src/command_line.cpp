@@ -20,11 +20,6 @@ void say(std::string_view line) {
   std::fputc('\n', stdout);
 }
 
-[[noreturn]] void end_program() {
-  std::fflush(stdout);
-  std::exit(1);
-}
-
 // The switches of the table, each searched for as a blank, the switch and a blank, in lower case
 // first and then in upper case.
 struct Switch {

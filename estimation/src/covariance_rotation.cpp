@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "compressed_jacobian.h"
 #include "kalddata.h"
 #include "numbered_messages.h"
 
@@ -105,11 +106,7 @@ void prrclc_(int& ifail, int npar, int first, int last, int nespar, std::span<co
     }
     return;
   }
-  if (kalddata.maxcompdim > 1) {
-    kalddata.errmsg = "Prior information from compressed Jacobian storage is not built yet.";
-    ifail = 1;
-    return;
-  }
+  const bool compressed = kalddata.maxcompdim > 1;
   kalddata.istart_c = 1;
   const std::span<const int> listed_rows =
       listed.first(static_cast<std::size_t>(std::max(nlisted, 0)));
@@ -123,7 +120,13 @@ void prrclc_(int& ifail, int npar, int first, int last, int nespar, std::span<co
       if (!owns_column(code)) continue;
       ++column;
       if (!is_listed && scale[at(p)] < -1.0e35) continue;
-      const double coefficient = x(r, column);
+      double coefficient = 0.0;
+      if (compressed) {
+        get_value_(kalddata.ncompdim, kalddata.xc, kalddata.ixc, coefficient, r, column);
+        kalddata.istart_c = kalddata.ifound_c;  // the row's next element lies further on
+      } else {
+        coefficient = x(r, column);
+      }
       if (coefficient == 0.0) continue;
       if (!add_term(sum, coefficient, code, pval[at(p)])) {
         fail_log_of_non_positive(ifail, cline);

@@ -13,4 +13,9 @@ void stop_program(std::string_view text) {
   std::exit(1);
 }
 
+void end_program() {
+  std::fflush(stdout);
+  std::exit(1);
+}
+
 }  // namespace kald

@@ -8,4 +8,7 @@ namespace kald {
 // Ends the process with status 1 (a stop text always reports a failure).
 [[noreturn]] void stop_program(std::string_view text);
 
+// Ends the process with status 1 after its message was written, flushing the screen first.
+[[noreturn]] void end_program();
+
 }  // namespace kald

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "number_io.h"
+#include "program_stop.h"
 #include "text_utilities.h"
 #include "unit_table.h"
 
@@ -242,8 +243,7 @@ void read_rrf_obs_(std::int32_t& ifail, std::int32_t npar, std::int32_t nobs,
   const int unit = units.free_unit(10, 100);
   if (unit < 0) {
     std::fputs(" *** No more unit numbers to open files ***\n", stdout);
-    std::fflush(stdout);
-    std::exit(1);
+    end_program();
   }
   if (units.open(unit, file, FileAction::read) != 0) {
     kalddata.errmsg = "Cannot open file " + std::string(trim_right(file)) + ".";

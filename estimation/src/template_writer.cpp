@@ -10,6 +10,7 @@
 #include "edit_format.h"
 #include "number_writer.h"
 #include "numbered_messages.h"
+#include "program_stop.h"
 #include "run_messages.h"
 #include "text_utilities.h"
 #include "unit_table.h"
@@ -49,8 +50,7 @@ void write_message_file(int& ifail, const KaldArray<double>& pval, std::int32_t&
   const int unit = kalddata.immf;
   if (units.open(unit, "kald.mmf", FileAction::write) != 0) {
     std::printf("\n Cannot open message file kald.mmf for output.\n\n");
-    std::fflush(stdout);
-    std::exit(1);
+    end_program();
   }
   const std::int32_t purpose = message_purpose(runcode);
   kaldmess_(ifail, unit, purpose, kalddata.npar, kalddata.nobs, runcode, kalddata.itrans,

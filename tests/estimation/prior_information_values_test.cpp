@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include "compressed_jacobian.h"
 #include "covariance_rotation.h"
 #include "kalddata.h"
 
@@ -89,9 +91,28 @@ TEST_F(PriorInformationValues, SparseListGivesTheSameValues) {
   EXPECT_DOUBLE_EQ(out_[2], -3.0);
 }
 
-TEST_F(PriorInformationValues, CompressedStorageIsRefusedForNow) {
+TEST_F(PriorInformationValues, CompressedStorageGivesTheSameValuesAsFullStorage) {
+  ASSERT_EQ(compute(), 0);
+  const std::vector<double> full = out_;
+
   kalddata.maxcompdim = 100;
-  EXPECT_EQ(compute(), 1);
+  kalddata.nxrow = 3;
+  kalddata.xc.allocate(100);
+  kalddata.ixc.allocate(100);
+  for (int col = 1; col <= 3; ++col) {
+    for (int row = 1; row <= 3; ++row) {
+      if (x_(row, col) == 0.0) continue;
+      std::int32_t ifail = 0;
+      store_value_(ifail, kalddata.ncompdim, kalddata.xc, kalddata.ixc, x_(row, col), row, col);
+      ASSERT_EQ(ifail, 0);
+      x_(row, col) = 0.0;  // only the compressed copy is left to read
+    }
+  }
+  ASSERT_EQ(kalddata.ncompdim, 4);
+  out_.assign(3, -7.0);
+  EXPECT_EQ(compute(), 0);
+  EXPECT_DOUBLE_EQ(out_[1], full[1]);
+  EXPECT_DOUBLE_EQ(out_[2], full[2]);
 }
 
 }  // namespace
