@@ -1,12 +1,36 @@
 #pragma once
 
-// The sink of a calibration run: peak discharge and volume per event and output location.
-//
-// Not built yet: an empty type, so that callers can hand a sink to a run and the run can
-// borrow it; its arrays come with the calibration set-up.
+#include <cstdint>
+
+// The sink of a calibration run: the simulated peak discharge and volume of every event at every
+// output location, for the optimiser to score.
 class run_results {
  public:
   run_results() = default;
+  ~run_results();
   run_results(const run_results&) = delete;
   run_results& operator=(const run_results&) = delete;
+
+  // Sizes the arrays for the counts: location_count + 1 per-location values and
+  // event_count * location_count + 2 event values, all zero.
+  void allocate(int64_t events, int64_t locations);
+  // Releases each array that is set and clears it, so releasing twice is harmless.
+  void release();
+
+  // The slot of event e (from 1) at location l (from 1) in peaks and volumes.
+  int64_t slot(int64_t event, int64_t location) const {
+    return location + location_count * (event - 1) + 1;
+  }
+  // Elements of peaks and volumes, 0 before allocate.
+  int64_t event_slots() const { return event_slots_; }
+
+  int64_t event_count = 0;
+  int64_t location_count = 0;
+  double* peaks = nullptr;
+  double* volumes = nullptr;
+  double* qp_loc = nullptr;
+  double* vol_loc = nullptr;
+
+ private:
+  int64_t event_slots_ = 0;
 };

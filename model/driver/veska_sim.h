@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "constituent_sources.h"
@@ -46,9 +47,50 @@ class veska_sim {
   void main_veska_run_standard();
   void main_veska_finalize();
 
-  // --- start-up (the stages themselves are not built yet) ---
+  // --- start-up ---
   virtual void main_veska_init(const char* project_file, run_results* sink, const char* mode);
   void main_startup();
+  void main_readprj(const char* project_file);
+  void main_consistency_checks();
+  void main_sumfile_start(main_var_struct& run_state, const char* project_file);
+  void main_prjvarinit();
+  void main_alloc_and_read();
+  void main_mapwrite_startfiles();
+  void main_write_openlinknodedatasets();
+  void main_write_open_constituentdatasets();
+  void main_calib_init();
+  void main_init_Graphics();
+  void init_ov_constituent_mb();
+
+  // Readers of main_alloc_and_read, in their order.
+  void read_watershed_mask();
+  void Read_Elevation_Map();
+  void Determine_HMET_Elevation_Bands_Information();
+  void Alloc_memory();
+  void Read_Dikes();
+  void Read_Wetlands();
+  void Read_OV_Boundary();
+  void Read_Infiltration();
+  void Read_GW2();
+  void Read_Sacramento();
+  void Read_Conceptual_GW();
+  void Read_Old_Streams();
+  void Read_Interception();
+  void Read_Overland_Lakes();
+  void Read_Retention_Depth();
+  void Read_Overland_Roughness();
+  void Copy_Overland_Roughness_Values();
+  void Read_Ovr_Flow_Block();
+  void ReadOVHotstart();
+  void ReadSMHotstart();
+  void ntraq_ReadAqEnv_ov();
+  void ntr_ReadOVNtrInit();
+  void ntr_ReadGWNtrInit();
+  void ntr_ReadDLVSoils();
+  void Read_Superlink();
+  void Read_Drain_Pipe_Network();
+
+  // Start-up readers and computations of the other subsystems.
   void malloc_basic_constituents(int64_t constituents, int64_t cells, int64_t first,
                                  int64_t second);
   void Read_Overland_Contaminants();
@@ -168,10 +210,18 @@ class veska_sim {
  protected:
   // Every time-loop member is entered through here, so that a test can make one of them act.
   virtual void run_loop_member(std::size_t index);
+  // Every start-up stage and reader is entered through here, so that a test can follow the
+  // order or make one of them fail.
+  virtual void run_startup_stage(const char* name, const std::function<void()>& stage);
 
  private:
   // The after-step check: issues a pending positive code, then throws -1 on a stop request.
   void check_error();
+  // The check between the readers of main_alloc_and_read: -1 at once on a stop request.
+  void check_stop();
+  // Runs the named stage or reader through run_startup_stage.
+  template <class Stage>
+  void stage(const char* name, Stage&& body);
   // Runs one stage; a thrown integer, error record or boolean is issued and recorded in `err`.
   // True when the stage threw.
   template <class Stage>

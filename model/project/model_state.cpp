@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "allocators.h"
+
 main_var_struct::main_var_struct(replace_io* layer) : rio(layer) {
 #define VESKA_NAME_CONSTITUENT_ARRAY(name) name.set_name(#name);
   VESKA_CONSTITUENT_ARRAYS(VESKA_NAME_CONSTITUENT_ARRAY)
@@ -16,6 +18,11 @@ main_var_struct::~main_var_struct() { release_owned(); }
 
 void main_var_struct::release_owned() {
   // Arrays that start-up allocated.
+  l2_free(&mask);
+  l2_free(&data);
+  d_free(&elev);
+  d_free(&tmpv);
+  d_free(&PHEADOLD);
   permafrost_soil.release();
 
   // Heap sub-records, each when set. The drain record goes whenever it exists, also when it

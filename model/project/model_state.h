@@ -240,8 +240,119 @@ enum con_type : int32_t {
   X(precip_conc)                    \
   X(water_soil_partition_coef)
 
+// Run switches of area 3 copied from or derived from the project options; each starts at 0.
+#define VESKA_RUN_SWITCHES(X)                                                                                                                                                                                                                                                                                                                                                                                                                                              \
+  X(ov_boundary)                                                                                                                                                                                                                                                                                                                                                                                                                                                           \
+  X(xy_ov_depth_input) X(xy_ov_stage_input) X(flood_grid) X(flood_stream) X(flush_buffer_on) X(mapping_table) X(st_mapping_table) X(                                                                                                                                                                                                                                                                                                                                       \
+      interception_coeff) X(overland_depths) X(overland_wse) X(cum_discharge) X(dike_map) X(lowspot_file_flag) X(ov_con_trans)                                                                                                                                                                                                                                                                                                                                             \
+      X(all_contam_output) X(contam_map) X(ov_constituents_on) X(constituent_transport_on) X(soil_con_trans) X(soil_static_conc) X(                                                                                                                                                                                                                                                                                                                                        \
+          soil_noflux) X(sediment_contam) X(units) X(manning_n)                                                                                                                                                                                                                                                                                                                                                                                                            \
+          X(roughness) X(ovr_flow_block) X(ov_BMP) X(snow_no_infiltrate) X(snow_roughness) X(snow_darcy_on) X(snow_reynolds) X(                                                                                                                                                                                                                                                                                                                                            \
+              snow_calibrate) X(retention) X(reten_depth) X(overland_momentum) X(overland_strict_dt) X(overland_lake_map)                                                                                                                                                                                                                                                                                                                                                  \
+              X(storm_sewer) X(drain_output) X(superlink_c_opt) X(high_head_release) X(superlink_drainmod) X(                                                                                                                                                                                                                                                                                                                                                              \
+                  superlink_junc_location) X(superlink_node_location) X(superlink_junc_flow) X(superlink_node_flow) X(wetlands_table_on)                                                                                                                                                                                                                                                                                                                                   \
+                  X(hmet_surfaways) X(hmet_samson) X(hmet_okb) X(hmet_ascii) X(et_calc_penman) X(et_calc_deardorff) X(                                                                                                                                                                                                                                                                                                                                                     \
+                      seasonal_rs) X(seasonal_rs_spring) X(seasonal_rs_fall) X(seasonal_rs_summer_start)                                                                                                                                                                                                                                                                                                                                                                   \
+                      X(seasonal_rs_summer_end) X(snow_canopy_intercept) X(nwsrfs_snow) X(nwsrfs_snow_w_rad) X(                                                                                                                                                                                                                                                                                                                                                            \
+                          eb_snow) X(hy_snow) X(reb_snow) X(nwsrfs_retention) X(snap_retention) X(multiple_melt_waves)                                                                                                                                                                                                                                                                                                                                                     \
+                          X(snap_snow_depth) X(route_lat_snow) X(nwsrfs_mf_max) X(nwsrfs_mf_min) X(nwsrfs_fr_use) X(                                                                                                                                                                                                                                                                                                                                                       \
+                              nwsrfs_scf) X(nwsrfs_elev_snow) X(nwsrfs_tipm) X(nwsrfs_nmf) X(nwsrfs_fua) X(nwsrfs_plwhc)                                                                                                                                                                                                                                                                                                                                                   \
+                              X(snow_temp_base) X(snow_pxtemp) X(orogvar_hmet) X(hmet_elev_gage) X(                                                                                                                                                                                                                                                                                                                                                                        \
+                                  hmet_lapse_rate) X(hmet_orog_gages) X(cfgi) X(gtfsm) X(strict_julian_date)                                                                                                                                                                                                                                                                                                                                                               \
+                                  X(albedo) X(vheight) X(tcoeff) X(canopy) X(wilting_point) X(optimize_sed) X(soil_erosion) X(adjust_channel_bed) X(chan_depth) X(chan_discharge) X(chan_stage) X(chan_velocity) X(chan_sed_flux) X(chan_explicit) X(chan_drain_routing) X(chan_drain_network) X(chan_mesh_routing) X(overbank_flow) X(overland_backwater) X(new_streams) X(head_bound) X(bound_ts) X(m_lake) X(hotstart_is_depth) X(                                      \
+                                      write_chan_hotstart) X(read_chan_hotstart) X(stream_loss) X(out_con_location)                                                                                                                                                                                                                                                                                                                                                        \
+                                      X(out_mass_location) X(chan_con_trans) X(inf_green_ampt) X(inf_redistribution) X(                                                                                                                                                                                                                                                                                                                                                    \
+                                          inf_moisture_state) X(inf_continuous_redist) X(inf_multi_layer) X(inf_richards) X(moisture) X(richards_iter_max)                                                                                                                                                                                                                                                                                                                 \
+                                          X(richards_k_option) X(richards_c_option) X(richards_upper_option) X(                                                                                                                                                                                                                                                                                                                                                            \
+                                              water_table) X(gw_assign_theta) X(gw_simulation) X(gw_lsor_dir) X(gw_porosity_map) X(gw_unif_porosity) X(gw_hycond_map) X(gw_unif_hycond) X(gw_well_level) X(gw_output) X(topo_index) X(sac_no_topo_index) X(conceptual_gw) X(topo_index_cgs) X(cgw_no_topo_index) X(conductivity) X(capillary) X(porosity) X(pore_index) X(residual_sat) X(area_reduction) X(uniform_rain) X(rain_duration) X(start_hhmm) X(start_yyyymmdd) \
+                                              X(rain_on) X(rain_from_file) X(rain_inv_distance) X(rain_thiessen) X(yrm) X(purv) X(                                                                                                                                                                                                                                                                                                                                         \
+                                                  yrm_event_num) X(yrm_event_num_flag) X(purv_first) X(moist_to_purv) X(ksat_to_purv) X(rough_to_purv)                                                                                                                                                                                                                                                                                                                     \
+                                                  X(poros_to_purv) X(erosivity_to_purv) X(crop_fact_to_purv) X(                                                                                                                                                                                                                                                                                                                                                            \
+                                                      net_erosion_to_purv) X(moist_from_purv) X(ksat_from_purv)                                                                                                                                                                                                                                                                                                                                                            \
+                                                      X(rough_from_purv) X(erosivity_from_purv) X(                                                                                                                                                                                                                                                                                                                                                                         \
+                                                          crop_fact_from_purv) X(et_demand_from_purv) X(maps_per_step)                                                                                                                                                                                                                                                                                                                                                     \
+                                                          X(map_dataset) X(map_dataset_binary) X(                                                                                                                                                                                                                                                                                                                                                                          \
+                                                              depth) X(include_channel_depth) X(dis_rain)                                                                                                                                                                                                                                                                                                                                                                  \
+                                                              X(gw_recharge_cum) X(gw_recharge_inc) X(inf_depth) X(                                                                                                                                                                                                                                                                                                                                                        \
+                                                                  rate_of_infil) X(surf_moist) X(chan_depth_map)                                                                                                                                                                                                                                                                                                                                                           \
+                                                                  X(discharge) X(cum_discharge_map) X(                                                                                                                                                                                                                                                                                                                                                                     \
+                                                                      overland_chan_discharge) X(chan_sed_flux_map)                                                                                                                                                                                                                                                                                                                                                        \
+                                                                      X(in_hyd_location) X(in_gwflux_location) X(                                                                                                                                                                                                                                                                                                                                                          \
+                                                                          in_celldepdis_location) X(out_dep_location)                                                                                                                                                                                                                                                                                                                                                      \
+                                                                          X(in_theta_location) X(ov_con_map) X(                                                                                                                                                                                                                                                                                                                                                            \
+                                                                              ov_point_source) X(sig_outlet_hydro)                                                                                                                                                                                                                                                                                                                                                         \
+                                                                              X(lake_output) X(sourcefile_flag) X(                                                                                                                                                                                                                                                                                                                                                         \
+                                                                                  gw_fluxboundtable) X(runoff_mmph)                                                                                                                                                                                                                                                                                                                                                        \
+                                                                                  X(rainfall_mmph) X(                                                                                                                                                                                                                                                                                                                                                                      \
+                                                                                      vul_hydro) X(xwindows)                                                                                                                                                                                                                                                                                                                                                               \
+                                                                                      X(xdepth) X(                                                                                                                                                                                                                                                                                                                                                                         \
+                                                                                          xrain) X(xgwrecharge)                                                                                                                                                                                                                                                                                                                                                            \
+                                                                                          X(xinfdep) X(                                                                                                                                                                                                                                                                                                                                                                    \
+                                                                                              xsurf)                                                                                                                                                                                                                                                                                                                                                                       \
+                                                                                              X(xchan) X(                                                                                                                                                                                                                                                                                                                                                                  \
+                                                                                                  xbig) X(daily_output)                                                                                                                                                                                                                                                                                                                                                    \
+                                                                                                  X(abs_end_flag)                                                                                                                                                                                                                                                                                                                                                          \
+                                                                                                      X(channel_sediment)
+
+// Real run values of area 6 copied from the project options; each starts at 0.
+#define VESKA_RUN_VALUES(X)                                                                   \
+  X(ov_decay_coef)                                                                            \
+  X(ov_disp_coef) X(ov_mass_load) X(ov_uptake_rate) X(manning_n_value) X(snow_reynolds_value) \
+      X(event_min_q) X(max_courant_number) X(bound_depth) X(k_river) X(m_lake_value)          \
+          X(first_order_chan_q) X(chan_decay_coef) X(chan_disp_coef) X(init_chan_conc)        \
+              X(richards_weight) X(richards_dtheta_max) X(gw_timestep) X(gw_lsor_con)         \
+                  X(single_unsat_sat) X(gw_leakage_rate) X(gw_unif_porosity_value)            \
+                      X(gw_unif_hycond_value) X(aquifer_delta_z) X(rain_intensity)            \
+                          X(initial_moisture_default) X(uniform_retention) X(abs_end_time)
+
+// File names of area 23 copied or built from the project options; each starts empty.
+#define VESKA_RUN_FILE_NAMES(X)                                                                           \
+  X(flood_grid_file)                                                                                      \
+  X(flood_stream_file) X(mapping_table_file) X(st_mapping_table_file) X(                                  \
+      overland_depth_location_file) X(overland_depths_file) X(overland_wse_location_file)                 \
+      X(overland_wse_file) X(overland_Q_cum_location_file) X(cum_discharge_file) X(                       \
+          storm_drain_file) X(drain_grid_pipe_file) X(drain_output_file) X(superlink_node_location_file)  \
+          X(superlink_junc_location_file) X(superlink_junc_flow_file) X(superlink_node_flow_file) X(      \
+              hmet_file) X(hmet_orog_gages_file) X(optimize_file) X(bound_ts_file) X(stream_cell_file)    \
+              X(gw_porosity_map_file) X(gw_hycond_map_file) X(gw_fluxboundtable_file) X(                  \
+                  gw_boundfile_file) X(gw_output_file) X(gw_well_level_file) X(out_well_location_file)    \
+                  X(purv_path) X(moist_to_purv_file) X(ksat_to_purv_file) X(rough_to_purv_file) X(        \
+                      poros_to_purv_file) X(erosivity_to_purv_file) X(crop_fact_to_purv_file)             \
+                      X(net_erosion_to_purv_file) X(moist_from_purv_file) X(ksat_from_purv_file) X(       \
+                          rough_from_purv_file) X(erosivity_from_purv_file) X(crop_fact_from_purv_file)   \
+                          X(et_demand_from_purv_file) X(elevation_file) X(watershed_mask_file) X(         \
+                              moisture_file) X(conductivity_file) X(capillary_file)                       \
+                              X(porosity_file) X(pore_index_file) X(residual_sat_file) X(                 \
+                                  roughness_file) X(precip_file_name) X(links_file) X(nodes_file)         \
+                                  X(chan_hotstart_in_depth) X(chan_hotstart_in_flow) X(                   \
+                                      chan_hotstart_out_flow) X(chan_hotstart_out_depth)                  \
+                                      X(channel_input_file) X(section_table_file) X(summary_file) X(      \
+                                          outlet_hydro_file) X(runoff_mmph_file) X(rainfall_mmph_file)    \
+                                          X(sig_outlet_hydro_file) X(lake_output_file) X(                 \
+                                              vul_hydro_file) X(storage_capacity_file)                    \
+                                              X(interception_coeff_file) X(reten_depth_file) X(           \
+                                                  out_hyd_location_file) X(out_gwflux_location_file)      \
+                                                  X(out_celldepdis_location_file) X(                      \
+                                                      out_dep_location_file) X(out_con_location_file)     \
+                                                      X(out_mass_location_file) X(                        \
+                                                          chan_point_input_file)                          \
+                                                          X(ov_point_source_file) X(                      \
+                                                              contam_map_file) X(in_hyd_location_file)    \
+                                                              X(in_gwflux_location_file) X(               \
+                                                                  in_celldepdis_location_file)            \
+                                                                  X(albedo_file) X(vheight_file) X(       \
+                                                                      tcoeff_file) X(canopy_file)         \
+                                                                      X(wilting_point_file) X(            \
+                                                                          materials_file)                 \
+                                                                          X(soil_type_map_file) X(        \
+                                                                              soil_layer_input_file_file) \
+                                                                              X(daily_output_file)
+
 #define VESKA_DECLARE_HANDLE(name) gFILE name{rio};
 #define VESKA_DECLARE_CONSTITUENT_ARRAY(name) flex_array_1d<double> name;
+#define VESKA_DECLARE_SWITCH(name) int64_t name = 0;
+#define VESKA_DECLARE_VALUE(name) double name = 0.0;
+#define VESKA_DECLARE_FILE_NAME(name) char name[kOptionNameSize] = {};
 
 // The model-state record of one run: every run variable that the start-up readers, the
 // time-loop steps and the output writers share. One heap object per run, owned by the
@@ -278,6 +389,36 @@ struct main_var_struct {
   int64_t super_quiet = 0;
   int64_t calibration_quiet = 0;
   date peak_date;  // of the peak discharge, for the event report
+  VESKA_RUN_SWITCHES(VESKA_DECLARE_SWITCH)
+  // The LUMO options of the options record, when LUMO input or fluxes are requested.
+  lumo_options* lumo_options_ref = nullptr;  // not owned
+  // Time step and grid of the run (seconds, cells); see the run-variable set-up.
+  double time_step = 0.0;
+  double base_time_step = 0.0;
+  int64_t run_rows = 0;
+  int64_t run_cols = 0;
+  int64_t run_total_time = 0;
+  int64_t hyd_interval_steps = 0;
+  int64_t map_interval_steps = 0;
+  int64_t outlet_row = 0;
+  int64_t outlet_col = 0;
+  double outlet_slope = 0.0;
+  double grid_size = 0.0;
+  double basin_latitude = 0.0;
+  double basin_longitude = 0.0;
+  double gmt_offset = 0.0;
+  int64_t gmt_given = 0;
+  int64_t q_in_cfs = 0;
+  int64_t quiet_run = 0;
+  int64_t grid_rows = 0;
+  int64_t grid_cols = 0;
+  // Grid tables [0..rows+1][0..cols+1] and per-cell arrays [0..N] of start-up.
+  int64_t cell_count = 0;  // N, fixed by the watershed-mask reader
+  long** mask = nullptr;
+  long** data = nullptr;
+  double* elev = nullptr;
+  double* tmpv = nullptr;
+  double* PHEADOLD = nullptr;
 
   // 4: event and balance scalars
   double ft3_per_m3 = 35.314667;
@@ -296,6 +437,16 @@ struct main_var_struct {
   // Alternating state buffers (1 or 2) switched by their steps.
   int64_t ov_routing_buffer = 1;
   int64_t ov_transport_buffer = 1;
+  VESKA_RUN_VALUES(VESKA_DECLARE_VALUE)
+  double snow_darcy = -1.0;  // replaced only when the project gives it
+  // Start of a uniform-rain run: its date, the first rain date, and the Julian start in the
+  // run clock and the start-time variables of the start-time set-up and the event steps.
+  date start_date;
+  date first_rain_date;
+  double current_time = 0.0;
+  double start_time = 0.0;
+  double event_start_time = 0.0;
+  double sim_start_time = 0.0;
 
   // 7: overland constituent arrays
   VESKA_CONSTITUENT_ARRAYS(VESKA_DECLARE_CONSTITUENT_ARRAY)
@@ -369,6 +520,9 @@ struct main_var_struct {
   tavrinoptions options{rio};
   tavrinjobcontrolrecord job;
   tavrinprecip precip;
+
+  // 23: file names
+  VESKA_RUN_FILE_NAMES(VESKA_DECLARE_FILE_NAME)
 
   // 25: groundwater
   int64_t gw_buffer = 1;
@@ -473,6 +627,9 @@ struct main_var_struct {
 
 #undef VESKA_DECLARE_HANDLE
 #undef VESKA_DECLARE_CONSTITUENT_ARRAY
+#undef VESKA_DECLARE_SWITCH
+#undef VESKA_DECLARE_VALUE
+#undef VESKA_DECLARE_FILE_NAME
 
 template <typename Visit>
 void main_var_struct::for_each_handle(Visit visit) {

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "program_runner.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "program_runner.h"
 
 namespace {
 
@@ -116,15 +116,23 @@ TEST_F(ProgramTest, SingleArgumentDashVIsAProjectFileNotTheVersion) {
   EXPECT_EQ(r.status, 144);
 }
 
+// The smallest project that passes start-up, and what start-up prints for it.
+const std::string kRunnableProject =
+    "VESKAPROJECT\nSUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\n"
+    "RAIN_DURATION 30\nRAIN_INTENSITY 10\n";
+const std::string kStartupLines =
+    "reading run parameters from project file: p\\.prj\n\nfinished reading project file\n"
+    "total time to init\\(s\\): [ 0-9]{6}\\.[0-9]\n";
+
 TEST_F(ProgramTest, SingleRunPrintsRunTimeAndAppendsOneLineToOutTimePerRun) {
-  write_file(dir_ / "p.prj", "VESKAPROJECT\n");
-  const std::regex one_thread(
-      "Running\\.\\.\\.\\.Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
+  write_file(dir_ / "p.prj", kRunnableProject);
+  const std::regex one_thread(kStartupLines +
+                              "Running\\.\\.\\.\\.Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) "
+                              "\nVESKA Terminated\\.\n");
   for (int run_number = 1; run_number <= 2; ++run_number) {
     const program_result r = run("p.prj", "OMP_NUM_THREADS=1");
     ASSERT_EQ(r.out.rfind(kBanner1, 0), 0u) << r.out;
     EXPECT_TRUE(std::regex_match(r.out.substr(kBanner1.size()), one_thread)) << r.out;
-    EXPECT_NE(r.err.find("p.prj"), std::string::npos) << r.err;
     EXPECT_EQ(r.status, 0);
   }
   const std::regex two_lines("(total time \\(s\\): [ 0-9]{5}\\.[0-9]{2}\n){2}");
@@ -132,9 +140,10 @@ TEST_F(ProgramTest, SingleRunPrintsRunTimeAndAppendsOneLineToOutTimePerRun) {
 }
 
 TEST_F(ProgramTest, SingleRunOnTwoThreadsNamesTheProcessInTheRunTimeLine) {
-  write_file(dir_ / "p.prj", "VESKAPROJECT\n");
+  write_file(dir_ / "p.prj", kRunnableProject);
   const program_result r = run("p.prj", "OMP_NUM_THREADS=2");
   const std::regex two_threads(
+      kStartupLines +
       "Running\\.\\.\\.\\.0: Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
   ASSERT_EQ(r.out.rfind(kBanner2, 0), 0u) << r.out;
   EXPECT_TRUE(std::regex_match(r.out.substr(kBanner2.size()), two_threads)) << r.out;

@@ -24,6 +24,21 @@ namespace fs = std::filesystem;
 const std::string kPremature =
     "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
 
+// The smallest project that passes start-up.
+const char* const kRunnableProject =
+    "VESKAPROJECT\nSUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\n"
+    "RAIN_DURATION 30\nRAIN_INTENSITY 10\n";
+
+// What a run prints after its start-up lines.
+std::string after_startup(const std::string& out) {
+  static const std::regex kStartup(
+      "^reading run parameters from project file: p\\.prj\n\nfinished reading project "
+      "file\ntotal time to init\\(s\\): +[0-9]+\\.[0-9]\n");
+  std::smatch found;
+  if (!std::regex_search(out, found, kStartup)) return out;
+  return out.substr(found.length(0));
+}
+
 using action = std::function<void(veska_sim&)>;
 
 std::size_t member_index(void (veska_sim::*member)()) {
@@ -71,7 +86,7 @@ class RunDriverTest : public ::testing::Test {
     dir_ = pattern;
     previous_ = fs::current_path();
     fs::current_path(dir_);
-    std::ofstream("p.prj") << "VESKAPROJECT\n";
+    std::ofstream("p.prj") << kRunnableProject;
   }
   void TearDown() override {
     fs::current_path(previous_);
@@ -211,9 +226,12 @@ TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
       phases = sim.analyzer_phases;
       finish_outputs = sim.finish_output_calls;
     }
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = after_startup(::testing::internal::GetCapturedStdout());
     EXPECT_EQ(code, c.code);
-    EXPECT_EQ(phases, c.phases);
+    // Start-up always runs the analyzers' phase 8.
+    std::vector<int64_t> expected_phases = {8};
+    expected_phases.insert(expected_phases.end(), c.phases.begin(), c.phases.end());
+    EXPECT_EQ(phases, expected_phases);
     EXPECT_EQ(finish_outputs, c.finish_outputs);
     if (c.finished) {
       ASSERT_EQ(out.rfind(c.printed, 0), 0u) << out;
@@ -261,7 +279,7 @@ TEST_F(RunDriverTest, LoopRunsWhileTheRunFlagIsHeldAndPrintsTheTimersAtPass100) 
       passes = sim.pass_count;
       EXPECT_EQ(sim.state->pass_count, 100);
     }
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = after_startup(::testing::internal::GetCapturedStdout());
     EXPECT_EQ(passes, 100);
     std::smatch table;
     const bool found = std::regex_search(out, table, timer_table);

@@ -14,6 +14,11 @@ namespace {
 namespace fs = std::filesystem;
 using program_runner::program_result;
 
+// Cards without which start-up refuses a project (no summary file, no rain, no outlet slope).
+const std::string kRunnable =
+    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nRAIN_DURATION 30\n"
+    "RAIN_INTENSITY 10\n";
+
 const std::string kPremature =
     "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
 
@@ -33,7 +38,7 @@ class ProjectProgramTest : public ::testing::Test {
     return program_runner::run(dir_, VESKA_BIN, args, "OMP_NUM_THREADS=1");
   }
   program_result run_project(const std::string& cards) {
-    write("p.prj", "VESKAPROJECT\n" + cards);
+    write("p.prj", "VESKAPROJECT\n" + kRunnable + cards);
     return run("p.prj");
   }
 
@@ -67,7 +72,7 @@ TEST_F(ProjectProgramTest, RefusesProjectFilesWithoutTheHeaderLine) {
     EXPECT_TRUE(ends_with(r.out, refusal)) << r.out;
     EXPECT_EQ(r.status, 144);
   }
-  write("p.prj", "TAVRINPROJECT\n");
+  write("p.prj", "TAVRINPROJECT\n" + kRunnable);
   EXPECT_EQ(run("p.prj").status, 0);
 }
 

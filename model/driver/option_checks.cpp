@@ -1,0 +1,117 @@
+// Option combinations the model cannot run, and the switches derived from them.
+#include <cstdint>
+
+#include "c_format.h"
+#include "model_state.h"
+#include "veska_sim.h"
+
+namespace {
+
+constexpr int32_t kGreenAmpt = 1;
+constexpr int32_t kRedistribution = 2;
+constexpr int32_t kLayeredSoil = 3;
+constexpr int32_t kRichards = 4;
+
+constexpr int32_t kImplicitDrain = 2;
+constexpr int32_t kExplicit = 3;
+constexpr int32_t kImplicitBackwater = 5;
+
+void clear_green_ampt_maps(main_var_struct& s) {
+  s.moisture = 0;
+  s.conductivity = 0;
+  s.capillary = 0;
+  s.porosity = 0;
+  s.pore_index = 0;
+  s.residual_sat = 0;
+}
+
+// The nutrient module's own option checks: none so far.
+void ntr_Checks(nutr_main*) {}
+
+// The checks in their order; the first error stored ends them (returns false).
+bool check_options(main_var_struct& s, err_struct& err) {
+  const tavrinoptions& o = s.options;
+  const int32_t infiltration = s.job.infiltration_method;
+  const int32_t channel = s.job.channel_routing_method;
+  const master_table_flags& tables = s.mtable_flags;
+  const auto refuse = [&err](int64_t code) {
+    err.code = code;
+    return false;
+  };
+  // Warnings are issued at once and the checks go on, so that a later error still stops a
+  // project the model cannot run.
+  const auto warn = [&err](int64_t code) {
+    err.code = code;
+    err.main_err();
+  };
+
+  if (o.manning_n != 0 && o.roughness != 0) return refuse(6);
+  if (o.long_term != 0 && o.et_calc_penman != 0 && o.et_calc_deardorff != 0) return refuse(7);
+  if ((o.hmet_surfaways != 0 && o.hmet_samson != 0) || (o.hmet_surfaways != 0 && o.hmet_okb != 0) ||
+      (o.hmet_okb != 0 && o.hmet_samson != 0)) {
+    return refuse(8);
+  }
+  if (o.long_term != 0 && o.et_calc_penman == 0 && o.et_calc_deardorff == 0) return refuse(9);
+  if (s.precip.precip_file == 0 &&
+      (s.precip.rain_intensity == 0.0 || s.precip.rain_duration == 0)) {
+    return refuse(11);
+  }
+
+  if (o.long_term != 0) {
+    if (infiltration != kRedistribution && infiltration != kRichards &&
+        infiltration != kLayeredSoil) {
+      return refuse(20);
+    }
+    const bool et_table = tables.evapotranspiration != 0;
+    const bool richards = infiltration == kRichards;
+    if (o.albedo == 0 && !et_table && !richards) return refuse(21);
+    if (o.et_calc_penman != 0 && !et_table && !richards) {
+      if (o.vheight == 0) return refuse(22);
+      if (o.tcoeff == 0) return refuse(23);
+      if (o.canopy == 0) return refuse(24);
+      if (o.wilting_point == 0) return refuse(25);
+    }
+  }
+
+  if (infiltration == kLayeredSoil) clear_green_ampt_maps(s);
+  if (infiltration == kRichards) {
+    if (o.gw_simulation != 0 && o.aquifer_delta_z < 0.0) return refuse(32);
+    clear_green_ampt_maps(s);
+  }
+
+  if (channel == kImplicitDrain || channel == kImplicitBackwater) return refuse(35);
+
+  const bool explicit_channels = channel == kExplicit;
+  if (explicit_channels && o.soil_erosion != 0) s.channel_sediment = 1;
+  if (s.overland_chan_discharge != 0 && !explicit_channels) s.overland_chan_discharge = 0;
+
+  if (o.gw_simulation != 0) {
+    const bool gw_table = tables.groundwater != 0;
+    if (o.gw_porosity_map != 0 && o.gw_unif_porosity != 0) warn(38);
+    if (o.gw_porosity_map == 0 && o.gw_unif_porosity == 0 && !gw_table) warn(39);
+    if (o.gw_hycond_map != 0 && o.gw_unif_hycond != 0) warn(40);
+    if (o.gw_hycond_map == 0 && o.gw_unif_hycond == 0 && !gw_table) warn(41);
+    if (o.sacramento != 0) return refuse(42);
+  }
+
+  if (o.yrm != 0) {
+    c_printf("Running VESKA in YRM environment\n");
+    if (o.purv != 0) {
+      c_printf("VESKA will share data with PURV through file: %s\n", o.purv_file);
+    }
+    if (o.yrm_event_num_flag != 0) {
+      c_printf("This is an event call of VESKA by YRM, yrm_event_num=%ld\n", o.yrm_event_num);
+    }
+    if (o.purv == 0) return refuse(43);
+    if (o.yrm_event_num_flag != 0 && o.yrm_event_num < 0) return refuse(44);
+    if (o.gw_simulation != 0) return refuse(45);
+  }
+  if (o.purv != 0 && o.yrm == 0) return refuse(46);
+
+  if (o.nutrients != 0) ntr_Checks(s.nutrient_main.get());
+  return true;
+}
+
+}  // namespace
+
+void veska_sim::main_consistency_checks() { check_options(*state, err); }

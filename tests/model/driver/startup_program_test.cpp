@@ -1,0 +1,294 @@
+// Whole-program tests of start-up: the built veska runs small projects in a fresh folder; the
+// refusals, the presence list of a mapping table and the summary's start-up section are
+// compared byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "err_struct.h"
+#include "error_catalogue.h"
+#include "program_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using program_runner::program_result;
+
+const std::string kBanner =
+    "Parallel version of VESKA (8.0\xE1) with SCE (OpenMP), 1 total threads.\n";
+const std::string kReading = "reading run parameters from project file: p.prj\n";
+const std::string kFinished = "\nfinished reading project file\n";
+const std::string kPremature =
+    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+const std::string kSummaryHeader =
+    "\n\n_________VESKA start-up information________\n"
+    "Run parameters read from VUL project file: p.prj\n";
+
+const std::string kBase =
+    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nRAIN_DURATION 30\n";
+const std::string kRain = "RAIN_INTENSITY 10\n";
+
+// The text a code's message issues: a newline and the catalogue's text.
+std::string message_of(int64_t code) {
+  err_struct err;
+  return "\n" + catalogue_text(code, err);
+}
+
+bool ends_with(const std::string& text, const std::string& ending) {
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+class StartupProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "veska_startup_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& text) {
+    program_runner::write_file(dir_ / name, text);
+  }
+  std::string summary() { return program_runner::read_file(dir_ / "s.out"); }
+  program_result run_project(const std::string& cards) {
+    fs::remove(dir_ / "s.out");
+    write("p.prj", "VESKAPROJECT\n" + cards);
+    return program_runner::run(dir_, VESKA_BIN, "p.prj", "OMP_NUM_THREADS=1");
+  }
+  // A 1 x 1 index map, so that a mapping table's index map exists.
+  void write_index_map(const std::string& name) {
+    write(name, "north: 20\nsouth: 0\neast: 20\nwest: 0\nrows: 1\ncols: 1\n1\n");
+  }
+
+  fs::path dir_;
+};
+
+const std::regex kRunTail(
+    "total time to init\\(s\\): [ 0-9]{6}\\.[0-9]\nRunning\\.\\.\\.\\.Run time: [ "
+    "0-9]{3}\\.[0-9]{2}"
+    "\\(s\\) \nVESKA Terminated\\.\n");
+
+TEST_F(StartupProgramTest, WholeStartUpPrintsItsLinesAndWritesTheSummaryHeader) {
+  const program_result r = run_project(kBase + kRain);
+  const std::string head = kBanner + kReading + kFinished;
+  ASSERT_EQ(r.out.rfind(head, 0), 0u) << r.out;
+  EXPECT_TRUE(std::regex_match(r.out.substr(head.size()), kRunTail)) << r.out;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(summary(), kSummaryHeader + "Running.... \n\n");
+}
+
+TEST_F(StartupProgramTest, SummaryListsReplacementValuesAndHowOftenTheyWereUsed) {
+  write("pars.in", "1\n[A] \"%6.2lf\"\n");
+  write("vals.in", "1.5\n");
+  const program_result r =
+      run_project(kBase + "REPLACE_PARAMS pars.in\nREPLACE_VALS vals.in\nRAIN_INTENSITY [A]\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(summary(), kSummaryHeader +
+                           "\nUsing replacement values:\n  [A]            =   1.50\n\n"
+                           "\nTotal times a value was replaced: 1\n\n\n"
+                           "Was replacement value used?:\n  [A]            = Yes\n\n"
+                           "Running.... \n\n");
+}
+
+// Refused before any file is opened: no summary is written.
+TEST_F(StartupProgramTest, RefusesOptionCombinationsTheModelCannotRun) {
+  write_index_map("et.asc");
+  write("mt.cmt",
+        "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"et.asc\" \"ET\"\nEVAPOTRANSPIRATION \"ET\"\n");
+  const std::string long_term = "LONG_TERM\nET_CALC_DEARDORFF\n";
+  const std::string penman =
+      "LONG_TERM\nINF_REDIST\nET_CALC_PENMAN\nALBEDO a.asc\nTCOEFF t.asc\nCANOPY c.asc\n"
+      "WILTING_POINT w.asc\n";
+  const struct {
+    const char* name;
+    std::string cards;
+    int64_t code;
+  } cases[] = {
+      {"both roughness cards", kBase + kRain + "MANNING_N 0.05\nROUGHNESS r.asc\n", 6},
+      {"no rain", kBase, 11},
+      {"implicit channels", kBase + kRain + "CHAN_DRAIN\n", 35},
+      {"long term with Green-Ampt", kBase + kRain + long_term + "GREEN_AMPT\n", 20},
+      {"long term without albedo", kBase + kRain + long_term + "INF_REDIST\n", 21},
+      {"Penman without vegetation height", kBase + kRain + penman, 22},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const program_result r = run_project(c.cards);
+    EXPECT_TRUE(ends_with(r.out, kFinished + message_of(c.code) + kPremature)) << r.out;
+    EXPECT_EQ(r.status, c.code);
+    EXPECT_FALSE(fs::exists(dir_ / "s.out"));
+  }
+  EXPECT_EQ(message_of(6),
+            "\nError: You have specified both spatially-varied and uniform Manning roughness\n"
+            "using both the ROUGHNESS and MANNING_N project file cards.  Only one of\nthese may "
+            "be specified.  Select only one option.\n");
+
+  // The porosity warning is issued at once and the Sacramento error still stops the run.
+  const program_result warned =
+      run_project(kBase + kRain +
+                  "WATER_TABLE wt.asc\nGW_SIMULATION\nGW_POROSITY_MAP p.asc\nGW_UNIF_POROSITY 0.3\n"
+                  "GW_HYCOND_MAP k.asc\nSACRAMENTO s.par\n");
+  EXPECT_TRUE(ends_with(warned.out, kFinished + message_of(38) + message_of(42) + kPremature))
+      << warned.out;
+  EXPECT_EQ(warned.status, 42);
+  EXPECT_FALSE(fs::exists(dir_ / "s.out"));
+
+  // These pass the checks; the long-term ones then stop at the basin position (57).
+  const struct {
+    const char* name;
+    std::string cards;
+    int status;
+  } passing[] = {
+      {"long term with albedo", kBase + kRain + long_term + "INF_REDIST\nALBEDO a.asc\n", 57},
+      {"Penman with an evapotranspiration table", kBase + kRain + penman + "MAPPING_TABLE mt.cmt\n",
+       57},
+  };
+  for (const auto& c : passing) {
+    SCOPED_TRACE(c.name);
+    const program_result r = run_project(c.cards);
+    EXPECT_TRUE(ends_with(r.out, message_of(57) + kPremature)) << r.out;
+    EXPECT_EQ(r.status, c.status);
+  }
+
+  write_index_map("lu.asc");
+  write("rough.cmt",
+        "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"lu.asc\" \"LANDUSE\"\nROUGHNESS \"LANDUSE\"\n");
+  const program_result uniform =
+      run_project(kBase + kRain + "MANNING_N 0.05\nMAPPING_TABLE rough.cmt\n");
+  EXPECT_TRUE(ends_with(uniform.out, "VESKA Terminated.\n")) << uniform.out;
+  EXPECT_EQ(uniform.out.find("Error"), std::string::npos) << uniform.out;
+  EXPECT_EQ(uniform.status, 0);
+}
+
+TEST_F(StartupProgramTest, RefusesUnusableRunVariablesAlsoInTheSummary) {
+  std::string no_slope = kBase + kRain;
+  no_slope.replace(no_slope.find("OUTSLOPE 0.001\n"), 15, "");
+  const std::string long_term =
+      kBase + kRain + "LONG_TERM\nET_CALC_DEARDORFF\nINF_REDIST\nALBEDO a.asc\nLATITUDE 40\n";
+  const struct {
+    const char* name;
+    std::string cards;
+    std::string message;
+    int64_t code;
+  } cases[] = {
+      {"time step of 0.001 s", kBase + kRain + "TIMESTEP 0.001\n",
+       "\nError: Time step is 0 seconds.\n", 52},
+      {"no outlet slope", no_slope,
+       "\nError: Outlet slope not specified, is zero, or is negative.\n", 56},
+      {"negative longitude", long_term + "LONGITUDE -90\nGMT -5\n",
+       "\nError: Latitude and longitude of basin centroid required for long-term simulations.\n"
+       "Specify these in the project file using keywords 'latitude' and 'longitude'\n",
+       57},
+      {"no GMT offset", long_term + "LONGITUDE 90\n",
+       "\nError: GMT time offset required for long-term simulations.\n"
+       "Specify the offset in the project file using keyword 'GMT'\n",
+       58},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const program_result r = run_project(c.cards);
+    EXPECT_TRUE(ends_with(r.out, c.message + kPremature)) << r.out;
+    EXPECT_EQ(r.status, c.code);
+    EXPECT_EQ(summary(), kSummaryHeader + c.message);
+  }
+  EXPECT_EQ(run_project(kBase + kRain + "TIMESTEP 0.0011\n").status, 0);
+}
+
+TEST_F(StartupProgramTest, MissingHydrographIntervalWarnsAtEveryCheckAndTheRunGoesOn) {
+  std::string cards = kBase + kRain;
+  cards.replace(cards.find("HYD_FREQ 15\n"), 12, "");
+  const program_result r = run_project(cards);
+  const std::string warning =
+      "\nWarning: Write hydrograph time step not specified, defaulting to 1 hour.\n";
+  std::string repeated;
+  for (int k = 0; k < 18; ++k) repeated += warning;
+  ASSERT_EQ(r.out.rfind(kBanner + kReading + kFinished + repeated, 0), 0u) << r.out;
+  EXPECT_TRUE(
+      std::regex_match(r.out.substr((kBanner + kReading + kFinished + repeated).size()), kRunTail))
+      << r.out;
+  EXPECT_EQ(summary(), kSummaryHeader + repeated + "Running.... \n\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(StartupProgramTest, TrofMapTypeStopsBeforeTheProjectIsFinished) {
+  const program_result r = run_project(kBase + kRain + "MAP_TYPE 4\n");
+  EXPECT_EQ(r.out, kBanner + kReading +
+                       "\nError: VESKA not compiled with TROF, but TROF file format specified\n" +
+                       kPremature);
+  EXPECT_EQ(r.status, 5);
+}
+
+TEST_F(StartupProgramTest, PrintsThePresenceListOfTheMappingTable) {
+  write_index_map("soils.asc");
+  const std::string table =
+      "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"soils.asc\" \"SOILS\"\nINDEX_MAP \"lu.asc\" "
+      "\"LANDUSE\"\nROUGHNESS \"LANDUSE\"\nGREEN_AMPT_INFILTRATION \"SOILS\"\nSEDIMENTS\n";
+  const char* const labels[] = {"Roughness",
+                                "Rough_exp",
+                                "Ovr_flow_block",
+                                "Interception",
+                                "Retention",
+                                "G&A Infiltration",
+                                "G&A Soil Moisture",
+                                "Multi layer G&A Infiltration",
+                                "Richards Havercamp",
+                                "Richards Brooks",
+                                "Evapotranspiration",
+                                "Snow Canopy Interception",
+                                "Sediments",
+                                "Sediment Erosion Properties",
+                                "Contaminants",
+                                "Wetlands",
+                                "Overland Boundary",
+                                "Groundwater Wells",
+                                "Groundwater",
+                                "Groundwater Boundary",
+                                "Area Reduction",
+                                "DLV Nitrogen",
+                                "DLV Phosphorus",
+                                "DLV Other",
+                                "DLV Carbon",
+                                "DLV Dispersion",
+                                "DLV Soil Carbon",
+                                "DLV Soil Nitrogen",
+                                "DLV Soil Phosphorus",
+                                "DLV Groundwater Nitrogen",
+                                "DLV Groundwater Phosphorus",
+                                "DLV Groundwater Other",
+                                "DLV Soil Km",
+                                "DLV Soil Koc",
+                                "BMP Point Models"};
+  ASSERT_EQ(std::size(labels), 35u);
+  for (const int sediments : {2, 0}) {
+    SCOPED_TRACE(sediments);
+    write("mt.cmt", table + "NUM_SED " + std::to_string(sediments) + "\n");
+    std::string list =
+        "\nChecking for presence and consistency of 2D grid mapping tables in the mapping "
+        "table file...\n"
+        // The replacement layer says so when a file opened for reading is missing.
+        "Error getting new filename from lu.asc\n";
+    for (const std::string label : labels) {
+      const bool present = label == "G&A Infiltration" || (label == "Sediments" && sediments > 0);
+      list += "  " + label + std::string(35 - label.size(), '.') + (present ? "Y\n" : "N\n");
+    }
+    const program_result r = run_project(kBase + kRain + "MAPPING_TABLE mt.cmt\n");
+    EXPECT_EQ(r.out.rfind(kBanner + kReading + list + kFinished, 0), 0u) << r.out;
+    EXPECT_EQ(r.status, 0);
+  }
+
+  fs::remove(dir_ / "mt.cmt");
+  const program_result missing = run_project(kBase + kRain + "MAPPING_TABLE mt.cmt\n");
+  const std::string unable = "\nUnable to open Mapping Table file: mt.cmt\n";
+  EXPECT_EQ(missing.out, kBanner + kReading + "Error getting new filename from mt.cmt\n" + unable +
+                             kFinished + unable + "Unable to open Mapping Table file: mt.cmt\n" +
+                             kPremature);
+  EXPECT_EQ(missing.status, 64);
+}
+
+}  // namespace

@@ -1,0 +1,451 @@
+// Start-up inside the process: the order of the stages through a recording simulation object,
+// the quiet modes, the calibration sink, the run variables and the option copy.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dates.h"
+#include "model_state.h"
+#include "run_results.h"
+#include "veska_sim.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBase =
+    "VESKAPROJECT\nSUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\n"
+    "RAIN_DURATION 30\nRAIN_INTENSITY 10\n";
+
+// Records every stage and reader it enters; the stage named `failing` stores a code with the
+// stop request instead of running, and the one named `throwing` throws 400 as a reader whose
+// file is missing does.
+class recording_sim : public veska_sim {
+ public:
+  std::vector<std::string> entered;
+  std::string failing;
+  std::string throwing;
+  std::vector<int64_t> analyzer_phases;
+
+  void do_analyzers(int64_t phase) override { analyzer_phases.push_back(phase); }
+
+ protected:
+  void run_startup_stage(const char* name, const std::function<void()>& body) override {
+    entered.emplace_back(name);
+    if (failing == name) {
+      err.code = 4000;
+      err.stop = 1;
+      return;
+    }
+    if (throwing == name) {
+      err.message << "Error: no such file\n";
+      throw 400;
+    }
+    body();
+  }
+};
+
+class StartupSequenceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "veska_sequence_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  void project(const std::string& cards) { std::ofstream("p.prj") << kBase << cards; }
+
+  // Runs the project in `sim` and returns what it printed.
+  std::string run(veska_sim& sim, const char* mode = "p.prj", run_results* sink = nullptr) {
+    ::testing::internal::CaptureStdout();
+    code_ = sim.main_veska("p.prj", sink, mode);
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  fs::path dir_;
+  fs::path previous_;
+  int64_t code_ = 0;
+};
+
+const std::vector<std::string> kStages = {
+    "main_startup", "main_readprj", "main_consistency_checks", "main_openfiles",
+    "main_sumfile_start", "main_prjvarinit", "main_alloc_and_read",
+    // the readers of main_alloc_and_read
+    "read_watershed_mask", "Read_Elevation_Map", "Determine_HMET_Elevation_Bands_Information",
+    "Alloc_memory", "Read_Dikes", "Read_Wetlands", "Read_OV_Boundary", "Setup_GIPL",
+    "Read_Infiltration", "Read_GW2", "Read_Sacramento", "Read_Conceptual_GW", "Read_Old_Streams",
+    "Read_NWSRFS_Model", "Setup_NWSRFS_Ret", "Read_OrogVar_HMET", "Setup_Snow_Variables",
+    "Read_Interception", "Read_Overland_Lakes", "Read_Retention_Depth", "Read_Overland_Roughness",
+    "Copy_Overland_Roughness_Values", "Read_Ovr_Flow_Block", "Read_Sediments",
+    "Read_Overland_Contaminants", "Read_Theta_Locations", "Read_BMPs", "ReadOVHotstart",
+    "ReadSMHotstart", "Read_New_Streams", "Read_Superlink", "Read_Drain_Pipe_Network",
+    // the later stages
+    "main_mapwrite_startfiles", "main_write_openlinknodedatasets",
+    "main_write_open_constituentdatasets", "main_BuildCheckConnectivity", "main_calc_slopes",
+    "main_calc_slopes_2_Sides", "main_setup_hmet_elevation_adjustments", "main_precip_hmet_init",
+    "main_infil_init", "main_set_start_time_info", "main_timeseries_init", "main_channel_init",
+    "main_calib_init", "main_yrm_init", "main_init_Graphics", "compute_OV_VOLSTART",
+    "init_ov_constituent_mb", "main_time_step_setup"};
+
+TEST_F(StartupSequenceTest, RunsTheStagesAndReadersInTheirOrder) {
+  project("ANALYZERS a.txt\n");
+  recording_sim sim;
+  run(sim);
+  std::vector<std::string> expected = kStages;
+  expected.push_back("add_analyzers");
+  EXPECT_EQ(sim.entered, expected);
+  EXPECT_EQ(code_, 0);
+  EXPECT_EQ(sim.analyzer_phases, (std::vector<int64_t>{8, 1, 16}));
+}
+
+TEST_F(StartupSequenceTest, StopRequestInAReaderEndsStartUpAtOnce) {
+  project("");
+  const struct {
+    std::string stage;
+    bool throws;
+  } cases[] = {{"read_watershed_mask", true},
+               {"Read_Dikes", false},
+               {"Read_BMPs", false},
+               {"Read_Drain_Pipe_Network", false},
+               {"Read_Drain_Pipe_Network", true},
+               {"main_calc_slopes", false}};
+  for (const auto& c : cases) {
+    const std::string& failing = c.stage;
+    SCOPED_TRACE(failing + (c.throws ? " throwing" : ""));
+    recording_sim sim;
+    (c.throws ? sim.throwing : sim.failing) = failing;
+    const std::string out = run(sim);
+    const auto last = std::find(kStages.begin(), kStages.end(), failing);
+    ASSERT_NE(last, kStages.end());
+    EXPECT_EQ(sim.entered, std::vector<std::string>(kStages.begin(), last + 1));
+    EXPECT_EQ(code_, c.throws ? 400 : 4000);
+    EXPECT_TRUE(sim.analyzer_phases.empty());
+    EXPECT_TRUE(
+        out.ends_with("VESKA ending prematurely. Please correct errors.VESKA Terminated.\n"))
+        << out;
+  }
+}
+
+// Read_Old_Streams is read without a check, so its stop request ends start-up at the next
+// reader's check.
+TEST_F(StartupSequenceTest, ReaderWithoutCheckLeavesItsStopToTheNextCheck) {
+  project("");
+  recording_sim sim;
+  sim.failing = "Read_Old_Streams";
+  run(sim);
+  const auto next = std::find(kStages.begin(), kStages.end(), "Read_NWSRFS_Model");
+  EXPECT_EQ(sim.entered, std::vector<std::string>(kStages.begin(), next + 1));
+}
+
+TEST_F(StartupSequenceTest, QuietModesSilenceTheirLines) {
+  std::ofstream("mt.cmt") << "VESKA_INDEX_MAP_TABLES\n";
+  const struct {
+    const char* name;
+    const char* mode;
+    std::string cards;
+    bool reading, list, finished, init_time, running, run_time;
+  } cases[] = {
+      {"calibration-quiet", "-slm", "MAPPING_TABLE mt.cmt\n", false, false, false, false, false,
+       false},
+      {"-slmx", "-slmx", "MAPPING_TABLE mt.cmt\n", true, true, true, true, true, true},
+      {"-s", "-s", "MAPPING_TABLE mt.cmt\n", true, true, true, true, true, true},
+      {"super-quiet", "p.prj", "SUPER_QUIET\n", true, false, false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    project(c.cards);
+    veska_sim sim;
+    const std::string out = run(sim, c.mode);
+    EXPECT_EQ(code_, 0) << out;
+    const auto has = [&out](const char* text) { return out.find(text) != std::string::npos; };
+    EXPECT_EQ(has("reading run parameters from project file: p.prj\n"), c.reading) << out;
+    EXPECT_EQ(has("Checking for presence"), c.list) << out;
+    EXPECT_EQ(has("\nfinished reading project file\n"), c.finished) << out;
+    EXPECT_EQ(has("total time to init(s): "), c.init_time) << out;
+    EXPECT_EQ(has("Running...."), c.running) << out;
+    EXPECT_EQ(has("Run time: "), c.run_time) << out;
+  }
+}
+
+TEST_F(StartupSequenceTest, HandedInSinkIsBorrowedAndKeepsTheOptimiseFlag) {
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "refused project" : "good project");
+    project(failing ? "CHAN_DRAIN\n" : "");
+    auto* sink = new run_results;
+    int64_t optimize = 0;
+    {
+      recording_sim sim;
+      run(sim, "p.prj", sink);
+      EXPECT_EQ(code_, failing ? 35 : 0);
+      optimize = sim.state->optimize;
+      EXPECT_FALSE(sim.state->calib_results_owned);
+      EXPECT_EQ(sim.state->calib_results, nullptr);  // the run gives it back
+    }
+    EXPECT_EQ(optimize, 1);
+    sink->allocate(1, 1);  // still the caller's to use and release
+    delete sink;
+  }
+}
+
+TEST_F(StartupSequenceTest, OptimizeCardWithoutSinkGivesAnOwnedSink) {
+  project("OPTIMIZE opt.out\n");
+  recording_sim sim;
+  run(sim);
+  EXPECT_EQ(sim.state->optimize, 1);
+  EXPECT_STREQ(sim.state->optimize_file, "opt.out");
+  ASSERT_NE(sim.state->calib_results, nullptr);
+  EXPECT_TRUE(sim.state->calib_results_owned);
+  EXPECT_EQ(sim.state->calib_results->event_count, 0);
+  EXPECT_EQ(sim.state->calib_results->event_slots(), 2);
+  // Released with the simulation object; the address sanitizer reports a leak otherwise.
+}
+
+// The checks on the options alone, without a project file.
+TEST(ConsistencyChecks, FirstFailingCheckWinsAndTheSwitchesAreDerived) {
+  using setup = std::function<void(main_var_struct&)>;
+  const auto penman = [](main_var_struct& s) {
+    s.options.long_term = 1;
+    s.options.et_calc_penman = 1;
+    s.options.albedo = 1;
+    s.job.infiltration_method = 2;
+  };
+  const struct {
+    const char* name;
+    setup set;
+    int64_t code;
+    std::string printed;
+  } cases[] = {
+      {"both ET methods",
+       [](main_var_struct& s) {
+         s.options.long_term = 1;
+         s.options.et_calc_penman = s.options.et_calc_deardorff = 1;
+       },
+       7, ""},
+      {"two weather formats",
+       [](main_var_struct& s) { s.options.hmet_okb = s.options.hmet_samson = 1; }, 8, ""},
+      {"long term without ET", [](main_var_struct& s) { s.options.long_term = 1; }, 9, ""},
+      {"Penman without transmission coefficient",
+       [&](main_var_struct& s) {
+         penman(s);
+         s.options.vheight = 1;
+       },
+       23, ""},
+      {"Penman without wilting point",
+       [&](main_var_struct& s) {
+         penman(s);
+         s.options.vheight = s.options.tcoeff = s.options.canopy = 1;
+       },
+       25, ""},
+      {"Penman with Richards needs no vegetation maps",
+       [&](main_var_struct& s) {
+         penman(s);
+         s.job.infiltration_method = 4;
+         s.options.aquifer_delta_z = -999.9;
+       },
+       0, ""},
+      {"Richards groundwater without aquifer depth",
+       [](main_var_struct& s) {
+         s.job.infiltration_method = 4;
+         s.options.gw_simulation = 1;
+         s.options.gw_porosity_map = s.options.gw_hycond_map = 1;
+         s.options.aquifer_delta_z = -999.9;
+       },
+       32, ""},
+      {"hydraulic conductivity warning does not hide Sacramento",
+       [](main_var_struct& s) {
+         s.options.gw_simulation = 1;
+         s.options.gw_porosity_map = 1;
+         s.options.gw_hycond_map = s.options.gw_unif_hycond = 1;
+         s.options.sacramento = 1;
+       },
+       42, ""},
+      {"framework with PURV and an event",
+       [](main_var_struct& s) {
+         s.options.yrm = s.options.purv = s.options.yrm_event_num_flag = 1;
+         s.options.yrm_event_num = 3;
+         std::strcpy(s.options.purv_file, "pv");
+       },
+       0,
+       "Running VESKA in YRM environment\nVESKA will share data with PURV through file: pv\n"
+       "This is an event call of VESKA by YRM, yrm_event_num=3\n"},
+      {"framework alone", [](main_var_struct& s) { s.options.yrm = 1; }, 43,
+       "Running VESKA in YRM environment\n"},
+      {"event number without value",
+       [](main_var_struct& s) {
+         s.options.yrm = s.options.purv = s.options.yrm_event_num_flag = 1;
+         s.options.yrm_event_num = -1;
+       },
+       44, ""},
+      {"PURV alone", [](main_var_struct& s) { s.options.purv = 1; }, 46, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    veska_sim sim;
+    sim.state->precip.rain_intensity = 10;
+    sim.state->precip.rain_duration = 30;
+    c.set(*sim.state);
+    ::testing::internal::CaptureStdout();
+    sim.main_consistency_checks();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    if (c.code == 42) {
+      EXPECT_NE(out.find("hydraulic\nconductivity"), std::string::npos) << out;  // warning 40
+    } else if (!c.printed.empty()) {
+      EXPECT_EQ(out.substr(0, c.printed.size()), c.printed) << out;
+    }
+    EXPECT_EQ(sim.err.code, c.code);
+  }
+
+  for (const int32_t channel : {3, 0}) {
+    SCOPED_TRACE(channel);
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.precip.rain_intensity = 10;
+    s.precip.rain_duration = 30;
+    s.job.channel_routing_method = channel;
+    s.job.infiltration_method = 3;
+    s.options.soil_erosion = 1;
+    s.overland_chan_discharge = 1;
+    s.conductivity = s.moisture = 1;
+    sim.main_consistency_checks();
+    EXPECT_EQ(sim.err.code, 0);
+    EXPECT_EQ(s.channel_sediment, channel == 3 ? 1 : 0);
+    EXPECT_EQ(s.overland_chan_discharge, channel == 3 ? 1 : 0);
+    EXPECT_EQ(s.conductivity + s.moisture, 0);  // layered soil has no Green-Ampt maps
+  }
+}
+
+TEST(RunResults, SlotsHoldEveryEventAtEveryLocation) {
+  run_results sink;
+  EXPECT_EQ(sink.peaks, nullptr);
+  sink.allocate(2, 3);
+  EXPECT_EQ(sink.event_slots(), 8);
+  EXPECT_EQ(sink.slot(1, 1), 2);
+  EXPECT_EQ(sink.slot(2, 3), 7);
+  for (int64_t k = 0; k < sink.event_slots(); ++k) {
+    EXPECT_EQ(sink.peaks[k], 0.0);
+    sink.volumes[k] = 1.0;
+  }
+  for (int64_t l = 0; l <= sink.location_count; ++l) sink.qp_loc[l] = sink.vol_loc[l] = 2.0;
+  sink.release();
+  EXPECT_EQ(sink.peaks, nullptr);
+  EXPECT_EQ(sink.qp_loc, nullptr);
+  sink.release();
+}
+
+TEST_F(StartupSequenceTest, RunVariablesFollowTheTimeStepRules) {
+  const struct {
+    double timestep, st_time_step, hyd_freq;
+    int64_t map_freq, snow_calibrate;
+    double time_step, new_st_time_step;
+    int64_t hyd_steps, map_steps, super_quiet;
+  } rows[] = {
+      {30, 0, 15, 60, 0, 30, 30, 30, 120, 0},  {30, 10, 15, 60, 0, 10, 10, 90, 360, 0},
+      {10, 30, 15, 60, 0, 10, 30, 90, 360, 0}, {10, 0, 0, 60, 0, 10, 10, 360, 360, 0},
+      {7, 0, 15, 1, 0, 7, 7, 128, 8, 0},       {10, 0, 15, 0, 0, 10, 10, 90, 2160, 0},
+      {30, 10, 15, 60, 1, 30, 30, 30, 120, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.timestep << "/" << r.st_time_step << " hyd " << r.hyd_freq
+                                    << " map " << r.map_freq << " snow " << r.snow_calibrate);
+    veska_sim sim;
+    tavrinjobcontrolrecord& job = sim.state->job;
+    job.timestep = r.timestep;
+    job.st_time_step = r.st_time_step;
+    job.hyd_freq = r.hyd_freq;
+    job.map_freq = r.map_freq;
+    job.outslope = 0.001;
+    sim.state->snow_calibrate = r.snow_calibrate;
+    ::testing::internal::CaptureStdout();
+    sim.main_prjvarinit();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sim.state->time_step, r.time_step);
+    EXPECT_EQ(sim.state->base_time_step, r.time_step);
+    EXPECT_EQ(job.st_time_step, r.new_st_time_step);
+    EXPECT_EQ(sim.state->hyd_interval_steps, r.hyd_steps);
+    EXPECT_EQ(sim.state->map_interval_steps, r.map_steps);
+    EXPECT_EQ(sim.state->super_quiet, r.super_quiet);
+    EXPECT_EQ(out.find("hydrograph time step not specified") != std::string::npos, r.hyd_freq == 0)
+        << out;
+    EXPECT_EQ(out.find("solution time step not specified") != std::string::npos, r.map_freq == 0)
+        << out;
+    EXPECT_EQ(job.hyd_freq, r.hyd_freq);  // the project value is left as given
+  }
+}
+
+TEST_F(StartupSequenceTest, OptionCopySetsTheDerivedRunVariables) {
+  std::ofstream("lu.asc") << "north: 20\nsouth: 0\neast: 20\nwest: 0\nrows: 1\ncols: 1\n1\n";
+  std::ofstream("mt.cmt")
+      << "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"lu.asc\" \"LANDUSE\"\nROUGHNESS \"LANDUSE\"\n";
+  const auto copied = [&](const std::string& cards, auto check) {
+    SCOPED_TRACE(cards);
+    project(cards);
+    recording_sim sim;
+    sim.failing = "main_consistency_checks";  // the copy alone, whatever the checks say
+    run(sim);
+    check(*sim.state);
+  };
+  copied("END_TIME 2005 6 1 12 0\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.abs_end_flag, 1);
+    EXPECT_DOUBLE_EQ(s.abs_end_time, greg_2_jul(2005, 6, 1, 12, 0, 0.0));
+    EXPECT_DOUBLE_EQ(s.abs_end_time - greg_2_jul(2005, 6, 1, 0, 0, 0.0), 0.5);
+  });
+  copied("", [](main_var_struct& s) { EXPECT_EQ(s.abs_end_flag, 0); });
+  copied("EVENT_MIN_Q 0.3\n", [](main_var_struct& s) { EXPECT_EQ(s.event_min_q, 0.05); });
+  copied("LONG_TERM\nEVENT_MIN_Q 0.3\n", [](main_var_struct& s) { EXPECT_EQ(s.event_min_q, 0.3); });
+  copied("CHAN_BACKWATER\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.chan_drain_routing, 1);
+    EXPECT_EQ(s.chan_drain_network + s.chan_explicit + s.chan_mesh_routing, 0);
+  });
+  copied("CHAN_EXPLIC\nREAD_CHAN_HOTSTART hs\nWRITE_CHAN_HOTSTART out\n", [](main_var_struct& s) {
+    EXPECT_STREQ(s.chan_hotstart_in_depth, "hs.dht");
+    EXPECT_STREQ(s.chan_hotstart_in_flow, "hs.qht");
+    EXPECT_STREQ(s.chan_hotstart_out_depth, "out.dht");
+    EXPECT_EQ(s.read_chan_hotstart, 1);
+    EXPECT_EQ(s.new_streams, 1);
+  });
+  copied("PURV pv\nMOIST_TO_PURV m.asc\n", [](main_var_struct& s) {
+    EXPECT_STREQ(s.purv_path, "exchange/pv");
+    EXPECT_STREQ(s.moist_to_purv_file, "exchange/m.asc");
+  });
+  copied("RATE_OF_INFIL r.out\n", [](main_var_struct& s) { EXPECT_EQ(s.rate_of_infil, 0); });
+  copied("GREEN_AMPT\nRATE_OF_INFIL r.out\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.rate_of_infil, 1);
+    EXPECT_EQ(s.inf_green_ampt, 1);
+  });
+  copied("MANNING_N 0.05\nMAPPING_TABLE mt.cmt\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.mtable_flags.roughness, 1);
+    EXPECT_EQ(s.roughness, 0);
+    EXPECT_EQ(s.moisture, 1);
+  });
+  copied("MAPPING_TABLE mt.cmt\n", [](main_var_struct& s) { EXPECT_EQ(s.roughness, 1); });
+  copied("GW_SIMULATION\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.gw_simulation, 0);
+    EXPECT_EQ(s.stream_loss, 0);
+  });
+  copied("WATER_TABLE wt.asc\nGW_SIMULATION\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.gw_simulation, 1);
+    EXPECT_EQ(s.stream_loss, 1);
+  });
+  copied("START_DATE 2005 6 1\nSTART_TIME 13 30\nSOIL_MOIST_DEPTH 0.5\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.uniform_rain, 1);
+    EXPECT_EQ(s.rain_on, 1);
+    EXPECT_EQ(s.start_hhmm, 1330);
+    EXPECT_EQ(s.start_yyyymmdd, 20050601);
+    EXPECT_DOUBLE_EQ(s.current_time, greg_2_jul(2005, 6, 1, 13, 30, 0.0));
+    EXPECT_DOUBLE_EQ(s.soil_moist_depth, 50.0);
+  });
+}
+
+}  // namespace
