@@ -102,6 +102,19 @@ void read_grass_header(FILE* stream, grass_header& header) {
   if (std::fscanf(stream, "%5s %ld\n", label, &count) == 2) header.cols = count;
 }
 
+grass_header read_grass_header(FILE* stream, double& north, double& south, double& east,
+                               double& west, int64_t& rows, int64_t& cols) {
+  grass_header header{north, south, east, west, 0, 0};
+  read_grass_header(stream, header);
+  north = header.north;
+  south = header.south;
+  east = header.east;
+  west = header.west;
+  rows = header.rows;
+  cols = header.cols;
+  return header;
+}
+
 grass_size_fault check_grass_size(const grass_header& header, int64_t grid_rows,
                                   int64_t grid_cols) {
   const bool rows_differ = header.rows != grid_rows;
@@ -120,14 +133,7 @@ void read_grass_map(gFILE& file, const char* name, int64_t mode, double& north, 
   err_struct err;
   err.code = 400;
 
-  grass_header header{north, south, east, west, 0, 0};
-  read_grass_header(file, header);
-  north = header.north;
-  south = header.south;
-  east = header.east;
-  west = header.west;
-  rows = header.rows;
-  cols = header.cols;
+  const grass_header header = read_grass_header(file, north, south, east, west, rows, cols);
 
   const grass_size_fault fault = check_grass_size(header, grid_rows, grid_cols);
   if (fault != grass_size_fault::none) throw_record(err, size_fault_text(fault), name);

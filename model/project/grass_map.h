@@ -26,6 +26,10 @@ struct grass_header {
 // size check.
 void read_grass_header(FILE* stream, grass_header& header);
 
+// The same, starting from and handing back the caller's own header variables.
+grass_header read_grass_header(FILE* stream, double& north, double& south, double& east,
+                               double& west, int64_t& rows, int64_t& cols);
+
 enum class grass_size_fault { none, rows_and_cols, rows, cols };
 
 // How the map's size differs from the grid's, tested in this order.

@@ -380,14 +380,7 @@ void GISMTable::read_index_map(gFILE& file, const char* name, double& north, dou
   if (stream == nullptr || mask == nullptr) return;
   std::vector<int64_t> num(static_cast<std::size_t>(largest_id < 0 ? 0 : largest_id) + 1, 0);
 
-  grass_header header{north, south, east, west, 0, 0};
-  read_grass_header(stream, header);
-  north = header.north;
-  south = header.south;
-  east = header.east;
-  west = header.west;
-  rows = header.rows;
-  cols = header.cols;
+  const grass_header header = read_grass_header(stream, north, south, east, west, rows, cols);
 
   if (err != nullptr) err->set_file_name(name);
   switch (check_grass_size(header, grid_rows, grid_cols)) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -61,12 +62,8 @@ using program_runner::write_file;
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "veska_program_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  scratch_folder folder_;
+  const fs::path dir_ = folder_.path();
 
   // Runs `program` (veska unless named) in the test's folder with `args`, the environment
   // settings `env` (CONTENT_LENGTH is removed unless set there) and `input` on standard input.
@@ -80,8 +77,6 @@ class ProgramTest : public ::testing::Test {
     if (!fs::exists(link)) fs::create_symlink(VESKA_BIN, link);
     return link.string();
   }
-
-  fs::path dir_;
 };
 
 TEST_F(ProgramTest, PrintsBannerAndUsageWithoutRunForNoArgumentOrUnknownSwitch) {

@@ -15,6 +15,7 @@
 
 #include "model_state.h"
 #include "run_results.h"
+#include "scratch_folder.h"
 #include "veska_sim.h"
 
 namespace {
@@ -80,18 +81,10 @@ class scripted_sim : public veska_sim {
 // Each test runs in a fresh folder, where the finish appends to out_time.out.
 class RunDriverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "veska_driver_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-    std::ofstream("p.prj") << kRunnableProject;
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  working_folder folder_;
+  const fs::path dir_ = folder_.path();
+
+  void SetUp() override { std::ofstream("p.prj") << kRunnableProject; }
 
   std::string out_time() {
     std::ifstream in(dir_ / "out_time.out");
@@ -99,9 +92,6 @@ class RunDriverTest : public ::testing::Test {
     text << in.rdbuf();
     return text.str();
   }
-
-  fs::path dir_;
-  fs::path previous_;
 };
 
 // The process number leads the run-time line when the run has several threads.

@@ -12,6 +12,7 @@
 #include "err_struct.h"
 #include "error_catalogue.h"
 #include "program_runner.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -45,12 +46,8 @@ bool ends_with(const std::string& text, const std::string& ending) {
 
 class StartupProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "veska_startup_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  scratch_folder folder_;
+  const fs::path dir_ = folder_.path();
 
   void write(const std::string& name, const std::string& text) {
     program_runner::write_file(dir_ / name, text);
@@ -65,8 +62,6 @@ class StartupProgramTest : public ::testing::Test {
   void write_index_map(const std::string& name) {
     write(name, "north: 20\nsouth: 0\neast: 20\nwest: 0\nrows: 1\ncols: 1\n1\n");
   }
-
-  fs::path dir_;
 };
 
 const std::regex kRunTail(

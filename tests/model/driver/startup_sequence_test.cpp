@@ -14,6 +14,7 @@
 #include "dates.h"
 #include "model_state.h"
 #include "run_results.h"
+#include "scratch_folder.h"
 #include "veska_sim.h"
 
 namespace {
@@ -54,17 +55,9 @@ class recording_sim : public veska_sim {
 
 class StartupSequenceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "veska_sequence_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
+  working_folder folder_;
+  const fs::path dir_ = folder_.path();
+
   void project(const std::string& cards) { std::ofstream("p.prj") << kBase << cards; }
 
   // Runs the project in `sim` and returns what it printed.
@@ -74,8 +67,6 @@ class StartupSequenceTest : public ::testing::Test {
     return ::testing::internal::GetCapturedStdout();
   }
 
-  fs::path dir_;
-  fs::path previous_;
   int64_t code_ = 0;
 };
 

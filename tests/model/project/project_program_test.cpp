@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -24,12 +25,8 @@ const std::string kPremature =
 
 class ProjectProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "veska_project_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  scratch_folder folder_;
+  const fs::path dir_ = folder_.path();
 
   void write(const std::string& name, const std::string& text) {
     program_runner::write_file(dir_ / name, text);
@@ -41,8 +38,6 @@ class ProjectProgramTest : public ::testing::Test {
     write("p.prj", "VESKAPROJECT\n" + kRunnable + cards);
     return run("p.prj");
   }
-
-  fs::path dir_;
 };
 
 bool ends_with(const std::string& text, const std::string& ending) {

@@ -9,7 +9,7 @@
 class scratch_folder {
  public:
   scratch_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "core_test_XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "suite_test_XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~scratch_folder() {
@@ -24,4 +24,20 @@ class scratch_folder {
 
  private:
   std::filesystem::path path_;
+};
+
+// A scratch folder that is the working directory while it lives, for code that writes into
+// the working directory.
+class working_folder : public scratch_folder {
+ public:
+  working_folder() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path());
+  }
+  ~working_folder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+
+ private:
+  std::filesystem::path previous_;
 };
