@@ -8,51 +8,12 @@
 #include "control_keywords.h"
 #include "kalddata.h"
 #include "number_io.h"
+#include "section_lines.h"
 #include "text_utilities.h"
 
 namespace kald {
 
 namespace {
-
-// The items of a line as the line splitter counts them (separators blank, tab and comma).
-class Items {
- public:
-  explicit Items(std::string_view line) : line_(line) {
-    const std::size_t n = len_trim(line);
-    std::size_t i = 0;
-    while (i < n) {
-      while (i < n && is_separator(line[i])) ++i;
-      if (i >= n) break;
-      const std::size_t start = i;
-      while (i < n && !is_separator(line[i])) ++i;
-      spans_.push_back({start, i - start});
-    }
-  }
-  int count() const { return static_cast<int>(spans_.size()); }
-  // Item k, 1-based.
-  std::string_view operator[](int k) const {
-    const auto& [start, length] = spans_[static_cast<std::size_t>(k - 1)];
-    return line_.substr(start, length);
-  }
-  std::size_t start(int k) const { return spans_[static_cast<std::size_t>(k - 1)].first; }
-
- private:
-  static bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
-  std::string_view line_;
-  std::vector<std::pair<std::size_t, std::size_t>> spans_;
-};
-
-bool read_int(std::string_view text, std::int32_t& value) {
-  int bad = 0;
-  intrd_(bad, text, value);
-  return bad == 0;
-}
-
-bool read_real(std::string_view text, double& value) {
-  int bad = 0;
-  drealrd_(bad, text, value);
-  return bad == 0;
-}
 
 // Blanks `length` characters of `line` from `pos`.
 void blank_out(std::span<char> line, std::size_t pos, std::size_t length) {
@@ -105,11 +66,11 @@ class ControlDataReader {
     line_message(file_, before, after);
     return false;
   }
-  bool int_item(const Items& items, int k, std::int32_t& value) {
-    return read_int(items[k], value) || illegal();
+  bool int_item(const LineItems& items, int k, std::int32_t& value) {
+    return read_int_item(items[k], value) || illegal();
   }
-  bool real_item(const Items& items, int k, double& value) {
-    return read_real(items[k], value) || illegal();
+  bool real_item(const LineItems& items, int k, double& value) {
+    return read_real_item(items[k], value) || illegal();
   }
 
   // A number keyword of the general reader, rounded; negative values refused.
@@ -135,7 +96,7 @@ class ControlDataReader {
 
   bool line1() {
     if (!next_line(true)) return false;
-    const Items items(d_.cline.view());
+    const LineItems items(d_.cline.view());
     if (items.count() < 2) return insufficient();
     const std::string_view rstfle = items[1].substr(0, 20);
     if (rstfle == "restart") {
@@ -173,7 +134,7 @@ class ControlDataReader {
         !counted_keyword("nequation", "NEQUATION", d_.nequation)) {
       return false;
     }
-    const Items items(d_.cline.view());
+    const LineItems items(d_.cline.view());
     if (items.count() < 4) return insufficient();
     if (items.count() == 4) {
       return line_msg("Number of observation groups (NOBSGP) must be provided on line ", ".");
@@ -251,7 +212,7 @@ class ControlDataReader {
       return orr_message();
     }
 
-    const Items items(d_.cline.view());
+    const LineItems items(d_.cline.view());
     if (items.count() < 4) return insufficient();
     if (!int_item(items, 1, d_.ntplfle) || !int_item(items, 2, d_.ninsfle)) return false;
     if (d_.ntplfle < 1 || d_.ninsfle < 1) return illegal();
@@ -310,7 +271,7 @@ class ControlDataReader {
   bool line4() {
     if (!next_line(false)) return false;
     {
-      const Items items(d_.cline.view());
+      const LineItems items(d_.cline.view());
       if (items.count() < 5) return insufficient();
       if (!real_item(items, 1, d_.rlambda1) || !real_item(items, 2, d_.rlamfac) ||
           !real_item(items, 3, d_.phiratsuf) || !real_item(items, 4, d_.phiredlam) ||
@@ -369,7 +330,7 @@ class ControlDataReader {
     flag_word(" nolamforgive", " lamforgive", d_.lamforgive);
     flag_word(" noderforgive", " derforgive", d_.derforgive);
 
-    const Items items(d_.cline.view());
+    const LineItems items(d_.cline.view());
     d_.jacupdate = 0;
     if (items.count() < 6) return true;
     if (!int_item(items, 6, d_.jacupdate)) return false;
@@ -388,7 +349,7 @@ class ControlDataReader {
     std::int32_t ifail = 0;
     get_absparmax_(ifail, file_);
     if (ifail != 0) return false;
-    const Items items(d_.cline.view());
+    const LineItems items(d_.cline.view());
     if (items.count() < 3) {
       for (int i = 1; i <= 10; ++i) {
         if (d_.absparmax(i) > unset_limit) {
@@ -449,13 +410,14 @@ class ControlDataReader {
     if (ifail != 0) return false;
 
     {
-      const Items items(d_.cline.view());
+      const LineItems items(d_.cline.view());
       if (items.count() < 1) return insufficient();
       if (!real_item(items, 1, d_.phiredswh)) return false;
       d_.splitswh = 0.0;
       std::int32_t second = 0;
       double third = 0.0;
-      if (items.count() >= 3 && read_int(items[2], second) && read_real(items[3], third)) {
+      if (items.count() >= 3 && read_int_item(items[2], second) &&
+          read_real_item(items[3], third)) {
         d_.splitswh = third;
         blank_out(line, items.start(3), items[3].size());
       }
@@ -463,10 +425,10 @@ class ControlDataReader {
 
     d_.doaui = "noaui";
     d_.dosenreuse = "nosenreuse";
-    const Items items(d_.cline.view());
+    const LineItems items(d_.cline.view());
     if (items.count() < 2) return true;
     int first_word = 2;
-    if (std::int32_t noptswitch = 0; read_int(items[2], noptswitch)) {
+    if (std::int32_t noptswitch = 0; read_int_item(items[2], noptswitch)) {
       d_.noptswitch = std::max(noptswitch, 0);
       first_word = 3;
     }
@@ -507,7 +469,7 @@ class ControlDataReader {
                       ", but not both.");
     }
     {
-      const Items items(d_.cline.view());
+      const LineItems items(d_.cline.view());
       if (items.count() < 6) return insufficient();
       if (!int_item(items, 1, d_.noptmax) || !real_item(items, 2, d_.phiredstp) ||
           !int_item(items, 3, d_.nphistp) || !int_item(items, 4, d_.nphinored) ||
@@ -543,14 +505,14 @@ class ControlDataReader {
       }
     }
     spacesub_(d_.cline.span());
-    const Items items(d_.cline.view());
+    const LineItems items(d_.cline.view());
     if (items.count() < 9) return true;
     return phiabandon(items[9]);
   }
 
   bool phiabandon(std::string_view item) {
     const bool prediction_or_pareto = d_.kaldmode == 2 || d_.kaldmode == 4;
-    if (double value = 0.0; read_real(item, value)) {
+    if (double value = 0.0; read_real_item(item, value)) {
       if (value <= 0.0) {
         value = not_supplied;
       } else if (prediction_or_pareto) {
@@ -584,10 +546,10 @@ class ControlDataReader {
       if (status == ReadStatus::error) {
         return message("Error reading PHIABANDON values from file " + file_name + ".");
       }
-      const Items items(line.view());
+      const LineItems items(line.view());
       if (items.count() == 0) continue;
       double value = 0.0;
-      if (!read_real(items[1], value)) {
+      if (!read_real_item(items[1], value)) {
         return message("Error reading PHIABANDON values from file " + file_name + ".");
       }
       d_.phiabandon(count++) = value;
@@ -644,7 +606,7 @@ class ControlDataReader {
         pair.target = 0;
       }
     }
-    const Items items(d_.cline.view());
+    const LineItems items(d_.cline.view());
     if (items.count() < 3) return insufficient();
     if (!int_item(items, 1, d_.icov) || !int_item(items, 2, d_.icor) ||
         !int_item(items, 3, d_.ieig)) {

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "text_utilities.h"
+
 namespace kald {
 
 namespace {
-
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 // The first free-format item of `text`, or nothing when the text holds only separators.
 std::optional<std::string> first_item(std::string_view text) {
@@ -20,7 +20,7 @@ std::optional<std::string> first_item(std::string_view text) {
         start + 1, close == std::string_view::npos ? std::string_view::npos : close - start - 1));
   }
   std::size_t end = start;
-  while (end < text.size() && !is_separator(text[end])) ++end;
+  while (end < text.size() && !is_word_separator(text[end])) ++end;
   return std::string(text.substr(start, end - start));
 }
 

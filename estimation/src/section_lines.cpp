@@ -3,21 +3,18 @@
 #include "fixed_text.h"
 #include "kalddata.h"
 #include "number_io.h"
+#include "text_utilities.h"
 
 namespace kald {
-
-namespace {
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
-}  // namespace
 
 LineItems::LineItems(std::string_view line) : line_(line) {
   const std::size_t n = len_trim(line);
   std::size_t i = 0;
   while (i < n) {
-    while (i < n && is_separator(line[i])) ++i;
+    while (i < n && is_word_separator(line[i])) ++i;
     if (i >= n) break;
     const std::size_t start = i;
-    while (i < n && !is_separator(line[i])) ++i;
+    while (i < n && !is_word_separator(line[i])) ++i;
     spans_.emplace_back(start, i - start);
   }
 }

@@ -21,6 +21,8 @@ class LineItems {
   int count() const { return static_cast<int>(spans_.size()); }
   // Item k, 1-based; empty outside 1..count().
   std::string_view operator[](int k) const;
+  // Where item k starts in the line, for k in 1..count().
+  std::size_t start(int k) const { return spans_[static_cast<std::size_t>(k - 1)].first; }
 
  private:
   std::string_view line_;

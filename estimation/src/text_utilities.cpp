@@ -3,11 +3,6 @@
 #include <cstring>
 
 namespace kald {
-namespace {
-
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
-
-}  // namespace
 
 void linspl_(int& ifail, int n, std::span<int> left, std::span<int> right, std::string_view line) {
   ifail = 0;
@@ -22,13 +17,13 @@ void linspl_(int& ifail, int n, std::span<int> left, std::span<int> right, std::
   }
   int j = 0;  // 0-based position of the scan
   for (int k = 0; k < n; ++k) {
-    while (j < len && is_separator(line[static_cast<std::size_t>(j)])) ++j;
+    while (j < len && is_word_separator(line[static_cast<std::size_t>(j)])) ++j;
     if (j >= len) {
       ifail = 1;
       return;
     }
     left[static_cast<std::size_t>(k)] = j + 1;
-    while (j < len && !is_separator(line[static_cast<std::size_t>(j)])) ++j;
+    while (j < len && !is_word_separator(line[static_cast<std::size_t>(j)])) ++j;
     right[static_cast<std::size_t>(k)] = j;
     if (j >= len && k < n - 1) {
       ifail = 1;

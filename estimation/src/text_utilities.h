@@ -14,6 +14,9 @@ namespace kald {
 // Stands for a blank inside quoted text while a line is split into words.
 inline constexpr char substitute_char = static_cast<char>(211);
 
+// The separators between the words of a line.
+constexpr bool is_word_separator(char c) { return c == ' ' || c == '\t' || c == ','; }
+
 // Columns of the first n words of `line` (separators: blank, tab, comma): word k (1..n) spans
 // columns left[k-1]..right[k-1]. Fails on a blank line or fewer than n words. `left` and `right`
 // hold at least n elements.

@@ -12,12 +12,6 @@
 namespace kald::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
-using Edit = std::function<void(Lines&)>;
-
-Edit set_line(int n, std::string text) {
-  return [n, text](Lines& lines) { lines[static_cast<std::size_t>(n - 1)] = text; };
-}
 Edit remove_line(int n) {
   return [n](Lines& lines) { lines.erase(lines.begin() + (n - 1)); };
 }
@@ -29,24 +23,13 @@ Edit insert_after(int n, Lines inserted) {
     lines.insert(lines.begin() + n, inserted.begin(), inserted.end());
   };
 }
-Edit both(Edit a, Edit b) {
-  return [a, b](Lines& lines) {
-    a(lines);
-    b(lines);
-  };
-}
 
 // The base case read with the given switches.
 class FrameReadingTest : public ControlReadingTest {
  protected:
-  void TearDown() override {
-    qorkald = QorKaldState{};
-    kald_units().close_all();
-    ControlReadingTest::TearDown();
-  }
   int read_reference(const Edit& edit = {}, std::int32_t restart = 0, std::int32_t p1 = 0,
                      std::int32_t fswitch = 0) {
-    Lines lines = base_case_lines();
+    Lines lines = reference_lines();
     if (edit) edit(lines);
     write_lines("case.kld", lines);
     std::int32_t ifail = -1;

@@ -18,24 +18,6 @@
 namespace kald::testing {
 namespace {
 
-const std::string banner = "\n QorKALD Version 17.0.\n";
-const std::string rule = " " + std::string(78, '*') + "\n";
-
-// The error frame around a message that fits one line.
-std::string framed(const std::string& message) {
-  return "\n" + rule + " Error condition prevents continued KALD execution:-\n\n " + message +
-         "\n" + rule;
-}
-
-// The output up to the frame's closing rule, so that what the run manager adds after it does
-// not matter.
-std::string through_frame(const std::string& out) {
-  const std::size_t heading = out.find(" Error condition prevents");
-  if (heading == std::string::npos) return out;
-  const std::size_t close = out.find(rule, heading);
-  return close == std::string::npos ? out : out.substr(0, close + rule.size());
-}
-
 struct ProgramCase {
   const char* what;
   Edit edit;
@@ -44,36 +26,19 @@ struct ProgramCase {
   const char* message;
 };
 
-class ControlSectionsProgram : public ::testing::TestWithParam<ProgramCase> {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kald_sections_prog_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-
-  std::filesystem::path folder_;
-};
+class ControlSectionsProgram : public ScratchFolderTest<::testing::TestWithParam<ProgramCase>> {};
 
 TEST_P(ControlSectionsProgram, FramesTheMessageAndEndsWithStatusOne) {
   const ProgramCase& c = GetParam();
-  Lines lines = reference_case();
+  Lines lines = reference_lines();
   if (c.edit) c.edit(lines);
   const std::string name =
       std::string(c.arguments).starts_with("\"my case") ? "my case.kld" : "case.kld";
-  write_text_file((folder_ / name).string(), lines);
-  for (const auto& [file, contents] : c.files) write_text_file((folder_ / file).string(), contents);
+  write_lines((folder_ / name).string(), lines);
+  for (const auto& [file, contents] : c.files) write_lines((folder_ / file).string(), contents);
   const auto result = program_runner::run(folder_, QORKALD_BIN, c.arguments);
   EXPECT_EQ(through_frame(result.out), banner + framed(c.message));
   EXPECT_EQ(result.status, 1);
-}
-
-Edit set_line(int n, std::string text) {
-  return [n, text](Lines& l) { l[static_cast<std::size_t>(n - 1)] = text; };
 }
 
 Edit observation_file_section() {

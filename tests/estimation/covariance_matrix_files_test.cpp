@@ -11,7 +11,7 @@ namespace {
 Edit covariance_file(const std::string& name, const Lines& contents) {
   return [name, contents](Lines& l) {
     l[16] = "obsgp \"" + name + "\"";
-    write_text_file(name, contents);
+    write_lines(name, contents);
   };
 }
 

@@ -17,13 +17,6 @@ namespace {
 // The entry run in this process, so that what it leaves in `kalddata` can be seen.
 class EntryTest : public ControlReadingTest {
  protected:
-  void TearDown() override {
-    qorkald = QorKaldState{};
-    kald_units().close_all();
-    case_block().clear();
-    ControlReadingTest::TearDown();
-  }
-
   static int run(const std::vector<const char*>& arguments, const std::string& input) {
     std::istringstream in(input);
     return qorkald_entry(arguments, in);
@@ -31,7 +24,7 @@ class EntryTest : public ControlReadingTest {
 };
 
 TEST_F(EntryTest, KeepsTheFileSuiteWithThePacketCutToTheNumberOfFiles) {
-  write_lines("case.kld", base_case_lines());
+  write_lines("case.kld", reference_lines());
   write_lines("p3.par", {"single point"});
   EXPECT_EQ(run({"case", "/h", ":4004", "/f"}, "p\n3\n3\n10\nout.rrf\n"), 1);
   EXPECT_EQ(kalddata.parfilebase, "p");
@@ -44,7 +37,7 @@ TEST_F(EntryTest, KeepsTheFileSuiteWithThePacketCutToTheNumberOfFiles) {
 }
 
 TEST_F(EntryTest, AsksAboutBroydenImprovementsWithoutARunResultsFile) {
-  std::vector<std::string> lines = base_case_lines();
+  std::vector<std::string> lines = reference_lines();
   lines[5] = "10.0 2.0 0.3 0.03 10 1";
   write_lines("case.kld", lines);
   write_lines("first.jco", {"x"});

@@ -11,6 +11,9 @@
 namespace kald {
 namespace {
 
+using testing::read_file;
+using testing::write_lines;
+
 class CountingClock : public kald_clock {
  public:
   void sleep_seconds(int seconds) override { sleeps.push_back(seconds); }
@@ -27,7 +30,7 @@ class FileOpening : public testing::EstimationFilesTest {
 TEST_F(FileOpening, ReadOfMissingFileReportsMessageAndFails) {
   ffopen_(ifail_, 35, "r", "x.dat", 1, kalddata.cline);
   EXPECT_EQ(ifail_, 1);
-  EXPECT_EQ(errmsg(), "Cannot open file x.dat.");
+  EXPECT_EQ(message(), "Cannot open file x.dat.");
   EXPECT_EQ(pperr().failed, 0);
 }
 
@@ -46,7 +49,7 @@ TEST_F(FileOpening, AppendNeverReplacesExistingFileItCannotOpen) {
   std::filesystem::create_directory("record");
   ffopen_(ifail_, 35, "a", "record", 6, kalddata.cline);
   EXPECT_EQ(ifail_, 1);
-  EXPECT_EQ(errmsg(), "Cannot open file record for output.");
+  EXPECT_EQ(message(), "Cannot open file record for output.");
   EXPECT_TRUE(std::filesystem::is_directory("record"));
 }
 
@@ -55,17 +58,17 @@ TEST_F(FileOpening, ToleratedFailureSetsFirstSharedFlagInstead) {
   ffopen_(ifail_, 35, "a", "missing.txt", 6, kalddata.cline);
   EXPECT_EQ(ifail_, 0);
   EXPECT_EQ(pperr().failed, 1);
-  EXPECT_EQ(errmsg(), "Cannot open file missing.txt for output.");
+  EXPECT_EQ(message(), "Cannot open file missing.txt for output.");
   EXPECT_FALSE(exists("missing.txt"));
   ffopen_(ifail_, 35, "r", "missing.txt", 1, kalddata.cline);
   EXPECT_EQ(pperr().failed, 1);
-  write_file("there.txt", {"x"});
+  write_lines("there.txt", {"x"});
   ffopen_(ifail_, 35, "r", "there.txt", 1, kalddata.cline);
   EXPECT_EQ(pperr().failed, 0);  // cleared on entry
 }
 
 TEST_F(FileOpening, WriteReplacesExistingFileAndOnlyLowerCaseLettersCount) {
-  write_file("old.txt", {"old content"});
+  write_lines("old.txt", {"old content"});
   ffopen_(ifail_, 35, "w", "old.txt", 6, kalddata.cline);
   EXPECT_EQ(ifail_, 0);
   EXPECT_EQ(read_file("old.txt"), "");
@@ -80,7 +83,7 @@ TEST_F(FileOpening, WriteReplacesExistingFileAndOnlyLowerCaseLettersCount) {
 }
 
 TEST_F(FileOpening, BlankNameOpensTheFileNamedInFlenme) {
-  write_file("named.txt", {"line"});
+  write_lines("named.txt", {"line"});
   flenme() = "named.txt";
   ffopen_(ifail_, 35, "r", "      ", 1, kalddata.cline);
   EXPECT_EQ(ifail_, 0);
@@ -101,7 +104,7 @@ TEST_F(FileOpening, NegativeUnitOpensByteStream) {
 TEST_F(FileOpening, DeletingMissingOrDeletableFileDoesNotWait) {
   delfile1_(ifail_, "nothing.txt", kalddata.cline);
   EXPECT_EQ(ifail_, 0);
-  write_file("gone.txt", {"x"});
+  write_lines("gone.txt", {"x"});
   delfile1_(ifail_, "gone.txt        ", kalddata.cline);
   EXPECT_EQ(ifail_, 0);
   EXPECT_FALSE(exists("gone.txt"));
@@ -110,10 +113,10 @@ TEST_F(FileOpening, DeletingMissingOrDeletableFileDoesNotWait) {
 
 TEST_F(FileOpening, UndeletableFileReportsMessage125AfterWaitingOnce) {
   std::filesystem::create_directory("stuck");
-  write_file("stuck/inside", {"x"});
+  write_lines("stuck/inside", {"x"});
   delfile1_(ifail_, "stuck", kalddata.cline);
   EXPECT_EQ(ifail_, 1);
-  EXPECT_EQ(errmsg(), "Cannot delete file stuck.");
+  EXPECT_EQ(message(), "Cannot delete file stuck.");
   EXPECT_EQ(flenme().str(), "stuck");
   EXPECT_EQ(clock_.sleeps, std::vector<int>{1});
 }

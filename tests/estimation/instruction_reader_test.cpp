@@ -11,6 +11,7 @@ namespace kald {
 namespace {
 
 using testing::ModelInterfaceTest;
+using testing::write_lines;
 
 class InstructionReaderTest : public ModelInterfaceTest {
  protected:
@@ -44,16 +45,16 @@ class InstructionReaderTest : public ModelInterfaceTest {
 };
 
 TEST_F(InstructionReaderTest, ReadsNonFixedAndSemiFixedItemsAndReusesTheTables) {
-  write_file("m.out", {"RESULTS", "a 1.234,5.6", "   123456789", "  12  34"});
-  write_file("m.ins", {"kif @", "@RESULTS@", "l1 w !o1!", "l1 (o2)5:6", "l1 (o3)7:8"});
-  ASSERT_EQ(read(), 0) << errmsg();
+  write_lines("m.out", {"RESULTS", "a 1.234,5.6", "   123456789", "  12  34"});
+  write_lines("m.ins", {"kif @", "@RESULTS@", "l1 w !o1!", "l1 (o2)5:6", "l1 (o3)7:8"});
+  ASSERT_EQ(read(), 0) << message();
   EXPECT_EQ(obs_(1), 1.234);
   EXPECT_EQ(obs_(2), 123456789.0);
   EXPECT_EQ(obs_(3), 34.0);
 
   modcal[2] = 2;
-  write_file("m.out", {"RESULTS", "a 2.5", "   987", "  12  56"});
-  ASSERT_EQ(read_again(), 0) << errmsg();
+  write_lines("m.out", {"RESULTS", "a 2.5", "   987", "  12  56"});
+  ASSERT_EQ(read_again(), 0) << message();
   EXPECT_EQ(obs_(1), 2.5);
   EXPECT_EQ(obs_(2), 987.0);
   EXPECT_EQ(obs_(3), 56.0);
@@ -61,17 +62,17 @@ TEST_F(InstructionReaderTest, ReadsNonFixedAndSemiFixedItemsAndReusesTheTables) 
 
 TEST_F(InstructionReaderTest, PrimaryMarkerResumesWhenItsSecondaryMarkerIsMissing) {
   set_observations({"o1"});
-  write_file("m.out", {"x 1", "y 2", "x 3 z 4"});
-  write_file("m.ins", {"kif @", "@x@ @z@ !o1!"});
-  ASSERT_EQ(read(), 0) << errmsg();
+  write_lines("m.out", {"x 1", "y 2", "x 3 z 4"});
+  write_lines("m.ins", {"kif @", "@x@ @z@ !o1!"});
+  ASSERT_EQ(read(), 0) << message();
   EXPECT_EQ(obs_(1), 4.0);
 }
 
 TEST_F(InstructionReaderTest, PrimaryMarkerNeverMatchesTheCurrentLine) {
   set_observations({"o1", "o2"});
-  write_file("m.out", {"v 1", "v 2"});
-  write_file("m.ins", {"kif @", "@v@ !o1!", "@v@ !o2!"});
-  ASSERT_EQ(read(), 0) << errmsg();
+  write_lines("m.out", {"v 1", "v 2"});
+  write_lines("m.ins", {"kif @", "@v@ !o1!", "@v@ !o2!"});
+  ASSERT_EQ(read(), 0) << message();
   EXPECT_EQ(obs_(1), 1.0);
   EXPECT_EQ(obs_(2), 2.0);
 }
@@ -106,7 +107,7 @@ TEST_F(InstructionReaderTest, ReadsEachItemKind) {
     }();
     std::string ins = "kif @\n" + r.instruction + "\n";
     std::ofstream("m.ins") << ins;
-    ASSERT_EQ(read(), 0) << errmsg();
+    ASSERT_EQ(read(), 0) << message();
     EXPECT_EQ(obs_(1), r.value);
   }
 }
@@ -188,7 +189,7 @@ TEST_F(InstructionReaderTest, GivesTheMessageOfEachFault) {
     std::ofstream("m.ins") << "kif @\n" << r.instruction << "\n";
     EXPECT_EQ(read(), r.ifail);
     if (r.ifail == 0) continue;
-    EXPECT_EQ(errmsg(), r.message);
+    EXPECT_EQ(message(), r.message);
     EXPECT_EQ(errmsg_add(), r.extra);
   }
 }
@@ -196,32 +197,32 @@ TEST_F(InstructionReaderTest, GivesTheMessageOfEachFault) {
 TEST_F(InstructionReaderTest, MissingOutputFileFailsUnlessTolerated) {
   set_observations({"o1", "o2"});
   set_instructions({{"m.ins", "m.out"}, {"n.ins", "n.out"}});
-  write_file("m.ins", {"kif @", "l1 !o1!"});
-  write_file("n.ins", {"kif ~", "~v~ !o2!"});
-  write_file("n.out", {"v 6"});
+  write_lines("m.ins", {"kif @", "l1 !o1!"});
+  write_lines("n.ins", {"kif ~", "~v~ !o2!"});
+  write_lines("n.out", {"v 6"});
   EXPECT_EQ(read(), 1);
-  EXPECT_EQ(errmsg(), "Cannot open model output file m.out.");
+  EXPECT_EQ(message(), "Cannot open model output file m.out.");
 
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(read(1), 0) << errmsg();
+  EXPECT_EQ(read(1), 0) << message();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), " *** File m.out not written by model ***\n");
   EXPECT_EQ(obs_(1), -1.1e300);
   EXPECT_EQ(obs_(2), 6.0);
 
   // Tables left incomplete by the tolerated run are filled by the next full one.
   modcal[2] = 2;
-  write_file("m.out", {"3"});
-  ASSERT_EQ(read_again(), 0) << errmsg();
+  write_lines("m.out", {"3"});
+  ASSERT_EQ(read_again(), 0) << message();
   EXPECT_EQ(obs_(1), 3.0);
   EXPECT_EQ(obs_(2), 6.0);
 }
 
 TEST_F(InstructionReaderTest, SlaveFirstRunReportsAnObservationThatNoItemReads) {
-  write_file("m.out", {"RESULTS", "a 1.234,5.6", "   123456789", "  12  34"});
-  write_file("m.ins", {"kif @", "@RESULTS@", "l1 w !o1!", "l1 (o2)5:6"});
+  write_lines("m.out", {"RESULTS", "a 1.234,5.6", "   123456789", "  12  34"});
+  write_lines("m.ins", {"kif @", "@RESULTS@", "l1 w !o1!", "l1 (o2)5:6"});
   mcall_not_df_flag = 1;
   EXPECT_EQ(read(), 2);
-  EXPECT_EQ(errmsg(), "Observation `o3` not referenced in any instruction file.");
+  EXPECT_EQ(message(), "Observation `o3` not referenced in any instruction file.");
   mcall_not_df_flag = 0;
   EXPECT_EQ(read(), 0);
   EXPECT_EQ(obs_(3), -1.1e300);
@@ -229,17 +230,17 @@ TEST_F(InstructionReaderTest, SlaveFirstRunReportsAnObservationThatNoItemReads) 
 
 TEST_F(InstructionReaderTest, TablesHoldEveryItemActuallyMet) {
   set_observations({"o1"});
-  write_file("m.out", {"1 2"});
-  write_file("m.ins", {"kif @", "l1 !o1! !o1!"});
-  ASSERT_EQ(read(), 0) << errmsg();
+  write_lines("m.out", {"1 2"});
+  write_lines("m.ins", {"kif @", "l1 !o1! !o1!"});
+  ASSERT_EQ(read(), 0) << message();
   EXPECT_EQ(obs_(1), 2.0);  // the later item wins
 
-  write_file("m.out", {"a", "5"});
-  write_file("m.ins", {"kif @", "l1 l1 !o1!"});
-  ASSERT_EQ(read(), 0) << errmsg();
+  write_lines("m.out", {"a", "5"});
+  write_lines("m.ins", {"kif @", "l1 l1 !o1!"});
+  ASSERT_EQ(read(), 0) << message();
   EXPECT_EQ(obs_(1), 5.0);
   modcal[2] = 2;
-  ASSERT_EQ(read_again(), 0) << errmsg();
+  ASSERT_EQ(read_again(), 0) << message();
   EXPECT_EQ(obs_(1), 5.0);
 }
 

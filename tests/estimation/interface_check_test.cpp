@@ -8,6 +8,7 @@ namespace kald {
 namespace {
 
 using testing::ModelInterfaceTest;
+using testing::write_lines;
 
 class InterfaceCheckTest : public ModelInterfaceTest {
  protected:
@@ -41,11 +42,11 @@ TEST_F(InterfaceCheckTest, TemplateFaultsGiveTheirMessages) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.header + " / " + r.line);
-    write_file("m.tpl", {r.header, r.line});
+    write_lines("m.tpl", {r.header, r.line});
     const int ifail = check(2);
     EXPECT_EQ(ifail, r.message.empty() ? 0 : 1);
     if (!r.message.empty()) {
-      EXPECT_EQ(errmsg(), r.message);
+      EXPECT_EQ(message(), r.message);
     }
   }
 }
@@ -54,31 +55,31 @@ TEST_F(InterfaceCheckTest, MissingTemplateGivesItsMessage) {
   set_parameters({{"abcd"}});
   set_templates({{"none.tpl", "m.in"}});
   EXPECT_EQ(check(2), 1);
-  EXPECT_EQ(errmsg(), "Cannot open model input template file none.tpl.");
+  EXPECT_EQ(message(), "Cannot open model input template file none.tpl.");
 }
 
 TEST_F(InterfaceCheckTest, WidthIsTheNarrowestFieldAndEveryParameterMustBeCited) {
   set_parameters({{"a"}, {"b"}, {"iw_c", 1.0, 0, -1e37}});
   set_templates({{"m.tpl", "m.in"}, {"n.tpl", "n.in"}});
-  write_file("m.tpl", {"ktf #", "#a                  #  #a   #"});
-  write_file("n.tpl", {"ktf !", "!b !"});
-  ASSERT_EQ(check(2), 0) << errmsg();
+  write_lines("m.tpl", {"ktf #", "#a                  #  #a   #"});
+  write_lines("n.tpl", {"ktf !", "!b !"});
+  ASSERT_EQ(check(2), 0) << message();
   EXPECT_EQ(tables_.tplwidth(1), 6);
   EXPECT_EQ(tables_.tplwidth(2), 4);
   EXPECT_EQ(tables_.tplwidth(3), 1000);
   EXPECT_EQ(tables_.tpldel(1), '#');
   EXPECT_EQ(tables_.tpldel(2), '!');
 
-  write_file("n.tpl", {"ktf !", "nothing"});
+  write_lines("n.tpl", {"ktf !", "nothing"});
   EXPECT_EQ(check(2), 1);
-  EXPECT_EQ(errmsg(), "Parameter `b` not referenced in any template file.");
+  EXPECT_EQ(message(), "Parameter `b` not referenced in any template file.");
 }
 
 TEST_F(InterfaceCheckTest, MeasuresTheInstructionSetAsTheLoaderStoresIt) {
   set_observations({"o1", "o2", "o3"});
   set_instructions({{"m.ins", "m.out"}});
-  write_file("m.ins", {"kif @", "@RESULTS@", "l1   w  !o1!", "", "l1 (o2)5:6", "l1\t(o3)7:8"});
-  ASSERT_EQ(check(1), 0) << errmsg();
+  write_lines("m.ins", {"kif @", "@RESULTS@", "l1   w  !o1!", "", "l1 (o2)5:6", "l1\t(o3)7:8"});
+  ASSERT_EQ(check(1), 0) << message();
   EXPECT_EQ(set_.nladv, 3);
   EXPECT_EQ(set_.ninstr, 5);
   EXPECT_EQ(set_.nchar, 45);
@@ -88,18 +89,18 @@ TEST_F(InterfaceCheckTest, MeasuresTheInstructionSetAsTheLoaderStoresIt) {
   // A continuation line whose second item is a line advance does not count; a file with its
   // header alone adds its file-marker line only.
   set_instructions({{"m.ins", "m.out"}, {"e.ins", "e.out"}});
-  write_file("m.ins", {"KIF @", "l1 !o1!", "& l1 !o2!"});
-  write_file("e.ins", {"jif ~"});
-  ASSERT_EQ(check(1), 0) << errmsg();
+  write_lines("m.ins", {"KIF @", "l1 !o1!", "& l1 !o2!"});
+  write_lines("e.ins", {"jif ~"});
+  ASSERT_EQ(check(1), 0) << message();
   EXPECT_EQ(set_.nladv, 1);
   EXPECT_EQ(set_.ninstr, 4);
 
-  write_file("e.ins", {"kif"});
+  write_lines("e.ins", {"kif"});
   EXPECT_EQ(check(1), 1);
-  EXPECT_EQ(errmsg(), "File e.ins does not have correct instruction file header.");
+  EXPECT_EQ(message(), "File e.ins does not have correct instruction file header.");
   set_instructions({{"gone.ins", "m.out"}});
   EXPECT_EQ(check(1), 1);
-  EXPECT_EQ(errmsg(), "Cannot open instruction file gone.ins.");
+  EXPECT_EQ(message(), "Cannot open instruction file gone.ins.");
 }
 
 }  // namespace

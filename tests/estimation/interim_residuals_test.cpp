@@ -10,6 +10,8 @@
 namespace kald {
 namespace {
 
+using testing::read_lines;
+
 // A line with each text starting in its column (1-based).
 std::string columns(std::initializer_list<std::pair<int, std::string>> items) {
   std::string line;

@@ -13,6 +13,8 @@
 namespace kald {
 namespace {
 
+using testing::read_file;
+
 // Little-endian bytes of the layout, built independently of the writer.
 struct bytes {
   std::string s;
@@ -95,7 +97,7 @@ class JacobianFile : public testing::EstimationFilesTest {
     kalddata.jcofirstfile = file;
     int ifail = -1;
     read_jco_first_file_(ifail);
-    return ifail == 0 ? "" : errmsg();
+    return ifail == 0 ? "" : message();
   }
 
   static bytes layout_of_case() {
@@ -290,7 +292,7 @@ TEST_F(JacobianFile, RestartElementRecordsRoundTripAndRefuseOversizedCount) {
   ffopen_(ifail, -kalddata.irsf, "r", "big.rst", 22, kalddata.cline);
   read_jacob_elems_(ifail, kalddata.irsf);
   EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(errmsg(), "Error reading Jacobian matrix from restart file.");
+  EXPECT_EQ(message(), "Error reading Jacobian matrix from restart file.");
 }
 
 }  // namespace

@@ -2,15 +2,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <vector>
+#include <utility>
 
+#include "estimation_fixture.h"
 #include "kalddata.h"
 #include "model_interface_state.h"
 #include "run_manager_state.h"
@@ -25,38 +23,8 @@ struct parameter_spec {
   double offset = 0.0;
 };
 
-class ModelInterfaceTest : public ::testing::Test {
+class ModelInterfaceTest : public WorkingFolderTest {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/kald_iface_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    std::filesystem::current_path(folder_);
-    kald_data_reset();
-    reset_model_interface_state();
-    qorkald = QorKaldState{};
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-    kald_data_reset();
-    reset_model_interface_state();
-    qorkald = QorKaldState{};
-  }
-
-  static void write_file(const std::string& name, std::initializer_list<std::string> lines) {
-    std::ofstream out(name);
-    for (const std::string& line : lines) out << line << '\n';
-  }
-  static std::vector<std::string> read_lines(const std::string& name) {
-    std::ifstream in(name);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  static std::string errmsg() { return kalddata.errmsg.str(); }
   static std::string errmsg_add() { return kalddata.errmsg_add.str(); }
 
   static void set_parameters(std::initializer_list<parameter_spec> parameters) {
@@ -118,11 +86,6 @@ class ModelInterfaceTest : public ::testing::Test {
       kalddata.outfle(i) = out;
     }
   }
-
-  std::filesystem::path folder_;
-
- private:
-  std::filesystem::path previous_;
 };
 
 }  // namespace kald::testing

@@ -13,6 +13,8 @@ namespace kald {
 namespace {
 
 using testing::ModelInterfaceTest;
+using testing::read_lines;
+using testing::write_lines;
 
 class ModelRunTest : public ModelInterfaceTest {
  protected:
@@ -27,13 +29,13 @@ class ModelRunTest : public ModelInterfaceTest {
     set_observations({"o1"});
     set_templates({{"m.tpl", "m.in"}});
     set_instructions({{"m.ins", "m.out"}});
-    write_file("m.tpl", {"ktf #", "# abcd #"});
-    write_file("m.ins", {"kif @", "@v=@ !o1!"});
+    write_lines("m.tpl", {"ktf #", "# abcd #"});
+    write_lines("m.ins", {"kif @", "@v=@ !o1!"});
   }
   void check_interface() {
     int ifail = 0;
     ioctl_(ifail, 0, tables_, set_);
-    ASSERT_EQ(ifail, 0) << errmsg();
+    ASSERT_EQ(ifail, 0) << message();
     obs_.deallocate();
     obs_.allocate(1, kalddata.nobs);
   }
@@ -51,34 +53,34 @@ class ModelRunTest : public ModelInterfaceTest {
 };
 
 TEST_F(ModelRunTest, ModelSeesTheWrittenValueAndReturnsItAsObservation) {
-  write_file("case.kld", {"kcf",
-                          "* control data",
-                          "restart estimation",
-                          "1 1 1 0 1",
-                          "1 1 single point",
-                          "10.0 2.0 0.3 0.03 10",
-                          "5.0 5.0 0.001",
-                          "0.1",
-                          "30 0.01 3 3 0.01 3",
-                          "1 1 1",
-                          "* parameter groups",
-                          "g1 relative 0.01 0.0 switch 2.0 parabolic",
-                          "* parameter data",
-                          "abcd none relative 3.14159265358979 -1e10 1e10 g1 1.0 0.0",
-                          "* observation groups",
-                          "obsgp",
-                          "* observation data",
-                          "o1 0.0 1.0 obsgp",
-                          "* model command line",
-                          "sed 's/^/v= /' m.in > m.out",
-                          "* model input/output",
-                          "m.tpl m.in",
-                          "m.ins m.out"});
-  write_file("m.tpl", {"ktf #", "# abcd #"});
-  write_file("m.ins", {"kif @", "@v=@ !o1!"});
+  write_lines("case.kld", {"kcf",
+                           "* control data",
+                           "restart estimation",
+                           "1 1 1 0 1",
+                           "1 1 single point",
+                           "10.0 2.0 0.3 0.03 10",
+                           "5.0 5.0 0.001",
+                           "0.1",
+                           "30 0.01 3 3 0.01 3",
+                           "1 1 1",
+                           "* parameter groups",
+                           "g1 relative 0.01 0.0 switch 2.0 parabolic",
+                           "* parameter data",
+                           "abcd none relative 3.14159265358979 -1e10 1e10 g1 1.0 0.0",
+                           "* observation groups",
+                           "obsgp",
+                           "* observation data",
+                           "o1 0.0 1.0 obsgp",
+                           "* model command line",
+                           "sed 's/^/v= /' m.in > m.out",
+                           "* model input/output",
+                           "m.tpl m.in",
+                           "m.ins m.out"});
+  write_lines("m.tpl", {"ktf #", "# abcd #"});
+  write_lines("m.ins", {"kif @", "@v=@ !o1!"});
   std::int32_t ifail = 0;
   read_kald_data_(ifail, 0, 0, 0, "case.kld");
-  ASSERT_EQ(ifail, 0) << errmsg();
+  ASSERT_EQ(ifail, 0) << message();
   if (!kalddata.apar.allocated()) {
     // The reader stops at the parameter groups until its section readers arrive; the case then
     // comes from the same lines of the control file.
@@ -87,7 +89,7 @@ TEST_F(ModelRunTest, ModelSeesTheWrittenValueAndReturnsItAsObservation) {
     kalddata.comlin(1) = "sed 's/^/v= /' m.in > m.out";
   }
   check_interface();
-  ASSERT_EQ(run(kalddata.comlin(1)), 0) << errmsg();
+  ASSERT_EQ(run(kalddata.comlin(1)), 0) << message();
   EXPECT_EQ(kalddata.pval(1), 3.141593);
   EXPECT_EQ(obs_(1), kalddata.pval(1));
   EXPECT_EQ(modcal[1], 1);
@@ -97,9 +99,9 @@ TEST_F(ModelRunTest, ModelSeesTheWrittenValueAndReturnsItAsObservation) {
 TEST_F(ModelRunTest, StaleOutputIsDeletedSoAModelThatWritesNothingFails) {
   small_case();
   check_interface();
-  write_file("m.out", {"v= 1.0"});
+  write_lines("m.out", {"v= 1.0"});
   EXPECT_EQ(run("true"), 1);
-  EXPECT_EQ(errmsg(), "Cannot open model output file m.out.");
+  EXPECT_EQ(message(), "Cannot open model output file m.out.");
   EXPECT_FALSE(std::filesystem::exists("m.out"));
 }
 
@@ -111,15 +113,15 @@ TEST_F(ModelRunTest, FailedRunIsRepeatedOnceWhenPermitted) {
   EXPECT_EQ(run("true", 1), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "\n    Run failure - KALD is repeating model run.\n\n");
-  EXPECT_EQ(errmsg(), "Cannot open model output file m.out.");
+  EXPECT_EQ(message(), "Cannot open model output file m.out.");
   ASSERT_EQ(kald_units().close(kalddata.irec), 0);
   EXPECT_EQ(read_lines("case.rec"),
             (std::vector<std::string>{"    Run failure - KALD is repeating model run."}));
 
   // The second attempt reads what the first left behind: the outputs are not deleted again.
-  write_file("count.sh", {"if [ -f once ]; then echo 'v= 7' > m.out; fi", "touch once"});
+  write_lines("count.sh", {"if [ -f once ]; then echo 'v= 7' > m.out; fi", "touch once"});
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(run("sh count.sh", 1), 0) << errmsg();
+  EXPECT_EQ(run("sh count.sh", 1), 0) << message();
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(obs_(1), 7.0);
 }
@@ -139,7 +141,7 @@ TEST_F(ModelRunTest, VanishedIncrementSkipsTheRun) {
   EXPECT_EQ(modcal[2], 0);
 
   skip.switched_off = 1;
-  write_file("m.out", {"v= 3.141593"});
+  write_lines("m.out", {"v= 3.141593"});
   EXPECT_EQ(run("touch ran; cp m.in x; echo 'v= 2' > m.out", 0, skip), 0);
   EXPECT_EQ(skipped_, 0);
   EXPECT_TRUE(std::filesystem::exists("ran"));
@@ -150,16 +152,16 @@ TEST_F(ModelRunTest, RoundTripGivesBackTheWrittenValuesForEveryProtocol) {
   set_observations({"o1", "o2", "o3", "o4"});
   set_templates({{"m.tpl", "m.in"}});
   set_instructions({{"m.ins", "m.out"}});
-  write_file("m.tpl", {"ktf #", "a= #a      #", "b= #b           #", "c= #c                     #",
-                       "d= #d   #"});
-  write_file("m.ins", {"kif @", "@a=@ !o1!", "@b=@ !o2!", "@c=@ !o3!", "@d=@ !o4!"});
+  write_lines("m.tpl", {"ktf #", "a= #a      #", "b= #b           #", "c= #c                     #",
+                        "d= #d   #"});
+  write_lines("m.ins", {"kif @", "@a=@ !o1!", "@b=@ !o2!", "@c=@ !o3!", "@d=@ !o4!"});
   check_interface();
   for (int precis = 0; precis <= 1; ++precis) {
     for (int nopnt = 0; nopnt <= 1; ++nopnt) {
       SCOPED_TRACE(::testing::Message() << "precis " << precis << " nopnt " << nopnt);
       kalddata.precis = precis;
       kalddata.nopnt = nopnt;
-      ASSERT_EQ(run("cp m.in m.out"), 0) << errmsg();
+      ASSERT_EQ(run("cp m.in m.out"), 0) << message();
       for (int i = 1; i <= 4; ++i) EXPECT_EQ(obs_(i), kalddata.pval(i)) << i;
     }
   }

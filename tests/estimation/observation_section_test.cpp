@@ -13,7 +13,7 @@ Edit observation_file(const Lines& contents) {
   return [contents](Lines& l) {
     l.erase(l.begin() + 17, l.begin() + 21);
     l.insert(l.begin() + 17, {"* observation file", "obs.dat"});
-    write_text_file("obs.dat", contents);
+    write_lines("obs.dat", contents);
   };
 }
 

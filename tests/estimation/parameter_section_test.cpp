@@ -247,7 +247,7 @@ TEST_F(ControlSectionsTest, ReaderStartsAfterTheGroupsHeader) {
   d.nobsgp = 1;
   d.ntplfle = 1;
   d.ninsfle = 1;
-  open_case_at(reference_case(), "* parameter groups");
+  open_case_at(reference_lines(), "* parameter groups");
   std::int32_t ifail = -1;
   read_parameter_sections(ifail, file_);
   ASSERT_EQ(ifail, 0) << message();
@@ -267,7 +267,7 @@ TEST_F(ControlSectionsTest, NumbersAdjustableParametersForExternalDerivatives) {
   d.ntplfle = 1;
   d.ninsfle = 1;
   d.jacfile = 1;
-  Lines lines = reference_case();
+  Lines lines = reference_lines();
   lines[13] += " 1";
   lines[14] = "p2 fixed factor 2.0 0.1 10.0 g1 1.0 0.0 0";
   lines.insert(lines.begin() + 15, "p3 log factor 2.0 0.1 10.0 g1 1.0 0.0 0");

@@ -13,6 +13,9 @@
 namespace kald {
 namespace {
 
+using testing::read_lines;
+using testing::write_lines;
+
 class ParameterValueFiles : public testing::EstimationFilesTest {
  protected:
   void SetUp() override {
@@ -45,7 +48,7 @@ class ParameterValueFiles : public testing::EstimationFilesTest {
 
   std::string read(const std::string& file) {
     read_parval_file_(ifail_, file);
-    return ifail_ == 0 ? "" : errmsg();
+    return ifail_ == 0 ? "" : message();
   }
 
   std::vector<FixedText<12>> names_{"p1", "p2"};
@@ -125,8 +128,8 @@ TEST_F(ParameterValueFiles, ParameterAndOutputFileListsObservationsAfterParamete
 }
 
 TEST_F(ParameterValueFiles, ReaderAcceptsCaseInsensitiveHeaderExtraWordsAndUnknownParameters) {
-  write_file("in.par",
-             {"Double NoPoint", "", "  P2  4.0  1.0  0.0  extra", "pX 9 1 0", "p1 -3 1 0"});
+  write_lines("in.par",
+              {"Double NoPoint", "", "  P2  4.0  1.0  0.0  extra", "pX 9 1 0", "p1 -3 1 0"});
   EXPECT_EQ(read("in.par"), "");
   EXPECT_EQ(kalddata.pval(1), -3.0);
   EXPECT_EQ(kalddata.pval(2), 4.0);

@@ -16,36 +16,8 @@
 namespace kald::testing {
 namespace {
 
-const std::string banner = "\n QorKALD Version 17.0.\n";
-const std::string rule = " " + std::string(78, '*') + "\n";
-
-// The error frame around message lines already wrapped (each without its leading blank).
-std::string framed(const Lines& message) {
-  std::string text = "\n" + rule + " Error condition prevents continued KALD execution:-\n\n";
-  for (const std::string& line : message) text += " " + line + "\n";
-  return text + rule;
-}
-
-// The output up to the frame's closing rule.
-std::string through_frame(const std::string& out) {
-  const std::size_t heading = out.find(" Error condition prevents");
-  if (heading == std::string::npos) return out;
-  const std::size_t close = out.find(rule, heading);
-  return close == std::string::npos ? out : out.substr(0, close + rule.size());
-}
-
-class QorkaldMethodFiles : public ::testing::Test {
+class QorkaldMethodFiles : public ScratchFolderTest<> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kald_meth_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-
   program_runner::program_result run_case(const Lines& lines) const {
     write_lines((folder_ / "case.kld").string(), lines);
     program_runner::program_result result =
@@ -53,8 +25,6 @@ class QorkaldMethodFiles : public ::testing::Test {
     result.out = through_frame(result.out);
     return result;
   }
-
-  std::filesystem::path folder_;
 };
 
 TEST_F(QorkaldMethodFiles, FramesSectionFaultsWithStatusOne) {

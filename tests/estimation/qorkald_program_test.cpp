@@ -5,79 +5,32 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "../support/program_runner.h"
+#include "estimation_fixture.h"
 
 #ifdef QORKALD_BIN
 
+namespace kald::testing {
 namespace {
-
-using Lines = std::vector<std::string>;
-using Edit = std::function<void(Lines&)>;
-
-const std::string banner = "\n QorKALD Version 17.0.\n";
-const std::string rule = " " + std::string(78, '*') + "\n";
-
-// The error frame around a message of one line.
-std::string framed(const std::string& message) {
-  return "\n" + rule + " Error condition prevents continued KALD execution:-\n\n " + message +
-         "\n" + rule;
-}
 
 const std::string estimation_stand_in = framed(
     "Estimation is not yet available in this build: the control file was read and \n"
     " checked, but no model run was made.");
 
-Lines reference_lines() {
-  std::ifstream in(std::string(SUITE_TEST_DIR) + "/case.kld");
-  Lines lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-Edit set_line(int n, std::string text) {
-  return [n, text](Lines& lines) { lines[static_cast<std::size_t>(n - 1)] = text; };
-}
 Edit append(Lines added) {
   return [added](Lines& lines) { lines.insert(lines.end(), added.begin(), added.end()); };
 }
-Edit both(Edit a, Edit b) {
-  return [a, b](Lines& lines) {
-    a(lines);
-    b(lines);
-  };
-}
 
-// The output up to the error frame's closing rule: whatever the run manager adds after it is
-// left out.
-std::string through_frame(const std::string& out) {
-  const std::size_t heading = out.find(" Error condition prevents");
-  if (heading == std::string::npos) return out;
-  const std::size_t close = out.find(rule, heading);
-  return close == std::string::npos ? out : out.substr(0, close + rule.size());
-}
-
-class QorkaldProgram : public ::testing::Test {
+class QorkaldProgram : public ScratchFolderTest<> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kald_prog_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-
   void write_case(const Edit& edit = {}, const std::string& name = "case.kld") const {
     Lines lines = reference_lines();
     if (edit) edit(lines);
-    std::ofstream out(folder_ / name);
-    for (const std::string& line : lines) out << line << '\n';
+    write_lines((folder_ / name).string(), lines);
   }
   void write_file(const std::string& name, const std::string& text) const {
     program_runner::write_file(folder_ / name, text);
@@ -90,8 +43,6 @@ class QorkaldProgram : public ::testing::Test {
     result.out = through_frame(result.out);
     return result;
   }
-
-  std::filesystem::path folder_;
 };
 
 TEST_F(QorkaldProgram, WritesTheUsageTextWithoutArguments) {
@@ -324,5 +275,6 @@ TEST_F(QorkaldProgram, AsksForTheFilesOfTheFirstIteration) {
 }
 
 }  // namespace
+}  // namespace kald::testing
 
 #endif

@@ -13,6 +13,8 @@ namespace kald {
 namespace {
 
 using testing::ModelInterfaceTest;
+using testing::read_lines;
+using testing::write_lines;
 
 class RunMessagesTest : public ModelInterfaceTest {
  protected:
@@ -41,16 +43,16 @@ TEST_F(RunMessagesTest, InputWriterWritesTheModelMessageFileFirst) {
   set_parameters({{"abcd", 3.14159265358979}, {"q", 2.0, -1999999}});
   set_observations({"o1"});
   set_templates({{"m.tpl", "m.in"}});
-  write_file("m.tpl", {"ktf #", "# abcd # #q     #"});
+  write_lines("m.tpl", {"ktf #", "# abcd # #q     #"});
   kalddata.messfile = 1;
   template_tables tables;
   instruction_set set;
   int ifail = 0;
   ioctl_(ifail, 2, tables, set);
-  ASSERT_EQ(ifail, 0) << errmsg();
+  ASSERT_EQ(ifail, 0) << message();
   std::int32_t runcode = 10003;
   inwrit_(ifail, tables, kalddata.pval, runcode);
-  ASSERT_EQ(ifail, 0) << errmsg();
+  ASSERT_EQ(ifail, 0) << message();
   EXPECT_EQ(runcode, 3);
   EXPECT_EQ(read_lines("kald.mmf"),
             (std::vector<std::string>{
@@ -62,7 +64,7 @@ TEST_F(RunMessagesTest, InputWriterWritesTheModelMessageFileFirst) {
 TEST_F(RunMessagesTest, UnopenableMessageFileEndsTheProgramWithFailure) {
   set_parameters({{"abcd", 1.0}});
   set_templates({{"m.tpl", "m.in"}});
-  write_file("m.tpl", {"ktf #", "# abcd #"});
+  write_lines("m.tpl", {"ktf #", "# abcd #"});
   std::filesystem::create_directory("kald.mmf");
   kalddata.messfile = 1;
   template_tables tables;

@@ -33,7 +33,7 @@ TEST_F(RunRegisterTest, StoresARunInWholeRecordsWithFiller) {
   run_register reg;
   int ifail = 0;
   reg.open(ifail, register_kind::parameters, kalddata.parregfile);
-  ASSERT_EQ(ifail, 0) << errmsg();
+  ASSERT_EQ(ifail, 0) << message();
   const KaldArray<double> v = vector_of(1001, 0.3);
   store_parallel_register_(ifail, 1001, reg, 3, v, kalddata.parregfile);
   ASSERT_EQ(ifail, 0);
@@ -56,7 +56,7 @@ TEST_F(RunRegisterTest, StoresARunInWholeRecordsWithFiller) {
 
   retrieve_parallel_register_(ifail, 1001, reg, 9, back, kalddata.parregfile);
   EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(errmsg(),
+  EXPECT_EQ(message(),
             "Parallel run management error: cannot retrieve data from parallel run queue file "
             "kald####.dap.");
   reg.close(true);
@@ -95,14 +95,14 @@ TEST_F(RunRegisterTest, SecondEstimationInTheFolderIsRefused) {
 
   theirs.open(ifail, register_kind::parameters, kalddata.parregfile);
   EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(errmsg(),
+  EXPECT_EQ(message(),
             "Cannot open parameter parallel run queue file kald####.dap: another KALD run in "
             "this folder is using it.");
   EXPECT_EQ(bytes("kald####.dap").size(), 8000u);  // the holder's vectors are untouched
 
   mine.open(ifail, register_kind::observations, kalddata.obsregfile);
   theirs.open(ifail, register_kind::observations, kalddata.obsregfile);
-  EXPECT_EQ(errmsg(),
+  EXPECT_EQ(message(),
             "Cannot open observation parallel run queue file kald####.dao: another KALD run in "
             "this folder is using it.");
   mine.close(false);

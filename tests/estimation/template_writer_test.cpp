@@ -12,6 +12,8 @@ namespace kald {
 namespace {
 
 using testing::ModelInterfaceTest;
+using testing::read_lines;
+using testing::write_lines;
 
 class TemplateWriterTest : public ModelInterfaceTest {
  protected:
@@ -32,9 +34,9 @@ class TemplateWriterTest : public ModelInterfaceTest {
 TEST_F(TemplateWriterTest, WritesEveryFieldRightAlignedInItsNarrowestWidth) {
   set_parameters({{"abcd", 3.14159265358979}});
   set_templates({{"m.tpl", "m.in"}});
-  write_file("m.tpl",
-             {"ktf #", "  # abcd #  ", "x = #   abcd    #", "", "# ABCD #", "no fields here   "});
-  ASSERT_EQ(check_and_write(), 0) << errmsg();
+  write_lines("m.tpl",
+              {"ktf #", "  # abcd #  ", "x = #   abcd    #", "", "# ABCD #", "no fields here   "});
+  ASSERT_EQ(check_and_write(), 0) << message();
   EXPECT_EQ(tables_.tplwidth(1), 8);
   EXPECT_EQ(read_lines("m.in"), (std::vector<std::string>{"  3.141593", "x =      3.141593", " ",
                                                           "3.141593", "no fields here"}));
@@ -45,8 +47,8 @@ TEST_F(TemplateWriterTest, WritesEveryFieldRightAlignedInItsNarrowestWidth) {
 TEST_F(TemplateWriterTest, ModelSeesScaledValueAndEstimationKeepsItsNativeForm) {
   set_parameters({{"k", 2.123456789, 0, 10.0, 1.0}});
   set_templates({{"m.tpl", "m.in"}});
-  write_file("m.tpl", {"jtf $", "$k     $"});
-  ASSERT_EQ(check_and_write(), 0) << errmsg();
+  write_lines("m.tpl", {"jtf $", "$k     $"});
+  ASSERT_EQ(check_and_write(), 0) << message();
   EXPECT_EQ(read_lines("m.in"), (std::vector<std::string>{"22.23457"}));
   EXPECT_DOUBLE_EQ(kalddata.pval(1), (22.23457 - 1.0) / 10.0);
 }
@@ -54,9 +56,9 @@ TEST_F(TemplateWriterTest, ModelSeesScaledValueAndEstimationKeepsItsNativeForm) 
 TEST_F(TemplateWriterTest, ValueBeyondTheProtocolStopsBeforeAnyInputFileIsWritten) {
   set_parameters({{"abcd", 1e40}});
   set_templates({{"m.tpl", "m.in"}});
-  write_file("m.tpl", {"ktf #", "# abcd #"});
+  write_lines("m.tpl", {"ktf #", "# abcd #"});
   EXPECT_EQ(check_and_write(), 1);
-  EXPECT_EQ(errmsg(),
+  EXPECT_EQ(message(),
             "Error writing parameter `abcd` to model input file(s): exponent too large or small "
             "for single precision protocol.");
   EXPECT_FALSE(std::filesystem::exists("m.in"));
@@ -65,16 +67,16 @@ TEST_F(TemplateWriterTest, ValueBeyondTheProtocolStopsBeforeAnyInputFileIsWritte
 TEST_F(TemplateWriterTest, RefusesInverseWeightParameterInATemplate) {
   set_parameters({{"abcd", 1.0}, {"iw_a", 1.0, 0, -1e37}});
   set_templates({{"m.tpl", "m.in"}});
-  write_file("m.tpl", {"ktf #", "# abcd # #iw_a   #"});
+  write_lines("m.tpl", {"ktf #", "# abcd # #iw_a   #"});
   EXPECT_EQ(check_and_write(), 1);
-  EXPECT_EQ(errmsg(), "An \"iw_\" parameter must not be cited in a template file.");
+  EXPECT_EQ(message(), "An \"iw_\" parameter must not be cited in a template file.");
 }
 
 TEST_F(TemplateWriterTest, WritesTheParameterListFormForParTemplate) {
   set_parameters({{"a", 1.5}, {"b", 250.0, 1}, {"c", 7.0, -1000000}});
   set_templates({{"par###.tpl", "p.in"}});
-  write_file("par###.tpl", {"ktf #", "#a            #", "#b            #", "#c            #"});
-  ASSERT_EQ(check_and_write(), 0) << errmsg();
+  write_lines("par###.tpl", {"ktf #", "#a            #", "#b            #", "#c            #"});
+  ASSERT_EQ(check_and_write(), 0) << message();
   EXPECT_EQ(read_lines("p.in"),
             (std::vector<std::string>{"         2         1         2", "   1.500000    ",
                                       "   250.0000    ", "* row names", "a", "b", "* column names",
@@ -84,7 +86,7 @@ TEST_F(TemplateWriterTest, WritesTheParameterListFormForParTemplate) {
 TEST_F(TemplateWriterTest, TemplateEditedAfterTheCheckFailsInsteadOfWritingAWrongValue) {
   set_parameters({{"abcd", 3.14159265358979}});
   set_templates({{"m.tpl", "m.in"}});
-  write_file("m.tpl", {"ktf #", "# abcd #"});
+  write_lines("m.tpl", {"ktf #", "# abcd #"});
   int ifail = 0;
   ioctl_(ifail, 2, tables_, set_);
   ASSERT_EQ(ifail, 0);
@@ -105,12 +107,12 @@ TEST_F(TemplateWriterTest, TemplateEditedAfterTheCheckFailsInsteadOfWritingAWron
   };
   for (const edit& e : edits) {
     SCOPED_TRACE(e.line);
-    write_file("m.tpl", {"ktf #", e.line});
+    write_lines("m.tpl", {"ktf #", e.line});
     kalddata.pval(1) = 3.14159265358979;
     std::int32_t runcode = 0;
     inwrit_(ifail, tables_, kalddata.pval, runcode);
     EXPECT_EQ(ifail, 1);
-    EXPECT_EQ(errmsg(), e.message);
+    EXPECT_EQ(message(), e.message);
   }
 }
 
@@ -132,7 +134,7 @@ class busy_model : public kald_clock {
 TEST_F(TemplateWriterTest, WaitsForAModelInputFileThatIsStillHeld) {
   set_parameters({{"abcd", 3.14159265358979}});
   set_templates({{"m.tpl", "m.in"}});
-  write_file("m.tpl", {"ktf #", "# abcd #"});
+  write_lines("m.tpl", {"ktf #", "# abcd #"});
   for (const int release_after : {2, 99}) {
     SCOPED_TRACE(release_after);
     std::filesystem::remove_all("m.in");
@@ -140,11 +142,11 @@ TEST_F(TemplateWriterTest, WaitsForAModelInputFileThatIsStillHeld) {
     busy_model model(release_after);
     scoped_kald_clock seam(model);
     if (release_after == 2) {
-      ASSERT_EQ(check_and_write(), 0) << errmsg();
+      ASSERT_EQ(check_and_write(), 0) << message();
       EXPECT_EQ(read_lines("m.in"), (std::vector<std::string>{"3.141593"}));
     } else {
       EXPECT_EQ(check_and_write(), 1);
-      EXPECT_EQ(errmsg(), "Cannot open model input file m.in to update parameter values.");
+      EXPECT_EQ(message(), "Cannot open model input file m.in to update parameter values.");
       EXPECT_EQ(model.slept, 3);
       std::filesystem::remove_all("m.in");
     }

@@ -10,6 +10,9 @@
 namespace kald {
 namespace {
 
+using testing::read_lines;
+using testing::write_lines;
+
 struct hold_result {
   int ifail = -9;
   double lambda = -9, relparmax = -9, facparmax = -9;
@@ -33,7 +36,7 @@ class UserIntervention : public testing::EstimationFilesTest {
 
   hold_result run(std::initializer_list<std::string> lines, int predictive = 0,
                   bool create = true) {
-    if (create) write_file("case.hld", lines);
+    if (create) write_lines("case.hld", lines);
     int ifail = 0;
     ffopen_(ifail, kalddata.irec, "w", "case.rec", 6, kalddata.cline);
     hold_result r;
@@ -90,7 +93,7 @@ TEST_F(UserIntervention, EmptyOrFaultyFileSaysNoInterventionAndMissingFileSaysNo
   EXPECT_TRUE(r.record.empty());
   EXPECT_EQ(r.lambda, 0.0);
   EXPECT_EQ(r.eigen, std::vector<int>(25, 0));
-  EXPECT_EQ(errmsg(), "pending");
+  EXPECT_EQ(message(), "pending");
 }
 
 TEST_F(UserIntervention, EachDirectiveWritesItsOwnRecordLine) {
@@ -133,7 +136,7 @@ TEST_F(UserIntervention, EachDirectiveWritesItsOwnRecordLine) {
         "            largest eivenvalue."}},
   };
   for (const row& r : rows) {
-    write_file("case.hld", {r.line});
+    write_lines("case.hld", {r.line});
     hold_result result = run({}, r.predictive, false);
     std::vector<std::string> expected{"", heading};
     expected.insert(expected.end(), r.record.begin(), r.record.end());
@@ -160,7 +163,7 @@ TEST_F(UserIntervention, StoresValuesOfTheDirectivesLaterOnesWinning) {
 }
 
 TEST_F(UserIntervention, FailedRunRecordWriteGivesMessage26) {
-  write_file("case.hld", {"lambda 2"});
+  write_lines("case.hld", {"lambda 2"});
   ASSERT_EQ(kald_units().open(kalddata.irec, "/dev/full", FileAction::write), 0);
   hold_result r;
   hldread_(r.ifail, 3, 2, 25, r.lambda, r.relparmax, r.facparmax, apar_, pargnme_, r.hold,
@@ -170,7 +173,7 @@ TEST_F(UserIntervention, FailedRunRecordWriteGivesMessage26) {
   if (r.ifail == 0) {
     EXPECT_NE(kald_units().close(kalddata.irec), 0);
   } else {
-    EXPECT_EQ(errmsg(), "Cannot write data to run record file.");
+    EXPECT_EQ(message(), "Cannot write data to run record file.");
   }
 }
 
