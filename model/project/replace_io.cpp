@@ -259,21 +259,32 @@ bool replace_io::GetDataLine(char* buffer, gFILE& file, int64_t size) {
 void replace_io::ReplaceValues(char* line, int64_t capacity) {
   int64_t length = static_cast<int64_t>(std::strlen(line));
   // The walk goes on after the replaced position, through the inserted text, so a text value
-  // that holds a tag is replaced in turn; every step moves forward, so the walk ends.
-  for (int64_t position = 0; position < length; ++position) {
-    if (line[position] != '[') continue;
-    if (!SearchAndReplace(line, position, length, capacity)) {
+  // that holds a tag is replaced in turn; every step moves forward or shortens the line, so the
+  // walk ends.
+  for (int64_t position = 0; position < length;) {
+    if (line[position] != '[') {
+      ++position;
+      continue;
+    }
+    const int64_t inserted = ReplaceAt(line, position, length, capacity);
+    if (inserted < 0) {
       fail(std::string("Error: unable to match replace pair: \n") + line + "\n");
     }
+    // An empty value leaves the text that followed the tag here, and it is not scanned yet.
+    if (inserted > 0) ++position;
   }
 }
 
 bool replace_io::SearchAndReplace(char* line, int64_t position, int64_t& length, int64_t capacity) {
+  return ReplaceAt(line, position, length, capacity) >= 0;
+}
+
+int64_t replace_io::ReplaceAt(char* line, int64_t position, int64_t& length, int64_t capacity) {
   replace_set* set = replace_list;
   while (set != nullptr && std::strncmp(line + position, set->tag, set->tag_length) != 0) {
     set = set->next;
   }
-  if (set == nullptr) return false;
+  if (set == nullptr) return -1;
   const std::string value = FormatValue(*set);
   const int64_t after = position + set->tag_length;
   const int64_t new_length = length - set->tag_length + static_cast<int64_t>(value.size());
@@ -286,7 +297,7 @@ bool replace_io::SearchAndReplace(char* line, int64_t position, int64_t& length,
   length = new_length;
   ++replace_count;
   set->used = true;
-  return true;
+  return static_cast<int64_t>(value.size());
 }
 
 void replace_io::PrintValuesInList(gFILE& file, int64_t quiet) {

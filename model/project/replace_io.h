@@ -138,4 +138,6 @@ class replace_io : public input_layer {
  private:
   // Appends the text to the error record's message and throws the integer 400.
   [[noreturn]] void fail(const std::string& text);
+  // SearchAndReplace that gives the length of the inserted value, or -1 when no tag matches.
+  int64_t ReplaceAt(char* line, int64_t position, int64_t& length, int64_t capacity);
 };

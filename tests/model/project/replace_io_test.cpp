@@ -80,6 +80,14 @@ TEST_F(ReplaceIoTest, ReplacesATagHeldInATextValueInTurn) {
   EXPECT_EQ(read_through("name=[N]"), "name=gauge 7");
 }
 
+TEST_F(ReplaceIoTest, ReplacesATagRightAfterOneWhoseValueIsEmpty) {
+  // The value line gives no text for [C], so [C] is replaced by nothing.
+  load("2\n[A] \"%ld\"\n[C] \"%s\"\n", "7\n");
+  EXPECT_EQ(read_through("[C][A].dat"), "7.dat");
+  EXPECT_EQ(read_through("x[C][C][C]y"), "xy");
+  EXPECT_EQ(rio.replace_count, 5);
+}
+
 TEST_F(ReplaceIoTest, StopsAValueThatHoldsItsOwnTagAtTheLineLimit) {
   load("1\n[T] \"%s\"\n", "x[T]\n");
   EXPECT_EQ(failure([&] { read_through("[T]"); }), "Error: replaced line too long for tag [T]\n");
