@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 
 #include "c_format.h"
 #include "mapping_table.h"
@@ -71,6 +72,11 @@ bool veska_sim::run_handled(Stage&& stage) {
     handle_thrown_record(thrown);
   } catch (bool) {
     mark_failed_run();
+  } catch (const std::bad_alloc&) {
+    // Sizes taken from input files can ask for more memory than there is; end the run with a
+    // message rather than let the process die.
+    err.message << "Error: not enough memory to continue the run.\n";
+    handle_thrown_code(400);
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "allocators.h"
 #include "c_format.h"
@@ -22,6 +23,18 @@ bool is_calibration_switch(const char* mode) {
     if (std::strcmp(mode, calibration) == 0) return true;
   }
   return false;
+}
+
+// The grid tables are sized by the project's ROWS and COLS: a grid too large to hold ends
+// start-up with the allocator's message instead of escaping the run handler.
+template <class Allocation>
+void allocate_grid_table(err_struct& err, const char* name, Allocation&& allocation) {
+  try {
+    allocation();
+  } catch (const std::bad_alloc&) {
+    err.message << "Error allocating memory for variable " << name << "\n";
+    throw 400;
+  }
 }
 
 }  // namespace
@@ -139,8 +152,10 @@ void veska_sim::main_sumfile_start(main_var_struct& run_state, const char* proje
 
 void veska_sim::main_alloc_and_read() {
   main_var_struct& s = *state;
-  l2_alloc(s.job.rows + 1, s.job.cols + 1, &s.mask, "mask");
-  l2_alloc(s.job.rows + 1, s.job.cols + 1, &s.data, "data");
+  allocate_grid_table(err, "mask",
+                      [&] { l2_alloc(s.job.rows + 1, s.job.cols + 1, &s.mask, "mask"); });
+  allocate_grid_table(err, "data",
+                      [&] { l2_alloc(s.job.rows + 1, s.job.cols + 1, &s.data, "data"); });
   stage("read_watershed_mask", [&] { read_watershed_mask(); });
   d_alloc(&s.elev, s.cell_count, "elev");
   d_alloc(&s.tmpv, s.cell_count, "tmpv");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -187,6 +188,14 @@ TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
        {},
        0},
       {"thrown boolean", true, [](veska_sim&) { throw false; }, kPremature, false, 400, {}, 0},
+      {"memory exhausted",
+       false,
+       [](veska_sim&) { throw std::bad_alloc(); },
+       "Running....\nError: not enough memory to continue the run.\n" + kPremature,
+       false,
+       400,
+       {},
+       0},
       {"negative code without stop",
        false,
        [](veska_sim& s) { s.err.code = -2; },

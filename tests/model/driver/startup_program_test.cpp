@@ -195,6 +195,16 @@ TEST_F(StartupProgramTest, RefusesUnusableRunVariablesAlsoInTheSummary) {
   EXPECT_EQ(run_project(kBase + kRain + "TIMESTEP 0.0011\n").status, 0);
 }
 
+// The grid's size comes from the project file, so a grid too large to hold is bad input, not a
+// crash.
+TEST_F(StartupProgramTest, RefusesAGridTooLargeToAllocate) {
+  const program_result r = run_project(kBase + kRain + "ROWS 100000000000\nCOLS 100000000000\n");
+  const std::string message = "\nError allocating memory for variable mask\n";
+  EXPECT_TRUE(ends_with(r.out, message + kPremature)) << r.out;
+  EXPECT_EQ(r.status, 400 % 256);
+  EXPECT_EQ(summary(), kSummaryHeader + message);
+}
+
 TEST_F(StartupProgramTest, MissingHydrographIntervalWarnsAtEveryCheckAndTheRunGoesOn) {
   std::string cards = kBase + kRain;
   cards.replace(cards.find("HYD_FREQ 15\n"), 12, "");

@@ -203,6 +203,20 @@ TEST_F(StartupSequenceTest, OptimizeCardWithoutSinkGivesAnOwnedSink) {
   // Released with the simulation object; the address sanitizer reports a leak otherwise.
 }
 
+// Batch and calibration runs make one simulation object per model run in one process; what a
+// run creates (the nutrient objects, an owned sink, the grid tables) goes with its object. The
+// address sanitizer's leak check reports whatever a run leaves behind.
+TEST_F(StartupSequenceTest, FiftySimulationObjectsInARowReleaseWhatTheyCreate) {
+  project("NUTRIENTS\nNO2_KOC 3.0\nNUTRIENTS\nOPTIMIZE opt.out\n");
+  for (int run_number = 0; run_number < 50; ++run_number) {
+    SCOPED_TRACE(run_number);
+    veska_sim sim;
+    run(sim);
+    ASSERT_EQ(code_, 0);
+    ASSERT_TRUE(sim.state->calib_results_owned);
+  }
+}
+
 // The checks on the options alone, without a project file.
 TEST(ConsistencyChecks, FirstFailingCheckWinsAndTheSwitchesAreDerived) {
   using setup = std::function<void(main_var_struct&)>;

@@ -86,6 +86,7 @@ TEST(ModelState, FreshRecordHasTheDocumentedDefaults) {
       {"soil_moist_depth", r->soil_moist_depth, 40.0},
       {"top_layer_depth", r->top_layer_depth, 40.0},
       {"mixing_layer_depth", r->mixing_layer_depth, 40.0},
+      {"snow_darcy", r->snow_darcy, -1.0},
       {"kinetics_timestep_factor", r->kinetics_timestep_factor, 1.0},
       {"overbank_max_dv", r->overbank_max_dv, 0.01},
       {"snap_exponent", r->snap_exponent, 3.0},
