@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::int32_t fixed_code = -1000000;
 
-bool is_tied(std::int32_t code) { return code >= -9999 && code <= -1; }
+// A tied code is minus the parent's number, which may exceed 9999.
+bool is_tied(std::int32_t code) { return code < 0 && code != fixed_code; }
 bool is_adjustable(std::int32_t code) { return code >= 0; }
 
 bool read_command_section(ControlFile& file) {

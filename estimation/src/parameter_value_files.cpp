@@ -141,6 +141,8 @@ void read_parval_file_(int& ifail, std::string_view file_name) {
   ifail = 0;
   const std::string file(trim_right(file_name));
   const std::string in_file = " of parameter value file " + file + ".";
+  // The read-error message spells "parametervalue" as one word; users' scripts match it.
+  const std::string read_error_in_file = " of parametervalue file " + file + ".";
   int iopen = 0;
   pperr().tolerate = 1;
   ffopen_(iopen, kalddata.ipfl, "r", file, 1, kalddata.cline);
@@ -164,7 +166,7 @@ void read_parval_file_(int& ifail, std::string_view file_name) {
   if (first == ReadStatus::end)
     return set_message(ifail, "Premature end encountered to parameter value file " + file + ".");
   if (first == ReadStatus::error)
-    return set_message(ifail, "Error encountered reading line 1" + in_file);
+    return set_message(ifail, "Error encountered reading line 1" + read_error_in_file);
   int isplit = 0;
   linspl_(isplit, 2, left, right, cline);
   if (isplit != 0) return set_message(ifail, "Two entries expected on first line" + in_file);
@@ -183,7 +185,8 @@ void read_parval_file_(int& ifail, std::string_view file_name) {
     const ReadStatus status = read_next();
     if (status == ReadStatus::end) break;
     if (status == ReadStatus::error)
-      return set_message(ifail, "Error encountered reading line " + line_text() + in_file);
+      return set_message(ifail,
+                         "Error encountered reading line " + line_text() + read_error_in_file);
     if (cline.blank()) continue;
     linspl_(isplit, 4, left, right, cline);
     if (isplit != 0)

@@ -267,6 +267,26 @@ TEST_F(ExternalDerivatives, AcceptsAFixedParameterWithDercomWhenAllAreCited) {
   EXPECT_EQ(read_interface(interface_lines()), 0) << message();
 }
 
+TEST_F(ExternalDerivatives, RefusesATiedParameterCitedWithoutAParentNumberedAbove9999) {
+  // Tie codes are minus the parent's number, which may run to 999999.
+  interface_case();
+  KaldData& d = kalddata;
+  const int npar = 10001;
+  d.npar = npar;
+  d.apar.deallocate();
+  d.itrans.deallocate();
+  d.dercom.deallocate();
+  ASSERT_TRUE(kald_allocate(d.apar, 1, npar));
+  ASSERT_TRUE(kald_allocate(d.itrans, 1, npar, 0));
+  ASSERT_TRUE(kald_allocate(d.dercom, 1, npar, 1));
+  for (int p = 1; p <= npar; ++p) d.apar(p) = "p" + std::to_string(p);
+  d.itrans(npar) = -(npar - 1);
+  EXPECT_EQ(read_interface(interface_lines("3 1", "p10001")), 1);
+  EXPECT_EQ(message(),
+            "Both a tied parameter and its parent parameter must be cited in the JUPITER "
+            "derivatives interface file, or neither must be cited.");
+}
+
 TEST_F(ExternalDerivatives, NamesAMissingInterfaceFileInQuotes) {
   interface_case();
   kalddata.extderfle = "my deriv.int";

@@ -170,5 +170,13 @@ TEST_F(ParameterValueFiles, ReaderReportsEachFaultWithItsLineAndFile) {
   EXPECT_EQ(read("absent.par"), "Cannot open file absent.par to read parameter values.");
 }
 
+TEST_F(ParameterValueFiles, ReadErrorMessageSpellsParametervalueAsOneWord) {
+  // The start of a process's own memory image opens for reading but cannot be read.
+  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  std::filesystem::create_symlink("/proc/self/mem", "mem.par");
+  EXPECT_EQ(read("mem.par"), "Error encountered reading line 1 of parametervalue file mem.par.");
+  EXPECT_EQ(ifail_, 1);
+}
+
 }  // namespace
 }  // namespace kald
