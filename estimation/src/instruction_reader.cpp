@@ -47,6 +47,19 @@ int find_observation(std::string_view name, int nobs, const KaldArray<Text20>& a
   return ifail == 0 ? hint : 0;
 }
 
+// A primary marker is sought in the whole 2000-column line buffer, whose columns beyond the
+// line's end are blanks: a marker text that ends in blanks also matches at the end of a line.
+std::size_t find_in_line_buffer(std::string_view line, std::string_view text) {
+  const std::size_t at = line.find(text);
+  if (at != std::string_view::npos || text.empty() || text.back() != ' ') return at;
+  const std::size_t kept = len_trim(text);  // the part that must lie within the line
+  std::size_t p = line.size() >= text.size() ? line.size() - text.size() + 1 : 0;
+  for (; p + kept <= line.size() && p + text.size() <= line_capacity; ++p) {
+    if (line.substr(p) == text.substr(0, line.size() - p)) return p;
+  }
+  return std::string_view::npos;
+}
+
 struct output_file {
   std::ifstream stream;
   std::string name;
@@ -259,7 +272,7 @@ instruction_run::step instruction_run::marker(std::string_view line, std::string
     // The primary marker reads on: it never matches the current line.
     while (true) {
       if (!out_.next_line()) return fail(1, 66, 6, line, out_.name);
-      const std::size_t at = out_.line.find(text);
+      const std::size_t at = find_in_line_buffer(out_.line, text);
       if (at != std::string::npos) {
         pos_ = static_cast<int>(at + text.size());
         has_read_line_ = true;

@@ -220,11 +220,16 @@ int fixed_form(double v, int e, int s, int w, int nopnt, std::string& text) {
 void wrtsig_(int& code, double v, std::span<char> word, int nw, int precis, double& tval,
              int nopnt) {
   std::fill(word.begin(), word.end(), ' ');
+  const bool single = precis == 0;
+  // An overflowed or undefined value has no decimal exponent: beyond either protocol's range.
+  if (!std::isfinite(v)) {
+    code = single ? 1 : 2;
+    return;
+  }
   v += 0.0;  // a negative zero is written as zero
   const int e = decimal_exponent(v);
   const int s = v >= 0 ? 1 : 0;
   const int p = nopnt == 1 ? 1 : 0;
-  const bool single = precis == 0;
 
   int w = std::min(nw, single ? 15 : 23);
   if (std::abs(e) > (single ? 38 : 275)) {

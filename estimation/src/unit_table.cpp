@@ -166,17 +166,13 @@ ReadStatus UnitTable::read_line(int unit, std::string& line) {
     if (std::fseek(f->file, 0, SEEK_CUR) != 0) return ReadStatus::error;
     f->may_have_tail = true;
   }
-  char buffer[4096];
+  // Byte by byte rather than fgets: a NUL byte inside a line must neither cut the line nor join
+  // it to the next one.
   bool any = false;
-  while (std::fgets(buffer, sizeof buffer, f->file) != nullptr) {
+  for (int c = std::getc(f->file); c != EOF; c = std::getc(f->file)) {
     any = true;
-    std::string_view piece(buffer);
-    if (!piece.empty() && piece.back() == '\n') {
-      piece.remove_suffix(1);
-      line.append(piece);
-      return ReadStatus::ok;
-    }
-    line.append(piece);
+    if (c == '\n') return ReadStatus::ok;
+    line.push_back(static_cast<char>(c));
   }
   if (std::ferror(f->file)) return ReadStatus::error;
   if (any) return ReadStatus::ok;  // a last line without its '\n'

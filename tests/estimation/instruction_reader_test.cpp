@@ -92,6 +92,8 @@ TEST_F(InstructionReaderTest, ReadsEachItemKind) {
       {{"1.234% done"}, "l1 !o1! @%@", 1.234},  // number glued to a marker's text
       {{"9 8 7"}, "l1 !dum! !dum! !o1!", 7.0},
       {{"key=  3.5"}, "l1 @key=@ !O1!", 3.5},
+      // The line buffer's blanks beyond the end of a line count for a primary marker.
+      {{"TOTALS 5", "TOTAL", "9"}, "@TOTAL @\nl1 !o1!", 9.0},
       {{"abcdefgh 42"}, "l1 t9 !o1!", 42.0},
       {{"\t42"}, "l1 [o1]9:10", 42.0},  // tabs expand to 8-column stops
       {{"ab\t\t42"}, "l1 [o1]17:18", 42.0},

@@ -74,6 +74,10 @@ TEST(NumberWriter, ReportsValuesThatCannotBeWritten) {
   EXPECT_EQ(write(1e40, 8, 0, 0).code, 1);
   EXPECT_EQ(write(-1e-39, 15, 0, 1).code, 1);
   EXPECT_EQ(write(1e200, 23, 1, 0).code, 0);
+  // A model value that overflowed (value times scale) or is undefined has no exponent at all.
+  EXPECT_EQ(write(INFINITY, 10, 0, 0).code, 1);
+  EXPECT_EQ(write(-INFINITY, 23, 1, 1).code, 2);
+  EXPECT_EQ(write(std::nan(""), 8, 0, 0).code, 1);
 }
 
 // Half a unit in the last digit of the word, from the word's own digits and exponent.

@@ -1,6 +1,7 @@
 #include "run_messages.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -72,12 +73,14 @@ TEST_F(RunMessagesTest, UnopenableMessageFileEndsTheProgramWithFailure) {
   int ifail = 0;
   ioctl_(ifail, 2, tables, set);
   ASSERT_EQ(ifail, 0);
+  // The screen goes to the error stream inside the death test, where its text can be matched.
   EXPECT_EXIT(
       {
+        ::dup2(2, 1);
         std::int32_t runcode = 0;
         inwrit_(ifail, tables, kalddata.pval, runcode);
       },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(1), "\n Cannot open message file kald\\.mmf for output\\.\n\n");
 }
 
 TEST_F(RunMessagesTest, FramesAndWrapsThePendingMessage) {

@@ -106,6 +106,18 @@ TEST_F(UnitTableTest, ReadsLinesAndMovesBackToRereadThem) {
   EXPECT_EQ(contents(p), "one\ntwo\n");
 }
 
+TEST_F(UnitTableTest, NulByteStaysInsideItsLine) {
+  const std::string p = path("nul.txt");
+  std::ofstream(p, std::ios::binary) << std::string("ab\0cd\nef\n", 9);
+  ASSERT_EQ(units.open(35, p, FileAction::read), 0);
+  std::string line;
+  ASSERT_EQ(units.read_line(35, line), ReadStatus::ok);
+  EXPECT_EQ(line, std::string("ab\0cd", 5));
+  ASSERT_EQ(units.read_line(35, line), ReadStatus::ok);
+  EXPECT_EQ(line, "ef");
+  EXPECT_EQ(units.read_line(35, line), ReadStatus::end);
+}
+
 TEST_F(UnitTableTest, BacksUpOverLinesLongerThanOneBlock) {
   const std::string p = path("long.txt");
   const std::string long_line(10000, 'x');
