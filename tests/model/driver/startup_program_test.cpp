@@ -11,6 +11,7 @@
 
 #include "err_struct.h"
 #include "error_catalogue.h"
+#include "presence_list.h"
 #include "program_runner.h"
 #include "scratch_folder.h"
 
@@ -234,42 +235,7 @@ TEST_F(StartupProgramTest, PrintsThePresenceListOfTheMappingTable) {
   const std::string table =
       "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"soils.asc\" \"SOILS\"\nINDEX_MAP \"lu.asc\" "
       "\"LANDUSE\"\nROUGHNESS \"LANDUSE\"\nGREEN_AMPT_INFILTRATION \"SOILS\"\nSEDIMENTS\n";
-  const char* const labels[] = {"Roughness",
-                                "Rough_exp",
-                                "Ovr_flow_block",
-                                "Interception",
-                                "Retention",
-                                "G&A Infiltration",
-                                "G&A Soil Moisture",
-                                "Multi layer G&A Infiltration",
-                                "Richards Havercamp",
-                                "Richards Brooks",
-                                "Evapotranspiration",
-                                "Snow Canopy Interception",
-                                "Sediments",
-                                "Sediment Erosion Properties",
-                                "Contaminants",
-                                "Wetlands",
-                                "Overland Boundary",
-                                "Groundwater Wells",
-                                "Groundwater",
-                                "Groundwater Boundary",
-                                "Area Reduction",
-                                "DLV Nitrogen",
-                                "DLV Phosphorus",
-                                "DLV Other",
-                                "DLV Carbon",
-                                "DLV Dispersion",
-                                "DLV Soil Carbon",
-                                "DLV Soil Nitrogen",
-                                "DLV Soil Phosphorus",
-                                "DLV Groundwater Nitrogen",
-                                "DLV Groundwater Phosphorus",
-                                "DLV Groundwater Other",
-                                "DLV Soil Km",
-                                "DLV Soil Koc",
-                                "BMP Point Models"};
-  ASSERT_EQ(std::size(labels), 35u);
+  ASSERT_EQ(std::size(presence_list::kLabels), 35u);
   for (const int sediments : {2, 0}) {
     SCOPED_TRACE(sediments);
     write("mt.cmt", table + "NUM_SED " + std::to_string(sediments) + "\n");
@@ -278,10 +244,8 @@ TEST_F(StartupProgramTest, PrintsThePresenceListOfTheMappingTable) {
         "table file...\n"
         // The replacement layer says so when a file opened for reading is missing.
         "Error getting new filename from lu.asc\n";
-    for (const std::string label : labels) {
-      const bool present = label == "G&A Infiltration" || (label == "Sediments" && sediments > 0);
-      list += "  " + label + std::string(35 - label.size(), '.') + (present ? "Y\n" : "N\n");
-    }
+    list += sediments > 0 ? presence_list::lines({"G&A Infiltration", "Sediments"})
+                          : presence_list::lines({"G&A Infiltration"});
     const program_result r = run_project(kBase + kRain + "MAPPING_TABLE mt.cmt\n");
     EXPECT_EQ(r.out.rfind(kBanner + kReading + list + kFinished, 0), 0u) << r.out;
     EXPECT_EQ(r.status, 0);

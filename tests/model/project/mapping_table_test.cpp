@@ -10,6 +10,7 @@
 #include "err_struct.h"
 #include "g_file.h"
 #include "mapping_table_flags.h"
+#include "presence_list.h"
 #include "replace_io.h"
 #include "temp_folder.h"
 #include "time_series.h"
@@ -341,50 +342,12 @@ TEST_F(MappingTablePresenceTest, PrintsThePresenceListInCheckOrder) {
                            "INDEX_MAP \"lu.asc\" \"LANDUSE\"\nROUGHNESS \"LANDUSE\"\n" +
                            "GREEN_AMPT_INFILTRATION \"SOILS\"\nSEDIMENTS\nNUM_SED 2\n";
   write_file("mt.cmt", text);
-  const std::string labels[] = {"Roughness",
-                                "Rough_exp",
-                                "Ovr_flow_block",
-                                "Interception",
-                                "Retention",
-                                "G&A Infiltration",
-                                "G&A Soil Moisture",
-                                "Multi layer G&A Infiltration",
-                                "Richards Havercamp",
-                                "Richards Brooks",
-                                "Evapotranspiration",
-                                "Snow Canopy Interception",
-                                "Sediments",
-                                "Sediment Erosion Properties",
-                                "Contaminants",
-                                "Wetlands",
-                                "Overland Boundary",
-                                "Groundwater Wells",
-                                "Groundwater",
-                                "Groundwater Boundary",
-                                "Area Reduction",
-                                "DLV Nitrogen",
-                                "DLV Phosphorus",
-                                "DLV Other",
-                                "DLV Carbon",
-                                "DLV Dispersion",
-                                "DLV Soil Carbon",
-                                "DLV Soil Nitrogen",
-                                "DLV Soil Phosphorus",
-                                "DLV Groundwater Nitrogen",
-                                "DLV Groundwater Phosphorus",
-                                "DLV Groundwater Other",
-                                "DLV Soil Km",
-                                "DLV Soil Koc",
-                                "BMP Point Models"};
   std::string expected =
       "\nChecking for presence and consistency of 2D grid mapping tables in the mapping table "
       "file...\n";
   // The missing land-use map is looked for through the replacement layer, which says so.
   expected += "Error getting new filename from lu.asc\n";
-  for (const std::string& label : labels) {
-    const bool yes = label == "G&A Infiltration" || label == "Sediments";
-    expected += "  " + label + std::string(35 - label.size(), '.') + (yes ? "Y\n" : "N\n");
-  }
+  expected += presence_list::lines({"G&A Infiltration", "Sediments"});
   EXPECT_EQ(setup(), expected);
   EXPECT_EQ(flags.ga_infiltration, 1);
   EXPECT_EQ(flags.sediments, 1);
