@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -144,11 +146,17 @@ class ControlDataReader {
         !int_item(items, 5, d_.nobsgp)) {
       return false;
     }
+    // The most negative count has no positive counterpart.
+    if (d_.nprior == std::numeric_limits<std::int32_t>::min()) return illegal();
     if (d_.nprior < 0) {
       d_.nprior = -d_.nprior;
       reading_.tabulated_prior = true;
     }
     if (d_.npar < 1 || d_.nobs < 1 || d_.npargp < 1 || d_.nobsgp < 1) return illegal();
+    // The rows of the case, observations and prior information, are counted in 32 bits.
+    if (std::int64_t{d_.nobs} + d_.nprior > std::numeric_limits<std::int32_t>::max()) {
+      return illegal();
+    }
     if (items.count() >= 6) {
       if (!int_item(items, 6, d_.maxcompdim)) return false;
       if (d_.maxcompdim < 0) d_.maxcompdim = 0;

@@ -1,5 +1,6 @@
 #include "control_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kalddata.h"
@@ -15,7 +16,26 @@ bool ControlFile::open(std::string_view name) {
   if (path.empty()) return false;
   file_ = std::fopen(path.c_str(), "r");
   iline_ = 0;
+  path_ = path;
+  total_lines_ = -1;
   return file_ != nullptr;
+}
+
+std::int64_t ControlFile::lines_left() {
+  if (total_lines_ < 0) {
+    total_lines_ = 0;
+    if (std::FILE* f = std::fopen(path_.c_str(), "r")) {
+      int c = 0;
+      int last = '\n';
+      while ((c = std::fgetc(f)) != EOF) {
+        if (c == '\n') ++total_lines_;
+        last = c;
+      }
+      if (last != '\n') ++total_lines_;
+      std::fclose(f);
+    }
+  }
+  return std::max<std::int64_t>(0, total_lines_ - iline_);
 }
 
 void ControlFile::close() {
@@ -95,6 +115,10 @@ void insufficient_entries(const ControlFile& file) {
   line_message(file, "Insufficient entries on line ", ".");
 }
 
+void unexpected_end(const ControlFile& file) {
+  set_errmsg("Unexpected end encountered to file " + file.quoted_name() + ".");
+}
+
 void illegal_entry(const ControlFile& file) {
   line_message(file, "Illegal entry on line ", ". Check with TIRSOK.");
 }
@@ -104,7 +128,7 @@ void read_next_line(std::int32_t& ifail, ControlFile& file, std::span<char> clin
   for (;;) {
     const ReadStatus status = file.read_line(cline);
     if (status == ReadStatus::end) {
-      set_errmsg("Unexpected end encountered to file " + file.quoted_name() + ".");
+      unexpected_end(file);
       ifail = 1;
       return;
     }

@@ -36,12 +36,20 @@ class ControlFile {
   std::int32_t line_number() const { return iline_; }
   void set_line_number(std::int32_t n) { iline_ = n; }
 
+  // Physical lines after the last one read; the file's lines are counted on the first call.
+  // A count from the file that exceeds it cannot be met, so it is refused before it sizes
+  // memory.
+  std::int64_t lines_left();
+  const std::string& path() const { return path_; }
+
   // The file name as messages show it: in double quotes when it holds a blank.
   const std::string& quoted_name() const { return afile_; }
   void set_quoted_name(std::string_view name);
 
  private:
   std::FILE* file_ = nullptr;
+  std::string path_;
+  std::int64_t total_lines_ = -1;
   std::int32_t iline_ = 0;
   std::string afile_;
   std::string buffer_;
@@ -64,6 +72,8 @@ void read_next_line(std::int32_t& ifail, ControlFile& file, std::span<char> clin
 
 // Messages that name the current line of the control file; each writes `kalddata.errmsg`.
 void insufficient_entries(const ControlFile& file);
+// "Unexpected end encountered to file ...": the file ended before a section had its lines.
+void unexpected_end(const ControlFile& file);
 void illegal_entry(const ControlFile& file);
 // `before` + line number + " of file " + file name + `after`, the form of most control-file
 // messages ("... at line ", ... "." and the like).

@@ -1,6 +1,8 @@
 #include "control_file_reader.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "control_data.h"
@@ -208,7 +210,17 @@ void read_kald_data_(std::int32_t& ifail, std::int32_t restart, std::int32_t p1s
   kalddata.p1start = p1start;
   ControlReading reading;
   reading.fswitch = fswitch;
-  ifail = read_frame(reading, control_file) ? 0 : 1;
+  // Sizes come from the file: whatever cannot be allocated ends the reading with the memory
+  // message rather than the process.
+  try {
+    ifail = read_frame(reading, control_file) ? 0 : 1;
+  } catch (const std::bad_alloc&) {
+    set_errmsg(allocation_failure_message);
+    ifail = 1;
+  } catch (const std::length_error&) {
+    set_errmsg(allocation_failure_message);
+    ifail = 1;
+  }
 }
 
 }  // namespace kald

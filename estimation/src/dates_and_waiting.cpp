@@ -84,6 +84,18 @@ int kald_clock::time_of_day_hundredths() {
          static_cast<int>(since_second / 10);
 }
 
+kald_clock::calendar_reading kald_clock::local_time() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return {local.tm_year + 1900, local.tm_mon + 1,    local.tm_mday,
+          local.tm_hour,        local.tm_min,
+          local.tm_sec + static_cast<double>(millis) / 1000.0};
+}
+
 kald_clock& kald_clock_in_use() { return *clock_in_use; }
 
 scoped_kald_clock::scoped_kald_clock(kald_clock& replacement) : previous_(clock_in_use) {

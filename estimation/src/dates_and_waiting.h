@@ -16,6 +16,12 @@ class kald_clock {
   virtual float processor_seconds();
   // Local time of day in hundredths of a second, 0 .. 8,639,999.
   virtual int time_of_day_hundredths();
+  // Local date and time of day, with milliseconds in the seconds.
+  struct calendar_reading {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    double seconds = 0.0;
+  };
+  virtual calendar_reading local_time();
 };
 
 kald_clock& kald_clock_in_use();

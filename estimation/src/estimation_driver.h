@@ -1,6 +1,4 @@
 // The estimation driver as the entry calls it.
-//
-// Stand-in until the driver is built: it reports that no estimation can be made.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +6,9 @@
 
 namespace kald {
 
-// Runs the estimation on the master from `kalddata`; fails with its message in
-// `kalddata.errmsg`. `version` is the program version text, `title` the text of /t.
+// Runs the estimation on the master from `kalddata`: 0, 1 or 2 with its message in
+// `kalddata.errmsg`, -1 when the stop file stopped it at once. `version` is the program
+// version text, `title` the text of /t.
 void run_kald_(std::int32_t& ifail, std::string_view version, std::string_view title);
 
 }  // namespace kald

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kalddata.h"
+#include "prior_information_section.h"
 #include "run_manager_state.h"
 #include "section_lines.h"
 #include "text_utilities.h"
@@ -30,10 +31,36 @@ int word_code(std::string_view word, const std::string_view (&words)[N]) {
   return 0;
 }
 
-bool allocate_tables() {
+// A section whose entries all stand in the control file cannot hold more entries than the file
+// has lines left: such a count is refused before memory is taken for it, with the message its
+// lines would give when they run out.
+bool lines_can_hold(ControlFile& file, std::int64_t count) {
+  if (count <= file.lines_left()) return true;
+  unexpected_end(file);
+  return false;
+}
+
+// Observation data may come from a file of their own ("* observation file"), which the control
+// file's lines do not bound.
+bool names_observation_file(const ControlFile& file) {
+  ControlFile scan;
+  if (!scan.open(file.path())) return false;
+  FixedText<2000> line;
+  while (scan.read_line(line.span()) == ReadStatus::ok) {
+    if (skipline_(line.span())) continue;
+    line.to_lower();
+    if (line.view().starts_with("* observation") &&
+        line.view().find("file") != std::string_view::npos)
+      return true;
+  }
+  return false;
+}
+
+bool allocate_tables(ControlFile& file) {
   KaldData& d = kalddata;
   const int g = d.npargp;
   const int p = d.npar;
+  if (!lines_can_hold(file, g) || !lines_can_hold(file, p)) return false;
   return kald_allocate(d.pargnme, 1, g) && kald_allocate(d.inctyp, 1, g) &&
          kald_allocate(d.derinc, 1, g) && kald_allocate(d.derinclb, 1, g) &&
          kald_allocate(d.forcen, 1, g) && kald_allocate(d.derincmul, 1, g) &&
@@ -304,8 +331,14 @@ bool read_tie_lines(ControlFile& file) {
 }
 
 // The Jacobian and the tables of the later sections, sized by the counts now known.
-bool allocate_case_arrays() {
+bool allocate_case_arrays(ControlFile& file) {
   KaldData& d = kalddata;
+  if (!lines_can_hold(file, d.nobsgp)) return false;
+  if (d.nobs > file.lines_left() && !names_observation_file(file)) {
+    return lines_can_hold(file, d.nobs);
+  }
+  // Only the master reads the prior information.
+  if (qorkald.qorslave != 1 && d.nprior > file.lines_left()) return prior_information_ended(file);
   if (qorkald.qorslave == 1) {
     d.maxcompdim = 1;
     d.xdim1 = 1;
@@ -341,7 +374,7 @@ bool allocate_case_arrays() {
 
 bool read_sections(ControlFile& file) {
   KaldData& d = kalddata;
-  if (!allocate_tables()) return false;
+  if (!allocate_tables(file)) return false;
   for (int ig = 1; ig <= d.npargp; ++ig) {
     if (!read_group_line(ig, file)) return false;
   }
@@ -360,7 +393,7 @@ bool read_sections(ControlFile& file) {
     return refuse_with("There are no adjustable parameters in file " + file.quoted_name() + ".");
   }
   d.nxrow = d.nobs + d.nprior;
-  return allocate_case_arrays();
+  return allocate_case_arrays(file);
 }
 
 }  // namespace

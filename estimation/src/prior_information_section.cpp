@@ -41,11 +41,6 @@ std::string line_and_file(const ControlFile& file) {
   return std::to_string(file.line_number()) + " of file " + file.quoted_name();
 }
 
-bool unexpected_end(const ControlFile& file) {
-  return refuse_with("Unexpected end encountered to file " + file.quoted_name() +
-                     " while reading prior information.");
-}
-
 bool reading_error(const ControlFile& file) {
   return refuse_with("Error reading prior information from line " + line_and_file(file));
 }
@@ -55,7 +50,7 @@ bool next_prior_line(ControlFile& file, bool comments) {
   KaldData& d = kalddata;
   for (;;) {
     const ReadStatus status = file.read_line(d.cline.span());
-    if (status == ReadStatus::end) return unexpected_end(file);
+    if (status == ReadStatus::end) return prior_information_ended(file);
     if (status == ReadStatus::error) {
       return refuse_with("Error reading line " + std::to_string(file.line_number() + 1) +
                          " of KALD control file " + file.quoted_name() + ".");
@@ -311,6 +306,11 @@ bool read_tabulated(ControlFile& file) {
 }
 
 }  // namespace
+
+bool prior_information_ended(const ControlFile& file) {
+  return refuse_with("Unexpected end encountered to file " + file.quoted_name() +
+                     " while reading prior information.");
+}
 
 void prrrd_(std::int32_t& ifail, ControlFile& file, bool tabulated) {
   KaldData& d = kalddata;

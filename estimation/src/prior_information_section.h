@@ -22,4 +22,7 @@ void read_prior_information_section(std::int32_t& ifail, ControlFile& file, bool
 // The items, from the line after the header.
 void prrrd_(std::int32_t& ifail, ControlFile& file, bool tabulated);
 
+// The message of a section that ends before its NPRIOR items; always false.
+bool prior_information_ended(const ControlFile& file);
+
 }  // namespace kald

@@ -3,6 +3,7 @@
 namespace kald {
 
 QorKaldState qorkald;
+QorPriv qorpriv;
 QorRunData qorrun_data;
 
 }  // namespace kald

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "raw_peer.h"
 #include "run_manager_state.h"
+#include "tcp_transport.h"
 
 namespace kald {
 namespace {
@@ -26,7 +29,16 @@ class CommandLineTest : public ::testing::Test {
 };
 
 TEST_F(CommandLineTest, TakesUnquotedNameWithBlankUpToTheFirstSwitch) {
-  const CommandLine line = parse({"my", "case.kld", "/r", "/h", "host:4004"});
+  testing::raw_listener master;
+  std::thread fake([&] {
+    testing::raw_socket s = master.accept();
+    testing::slave_greeting greeting;
+    if (s.open()) testing::fake_master_handshake(s, {}, greeting);
+  });
+  const std::string address = master.address();
+  const CommandLine line = parse({"my", "case.kld", "/r", "/h", address.c_str()});
+  fake.join();
+  tcpclose_();
   EXPECT_EQ(line.result, 0);
   EXPECT_EQ(line.control_file.trimmed(), "my case.kld");
   EXPECT_EQ(line.restart, 1);
@@ -35,7 +47,7 @@ TEST_F(CommandLineTest, TakesUnquotedNameWithBlankUpToTheFirstSwitch) {
 }
 
 TEST_F(CommandLineTest, EmptyHostMakesTheMaster) {
-  const CommandLine line = parse({"case", "/h", ":4004"});
+  const CommandLine line = parse({"case", "/h", ":0"});
   EXPECT_EQ(line.result, 0);
   EXPECT_EQ(line.control_file.trimmed(), "case");
   EXPECT_EQ(qorkald.qormaster, 1);
@@ -60,7 +72,7 @@ TEST_F(CommandLineTest, SetsRestartCodesAndFlags) {
     qorkald = QorKaldState{};
     std::vector<const char*> arguments{"case"};
     arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
-    arguments.insert(arguments.end(), {"/h", ":1"});
+    arguments.insert(arguments.end(), {"/h", ":0"});
     const CommandLine line = parse(arguments);
     EXPECT_EQ(line.result, 0) << c.switches[0];
     EXPECT_EQ(line.restart, c.restart) << c.switches[0];
@@ -84,7 +96,7 @@ TEST_F(CommandLineTest, PutsTheQuotesOfTheTitleBack) {
 }
 
 TEST_F(CommandLineTest, KeepsAQuotedNameAsTaken) {
-  CommandText command("'my case' /h :1");
+  CommandText command("'my case' /h :0");
   CommandLine line;
   parse_command_line_(command, line);
   EXPECT_EQ(line.result, 0);
@@ -92,7 +104,7 @@ TEST_F(CommandLineTest, KeepsAQuotedNameAsTaken) {
 }
 
 TEST_F(CommandLineTest, GluedSwitchStaysPartOfTheName) {
-  const CommandLine line = parse({"case.kld/r", "/h", ":1"});
+  const CommandLine line = parse({"case.kld/r", "/h", ":0"});
   EXPECT_EQ(line.result, 0);
   EXPECT_EQ(line.control_file.trimmed(), "case.kld/r");
   EXPECT_EQ(line.restart, 0);
@@ -100,11 +112,11 @@ TEST_F(CommandLineTest, GluedSwitchStaysPartOfTheName) {
 
 TEST_F(CommandLineTest, AsksForTheUsageText) {
   const std::vector<std::vector<const char*>> usage = {
-      {"case", "/r", "/d", "/h", ":1"},
-      {"case", "/Rr", "/h", ":1"},
-      {"case", "/h", ":1", "/x"},
-      {"case", "/r", "/R", "/h", ":1"},
-      {"case", "/s", "/svstart", "/h", ":1"},
+      {"case", "/r", "/d", "/h", ":0"},
+      {"case", "/Rr", "/h", ":0"},
+      {"case", "/h", ":0", "/x"},
+      {"case", "/r", "/R", "/h", ":0"},
+      {"case", "/s", "/svstart", "/h", ":0"},
   };
   for (const auto& arguments : usage) {
     EXPECT_EQ(parse(arguments).result, 1) << arguments[1];
@@ -113,13 +125,13 @@ TEST_F(CommandLineTest, AsksForTheUsageText) {
   CommandLine line;
   parse_command_line_(blank, line);
   EXPECT_EQ(line.result, 1);
-  CommandText unclosed("\"case /h :1");
+  CommandText unclosed("\"case /h :0");
   parse_command_line_(unclosed, line);
   EXPECT_EQ(line.result, 1);
 }
 
 TEST_F(CommandLineTest, RecognisesTheEditionSwitchInAnyCase) {
-  const CommandLine line = parse({"case", "/SVStart", "/h", ":1"});
+  const CommandLine line = parse({"case", "/SVStart", "/h", ":0"});
   EXPECT_EQ(line.result, 0);
   EXPECT_EQ(line.svstart, 1);
   EXPECT_EQ(line.control_file.trimmed(), "case");

@@ -12,6 +12,7 @@
 
 #include "../support/program_runner.h"
 #include "control_sections_fixture.h"
+#include "run_manager_fixture.h"
 
 #ifdef QORKALD_BIN
 
@@ -50,18 +51,41 @@ Edit observation_file_section() {
 
 const Lines singular_covariance = {"1.0 0.0 0.0", "0.0 0.0 0.0", "0.0 0.0 1.0"};
 
+class ControlSectionsSlave : public ScratchFolderTest<> {};
+
+TEST_F(ControlSectionsSlave, LeavesTheCovarianceFileUnread) {
+  Lines lines = reference_lines();
+  set_line(17, "obsgp cov.txt")(lines);
+  write_lines((folder_ / "case.kld").string(), lines);
+  write_lines((folder_ / "cov.txt").string(), singular_covariance);
+  write_instructions(folder_, 3);
+  const auto result = run_slave_of_fake_master(folder_, "case");
+  EXPECT_TRUE(result.out.ends_with("\n Slave execution terminated by master.\n\n")) << result.out;
+  EXPECT_EQ(result.status, 0) << result.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ControlSectionsProgram,
     ::testing::Values(
         ProgramCase{"UnknownTransformation",
                     set_line(15, "p2 logx factor 2.0 0.1 10.0 g1 1.0 0.0"),
                     {},
-                    "case /h :4004",
+                    "case /h :0",
                     "Illegal entry on line 15 of file case.kld. Check with TIRSOK."},
+        ProgramCase{"ObservationGroupCountBeyondTheFilesLines",
+                    set_line(4, "2 3 1 0 200000000"),
+                    {},
+                    "case /h :0",
+                    "Unexpected end encountered to file case.kld."},
+        ProgramCase{"RowCountBeyond32Bits",
+                    set_line(4, "2 3 1 2147483647 1"),
+                    {},
+                    "case /h :0",
+                    "Illegal entry on line 4 of file case.kld. Check with TIRSOK."},
         ProgramCase{"NameWithABlank",
                     set_line(15, "p2 logx factor 2.0 0.1 10.0 g1 1.0 0.0"),
                     {},
-                    "\"my case\" /h :4004",
+                    "\"my case\" /h :0",
                     "Illegal entry on line 15 of file \"my case.kld\". Check with TIRSOK."},
         ProgramCase{
             "TiedToItself",
@@ -70,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
               l.insert(l.begin() + 15, {"p3 tied relative 1.0 0.1 10.0 g1 1.0 0.0", "p3 p3"});
             },
             {},
-            "case /h :4004",
+            "case /h :0",
             "Parameter cannot be tied to itself at line 17 of file case.kld."},
         ProgramCase{"TiedParameterWithoutTieLine",
                     [](Lines& l) {
@@ -80,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "p4 tied relative 1.0 0.1 10.0 g1 1.0 0.0", "p3 p1", "p3 p2"});
                     },
                     {},
-                    "case /h :4004",
+                    "case /h :0",
                     "Tied parameter \"p4\" is not named on any tie line of file case.kld."},
         ProgramCase{"BothParametersFixed",
                     [](Lines& l) {
@@ -88,35 +112,30 @@ INSTANTIATE_TEST_SUITE_P(
                       l[14] = "p2 fixed factor 2.0 0.1 10.0 g1 1.0 0.0";
                     },
                     {},
-                    "case /h :4004",
+                    "case /h :0",
                     "There are no adjustable parameters in file case.kld."},
         ProgramCase{"ObservationFileWithoutKof",
                     observation_file_section(),
                     {{"obs.dat", {"obs"}}},
-                    "case /h :4004",
+                    "case /h :0",
                     "KALD observation file must begin with \"kof\""},
         ProgramCase{"UnknownGroupInTheObservationFile",
                     observation_file_section(),
                     {{"obs.dat", {"kof", "o1 1 1 obsgp", "o2 2 1 obsgp", "o3 3 1 obs"}}},
-                    "case /h :4004",
+                    "case /h :0",
                     "Unknown observation group \"obs\" at line 4 of file obs.dat."},
         ProgramCase{"SingularCovarianceOnTheMaster",
                     set_line(17, "obsgp cov.txt"),
                     {{"cov.txt", singular_covariance}},
-                    "case /h :4004",
+                    "case /h :0",
                     "File cov.txt contains an illegal covariance matrix."},
-        ProgramCase{"SingularCovarianceUnreadBySlave",
-                    set_line(17, "obsgp cov.txt"),
-                    {{"cov.txt", singular_covariance}},
-                    "case /h localhost:4004",
-                    "The slave run loop is not yet available in this build."},
         ProgramCase{"OutputHeaderWithMoreText",
                     [](Lines& l) {
                       l[23] = "* model input";
                       l[25] = "* model output extra";
                     },
                     {},
-                    "case /h :4004",
+                    "case /h :0",
                     "\"* model output\" section header expected at line 26 of file case.kld."},
         ProgramCase{"TwoPriorTermsWithRoomForOne",
                     [](Lines& l) {
@@ -124,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       l[3] = "2 3 1 1 1 2";
                     },
                     {},
-                    "case /h :4004",
+                    "case /h :0",
                     "MAXCOMPDIM must be set larger for greater compressed storage capacity."}),
     [](const auto& info) { return std::string(info.param.what); });
 

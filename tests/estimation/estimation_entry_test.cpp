@@ -26,7 +26,8 @@ class EntryTest : public ControlReadingTest {
 TEST_F(EntryTest, KeepsTheFileSuiteWithThePacketCutToTheNumberOfFiles) {
   write_lines("case.kld", reference_lines());
   write_lines("p3.par", {"single point"});
-  EXPECT_EQ(run({"case", "/h", ":4004", "/f"}, "p\n3\n3\n10\nout.rrf\n"), 1);
+  // The case has no model files: the driver's start-up check of them ends the run.
+  EXPECT_EQ(run({"case", "/h", ":0", "/f"}, "p\n3\n3\n10\nout.rrf\n"), 1);
   EXPECT_EQ(kalddata.parfilebase, "p");
   EXPECT_EQ(kalddata.parfile_start, 3);
   EXPECT_EQ(kalddata.parfile_end, 3);
@@ -41,7 +42,7 @@ TEST_F(EntryTest, AsksAboutBroydenImprovementsWithoutARunResultsFile) {
   lines[5] = "10.0 2.0 0.3 0.03 10 1";
   write_lines("case.kld", lines);
   write_lines("first.jco", {"x"});
-  EXPECT_EQ(run({"case.kld", "/ii", "/po", "/h", ":4004"}, "first.jco\n\nmaybe\nyes\n"), 1);
+  EXPECT_EQ(run({"case.kld", "/ii", "/po", "/h", ":0"}, "first.jco\n\nmaybe\nyes\n"), 1);
   EXPECT_EQ(kalddata.jcofirstfile, "first.jco");
   EXPECT_TRUE(kalddata.rrffirstfile.blank());
   EXPECT_EQ(kalddata.jacupdate_retain, 1);

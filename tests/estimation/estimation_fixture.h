@@ -154,6 +154,13 @@ class ControlFileTest : public WorkingFolderTest {
 inline const std::string banner = "\n QorKALD Version 17.0.\n";
 inline const std::string rule = " " + std::string(78, '*') + "\n";
 
+// A master that reaches the driver waits for a slave; a "kald.stp" holding 1 (the stop file
+// below) ends that wait without error, with these lines.
+inline const std::string stop_file_text = "1\n";
+inline const std::string stopped_waiting_for_slave =
+    "\n    Waiting for at least one slave to appear....\n"
+    "\n KALD execution has been STOPPED: tidying up.....\n";
+
 // The error frame around message lines already wrapped (each without its leading blank).
 inline std::string framed(const Lines& message) {
   std::string text = "\n" + rule + " Error condition prevents continued KALD execution:-\n\n";

@@ -1,6 +1,6 @@
 // qorkald run as a program on control files with method sections, mode sections and external
 // derivatives: faults end in the error frame with status 1, an accepted file reaches the
-// estimation stand-in.
+// driver's wait for a slave.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -21,7 +21,7 @@ class QorkaldMethodFiles : public ScratchFolderTest<> {
   program_runner::program_result run_case(const Lines& lines) const {
     write_lines((folder_ / "case.kld").string(), lines);
     program_runner::program_result result =
-        program_runner::run(folder_, QORKALD_BIN, "case /h :4004");
+        program_runner::run(folder_, QORKALD_BIN, "case /h :0");
     result.out = through_frame(result.out);
     return result;
   }
@@ -69,10 +69,9 @@ TEST_F(QorkaldMethodFiles, GoesOnToTheDriverWithAnAcceptedInterfaceFile) {
               {"# header", "derivs.dat", "0", "3 2", "ROW/DEP", "text", "parameters", "p1 p2",
                "dependents", "o1 o2 o3"});
   const auto result = run_case(lines);
-  // The driver's stand-in is the only message: the file and the interface file were accepted.
-  EXPECT_NE(result.out.find(" Estimation is not yet available in this build"), std::string::npos)
-      << result.out;
-  EXPECT_EQ(result.status, 1);
+  // The driver's start is what follows: the file and the interface file were accepted.
+  const std::string driver = "\n\n KALD is running in parameter estimation mode.\n";
+  EXPECT_EQ(result.out.substr(0, banner.size() + driver.size()), banner + driver) << result.out;
 }
 
 }  // namespace

@@ -11,15 +11,16 @@
 
 #include "../support/program_runner.h"
 #include "estimation_fixture.h"
+#include "run_manager_fixture.h"
 
 #ifdef QORKALD_BIN
 
 namespace kald::testing {
 namespace {
 
-const std::string estimation_stand_in = framed(
-    "Estimation is not yet available in this build: the control file was read and \n"
-    " checked, but no model run was made.");
+// The driver's start without a slave: its run-mode announcement; the case's model files do not
+// exist, so its start-up check of them ends the run.
+const std::string estimation_stand_in = "\n\n KALD is running in parameter estimation mode.\n";
 
 Edit append(Lines added) {
   return [added](Lines& lines) { lines.insert(lines.end(), added.begin(), added.end()); };
@@ -41,6 +42,14 @@ class QorkaldProgram : public ScratchFolderTest<> {
     program_runner::program_result result =
         program_runner::run(folder_, QORKALD_BIN, arguments, "", input);
     result.out = through_frame(result.out);
+    return result;
+  }
+  // As run, up to the driver's run-mode announcement.
+  program_runner::program_result run_to_driver(const std::string& arguments,
+                                               const std::string& input = "") const {
+    program_runner::program_result result = run(arguments, input);
+    const std::size_t at = result.out.find(estimation_stand_in);
+    if (at != std::string::npos) result.out.resize(at + estimation_stand_in.size());
     return result;
   }
 };
@@ -73,27 +82,27 @@ TEST_F(QorkaldProgram, RefusesCommandLinesItCannotUse) {
     std::string err;  // the stop text, when one is due
   } cases[] = {
       {"case", "\n QORKALD needs control file and \"/h\" or \"/m\" on command line.\n", ""},
-      {"/h :4004 case", "\n QORKALD needs control file and \"/h\" or \"/m\" on command line.\n",
+      {"/h :0 case", "\n QORKALD needs control file and \"/h\" or \"/m\" on command line.\n",
        ""},
       {"case /h a:1 /m d", "", "STOP /H and /M are mutually exclusive\n"},
       {"case /m d", "", "STOP Compiled without MPI\n"},
       {"case /h", "", "STOP Missing host:port\n"},
       {"case /m", "", "STOP Missing directory\n"},
-      {"case /h :4004 /i /ii", "\n \"/i\" and \"/ii\" cannot appear on the same command line.\n",
+      {"case /h :0 /i /ii", "\n \"/i\" and \"/ii\" cannot appear on the same command line.\n",
        ""},
-      {"case /h :4004 /t",
+      {"case /h :0 /t",
        "\n If \"/t\" switch is used, it must be followed by text enclosed in double quotes.\n", ""},
       {"case /h /t title",
        "\n QORKALD - missing host:port\n\n or\n\n If \"/t\" switch is used, it must be followed by "
        "text enclosed in double quotes.\n",
        ""},
-      {"case /h :4004 /svstart",
+      {"case /h :0 /svstart",
        "\n QORKALD cannot be run using the \"/svstart\" option. Use serial KALD\n (or OSTRIL) "
        "instead.\n",
        ""},
-      {"case /h :4004 /r /d", "usage", ""},
-      {"case /h :4004 /Rr", "usage", ""},
-      {"case /x /h :4004", "usage", ""},
+      {"case /h :0 /r /d", "usage", ""},
+      {"case /h :0 /Rr", "usage", ""},
+      {"case /x /h :0", "usage", ""},
   };
   for (const auto& c : cases) {
     const auto result = run(c.arguments);
@@ -114,11 +123,11 @@ TEST_F(QorkaldProgram, CompletesTheControlFileNameBeforeOpeningIt) {
     const char* arguments;
     const char* opened;
   } cases[] = {
-      {"missing /h :4004", "missing.kld"},
-      {"case.ctl /h :4004", "case.ctl.kld"},
-      {"CASE.KLD /h :4004", "CASE.KLD"},
-      {".kld /h :4004", ".kld.kld"},
-      {"my missing /h :4004", "\"my missing.kld\""},
+      {"missing /h :0", "missing.kld"},
+      {"case.ctl /h :0", "case.ctl.kld"},
+      {"CASE.KLD /h :0", "CASE.KLD"},
+      {".kld /h :0", ".kld.kld"},
+      {"my missing /h :0", "\"my missing.kld\""},
   };
   for (const auto& c : cases) {
     const auto result = run(c.arguments);
@@ -131,18 +140,18 @@ TEST_F(QorkaldProgram, CompletesTheControlFileNameBeforeOpeningIt) {
 
 TEST_F(QorkaldProgram, ReadsTheReferenceCaseAndReachesTheDriver) {
   write_case();
-  const auto result = run("case /h :4004");
+  const auto result = run_to_driver("case /h :0");
   EXPECT_EQ(result.out, banner + estimation_stand_in);
   EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(QorkaldProgram, ReadsAControlFileWhoseNameHoldsABlank) {
   write_case(set_line(6, "10.0 1.0 0.3 0.03 10"), "my case.kld");
-  const auto result = run("my case /h :4004");
+  const auto result = run("my case /h :0");
   EXPECT_EQ(result.out, banner + framed("The absolute value of RLAMFAC must be greater than 1.0 "
                                         "at line 6 of file \"my \n case.kld\"."));
   write_case({}, "my case.kld");
-  EXPECT_EQ(run("\"my case.kld\" /h :4004").out, banner + estimation_stand_in);
+  EXPECT_EQ(run_to_driver("\"my case.kld\" /h :0").out, banner + estimation_stand_in);
 }
 
 TEST_F(QorkaldProgram, FramesTheControlFileFaults) {
@@ -154,32 +163,29 @@ TEST_F(QorkaldProgram, FramesTheControlFileFaults) {
   } cases[] = {
       {"f_with_restart",
        {},
-       "case /h :4004 /f /r",
+       "case /h :0 /f /r",
        "KALD cannot be restarted if run with the \"/f\" switch. See KALD documentation \n"
        " for other ways in which a prematurely-terminated \"/f-switch\" run can be \n"
        " restarted."},
       {"f_with_ii",
        {},
-       "case /h :4004 /f /ii",
+       "case /h :0 /f /ii",
        "KALD cannot be started with both the \"/f\" and \"/i\" switches."},
       {"f_with_i",
        {},
-       "case /h :4004 /f /i",
+       "case /h :0 /f /i",
        "KALD cannot be run with both the \"/i\" and \"/f\" switches."},
       {"f_with_p1",
        {},
-       "case /h :4004 /f /p1",
+       "case /h :0 /f /p1",
        "KALD cannot be run with both the \"/f\" and \"/p1\" switches."},
-      {"f_with_two_commands", set_line(5, "1 1 single point 2 0 0"), "case /h :4004 /f",
+      {"f_with_two_commands", set_line(5, "1 1 single point 2 0 0"), "case /h :0 /f",
        "Illegal entry on line 24 of file case.kld. Check with TIRSOK."},
-      {"no_model_files", [](Lines& lines) { lines.resize(23); }, "case /h :4004",
+      {"no_model_files", [](Lines& lines) { lines.resize(23); }, "case /h :0",
        "Cannot find \"* model input(/output)\" section in file case.kld."},
       {"prior_on_master",
        both(set_line(4, "2 3 1 1 1"), append({"* prior information", "pi1 2*p1 = 1 1 obsgp"})),
-       "case /h :4004", "Error reading prior information from line 28 of file case.kld"},
-      {"prior_passed_over_by_slave",
-       both(set_line(4, "2 3 1 1 1"), append({"* prior information", "pi1 2*p1 = 1 1 obsgp"})),
-       "case /h localhost:4004", "The slave run loop is not yet available in this build."},
+       "case /h :0", "Error reading prior information from line 28 of file case.kld"},
   };
   for (const auto& c : cases) {
     write_case(c.edit);
@@ -189,6 +195,14 @@ TEST_F(QorkaldProgram, FramesTheControlFileFaults) {
   }
 }
 
+TEST_F(QorkaldProgram, SlavePassesOverThePriorInformation) {
+  write_case(both(set_line(4, "2 3 1 1 1"), append({"* prior information", "pi1 2*p1 = 1 1 obsgp"})));
+  write_instructions(folder_, 3);
+  const auto result = run_slave_of_fake_master(folder_, "case");
+  EXPECT_TRUE(result.out.ends_with("\n Slave execution terminated by master.\n\n")) << result.out;
+  EXPECT_EQ(result.status, 0) << result.err;
+}
+
 TEST_F(QorkaldProgram, AsksWhetherToRunWithNoptmaxZero) {
   write_case(set_line(9, "0 0.01 3 3 0.01 3"));
   const std::string question =
@@ -196,22 +210,23 @@ TEST_F(QorkaldProgram, AsksWhetherToRunWithNoptmaxZero) {
       " Are you sure you want to run QORKALD? [y/n]: ";
   const std::string prompt = " Are you sure you want to run QORKALD? [y/n]: ";
 
-  auto declined = run("case /h :4004", "x\nn\n");
-  EXPECT_EQ(declined.out, banner + question + prompt);
+  auto declined = run("case /h :0", "x\nn\n");
+  EXPECT_EQ(before_statistics(declined.out), banner + question + prompt);
   EXPECT_EQ(declined.status, 0);
 
-  auto accepted = run("case /h :4004", "Y\n");
+  auto accepted = run_to_driver("case /h :0", "Y\n");
   EXPECT_EQ(accepted.out, banner + question + estimation_stand_in);
   EXPECT_EQ(accepted.status, 1);
 
-  auto ended = run("case /h :4004", "maybe\n");
+  auto ended = run("case /h :0", "maybe\n");
   EXPECT_EQ(ended.out, banner + question + prompt +
                            framed("Standard input ended before the question was answered."));
   EXPECT_EQ(ended.status, 1);
 
-  auto slave = run("case /h localhost:4004", "");
-  EXPECT_EQ(slave.out, banner + framed("The slave run loop is not yet available in this build."))
-      << "a slave asks nothing";
+  write_instructions(folder_, 3);
+  const auto slave = run_slave_of_fake_master(folder_, "case");
+  EXPECT_EQ(slave.out.find("NOPTMAX"), std::string::npos) << "a slave asks nothing";
+  EXPECT_TRUE(slave.out.ends_with("\n Slave execution terminated by master.\n\n")) << slave.out;
 }
 
 const std::string f_introduction =
@@ -227,8 +242,8 @@ const std::string f_introduction =
 
 TEST_F(QorkaldProgram, EndsTheFileSuiteAtAMissingParameterValueFile) {
   write_case();
-  const auto result = run("case /h :4004 /f", "p\n3\n3\n");
-  EXPECT_EQ(result.out, banner + f_introduction +
+  const auto result = run("case /h :0 /f", "p\n3\n3\n");
+  EXPECT_EQ(before_statistics(result.out), banner + f_introduction +
                             " Enter last index to use: \n"
                             " At least one indexed parameter value file cannot be opened.\n"
                             " Missing file = p3.par\n");
@@ -238,7 +253,8 @@ TEST_F(QorkaldProgram, EndsTheFileSuiteAtAMissingParameterValueFile) {
 TEST_F(QorkaldProgram, AsksTheFileSuiteQuestionsAgainUntilTheAnswersFit) {
   write_case();
   write_file("p3.par", "single point\n");
-  const auto result = run("case /h :4004 /f", "p\nthree\n3\n2\n3\n0\n10\nout.txt\nout.RRF\n");
+  const auto result =
+      run_to_driver("case /h :0 /f", "p\nthree\n3\n2\n3\n0\n10\nout.txt\nout.RRF\n");
   EXPECT_EQ(result.out, banner + f_introduction + " Enter first index to use: " +
                             " Enter last index to use: \n"
                             " *** Must be greater than first index - try again ***\n"
@@ -257,21 +273,23 @@ TEST_F(QorkaldProgram, AsksTheFileSuiteQuestionsAgainUntilTheAnswersFit) {
 }
 
 TEST_F(QorkaldProgram, AsksForTheFilesOfTheFirstIteration) {
-  write_case();
+  // "/ii" needs two-point derivatives in every group.
+  write_case(set_line(12, "g1 relative 0.01 0.0 always_2 2.0 parabolic"));
   write_file("first.jco", "x");
   write_file("first run.rrf", "x");
   const std::string jco = " Enter name of JCO file for first iteration sensitivities: ";
   const std::string rrf = " Name of RRF file to get first iteration results (<Enter> if none): ";
   const std::string missing = "  *** File does not exist - try again ***\n";
   const auto result =
-      run("case /h :4004 /ii", "none.jco\n first.jco\n'none.rrf'\n\"first run.rrf\"\n");
+      run_to_driver("case /h :0 /ii", "none.jco\n first.jco\n'none.rrf'\n\"first run.rrf\"\n");
   EXPECT_EQ(result.out, banner + "\n" + jco + missing + jco + "\n" + rrf + missing + "\n" + rrf +
                             estimation_stand_in);
-  const auto without = run("case /h :4004 /i", "first.jco\n");
+  const auto without = run_to_driver("case /h :0 /i", "first.jco\n");
   EXPECT_EQ(without.out, banner + "\n" + jco + estimation_stand_in);
-  const auto slave = run("case /h localhost:4004 /i", "");
-  EXPECT_EQ(slave.out, banner + framed("The slave run loop is not yet available in this build."))
-      << "a slave asks nothing";
+  write_instructions(folder_, 3);
+  const auto slave = run_slave_of_fake_master(folder_, "case /i");
+  EXPECT_EQ(slave.out.find(jco), std::string::npos) << "a slave asks nothing";
+  EXPECT_TRUE(slave.out.ends_with("\n Slave execution terminated by master.\n\n")) << slave.out;
 }
 
 }  // namespace

@@ -1,0 +1,198 @@
+// Cost of the "ade" overland step against a bare kernel of the same arithmetic, on one thread
+// and on all threads. The plane: every cell active, 10 m cells tilted 0.001 towards row + 1 and
+// column + 1, n 0.05, 0.01 m of water, the outlet in the last cell, no rain.
+//
+//   bench_overland [rows cols steps]   (default 2000 2000 100)
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ade_routing.h"
+#include "allocators.h"
+#include "c_format.h"
+#include "cell_numbering.h"
+#include "err_struct.h"
+
+namespace {
+
+constexpr double kCell = 10.0;
+constexpr double kStep = 10.0;
+constexpr double kTilt = 0.001;
+constexpr double kRoughness = 0.05;
+constexpr double kDepth = 0.01;
+
+struct plane {
+  plane(int64_t r, int64_t c) : rows(r), cols(c), n(r * c) {
+    const auto cells = static_cast<size_t>(n + 1);
+    for (auto* v : {&h, &dh, &retent, &rough, &qx, &qy, &elev, &hdummy, &qdummy, &volx, &voly,
+                    &rough_exp, &mann, &hold_ov, &zero}) {
+      v->assign(cells, 0.0);
+    }
+    for (auto* v : {&right, &below, &above, &left, &izero}) v->assign(cells, 0);
+    l2_alloc(rows + 1, cols + 1, &mask, "mask");
+    long number = 0;
+    for (int64_t i = 1; i <= rows; ++i) {
+      for (int64_t j = 1; j <= cols; ++j) {
+        mask[i][j] = ++number;
+        elev[number] = 100.0 - kTilt * kCell * static_cast<double>((i - 1) + (j - 1));
+      }
+    }
+    o_connect(rows, cols, right.data(), below.data(), above.data(), left.data(), mask);
+    reset();
+  }
+  ~plane() { l2_free(&mask); }
+  plane(const plane&) = delete;
+  plane& operator=(const plane&) = delete;
+
+  void reset() {
+    std::fill(h.begin() + 1, h.end(), kDepth);
+    std::fill(rough.begin() + 1, rough.end(), kRoughness);
+    for (auto* v : {&dh, &qx, &qy, &hdummy, &qdummy, &volx, &voly, &mann, &hold_ov}) {
+      std::fill(v->begin(), v->end(), 0.0);
+    }
+  }
+
+  double route(int64_t call, int64_t order, ade_step_control& control, err_struct& err) {
+    return route_overland_ADEPC(
+        kStep, n, right.data(), below.data(), above.data(), left.data(), kCell, h.data(), dh.data(),
+        retent.data(), rough.data(), qx.data(), qy.data(), elev.data(), n, kTilt, hdummy.data(),
+        qdummy.data(), 2, 0, order, mask, 0, izero.data(), 0, 0, nullptr, 0, 0, izero.data(),
+        izero.data(), nullptr, 0, 0, nullptr, nullptr, izero.data(), nullptr, nullptr, nullptr,
+        nullptr, 0, izero.data(), nullptr, 0, izero.data(), nullptr, nullptr, &head_gain,
+        &head_loss, nullptr, nullptr, volx.data(), voly.data(), 0.0, zero.data(), nullptr,
+        zero.data(), 0, izero.data(), rough_exp.data(), 0, zero.data(), nullptr, mann.data(),
+        hold_ov.data(), call, 0, 0, &err, control);
+  }
+
+  int64_t rows;
+  int64_t cols;
+  int64_t n;
+  long** mask = nullptr;
+  double head_gain = 0.0;
+  double head_loss = 0.0;
+  std::vector<double> h, dh, retent, rough, qx, qy, elev, hdummy, qdummy, volx, voly, rough_exp,
+      mann, hold_ov, zero;
+  std::vector<long> right, below, above, left, izero;
+};
+
+// The routing steps as the time loop calls them; returns the wall time and the sub-steps of
+// every step.
+double time_steps(plane& p, int64_t steps, std::vector<int64_t>& substeps) {
+  ade_step_control control;
+  err_struct err;
+  substeps.clear();
+  int64_t order = 1;
+  const double start = omp_get_wtime();
+  for (int64_t call = 0; call < steps; ++call) {
+    p.route(call, order, control, err);
+    substeps.push_back(control.substep_count);
+    order = order == 1 ? 2 : 1;
+  }
+  return omp_get_wtime() - start;
+}
+
+// The same loop stripped to its arithmetic: roughness, Manning face flux, depth update and
+// volume sum, y then x, with as many sub-steps of equal length as each step took.
+double time_bare_kernel(plane& p, const std::vector<int64_t>& substeps) {
+  const int64_t n = p.n;
+  const double W = kCell;
+  const double dtw_per_s = 1.0 / (W * W);
+  double* h = p.h.data();
+  const double* elev = p.elev.data();
+  const double* base = p.rough.data();
+  const double* k = p.rough_exp.data();
+  const double* retent = p.retent.data();
+  double* mann = p.mann.data();
+  const double start = omp_get_wtime();
+  for (const int64_t count : substeps) {
+    const double dt = kStep / static_cast<double>(count);
+    for (int64_t s = 0; s < count; ++s) {
+      for (int direction = 0; direction < 2; ++direction) {
+        const long* down = direction == 0 ? p.below.data() : p.right.data();
+        const long* up = direction == 0 ? p.above.data() : p.left.data();
+        double* q = direction == 0 ? p.qy.data() : p.qx.data();
+        double* vol = direction == 0 ? p.voly.data() : p.volx.data();
+#pragma omp parallel for schedule(static)
+        for (int64_t i = 1; i <= n; ++i) mann[i] = base[i] * std::exp(-(k[i] * h[i]));
+#pragma omp parallel for schedule(static)
+        for (int64_t i = 1; i <= n; ++i) {
+          const long j = down[i];
+          double flow = 0.0;
+          if (j != 0) {
+            const double slope = ((elev[i] + h[i]) - (elev[j] + h[j])) / W;
+            const bool from_i = slope > 0.0;
+            const long u = from_i ? i : j;
+            const double h_f = elev[u] + h[u] - std::max(elev[i], elev[j]) - retent[u];
+            if (std::fabs(slope) >= 1e-16 && h_f >= 1e-16) {
+              flow = (from_i ? 1.0 : -1.0) * std::pow(h_f, 0.6666666666666666) *
+                     std::sqrt(std::fabs(slope)) / mann[u] * h_f * W;
+            }
+          }
+          q[i] = flow;
+        }
+#pragma omp parallel for schedule(static)
+        for (int64_t i = 1; i <= n; ++i) {
+          h[i] += (q[up[i]] - q[i]) * dt * dtw_per_s;
+          vol[i] += q[i] * dt;
+        }
+      }
+    }
+  }
+  return omp_get_wtime() - start;
+}
+
+int64_t count_argument(const char* text) { return std::strtol(text, nullptr, 10); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int64_t rows = 2000;
+  int64_t cols = 2000;
+  int64_t steps = 100;
+  if (argc == 4) {
+    rows = count_argument(argv[1]);
+    cols = count_argument(argv[2]);
+    steps = count_argument(argv[3]);
+  } else if (argc != 1) {
+    c_printf("usage: bench_overland [rows cols steps]\n");
+    return 2;
+  }
+  if (rows < 1 || cols < 1 || steps < 1) {
+    c_printf("bench_overland: rows, cols and steps must be positive\n");
+    return 2;
+  }
+
+  c_printf("overland ADE: %ld x %ld cells, %ld steps of 10 s\n", rows, cols, steps);
+  const double updates = static_cast<double>(rows * cols) * static_cast<double>(steps);
+  const int all_threads = omp_get_max_threads();
+  plane p(rows, cols);
+  std::vector<double> depths[2];
+  double step_rate[2] = {};
+  int index = 0;
+  for (const int threads : {1, all_threads}) {
+    omp_set_num_threads(threads);
+    p.reset();
+    std::vector<int64_t> substeps;
+    const double step_seconds = time_steps(p, steps, substeps);
+    depths[index] = p.h;
+    p.reset();
+    const double bare_seconds = time_bare_kernel(p, substeps);
+    step_rate[index] = updates / step_seconds;
+    const double bare_rate = updates / bare_seconds;
+    c_printf("threads %2d: step %.3e cell-updates/s, bare kernel %.3e cell-updates/s, ratio %.2f\n",
+             threads, step_rate[index], bare_rate, bare_rate / step_rate[index]);
+    ++index;
+  }
+  c_printf("speed-up with %d threads: %.2f\n", all_threads, step_rate[1] / step_rate[0]);
+  if (std::memcmp(depths[0].data(), depths[1].data(), depths[0].size() * sizeof(double)) != 0) {
+    c_printf("bench_overland: the depths on 1 and %d threads differ\n", all_threads);
+    return 1;
+  }
+  return 0;
+}

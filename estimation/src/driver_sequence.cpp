@@ -1,0 +1,90 @@
+#include "driver_sequence.h"
+
+#include <cstdio>
+#include <string>
+
+#include "case_name.h"
+#include "driver_startup.h"
+#include "driver_state.h"
+#include "file_opening.h"
+#include "initial_runs.h"
+#include "kalddata.h"
+#include "linked_model.h"
+#include "model_interface_state.h"
+#include "output_file_names.h"
+#include "parallel_run_setup.h"
+#include "run_manager_state.h"
+#include "run_record.h"
+#include "unit_table.h"
+
+namespace kald {
+
+namespace {
+
+// The entry work: the register files taken first, so that a second estimation in this folder
+// stops before it deletes anything of the first; then the stop and message files.
+std::int32_t enter_driver(DriverState& state) {
+  KaldData& d = kalddata;
+  if (open_run_register(state) != 0) return 1;
+  int flag = 0;
+  delfile1_(flag, "kald.stp", d.cline.span());
+  if (flag != 0) return 2;
+  delfile1_(flag, "kald.mmf", d.cline.span());
+  if (flag != 0) return 2;
+  d.cline = "";
+  d.errmsg = "";
+  d.errmsg_add = "";
+  modcal[1] = modcal[2] = modcal[3] = 0;
+  pperr() = PperrBlock{};
+  sstop = 0;
+  qorkald.qor_run_start_count = 0;
+  normalise_recorded_settings(d);
+  return 0;
+}
+
+std::int32_t start_up(DriverState& state, std::string_view version, std::string_view title) {
+  KaldData& d = kalddata;
+  if (check_settings_and_switches(state, title) != 0) return 1;
+  if (refuse_unavailable_features() != 0) return 1;
+  if (std::int32_t f = name_and_clean_output_files(state); f != 0) return f;
+  if (std::int32_t f = check_model_substitution(); f != 0) return f;
+  if (std::int32_t f = start_parallel_runs(state); f != 0) return f;
+  announce_run_mode(state);
+  if (d.rstfle == 1 && d.noptmax != -3) {
+    std::fputs(" Restart data are not recorded by this build.\n", stdout);
+  }
+  if (std::int32_t f = open_record_files(state, version); f != 0) return f;
+  if (std::int32_t f = derive_run_settings(state); f != 0) return f;
+  if (std::int32_t f = open_solver_record_file(state); f != 0) return f;
+  if (std::int32_t f = size_batch_tables(state); f != 0) return f;
+
+  RunRecordValues values = run_record_values(d);
+  values.regularisation = state.regularisation_active;
+  values.factor_limit = state.facparmax_given;
+  values.increment_bound = state.increment_bound;
+  int flag = 0;
+  wrtall_(flag, values);
+  if (flag != 0) return 2;
+  (void)kald_units().flush(d.irec);
+  return 0;
+}
+
+}  // namespace
+
+void run_estimation_driver(std::int32_t& ifail, std::string_view version, std::string_view title) {
+  DriverState state;
+  std::int32_t flag = enter_driver(state);
+  if (flag == 0) flag = start_up(state, version, title);
+  if (flag == 0) flag = make_initial_runs(state);
+  if (flag == 0) {
+    kalddata.errmsg =
+        "Optimisation iterations are not yet available in this build: the initial "
+        "model run is recorded in " +
+        std::string(case_block().trimmed()) + ".rec.";
+    flag = 1;
+  }
+  if (kalddata.ms_status != 0) modsub_fin_();
+  ifail = driver_exit(state, flag);
+}
+
+}  // namespace kald

@@ -1,0 +1,27 @@
+// The driver's start-up checks of settings, switches and modes: what it refuses, and the
+// settings and state it derives before any output file is named or any model run.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver_state.h"
+
+namespace kald {
+
+// Settings and switches, before anything is written: the normalisations and the refusals in
+// their fixed order; the first refusal leaves its message in `kalddata.errmsg`. 0 or 1.
+std::int32_t check_settings_and_switches(DriverState& state, std::string_view title);
+
+// Modes and features that this build cannot run yet: 0, or 1 with the framed message.
+std::int32_t refuse_unavailable_features();
+
+// The model-substitution status: 0 when it lets the run go on, else 1 or 2 with the message.
+std::int32_t check_model_substitution();
+
+// After the run record is open: derivatives supplied externally, automatic user intervention,
+// work storage, the prior-information lists, derivative settings and the model interface
+// files. 0, or a failure flag with the message.
+std::int32_t derive_run_settings(DriverState& state);
+
+}  // namespace kald

@@ -1,0 +1,20 @@
+// The run results file: a header naming the case's parameters and observations, then one record
+// per recorded model run with its parameter values and model outputs.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "kald_array.h"
+
+namespace kald {
+
+// Writes the header on the unit `kalddata.irrf`: 0, or 2 with message 10.
+std::int32_t write_rrf_header();
+
+// Appends record `index` with its source text, the parameter values and the NOBS model
+// outputs: 0, or 2 with message 10.
+std::int32_t write_rrf_record(std::int32_t index, std::string_view source,
+                              const KaldArray<double>& pval, const KaldArray<double>& modval);
+
+}  // namespace kald

@@ -1,0 +1,76 @@
+#include "wire_protocol.h"
+
+#include "kalddata.h"
+#include "run_manager.h"
+#include "svd_assist_data.h"
+#include "tcp_transport.h"
+
+namespace kald {
+
+namespace {
+
+// Makes `a` hold elements 1..n, keeping it when it already does.
+template <typename T>
+void hold(KaldArray<T>& a, std::int32_t n) {
+  if (a.allocated() && a.lower() == 1 && a.size() == n) return;
+  a.deallocate();
+  if (!a.allocate(1, n)) qorfatal_(allocation_failure_message);
+}
+
+}  // namespace
+
+void send_svd_block(std::int32_t node, std::int32_t npar) {
+  SvdParmData& s = svd_parm_data;
+  const std::int32_t bnpar = s.bnpar;
+  tcpsend_(node, &s.bnstmp, 4, 1);
+  tcpsend_(node, &s.last_nregadjpar, 4, 1);
+  if (npar > 0) tcpsend_(node, s.svalue.data(), 8, npar);
+  if (bnpar > 0) {
+    tcpsend_(node, s.sval.data(), 8, bnpar);
+    tcpsend_(node, s.bitrans.data(), 4, bnpar);
+  }
+  const std::int32_t rows = npar - s.last_nregadjpar;
+  if (rows > 0) {
+    for (std::int32_t j = 1; j <= s.bnstmp; ++j) tcpsend_(node, &s.tbx(1, j), 8, rows);
+  }
+  if (s.last_nlscaladj != 0 && bnpar > 0) tcpsend_(node, s.sf.data(), 8, bnpar);
+}
+
+void receive_svd_block(std::int32_t npar, std::int32_t& last_nregadjpar) {
+  SvdParmData& s = svd_parm_data;
+  const std::int32_t bnpar = s.bnpar;
+  std::int32_t bnstmp = 0;
+  tcprecv_(0, &bnstmp, 4, 1);
+  tcprecv_(0, &last_nregadjpar, 4, 1);
+  if (bnstmp < 0 || bnstmp > bnpar || last_nregadjpar < 0 || last_nregadjpar > npar) {
+    qorfatal_("Invalid SVD-assist data from master.");
+  }
+  s.bnstmp = bnstmp;
+  if (npar > 0) {
+    hold(s.svalue, npar);
+    tcprecv_(0, s.svalue.data(), 8, npar);
+  }
+  if (bnpar > 0) {
+    hold(s.sval, bnpar);
+    hold(s.bitrans, bnpar);
+    tcprecv_(0, s.sval.data(), 8, bnpar);
+    tcprecv_(0, s.bitrans.data(), 4, bnpar);
+  }
+  const std::int32_t rows = npar - last_nregadjpar;
+  if (!s.tbx.allocated() || s.tbx.rows() != rows || s.tbx.cols() < bnstmp) {
+    s.tbx.deallocate();
+    // Both factors are bounded by the slave's own counts; the product is formed in 64 bits.
+    const std::int64_t cells = static_cast<std::int64_t>(rows) * bnstmp;
+    if (cells > 2147483647 || !s.tbx.allocate(rows, bnstmp)) qorfatal_("Failed to allocate TBX.");
+    s.ndim_tbx = rows;
+  }
+  if (rows > 0) {
+    for (std::int32_t j = 1; j <= bnstmp; ++j) tcprecv_(0, &s.tbx(1, j), 8, rows);
+  }
+  if (s.last_nlscaladj != 0 && bnpar > 0) {
+    hold(s.sf, bnpar);
+    tcprecv_(0, s.sf.data(), 8, bnpar);
+  }
+}
+
+}  // namespace kald

@@ -1,0 +1,339 @@
+#include "final_results.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "edit_format.h"
+#include "estimation_fixture.h"
+#include "file_opening.h"
+#include "jacobian_file.h"
+#include "kalddata.h"
+#include "straight_line_fixture.h"
+#include "unit_table.h"
+
+namespace kald::testing {
+namespace {
+
+// The straight line at its least-squares optimum a = 1.99, b = 0.05.
+class FinalResultsTest : public WorkingFolderTest {
+ protected:
+  void SetUp() override {
+    WorkingFolderTest::SetUp();
+    read_optimum(straight_line_case());
+    in_.iteration = 2;
+    in_.phi = 0.107;
+    in_.lower = lower_;
+    in_.upper = upper_;
+    in_.saved_normal = saved_;
+    in_.saved_ld = 2;
+    in_.normal_work = work_;
+    in_.work_ld = 2;
+    in_.regularisation_groups = flags_;
+  }
+
+  // Reads the case and sets the optimum a = 1.99, b = 0.05 with its modelled values.
+  void read_optimum(const Lines& lines) {
+    ASSERT_EQ(write_and_read_case(lines, "case.kld", 0, 0), 0) << message();
+    case_block() = "case";
+    KaldData& d = kalddata;
+    if (!d.pval_o.allocated()) {
+      ASSERT_TRUE(d.pval_o.allocate(1, d.npar));
+    }
+    if (!d.modval_o.allocated()) {
+      ASSERT_TRUE(d.modval_o.allocate(1, d.nxrow));
+    }
+    d.pval_o(1) = 1.99;
+    d.pval_o(2) = 0.05;
+    for (int r = 1; r <= 5; ++r) d.modval_o(r) = 1.99 * r + 0.05;
+  }
+
+  Lines results(int expected = 0) {
+    EXPECT_EQ(kald_units().open(kalddata.irec, "case.rec", FileAction::write), 0);
+    int ifail = -1;
+    wrtfin_(ifail, in_);
+    EXPECT_EQ(ifail, expected) << message();
+    kald_units().close(kalddata.irec);
+    return read_lines("case.rec");
+  }
+
+  // case.jco of the Jacobian [x, 1] through the Jacobian file writer.
+  void write_jacobian() {
+    KaldData& d = kalddata;
+    ASSERT_TRUE(d.x.allocated());
+    for (int r = 1; r <= 5; ++r) {
+      d.x(r, 1) = r;
+      d.x(r, 2) = 1.0;
+    }
+    int ifail = 0;
+    ffopen_(ifail, -d.irsf, "w", "case.jco", 25, d.cline.span());
+    ASSERT_EQ(ifail, 0);
+    const auto span_of = [](auto& a) {
+      return std::span(a.data(), static_cast<std::size_t>(a.size()));
+    };
+    jcowrite_(d.npar, d.nespar, d.nxrow, d.irsf, d.x, span_of(d.itrans), span_of(d.apar),
+              span_of(d.aobs), span_of(d.modval_o), span_of(d.oval), span_of(d.pval),
+              span_of(d.scale), span_of(d.offset));
+    // The sensitivities must come from the file.
+    for (int r = 1; r <= 5; ++r) d.x(r, 1) = d.x(r, 2) = 0.0;
+    in_.optimal_jacobian = 1;
+    in_.jacobian_file = "case.jco";
+  }
+
+  std::vector<double> lower_ = std::vector<double>(2);
+  std::vector<double> upper_ = std::vector<double>(2);
+  std::vector<double> saved_ = {55.0, 15.0, 15.0, 5.0};
+  std::vector<double> work_ = {-1e30, 0.0, 0.0, 0.0};
+  std::vector<int> flags_ = {0};
+  FinalResultsInput in_;
+};
+
+TEST_F(FinalResultsTest, WorkedExampleOfTheStraightLine) {
+  const Lines lines = results();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[2], std::string(29, ' ') + "OPTIMISATION RESULTS");
+  EXPECT_EQ(lines[5], " Parameters ----->");
+  for (const std::string line :
+       {"  a               1.99000            1.79997           2.18003    ",
+        "  b              5.000000E-02      -0.580272          0.680272    ",
+        "   Sum of squared weighted residuals (ie phi)                =  0.1070    ",
+        "   Correlation coefficient                                   =  0.99865    ",
+        "      Maximum weighted residual [observation \"y3\"]                   =  0.1800    ",
+        "      Standard variance of weighted residuals                        =  3.5667E-02",
+        "   AIC   =  -13.22182    ", "   AICC  =   10.77818    ", "   BIC   =  -14.39351    ",
+        "   KIC   =  -11.29682    ", "                   a            b      ",
+        " a              3.5667E-03  -1.0700E-02", " a               1.000      -0.9045    ",
+        "                6.0294E-04   4.2197E-02"}) {
+    EXPECT_TRUE(has_line(lines, line)) << "[" << line << "]";
+  }
+  // Limits: value -/+ t sqrt(s2 C(k, k)) with C = N^-1 by direct inversion and s2 = phi / 3.
+  const double s2 = 0.107 / 3.0;
+  const double t = student_t95(3);
+  EXPECT_NEAR(upper_[0], 1.99 + t * std::sqrt(s2 * 5.0 / 50.0), 1e-12);
+  EXPECT_NEAR(upper_[1], 0.05 + t * std::sqrt(s2 * 55.0 / 50.0), 1e-12);
+  // The eigenvalues, smallest first, are those of s2 N^-1.
+  const double tr = s2 * 60.0 / 50.0;
+  const double det = s2 * s2 / 50.0;
+  EXPECT_NEAR(work_[0] * work_[0] + work_[1] * work_[1], 1.0, 1e-12);  // a unit eigenvector
+  const double small = tr / 2.0 - std::sqrt(tr * tr / 4.0 - det);
+  EXPECT_NEAR(lower_[0], small, 1e-15);
+  EXPECT_TRUE(has_line(lines, edit_text("(14X,1X,1PG11.4,1X,1X,1PG11.4)", {small, tr - small})));
+  const Lines res = read_lines("case.res");
+  ASSERT_EQ(res.size(), 6u);
+  EXPECT_EQ(res[0].find("Name"), 1u);
+  EXPECT_EQ(res[0].find("Natural_weight"), 171u);
+  EXPECT_EQ(res[1],
+            " y1                   obsgp          2.100000         2.040000        6.0000000E-02 "
+            "    1.000000         2.100000         2.040000        6.0000000E-02    0.1888562    "
+            "     5.295034    ");
+  EXPECT_EQ(read_lines("case.seo").size(), 1u);
+}
+
+TEST(StudentT, InterpolatesTheSinglePrecisionTable) {
+  EXPECT_EQ(student_t95(3), 3.1819999217987061);
+  EXPECT_EQ(student_t95(30), 2.0420000553131104);
+  EXPECT_EQ(student_t95(31), 2.039900040626526);
+  EXPECT_EQ(student_t95(50), 2.010499954223633);
+  EXPECT_EQ(student_t95(90), 1.9900000095367432);
+  EXPECT_EQ(student_t95(120), 1.9800000190734863);
+  EXPECT_EQ(student_t95(121), 1.9600000381469727);
+}
+
+TEST_F(FinalResultsTest, NoRedundancyListsEveryParameter) {
+  for (int r = 3; r <= 5; ++r) kalddata.owght(r) = 0.0;
+  const Lines lines = results();
+  const auto at = std::find(lines.begin(), lines.end(),
+                            " Covariance matrix and parameter confidence intervals cannot be "
+                            "determined:-");
+  ASSERT_NE(at, lines.end());
+  ASSERT_GE(lines.end() - at, 8);
+  EXPECT_EQ(*(at + 1), " No redundancy in non-zero-weighted observations plus prior information.");
+  EXPECT_EQ(*(at + 4), " Parameters ----->");
+  EXPECT_EQ(*(at + 6), " Parameter      Estimated value");
+  EXPECT_EQ(*(at + 7), "  a               1.99000    ");
+  const Lines res = read_lines("case.res");
+  EXPECT_EQ(res[3].substr(154),
+            "     na          "
+            "     na       ");
+  EXPECT_TRUE(has_line(lines, " Covariance and other statistical matrices cannot be determined:-"));
+}
+
+TEST_F(FinalResultsTest, NoIterationsMeansNoJacobian) {
+  in_.iteration = 0;
+  const Lines lines = results();
+  EXPECT_TRUE(
+      has_line(lines, " No optimisation iterations carried out so Jacobian never calculated."));
+}
+
+TEST_F(FinalResultsTest, WideLogLimitsStopAtTheLargestValue) {
+  kalddata.itrans(1) = 1;
+  kalddata.ieig = 0;  // the eigenvalues would take the place of the lower limits
+  for (double& v : saved_) v *= 1e-8;
+  results();
+  EXPECT_DOUBLE_EQ(lower_[0], 1.99 / 1e300);
+  EXPECT_EQ(upper_[0], 1e300);
+}
+
+TEST_F(FinalResultsTest, BlankOutputStemWritesNoParameterFile) {
+  kalddata.jup_par_files = 1;
+  results();
+  EXPECT_FALSE(std::filesystem::exists("._pc"));
+  EXPECT_FALSE(std::filesystem::exists("case._pc"));
+}
+
+TEST_F(FinalResultsTest, OptimalJacobianGivesObservationAndCompositeSensitivities) {
+  write_jacobian();
+  ASSERT_EQ(kald_units().open(kalddata.isns, "case.sen", FileAction::write), 0);
+  results();
+  kald_units().close(kalddata.isns);
+  const Lines seo = read_lines("case.seo");
+  ASSERT_EQ(seo.size(), 6u);
+  EXPECT_EQ(
+      seo[1],
+      " y1                    obsgp          2.100000          2.040000         0.7071068    ");
+  const Lines sen = read_lines("case.sen");
+  EXPECT_EQ(sen, (Lines{"", "", "", std::string(24, ' ') + "COMPLETION OF OPTIMISATION PROCESS", "",
+                        " Composite sensitivities for all observations/prior info ----->", "",
+                        " Number of observations with non-zero weight =     5",
+                        " Parameter name    Group          Current value    Sensitivity",
+                        "   a               g1               1.99000          1.48324    ",
+                        "   b               g1              5.000000E-02     0.447214    "}));
+}
+
+TEST_F(FinalResultsTest, CorruptJacobianPositionsAreRefused) {
+  for (const std::int32_t bad : {0, 11}) {
+    SCOPED_TRACE(bad);
+    std::ofstream out("case.jco", std::ios::binary);
+    const std::int32_t head[3] = {-2, -5, 1};
+    out.write(reinterpret_cast<const char*>(head), sizeof head);
+    out.write(reinterpret_cast<const char*>(&bad), sizeof bad);
+    const double value = 1.0;
+    out.write(reinterpret_cast<const char*>(&value), sizeof value);
+    out.close();
+    in_.optimal_jacobian = 1;
+    in_.jacobian_file = "case.jco";
+    const Lines lines = results(2);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(message(),
+              "Error reading Jacobian matrix corresponding to optimised parameters from file "
+              "case.jco.");
+  }
+}
+
+TEST_F(FinalResultsTest, ZeroObjectiveFunctionMakesCriteriaIndeterminate) {
+  in_.phi = 0.0;
+  const Lines lines = results();
+  for (const std::string line : {"   AIC   = indeterminate", "   AICC  = indeterminate",
+                                 "   BIC   = indeterminate", "   KIC   = indeterminate"}) {
+    EXPECT_TRUE(has_line(lines, line)) << line;
+  }
+}
+
+TEST_F(FinalResultsTest, UngroupedPriorInformationIsNeverRegularisation) {
+  reset_estimation_state();
+  Lines lines = straight_line_case();
+  lines[3] = "2 5 1 1 1";
+  lines.push_back("* prior information");
+  lines.push_back("pi1 1.0 * a = 2.0 1.0 obsgp");
+  read_optimum(lines);
+  KaldData& d = kalddata;
+  d.modval_o(6) = 1.99;
+  d.nobgnm(6) = -1;
+  in_.regularisation = 1;
+  in_.some_regularisation = 1;
+  in_.weight_factor = 1.0;
+  const Lines record = results();
+  // R over all six rows: the ungrouped prior item counts as a measurement row.
+  const double a[] = {2.1, 3.9, 6.2, 7.8, 10.1, 2.0};
+  const double b[] = {2.04, 4.03, 6.02, 8.01, 10.0, 1.99};
+  double ma = 0, mb = 0, saa = 0, sbb = 0, sab = 0;
+  for (int i = 0; i < 6; ++i) ma += a[i] / 6, mb += b[i] / 6;
+  for (int i = 0; i < 6; ++i) {
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+    sab += (a[i] - ma) * (b[i] - mb);
+  }
+  EXPECT_TRUE(has_line(record, edit_text("('   Correlation coefficient',T62,'= ',1PG12.5)",
+                                         {sab / std::sqrt(saa * sbb)})));
+  const Lines res = read_lines("case.res");
+  ASSERT_EQ(res.size(), 7u);
+  EXPECT_EQ(res[6].substr(1, 7), "pi1    ");
+  EXPECT_EQ(res[6].find("na"), std::string::npos);
+}
+
+TEST_F(FinalResultsTest, ParetoModeWritesOnlyItsSummary) {
+  kalddata.kaldmode = 4;
+  const Lines lines = results();
+  EXPECT_EQ(lines, (Lines{"", "", std::string(29, ' ') + "OPTIMISATION RESULTS", "",
+                          " Objective functions defining Pareto front are stored in file case.pod",
+                          " This file can be imported into any plotting or spreadsheet package.",
+                          "", " Pareto parameter data are stored in binary file case.ppd"}));
+}
+
+TEST_F(FinalResultsTest, ResidualsFileThatCannotBeOpenedGivesMessage6) {
+  std::filesystem::create_directory("case.res");
+  write_lines("case.res/kept", {"x"});
+  results(1);
+  EXPECT_EQ(message(), "Cannot open file case.res for output.");
+}
+
+TEST_F(FinalResultsTest, CovarianceGroupRowsAreTurnedBackAndNamedRotated) {
+  KaldData& d = kalddata;
+  // M = 2 I for the five observations of obsgp: the driver holds M^T times the values.
+  ASSERT_TRUE(assign_covariance_matrix(5, 0.0));
+  for (int i = 1; i <= 5; ++i) d.covar(1).values(i, i) = 2.0;
+  for (int r = 1; r <= 5; ++r) {
+    d.oval(r) /= 2.0;
+    d.modval_o(r) /= 2.0;
+  }
+  in_.covariance_groups = 1;
+  const Lines record = results();
+  const auto y1 = std::find_if(record.begin(), record.end(),
+                               [](const std::string& l) { return l.starts_with(" y1 "); });
+  ASSERT_NE(y1, record.end());
+  EXPECT_EQ(y1->substr(0, 77),
+            " y1                     2.10000        2.04000       6.000000E-02   Cov. Mat.");
+  const Lines res = read_lines("case.res");
+  ASSERT_EQ(res.size(), 6u);
+  EXPECT_EQ(
+      res[1].substr(0, 100),
+      " y1                   obsgp          2.100000         2.040000        6.0000000E-02     "
+      "Cov. Mat.   ");
+  const Lines rsr = read_lines("case.rsr");
+  ASSERT_EQ(rsr.size(), 6u);
+  EXPECT_EQ(rsr[0], res[0]);
+  EXPECT_EQ(rsr[1].substr(0, 45), " y1_r                 obsgp          1.050000");
+  EXPECT_DOUBLE_EQ(d.oval(1), 1.05);  // the driver's values are back
+  EXPECT_TRUE(has_line(record, "   All residuals (rotated as necessary):-"));
+}
+
+TEST_F(FinalResultsTest, InterfaceFilesHoldLimitsAndMatrices) {
+  kalddata.jup_par_files = 1;
+  kalddata.j_outnam = "jout";
+  ASSERT_EQ(kald_units().open(kalddata.j_ss, "jout._ss", FileAction::write), 0);
+  results();
+  kald_units().close(kalddata.j_ss);
+  EXPECT_EQ(read_lines("jout._ss"),
+            Lines{edit_text("(' STANDARD ERROR OF REGRESSION = ',1PG14.7)", {0.107 / 3.0})});
+  const Lines pc = read_lines("jout._pc");
+  ASSERT_EQ(pc.size(), 3u);
+  EXPECT_TRUE(pc[0].starts_with(" \"PARAMETER NAME\" \"LOG TRANSFORM\" "));
+  const double s2 = 0.107 / 3.0;
+  EXPECT_EQ(pc[1], edit_text("(1X,A,I15,6X,G15.7,16X,G15.7,6X,G15.7,16X,G15.7,5X,G15.7,5X,G15.7)",
+                             {FixedText<12>("a"), 0, 1.99 - student_t95(3) * std::sqrt(s2 * 0.1),
+                              1.99, upper_[0], std::sqrt(s2 * 0.1), -10.0, 10.0}));
+  const Lines mv = read_lines("jout._mv");
+  ASSERT_EQ(mv.size(), 3u);
+  EXPECT_EQ(mv[0], " \"a           \" \"b           \" ");
+  EXPECT_EQ(mv[1], edit_text("(500(1X,1PG14.7))", {s2 * 0.1, s2 * -0.3}));
+  const Lines mc = read_lines("jout._mc");
+  ASSERT_EQ(mc.size(), 3u);
+  EXPECT_EQ(mc[2], edit_text("(500(1X,1PG14.7))", {-0.3 / std::sqrt(0.1 * 1.1), 1.0}));
+}
+
+}  // namespace
+}  // namespace kald::testing

@@ -1,0 +1,81 @@
+#include "run_results_file.h"
+
+#include <gtest/gtest.h>
+
+#include "estimation_fixture.h"
+#include "kalddata.h"
+#include "run_results_reader.h"
+#include "unit_table.h"
+
+namespace kald::testing {
+namespace {
+
+class RunResultsFile : public WorkingFolderTest {
+ protected:
+  void SetUp() override {
+    WorkingFolderTest::SetUp();
+    KaldData& d = kalddata;
+    d.npar = 2;
+    d.nobs = 3;
+    ASSERT_TRUE(d.apar.allocate(1, 2));
+    ASSERT_TRUE(d.aobs.allocate(1, 3));
+    ASSERT_TRUE(d.pval.allocate(1, 2, 1.0));
+    d.apar(1) = "a";
+    d.apar(2) = "b";
+    for (int i = 1; i <= 3; ++i) d.aobs(i) = "y" + std::to_string(i);
+    ASSERT_TRUE(outputs_.allocate(1, 3));
+    outputs_(1) = 2.0;
+    outputs_(2) = -1.11e35;
+    outputs_(3) = 1234567.0;
+    d.run_results_file = "case.rrf";
+    ASSERT_EQ(kald_units().open(d.irrf, "case.rrf", FileAction::write), 0);
+  }
+  KaldArray<double> outputs_;
+};
+
+TEST_F(RunResultsFile, WritesTheHeaderAndARecordInTheirLayout) {
+  ASSERT_EQ(write_rrf_header(), 0);
+  ASSERT_EQ(write_rrf_record(1, "initial model run", kalddata.pval, outputs_), 0);
+  ASSERT_EQ(kald_units().close(kalddata.irrf), 0);
+  EXPECT_EQ(read_lines("case.rrf"), (Lines{"* case dimensions",
+                                           "         2         3",
+                                           "* parameter names",
+                                           "a",
+                                           "b",
+                                           "* observation names",
+                                           "y1",
+                                           "y2",
+                                           "y3",
+                                           "* parameter set index ",
+                                           "1",
+                                           "* parameter values source",
+                                           "initial model run",
+                                           "* parameter values",
+                                           "  1.000000    ",
+                                           "  1.000000    ",
+                                           "* model output values",
+                                           "  2.000000    ",
+                                           "-1.1100000E+35",
+                                           "  1234567.    "}));
+}
+
+TEST_F(RunResultsFile, ReaderFindsTheRecordOfTheInitialValues) {
+  outputs_(2) = 5.0;
+  ASSERT_EQ(write_rrf_header(), 0);
+  kalddata.pval(1) = 1.5;
+  ASSERT_EQ(write_rrf_record(1, "file \"p1.par\"", kalddata.pval, outputs_), 0);
+  kalddata.pval(1) = 1.0;
+  outputs_(1) = 7.0;
+  ASSERT_EQ(write_rrf_record(2, "initial model run", kalddata.pval, outputs_), 0);
+  ASSERT_EQ(kald_units().close(kalddata.irrf), 0);
+  KaldArray<double> read;
+  ASSERT_TRUE(read.allocate(1, 3));
+  std::int32_t ifail = 0;
+  read_rrf_obs_(ifail, 2, 3, kalddata.apar, kalddata.pval, kalddata.aobs, read, "case.rrf");
+  ASSERT_EQ(ifail, 0) << message();
+  EXPECT_EQ(read(1), 7.0);
+  EXPECT_EQ(read(2), 5.0);
+}
+
+}  // namespace
+}  // namespace kald::testing
