@@ -1,20 +1,30 @@
 #include "dates.h"
 
+#include <initializer_list>
+
+namespace {
+
+// Wide enough that no 64-bit field overflows the arithmetic; ordinary dates give the same
+// integers as 64-bit arithmetic would.
+using wide = __int128;
+
+}  // namespace
+
 double greg_2_jul(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
                   double seconds) {
-  double s = static_cast<double>(hour * 3600 + minute * 60) + seconds;
-  int64_t m = 0;
-  int64_t y = 0;
+  double s = static_cast<double>(wide{hour} * 3600 + wide{minute} * 60) + seconds;
+  wide m = 0;
+  wide y = 0;
   if (month > 2) {
-    m = month - 3;
+    m = wide{month} - 3;
     y = year;
   } else {
-    m = month + 9;
-    y = year - 1;
+    m = wide{month} + 9;
+    y = wide{year} - 1;
   }
-  const int64_t c = y / 100;
-  const int64_t a = y - 100 * c;
-  int64_t j = (146097 * c) / 4 + (1461 * a) / 4 + (153 * m + 2) / 5 + day + 1721119;
+  const wide c = y / 100;
+  const wide a = y - 100 * c;
+  wide j = (146097 * c) / 4 + (1461 * a) / 4 + (153 * m + 2) / 5 + day + 1721119;
   // The Julian day begins at noon.
   if (s < 43200.0) {
     j -= 1;
@@ -56,6 +66,13 @@ void calc_date(double julian, int64_t& year, int64_t& month, int64_t& day, int64
   t -= static_cast<double>(hour) * 3600.0;
   minute = static_cast<int64_t>(t / 60.0);
   seconds = t - static_cast<double>(minute) * 60.0;
+}
+
+bool date_fields_fit(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute) {
+  for (const int64_t field : {year, month, day, hour, minute}) {
+    if (field > kDateFieldLimit || field < -kDateFieldLimit) return false;
+  }
+  return true;
 }
 
 bool is_leap_year(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }

@@ -26,6 +26,15 @@ namespace {
 // The conversion of the numbers 0 0 0 0 0 gives the origin of relative times.
 double relative_origin() { return greg_2_jul(0, 0, 0, 0, 0, 0.0); }
 
+// False only for a line whose five leading integers read but make no date the model can hold.
+bool date_of_line_fits(const char* line) {
+  long year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  if (std::sscanf(line, "%ld %ld %ld %ld %ld", &year, &month, &day, &hour, &minute) != 5) {
+    return true;
+  }
+  return date_fields_fit(year, month, day, hour, minute);
+}
+
 bool read_line(char* buffer, gFILE& file, input_layer* layer) {
   return layer != nullptr ? layer->GetLine(buffer, file) : daGetLine_noreplace(buffer, file);
 }
@@ -146,6 +155,11 @@ int64_t timeseries::tsReadTSFromFile(gFILE& file, input_layer* layer) {
   while (read_line(line, file, layer) && tsReadCard(line) != 3) {
     if (filled == count) continue;  // the same lines as counted; never write past the arrays
     // A point without its six numbers would silently corrupt every later lookup.
+    if (!date_of_line_fits(line)) {
+      raise_error(c_format("Error: the date of a data line of time series [%s] in file %s is out "
+                           "of range:\n%s\n",
+                           series->name, file.name(), line));
+    }
     if (!tsAddDateTimeValLine(line, series->times[filled], series->values[filled],
                               series->relative)) {
       raise_error(
@@ -175,6 +189,7 @@ bool timeseries::tsAddDateTimeValLine(const char* line, double& time, double& va
   if (std::sscanf(line, "%ld %ld %ld %ld %ld %lf", &year, &month, &day, &hour, &minute, &v) != 6) {
     return false;
   }
+  if (!date_fields_fit(year, month, day, hour, minute)) return false;
   time = greg_2_jul(year, month, day, hour, minute, 0.0);
   if (relative) time -= relative_origin();
   value = v;
@@ -183,7 +198,8 @@ bool timeseries::tsAddDateTimeValLine(const char* line, double& time, double& va
 
 double timeseries::tsReadDateTime(FILE* stream, int64_t relative) {
   long year = 0, month = 0, day = 0, hour = 0, minute = 0;
-  if (std::fscanf(stream, "%ld %ld %ld %ld %ld", &year, &month, &day, &hour, &minute) != 5) {
+  if (std::fscanf(stream, "%ld %ld %ld %ld %ld", &year, &month, &day, &hour, &minute) != 5 ||
+      !date_fields_fit(year, month, day, hour, minute)) {
     return -1.0;
   }
   const double jd = greg_2_jul(year, month, day, hour, minute, 0.0);

@@ -56,9 +56,11 @@ class timeseries {
 
   // 0 "VESKA_TS", 1 "RELATIVE", 2 "ABSOLUTE", 3 "END_TS", 4 any other line.
   static int64_t tsReadCard(const char* line);
-  // Parses "year month day hour minute value"; false when the line does not hold six numbers.
+  // Parses "year month day hour minute value"; false when the line does not hold six numbers or
+  // its date fields are out of range (date_fields_fit).
   static bool tsAddDateTimeValLine(const char* line, double& time, double& value, int64_t relative);
-  // Reads five integers straight from the stream; their Julian date, or -1 when fewer were read.
+  // Reads five integers straight from the stream; their Julian date, or -1 when fewer were read
+  // or they are out of range.
   static double tsReadDateTime(FILE* stream, int64_t relative);
 
   ts_struct* tsCreateEmptyTimeSeries();

@@ -2,14 +2,17 @@
 #include "run_results.h"
 #include "veska_sim.h"
 
-// The counts of the sink come with the calibration subsystem, which knows the run's events and
-// output locations; until then an owned sink holds no event.
+// Sizes the calibration sink for the events and output locations the run can reach.
 void veska_sim::main_calib_init() {
-  if (state->optimize == 0) return;
-  if (state->calib_results == nullptr) {
-    state->calib_results = new run_results();
-    state->calib_results_owned = true;
+  main_var_struct& s = *state;
+  if (s.optimize == 0) return;
+  if (s.calib_results == nullptr) {
+    s.calib_results = new run_results();
+    s.calib_results_owned = true;
   }
-  run_results& sink = *state->calib_results;
-  sink.allocate(sink.event_count, sink.location_count);
+  run_results& sink = *s.calib_results;
+  const int64_t locations = (s.optimize_sed != 0 ? s.n_sed_locations : s.n_hyd_locations) + 1;
+  const int64_t events = s.event_count - s.first_event + 1;
+  sink.allocate(events, locations);
+  s.calib_capture = &sink;
 }

@@ -61,10 +61,15 @@ bool store_input_file(command_struct& command, const char* argument) {
   return true;
 }
 
-// The run count written onto "-b" or "-m"; 1 when none can be read.
+// The run count written onto "-b" or "-m"; 1 when none can be read, -1 (after the message)
+// when it is below 1.
 int64_t run_count_after_switch(const char* argument) {
   long count = 1;
   if (std::sscanf(argument + 2, "%ld", &count) != 1) count = 1;
+  if (count < 1) {
+    c_printf("Error: the number of batch runs must be at least 1.\n");
+    return -1;
+  }
   return count;
 }
 
@@ -196,7 +201,10 @@ int64_t main_parseflags(int argc, char** argv, command_struct& command, int64_t&
   threads = 1;
   if (argc == 2) {
     // A single argument is always the project file, whatever it looks like.
-    if (!store_input_file(command, argv[1])) return -1;
+    if (!store_input_file(command, argv[1])) {
+      command.refused = true;
+      return -1;
+    }
     command.run_mode = kSingleRun;
     return 1;
   }
@@ -229,8 +237,9 @@ int64_t main_parseflags(int argc, char** argv, command_struct& command, int64_t&
     main_printhelp();
     return -1;
   }
-  if (!store_input_file(command, argv[2])) {
+  if (runs == -1 || !store_input_file(command, argv[2])) {
     command = command_struct{};
+    command.refused = true;
     return -1;
   }
   return runs;
@@ -276,7 +285,7 @@ int veska_entry(int argc, char** argv) {
   command_struct command;
   int64_t threads = 0;
   const int64_t runs = main_parseflags(argc, argv, command, threads, web);
-  int status = 0;
+  int status = command.refused ? 1 : 0;
   if (runs != -1) status = dispatch(command, runs, argc, argv, web);
 
   if (web) std::fputs("</P></body>\n", stdout);

@@ -9,6 +9,9 @@ struct command_struct {
 
   int64_t run_mode = 0;  // 0 until a mode is chosen; see run_mode_kind
   char input_file[kInputFileSize] = {};
+  // Set with the -1 result when the command line was refused with a message: the program then
+  // fails, where a plain usage text does not.
+  bool refused = false;
 };
 
 enum run_mode_kind : int64_t {

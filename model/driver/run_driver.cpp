@@ -105,7 +105,10 @@ void veska_sim::mark_failed_run() {
 }
 
 void veska_sim::release_borrowed_sink() {
-  if (!sink_owned && state) state->calib_results = nullptr;
+  if (!sink_owned && state) {
+    state->calib_results = nullptr;
+    state->calib_capture = nullptr;
+  }
 }
 
 void veska_sim::check_error() {
@@ -164,7 +167,6 @@ void veska_sim::main_veska_run_standard() {
     if (pass_count % 100 == 0 && state->quiet == 0 && state->super_quiet == 0) {
       print_timers(step_timers.get(), kLoopTimerCount, "Main Loop");
     }
-    ++state->pass_count;
   } while (state->run_flag != 0 && err.code == 0);
 }
 

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 
+#include "calibration_capture.h"
+
 // The sink of a calibration run: the simulated peak discharge and volume of every event at every
 // output location, for the optimiser to score.
-class run_results {
+class run_results : public calibration_capture {
  public:
   run_results() = default;
-  ~run_results();
+  ~run_results() override;
   run_results(const run_results&) = delete;
   run_results& operator=(const run_results&) = delete;
 
@@ -24,6 +26,11 @@ class run_results {
   // Elements of peaks and volumes, 0 before allocate.
   int64_t event_slots() const { return event_slots_; }
 
+  bool set_location(int64_t location, double peak, double volume) override;
+  double location_peak(int64_t location) const override;
+  double location_volume(int64_t location) const override;
+  bool add_event(int64_t event, int64_t location, double peak, double volume) override;
+
   int64_t event_count = 0;
   int64_t location_count = 0;
   double* peaks = nullptr;
@@ -34,3 +41,12 @@ class run_results {
  private:
   int64_t event_slots_ = 0;
 };
+
+// The slot of `event` (from 1 within the run) at `location` (0 is the outlet) in the sink's
+// peaks and volumes; -1 for event 0, which is never stored.
+int64_t event_location_index(const run_results& sink, int64_t event, int64_t location);
+
+// Stores one event's peak discharge and volume at one location. The caller keeps the slot
+// inside the sink's arrays.
+void Add_Event_To_Calib(run_results& sink, int64_t event, int64_t location, double peak,
+                        double volume);

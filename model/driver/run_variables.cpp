@@ -70,7 +70,7 @@ void veska_sim::main_prjvarinit() {
   s.gmt_offset = job.gmt;
   s.gmt_given = job.gmt_flag;
   s.q_in_cfs = job.qout_cfs;
-  s.quiet_run = job.quiet;
+  s.quiet = job.quiet;
   if (s.long_term != 0 && s.gmt_given == 0) throw kGmtOffsetMissing;
 
   s.grid_rows = s.run_rows;

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "allocators.h"
@@ -35,6 +36,14 @@ void allocate_grid_table(err_struct& err, const char* name, Allocation&& allocat
     err.message << "Error allocating memory for variable " << name << "\n";
     throw 400;
   }
+}
+
+// The grid tables have a border row and column on each side, so a count within two of the
+// largest integer cannot even be sized; it is refused before any arithmetic on it.
+void check_grid_dimension(err_struct& err, const char* card, int64_t count) {
+  if (count <= std::numeric_limits<int64_t>::max() - 2) return;
+  err.message << c_format("Error: %s %ld is more than a grid can hold.\n", card, count);
+  throw 400;
 }
 
 }  // namespace
@@ -152,6 +161,8 @@ void veska_sim::main_sumfile_start(main_var_struct& run_state, const char* proje
 
 void veska_sim::main_alloc_and_read() {
   main_var_struct& s = *state;
+  check_grid_dimension(err, "ROWS", s.job.rows);
+  check_grid_dimension(err, "COLS", s.job.cols);
   allocate_grid_table(err, "mask",
                       [&] { l2_alloc(s.job.rows + 1, s.job.cols + 1, &s.mask, "mask"); });
   allocate_grid_table(err, "data",

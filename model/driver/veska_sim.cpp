@@ -23,6 +23,7 @@ veska_sim::~veska_sim() {
   if (state && state->calib_results_owned) {
     delete state->calib_results;
     state->calib_results = nullptr;
+    state->calib_capture = nullptr;
   }
   state.reset();
   elev_series.reset();

@@ -11,6 +11,7 @@
 #include "g_file.h"
 #include "hmet_reader.h"
 #include "lumo_writer.h"
+#include "precip_file.h"
 #include "replace_io.h"
 #include "superlink_network.h"
 #include "well_container.h"
@@ -89,6 +90,16 @@ class veska_sim {
   void ntr_ReadDLVSoils();
   void Read_Superlink();
   void Read_Drain_Pipe_Network();
+  // Readers that Read_Infiltration and the permafrost set-up call.
+  void Read_Area_Reduction();
+  void Read_ET();
+  void Read_Snow_Canopy();
+  void Read_GW1();
+  void Read_Richards();
+  void Read_Permafrost_Mask();
+  // Append the open-failure or premature-end text of a file to err.message and throw 400.
+  [[noreturn]] void throw_file_open_error(const char* kind, const char* name);
+  [[noreturn]] void throw_file_premature_EOF_error(const char* kind, const char* name);
 
   // Start-up readers and computations of the other subsystems.
   void malloc_basic_constituents(int64_t constituents, int64_t cells, int64_t first,
@@ -107,6 +118,10 @@ class veska_sim {
   void Setup_Snow_Variables();
   void main_BuildCheckConnectivity();
   void Read_celldepdis_Locations();
+  // The other output-location lists, which the channel start-up reads after the network.
+  void Read_Hydrograph_Locations();
+  void Read_gwflux_Locations();
+  void Read_Sedograph_Locations();
   void main_calc_slopes();
   void main_calc_slopes_2_Sides();
   void main_setup_hmet_elevation_adjustments();
@@ -119,6 +134,14 @@ class veska_sim {
   void main_channel_init();
   void main_update_stream_head_bound();
   void main_time_step_setup();
+  // The next event block of the precipitation file, through the run's replacement layer.
+  int64_t read_precip_data(gFILE& file, int64_t& gage_count, int64_t& period_count,
+                           int64_t& radar_event, int64_t& gages_card, int64_t& rates_card,
+                           int64_t& accum_card, std::vector<double>& easting,
+                           std::vector<double>& northing, flex_array_2d<double>& gage_rain,
+                           rain_date_table& rain_dates, std::vector<std::string>* radar_filenames,
+                           radar_container& radar);
+  void Init_XY_Output();
 
   // --- time-loop members ---
   void mainloop_Do_Time_Step();

@@ -1,24 +1,24 @@
-#include "veska_sim.h"
+#include "loop_steps.h"
 
 // The constituent-transport and output members of the time loop are not built yet. Each does
 // nothing, which is what the real members do while every option is off.
 
-void veska_sim::mainloop_soil_contaminant() {}
+void mainloop_soil_contaminant(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_ov_sediment_contam() {}
+void mainloop_ov_sediment_contam(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_ov_source_term() {}
+void mainloop_ov_source_term(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_overland_transport() {}
+void mainloop_overland_transport(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_chan_sediment_contam() {}
+void mainloop_chan_sediment_contam(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_chan_source_term() {}
+void mainloop_chan_source_term(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_chan_transport() {}
+void mainloop_chan_transport(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_hydrograph_output() {}
+void mainloop_hydrograph_output(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_do_xwin_graphics() {}
+void mainloop_do_xwin_graphics(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_write_maps() {}
+void mainloop_write_maps(main_var_struct&, err_struct&) {}

@@ -1,64 +1,46 @@
-#include "veska_sim.h"
+#include <cstdio>
 
-// The clock, event and water-movement members of the time loop are not built yet. Each does
-// nothing, which is what the real members do while every option is off.
+#include "loop_steps.h"
+#include "model_state.h"
 
-void veska_sim::mainloop_Do_Time_Step() {}
+// The water-movement members below are not built yet. Each does nothing, which is what the
+// real members do while every option is off.
 
-void veska_sim::mainloop_do_win_graphics() {}
+void mainloop_do_win_graphics(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_read_rainfall() {}
+void mainloop_ov_contam_pointsource(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_event_init() {}
+void mainloop_Read_HMET(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_distribute_rainfall() {}
+void mainloop_ET(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_rain_to_overland() {}
+void mainloop_GIPL(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_ov_contam_pointsource() {}
+void mainloop_snowmelt(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_infiltrate() {}
+void mainloop_snow_melt_to_ov(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_Read_HMET() {}
+void mainloop_soil_moisture(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_ET() {}
+void mainloop_sac_sma(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_GIPL() {}
+void mainloop_conceptual_groundwater(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_snowmelt() {}
+void mainloop_ov_boundary(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_snow_melt_to_ov() {}
+void mainloop_ov_BMP(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_soil_moisture() {}
+void mainloop_drains(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_sac_sma() {}
+void mainloop_superlink_routing(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_conceptual_groundwater() {}
+void mainloop_groundwater(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_ov_boundary() {}
+void mainloop_channel_routing(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_ov_BMP() {}
+void mainloop_channel_point_inputs(main_var_struct&, err_struct&) {}
 
-void veska_sim::mainloop_overland_routing() {}
+// The actions at an event's end (the land-management exchange and the channel bed update) come
+// with their subsystems; the event cycle needs only the end flag cleared.
+void mainloop_event_over(main_var_struct& state, err_struct&) { state.event_over = 0; }
 
-void veska_sim::mainloop_drains() {}
-
-void veska_sim::mainloop_superlink_routing() {}
-
-void veska_sim::mainloop_groundwater() {}
-
-void veska_sim::mainloop_overland_lakes() {}
-
-void veska_sim::mainloop_channel_routing() {}
-
-void veska_sim::mainloop_channel_point_inputs() {}
-
-void veska_sim::mainloop_trap_hyd_peak() {}
-
-void veska_sim::mainloop_screen_output() {}
-
-void veska_sim::mainloop_check_end_of_event() {}
-
-void veska_sim::mainloop_event_over() {}
-
-void veska_sim::mainloop_EoEv_Mass_Balance() {}

@@ -1,12 +1,12 @@
-#include <cstdio>
+#include "analyzers.h"
 
-#include "veska_sim.h"
+#include <cstdio>
 
 // The run-time analyzers are not built yet: the analyzer list stays empty, and running an
 // empty list does nothing.
 
-void veska_sim::add_analyzers(const char*) {
+void add_analyzers(main_var_struct&, err_struct&, const char*) {
   std::fputs("veska: add_analyzers is not built yet; the ANALYZERS file is not read.\n", stderr);
 }
 
-void veska_sim::do_analyzers(int64_t) {}
+void do_analyzers(main_var_struct&, err_struct&, int64_t) {}

@@ -1,17 +1,363 @@
+#include "run_finish.h"
+
 #include <cstdio>
 
+#include "c_format.h"
 #include "model_state.h"
-#include "veska_sim.h"
+#include "water_storage.h"
 
-// The end-of-run summary, mass balances, hotstart and final maps are not built yet; with no
-// project read there is nothing to write.
-void veska_sim::main_finish_output() {}
+namespace {
 
-void veska_sim::main_close_all_files() { state->summary.close(); }
+bool soil_layer_kept(const main_var_struct& s) {
+  return s.inf_redistribution != 0 || s.inf_multi_layer != 0;
+}
 
-void veska_sim::main_endmpi() {}
+bool head_boundaries(const main_var_struct& s) {
+  return s.ov_boundary != 0 || s.xy_ov_depth_input != 0 || s.xy_ov_stage_input != 0;
+}
 
-void veska_sim::main_endgraphics() {
+// The stages of later issues say on standard error that they are not built when their option
+// asks for them.
+void not_built_when(bool asked, const char* stage) {
+  if (asked) c_fprintf(stderr, "veska: %s is not built yet.\n", stage);
+}
+
+void final_storages(main_var_struct& s) {
+  const double area = s.grid_size * s.grid_size;
+  s.final_lake_volume = 0.0;
+  if (s.chan_lakes != 0) {
+    for (std::size_t j = 1; j < s.lake_volume.size(); ++j) s.final_lake_volume += s.lake_volume[j];
+  }
+  if (s.long_term != 0 && soil_layer_kept(s)) {
+    for (int64_t i = 1; i <= s.cell_count; ++i) {
+      s.direct_evap_volume += cell_value(s.DIRECT_EVAP, i) / 100.0 * area;
+    }
+  }
+  not_built_when(s.gw_simulation != 0, "the groundwater section of the summary");
+
+  s.final_surface_volume = surface_storage(s, false);
+  s.final_soil_volume = 0.0;
+  s.final_simple_soil_volume = 0.0;
+  for (int64_t i = 1; i <= s.cell_count && s.inf_richards == 0 && soil_layer_kept(s); ++i) {
+    const double water = cell_value(s.Ws1, i) / 100.0 * area;
+    s.final_simple_soil_volume += water;
+    s.final_soil_volume += water;
+    if (s.water_table == 0) continue;
+    if (s.inf_multi_layer != 0 && s.soiltype != nullptr &&
+        s.layered_soils.contains(s.soiltype[i])) {
+      s.soil_moist_depth = 2.0 * s.layered_soils[s.soiltype[i]].depth[0];
+    }
+    const double below = cell_value(s.elev, i) - cell_value(s.elevgw, i);
+    if (below > s.soil_moist_depth / 100.0) {
+      s.final_soil_volume +=
+          (below - s.soil_moist_depth / 100.0) * cell_value(s.gw_inf_redist_theta, i) * area;
+    }
+  }
+  s.final_chan_volume = s.chan_explicit != 0 ? channel_storage(s) : 0.0;
+
+  s.final_snow_volume = 0.0;
+  s.final_melt_volume = 0.0;
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    if (s.snow_fell != 0) s.final_snow_volume += cell_value(s.snowdepth, i) * area;
+    if (s.melt_present != 0) s.final_melt_volume += cell_value(s.snow_melt_to_ov, i) * area;
+  }
+  if (head_boundaries(s)) {
+    s.ov_bdy_in_total = s.ov_bdy_q_in + s.ov_bdy_head_in;
+    s.ov_bdy_out_total = s.ov_bdy_head_out + s.ov_bdy_slope_out + s.ov_bdy_q_out;
+  }
+}
+
+void global_balances(main_var_struct& s) {
+  const bool bmp = s.ov_BMP != 0;
+  const double s0 = s.init_chan_volume + s.init_surface_volume + s.init_soil_volume +
+                    s.init_gw_volume + s.init_lake_volume;
+  const double s1 = s.final_chan_volume + s.final_surface_volume + s.final_soil_volume +
+                    s.final_gw_volume + s.final_snow_volume + s.final_melt_volume +
+                    s.final_lake_volume + s.sewer_volume_final;
+  double in = s.gw_bound_flux_volume + s.total_precip_volume + s.ov_point_source_volume +
+              s.gw_to_lake_volume + s.chan_point_volume + s.ov_bdy_in_total;
+  if (bmp) in += s.bmp_to_ov_volume;
+  double out = s.total_discharge_volume + s.total_et_volume + s.ov_bdy_out_total +
+               s.lake_to_gw_volume + s.lake_evap_total;
+  if (bmp) out += s.bmp_precip_volume + s.bmp_ov_in_volume - s.bmp_to_gw_volume;
+  if (s.gw_simulation == 0) {
+    const bool plain_green_ampt = s.inf_green_ampt != 0 && s.inf_redistribution == 0 &&
+                                  s.inf_multi_layer == 0 && s.inf_richards == 0;
+    out += plain_green_ampt ? s.total_infil_volume : s.total_recharge_volume;
+    out += s.river_to_gw_volume;
+    in += s.gw_to_river_volume;
+  } else {
+    out += s.total_recharge_volume - s.gw_recharge_input_volume;
+    if (bmp) out -= s.bmp_to_gw_volume;
+    out += s.gw_deep_leakage_volume + s.gw_pumping_volume;
+  }
+  s.global_storage_start = s0;
+  s.global_storage_end = s1;
+  // 0 + 0 stays 0 / 0: the summary prints what the C library makes of it.
+  s.overall_balance_error = s0 + in < 0.0 ? 0.0 : ((s0 + in) - (s1 + out)) * 100.0 / (s0 + in);
+
+  double is = s.gw_to_river_volume + s.total_precip_volume + s.gw_to_lake_volume +
+              s.exfiltration_volume + s.ov_point_source_volume + s.chan_point_volume +
+              s.sewer_to_chan + s.sewer_to_ov + s.ov_bdy_in_total;
+  if (bmp) is += s.bmp_to_ov_volume;
+  const double ss0 = s.init_chan_volume + s.init_surface_volume + s.init_lake_volume +
+                     s.drain_to_chan + s.drain_to_ov;
+  const double os = s.lake_to_gw_volume + s.river_to_gw_volume + s.direct_evap_volume +
+                    s.total_discharge_volume + s.total_infil_volume + s.ov_bdy_out_total +
+                    s.lake_evap_total + s.sewer_ov_in + s.drain_ov_in;
+  double ss1 = s.final_snow_volume + s.final_chan_volume + s.final_melt_volume +
+               s.final_surface_volume + s.final_lake_volume;
+  if (bmp) ss1 += s.bmp_precip_volume + s.bmp_ov_in_volume;
+  s.surface_balance_error = is > 0.0 ? ((is + ss0) - (os + ss1)) * 100.0 / (is + ss1) : 0.0;
+
+  s.simple_soil_balance = 0.0;
+  if (soil_layer_kept(s) && s.init_soil_volume > 0.0) {
+    // The groundwater share of evapotranspiration is kept as a sum of depths over the cells.
+    const double from_groundwater = s.gw_et_depth_sum * s.grid_size * s.grid_size;
+    double r = s.total_infil_volume + s.init_simple_soil_volume - s.final_simple_soil_volume -
+               (s.total_et_volume - s.direct_evap_volume - from_groundwater) -
+               s.total_recharge_volume;
+    if (bmp) r += s.bmp_to_gw_volume;
+    s.simple_soil_balance = 100.0 * r / (s.total_infil_volume + s.init_soil_volume);
+  }
+}
+
+void write_totals(main_var_struct& s) {
+  FILE* out = s.summary;
+  const bool soil_line = soil_layer_kept(s) && s.gw_simulation == 0;
+  const bool lakes = s.chan_lakes != 0;
+  const bool sac = s.sacramento != 0;
+  c_fprintf(out, "\n \n");
+  c_fprintf(out, "SIMULATION TOTALS");
+  c_fprintf(out, "\n");
+  c_fprintf(out, "GLOBAL MASS BALANCE CALCULATIONS \n");
+  c_fprintf(out, "All volumes are in cubic meters \n \n");
+  c_fprintf(out, "Initial volume on surface=                      %14.2lf \n",
+            s.init_surface_volume);
+  c_fprintf(out, "Initial volume in channels=                     %14.2lf \n", s.init_chan_volume);
+  if (soil_line) {
+    c_fprintf(out, "Initial volume in soil over simple soil depth   %14.2lf \n",
+              s.init_soil_volume);
+  } else {
+    c_fprintf(out, "Initial volume in soils=                        %14.2lf \n",
+              s.init_soil_volume);
+  }
+  c_fprintf(out, "Initial volume in groundwater=                  %14.2lf \n", s.init_gw_volume);
+  if (lakes) {
+    c_fprintf(out, "Initial volume in perennial lakes               %14.2lf \n",
+              s.init_lake_volume);
+  }
+  c_fprintf(out, "\n");
+  c_fprintf(out, "Final volume on surface=                        %14.2lf\n",
+            s.final_surface_volume);
+  if (s.overland_lake_map != 0) {
+    c_fprintf(out, "Final volume in overland lakes=                 %14.2lf\n", s.ov_lake_volume);
+  }
+  c_fprintf(out, "Final volume in channels=                       %14.2lf\n", s.final_chan_volume);
+  if (s.storm_sewer != 0) {
+    c_fprintf(out, "Final volume in drains=                         %14.2lf\n",
+              s.sewer_volume_final);
+  }
+  if (soil_line) {
+    c_fprintf(out, "Final volume in soil over simple soil depth     %14.2lf\n",
+              s.final_soil_volume);
+  } else {
+    c_fprintf(out, "Final volume in soils=                          %14.2lf\n",
+              s.final_soil_volume);
+  }
+  c_fprintf(out, "Final volume in groundwater=                    %14.2lf\n", s.final_gw_volume);
+  c_fprintf(out, "Final volume of snow=                           %14.2lf\n", s.final_snow_volume);
+  c_fprintf(out, "Final volume of melt water =                    %14.2lf\n", s.final_melt_volume);
+  if (lakes) {
+    c_fprintf(out, "Final volume in perennial lakes                 %14.2lf\n",
+              s.final_lake_volume);
+  }
+  c_fprintf(out, "\n");
+  c_fprintf(out, "Total amount of precip=                         %14.2lf\n",
+            s.total_precip_volume);
+  c_fprintf(out, "Total amount of interception=                   %14.2lf\n",
+            s.interception_volume);
+  c_fprintf(out, "Total amount of canopy sublimation=             %14.2lf\n",
+            s.canopy_sublimation_volume);
+  c_fprintf(out, "Total amount of infiltration=                   %14.2lf\n", s.total_infil_volume);
+  c_fprintf(out, "Total amount of evaporation=                    %14.2lf\n", s.total_et_volume);
+  c_fprintf(out, "Total direct evaporation=                       %14.2lf\n", s.direct_evap_volume);
+  if (!sac) {
+    c_fprintf(out, "Total amount of exfiltration=                   %14.2lf\n",
+              s.exfiltration_volume);
+  }
+  c_fprintf(out, "\n");
+  if (!sac && s.gw_simulation != 0) {
+    c_fprintf(out, "Total recharge inputs to groundwater=           %14.2lf\n",
+              s.gw_recharge_input_volume);
+    c_fprintf(out, "Total pumping from groundwater=                 %14.2lf\n",
+              s.gw_pumping_volume);
+  }
+  if (!sac) {
+    c_fprintf(out, "Total downward flux from unsaturated zone=      %14.2lf\n",
+              s.total_recharge_volume);
+    c_fprintf(out, "Total flux of gw across bounds=                 %14.2lf\n",
+              s.gw_bound_flux_volume);
+  } else {
+    c_fprintf(out, "Total recharge to deep g.w.=                    %14.2lf\n",
+              s.sac_deep_recharge);
+  }
+  c_fprintf(out, "Total overland point sources=                   %14.2lf\n",
+            s.ov_point_source_volume);
+  c_fprintf(out, "Total channel point sources=                    %14.2lf\n\n",
+            s.chan_point_volume);
+  if (head_boundaries(s)) {
+    c_fprintf(out, "Volume overland lost to specified head boundary:         %14.2lf\n",
+              s.ov_bdy_head_out);
+    c_fprintf(out, "Volume overland gained from specified head boundary:     %14.2lf\n",
+              s.ov_bdy_head_in);
+    c_fprintf(out, "Volume overland lost to specified slope boundary:        %14.2lf\n",
+              s.ov_bdy_slope_out);
+    c_fprintf(out, "Volume overland gained from specified discharge boundary:%14.2lf\n",
+              s.ov_bdy_q_in);
+    c_fprintf(out, "Volume overland lost from specified discharge boundary:  %14.2lf\n",
+              s.ov_bdy_q_out);
+    c_fprintf(out, "Volume of overland specified discharge boundary unmet:   %14.2lf\n",
+              s.ov_bdy_q_unmet);
+  }
+  if (s.ov_BMP != 0) {
+    c_fprintf(out, "Volume of precipitation to BMPs:                %14.2lf\n",
+              s.bmp_precip_volume);
+    c_fprintf(out, "Volume from overland to BMPs:                   %14.2lf\n", s.bmp_ov_in_volume);
+    c_fprintf(out, "Volume from BMPS to overland:                   %14.2lf\n", s.bmp_to_ov_volume);
+    c_fprintf(out, "Volume from BMPS to groundwater:                %14.2lf\n", s.bmp_to_gw_volume);
+  }
+  c_fprintf(out, "\n");
+  c_fprintf(out, "Total lateral inflow into channels=             %14.2lf\n",
+            s.chan_lateral_volume);
+  c_fprintf(out, "Total amount of discharge=                      %14.2lf\n",
+            s.total_discharge_volume);
+  const bool river_exchange = s.stream_loss != 0 || s.gw_simulation != 0;
+  if (river_exchange) {
+    c_fprintf(out, "Total flux from river to gw=                    %14.2lf\n",
+              s.river_to_gw_volume);
+  }
+  if (river_exchange && s.water_table != 0) {
+    c_fprintf(out, "Total flux from gw to river=                    %14.2lf\n",
+              s.gw_to_river_volume);
+  }
+  if (lakes) {
+    c_fprintf(out, "\n");
+    c_fprintf(out, "Volume precip to lakes=                         %14.2lf\n",
+              s.lake_precip_volume);
+    c_fprintf(out, "Volume of overland flow into lakes=             %14.2lf\n",
+              s.lake_in_total - s.gw_to_lake_volume);
+    c_fprintf(out, "Volume of overland flow from lakes=             %14.2lf\n",
+              s.lake_out_total - s.lake_to_gw_volume);
+    c_fprintf(out, "Volume of lake evap=                            %14.2lf\n", s.lake_evap_total);
+    if (s.m_lake != 0) {
+      c_fprintf(out, "Total flux from lakes to gw=                    %14.2lf\n",
+                s.lake_to_gw_volume);
+      c_fprintf(out, "Total flux from gw to lakes=                    %14.2lf\n",
+                s.gw_to_lake_volume);
+    }
+  }
+  const bool drains = s.storm_sewer != 0 || s.storm_drain != 0;
+  if (drains) {
+    c_fprintf(out, "\n");
+    c_fprintf(out, "Volume of overland to subsurface drains         %14.2lf\n",
+              s.sewer_ov_in + s.drain_ov_in);
+    c_fprintf(out, "Volume of subsurface drains to overland         %14.2lf\n",
+              s.sewer_to_ov + s.drain_to_ov);
+    c_fprintf(out, "Volume of subsurface drains to channels         %14.2lf\n",
+              s.sewer_to_chan + s.drain_to_chan);
+    c_fprintf(out, "Volume of groundwater to tile drains            %14.2lf\n",
+              s.sewer_tile_in + s.drain_tile_in);
+    c_fprintf(out, "Volume of non superlink drain to superlink      %14.2lf\n", s.drain_to_sewer);
+    s.drain_balance_residual = (s.sewer_tile_in + s.sewer_ov_in + s.drain_ov_in + s.drain_tile_in) -
+                               s.sewer_to_ov - s.sewer_to_chan - s.drain_to_ov - s.drain_to_chan -
+                               s.sewer_volume_final;
+  }
+  if (s.xy_gw_input != 0) {
+    c_fprintf(out, "\n");
+    c_fprintf(out, "Volume groundwater gained from XY boundaries                %14.2lf\n",
+              s.xy_gw_gain);
+    c_fprintf(out, "Volume groundwater lost to XY boundaries                    %14.2lf\n",
+              s.xy_gw_loss);
+  }
+  c_fprintf(out, "\n");
+  c_fprintf(out, "Mass balance error of surface components =              %10.6lf percent\n\n",
+            s.surface_balance_error);
+  if (!sac) {
+    c_fprintf(out, "Overall mass balance error =                        %14.6lf percent\n \n",
+              s.overall_balance_error);
+  } else {
+    c_fprintf(out, "Overall mass balance error =                    %10.6lf percent\n \n",
+              s.overall_balance_error);
+    c_fprintf(out,
+              "*overall mass balance error will not be zero when using the Sacramento\n"
+              "model because of errors associated with interpolating hourly outflows to\n"
+              "the channel routing time step, which is generally much less than one\n"
+              "hour.  However, this error should be less than one percent, except for\n"
+              "simulations of very short events (only a few hours long).\n \n");
+  }
+}
+
+void write_error_lines(main_var_struct& s) {
+  FILE* out = s.summary;
+  if (s.overall_balance_error > 1.0) {
+    c_fprintf(out,
+              "WARNING:  Overall Mass balance ERROR is greater than 1 percent, CHECK YOUR MODEL! "
+              "\n \n");
+    c_printf("WARNING: Overall Mass Balance ERROR is high! %10.6lf percent \n",
+             s.overall_balance_error);
+    c_printf("Check the Summary File (*.sum) for more detail. \n ");
+    c_printf("\n");
+  }
+  if (soil_layer_kept(s)) {
+    c_fprintf(out, "Simple soil moisture mass balance =             %19.6lf percent \n\n",
+              s.simple_soil_balance);
+  }
+  if (s.overland_lake_map != 0) {
+    c_fprintf(out, "Volume of flow into overland lakes:             %14.2lf\n", s.ov_lake_in_total);
+    c_fprintf(out, "Volume of flow from overland lakes:             %14.2lf\n",
+              s.ov_lake_out_total);
+    c_fprintf(out, "Volume of evaporation from lakes:               %14.2lf\n", s.lake_evap_total);
+    s.ov_lake_balance_residual =
+        s.ov_lake_in_total + s.ov_lake_volume_init - s.ov_lake_volume - s.ov_lake_out_total;
+    c_fprintf(out, "Overland lake mass bal error m^3:               %14.2lf\n\n",
+              s.ov_lake_balance_residual);
+  }
+  if (s.chan_lakes != 0) {
+    s.lake_balance_residual = s.lake_in_total - s.lake_out_total - s.final_lake_volume +
+                              s.init_lake_volume - s.lake_evap_total;
+    c_fprintf(out, "Perennial lake mass bal error m^3=              %14.2lf\n\n",
+              s.lake_balance_residual);
+  }
+  if (s.storm_sewer != 0) {
+    c_fprintf(out, "Subsurface drain mass bal error m^3=            %14.2lf\n\n",
+              s.drain_balance_residual);
+  }
+}
+
+}  // namespace
+
+void main_finish_output(main_var_struct& s, err_struct&) {
+  final_storages(s);
+  global_balances(s);
+  not_built_when(s.sacramento != 0, "the Sacramento section of the summary");
+  write_totals(s);
+  write_error_lines(s);
+  not_built_when(s.dike_map != 0, "the dike overtopping list");
+  not_built_when(s.soil_erosion != 0, "the sediment summaries");
+  not_built_when(s.constituent_transport_on != 0, "the constituent summaries");
+  not_built_when(s.flood_grid != 0, "the maximum-depth map");
+  not_built_when(s.write_chan_hotstart != 0, "the channel hotstart files");
+  not_built_when(s.vul_hydro != 0, "the VUL hydrograph file");
+  not_built_when(s.options.write_ov_hotstart != 0, "the overland-depth hotstart map");
+  not_built_when(s.options.write_sm_hotstart != 0, "the soil-moisture hotstart map");
+}
+
+void main_close_all_files(main_var_struct& s) { s.summary.close(); }
+
+void main_endmpi(main_var_struct&) {}
+
+void main_endgraphics(main_var_struct&) {
   std::fflush(stdout);
   std::fflush(stderr);
 }

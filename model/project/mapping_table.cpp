@@ -139,7 +139,7 @@ void index_file_data::allocate(int64_t row_count, int64_t col_count) {
   l2_alloc(row_count, col_count, reinterpret_cast<long***>(&ids), "Index File Data");
 }
 
-GISMTable::GISMTable(err_struct* error, elevseries* elevations, timeseries* series,
+GISMTable::GISMTable(err_struct* error, elevation_series_lookup* elevations, timeseries* series,
                      replace_io* layer)
     : err(error),
       elev_series(elevations),
@@ -296,6 +296,8 @@ int64_t GISMTable::ReadParams(gFILE& file, int64_t& id, int64_t n, double* value
     const double value = std::strtod(p, &end);
     if (end == p) return 0;
     values[i] = value;
+    // The next value starts at the next word, also when this one began after blanks.
+    while (is_value_gap(*p)) ++p;
     while (*p != '\0' && !is_value_gap(*p)) ++p;
     while (is_value_gap(*p)) ++p;
   }
@@ -354,19 +356,9 @@ void GISMTable::ExtractArray(const mtable_rows& table, int64_t column,
 void GISMTable::FillArrayFromFileData(double* destination, const std::vector<double>& column_data,
                                       const index_file_data& index, int64_t* const* mask,
                                       int64_t rows, int64_t cols) {
-  if (destination == nullptr || index.ids == nullptr || mask == nullptr) return;
-  const int64_t last_row = rows < index.rows ? rows : index.rows;
-  const int64_t last_col = cols < index.cols ? cols : index.cols;
-  int64_t k = 0;
-  for (int64_t r = 1; r <= last_row; ++r) {
-    for (int64_t c = 1; c <= last_col; ++c) {
-      if (mask[r][c] == 0) continue;
-      ++k;
-      const int64_t id = index.ids[r - 1][c - 1];
-      if (id < 1 || static_cast<std::size_t>(id) > column_data.size()) continue;
-      destination[k] = column_data[id - 1];
-    }
-  }
+  if (destination == nullptr) return;
+  spread_by_active_cell(column_data, index, mask, rows, cols,
+                        [destination](int64_t k, double value) { destination[k] = value; });
 }
 
 // ---- index maps -----------------------------------------------------------------------------

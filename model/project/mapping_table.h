@@ -2,13 +2,21 @@
 // onto the active cells of the watershed mask, and the presence flags of the grid tables.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "flex_array.h"
+#include "soil_table_readers.h"
+
 struct err_struct;
-class elevseries;
+class elevation_series_lookup;
+class well_table_sink;
+struct wland;
+struct ov_hydr_element;
 class timeseries;
 class replace_io;
 class gFILE;
@@ -58,7 +66,8 @@ class index_file_data {
 
 class GISMTable {
  public:
-  GISMTable(err_struct* err, elevseries* elev_series, timeseries* time_series, replace_io* rio);
+  GISMTable(err_struct* err, elevation_series_lookup* elev_series, timeseries* time_series,
+            replace_io* rio);
   ~GISMTable();
   GISMTable(const GISMTable&) = delete;
   GISMTable& operator=(const GISMTable&) = delete;
@@ -136,6 +145,91 @@ class GISMTable {
   // Registers the TIME_SERIES_INDEX rows with the time-series store; once per run.
   int64_t ReadTimeSeriesMasterTable(const char* mtable_file);
 
+  // --- sediments, erosion properties and best-management practices ---
+  // The SEDIMENTS classes: the count, and when it is above 0 the four class arrays, allocated
+  // here (1-based; output_filename m + 1 texts of 1,024 bytes, released with T_2_free).
+  // Always 0.
+  int64_t ReadSedimentsTable(const char* mtable_file, int64_t& count, double*& spec_grav,
+                             double*& part_diam, char**& output_filename, double*& f_bind);
+  // SOIL_EROSION_PROPS: five packed columns and sed_fract[k][c][1] per class c. A NUM_SED
+  // other than num_classes stores 91 (expected, read) unissued. 1 on success.
+  int64_t ReadSedErosPropsMasterTable(int64_t trof, int64_t trof_id, const char* trof_path,
+                                      const char* mtable_file, int64_t code, double* splash_K,
+                                      double* detach_coef, double* detach_exp, double* detach_crit,
+                                      double* sed_K, double*** sed_fract, double& north,
+                                      double& south, double& east, double& west, int64_t& rows,
+                                      int64_t& cols, int64_t* const* mask, int64_t grid_rows,
+                                      int64_t grid_cols, int64_t num_classes, gFILE* summary,
+                                      int64_t quiet);
+  // BMPS: ten packed columns (null: skipped) and per_constituent[k][c] per constituent c. A
+  // NUM_CON other than num_con stores 91 unissued. 1 on success.
+  int64_t ReadBMPMasterTable(int64_t trof, int64_t trof_id, const char* trof_path,
+                             const char* mtable_file, int64_t code,
+                             const std::array<double*, 10>& destinations, double& north,
+                             double& south, double& east, double& west, int64_t& rows,
+                             int64_t& cols, int64_t* const* mask, int64_t grid_rows,
+                             int64_t grid_cols, int64_t num_con, double** per_constituent,
+                             gFILE* summary, int64_t quiet);
+
+  // --- wetlands, wells and rating curves ---
+  // n + 1 cleared wetland records (T_alloc; released with T_1_free).
+  static void wland_struct_alloc(int64_t n, wland*& records);
+  // WETLAND_PROPERTIES: numbers the map's ids in order of appearance, fills the records of the
+  // numbers and wetland_mask per active cell. 1 on success; 0 after 64-68, or after 400 for a
+  // table id that no cell of the map carries.
+  int64_t ReadWetlandsMasterTable(int64_t trof, int64_t trof_id, const char* trof_path,
+                                  const char* mtable_file, int64_t code, int64_t& num_wetlands,
+                                  wland*& wetlands, int64_t* wetland_mask, double& north,
+                                  double& south, double& east, double& west, int64_t& rows,
+                                  int64_t& cols, int64_t* const* mask, int64_t grid_rows,
+                                  int64_t grid_cols, gFILE* summary, int64_t quiet);
+  // WELL_TABLE: hands each row and then the index map to the well store. 1 on success.
+  int64_t ReadWellMasterTable(int64_t trof, int64_t trof_id, const char* trof_path,
+                              const char* mtable_file, double& north, double& south, double& east,
+                              double& west, int64_t& rows, int64_t& cols, int64_t* const* mask,
+                              int64_t grid_rows, int64_t grid_cols, gFILE* summary, int64_t quiet,
+                              well_table_sink& wells);
+  // RATINGCURVES: n + 1 constructed elements (new[]; released with delete[]); each cell of
+  // boundary type 6 or 7 gets the series that its value names. 1, or 0 after 64.
+  int64_t ReadOvHydroStructMasterTable(const char* mtable_file, ov_hydr_element*& elements,
+                                       const int64_t* boundary_type, const double* boundary_val,
+                                       int64_t n);
+
+  // --- contaminants and soils ---
+  // CONTAMINANT_TRANSPORT: one block per contaminant; its eight columns (null: skipped) go
+  // into a new row of one value per active cell of each given array. Descriptions and
+  // output file names: m texts of 300 bytes (c2_alloc; released with T_2_free). 1 on
+  // success; 0 after 64, 65 or 69.
+  int64_t ReadContaminantMasterTable(
+      const char* mtable_file, int64_t code, const std::array<flex_array_2d<double>*, 8>& columns,
+      flex_array_1d<double>* precip_conc, flex_array_1d<double>* partition, double& north,
+      double& south, double& east, double& west, int64_t& rows, int64_t& cols, int64_t* const* mask,
+      int64_t grid_rows, int64_t grid_cols, int64_t cell_count, int64_t& num_contaminants,
+      char**& descriptions, char**& output_files, gFILE* summary, int64_t quiet);
+  // The Richards soil index map into args.soiltype, then the soil table of option 1 (Brooks)
+  // or 2 (Havercamp). The reader's result, or -1 after storing 132.
+  int64_t ReadRichardsData(const char* mtable_file, int64_t option, richards_soil_table_args& args,
+                           soil_table_readers& readers, double& north, double& south, double& east,
+                           double& west, int64_t& rows, int64_t& cols, int64_t** mask,
+                           int64_t grid_rows, int64_t grid_cols, int64_t quiet);
+  // MULTI_LAYER_SOIL: the number of soils read, or -1 (136 stored when the map is missing).
+  int64_t Read_multi_layered_soil_data(const char* mtable_file, int64_t* soiltype,
+                                       layered_soil_table& layered_soils,
+                                       soil_table_readers& readers, double& north, double& south,
+                                       double& east, double& west, int64_t& rows, int64_t& cols,
+                                       int64_t** mask, int64_t grid_rows, int64_t grid_cols,
+                                       int64_t quiet);
+  // PERMAFROST_LAYER_SOIL: the reader's result; a missing map stores 132 and throws 132.
+  int64_t Read_permafrost_soil_data(const char* mtable_file, permalayered& record,
+                                    int64_t cell_count, int64_t* soiltype,
+                                    soil_table_readers& readers, double& north, double& south,
+                                    double& east, double& west, int64_t& rows, int64_t& cols,
+                                    int64_t** mask, int64_t grid_rows, int64_t grid_cols,
+                                    int64_t quiet);
+  // The index-map file of the Brooks (1) or Havercamp (2) table; empty when there is none.
+  void GetSoilFileNameFromMappingTable(const char* mtable_file, int64_t option,
+                                       std::string& index_file);
+
   // --- quoted fields ---
   // Moves the first double-quoted string (quotes included) into out and leaves in line only
   // the text from its third double quote on.
@@ -150,7 +244,7 @@ class GISMTable {
                        int64_t trof_id, const char* trof_path, const char* label, int64_t quiet);
 
   err_struct* err;
-  elevseries* elev_series;
+  elevation_series_lookup* elev_series;  // the channel subsystem's elevseries
   timeseries* time_series;
   replace_io* rio;
   int64_t gsTimeSeriesRead;
@@ -163,6 +257,55 @@ class GISMTable {
   int64_t read_count_card(gFILE& file, int64_t card);
   int64_t search_to_plain_card(gFILE& file, int64_t card);
   void report(int64_t code);
+
+  // Shared by the readers of tables with layouts of their own.
+  // 66 with the code's keyword as file_kind.
+  void report_no_entries(int64_t code);
+  // The table's index map into index: the TROF reader, or the GRASS map index_name. False
+  // after reporting 65.
+  bool read_table_index_map(int64_t trof, int64_t trof_id, const char* trof_path,
+                            const std::string& index_name, double& north, double& south,
+                            double& east, double& west, int64_t& rows, int64_t& cols,
+                            int64_t* const* mask, index_file_data& index, int64_t largest_id,
+                            int64_t grid_rows, int64_t grid_cols, gFILE* summary, int64_t quiet);
+  // Opens the mapping-table file; false after reporting 64.
+  bool open_mapping_table(gFILE& file, const char* mtable_file);
+  // Opens the file, finds the table of code and reads its NUM_IDS count n. False after
+  // reporting 64, or 66 when the card, its index map or its rows are missing.
+  bool find_table(gFILE& file, const char* mtable_file, int64_t code, std::string& index_name,
+                  int64_t& n);
+  // find_table, then the column-header line, the n rows of values_per_row values and the
+  // index map. False after a report.
+  bool read_mapped_table(int64_t trof, int64_t trof_id, const char* trof_path,
+                         const char* mtable_file, int64_t code, int64_t values_per_row, int64_t& n,
+                         mtable_rows& table, index_file_data& index, std::string& index_name,
+                         double& north, double& south, double& east, double& west, int64_t& rows,
+                         int64_t& cols, int64_t* const* mask, int64_t grid_rows, int64_t grid_cols,
+                         gFILE* summary, int64_t quiet);
+  // Opens the file (untested: an unopened file finds nothing), finds the soil card of code and
+  // reads its index map in mode 4 into soiltype, leaving the file after the card line. False
+  // after storing missing_code with the map's name when the card or the map is missing.
+  bool read_soil_index_map(gFILE& file, const char* mtable_file, int64_t code, int64_t missing_code,
+                           int64_t* soiltype, double& north, double& south, double& east,
+                           double& west, int64_t& rows, int64_t& cols, int64_t** mask,
+                           int64_t grid_rows, int64_t grid_cols, int64_t quiet);
+  // k counting the active cells from 1: store(k, value of the cell's id) for every active cell
+  // whose id is 1 or above.
+  static void spread_by_active_cell(const std::vector<double>& column_data,
+                                    const index_file_data& index, int64_t* const* mask,
+                                    int64_t grid_rows, int64_t grid_cols,
+                                    const std::function<void(int64_t, double)>& store);
+  // A table of fixed_count packed columns and a second count card (count_card) of further
+  // columns, which must equal expected_extra (else 91 is stored unissued); store_extra(k, c,
+  // value) receives extra column c of active cell k.
+  int64_t read_extra_column_table(int64_t trof, int64_t trof_id, const char* trof_path,
+                                  const char* mtable_file, int64_t code, int64_t count_card,
+                                  double* const* fixed, int64_t fixed_count, int64_t expected_extra,
+                                  double& north, double& south, double& east, double& west,
+                                  int64_t& rows, int64_t& cols, int64_t* const* mask,
+                                  int64_t grid_rows, int64_t grid_cols, gFILE* summary,
+                                  int64_t quiet,
+                                  const std::function<void(int64_t, int64_t, double)>& store_extra);
 
   std::unique_ptr<char[]> line_;  // kLineLength bytes
 };

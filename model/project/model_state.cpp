@@ -12,6 +12,10 @@ main_var_struct::main_var_struct(replace_io* layer) : rio(layer) {
   soil_mass.set_name("soil_mass");
   soil_conc.set_name("soil_conc");
   std::strcpy(con_output_name, "con_output");
+  cell_x.set_name("cell_x");
+  cell_y.set_name("cell_y");
+  cell_row.set_name("cell_row");
+  cell_col.set_name("cell_col");
 }
 
 main_var_struct::~main_var_struct() { release_owned(); }
@@ -23,7 +27,59 @@ void main_var_struct::release_owned() {
   d_free(&elev);
   d_free(&tmpv);
   d_free(&PHEADOLD);
+#define VESKA_FREE_GRID_REAL(name, label) d_free(&name);
+#define VESKA_FREE_GRID_INTEGER(name, label) l_free(&name);
+#define VESKA_FREE_GRID_TABLE(name, label) d2_free(&name);
+#define VESKA_FREE_GRID_CUBE(name, label) d3_free(&name);
+  VESKA_GRID_REAL_ARRAYS(VESKA_FREE_GRID_REAL)
+  VESKA_GRID_INTEGER_ARRAYS(VESKA_FREE_GRID_INTEGER)
+  VESKA_GRID_REAL_TABLES(VESKA_FREE_GRID_TABLE)
+  VESKA_GRID_REAL_CUBES(VESKA_FREE_GRID_CUBE)
+#undef VESKA_FREE_GRID_REAL
+#undef VESKA_FREE_GRID_INTEGER
+#undef VESKA_FREE_GRID_TABLE
+#undef VESKA_FREE_GRID_CUBE
+  if (shaded_hours != nullptr) {
+    for (int64_t i = 1; i <= cell_count; ++i) delete[] shaded_hours[i];
+    delete[] shaded_hours;
+    shaded_hours = nullptr;
+  }
   permafrost_soil.release();
+  // Output-location lists and the channel network of the event cycle.
+  for (long** list : {&hlink, &hnode, &gwflink, &gwfnode, &celrowloc, &celcolloc, &gnumlocater,
+                      &slink, &snode, &nx, &ltype, &lake_mask}) {
+    l_free(list);
+  }
+  d_free(&chan_dx);
+  for (long** list : {&ldex, &dslink, &ndep, &nx1, &og_nx1, &bplink, &lake2link, &numpairs,
+                      &numhts, &gst_ncellsingrid}) {
+    l_free(list);
+  }
+  for (double** list : {&strick, &ht_spc}) d_free(list);
+  for (long*** table : {&uslinks, &table_num, &con_vect, &gst_link, &gst_node, &gst_gnum,
+                        &gst_row, &gst_col}) {
+    l2_free(table);
+  }
+  for (double*** table :
+       {&conv, &dconv, &topw, &chan_node_depth, &qlat, &qriv, &Fr, &qp_vol, &qp_vol_sed, &bottom,
+        &bankfull_dep, &sslope, &sslope2, &max_eros, &lnx, &lny, &Krb, &Mrb, &xarea, &xtw, &xk,
+        &xp, &xi1, &xdkda, &gst_pct, &gst_sac_weight, &gst_Vlat, &gst_qlat}) {
+    d2_free(table);
+  }
+  delete[] strels;
+  strels = nullptr;
+  delete[] hydr_elements;
+  hydr_elements = nullptr;
+  for (double*** table : {&qp, &yp, &bel, &area, &ov_contam_mass, &ov_contam_conc, &land_mass}) {
+    d2_free(table);
+  }
+  // Inputs of the overland routing kernels.
+  for (long** list : {&boundary_type, &dike_mask, &wetland_mask, &low_spot_flow_cell}) {
+    l_free(list);
+  }
+  T_1_free(&wetlands);
+  T_1_free(&lowspots);
+  T_1_free(&olakes);
 
   // Heap sub-records, each when set. The drain record goes whenever it exists, also when it
   // was created without the storm-drain option.

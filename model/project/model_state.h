@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "calibration_capture.h"
+#include "channel_structures.h"
 #include "date_radar_records.h"
 #include "drain_bmp_records.h"
 #include "file_indexed_table.h"
 #include "flex_array.h"
+#include "grid_arrays.h"
 #include "g_file.h"
 #include "lumo_flux_record.h"
 #include "lumped_model_params.h"
@@ -16,6 +20,7 @@
 #include "nutrient_module.h"
 #include "option_records.h"
 #include "output_datasets.h"
+#include "overland_records.h"
 #include "overland_sediment.h"
 #include "replace_io.h"
 #include "soil_layers.h"
@@ -349,6 +354,10 @@ enum con_type : int32_t {
                                                                               X(daily_output_file)
 
 #define VESKA_DECLARE_HANDLE(name) gFILE name{rio};
+#define VESKA_DECLARE_GRID_REAL(name, label) double* name = nullptr;
+#define VESKA_DECLARE_GRID_INTEGER(name, label) long* name = nullptr;
+#define VESKA_DECLARE_GRID_TABLE(name, label) double** name = nullptr;
+#define VESKA_DECLARE_GRID_CUBE(name, label) double*** name = nullptr;
 #define VESKA_DECLARE_CONSTITUENT_ARRAY(name) flex_array_1d<double> name;
 #define VESKA_DECLARE_SWITCH(name) int64_t name = 0;
 #define VESKA_DECLARE_VALUE(name) double name = 0.0;
@@ -363,7 +372,7 @@ enum con_type : int32_t {
 // issue that adds an array adds its free there.
 struct main_var_struct {
   static constexpr int64_t kRainDateEntries = 100000;
-  static constexpr int64_t kEventEntries = 2000;
+  static constexpr int64_t kEventEntries = 100000;
   static constexpr int64_t kSoilTypeEntries = 100000;
 
   // `rio` is stored, never freed; every handle of the record is bound to it.
@@ -409,7 +418,6 @@ struct main_var_struct {
   double gmt_offset = 0.0;
   int64_t gmt_given = 0;
   int64_t q_in_cfs = 0;
-  int64_t quiet_run = 0;
   int64_t grid_rows = 0;
   int64_t grid_cols = 0;
   // Grid tables [0..rows+1][0..cols+1] and per-cell arrays [0..N] of start-up.
@@ -419,6 +427,42 @@ struct main_var_struct {
   double* elev = nullptr;
   double* tmpv = nullptr;
   double* PHEADOLD = nullptr;
+  // Grid readers and allocation: the header of the map read last, cell geometry, the outlet,
+  // the meteorological elevation bands and the per-cell arrays of grid_arrays.h.
+  double map_north = 0.0;
+  double map_south = 0.0;
+  double map_east = 0.0;
+  double map_west = 0.0;
+  int64_t map_rows = 0;
+  int64_t map_cols = 0;
+  int64_t map_mode = 0;  // of the GRASS reader, last set by the mask and elevation readers
+  flex_array_1d<double> cell_x;
+  flex_array_1d<double> cell_y;
+  flex_array_1d<int64_t> cell_row;
+  flex_array_1d<int64_t> cell_col;
+  double watershed_area = 0.0;  // m2
+  int64_t outlet_cell = 0;
+  double hmet_station_elev = 0.0;
+  double hmet_elev_max = 0.0;
+  double hmet_elev_min = 0.0;
+  int64_t hmet_band_count = 0;
+  int64_t richards_list_length = 0;
+  int64_t yes_dalr_flag = 0;
+  double yes_dalr_flag_value = 0.0;
+  double veg_trans_min = 0.0;
+  int64_t melt_wave_count = 1;
+  int64_t overland_depth_count = 0;
+  int64_t overland_wse_count = 0;
+  int64_t overland_Q_cum_count = 0;
+  int64_t well_location_count = 0;
+  int64_t static_flux_count = 0;
+  int64_t dynamic_well_count = 0;
+  int64_t wells_from_table = 0;
+  VESKA_GRID_REAL_ARRAYS(VESKA_DECLARE_GRID_REAL)
+  VESKA_GRID_INTEGER_ARRAYS(VESKA_DECLARE_GRID_INTEGER)
+  VESKA_GRID_REAL_TABLES(VESKA_DECLARE_GRID_TABLE)
+  VESKA_GRID_REAL_CUBES(VESKA_DECLARE_GRID_CUBE)
+  bool** shaded_hours = nullptr;  // rows 1 to N of 24 hours; row 0 holds no block
 
   // 4: event and balance scalars
   double ft3_per_m3 = 35.314667;
@@ -439,14 +483,7 @@ struct main_var_struct {
   int64_t ov_transport_buffer = 1;
   VESKA_RUN_VALUES(VESKA_DECLARE_VALUE)
   double snow_darcy = -1.0;  // replaced only when the project gives it
-  // Start of a uniform-rain run: its date, the first rain date, and the Julian start in the
-  // run clock and the start-time variables of the start-time set-up and the event steps.
-  date start_date;
-  date first_rain_date;
-  double current_time = 0.0;
-  double start_time = 0.0;
-  double event_start_time = 0.0;
-  double sim_start_time = 0.0;
+  double current_time = 0.0;  // the simulation clock, Julian days
 
   // 7: overland constituent arrays
   VESKA_CONSTITUENT_ARRAYS(VESKA_DECLARE_CONSTITUENT_ARRAY)
@@ -601,6 +638,9 @@ struct main_var_struct {
   bool calib_results_owned = false;
   VESKA_PIPE_OUTPUT_HANDLES(VESKA_DECLARE_HANDLE)
 
+  // Output opening: the TROF output switch of the dataset type; no project card sets it.
+  int64_t trof_output = 0;
+
   // 40: output dataset lists
   std::vector<std::vector<std::unique_ptr<output_2dg_dataset>>> con_map_datasets;
   int64_t con_map_dataset_count = 0;
@@ -619,6 +659,415 @@ struct main_var_struct {
   char out_gipl_temp_file[kOptionNameSize] = {};
   VESKA_PERMAFROST_HANDLES(VESKA_DECLARE_HANDLE)
 
+  // 44: clock, start time, member schedules and the precipitation event. The clock is
+  // origin + step_count * time_step_days; every schedule is an interval (s), the interval in
+  // days, the last and the next update (Julian days).
+  double clock_origin = 0.0;
+  int64_t step_count = 0;
+  double time_step_days = 0.0;
+  double update_tolerance = 0.0;
+  double elapsed_minutes = 0.0;
+  int64_t erosion_step_count = 0;
+  int64_t channel_step_count = 0;
+  int64_t infil_step_count = 0;
+  int64_t chan_route_count = 0;
+  int64_t sewer_step_count = 0;
+  int64_t current_year = 0;
+  int64_t current_month = 0;
+  int64_t current_day = 0;
+  int64_t current_hour = 0;
+  int64_t current_minute = 0;
+  int64_t current_second = 0;
+  double current_second_exact = 0.0;
+  int64_t day_of_year = 0;
+  double run_start_time = 0.0;
+  int64_t start_date_given = 0;
+#define VESKA_SCHEDULES(X) \
+  X(ov) X(infil) X(chan) X(et) X(hmet) X(snow) X(melt_ov) X(sm) X(gw) X(sac) X(cgw) X(gipl) \
+  X(drain) X(sewer) X(bmp)
+#define VESKA_DECLARE_SCHEDULE(name) \
+  double name##_interval = 0.0;      \
+  double name##_interval_days = 0.0; \
+  double name##_last_time = 0.0;     \
+  double name##_next_time = 0.0;
+  VESKA_SCHEDULES(VESKA_DECLARE_SCHEDULE)
+#undef VESKA_DECLARE_SCHEDULE
+  double ov_trans_interval = 0.0;
+  double ov_trans_interval_days = 0.0;
+  // The constituent and nutrient clocks that follow another member's schedule.
+#define VESKA_SOURCE_CLOCKS(X)                                                                \
+  X(ov_trans) X(ov_precip_src) X(ov_infil_src) X(ov_uptake_src) X(ov_decay_src)              \
+  X(ov_outlet_src) X(ov_chan_lat_src) X(ov_nutr_src) X(soil_nutr_src) X(soil_trans) X(nutr_ov) \
+  X(chan_trans) X(chan_exit_src) X(chan_decay_src) X(chan_nutr) X(chan_nutr_sm) X(chan_gw_src)
+#define VESKA_DECLARE_SOURCE_CLOCK(name) \
+  double name##_next = 0.0;              \
+  double name##_last = 0.0;
+  VESKA_SOURCE_CLOCKS(VESKA_DECLARE_SOURCE_CLOCK)
+#undef VESKA_DECLARE_SOURCE_CLOCK
+  // Process state the schedules start from; set by the readers and start-ups that own them.
+  int64_t surface_saturated = 0;
+  int64_t ov_active = 0;
+  int64_t first_order_reactions = 0;
+  int64_t chan_lakes = 0;
+  int64_t num_lakes = 0;
+  std::vector<double> initwse;  // per channel lake, from 1
+  std::vector<double> minwse;
+  int64_t chan_input_continuous = 0;
+  int64_t tile_drains = 0;
+  int64_t gipl_timestep_given = 0;
+  double gipl_timestep = 0.0;
+  int64_t redist_in_progress = 0;
+  int64_t lake_above_min = 0;
+  int64_t chan_continuous = 0;
+  int64_t sewer_active = 0;
+  double chan_time_step_min = 0.0;
+  double total_leakage_volume = 0.0;
+  double event_start_leakage_volume = 0.0;
+  double event_leakage_volume = 0.0;
+  double cell_leakage_depth = 0.0;
+  double outlet_discharge = 0.0;
+  // Hydrometeorological record window and reader position.
+  int64_t hmet_year = 0;
+  int64_t hmet_month = 0;
+  int64_t hmet_day = 0;
+  int64_t hmet_hour = 0;
+  int64_t hmet_end_year = 0;
+  int64_t hmet_end_month = 0;
+  int64_t hmet_end_day = 0;
+  int64_t hmet_end_hour = 0;
+  int64_t hmet_record_count = 0;
+  int64_t hmet_missing_count = 0;
+  int64_t hmet_read_status = 0;
+  double orog_gage_elev_1 = 0.0;
+  double orog_gage_elev_2 = 0.0;
+  int64_t dalr_given = 0;
+  std::vector<double> qp_loc;  // per output location, for the optimisation output
+  std::vector<double> vol_loc;
+  // Event sequencing and the precipitation state.
+  int64_t rain_state = 0;
+  double next_rain_time = 0.0;
+  int64_t rain_period_count = 0;
+  int64_t event_number = 0;
+  int64_t event_count = 0;
+  int64_t events_closed = 0;
+  int64_t event_in_progress = 0;
+  int64_t event_over = 0;
+  int64_t event_balance_due = 0;
+  int64_t event_report_due = 0;
+  int64_t event_rain_read = 0;
+  int64_t raining = 0;
+  int64_t event_year = 0;
+  int64_t event_month = 0;
+  int64_t event_day = 0;
+  int64_t event_hour = 0;
+  int64_t event_minute = 0;
+  double event_start_julian = 0.0;
+  double event_read_time = 0.0;
+  // The event block read last: counts, record kind, gage coordinates and values [gage][record].
+  int64_t gage_count = 0;
+  int64_t radar_event = 0;
+  int64_t gages_card = 0;
+  int64_t rates_card = 0;
+  int64_t accum_card = 0;
+  std::vector<double> easting;  // from gage 1
+  std::vector<double> northing;
+  flex_array_2d<double> gage_rain;
+  std::vector<std::string> radar_filenames;  // record j's file at j - 1
+  std::vector<int64_t> nearest;              // per active cell, from 1
+
+  // 45: event cycle. Output-location lists (1-based, count + 1 longs each; owned).
+  int64_t n_hyd_locations = 0;
+  int64_t n_gwflux_locations = 0;
+  int64_t n_celldepdis_locations = 0;
+  int64_t n_sed_locations = 0;
+  int64_t sed_locations = 0;  // sediment hydrograph locations requested
+  long* hlink = nullptr;
+  long* hnode = nullptr;
+  long* gwflink = nullptr;
+  long* gwfnode = nullptr;
+  long* celrowloc = nullptr;
+  long* celcolloc = nullptr;
+  long* gnumlocater = nullptr;
+  long* slink = nullptr;
+  long* snode = nullptr;
+  // The channel network as the channel start-up leaves it: links 1..links with nx[link] nodes;
+  // node tables are [node][link] (owned, allocated with the 2-D allocator).
+  int64_t links = 0;
+  long* nx = nullptr;
+  long* ltype = nullptr;
+  double* chan_dx = nullptr;
+  double** qp = nullptr;
+  double** yp = nullptr;
+  double** bel = nullptr;
+  double** area = nullptr;
+  // Channel network arrays of the channel input file: [link], [node][link] and breakpoint
+  // tables [level][slot] (owned, 1-D and 2-D allocators; strel and hydr_element array new).
+  int64_t maxnodes = 0;
+  long* ldex = nullptr;
+  long* dslink = nullptr;
+  long* ndep = nullptr;
+  long** uslinks = nullptr;
+  long* nx1 = nullptr;
+  long* og_nx1 = nullptr;
+  long* bplink = nullptr;
+  long* lake2link = nullptr;
+  double* strick = nullptr;
+  double** conv = nullptr;
+  double** dconv = nullptr;
+  double** topw = nullptr;
+  double** chan_node_depth = nullptr;  // chan_depth of the kernels (a run switch has the name)
+  double** qlat = nullptr;
+  double** qriv = nullptr;
+  double** Fr = nullptr;
+  double** qp_vol = nullptr;
+  double** qp_vol_sed = nullptr;
+  double** bottom = nullptr;
+  double** bankfull_dep = nullptr;
+  double** sslope = nullptr;
+  double** sslope2 = nullptr;
+  double** max_eros = nullptr;
+  double** lnx = nullptr;
+  double** lny = nullptr;
+  double** Krb = nullptr;
+  double** Mrb = nullptr;
+  long** table_num = nullptr;
+  long** con_vect = nullptr;
+  int64_t ntables = 0;
+  double** xarea = nullptr;
+  double** xtw = nullptr;
+  double** xk = nullptr;
+  double** xp = nullptr;
+  double** xi1 = nullptr;
+  double** xdkda = nullptr;
+  long* numpairs = nullptr;
+  long* numhts = nullptr;
+  double* ht_spc = nullptr;
+  int64_t n_stream_cells = 0;
+  int64_t max_nodes_in_cell = 0;
+  long* gst_ncellsingrid = nullptr;
+  long** gst_link = nullptr;
+  long** gst_node = nullptr;
+  long** gst_gnum = nullptr;
+  long** gst_row = nullptr;
+  long** gst_col = nullptr;
+  double** gst_pct = nullptr;
+  double** gst_sac_weight = nullptr;
+  double** gst_Vlat = nullptr;
+  double** gst_qlat = nullptr;
+  strel* strels = nullptr;                // nlinks + 2 records
+  hydr_element* hydr_elements = nullptr;  // element count + 1 records
+  int64_t hydr_element_count = 0;
+  // End of the channel network arrays.
+  long* lake_mask = nullptr;   // per cell: channel lake of the cell, 0 outside
+  std::vector<double> lake_volume;  // per channel lake, from 1
+  std::vector<double> lake_in_dv;
+  std::vector<double> lake_out_dv;
+  int64_t lake_exchange_seen = 0;
+  // Overland routing and infiltration kernels: the run's step control of the "ade" schemes and
+  // the inputs they read where the matching option is on (per cell from 1 unless noted; owned).
+  ade_step_control ov_step_control;
+  long* boundary_type = nullptr;       // overland boundary type, 0 for none
+  long* dike_mask = nullptr;           // dike sides as bits 1 top, 2 right, 4 bottom, 8 left
+  long* wetland_mask = nullptr;        // wetland number, 0 or less for none
+  long* low_spot_flow_cell = nullptr;  // set where a low spot moved water
+  wland* wetlands = nullptr;           // per wetland number, from 1 (T_alloc)
+  int64_t lowspot_count = 0;
+  ls* lowspots = nullptr;              // from 1 (T_alloc)
+  int64_t olake_count = 0;
+  lk* olakes = nullptr;                // from 1 (T_alloc)
+  std::vector<double> lake_elev;       // per channel lake, from 1
+  double boundary_infil_volume = 0.0;  // infiltration on boundary cells of types 2, 3, 9, m3
+  // Rain, overland routing and infiltration members of the loop.
+  int64_t radar_mm = 0;  // radar grids are in mm/h already (else in/h)
+  double last_rain_time = 0.0;
+  double mean_rainfall_rate = 0.0;  // mm/h, kept with RAINFALL_MMPH
+  int64_t ov_wet = 0;
+  int64_t ov_flowing = 0;
+  int64_t ade_sweep_order = 1;
+  int64_t ov_route_count = 0;
+  int64_t ov_lake_dirty = 0;
+  int64_t soil_erode_noted = 0;  // the erosion stand-in has said so once
+  double ov_outflow_con = 0.0;
+  double total_lake_rain_volume = 0.0;
+  double total_olake_rain_volume = 0.0;
+  double total_olake_out_volume = 0.0;
+  double sac_infil_depth = 0.0;
+  double cgw_infil_depth = 0.0;
+  std::vector<double> infdep_b;  // infdep at the previous infiltration update, per cell from 1
+  // Soil-moisture output locations: cell number of each, from 1.
+  int64_t n_theta_locations = 0;
+  std::vector<long> cell_loc;
+  // NWSRFS snow model and met-station start-up: temperatures in degrees C, per-cell parameters
+  // from 1 (long-term runs), the retention state from 1 (every run).
+  double snow_temp_base_value = 0.0;
+  double snow_pxtemp_value = 0.0;
+  double mf_constant = 0.0;
+  std::vector<double> MF_Max, MF_Min, fr_use, TIPM, NMF, fua, PLWHC;
+  std::vector<double> S2;
+  double hmet_xcoord_gage = 0.0;
+  double hmet_ycoord_gage = 0.0;
+  double hmet_elev_gage_value = 0.0;
+  double hmet_lapse_rate_value = 0.0;
+  // Peak, screen line and end tests.
+  double peak_q = 0.0;
+  double peak_time = 0.0;
+  double single_event_end = 0.0;
+  int64_t chan_flowing = 0;
+  int64_t flush_count = 0;
+  int64_t stream_pointsource = 0;
+  int64_t chan_point_on = 0;
+  int64_t snow_fell = 0;
+  int64_t melt_present = 0;
+  int64_t bmp_outflow_active = 0;  // a BMP released water in the last BMP step
+  // Event start values, event totals and the event balance (m3 unless noted).
+  double soil_et_depth = 0.0;
+  double event_et_volume = 0.0;
+  double event_recharge_depth_sum = 0.0;  // cm
+  double soil_volume_start = 0.0;
+  double soil_volume_end = 0.0;
+  int64_t soil_cell_count_start = 0;
+  int64_t soil_cell_count_end = 0;
+  double soil_water_start_avg = 0.0;
+  double soil_water_end_avg = 0.0;
+  double ov_volume = 0.0;
+  double ov_volume_start = 0.0;
+  double ov_lake_volume = 0.0;
+  double chan_volume = 0.0;
+  double chan_volume_start = 0.0;
+  double lake_volume_start = 0.0;
+  double lake_volume_end = 0.0;
+  double snow_volume_start = 0.0;
+  double snow_volume_end = 0.0;
+  double melt_volume_start = 0.0;
+  double melt_volume_end = 0.0;
+  double sac_storage_start = 0.0;
+  double sac_storage_volume = 0.0;
+  int64_t first_rain_pending = 0;
+  double rain_rate_sum = 0.0;
+  int64_t rain_step = 0;
+  double first_rain_minutes = 0.0;
+  double rain_step_total = 0.0;
+  double rain_volume = 0.0;
+  double event_lake_rain_volume = 0.0;
+  double event_lake_in = 0.0;
+  double event_lake_out = 0.0;
+  double event_ov_outflow = 0.0;
+  double event_discharge_volume = 0.0;
+  double event_peak_q = 0.0;
+  double event_et_removed_volume = 0.0;
+  double event_net_infil_volume = 0.0;
+  double event_infil_volume = 0.0;
+  double event_bottom_flux_volume = 0.0;
+  double event_gw_to_unsat_volume = 0.0;
+  double event_gw_to_lake_volume = 0.0;
+  double event_lake_to_gw_volume = 0.0;
+  double event_gw_to_chan_volume = 0.0;
+  double event_chan_to_gw_volume = 0.0;
+  double event_point_source_volume = 0.0;
+  double event_sac_et_volume = 0.0;
+  double sl_to_chan_event = 0.0;
+  double sl_to_ov_event = 0.0;
+  double ov_to_sl_event = 0.0;
+  double event_drain_ov_in = 0.0;  // drain network: overland to drains, groundwater to tiles
+  double event_drain_tile_in = 0.0;
+  double event_drain_out = 0.0;  // drains to channels and overland
+  double event_bmp_in = 0.0;
+  double event_bmp_out_1 = 0.0;
+  double event_bmp_out_2 = 0.0;
+  double richards_balance_error = 0.0;
+  double event_water_in = 0.0;
+  double event_water_out = 0.0;
+  double event_balance_fraction = 0.0;
+  double sewer_report_volume = 0.0;
+  // Overland constituents per constituent k and cell i, [k][i] (owned): mass in the water (g),
+  // its concentration (g/m3) and the mass on the land surface (g).
+  int64_t num_constituents = 0;
+  double** ov_contam_mass = nullptr;
+  double** ov_contam_conc = nullptr;
+  double** land_mass = nullptr;
+  double wash_out_peak = 0.0;  // sediment at the outlet: peak and event total
+  double wash_out_event = 0.0;
+  // Run totals with their event values and event-start snapshots.
+  double ov_wetland_total = 0.0, ov_wetland_start = 0.0, event_ov_wetland = 0.0;
+  double interception_volume = 0.0, interception_start = 0.0, event_interception_volume = 0.0;
+  double snow_intercept_volume = 0.0, snow_intercept_start = 0.0,
+         event_snow_intercept_volume = 0.0;
+  double ov_bdy_head_out = 0.0, ov_bdy_head_out_start = 0.0, event_ov_bdy_head_out = 0.0;
+  double ov_bdy_head_in = 0.0, ov_bdy_head_in_start = 0.0, event_ov_bdy_head_in = 0.0;
+  double ov_bdy_slope_out = 0.0, ov_bdy_slope_out_start = 0.0, event_ov_bdy_slope_out = 0.0;
+  double ov_bdy_q_in = 0.0, ov_bdy_q_in_start = 0.0, event_ov_bdy_q_in = 0.0;
+  double ov_bdy_q_out = 0.0, ov_bdy_q_out_start = 0.0, event_ov_bdy_q_out = 0.0;
+  double ov_bdy_q_unmet = 0.0, ov_bdy_q_unmet_start = 0.0, event_ov_bdy_q_unmet = 0.0;
+  double chan_src_in_total = 0.0, chan_src_in_start = 0.0, event_chan_src_in = 0.0;
+  double chan_src_out_total = 0.0, chan_src_out_start = 0.0, event_chan_src_out = 0.0;
+  double chan_src_loss_total = 0.0, chan_src_loss_start = 0.0, event_chan_src_loss = 0.0;
+  double chan_point_volume = 0.0, chan_point_start = 0.0, event_chan_point_volume = 0.0;
+  double lake_evap_total = 0.0, lake_evap_start = 0.0, event_lake_evap = 0.0;
+  // Run totals of the end-of-run summary.
+  double total_precip_volume = 0.0;
+  double canopy_sublimation_volume = 0.0;
+  double total_infil_volume = 0.0;
+  double exfiltration_volume = 0.0;
+  double total_et_volume = 0.0;
+  double direct_evap_volume = 0.0;
+  double total_recharge_volume = 0.0;  // downward flux from the unsaturated zone
+  double gw_recharge_input_volume = 0.0;
+  double gw_deep_leakage_volume = 0.0;
+  double gw_pumping_volume = 0.0;
+  double gw_bound_flux_volume = 0.0;
+  double river_to_gw_volume = 0.0;
+  double gw_to_river_volume = 0.0;
+  double lake_to_gw_volume = 0.0;
+  double gw_to_lake_volume = 0.0;
+  double ov_point_source_volume = 0.0;
+  double bmp_precip_volume = 0.0;
+  double bmp_ov_in_volume = 0.0;
+  double bmp_to_ov_volume = 0.0;
+  double bmp_to_gw_volume = 0.0;
+  double chan_lateral_volume = 0.0;
+  double total_discharge_volume = 0.0;
+  double lake_precip_volume = 0.0;
+  double lake_in_total = 0.0;
+  double lake_out_total = 0.0;
+  double ov_lake_in_total = 0.0;
+  double ov_lake_out_total = 0.0;
+  double ov_lake_volume_init = 0.0;
+  double sewer_ov_in = 0.0, sewer_to_chan = 0.0, sewer_to_ov = 0.0, sewer_tile_in = 0.0;
+  double sewer_volume_final = 0.0;
+  double drain_ov_in = 0.0, drain_to_chan = 0.0, drain_to_ov = 0.0, drain_tile_in = 0.0;
+  double drain_to_sewer = 0.0;
+  int64_t xy_gw_input = 0;  // an XY groundwater boundary input drives the run
+  double xy_gw_gain = 0.0, xy_gw_loss = 0.0;
+  double sac_deep_recharge = 0.0;
+  double gw_et_depth_sum = 0.0;  // m, summed over cells by the soil-moisture step
+  double init_surface_volume = 0.0;
+  double init_chan_volume = 0.0;
+  double init_soil_volume = 0.0;
+  double init_simple_soil_volume = 0.0;
+  double init_gw_volume = 0.0;
+  double init_lake_volume = 0.0;
+  double final_gw_volume = 0.0;
+  // Written by the end-of-run step.
+  double final_surface_volume = 0.0;
+  double final_soil_volume = 0.0;
+  double final_simple_soil_volume = 0.0;
+  double final_chan_volume = 0.0;
+  double final_snow_volume = 0.0;
+  double final_melt_volume = 0.0;
+  double final_lake_volume = 0.0;
+  double ov_bdy_in_total = 0.0;
+  double ov_bdy_out_total = 0.0;
+  double global_storage_start = 0.0;
+  double global_storage_end = 0.0;
+  double overall_balance_error = 0.0;  // percent
+  double surface_balance_error = 0.0;  // percent
+  double simple_soil_balance = 0.0;    // percent
+  double lake_balance_residual = 0.0;
+  double ov_lake_balance_residual = 0.0;
+  double drain_balance_residual = 0.0;
+  // The calibration sink as the event end sees it; the same object as calib_results.
+  calibration_capture* calib_capture = nullptr;  // not owned
+
  private:
   // Frees every owned array and deletes every owned sub-record that is set; runs first in the
   // destructor, before the members are destroyed.
@@ -626,6 +1075,10 @@ struct main_var_struct {
 };
 
 #undef VESKA_DECLARE_HANDLE
+#undef VESKA_DECLARE_GRID_REAL
+#undef VESKA_DECLARE_GRID_INTEGER
+#undef VESKA_DECLARE_GRID_TABLE
+#undef VESKA_DECLARE_GRID_CUBE
 #undef VESKA_DECLARE_CONSTITUENT_ARRAY
 #undef VESKA_DECLARE_SWITCH
 #undef VESKA_DECLARE_VALUE

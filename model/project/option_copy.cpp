@@ -1,6 +1,7 @@
 #include "option_copy.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,21 @@ void copy_name_with(char (&to)[kOptionNameSize], const char* prefix, const char*
 }
 
 int64_t either(int64_t a, int64_t b) { return (a != 0 || b != 0) ? 1 : 0; }
+
+// The start fields go into date arithmetic and the packed yyyymmdd and hhmm values; numbers no
+// calendar holds are refused before they reach it.
+void check_start_fields(err_struct& err, const tavrinjobcontrolrecord& j) {
+  if (!date_fields_fit(j.start_year, j.start_month, j.start_day, 0, 0)) {
+    err.message << c_format("Error: the START_DATE card gives a date out of range: %ld %ld %ld\n",
+                            j.start_year, j.start_month, j.start_day);
+    throw 400;
+  }
+  if (!date_fields_fit(0, 0, 0, j.start_hour, j.start_minute)) {
+    err.message << c_format("Error: the START_TIME card gives a time out of range: %ld %ld\n",
+                            j.start_hour, j.start_minute);
+    throw 400;
+  }
+}
 
 void copy_long_term_options(main_var_struct& s, const tavrinoptions& o) {
   s.hmet_surfaways = o.hmet_surfaways;
@@ -154,17 +170,22 @@ void copy_precipitation(main_var_struct& s) {
     s.uniform_rain = 1;
     s.rain_intensity = s.precip.rain_intensity;
     s.rain_duration = s.precip.rain_duration;
-    s.start_date = date{j.start_year, j.start_month, j.start_day, j.start_hour, j.start_minute, 0};
     s.start_hhmm = 100 * j.start_hour + j.start_minute;
     s.start_yyyymmdd = 10000 * j.start_year + 100 * j.start_month + j.start_day;
-    s.first_rain_date = s.start_date;
     s.rain_on = 1;
+    // The uniform event starts at START_DATE/START_TIME; the clock and the first event's start
+    // both stand there.
+    s.current_year = j.start_year;
+    s.current_month = j.start_month;
+    s.current_day = j.start_day;
+    s.current_hour = j.start_hour;
+    s.current_minute = j.start_minute;
+    s.current_second = 0;
     const double start =
         greg_2_jul(j.start_year, j.start_month, j.start_day, j.start_hour, j.start_minute, 0.0);
     s.current_time = start;
-    s.start_time = start;
-    s.event_start_time = start;
-    s.sim_start_time = start;
+    s.run_start_time = start;
+    s.event_start_jul[1] = start;
   } else if (s.precip.precip_file == 1) {
     s.rain_from_file = 1;
     s.rain_on = 0;
@@ -303,6 +324,7 @@ bool copy_project_options(main_var_struct& s, err_struct& err, GISMTable& mtable
                           const trof_input& trof, int64_t process_id) {
   tavrinoptions& o = s.options;
   const tavrinjobcontrolrecord& j = s.job;
+  check_start_fields(err, j);
 
   if (j.end_year != 0) {
     s.abs_end_flag = 1;
@@ -347,6 +369,8 @@ bool copy_project_options(main_var_struct& s, err_struct& err, GISMTable& mtable
   if (o.st_mapping_table != 0) {
     copy_name(s.st_mapping_table_file, o.st_mapping_table_file);
     // The stream tables' presence checks come with the stream mapping tables.
+    std::fputs("veska: the sediment-transport mapping table (ST_MAPPING_TABLE) is not read yet.\n",
+               stderr);
   }
 
   s.interception_coeff = o.interception_coeff;
@@ -384,6 +408,7 @@ bool copy_project_options(main_var_struct& s, err_struct& err, GISMTable& mtable
 
   s.manning_n = o.manning_n;
   s.manning_n_value = o.manning_n_value;
+  s.radar_mm = o.radar_mm;
   // A uniform roughness overrides the mapping table's ROUGHNESS table, not a ROUGHNESS card.
   s.roughness = o.manning_n != 0 ? o.roughness : either(o.roughness, s.mtable_flags.roughness);
 

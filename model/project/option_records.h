@@ -57,13 +57,7 @@ struct tavrinprecip {
   int64_t rain_duration = 0;
   char precip_file_name[kOptionNameSize] = {};
 
-  void reset() {
-    precip_file = 0;
-    rain_interpolation = 0;
-    rain_intensity = 0.0;
-    rain_duration = 0;
-    precip_file_name[0] = '\0';
-  }
+  void reset() { *this = tavrinprecip(); }
 };
 
 // The LUMO exchange options.
@@ -82,18 +76,9 @@ struct DLVNutrientProperties {
   double values[12] = {};
 };
 
-// The file names, switches and values of the project cards.
-class tavrinoptions {
- public:
-  explicit tavrinoptions(replace_io* layer);
-  ~tavrinoptions();
-  tavrinoptions(const tavrinoptions&) = delete;
-  tavrinoptions& operator=(const tavrinoptions&) = delete;
-
-  // Every flag, number and integer option to 0, every name empty and both pointers null (what
-  // they held is released); the LUMO options and the XY boundary objects keep their state.
-  void reset();
-
+// The values of the project cards: file names, switches and numbers, each starting at its
+// default (0 or empty where none is named).
+struct tavrinoption_values {
   char watershed_mask_file[kOptionNameSize] = {};
   char mapping_table_file[kOptionNameSize] = {};
   int64_t mapping_table = 0;
@@ -141,7 +126,7 @@ class tavrinoptions {
   double bound_depth = 0.0;
   int64_t bound_ts = 0;
   char bound_ts_file[kOptionNameSize] = {};
-  double max_courant_number = 0.0;
+  double max_courant_number = 0.04;
   int64_t explic_backwater = 0;
   int64_t explic_hotstart = 0;
   int64_t write_chan_hotstart = 0;
@@ -151,11 +136,11 @@ class tavrinoptions {
   int64_t read_chan_hotstart = 0;
   int64_t stream_loss = 0;
   double k_river = 0.0;
-  double m_river = 0.0;
+  double m_river = 1.0;
   double first_order_chan_q = 0.0;
-  double event_min_q = 0.0;
+  double event_min_q = 0.1;
   double manning_n_value = 0.0;
-  double soil_moist_depth = 0.0;
+  double soil_moist_depth = 0.4;
   double top_layer_depth = 0.0;
   double mixing_layer_depth = 0.0;
   char hmet_file[kOptionNameSize] = {};
@@ -259,20 +244,20 @@ class tavrinoptions {
   double clay_size = 0.0;
   double water_temp = 0.0;
   double sed_porosity = 0.0;
-  int64_t soil_erosion_method = 0;
-  double richards_weight = 0.0;
-  double richards_dtheta_max = 0.0;
-  int64_t richards_k_option = 0;
+  int64_t soil_erosion_method = 1;
+  double richards_weight = 1.0;
+  double richards_dtheta_max = 0.0025;
+  int64_t richards_k_option = 2;
   int64_t richards_c_option = 0;
-  int64_t richards_iter_max = 0;
+  int64_t richards_iter_max = 1;
   int64_t overland_momentum = 0;
   int64_t overland_strict_dt = 0;
-  int64_t overtype = 0;
+  int64_t overtype = 2;
   char water_table_file[kOptionNameSize] = {};
   char aquifer_bottom_file[kOptionNameSize] = {};
-  double aquifer_delta_z = 0.0;
+  double aquifer_delta_z = -999.9;
   int64_t water_table = 0;
-  int64_t richards_upper_option = 0;
+  int64_t richards_upper_option = 1;
   int64_t seasonal_rs = 0;
   int64_t seasonal_rs_spring = 0;
   int64_t seasonal_rs_fall = 0;
@@ -411,14 +396,14 @@ class tavrinoptions {
   double ov_disp_coef = 0.0;
   double ov_mass_load = 0.0;
   double ov_uptake_rate = 0.0;
-  double kinetics_timestep_factor = 0.0;
+  double kinetics_timestep_factor = 1.0;
   double soil_kinetics_timestep_factor = 0.0;
   int64_t gw_simulation = 0;
   int64_t gw_assign_theta = 0;
   int64_t gw_lsor_dir = 0;
-  double gw_timestep = 0.0;
-  double gw_lsor_con = 0.0;
-  double single_unsat_sat = 0.0;
+  double gw_timestep = 1.0;
+  double gw_lsor_con = 0.00001;
+  double single_unsat_sat = 0.75;
   double gw_leakage_rate = 0.0;
   double gw_relax_coeff = 0.0;
   char gw_fluxboundtable_file[kOptionNameSize] = {};
@@ -447,7 +432,7 @@ class tavrinoptions {
   char cum_discharge_file[kOptionNameSize] = {};
   int64_t yrm = 0;
   int64_t purv = 0;
-  int64_t yrm_event_num = 0;
+  int64_t yrm_event_num = -1;
   int64_t yrm_event_num_flag = 0;
   char purv_file[kOptionNameSize] = {};
   int64_t purv_first = 0;
@@ -485,13 +470,13 @@ class tavrinoptions {
   int64_t xdepth = 0;
   int64_t xinfdep = 0;
   int64_t xsurf = 0;
-  int64_t x_freq = 0;
+  int64_t x_freq = -1;
   int64_t xchan = 0;
-  int64_t xwin_width = 0;
-  int64_t xwin_height = 0;
+  int64_t xwin_width = 1000;
+  int64_t xwin_height = 660;
   int64_t xbig = 0;
   int64_t pause = 0;
-  double m_lake_value = 0.0;
+  double m_lake_value = 10.0;
   int64_t m_lake = 0;
   int64_t flood_grid = 0;
   char flood_grid_file[kOptionNameSize] = {};
@@ -510,9 +495,6 @@ class tavrinoptions {
   int64_t trof_compression = 0;
   int64_t stream_info = 0;
   int64_t nutrients = 0;
-  // The run's nutrient module. Whoever holds it owns it: the model-state record takes it over by
-  // moving it out; a module never handed over goes with this record.
-  std::unique_ptr<nutr_main> nutrient_object;
   int64_t ov_init_depth = 0;
   int64_t write_ov_hotstart = 0;
   char write_ov_hotstart_file[kOptionNameSize] = {};
@@ -530,10 +512,9 @@ class tavrinoptions {
   int64_t daily_output = 0;
   char daily_output_file[kOptionNameSize] = {};
   int64_t super_quiet = 0;
-  lumo_options lumo;
-  int32_t calib_comp_data = 0;
+  int32_t calib_comp_data = 2;
   char calib_obs_data_file[kOptionNameSize] = {};
-  int32_t calib_obj_func = 0;
+  int32_t calib_obj_func = 2;
   int64_t pipe_head = 0;
   int64_t pipe_tile = 0;
   int64_t pipe_flow = 0;
@@ -545,7 +526,7 @@ class tavrinoptions {
   int64_t analyzers = 0;
   char analyzers_file[kOptionNameSize] = {};
   char project_folder[kOptionNameSize] = {};
-  double chan_ph = 0.0;
+  double chan_ph = 7.2;
   int64_t total_ov_n = 0;
   int64_t total_ov_p = 0;
   int64_t total_chan_n = 0;
@@ -559,7 +540,6 @@ class tavrinoptions {
   int32_t soils_dlv_p = 0;
   int32_t soils_dlv_n = 0;
   int32_t soils_dlv_c = 0;
-  std::unique_ptr<DLVNutrientProperties> nutrient_properties;
   char sourcefile[kOptionNameSize] = {};
   int64_t sourcefile_flag = 0;
   char init_swe_depth_file[kOptionNameSize] = {};
@@ -572,14 +552,33 @@ class tavrinoptions {
   char snow_temp_file[kOptionNameSize] = {};
   int64_t snow_temp = 0;
   int64_t xybdyoutput = 0;
-  xy_output xyoutput;
-  xy_input xyinput;
   int64_t cfgi = 0;
-  double cfgi_index = 0.0;
-  double cfgi_k = 0.0;
+  double cfgi_index = 83.0;
+  double cfgi_k = 0.5;
   int64_t gtfsm = 0;
   int64_t permafrost_gipl = 0;
   double gipl_timestep_value = 0.0;
   int64_t gipl_timestep = 0;
   int64_t multi_layer_infil_gipl = 0;
+};
+
+// The project options: the card values and the objects the cards fill.
+class tavrinoptions : public tavrinoption_values {
+ public:
+  explicit tavrinoptions(replace_io* layer);
+  ~tavrinoptions();
+  tavrinoptions(const tavrinoptions&) = delete;
+  tavrinoptions& operator=(const tavrinoptions&) = delete;
+
+  // Every value back to its default and both pointers null (what they held is released); the
+  // LUMO options and the XY boundary objects keep their state.
+  void reset();
+
+  // The run's nutrient module. Whoever holds it owns it: the model-state record takes it over by
+  // moving it out; a module never handed over goes with this record.
+  std::unique_ptr<nutr_main> nutrient_object;
+  lumo_options lumo;
+  std::unique_ptr<DLVNutrientProperties> nutrient_properties;
+  xy_output xyoutput;
+  xy_input xyinput;
 };

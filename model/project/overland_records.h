@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Plain records of the overland subsystem that the model-state record holds. They live here so
 // that the state record needs nothing of the overland code; the overland readers and steps
@@ -63,4 +64,20 @@ struct ov_hydr_element {
   double roughness = 0.0;
   elv_struct* series = nullptr;      // rating curve, not owned
   ts_struct* time_series = nullptr;  // not owned
+};
+
+// Step control of the "ade" and "ade-pc" overland schemes, kept from call to call. One per run,
+// so that batch, calibration and Monte Carlo runs in one process start alike. The work arrays
+// are sized at the first call and reused, so a routing call allocates nothing afterwards.
+struct ade_step_control {
+  double stab_factor = 1.0;  // 1 over a power of two
+  int64_t stab_factor_count = 1;
+  double dtt_last = 0.0;      // last sub-step length, s
+  bool dtt_last_set = false;  // the run's first call sets dtt_last to its step length
+  int64_t loopbreak = 0;
+  int64_t substep_count = 0;  // sub-steps of the last "ade" call's completed attempt
+  std::vector<double> hold_i;
+  std::vector<double> qx_old;
+  std::vector<double> qy_old;
+  std::vector<double> oland_lake_dv;
 };

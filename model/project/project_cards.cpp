@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "c_format.h"
+#include "elevation_series_lookup.h"
 #include "err_struct.h"
 #include "option_records.h"
 #include "replace_io.h"
@@ -72,7 +73,7 @@ bool reads_as_number(const char* text, double& value) {
 
 template <class R>
 R& record_of(card_context& c) {
-  if constexpr (std::is_same_v<R, O>) {
+  if constexpr (std::is_base_of_v<R, O>) {
     return c.options;
   } else if constexpr (std::is_same_v<R, J>) {
     return c.job;
@@ -152,10 +153,8 @@ void time_series_file_card(card_context& c, char* values) {
   c.time_series.tsReadTSFile(name_value(values).c_str(), &c.rio);
 }
 
-// The elevation-series store cannot read files yet; say so rather than pretend.
-void elev_series_file_card(card_context& /*c*/, char* values) {
-  std::fprintf(stderr, "elevation series file %s not read: elevation series are not built yet\n",
-               name_value(values).c_str());
+void elev_series_file_card(card_context& c, char* values) {
+  c.elev_series.elReadESFile(name_value(values).c_str());
 }
 
 void num_threads_card(card_context& /*c*/, char* values) {

@@ -8,7 +8,7 @@ struct tavrinjobcontrolrecord;
 struct tavrinprecip;
 class replace_io;
 class timeseries;
-class elevseries;
+class elevation_series_store;
 
 // Card codes of the project file; codes run from 0 to kCardCodeCount - 1.
 namespace project_card {
@@ -31,7 +31,7 @@ struct card_context {
   tavrinprecip& precip;
   replace_io& rio;
   timeseries& time_series;
-  elevseries& elev_series;
+  elevation_series_store& elev_series;
 };
 
 // Carries out one card; `values` is the card line after its keyword and is consumed.

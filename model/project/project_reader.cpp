@@ -29,35 +29,6 @@ bool same_keyword(const char* token, const char* keyword) {
   throw error;
 }
 
-void set_defaults(tavrinoptions& options) {
-  options.max_courant_number = 0.04;
-  options.m_river = 1.0;
-  options.m_lake_value = 10.0;
-  options.event_min_q = 0.1;
-  options.soil_moist_depth = 0.4;
-  options.soil_erosion_method = 1;
-  options.overtype = 2;
-  options.richards_weight = 1.0;
-  options.richards_dtheta_max = 0.0025;
-  options.richards_k_option = 2;
-  options.richards_iter_max = 1;
-  options.richards_upper_option = 1;
-  options.aquifer_delta_z = -999.9;
-  options.gw_timestep = 1.0;
-  options.gw_lsor_con = 0.00001;
-  options.single_unsat_sat = 0.75;
-  options.kinetics_timestep_factor = 1.0;
-  options.chan_ph = 7.2;
-  options.cfgi_index = 83.0;
-  options.cfgi_k = 0.5;
-  options.yrm_event_num = -1;
-  options.x_freq = -1;
-  options.xwin_width = 1000;
-  options.xwin_height = 660;
-  options.calib_comp_data = 2;
-  options.calib_obj_func = 2;
-}
-
 }  // namespace
 
 int64_t caGetTAVRINCommand(char* line, int64_t quiet) {
@@ -77,7 +48,8 @@ int64_t caGetTAVRINCommand(char* line, int64_t quiet) {
 
 void caReadTAVRINProject(const char* project_file, tavrinoptions& options,
                          tavrinjobcontrolrecord& job, tavrinprecip& precip, int64_t quiet,
-                         replace_io& rio, timeseries& time_series, elevseries& elev_series) {
+                         replace_io& rio, timeseries& time_series,
+                         elevation_series_store& elev_series) {
   gFILE file(&rio);
   if (!file.open(project_file, "r")) {
     throw_project_error(std::string("Error opening project file named: ") + project_file + "\n");
@@ -93,7 +65,6 @@ void caReadTAVRINProject(const char* project_file, tavrinoptions& options,
   options.reset();
   job.reset();
   precip.reset();
-  set_defaults(options);
   card_context context{options, job, precip, rio, time_series, elev_series};
   while (rio.GetLine(line.data(), file)) {
     const int64_t code = caGetTAVRINCommand(line.data(), quiet);

@@ -7,7 +7,7 @@
 
 class replace_io;
 class timeseries;
-class elevseries;
+class elevation_series_store;
 
 // Takes the keyword off the front of one card line and gives its card code; the line then
 // holds the card's values. An unknown keyword is warned about unless quiet is 1.
@@ -21,7 +21,8 @@ int64_t caGetTAVRINCommand(char* line, int64_t quiet);
 // record) for failures of the files the cards read.
 void caReadTAVRINProject(const char* project_file, tavrinoptions& options,
                          tavrinjobcontrolrecord& job, tavrinprecip& precip, int64_t quiet,
-                         replace_io& rio, timeseries& time_series, elevseries& elev_series);
+                         replace_io& rio, timeseries& time_series,
+                         elevation_series_store& elev_series);
 
 // Sets the replacement layer's project folder from the project file's project_folder card, or
 // else from the part of the file name up to its last backslash.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class replace_io;
+struct err_struct;
 
 // Source of the output points of the XY boundary output.
 enum XYOUTPUT_TYPE : int32_t { kXYOutputNone = -1, kXYOutputPoints = 0, kXYOutputMask = 1 };
@@ -31,4 +32,10 @@ class xy_output {
 
 // The nested run's side. Its boundary readers are not built yet; the project reader refuses
 // the cards that would fill it.
-class xy_input {};
+class xy_input {
+ public:
+  // Groundwater boundary codes of cells 1..n. A cell of code 8 (driven by the outer model's
+  // points) ends the run: the text goes into err and the integer 400 is thrown.
+  void InitGwInterpBdy(const int64_t* gwbound, int64_t n, const double* cell_x,
+                       const double* cell_y, err_struct& err);
+};

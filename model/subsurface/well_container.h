@@ -1,15 +1,44 @@
 #pragma once
 
-// The run's store of pumping wells.
+#include <cstdint>
+#include <vector>
+
+#include "well_table_sink.h"
+
+// One well: in the table list `cell` holds the table id.
+struct well_struct {
+  int64_t cell = 0;
+  int64_t series_flag = 0;  // 0 constant rate, otherwise the rate of a time series
+  double rate = 0.0;        // m3/s, positive = withdrawal
+  int64_t series_index = 0;
+};
+
+// The run's store of pumping wells: the WELL_TABLE rows and the wells placed on cells.
 //
-// Not built yet: the list is always empty; filling it from the well table and the per-step
-// rates come with the groundwater solver.
-class well_container {
+// The per-step rates come with the groundwater solver; so far the store is filled at start-up.
+class well_container : public well_table_sink {
  public:
   well_container();
-  ~well_container();
+  ~well_container() override;
   well_container(const well_container&) = delete;
   well_container& operator=(const well_container&) = delete;
 
   bool empty() const;
+
+  void wlAddWellFromTable(int64_t id, int64_t kind, double rate, int64_t series_id) override;
+  // Throws an error record (code 400) for an id that the table does not hold. The table list
+  // is gone afterwards.
+  void wlConvertWellsFromTableToMap(int64_t* const* index, int64_t* const* mask, int64_t rows,
+                                    int64_t cols) override;
+  // Places a copy of the newest table well of `id` on `cell`.
+  void wlMakeRealWell(int64_t id, int64_t cell, int64_t row, int64_t col);
+  void wlDestroyTempWellList();
+
+  // Newest last; both lists are searched and walked from the newest entry.
+  const std::vector<well_struct>& placed_wells() const { return wells_; }
+  const std::vector<well_struct>& table_wells() const { return table_; }
+
+ private:
+  std::vector<well_struct> wells_;
+  std::vector<well_struct> table_;
 };

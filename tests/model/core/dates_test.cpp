@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "timers.h"
 
@@ -21,6 +22,23 @@ TEST(Dates, ReferenceDatesConvertToJulian) {
   for (const row& r : rows) {
     EXPECT_DOUBLE_EQ(greg_2_jul(r.year, r.month, r.day, r.hour, r.minute, 0.0), r.julian);
   }
+}
+
+// Hours and minutes past their range carry into the day, also at the extremes of the fields,
+// where the arithmetic must not overflow (the sanitizer build checks that).
+TEST(Dates, FieldsBeyondTheirRangeCarryAndExtremesStayFinite) {
+  EXPECT_DOUBLE_EQ(greg_2_jul(2000, 1, 1, 0, 1440, 0.0), greg_2_jul(2000, 1, 2, 0, 0, 0.0));
+  EXPECT_DOUBLE_EQ(greg_2_jul(2000, 1, 1, 48, 0, 0.0), greg_2_jul(2000, 1, 3, 0, 0, 0.0));
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  EXPECT_GT(greg_2_jul(kMax, 6, 1, 0, 0, 0.0), greg_2_jul(2000, 6, 1, 0, 0, 0.0));
+  EXPECT_LT(greg_2_jul(kMin, 1, 1, 0, 0, 0.0), greg_2_jul(2000, 1, 1, 0, 0, 0.0));
+  EXPECT_TRUE(std::isfinite(greg_2_jul(2000, kMin, kMax, kMax, kMin, 0.0)));
+
+  EXPECT_TRUE(date_fields_fit(2005, 6, 1, 13, 0));
+  EXPECT_TRUE(date_fields_fit(-kDateFieldLimit, 0, 0, kDateFieldLimit, 0));
+  EXPECT_FALSE(date_fields_fit(2005, 6, 1, 13, kDateFieldLimit + 1));
+  EXPECT_FALSE(date_fields_fit(kMin, 6, 1, 0, 0));
 }
 
 TEST(Dates, CalcDateGivesCalendarPartsWithTheHundredthSecond) {

@@ -199,17 +199,36 @@ TEST_F(TimeSeriesFile, NamesAreTrimmedUnquotedAndCut) {
   EXPECT_EQ(std::string(store.first_series->next->name), long_name.substr(0, 149));
 }
 
-TEST_F(TimeSeriesFile, DataLineWithoutSixNumbersEndsTheRun) {
-  const char* const bad_lines[] = {"2000 1 1 0 0", "2000 1 1 0 0 x", "", "2000 1 1 zero 0 1"};
-  for (const char* bad : bad_lines) {
-    SCOPED_TRACE(bad);
+// A point without its six numbers, or with a date no calendar holds, would corrupt every later
+// lookup.
+TEST_F(TimeSeriesFile, DataLineWithoutSixNumbersOrWithADateOutOfRangeEndsTheRun) {
+  const std::string unreadable = "Error: a data line of time series [Rain] in file %s does not "
+                                 "hold year, month, day, hour, minute and value:\n";
+  const std::string out_of_range =
+      "Error: the date of a data line of time series [Rain] in file %s is out of range:\n";
+  const struct {
+    const char* line;
+    const std::string& message;
+  } cases[] = {
+      {"2000 1 1 0 0", unreadable},
+      {"2000 1 1 0 0 x", unreadable},
+      {"", unreadable},
+      {"2000 1 1 zero 0 1", unreadable},
+      {"2000 1 1 9223372036854775807 0 1.0", out_of_range},
+      {"2000 1 1 0 -9223372036854775808 1.0", out_of_range},
+      {"9223372036854775807 1 1 0 0 1.0", out_of_range},
+      {"2000 1 100000001 0 0 1.0", out_of_range},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
     const std::string path = write("bad.dat", std::string("VESKA_TS\nRain\nABSOLUTE\n") +
-                                                  "2000 1 1 0 0 1\n" + bad + "\nEND_TS\n");
+                                                  "2000 1 1 0 0 1\n" + c.line + "\nEND_TS\n");
     timeseries store;
     std::string text;
     captured([&] { text = thrown_text([&] { store.tsReadTSFile(path.c_str(), nullptr); }); });
-    EXPECT_EQ(text, "Error: a data line of time series [Rain] in file " + path +
-                        " does not hold year, month, day, hour, minute and value:\n" + bad + "\n");
+    std::string expected = c.message;
+    expected.replace(expected.find("%s"), 2, path);
+    EXPECT_EQ(text, expected + c.line + "\n");
   }
 }
 

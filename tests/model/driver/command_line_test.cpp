@@ -37,7 +37,7 @@ TEST(MainParseflags, ChoosesTheModeOfTheFirstArgument) {
       {"-slm", 8, 1}, {"-slmx", 8, 1}, {"-ms", 9, 1},    {"-msx", 6, 1},   {"-t", 10, 1},
       {"-tr", 10, 1}, {"-tv", 10, 1},  {"-mlsl", 11, 1}, {"-mlsx", 11, 1}, {"-s", 7, 1},
       {"-sl", 7, 1},  {"-c", 2, 1},    {"-b12", 3, 12},  {"-b", 3, 1},     {"-bx", 3, 1},
-      {"-m5", 6, 5},  {"-h", 5, 1},    {"-b0", 3, 0},
+      {"-m5", 6, 5},  {"-h", 5, 1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.flag);
@@ -82,10 +82,25 @@ TEST(MainParseflags, RefusesAnInputFileNameThatDoesNotFit) {
   EXPECT_EQ(parse({"veska", fits}).result, 1);
   EXPECT_STREQ(parse({"veska", "-c", fits}).command.input_file, fits.c_str());
 
-  const parsed too_long = parse({"veska", "-c", fits + "f"});
-  EXPECT_EQ(too_long.result, -1);
-  EXPECT_EQ(too_long.command.run_mode, 0);
-  EXPECT_NE(too_long.out.find("more than 2055 characters"), std::string::npos);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"veska", "-c", fits + "f"}, {"veska", fits + "f"}}) {
+    const parsed too_long = parse(words);
+    EXPECT_EQ(too_long.result, -1);
+    EXPECT_EQ(too_long.command.run_mode, 0);
+    EXPECT_TRUE(too_long.command.refused);
+    EXPECT_NE(too_long.out.find("more than 2055 characters"), std::string::npos);
+  }
+}
+
+TEST(MainParseflags, RefusesARunCountBelowOne) {
+  for (const char* flag : {"-b-1", "-b0", "-m-3"}) {
+    SCOPED_TRACE(flag);
+    const parsed p = parse({"veska", flag, "in.file"});
+    EXPECT_EQ(p.result, -1);
+    EXPECT_TRUE(p.command.refused);
+    EXPECT_EQ(p.out, "Error: the number of batch runs must be at least 1.\n");
+  }
+  EXPECT_FALSE(parse({"veska", "-zz", "f"}).command.refused);
 }
 
 // The encoded text is given in a buffer of its exact size, so a read past its end is caught by

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "event_cycle.h"
 #include "program_runner.h"
 #include "scratch_folder.h"
+#include "small_watershed.h"
 
 namespace {
 
@@ -113,17 +115,22 @@ TEST_F(ProgramTest, SingleArgumentDashVIsAProjectFileNotTheVersion) {
 
 // The smallest project that passes start-up, and what start-up prints for it.
 const std::string kRunnableProject =
-    "VESKAPROJECT\nSUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\n"
+    "VESKAPROJECT\n" + small_watershed::kCards +
+    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nMANNING_N 0.05\n"
     "RAIN_DURATION 30\nRAIN_INTENSITY 10\n";
 const std::string kStartupLines =
     "reading run parameters from project file: p\\.prj\n\nfinished reading project file\n"
+    "reading watershed mask from file: m\\.asc\nnumber of grid cells in watershed: 4\n"
+    "reading elevation map from file: e\\.asc\noutlet is in grid cell: 3\n"
+    "building cell to cell connectivity information\n"
     "total time to init\\(s\\): [ 0-9]{6}\\.[0-9]\n";
 
 TEST_F(ProgramTest, SingleRunPrintsRunTimeAndAppendsOneLineToOutTimePerRun) {
   write_file(dir_ / "p.prj", kRunnableProject);
-  const std::regex one_thread(kStartupLines +
-                              "Running\\.\\.\\.\\.Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) "
-                              "\nVESKA Terminated\\.\n");
+  small_watershed::write_maps(dir_);
+  const std::regex one_thread(kStartupLines + "Running\\.\\.\\.\\." +
+                              event_cycle::event_start("0") + event_cycle::kEventLinesPattern +
+                              "Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
   for (int run_number = 1; run_number <= 2; ++run_number) {
     const program_result r = run("p.prj", "OMP_NUM_THREADS=1");
     ASSERT_EQ(r.out.rfind(kBanner1, 0), 0u) << r.out;
@@ -136,10 +143,11 @@ TEST_F(ProgramTest, SingleRunPrintsRunTimeAndAppendsOneLineToOutTimePerRun) {
 
 TEST_F(ProgramTest, SingleRunOnTwoThreadsNamesTheProcessInTheRunTimeLine) {
   write_file(dir_ / "p.prj", kRunnableProject);
+  small_watershed::write_maps(dir_);
   const program_result r = run("p.prj", "OMP_NUM_THREADS=2");
-  const std::regex two_threads(
-      kStartupLines +
-      "Running\\.\\.\\.\\.0: Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
+  const std::regex two_threads(kStartupLines + "Running\\.\\.\\.\\." +
+                               event_cycle::event_start("0") + event_cycle::kEventLinesPattern +
+                               "0: Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
   ASSERT_EQ(r.out.rfind(kBanner2, 0), 0u) << r.out;
   EXPECT_TRUE(std::regex_match(r.out.substr(kBanner2.size()), two_threads)) << r.out;
   EXPECT_EQ(r.status, 0);
@@ -153,6 +161,24 @@ TEST_F(ProgramTest, ModesNotBuiltYetSayItOnStandardErrorAndExitOne) {
     EXPECT_EQ(r.out, kBanner1);
     EXPECT_NE(r.err.find("not available yet"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST_F(ProgramTest, RefusedCommandLinesFailWithTheirMessage) {
+  const std::string too_long(2056, 'f');
+  const struct {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"-b-1 x", "Error: the number of batch runs must be at least 1.\n"},
+      {too_long, "Error: the input file name has more than 2055 characters.\n"},
+      {"-c " + too_long, "Error: the input file name has more than 2055 characters.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.substr(0, 8));
+    const program_result r = run(c.args, "OMP_NUM_THREADS=1");
+    EXPECT_EQ(r.out, kBanner1 + c.message);
     EXPECT_EQ(r.status, 1);
   }
 }

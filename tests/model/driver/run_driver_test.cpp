@@ -17,6 +17,7 @@
 #include "model_state.h"
 #include "run_results.h"
 #include "scratch_folder.h"
+#include "small_watershed.h"
 #include "veska_sim.h"
 
 namespace {
@@ -27,15 +28,27 @@ const std::string kPremature =
     "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
 
 // The smallest project that passes start-up.
-const char* const kRunnableProject =
-    "VESKAPROJECT\nSUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\n"
+const std::string kRunnableProject =
+    "VESKAPROJECT\n" + small_watershed::kCards +
+    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nMANNING_N 0.05\n"
     "RAIN_DURATION 30\nRAIN_INTENSITY 10\n";
+
+// What the first pass prints when the event starts: the project gives no duration, so the
+// event is over at once.
+const std::string kEventStart = "Initialized Arrays\nsimulation duration 0 minutes\n";
+const std::string kEventLines =
+    "event  1 elapsed time     0.00   6/01/2005 00:00:00 Qout=      0.00000000 cms\n"
+    "Event   1 is over due to single event criteria \n";
 
 // What a run prints after its start-up lines.
 std::string after_startup(const std::string& out) {
   static const std::regex kStartup(
       "^reading run parameters from project file: p\\.prj\n\nfinished reading project "
-      "file\ntotal time to init\\(s\\): +[0-9]+\\.[0-9]\n");
+      "file\n"
+      "reading watershed mask from file: m\\.asc\nnumber of grid cells in watershed: 4\n"
+      "reading elevation map from file: e\\.asc\noutlet is in grid cell: 3\n"
+    "building cell to cell connectivity information\n"
+      "total time to init\\(s\\): +[0-9]+\\.[0-9]\n");
   std::smatch found;
   if (!std::regex_search(out, found, kStartup)) return out;
   return out.substr(found.length(0));
@@ -85,7 +98,10 @@ class RunDriverTest : public ::testing::Test {
   working_folder folder_;
   const fs::path dir_ = folder_.path();
 
-  void SetUp() override { std::ofstream("p.prj") << kRunnableProject; }
+  void SetUp() override {
+    std::ofstream("p.prj") << kRunnableProject;
+    small_watershed::write_maps(dir_);
+  }
 
   std::string out_time() {
     std::ifstream in(dir_ / "out_time.out");
@@ -117,10 +133,11 @@ TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
          s.err.code = 55;
          s.err.main_err();
        },
-       "\nWarning: Write hydrograph time step not specified, defaulting to 1 hour.\nRunning....",
+       "\nWarning: Write hydrograph time step not specified, defaulting to 1 hour.\nRunning...." +
+           kEventStart + kEventLines,
        true,
        0,
-       {1, 16},
+       {4, 1, 16},
        1},
       {"free text and 400",
        false,
@@ -128,7 +145,7 @@ TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
          s.err.message << "Error: boom\n";
          throw 400;
        },
-       "Running....\nError: boom\n" + kPremature,
+       "Running...." + kEventStart + "\nError: boom\n" + kPremature,
        false,
        400,
        {},
@@ -136,8 +153,9 @@ TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
       {"thrown integer code",
        false,
        [](veska_sim&) { throw 147; },
-       "Running....\nPremature end-of-file in the lowspot input file.\n"
-       "No SPOT cards encountered before end of file.\n" +
+       "Running...." + kEventStart +
+           "\nPremature end-of-file in the lowspot input file.\n"
+           "No SPOT cards encountered before end of file.\n" +
            kPremature,
        false,
        147,
@@ -151,7 +169,7 @@ TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
          own.message << "Error: x\n";
          throw own;
        },
-       "Running....\nError: x\n" + kPremature,
+       "Running...." + kEventStart + "\nError: x\n" + kPremature,
        false,
        400,
        {},
@@ -174,7 +192,7 @@ TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
          s.err.code = 4000;
          s.err.stop = 1;
        },
-       "Running....\n" + kPremature,
+       "Running...." + kEventStart + "\n" + kPremature,
        false,
        4000,
        {},
@@ -182,7 +200,7 @@ TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
       {"thrown -1 with nothing stored",
        false,
        [](veska_sim&) { throw -1; },
-       "Running...." + kPremature,
+       "Running...." + kEventStart + kPremature,
        false,
        400,
        {},
@@ -191,7 +209,8 @@ TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
       {"memory exhausted",
        false,
        [](veska_sim&) { throw std::bad_alloc(); },
-       "Running....\nError: not enough memory to continue the run.\n" + kPremature,
+       "Running...." + kEventStart + "\nError: not enough memory to continue the run.\n" +
+           kPremature,
        false,
        400,
        {},
@@ -199,10 +218,10 @@ TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
       {"negative code without stop",
        false,
        [](veska_sim& s) { s.err.code = -2; },
-       "Running....",
+       "Running...." + kEventStart + kEventLines,
        true,
        -2,
-       {1, 32},
+       {4, 1, 32},
        0},
   };
   const std::size_t peak = member_index(&veska_sim::mainloop_trap_hyd_peak);
@@ -305,8 +324,11 @@ TEST_F(RunDriverTest, CalibrationSwitchesMakeTheRunCalibrationQuiet) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(sim.state->calibration_quiet, c.quiet);
     EXPECT_EQ(sim.calib_quiet, c.quiet);
-    // Calibration-quiet runs print neither the progress word nor the run time.
-    EXPECT_EQ(out == "VESKA Terminated.\n", c.quiet == 1) << out;
+    // Calibration-quiet runs print neither the progress word nor the run time; why the event
+    // ended is printed in every run.
+    EXPECT_EQ(out == "Event   1 is over due to single event criteria \nVESKA Terminated.\n",
+              c.quiet == 1)
+        << out;
   }
 }
 

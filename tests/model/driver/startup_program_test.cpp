@@ -11,9 +11,12 @@
 
 #include "err_struct.h"
 #include "error_catalogue.h"
+#include "event_cycle.h"
 #include "presence_list.h"
+#include "program_folder_test.h"
 #include "program_runner.h"
 #include "scratch_folder.h"
+#include "small_watershed.h"
 
 namespace {
 
@@ -31,7 +34,9 @@ const std::string kSummaryHeader =
     "Run parameters read from VUL project file: p.prj\n";
 
 const std::string kBase =
-    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nRAIN_DURATION 30\n";
+    small_watershed::kCards +
+    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nMANNING_N 0.05\n"
+    "RAIN_DURATION 30\n";
 const std::string kRain = "RAIN_INTENSITY 10\n";
 
 // The text a code's message issues: a newline and the catalogue's text.
@@ -40,24 +45,15 @@ std::string message_of(int64_t code) {
   return "\n" + catalogue_text(code, err);
 }
 
-bool ends_with(const std::string& text, const std::string& ending) {
-  return text.size() >= ending.size() &&
-         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
-class StartupProgramTest : public ::testing::Test {
+class StartupProgramTest : public program_folder_test {
  protected:
-  scratch_folder folder_;
-  const fs::path dir_ = folder_.path();
-
-  void write(const std::string& name, const std::string& text) {
-    program_runner::write_file(dir_ / name, text);
-  }
-  std::string summary() { return program_runner::read_file(dir_ / "s.out"); }
+  void SetUp() override { small_watershed::write_maps(dir_); }
+  std::string summary() { return read("s.out"); }
   program_result run_project(const std::string& cards) {
     fs::remove(dir_ / "s.out");
     write("p.prj", "VESKAPROJECT\n" + cards);
-    return program_runner::run(dir_, VESKA_BIN, "p.prj", "OMP_NUM_THREADS=1");
+    return run_in_folder(VESKA_BIN, "p.prj");
   }
   // A 1 x 1 index map, so that a mapping table's index map exists.
   void write_index_map(const std::string& name) {
@@ -65,18 +61,20 @@ class StartupProgramTest : public ::testing::Test {
   }
 };
 
-const std::regex kRunTail(
-    "total time to init\\(s\\): [ 0-9]{6}\\.[0-9]\nRunning\\.\\.\\.\\.Run time: [ "
-    "0-9]{3}\\.[0-9]{2}"
-    "\\(s\\) \nVESKA Terminated\\.\n");
+// The project gives no duration, so its single event is over at the first pass.
+const std::regex kRunTail("total time to init\\(s\\): [ 0-9]{6}\\.[0-9]\nRunning\\.\\.\\.\\." +
+                          event_cycle::event_start("0") + event_cycle::kEventLinesPattern +
+                          "Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
 
 TEST_F(StartupProgramTest, WholeStartUpPrintsItsLinesAndWritesTheSummaryHeader) {
   const program_result r = run_project(kBase + kRain);
-  const std::string head = kBanner + kReading + kFinished;
+  const std::string head = kBanner + kReading + kFinished + small_watershed::kReadingLines +
+                           small_watershed::kConnectivityLine;
   ASSERT_EQ(r.out.rfind(head, 0), 0u) << r.out;
   EXPECT_TRUE(std::regex_match(r.out.substr(head.size()), kRunTail)) << r.out;
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(summary(), kSummaryHeader + "Running.... \n\n");
+  EXPECT_EQ(summary(), kSummaryHeader + small_watershed::kReadingLines + "Running.... \n\n" +
+                           event_cycle::kZeroTotals);
 }
 
 TEST_F(StartupProgramTest, SummaryListsReplacementValuesAndHowOftenTheyWereUsed) {
@@ -86,10 +84,12 @@ TEST_F(StartupProgramTest, SummaryListsReplacementValuesAndHowOftenTheyWereUsed)
       run_project(kBase + "REPLACE_PARAMS pars.in\nREPLACE_VALS vals.in\nRAIN_INTENSITY [A]\n");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(summary(), kSummaryHeader +
-                           "\nUsing replacement values:\n  [A]            =   1.50\n\n"
+                           "\nUsing replacement values:\n  [A]            =   1.50\n\n" +
+                           small_watershed::kReadingLines +
                            "\nTotal times a value was replaced: 1\n\n\n"
                            "Was replacement value used?:\n  [A]            = Yes\n\n"
-                           "Running.... \n\n");
+                           "Running.... \n\n" +
+                           event_cycle::kZeroTotals);
 }
 
 // Refused before any file is opened: no summary is written.
@@ -97,10 +97,15 @@ TEST_F(StartupProgramTest, RefusesOptionCombinationsTheModelCannotRun) {
   write_index_map("et.asc");
   write("mt.cmt",
         "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"et.asc\" \"ET\"\nEVAPOTRANSPIRATION \"ET\"\n");
-  const std::string long_term = "LONG_TERM\nET_CALC_DEARDORFF\n";
+  // The long-term runs open their hydrometeorological file and maps before the basin position
+  // stops them.
+  write("met.txt", "");
+  write("a.asc", "");
+  write("sm.asc", "");
+  const std::string long_term = "LONG_TERM\nET_CALC_DEARDORFF\nHMET_ASCII met.txt\n";
   const std::string penman =
-      "LONG_TERM\nINF_REDIST\nET_CALC_PENMAN\nALBEDO a.asc\nTCOEFF t.asc\nCANOPY c.asc\n"
-      "WILTING_POINT w.asc\n";
+      "LONG_TERM\nHMET_ASCII met.txt\nINF_REDIST\nMOISTURE sm.asc\nET_CALC_PENMAN\nALBEDO a.asc\n"
+      "TCOEFF t.asc\nCANOPY c.asc\nWILTING_POINT w.asc\n";
   const struct {
     const char* name;
     std::string cards;
@@ -116,7 +121,7 @@ TEST_F(StartupProgramTest, RefusesOptionCombinationsTheModelCannotRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const program_result r = run_project(c.cards);
-    EXPECT_TRUE(ends_with(r.out, kFinished + message_of(c.code) + kPremature)) << r.out;
+    EXPECT_TRUE(r.out.ends_with(kFinished + message_of(c.code) + kPremature)) << r.out;
     EXPECT_EQ(r.status, c.code);
     EXPECT_FALSE(fs::exists(dir_ / "s.out"));
   }
@@ -130,7 +135,7 @@ TEST_F(StartupProgramTest, RefusesOptionCombinationsTheModelCannotRun) {
       run_project(kBase + kRain +
                   "WATER_TABLE wt.asc\nGW_SIMULATION\nGW_POROSITY_MAP p.asc\nGW_UNIF_POROSITY 0.3\n"
                   "GW_HYCOND_MAP k.asc\nSACRAMENTO s.par\n");
-  EXPECT_TRUE(ends_with(warned.out, kFinished + message_of(38) + message_of(42) + kPremature))
+  EXPECT_TRUE(warned.out.ends_with(kFinished + message_of(38) + message_of(42) + kPremature))
       << warned.out;
   EXPECT_EQ(warned.status, 42);
   EXPECT_FALSE(fs::exists(dir_ / "s.out"));
@@ -148,7 +153,7 @@ TEST_F(StartupProgramTest, RefusesOptionCombinationsTheModelCannotRun) {
   for (const auto& c : passing) {
     SCOPED_TRACE(c.name);
     const program_result r = run_project(c.cards);
-    EXPECT_TRUE(ends_with(r.out, message_of(57) + kPremature)) << r.out;
+    EXPECT_TRUE(r.out.ends_with(message_of(57) + kPremature)) << r.out;
     EXPECT_EQ(r.status, c.status);
   }
 
@@ -157,7 +162,7 @@ TEST_F(StartupProgramTest, RefusesOptionCombinationsTheModelCannotRun) {
         "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"lu.asc\" \"LANDUSE\"\nROUGHNESS \"LANDUSE\"\n");
   const program_result uniform =
       run_project(kBase + kRain + "MANNING_N 0.05\nMAPPING_TABLE rough.cmt\n");
-  EXPECT_TRUE(ends_with(uniform.out, "VESKA Terminated.\n")) << uniform.out;
+  EXPECT_TRUE(uniform.out.ends_with("VESKA Terminated.\n")) << uniform.out;
   EXPECT_EQ(uniform.out.find("Error"), std::string::npos) << uniform.out;
   EXPECT_EQ(uniform.status, 0);
 }
@@ -165,8 +170,11 @@ TEST_F(StartupProgramTest, RefusesOptionCombinationsTheModelCannotRun) {
 TEST_F(StartupProgramTest, RefusesUnusableRunVariablesAlsoInTheSummary) {
   std::string no_slope = kBase + kRain;
   no_slope.replace(no_slope.find("OUTSLOPE 0.001\n"), 15, "");
-  const std::string long_term =
-      kBase + kRain + "LONG_TERM\nET_CALC_DEARDORFF\nINF_REDIST\nALBEDO a.asc\nLATITUDE 40\n";
+  write("met.txt", "");
+  write("a.asc", "");
+  const std::string long_term = kBase + kRain +
+                                "LONG_TERM\nET_CALC_DEARDORFF\nHMET_ASCII met.txt\nINF_REDIST\n"
+                                "ALBEDO a.asc\nLATITUDE 40\n";
   const struct {
     const char* name;
     std::string cards;
@@ -189,7 +197,7 @@ TEST_F(StartupProgramTest, RefusesUnusableRunVariablesAlsoInTheSummary) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const program_result r = run_project(c.cards);
-    EXPECT_TRUE(ends_with(r.out, c.message + kPremature)) << r.out;
+    EXPECT_TRUE(r.out.ends_with(c.message + kPremature)) << r.out;
     EXPECT_EQ(r.status, c.code);
     EXPECT_EQ(summary(), kSummaryHeader + c.message);
   }
@@ -201,9 +209,38 @@ TEST_F(StartupProgramTest, RefusesUnusableRunVariablesAlsoInTheSummary) {
 TEST_F(StartupProgramTest, RefusesAGridTooLargeToAllocate) {
   const program_result r = run_project(kBase + kRain + "ROWS 100000000000\nCOLS 100000000000\n");
   const std::string message = "\nError allocating memory for variable mask\n";
-  EXPECT_TRUE(ends_with(r.out, message + kPremature)) << r.out;
+  EXPECT_TRUE(r.out.ends_with(message + kPremature)) << r.out;
   EXPECT_EQ(r.status, 400 % 256);
   EXPECT_EQ(summary(), kSummaryHeader + message);
+}
+
+// Numbers too large for the date and grid arithmetic are refused by name before they are used.
+TEST_F(StartupProgramTest, RefusesNumbersTooLargeForTheirArithmetic) {
+  write("ts.dat", "VESKA_TS\nA\nABSOLUTE\n2000 1 1 9223372036854775807 0 1.0\nEND_TS\n");
+  const struct {
+    std::string cards;
+    std::string message;
+  } cases[] = {
+      {"START_TIME 13 9223372036854775807\n",
+       "\nError: the START_TIME card gives a time out of range: 13 9223372036854775807\n"},
+      {"START_TIME 0 -9223372036854775808\n",
+       "\nError: the START_TIME card gives a time out of range: 0 -9223372036854775808\n"},
+      {"START_DATE 9223372036854775807 6 1\n",
+       "\nError: the START_DATE card gives a date out of range: 9223372036854775807 6 1\n"},
+      {"ROWS 99999999999999999999\n",
+       "\nError: ROWS 9223372036854775807 is more than a grid can hold.\n"},
+      {"COLS 9223372036854775806\n",
+       "\nError: COLS 9223372036854775806 is more than a grid can hold.\n"},
+      {"TIME_SERIES_FILE ts.dat\n",
+       "\nError: the date of a data line of time series [A] in file ts.dat is out of range:\n"
+       "2000 1 1 9223372036854775807 0 1.0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    const program_result r = run_project(kBase + kRain + c.cards);
+    EXPECT_TRUE(r.out.ends_with(c.message + kPremature)) << r.out;
+    EXPECT_EQ(r.status, 400 % 256);
+  }
 }
 
 TEST_F(StartupProgramTest, MissingHydrographIntervalWarnsAtEveryCheckAndTheRunGoesOn) {
@@ -212,13 +249,21 @@ TEST_F(StartupProgramTest, MissingHydrographIntervalWarnsAtEveryCheckAndTheRunGo
   const program_result r = run_project(cards);
   const std::string warning =
       "\nWarning: Write hydrograph time step not specified, defaulting to 1 hour.\n";
-  std::string repeated;
-  for (int k = 0; k < 18; ++k) repeated += warning;
-  ASSERT_EQ(r.out.rfind(kBanner + kReading + kFinished + repeated, 0), 0u) << r.out;
+  // Issued at every check: two before the grid is read, sixteen after, of which four come
+  // before the connectivity start-up.
+  std::string before;
+  std::string after;
+  for (int k = 0; k < 2; ++k) before += warning;
+  for (int k = 0; k < 16; ++k) after += warning;
+  const std::string repeated = before + small_watershed::kReadingLines + after;
+  const std::size_t four = 4 * warning.size();
+  const std::string printed = before + small_watershed::kReadingLines + after.substr(0, four) +
+                              small_watershed::kConnectivityLine + after.substr(four);
+  ASSERT_EQ(r.out.rfind(kBanner + kReading + kFinished + printed, 0), 0u) << r.out;
   EXPECT_TRUE(
-      std::regex_match(r.out.substr((kBanner + kReading + kFinished + repeated).size()), kRunTail))
+      std::regex_match(r.out.substr((kBanner + kReading + kFinished + printed).size()), kRunTail))
       << r.out;
-  EXPECT_EQ(summary(), kSummaryHeader + repeated + "Running.... \n\n");
+  EXPECT_EQ(summary(), kSummaryHeader + repeated + "Running.... \n\n" + event_cycle::kZeroTotals);
   EXPECT_EQ(r.status, 0);
 }
 

@@ -15,6 +15,7 @@
 #include "model_state.h"
 #include "run_results.h"
 #include "scratch_folder.h"
+#include "small_watershed.h"
 #include "veska_sim.h"
 
 namespace {
@@ -22,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kBase =
-    "VESKAPROJECT\nSUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\n"
+    "VESKAPROJECT\n" + small_watershed::kCards +
+    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nMANNING_N 0.05\n"
     "RAIN_DURATION 30\nRAIN_INTENSITY 10\n";
 
 // Records every stage and reader it enters; the stage named `failing` stores a code with the
@@ -58,6 +60,7 @@ class StartupSequenceTest : public ::testing::Test {
   working_folder folder_;
   const fs::path dir_ = folder_.path();
 
+  void SetUp() override { small_watershed::write_maps(dir_); }
   void project(const std::string& cards) { std::ofstream("p.prj") << kBase << cards; }
 
   // Runs the project in `sim` and returns what it printed.
@@ -98,7 +101,8 @@ TEST_F(StartupSequenceTest, RunsTheStagesAndReadersInTheirOrder) {
   expected.push_back("add_analyzers");
   EXPECT_EQ(sim.entered, expected);
   EXPECT_EQ(code_, 0);
-  EXPECT_EQ(sim.analyzer_phases, (std::vector<int64_t>{8, 1, 16}));
+  // The single event ends at the first pass: phase 4 comes before the pass's phase 1.
+  EXPECT_EQ(sim.analyzer_phases, (std::vector<int64_t>{8, 4, 1, 16}));
 }
 
 TEST_F(StartupSequenceTest, StopRequestInAReaderEndsStartUpAtOnce) {
@@ -434,7 +438,18 @@ TEST_F(StartupSequenceTest, OptionCopySetsTheDerivedRunVariables) {
     EXPECT_EQ(s.roughness, 0);
     EXPECT_EQ(s.moisture, 1);
   });
-  copied("MAPPING_TABLE mt.cmt\n", [](main_var_struct& s) { EXPECT_EQ(s.roughness, 1); });
+  {
+    // The table's ROUGHNESS switches distributed roughness on only without a uniform value.
+    std::string base = kBase;
+    base.erase(base.find("MANNING_N 0.05\n"), 15);
+    std::ofstream("p.prj") << base << "MAPPING_TABLE mt.cmt\n";
+    recording_sim sim;
+    sim.failing = "main_consistency_checks";
+    run(sim);
+    EXPECT_EQ(sim.state->roughness, 1);
+  }
+  copied("RADAR_MM\n", [](main_var_struct& s) { EXPECT_EQ(s.radar_mm, 1); });
+  copied("", [](main_var_struct& s) { EXPECT_EQ(s.radar_mm, 0); });
   copied("GW_SIMULATION\n", [](main_var_struct& s) {
     EXPECT_EQ(s.gw_simulation, 0);
     EXPECT_EQ(s.stream_loss, 0);

@@ -41,7 +41,14 @@ TEST(DrainBmpRecords, DrainRecordReleasesEveryAllocatedArrayOnce) {
   d2_alloc(nodes, links, &drain->drain_tile_flow, "drain_tile_flow");
   d2_alloc(2, 3, &drain->gpi_pct, "gpi_pct");
   d_alloc(&drain->q_to_superlink, 2, "drain->q_to_superlink");
+  // The tables are one zero-filled block of rows 0..n and columns 0..m.
+  EXPECT_EQ(drain->sec_type[1] - drain->sec_type[0], links + 1);
+  EXPECT_EQ(drain->inlet_type[nodes][junctions], 0);
+  EXPECT_EQ(drain->drain_tile_flow[nodes] - drain->drain_tile_flow[0], nodes * (links + 1));
+  EXPECT_EQ(drain->gpi_pct[2][3], 0.0);
+  testing::internal::CaptureStdout();
   delete drain;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(DrainBmpRecords, BmpRecordReleasesInflowAndOutflowParametersAndTables) {
@@ -56,7 +63,12 @@ TEST(DrainBmpRecords, BmpRecordReleasesInflowAndOutflowParametersAndTables) {
   d2_alloc(bmps, constituents, &bmp->Con_TE, "BMP->Con_TE");
   d_alloc(&bmp->step_con_mass, constituents, "step_con_mass");
   d_alloc(&bmp->event_con_work, constituents, "event_con_work");
+  EXPECT_EQ(bmp->Con_TE[1] - bmp->Con_TE[0], constituents + 1);
+  EXPECT_EQ(bmp->Con_TE[bmps][constituents], 0.0);
+  EXPECT_EQ(bmp->GNUM_num[10], 0);
+  testing::internal::CaptureStdout();
   delete bmp;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

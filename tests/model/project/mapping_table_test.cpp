@@ -129,6 +129,20 @@ TEST_F(MappingTableTest, RowsGiveTheirValuesByColumnWithGapsAsZero) {
   EXPECT_EQ(cells(5), (std::vector<double>(4, 0.0)));  // beyond the table's columns
 }
 
+// Each value is the next word, wherever in its gap it begins: a row whose values start after the
+// value column reads each value once.
+TEST_F(MappingTableTest, RowsWhoseValuesBeginAfterTheValueColumnKeepTheirColumns) {
+  write_file("mt.cmt", kHeader + "INDEX_MAP \"lu.asc\" \"LU\"\n" +
+                           "OVR_FLOW_BLOCK \"LU\"\nNUM_IDS 2\nheader\n" + row("1", " 1 2 3 4 5") +
+                           row("2", "\t  6  7\t8 9 10"));
+  read_table(34);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(cells(0), (std::vector<double>{1, 0, 6, 1}));
+  EXPECT_EQ(cells(1), (std::vector<double>{2, 0, 7, 2}));
+  EXPECT_EQ(cells(2), (std::vector<double>{3, 0, 8, 3}));
+  EXPECT_EQ(cells(4), (std::vector<double>{5, 0, 10, 5}));
+}
+
 TEST_F(MappingTableTest, ShortRowDoesNotTakeValuesLeftByALongerRow) {
   write_file("mt.cmt", kHeader + "INDEX_MAP \"lu.asc\" \"LU\"\nROUGHNESS \"LU\"\nNUM_IDS 2\nh\n" +
                            row("1", "0.05 and a long tail of text") + "     2 short\n");

@@ -185,7 +185,7 @@ TEST(ModelState, FreshRecordHasZeroTablesAndNoSubRecords) {
   replace_io rio;
   const auto r = fresh_record(rio);
   ASSERT_EQ(main_var_struct::kRainDateEntries, 100000);
-  ASSERT_EQ(main_var_struct::kEventEntries, 2000);
+  ASSERT_EQ(main_var_struct::kEventEntries, 100000);
   ASSERT_EQ(main_var_struct::kSoilTypeEntries, 100000);
   for (int64_t i = 0; i < main_var_struct::kRainDateEntries; ++i) {
     ASSERT_TRUE(all_bytes_zero(r->rain_dates[i])) << "date " << i;
@@ -226,17 +226,17 @@ TEST(ModelState, FixedTablesRefuseFileIndicesPastTheirEnd) {
   replace_io rio;
   auto r = fresh_record(rio);
   err_struct err;
-  r->event_start_jul.at(1999, "p.dat", err) = 2451545.0;
+  r->event_start_jul.at(99999, "p.dat", err) = 2451545.0;
   r->rain_dates.at(99999, "p.dat", err).year = 2005;
   r->layered_soils.at(99999, "soils.tbl", err).porosity[0] = 0.4;
-  EXPECT_EQ(r->event_start_jul[1999], 2451545.0);
+  EXPECT_EQ(r->event_start_jul[99999], 2451545.0);
 
-  EXPECT_THROW(r->event_start_jul.at(2000, "p.dat", err), int);
+  EXPECT_THROW(r->event_start_jul.at(100000, "p.dat", err), int);
   EXPECT_THROW(r->rain_dates.at(100000, "p.dat", err), int);
   EXPECT_THROW(r->layered_soils.at(100000, "soils.tbl", err, 7), int);
   EXPECT_EQ(err.message.str(),
-            "Error: index 2000 in file p.dat is outside the event start time table (0 to "
-            "1999).\n"
+            "Error: index 100000 in file p.dat is outside the event start time table (0 to "
+            "99999).\n"
             "Error: index 100000 in file p.dat is outside the precipitation record date table "
             "(0 to 99999).\n"
             "Error: index 100000 on line 7 of file soils.tbl is outside the layered soil table "
@@ -281,7 +281,13 @@ TEST(ModelState, FilledRecordReleasesEverythingItOwnsOnce) {
   r->OV_MASS_INIT.add_cells(3, 0.0);
   r->soil_mass.add_arrays(2, 0.0, 4, 3);
   r->soil_transport.theta.add_arrays(4, 0.0, 3);
+  EXPECT_EQ(r->OV_MASS_INIT.get_num_cells(), 3);
+  EXPECT_NE(r->soil_mass[2], nullptr);
+  EXPECT_EQ(r->soil_mass[3], nullptr);
+  // Nothing was addressed out of range and no handle was overwritten, so release is silent.
+  testing::internal::CaptureStdout();
   r.reset();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(ModelState, LumoFluxFreePassesOverANullRecord) {
@@ -308,9 +314,13 @@ TEST(ModelState, ManyRecordsInARowReleaseTheirStorage) {
   replace_io rio;
   for (int run = 0; run < 50; ++run) {
     auto r = fresh_record(rio);
+    // Nothing of the run before is seen by this one.
+    ASSERT_EQ(r->drain, nullptr);
+    ASSERT_EQ(r->event_start_jul[1], 0.0);
     r->drain = std::make_unique<drain_var_struct>();
     d_alloc(&r->drain->Q_junc, 10, "Q_junc");
-    r->event_start_jul[1] = run;
+    ASSERT_EQ(r->drain->Q_junc[10], 0.0);
+    r->event_start_jul[1] = run + 1;
   }
 }
 

@@ -47,7 +47,13 @@ TEST(OverlandSediment, ReleasesEveryAllocatedClassAndCellArrayOnce) {
   d2_alloc(cells, classes, &sed->ov_qsvol, "ov_sed->ov_qsvol");
   d2_alloc(classes, 4, &sed->tot_sed, "tot_sed");
   l_alloc(&sed->sed_class, classes, "sed_class");
+  // The cube holds one zero-filled plane of classes 0..3 by 0..4 per cell.
+  EXPECT_EQ(sed->sed_fract[cells][classes][4], 0.0);
+  EXPECT_EQ(sed->sed_fract[1][0] - sed->sed_fract[0][0], (classes + 1) * (4 + 1));
+  EXPECT_EQ(sed->ov_qsvol[1] - sed->ov_qsvol[0], classes + 1);
+  testing::internal::CaptureStdout();
   delete sed;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

@@ -7,43 +7,37 @@
 #include <string>
 #include <vector>
 
+#include "program_folder_test.h"
 #include "program_runner.h"
 #include "scratch_folder.h"
+#include "small_watershed.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using program_runner::program_result;
 
-// Cards without which start-up refuses a project (no summary file, no rain, no outlet slope).
+// Cards without which start-up refuses a project (no grid, no summary file, no rain, no outlet
+// slope).
 const std::string kRunnable =
-    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nRAIN_DURATION 30\n"
+    small_watershed::kCards +
+    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nMANNING_N 0.05\n"
+    "RAIN_DURATION 30\n"
     "RAIN_INTENSITY 10\n";
 
 const std::string kPremature =
     "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
 
-class ProjectProgramTest : public ::testing::Test {
+class ProjectProgramTest : public program_folder_test {
  protected:
-  scratch_folder folder_;
-  const fs::path dir_ = folder_.path();
-
-  void write(const std::string& name, const std::string& text) {
-    program_runner::write_file(dir_ / name, text);
-  }
-  program_result run(const std::string& args) {
-    return program_runner::run(dir_, VESKA_BIN, args, "OMP_NUM_THREADS=1");
-  }
+  void SetUp() override { small_watershed::write_maps(dir_); }
+  program_result run(const std::string& args) { return run_in_folder(VESKA_BIN, args); }
   program_result run_project(const std::string& cards) {
     write("p.prj", "VESKAPROJECT\n" + kRunnable + cards);
     return run("p.prj");
   }
 };
 
-bool ends_with(const std::string& text, const std::string& ending) {
-  return text.size() >= ending.size() &&
-         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 // Each line must appear, in this order.
 void expect_in_order(const std::string& out, const std::vector<std::string>& lines) {
@@ -64,7 +58,7 @@ TEST_F(ProjectProgramTest, RefusesProjectFilesWithoutTheHeaderLine) {
     SCOPED_TRACE(first);
     write("p.prj", first);
     const program_result r = run("p.prj");
-    EXPECT_TRUE(ends_with(r.out, refusal)) << r.out;
+    EXPECT_TRUE(r.out.ends_with(refusal)) << r.out;
     EXPECT_EQ(r.status, 144);
   }
   write("p.prj", "TAVRINPROJECT\n" + kRunnable);
@@ -75,7 +69,7 @@ TEST_F(ProjectProgramTest, MissingProjectFileEndsTheRunWithItsName) {
   for (const std::string name : {"nope.prj", "-v"}) {
     SCOPED_TRACE(name);
     const program_result r = run(name);
-    EXPECT_TRUE(ends_with(r.out, "Error getting new filename from " + name +
+    EXPECT_TRUE(r.out.ends_with("Error getting new filename from " + name +
                                      "\n\nError opening project file named: " + name + "\n" +
                                      kPremature))
         << r.out;
@@ -119,7 +113,7 @@ TEST_F(ProjectProgramTest, ReplacesParameterTagsFromTheChosenValueLine) {
     EXPECT_EQ(r.status, 0);
   }
   const program_result r = run_project(params + "REPLACE_VALS vals.in\nNUM_THREADS [B]\nFOO [C]\n");
-  EXPECT_TRUE(ends_with(r.out, "\nError: unable to match replace pair: \nFOO [C]\n" + kPremature))
+  EXPECT_TRUE(r.out.ends_with("\nError: unable to match replace pair: \nFOO [C]\n" + kPremature))
       << r.out;
   EXPECT_EQ(r.status, 144);
 }
@@ -140,7 +134,7 @@ TEST_F(ProjectProgramTest, RefusesMalformedParameterLists) {
     SCOPED_TRACE(c.list);
     write("pars.in", c.list);
     const program_result r = run_project("REPLACE_PARAMS pars.in\n");
-    EXPECT_TRUE(ends_with(r.out, c.ending + kPremature)) << r.out;
+    EXPECT_TRUE(r.out.ends_with(c.ending + kPremature)) << r.out;
     EXPECT_EQ(r.status, 144);
   }
 }
@@ -209,7 +203,7 @@ TEST_F(ProjectProgramTest, CardErrorsEndTheRunWithTheirCodes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cards);
     const program_result r = run_project(c.cards);
-    EXPECT_TRUE(ends_with(r.out, c.ending + kPremature)) << r.out;
+    EXPECT_TRUE(r.out.ends_with(c.ending + kPremature)) << r.out;
     EXPECT_EQ(r.status, c.status) << r.err;
   }
   for (const std::string cards :
@@ -217,6 +211,15 @@ TEST_F(ProjectProgramTest, CardErrorsEndTheRunWithTheirCodes) {
     SCOPED_TRACE(cards);
     EXPECT_EQ(run_project(cards).status, 0);
   }
+}
+
+TEST_F(ProjectProgramTest, SedimentTransportMappingTableSaysItIsNotReadYet) {
+  const program_result r = run_project("ST_MAPPING_TABLE nope.cmt\n");
+  EXPECT_EQ(r.err.find("veska: the sediment-transport mapping table (ST_MAPPING_TABLE) is not "
+                       "read yet.\n"),
+            0u)
+      << r.err;
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(ProjectProgramTest, ShippedExampleReadsWithoutWarnings) {

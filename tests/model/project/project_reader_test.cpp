@@ -85,6 +85,9 @@ TEST_F(ProjectReaderTest, ResetsTheRecordsAndSetsTheDefaults) {
   options->nutrient_object = std::make_unique<nutr_main>(&rio);
   options->xyoutput.SetInput("pts.xy", kXYOutputPoints);
   options->lumo.lumo_input = 1;
+  // A value set over its default goes back to the default.
+  options->max_courant_number = 9.0;
+  options->x_freq = 5;
   job.rows = 5;
   job.infiltration_method = 3;
   precip.rain_intensity = 2.0;
@@ -215,6 +218,8 @@ TEST_F(ProjectReaderTest, ReadsTimeSeriesFilesAsTheCardsComeAndGoesOnAfterAMissi
                  "ELEV_SERIES_FILE es.dat\nNUM_THREADS 2\n"),
             "Read time series A\nRead time series B b\n2 time series read from file ts.dat\n"
             "Error getting new filename from x.dat\nError: Time series file not found [x.dat]\n"
+            "Error getting new filename from es.dat\n"
+            "Error: Elevation series file not found [es.dat]\n"
             "Setting the thread level to 2.\n");
   ASSERT_NE(series.tsPointerFromName("B"), nullptr);
   EXPECT_DOUBLE_EQ(series.tsValFromTime(2451545.0, series.tsPointerFromName("A")), 2.0);

@@ -1,0 +1,162 @@
+#include "channel_fluxes.h"
+
+#include <cmath>
+
+#include "err_struct.h"
+#include "link_type.h"
+#include "time_series.h"
+
+namespace {
+
+// Discharge across a face with water-surface slope s: the upstream node's conveyance in the
+// direction of flow.
+inline double face_flux(double s, double conv_up, double conv_down) {
+  return s >= 0.0 ? conv_up * std::sqrt(s) : -conv_down * std::sqrt(-s);
+}
+
+}  // namespace
+
+void update_flux(const chan_network& net, const chan_node_state& st, const chan_step_inputs& in,
+                 double** q, double /*dt_sub*/, double* /*release_total*/, err_struct* err) {
+  double** depth = st.chan_depth;
+  double** bel = net.bel;
+  double** conv = st.conv;
+  for (long link = net.nlinks; link >= 1; --link) {
+    if (is_structure(net.ltype[link])) {
+      err->message << "\nChannel link " << link
+                   << " is a hydraulic structure: structure links cannot be routed yet.\n";
+      throw 400;
+    }
+  }
+  // Without structure links every link's fluxes depend on the section state alone, so the
+  // links may be done in any order.
+#pragma omp parallel for schedule(static) if (net.nlinks > 64)
+  for (long link = 1; link <= net.nlinks; ++link) {
+    const long word = net.ltype[link];
+    if (is_lake_or_flooded(word)) continue;
+    const long n = net.nx[link];
+    const double dx = net.chan_dx[link];
+    const long ds = net.dslink[link];
+    const long ds_word = link == net.nlinks ? 0 : net.ltype[ds];
+    if (n >= 1) {
+      const double s_end = depth[n][link] + bel[n][link];
+      if (is_stream(ds_word) && !is_flooded_stream(ds_word)) {
+        const double s = (s_end - (depth[1][ds] + bel[1][ds])) / ((net.chan_dx[ds] + dx) / 2.0);
+        q[n][link] = face_flux(s, conv[n][link], conv[1][ds]);
+      } else if (is_structure(ds_word) && !is_lake(word)) {
+        q[n][link] = q[1][ds];
+      } else if (is_lake_or_flooded(ds_word)) {
+        const double s = (s_end - net.lake_elev[net.lake2link[ds]]) / (2.0 * dx);
+        q[n][link] = s > 0.0 ? conv[n][link] * std::sqrt(s) : 0.0;
+      }
+    }
+    for (long i = n - 1; i >= 1; --i) {
+      const double s = (depth[i][link] + bel[i][link] - depth[i + 1][link] - bel[i + 1][link]) / dx;
+      q[i][link] = face_flux(s, conv[i][link], conv[i + 1][link]);
+    }
+  }
+
+  const long out = net.nlinks;
+  const long n = net.nx[out];
+  const double dx = net.chan_dx[out];
+  if (in.head_boundary_flag != 0) {
+    double sum = dx * st.qlat[n][out] + q[n - 1][out] + q[n][out];
+    if (in.gw_chan_flag != 0) sum += dx * st.qriv[n][out];
+    if (in.chan_point_flag != 0) sum += in.chan_point_Q[chan_node_slot(out, n, net.maxnodes)];
+    q[n][out] = sum;
+    return;
+  }
+  if (n < 2) {
+    err->message << "\nThere is one or less nodes in the outlet link \n"
+                    "There must be two or more nodes in the outlet link \n"
+                    "Add one or more nodes to the outlet link \n"
+                    "Remember, there is one less VESKA node in a link than VUL nodes \n";
+    throw 400;
+  }
+  const double s0 = (bel[n - 1][out] - bel[n][out]) / dx;
+  if (s0 < 0.0) {
+    err->message << "\nThe outlet slope is negative.  Make sure that the bed\n"
+                    "elevation of the most downstream node is lower than\n"
+                    "the bed elevation of the node just upstream from it.\n";
+    throw 400;
+  }
+  q[n][out] = conv[n][out] * std::sqrt(s0);
+}
+
+chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
+                              const chan_step_inputs& in, double** q, double** area, double dt) {
+  chan_area_totals totals;
+  // The totals are summed node by node in link order whatever the threads.
+  for (long link = 1; link <= net.nlinks; ++link) {
+    if (is_structure_lake_or_flooded(net.ltype[link])) continue;
+    for (long i = 1; i <= net.nx[link]; ++i) {
+      const double lateral = net.chan_dx[link] * st.qlat[i][link] * dt;
+      if (lateral > 0.0) {
+        totals.positive_lateral += lateral;
+      } else {
+        totals.negative_lateral += lateral;
+      }
+    }
+  }
+  // Each node changes only its own area; the pipe-network total needs the node order.
+#pragma omp parallel for schedule(static) if (net.nlinks > 64 && in.superlink_flag == 0)
+  for (long link = 1; link <= net.nlinks; ++link) {
+    const long word = net.ltype[link];
+    if (is_structure_lake_or_flooded(word)) continue;
+    const double dx = net.chan_dx[link];
+    const long n = net.nx[link];
+    for (long i = 1; i <= n; ++i) {
+      double dv = dx * st.qlat[i][link] * dt;
+      const bool boundary_node = link == net.nlinks && i == n && in.head_boundary_flag == 1;
+      if (i == 1 && net.ndep[link] == 0) {
+        dv += (in.headwater_inflow - q[1][link]) * dt;
+      } else if (i == 1) {
+        double upstream = 0.0;
+        for (long k = 1; k <= net.ndep[link]; ++k) {
+          const long u = net.uslinks[link][k];
+          upstream += q[net.nx[u]][u];
+        }
+        dv += (upstream - q[1][link]) * dt;
+      } else if (boundary_node) {
+        dv = 0.0;
+      } else {
+        dv += (q[i - 1][link] - q[i][link]) * dt;
+      }
+      if (in.chan_point_flag != 0)
+        dv += in.chan_point_Q[chan_node_slot(link, i, net.maxnodes)] * dt;
+      if (in.superlink_flag != 0) {
+        for (long k = 1; k <= in.n_superlink_chan_con; ++k) {
+          const double qs = in.superlink_q_to_channel[k];
+          if (in.superlink_chan_con_node[k] == i && in.superlink_chan_con_link[k] == link &&
+              std::fabs(qs) > 1e-16) {
+            const double v = qs * dt / in.dt_chan;
+            dv += v;
+            totals.pipe_network += v;
+          }
+        }
+      }
+      if (in.storm_drain_flag != 0) {
+        for (long k = 1; k <= in.n_drain_chan_con; ++k) {
+          const double qd = in.drain_q_to_channel[k];
+          if (in.drain_chan_con_node[k] == i && in.drain_chan_con_link[k] == link &&
+              std::fabs(qd) > 1e-16) {
+            dv += qd * dt / in.dt_chan;
+          }
+        }
+      }
+      if (in.stream_pointsource != nullptr && in.stream_pointsource[i][link] != nullptr) {
+        dv += in.time_series->tsValFromTime(in.clock_jd, in.stream_pointsource[i][link]) * dt;
+      }
+      const double volume = dx * area[i][link];
+      if (in.gw_chan_flag != 0) {
+        double& qriv = st.qriv[i][link];
+        if (qriv * dt * dx + volume + dv < 0.0 && qriv < 0.0) {
+          qriv = dv >= 0.0 ? -volume / (dx * dt) : -(volume + dv) / (dx * dt);
+        }
+        if (!boundary_node) dv += qriv * dt * dx;
+      }
+      area[i][link] = (volume + dv) / dx;
+    }
+  }
+  return totals;
+}

@@ -1,0 +1,49 @@
+// Node fluxes (diffusive-wave law) and continuity of the explicit channel routing.
+#pragma once
+
+#include "channel_network.h"
+
+struct err_struct;
+class elevseries;
+class timeseries;
+
+// Switches and inputs of a channel step that the flux and continuity laws read.
+struct chan_step_inputs {
+  long head_boundary_flag = 0;
+  long gw_chan_flag = 0;
+  long chan_point_flag = 0;
+  double* chan_point_Q = nullptr;  // flat slots, chan_node_slot
+  double headwater_inflow = 0.0;   // m3/s into node 1 of every link without upstream links
+  double clock_jd = 0.0;
+  double dt_chan = 0.0;
+  ts_struct*** stream_pointsource = nullptr;  // [node][link], null where none
+  // Pipe-network and drain deliveries into channel nodes, connections 1 .. n.
+  long superlink_flag = 0;
+  long n_superlink_chan_con = 0;
+  long* superlink_chan_con_node = nullptr;
+  long* superlink_chan_con_link = nullptr;
+  double* superlink_q_to_channel = nullptr;
+  long storm_drain_flag = 0;
+  long n_drain_chan_con = 0;
+  long* drain_chan_con_node = nullptr;
+  long* drain_chan_con_link = nullptr;
+  double* drain_q_to_channel = nullptr;
+  timeseries* time_series = nullptr;
+  elevseries* elev_series = nullptr;
+};
+
+// Fills flux[node][link] for every routed link from the section state (`chan_depth`,
+// `conv`), then the outlet of link nlinks. Errors put their text in err and throw 400.
+void update_flux(const chan_network& net, const chan_node_state& state, const chan_step_inputs& in,
+                 double** flux, double dt_sub, double* release_total, err_struct* err);
+
+struct chan_area_totals {
+  double positive_lateral = 0.0;
+  double negative_lateral = 0.0;
+  double pipe_network = 0.0;
+};
+
+// area[node][link] over dt_sub from the fluxes and the node inputs; may limit `qriv`.
+chan_area_totals update_areas(const chan_network& net, chan_node_state& state,
+                              const chan_step_inputs& in, double** flux, double** area,
+                              double dt_sub);

@@ -1,0 +1,71 @@
+// Explicit channel routing over one channel step: Courant-limited sub-steps, each solved by a
+// predictor-corrector on the node areas and halved when an area turns negative.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "channel_fluxes.h"
+
+struct err_struct;
+
+struct chan_route_options {
+  double dt_chan = 0.0;  // s
+  double max_courant = 0.04;
+  long overbank_all_flag = 0;
+  long overbank_links_flag = 0;
+  long chan_sediment_flag = 0;
+  long chan_transport_flag = 0;
+  long chan_lakes_flag = 0;
+  long lake_gw_flag = 0;
+  // Output locations that sum the discharge through their node.
+  long vol_loc_flag = 0;
+  long vol_loc_off = 0;
+  long n_vol_loc = 0;
+  long* hlink = nullptr;
+  long* hnode = nullptr;
+  double* vol_loc = nullptr;
+  // Flow volume totals per node (transport and sediment runs).
+  double** qp_vol = nullptr;
+  double** qp_vol_sed = nullptr;
+  double* vol_chan_point = nullptr;
+};
+
+// What a call books: volumes in m3.
+struct chan_route_totals {
+  double outlet_vol = 0.0;          // set
+  double superlink_chan_vol = 0.0;  // set
+  double lat_in_vol = 0.0;          // added to
+  double lat_out_vol = 0.0;         // added to
+  double release_inflow_vol = 0.0;  // set
+  double bnd_total_a = 0.0;         // set: water gained from boundary cells
+  double bnd_total_b = 0.0;         // set
+  long substeps = 0;                // accepted sub-steps of the call
+};
+
+// Largest signed Courant number (q / A)·(dt_sub / dx) of the routed nodes, at least 0.
+double chan_courant_max(const chan_network& net, const chan_node_state& state, double dt_sub);
+// The sub-step after the Courant limit: divided into whole parts when cmax reaches
+// max_courant, and never below 0.0015 s after a division.
+double chan_courant_substep(double cmax, double max_courant, double dt_sub);
+
+// Scratch arrays of the routing, kept with the run so a step allocates nothing once sized.
+struct chan_route_work {
+  long node_dim = 0;
+  long link_dim = 0;
+  long cell_dim = 0;
+  std::vector<double> area_old, area_iter, qp_old, qp_iter, qp_last, qriv_old, qlat_old, qlat_org;
+  std::vector<double> hold;
+  // Row pointers over the blocks above, [node][link].
+  std::vector<double*> rows;
+
+  void size_for(long maxnodes, long nlinks, long ncells);
+  double** table(int which) { return rows.data() + static_cast<std::size_t>(which) * node_dim; }
+};
+
+// Returns the status of the groundwater exchange (0 when it did not run), or -1 after an error
+// that stored code 4000 in err. Thrown errors are those of update_flux.
+long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_step_inputs& in,
+                   const chan_route_options& opt, const chan_grid_stream& gst,
+                   const chan_overland_cells& cells, long* xsec_table_exceeded,
+                   chan_route_work& work, chan_route_totals& totals, err_struct* err);

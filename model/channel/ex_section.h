@@ -1,0 +1,24 @@
+// Section properties of every computational channel node from its depth (mode 2: area, top
+// width, conveyance and its derivative) or from its area (mode 1: depth, water surface and
+// conveyance).
+#pragma once
+
+#include "channel_network.h"
+
+struct err_struct;
+
+enum ex_section_mode : long { kSectionFromArea = 1, kSectionFromDepth = 2 };
+
+// A failure prints its lines, stores code 4000 in `err`, calls main_err and leaves the rest of
+// the link and every later link untouched. Other modes do nothing. `xsec_table_exceeded` is
+// only ever set.
+void ex_section(const chan_network& net, chan_node_state& state, long mode,
+                long* xsec_table_exceeded, err_struct* err);
+
+// The positional form of the start-up and loop callers.
+void ex_section(long nlinks, long maxnodes, long mode, double** bottom, double** sslope,
+                double** sslope2, double* strick, double** yp, double** bel, double** area,
+                double** conv, double** dconv, double** topw, long* nx, long* ltype, long* ldex,
+                double** bankfull_dep, long* xsec_table_exceeded, double** xarea, double** xtw,
+                double** xk, long* numhts, double* ht_spc, long ntables, long** table_num,
+                long unused, double** chan_depth, err_struct* err);

@@ -1,0 +1,30 @@
+#include "event_end.h"
+
+#include <utility>
+
+#include "c_format.h"
+#include "model_state.h"
+
+void end_event(main_var_struct& s, const char* reason) {
+  s.event_in_progress = 0;
+  s.event_over = 1;
+  s.event_balance_due = 1;
+  s.event_report_due = 1;
+  c_printf("Event %3ld is over due to %s \n", s.event_number, reason);
+}
+
+void follow_channel_clocks(main_var_struct& s) {
+  const double next = s.chan_next_time;
+  const double last = s.chan_last_time;
+  s.chan_trans_next = s.chan_exit_src_next = next;
+  s.chan_trans_last = s.chan_exit_src_last = last;
+  const std::pair<double*, double*> optional[] = {
+      {s.first_order_reactions != 0 ? &s.chan_decay_src_next : nullptr, &s.chan_decay_src_last},
+      {s.nutrients != 0 ? &s.chan_nutr_next : nullptr, &s.chan_nutr_last},
+      {s.stream_loss != 0 ? &s.chan_gw_src_next : nullptr, &s.chan_gw_src_last}};
+  for (const auto& [next_time, last_time] : optional) {
+    if (next_time == nullptr) continue;
+    *next_time = next;
+    *last_time = last;
+  }
+}

@@ -1,0 +1,16 @@
+// The one list of the event totals: those the event start sets to zero, and the run totals
+// whose event values are differences against a snapshot taken at the event start. The event
+// start and the event balance both walk it, so each total is snapshotted exactly once.
+#pragma once
+
+struct main_var_struct;
+
+// Sets every event total to 0 and takes every run total's event-start snapshot.
+void start_event_totals(main_var_struct& s);
+
+// Every event value of a snapshotted run total = run total - its snapshot, where its option
+// holds.
+void close_event_totals(main_var_struct& s);
+
+// Rain interception is on (a coefficient map or a storage capacity).
+bool interception_on(const main_var_struct& s);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+struct main_var_struct;
+struct err_struct;
+
+// The time-loop members, each a step over the run's model state that reports through the run's
+// error record.
+
+// Clock, event and water movement.
+// The clock rewrites February's entry of the simulation's month lengths (13 entries).
+void mainloop_Do_Time_Step(main_var_struct& state, err_struct& err, int32_t* days_in_month);
+void mainloop_do_win_graphics(main_var_struct& state, err_struct& err);
+// `do_analyzers` runs the run's analyzers with the given phase when an event starts.
+void mainloop_read_rainfall(main_var_struct& state, err_struct& err, int32_t* days_in_month,
+                            const std::function<void(int64_t)>& do_analyzers);
+void mainloop_event_init(main_var_struct& state, err_struct& err);
+void mainloop_distribute_rainfall(main_var_struct& state, err_struct& err);
+void mainloop_rain_to_overland(main_var_struct& state, err_struct& err);
+void mainloop_ov_contam_pointsource(main_var_struct& state, err_struct& err);
+void mainloop_infiltrate(main_var_struct& state, err_struct& err);
+void mainloop_Read_HMET(main_var_struct& state, err_struct& err);
+void mainloop_ET(main_var_struct& state, err_struct& err);
+void mainloop_GIPL(main_var_struct& state, err_struct& err);
+void mainloop_snowmelt(main_var_struct& state, err_struct& err);
+void mainloop_snow_melt_to_ov(main_var_struct& state, err_struct& err);
+void mainloop_soil_moisture(main_var_struct& state, err_struct& err);
+void mainloop_sac_sma(main_var_struct& state, err_struct& err);
+void mainloop_conceptual_groundwater(main_var_struct& state, err_struct& err);
+void mainloop_ov_boundary(main_var_struct& state, err_struct& err);
+void mainloop_ov_BMP(main_var_struct& state, err_struct& err);
+void mainloop_overland_routing(main_var_struct& state, err_struct& err);
+void mainloop_drains(main_var_struct& state, err_struct& err);
+void mainloop_superlink_routing(main_var_struct& state, err_struct& err);
+void mainloop_groundwater(main_var_struct& state, err_struct& err);
+void mainloop_overland_lakes(main_var_struct& state, err_struct& err);
+void mainloop_channel_routing(main_var_struct& state, err_struct& err);
+void mainloop_channel_point_inputs(main_var_struct& state, err_struct& err);
+void mainloop_trap_hyd_peak(main_var_struct& state, err_struct& err);
+void mainloop_screen_output(main_var_struct& state, err_struct& err);
+// `do_analyzers` runs the run's analyzers with the given phase when an event ends.
+void mainloop_check_end_of_event(main_var_struct& state, err_struct& err,
+                                 const std::function<void(int64_t)>& do_analyzers);
+void mainloop_event_over(main_var_struct& state, err_struct& err);
+void mainloop_EoEv_Mass_Balance(main_var_struct& state, err_struct& err);
+
+// Constituent transport and output.
+void mainloop_soil_contaminant(main_var_struct& state, err_struct& err);
+void mainloop_ov_sediment_contam(main_var_struct& state, err_struct& err);
+void mainloop_ov_source_term(main_var_struct& state, err_struct& err);
+void mainloop_overland_transport(main_var_struct& state, err_struct& err);
+void mainloop_chan_sediment_contam(main_var_struct& state, err_struct& err);
+void mainloop_chan_source_term(main_var_struct& state, err_struct& err);
+void mainloop_chan_transport(main_var_struct& state, err_struct& err);
+void mainloop_hydrograph_output(main_var_struct& state, err_struct& err);
+void mainloop_do_xwin_graphics(main_var_struct& state, err_struct& err);
+void mainloop_write_maps(main_var_struct& state, err_struct& err);

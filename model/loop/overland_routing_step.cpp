@@ -1,0 +1,252 @@
+// The overland routing step: checks the depths, routes the surface water with the project's
+// scheme, books the outlet volume and the channel-lake exchange, and decides when the runoff
+// of an event is complete or long-term routing can sleep until the next event.
+#include <cmath>
+#include <cstdio>
+
+#include "ade_routing.h"
+#include "c_format.h"
+#include "err_struct.h"
+#include "link_type.h"
+#include "loop_steps.h"
+#include "model_state.h"
+#include "overland_roughness.h"
+#include "simulation_clock.h"
+
+namespace {
+
+// Erosion is not built: the call site says so once per run and changes nothing.
+void soil_erode(main_var_struct& s) {
+  if (s.soil_erode_noted != 0) return;
+  s.soil_erode_noted = 1;
+  std::fputs("veska: soil_erode is not built yet; the soil is not eroded.\n", stderr);
+}
+
+bool lake_cell(const main_var_struct& s, int64_t i, bool& channel_lake) {
+  channel_lake = false;
+  if (s.overland_lake_map != 0 && s.oland_lake_new[i] > 0) return true;
+  if (s.chan_lakes != 0 && s.lake_mask[i] > 0) {
+    channel_lake = true;
+    return true;
+  }
+  return false;
+}
+
+void depth_error(err_struct& err, int64_t i, const char* after) {
+  err.message << "A non-real overland flow water depth has been detected in cell " << i << after;
+  throw 400;
+}
+
+// Sets ov_wet and ov_flowing over the cells outside the lakes; returns the flowing cells and
+// counts in `active` the cells outside channel lakes.
+int64_t scan(main_var_struct& s, err_struct& err, const char* after, double& active) {
+  int64_t flowing = 0;
+  active = static_cast<double>(s.cell_count);
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    if (s.snow_calibrate == 1) {
+      s.ov_wet = 0;
+      s.h[i] = 0.0;
+      break;
+    }
+    bool channel_lake = false;
+    if (lake_cell(s, i, channel_lake)) {
+      if (channel_lake) active -= 1.0;
+      continue;
+    }
+    if (s.h[i] > 1e-16) s.ov_wet = 1;
+    if (std::fabs(s.qx[i]) > 1e-16 || std::fabs(s.qy[i]) > 1e-16) {
+      s.ov_flowing = 1;
+      ++flowing;
+    }
+    if (std::isnan(s.h[i])) depth_error(err, i, after);
+  }
+  return flowing;
+}
+
+void book_lake_exchange(main_var_struct& s) {
+  if (s.chan_lakes == 0) return;
+  for (int64_t k = 1; k <= s.num_lakes; ++k) {
+    double& in = s.lake_in_dv.at(static_cast<size_t>(k));
+    double& out = s.lake_out_dv.at(static_cast<size_t>(k));
+    if (in > 1e-16 || out > 1e-16) s.lake_exchange_seen = 1;
+    s.lake_in_total += in;
+    s.event_lake_in += in;
+    s.lake_out_total += out;
+    s.event_lake_out += out;
+    in = 0.0;
+    out = 0.0;
+  }
+}
+
+double route(main_var_struct& s, err_struct& err, double dt) {
+  if (s.overtype == 1) {
+    err.message << "The explicit overland routing scheme (route_overland_adtv_wetlands) is not "
+                   "built yet.\n";
+    throw 400;
+  }
+  const int64_t lowspots = s.dike_map != 0 && s.lowspot_file_flag != 0 ? 1 : 0;
+  return route_overland_ADEPC(
+      dt, s.cell_count, s.rightcon, s.belowcon, s.abovecon, s.leftcon, s.grid_size, s.h, s.dh,
+      s.retent_dep, s.dist_rough, s.qx, s.qy, s.elev, s.outlet_cell, s.outlet_slope, s.hdummy,
+      s.qdummy, s.overtype, s.chan_explicit, s.ade_sweep_order, s.mask, s.dike_map, s.dike_mask,
+      lowspots, s.lowspot_count, s.lowspots, s.overland_lake_map, s.olake_count,
+      s.oland_lake_mask, s.oland_lake_new, s.olakes, s.chan_lakes, s.num_lakes, nullptr, nullptr,
+      s.lake_mask, s.lake_elev.data(), s.lake_volume.data(), s.lake_in_dv.data(),
+      s.lake_out_dv.data(), s.wetlands_table_on, s.wetland_mask, s.wetlands, s.ov_boundary,
+      s.boundary_type, nullptr, &s.ov_bdy_slope_out, &s.ov_bdy_head_in, &s.ov_bdy_head_out,
+      &s.ov_bdy_q_in, &s.ov_bdy_q_out, s.volx, s.voly, s.snow_darcy, s.snowdepth,
+      s.snap_veska_params, s.snowdepth_m, 0, s.low_spot_flow_cell, s.roughness_exp,
+      s.ovr_flow_block, s.ovr_flow_block_area_frac, s.ovr_flow_block_frac, s.ov_mann_exp,
+      s.hold_ov, s.ov_route_count, s.overland_momentum, s.overland_strict_dt, &err,
+      s.ov_step_control);
+}
+
+void keep_discharge_maps(main_var_struct& s, double dt) {
+  if (s.discharge == 0 && s.cum_discharge == 0 && s.cum_discharge_map == 0) return;
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    s.qmap[i] = std::sqrt(s.qx[i] * s.qx[i] + s.qy[i] * s.qy[i]);
+  }
+  // Stream cells show the discharge of their channel nodes.
+  if (s.overland_chan_discharge != 0 && s.gst_ncellsingrid != nullptr) {
+    for (int64_t j = 1; j <= s.n_stream_cells; ++j) {
+      for (int64_t k = 1; k <= s.gst_ncellsingrid[j]; ++k) {
+        s.qmap[s.gst_gnum[j][k]] = s.qp[s.gst_node[j][k]][s.gst_link[j][k]];
+      }
+    }
+  }
+  if (s.cum_discharge == 0 && s.cum_discharge_map == 0) return;
+  for (int64_t i = 1; i <= s.cell_count; ++i) s.qmap_cum[i] += s.qmap[i] * dt;
+}
+
+void test_runoff_complete(main_var_struct& s) {
+  if (s.long_term != 0 || s.ov_wet != 0 || s.yrm != 0 || s.chan_explicit != 1) return;
+  double volume = 0.0;
+  for (int64_t l = 1; l <= s.links; ++l) {
+    if (is_structure_lake_or_flooded(s.ltype[l])) continue;
+    for (int64_t n = 1; n <= s.nx[l]; ++n) volume += s.chan_dx[l] * s.area[n][l];
+  }
+  s.chan_volume = volume;
+  if (!(s.chan_volume < 0.0001 * s.rain_volume)) return;
+  FILE* summary = s.summary;
+  if (summary != nullptr) {
+    std::fputs("Rainfall for this event ended. Runoff is complete\n", summary);
+    std::fflush(summary);
+  }
+  s.event_in_progress = 0;
+  s.event_balance_due = 1;
+  s.event_report_due = 1;
+  s.run_flag = 0;
+  c_printf("Event %3ld is over due to completion of runoff \n", s.event_number);
+}
+
+void suspend_long_term(main_var_struct& s, err_struct& err) {
+  // The sewer network is not built, so no sewer overflows onto the surface.
+  if (s.long_term == 0 || s.surface_saturated != 0 || s.options.ov_pump != 0 ||
+      s.overbank_flow != 0 ||
+      (s.ov_BMP != 0 && s.bmp_outflow_active != 0) || s.ov_flowing != 0) {
+    return;
+  }
+  s.ov_active = 0;
+  s.ov_next_time = s.event_start_jul.at(s.event_number + 1, s.precip_file_name, err);
+  s.ov_last_time = s.ov_next_time - s.ov_interval_days;
+  s.outlet_discharge = 0.0;
+  const bool redistributing = s.inf_redistribution != 0 && s.redist_in_progress != 0;
+  if (s.ov_wet == 1 && (s.inf_richards != 0 || s.gw_simulation != 0 || redistributing)) {
+    s.infil_next_time = s.et_next_time;
+    s.infil_interval = s.et_interval;
+    s.infil_interval_days = s.et_interval_days;
+    s.sm_next_time = s.infil_next_time;
+    if (s.soil_con_trans != 0) s.soil_trans_next = s.sm_next_time;
+    s.sm_interval = s.infil_interval;
+    s.sm_interval_days = s.infil_interval_days;
+  } else {
+    s.infil_next_time = s.ov_next_time;
+    s.infil_last_time = s.ov_last_time;
+  }
+  if (s.gw_simulation != 0) {
+    const bool restart_gw = s.chan_continuous == 0;
+    if (s.infil_interval > s.gw_timestep) {
+      if (restart_gw) {
+        s.gw_interval = s.gw_timestep;
+        s.gw_interval_days = s.gw_interval / 86400.0;
+        s.gw_next_time = s.current_time < s.et_next_time ? s.current_time : s.et_next_time;
+      }
+      s.infil_interval = s.gw_interval;
+      s.infil_interval_days = s.gw_interval_days;
+      s.infil_next_time = s.current_time + s.infil_interval_days;
+    } else if (restart_gw) {
+      s.gw_interval = s.gw_timestep;
+      s.gw_interval_days = s.gw_interval / 86400.0;
+      s.gw_next_time = s.current_time;
+    }
+  }
+  if (s.ov_con_trans != 0) {
+    s.ov_trans_next = s.infil_next_time;
+    s.ov_infil_src_next = s.infil_next_time;
+    s.ov_decay_src_next = s.infil_next_time;
+    s.ov_uptake_src_next = s.infil_next_time;
+    s.ov_trans_interval = s.infil_interval;
+    s.ov_trans_interval_days = s.infil_interval_days;
+    if (s.chan_explicit != 0) {
+      s.ov_chan_lat_src_next = s.ov_next_time;
+    } else {
+      s.ov_outlet_src_next = s.ov_next_time;
+    }
+  }
+  if (s.ov_BMP != 0) {
+    s.bmp_next_time = s.ov_next_time;
+    s.bmp_last_time = s.ov_last_time;
+  }
+}
+
+}  // namespace
+
+void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
+  if (!update_due(s.ov_next_time, s.current_time, s.update_tolerance)) return;
+  const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+  s.ov_flowing = 0;
+  s.ov_wet = 0;
+
+  double active = 0.0;
+  const int64_t flowing = scan(
+      s, err, " after applying overland boundary conditions and overland pumping.\n", active);
+  const bool erosion_due = active > 0.0 && static_cast<double>(flowing) / active > 1e-16;
+
+  s.outlet_discharge = 0.0;
+  s.lake_exchange_seen = 0;
+  book_lake_exchange(s);
+
+  if (s.ov_wet == 1 || s.ov_flowing == 1) {
+    const double volume = route(s, err, dt);
+    s.outlet_discharge = volume;
+    if (s.overtype == 2 && s.chan_lakes == 0 && s.overland_lake_map == 0) {
+      for (int64_t i = 1; i <= s.cell_count; ++i) {
+        s.qx[i] = s.volx[i] / dt;
+        s.qy[i] = s.voly[i] / dt;
+      }
+    }
+    if (s.flood_grid != 0) FindMaxGridDepth(s.h, s.h_max_flood, s.cell_count);
+    s.ade_sweep_order = s.ade_sweep_order == 1 ? 2 : 1;
+    if (s.chan_explicit == 0) {
+      s.event_ov_outflow += volume;
+      s.total_discharge_volume += volume;
+      if (s.ov_con_trans != 0) s.ov_outflow_con += volume;
+      s.outlet_discharge = volume / dt;
+    }
+    keep_discharge_maps(s, dt);
+    ++s.ov_route_count;
+  }
+
+  if (erosion_due && s.soil_erosion == 1) soil_erode(s);
+  if (s.overland_lake_map != 0) s.ov_lake_dirty = 1;
+  book_lake_exchange(s);
+  s.ov_last_time = s.current_time;
+  s.ov_next_time = s.current_time + s.ov_interval_days;
+  if (s.raining != 0) return;
+
+  s.ov_wet = 0;
+  s.ov_flowing = 0;
+  scan(s, err, " after overland flow routing.\n", active);
+  test_runoff_complete(s);
+  suspend_long_term(s, err);
+}

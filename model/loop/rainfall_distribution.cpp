@@ -1,0 +1,96 @@
+// The rainfall distribution step: the current precipitation record of the event, or the
+// uniform design storm, as a rate on every active cell.
+#include "c_format.h"
+#include "dates.h"
+#include "err_struct.h"
+#include "gage_rainfall.h"
+#include "loop_steps.h"
+#include "model_state.h"
+#include "simulation_clock.h"
+
+namespace {
+
+void clear_rates(main_var_struct& s) {
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    s.ri[i] = 0.0;
+    if (s.ri_eff != nullptr) s.ri_eff[i] = 0.0;  // exists only with interception
+  }
+}
+
+// The record whose date ends the event's rain: the last dated record, except in a RATES
+// block, whose count includes the period added after its last record.
+int64_t closing_record(const main_var_struct& s) {
+  return s.rates_card != 0 ? s.rain_period_count - 1 : s.rain_period_count;
+}
+
+void spread_record(main_var_struct& s, err_struct& err) {
+  if (s.radar_event != 0) {
+    err.message << "Radar precipitation (ReadRadarPrecip) is not built yet.\n";
+    throw 400;
+  }
+  double** rates = s.gage_rain;
+  if (s.rain_inv_distance == 1) {
+    inv_dist_rain(s.grid_size, s.rain_step, s.mask, s.gage_count, s.northing.data(),
+                  s.easting.data(), s.map_north, s.map_west, rates, s.ri, s.grid_rows,
+                  s.grid_cols);
+  }
+  if (s.rain_thiessen == 1) {
+    thiess_rain(s.rain_step, s.gage_count, s.nearest.data(), rates, s.ri, s.cell_count);
+  }
+}
+
+void end_rain(main_var_struct& s) {
+  s.raining = 0;
+  if (s.rain_state == 1) s.rain_state = 0;
+  if (s.rain_state == 2) s.rain_state = 3;
+  clear_rates(s);
+}
+
+}  // namespace
+
+void mainloop_distribute_rainfall(main_var_struct& s, err_struct& err) {
+  // The rain-to-overland step books the overland interval that ends at the clock, so a
+  // record's rate takes over when the interval starting at its date begins; at the event's
+  // first record that is the pass that reaches it.
+  const double interval_start = s.ov_last_time;
+  if (s.rain_from_file != 0 && update_due(s.next_rain_time, interval_start, s.update_tolerance) &&
+      s.rain_step <= closing_record(s)) {
+    if (s.rain_step == closing_record(s)) {
+      ++s.rain_step;
+      end_rain(s);
+    } else {
+      spread_record(s, err);
+      ++s.rain_step;
+      s.last_rain_time = s.current_time;
+      const date& next = s.rain_dates.at(s.rain_step, s.precip_file_name, err);
+      s.next_rain_time = greg_2_jul(next.year, next.month, next.day, next.hour, next.minute, 0.0);
+    }
+  }
+
+  if (s.uniform_rain != 0 && s.rain_state == 1) {
+    if (s.step_count == 0) {
+      s.event_in_progress = 1;
+      s.raining = 1;
+      for (int64_t i = 1; i <= s.cell_count; ++i) s.ri[i] = s.rain_intensity;
+    }
+    if (s.rain_record_index == s.rain_period_count + 1) {
+      clear_rates(s);
+      s.event_in_progress = 0;
+      s.raining = 0;
+      s.rain_state = 3;
+    }
+  }
+
+  double sum = 0.0;
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    if (s.rainfall_mmph != 0) sum += s.ri[i];
+    if (s.ri[i] < -1e-16) {
+      err.message << "A negative rainfall has been detected for overland cell " << i
+                  << ", check your rainfall input for negative values\n";
+      throw 400;
+    }
+  }
+  if (s.rainfall_mmph != 0 && s.cell_count > 0) {
+    s.mean_rainfall_rate = sum / static_cast<double>(s.cell_count);
+  }
+}

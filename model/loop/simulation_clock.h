@@ -1,0 +1,36 @@
+// The simulation clock, the calendar it derives and the schedule rule every time-loop member
+// follows: a member is due when its next update lies within the tolerance of the clock, and
+// after its update it moves its next update one interval on.
+#pragma once
+
+#include <cstdint>
+
+#include "date_radar_records.h"
+#include "loop_steps.h"
+
+// 0.01 s in days.
+constexpr double kUpdateTolerance = 1.1574074074074074e-07;
+
+inline bool update_due(double next_time, double current_time, double tolerance) {
+  const double gap = next_time - current_time;
+  return (gap < 0.0 ? -gap : gap) < tolerance;
+}
+
+inline void advance_schedule(double& last_time, double& next_time, double current_time,
+                             double interval_days) {
+  last_time = current_time;
+  next_time = current_time + interval_days;
+}
+
+// Day of the year (1 for January 1). February's entry of `days_in_month` (13 entries, 1 to
+// 12) is rewritten for the year just before it is added, that is from March on.
+int64_t day_of_year(int64_t year, int64_t month, int64_t day, int32_t* days_in_month);
+
+// Days of the month, February by the leap-year rule.
+int64_t month_length(int64_t year, int64_t month);
+
+// Hour 24 becomes hour 0 of the next day, across month and year ends.
+void roll_over_hour_24(int64_t& year, int64_t& month, int64_t& day, int64_t& hour);
+
+// Length in whole seconds of the period between two records' dates.
+double record_period_seconds(const date& from, const date& to);

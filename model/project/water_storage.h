@@ -1,0 +1,25 @@
+// The water stored on the surface, in the channels and as snow, each summed the one way that
+// every balance of the run uses it.
+#pragma once
+
+#include <cstdint>
+
+struct main_var_struct;
+
+// Water on the overland grid (m3). Cells of channel lakes are left out; with overland lakes a
+// lake cell counts nothing here; with both kinds of lake nothing is counted and, when `warn`,
+// a warning is printed for every cell.
+double surface_storage(const main_var_struct& s, bool warn);
+
+// Water in the channel links that are neither structure, lake nor flooded (m3).
+double channel_storage(const main_var_struct& s);
+
+// Snow on the ground and intercepted (when snow has fallen) and melt water waiting to reach the
+// surface (long-term runs), over the cells outside channel lakes (m3).
+double snow_storage(const main_var_struct& s);
+double melt_storage(const main_var_struct& s);
+
+// A cell array that the run did not allocate reads as 0.
+inline double cell_value(const double* values, int64_t i) {
+  return values != nullptr ? values[i] : 0.0;
+}

@@ -1,0 +1,238 @@
+#include "channel_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "allocators.h"
+#include "c_format.h"
+#include "err_struct.h"
+#include "g_file.h"
+#include "model_state.h"
+#include "replace_io.h"
+#include "scratch_folder.h"
+
+namespace {
+
+// The valley's channel: one trapezoid link of 7 end nodes, beds 99.05 - 0.1 (j - 1).
+std::string valley_channel(const std::string& header = "VESKA_CHAN", long links = 1,
+                           const std::string& n = "0.04", long nodes = 7) {
+  std::string text = header + "\nALPHA 1\nBETA 1\nTHETA 1\nLINKS " + std::to_string(links) +
+                     "\nMAXNODES 7\nCONNECT 1 0 0\nLINK 1\nDX 10\nNODES " + std::to_string(nodes) +
+                     "\nTRAPEZOID\nMANNINGS_N " + n +
+                     "\nNODE 1\nELEV 99.05\nXSEC\nBOTTOM_WIDTH 1\nSIDE_SLOPE 1\nBANKFULL_DEPTH 1\n";
+  for (int j = 2; j <= 7; ++j) {
+    text += c_format<long, double>("NODE %ld\nELEV %.2f\n", j, 99.05 - 0.1 * (j - 1));
+  }
+  return text;
+}
+
+std::string summary_with_trapezoids(long count) {
+  return c_format<long>(
+      "\n\nChannel input data:\n"
+      "  max. number of u.s. dependencies:      0\n"
+      "  number of trapezoidal links:           %ld\n"
+      "    num w/ subsurface attribute:           0\n"
+      "    num w/ erodible attribute:             0\n"
+      "  number of breakpoint links:            0\n"
+      "    num w/ subsurface attribute:           0\n"
+      "    num w/ erodible attribute:             0\n"
+      "    max number of xsec in any bp link:     0\n"
+      "    max number of xsec pairs:              0\n"
+      "  number of lake links:                  0\n"
+      "  number of hydraulic structure links:   0\n"
+      "    total no. of hydr. structure elements: 0\n"
+      "  number of groundwater links:           0\n",
+      count);
+}
+
+// One reading of chan.chn (and chan.gst) into a fresh model-state record.
+struct channel_reading {
+  channel_reading() {
+    mv.grid_rows = 6;
+    mv.grid_cols = 3;
+    l2_alloc(7, 4, &mv.mask, "mask");
+    long g = 0;
+    for (long r = 1; r <= 6; ++r) {
+      for (long c = 1; c <= 3; ++c) mv.mask[r][c] = ++g;
+    }
+  }
+  // Reads chan.chn (and chan.gst when given); returns what was printed.
+  std::string read(const std::string& channel, const std::string& gst = "") {
+    std::ofstream(folder.file("chan.chn")) << channel;
+    gFILE file(&rio);
+    file.open(folder.file("chan.chn").c_str(), "r");
+    gFILE stream_file(&rio);
+    if (!gst.empty()) {
+      std::ofstream(folder.file("chan.gst")) << gst;
+      stream_file.open(folder.file("chan.gst").c_str(), "r");
+      options.grid_stream = &stream_file;
+    }
+    testing::internal::CaptureStdout();
+    try {
+      read_chan_input(file, mv, options, result, nullptr, nullptr, &rio);
+    } catch (...) {
+      printed = testing::internal::GetCapturedStdout();
+      throw;
+    }
+    return testing::internal::GetCapturedStdout();
+  }
+  // The message of the error record a failing read throws.
+  std::string failure(const std::string& channel, const std::string& gst = "") {
+    try {
+      read(channel, gst);
+    } catch (const err_struct& e) {
+      EXPECT_EQ(e.code, 400);
+      return e.message.str();
+    }
+    ADD_FAILURE() << "the read did not fail";
+    return "";
+  }
+
+  scratch_folder folder;
+  replace_io rio;
+  main_var_struct mv{&rio};
+  chan_input_options options;
+  chan_input_result result;
+  std::string printed;
+};
+
+class ChannelInputTest : public testing::Test, public channel_reading {};
+
+TEST_F(ChannelInputTest, ValleyLinkGivesSummaryAndAveragedComputationalBeds) {
+  EXPECT_EQ(read(valley_channel()), summary_with_trapezoids(1));
+  EXPECT_EQ(mv.links, 1);
+  EXPECT_EQ(mv.nx[1], 6);
+  EXPECT_EQ(mv.nx1[1], 7);
+  EXPECT_DOUBLE_EQ(mv.strick[1], 25.0);
+  EXPECT_EQ(mv.dslink[1], 0);
+  for (long i = 1; i <= 6; ++i) {
+    EXPECT_NEAR(mv.bel[i][1], 99.0 - 0.1 * (i - 1), 1e-12);
+    EXPECT_EQ(mv.yp[i][1], mv.bel[i][1]);
+    EXPECT_EQ(mv.qp[i][1], 0.0);
+    // One section for the whole link, from its last XSEC node.
+    EXPECT_EQ(mv.bottom[i][1], 1.0);
+    EXPECT_EQ(mv.sslope[i][1], 1.0);
+    EXPECT_EQ(mv.bankfull_dep[i][1], 1.0);
+  }
+}
+
+TEST_F(ChannelInputTest, GridStreamFileGivesOnePairPerCell) {
+  std::string gst = "GRIDSTREAMFILE\nSTREAMCELLS 6\n";
+  for (int r = 1; r <= 6; ++r) {
+    gst += c_format<long, long>("CELLIJ %ld 2\nNUMNODES 1\nLINKNODE 1 %ld 1.0\n", r, r);
+  }
+  const std::string out = read(valley_channel(), gst);
+  EXPECT_NE(out.find("Finished reading non-orthogonal channel information from gst file.\n"),
+            std::string::npos);
+  EXPECT_EQ(mv.n_stream_cells, 6);
+  for (long k = 1; k <= 6; ++k) {
+    EXPECT_EQ(mv.gst_ncellsingrid[k], 1);
+    EXPECT_EQ(mv.gst_node[k][1], k);
+    EXPECT_EQ(mv.gst_gnum[k][1], mv.mask[k][2]);
+    EXPECT_EQ(mv.gst_pct[k][1], 1.0);
+  }
+  // A wrong first word leaves the file unread; a node outside the link is refused.
+  channel_reading other;
+  other.read(valley_channel(), "STREAMS\nSTREAMCELLS 1\n");
+  EXPECT_EQ(other.mv.n_stream_cells, 0);
+  channel_reading bad;
+  EXPECT_NE(bad.failure(valley_channel(),
+                        "GRIDSTREAMFILE\nSTREAMCELLS 1\nCELLIJ 1 2\nNUMNODES 1\nLINKNODE 1 7 1\n")
+                .find("card LINKNODE: node 7 lies outside nodes 1 to 6 of link 1"),
+            std::string::npos);
+}
+
+TEST_F(ChannelInputTest, ReaderErrorsCarryTheirTexts) {
+  EXPECT_EQ(failure(valley_channel("VESKA_CHAN", 1, "0")),
+            "Error encountered when reading the channel input file, link 1\n"
+            "    Manning's Roughness is 0.000\n");
+  channel_reading two;
+  EXPECT_EQ(two.failure(valley_channel("VESKA_CHAN", 2)),
+            "Your channel input file contains 2 links, and 1 CONNECT cards\n"
+            "These two numbers must be equal.  Therefore, you have a major problem with your "
+            "channel input file.\n");
+  EXPECT_EQ(two.printed, summary_with_trapezoids(1));
+  channel_reading header;
+  const std::string text = header.failure(valley_channel("CHANNELS"));
+  EXPECT_NE(text.find("The channel input file: "), std::string::npos);
+  EXPECT_NE(text.find("chan.chn does not start with the VESKA_CHAN card.\nThe file format is "
+                      "invalid.\n"),
+            std::string::npos);
+}
+
+TEST_F(ChannelInputTest, CardsOutsideTheDeclaredNetworkAreRefused) {
+  struct row {
+    std::string channel;
+    const char* message;
+  };
+  const std::string base = valley_channel();
+  for (const row& r :
+       {row{base + "LINK 3\n", "card LINK: link 3 lies outside links 1 to 1"},
+        row{base + "NODE 9\n", "card NODE: node 9 lies outside nodes 1 to 7"},
+        row{valley_channel("VESKA_CHAN", 1, "0.04", 9), "card NODES: 9 nodes exceed MAXNODES 7"},
+        row{base + "STRUCTTYPE GATE\n", "card STRUCTTYPE: unknown structure kind GATE"}}) {
+    channel_reading t;
+    const std::string text = t.failure(r.channel);
+    EXPECT_NE(text.find(r.message), std::string::npos) << text;
+    EXPECT_NE(text.find("chan.chn"), std::string::npos);
+  }
+}
+
+TEST_F(ChannelInputTest, TwoEndNodesWarnAndReadingGoesOn) {
+  const std::string out = read(valley_channel("VESKA_CHAN", 1, "0.04", 2));
+  EXPECT_NE(out.find("WARNING: When reading the channel input file, link 1\n"
+                     "    The number of channel defining end nodes in the link is less than 3 \n"
+                     "    Which results only 1 computational node in this link.\n"
+                     "    Consider increasing the number of end nodes to at least 3 \n"
+                     "\tor removing this link \n"),
+            std::string::npos);
+  EXPECT_EQ(mv.nx[1], 1);
+}
+
+// A 7-node breakpoint link with V sections at nodes 2 and 5.
+std::string breakpoint_channel(const std::string& second_section) {
+  return "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 1\nMAXNODES 7\nCONNECT 1 0 0\nLINK 1\n"
+         "DX 10\nNODES 7\nBREAKPOINT\nMANNINGS_N 0.04\nNODE 2\nNPAIRS 3\nNUM_INTERP 2\n"
+         "X1 -2 2\nX1 0 0\nX1 2 2\nNODE 5\n" +
+         second_section;
+}
+
+TEST_F(ChannelInputTest, BreakpointSectionsGiveTablesAndInterpolateBetweenThem) {
+  read(breakpoint_channel("NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n"));
+  EXPECT_EQ(mv.table_num[1][1], mv.table_num[2][1]);
+  EXPECT_EQ(mv.table_num[5][1], mv.table_num[7][1]);
+  EXPECT_EQ(mv.table_num[5][1] - mv.table_num[1][1], 3);  // 4 tables
+  const long t = mv.table_num[1][1];
+  EXPECT_DOUBLE_EQ(mv.ht_spc[t], 1.0);
+  EXPECT_DOUBLE_EQ(mv.xarea[1][t], 1.0);
+  EXPECT_DOUBLE_EQ(mv.xtw[1][t], 2.0);
+  EXPECT_DOUBLE_EQ(mv.xp[1][t], 2.0 * std::sqrt(2.0));
+  EXPECT_DOUBLE_EQ(mv.xk[1][t], 12.5);
+  EXPECT_DOUBLE_EQ(mv.xarea[2][t], 4.0);
+  EXPECT_DOUBLE_EQ(mv.xtw[2][t], 4.0);
+  EXPECT_DOUBLE_EQ(mv.xp[2][t], 4.0 * std::sqrt(2.0));
+  EXPECT_NEAR(mv.xk[2][t], 79.37005, 1e-5);
+  EXPECT_NEAR(mv.xarea[1][mv.table_num[3][1]], 1.333333, 1e-6);
+  EXPECT_NEAR(mv.xarea[1][mv.table_num[4][1]], 1.666667, 1e-6);
+}
+
+TEST_F(ChannelInputTest, BreakpointSectionErrors) {
+  std::string tall = breakpoint_channel("");
+  tall.replace(tall.find("NUM_INTERP 2\nX1 -2 2\nX1 0 0\nX1 2 2"), 34,
+               "NUM_INTERP 4\nX1 -2 5\nX1 0 0\nX1 2 5");
+  EXPECT_EQ(failure(tall),
+            "\n\nError: The interpolation distance [1.25] produced by the number of "
+            "interpolation points [4]\nfor table 1 in link 1 is invalid. (Range is 0.0001 to "
+            "1.0)\n");
+  channel_reading fewer;
+  EXPECT_NE(fewer
+                .failure(breakpoint_channel("NPAIRS 4\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 2 1\n"
+                                            "X1 4 2\n"))
+                .find("must be equal, which they are not for link 1"),
+            std::string::npos);
+}
+
+}  // namespace

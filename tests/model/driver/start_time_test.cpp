@@ -1,0 +1,270 @@
+// The start time, the schedules and the run flag that start-up leaves for the time loop, and
+// the scan of the precipitation file, on records filled as the readers would fill them.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "dates.h"
+#include "model_state.h"
+#include "precip_startup.h"
+#include "program_runner.h"
+#include "scratch_folder.h"
+#include "time_series.h"
+#include "veska_sim.h"
+
+namespace {
+
+const double kJune1 = greg_2_jul(2005, 6, 1, 0, 0, 0.0);
+
+// The test project's rain file: `blocks` blocks of one gage, a day apart from 1 June 2005.
+std::string rain_file(int blocks) {
+  std::string text;
+  for (int d = 1; d <= blocks; ++d) {
+    text += "EVENT \"storm " + std::to_string(d) + "\"\nNRGAG 1\nNRPDS 3\nCOORD 520 985\n";
+    for (int k = 0; k < 3; ++k) {
+      text += "GAGES 2005 6 " + std::to_string(d) + " 0 " + std::to_string(15 * k) + " " +
+              std::to_string(k == 0 ? 0 : 3 - k) + "\n";
+    }
+  }
+  return text;
+}
+
+class StartTimeTest : public ::testing::Test {
+ protected:
+  veska_sim sim_;
+  main_var_struct& s_ = *sim_.state;
+  scratch_folder folder_;
+
+  // A single uniform-rain event as the option copy leaves it: TIMESTEP, START_DATE/START_TIME
+  // and a rain duration in minutes.
+  void uniform(double timestep, bool dated = true) {
+    s_.time_step = s_.base_time_step = s_.job.timestep = timestep;
+    s_.uniform_rain = 1;
+    s_.rain_duration = 30;
+    if (!dated) return;
+    s_.current_year = 2005;
+    s_.current_month = 6;
+    s_.current_day = 1;
+    s_.current_time = s_.run_start_time = s_.event_start_jul[1] = kJune1;
+  }
+  void set_up_start() {
+    sim_.main_set_start_time_info();
+    sim_.main_timeseries_init();
+    sim_.main_time_step_setup();
+  }
+  void open_rain(const std::string& text) {
+    program_runner::write_file(folder_.file("rain.gag"), text);
+    ASSERT_TRUE(s_.precip_file_fp.open(folder_.file("rain.gag").c_str(), "r"));
+    std::strcpy(s_.precip_file_name, "rain.gag");
+    s_.rain_from_file = 1;
+  }
+  // A long-term run whose first weather record is 2005-05-01 00:00 and whose START_DATE is
+  // 2005-06-01 00:00, with events at the given days after 1 June.
+  void long_term_from_june(std::initializer_list<double> event_days) {
+    s_.long_term = 1;
+    s_.time_step = s_.base_time_step = s_.job.timestep = 10;
+    s_.hmet_year = 2005;
+    s_.hmet_month = 5;
+    s_.hmet_day = 1;
+    s_.job.start_year = 2005;
+    s_.job.start_month = 6;
+    s_.job.start_day = 1;
+    for (double d : event_days) s_.event_start_jul[++s_.event_count] = kJune1 + d;
+  }
+};
+
+TEST_F(StartTimeTest, UniformRainStartsTheClockAndTheEventAtTheStartDate) {
+  uniform(10);
+  set_up_start();
+  EXPECT_EQ(kJune1, 2453522.5);
+  EXPECT_EQ(s_.current_time, kJune1);
+  EXPECT_EQ(s_.clock_origin, kJune1);
+  EXPECT_EQ(s_.run_start_time, kJune1);
+  EXPECT_EQ(s_.run_flag, 1);
+  EXPECT_EQ(s_.rain_state, 1);
+  EXPECT_EQ(s_.event_number, 1);
+  EXPECT_EQ(s_.event_in_progress, 1);
+  EXPECT_EQ(s_.rain_period_count, 180);
+  EXPECT_EQ(s_.ov_next_time, kJune1);
+  EXPECT_EQ(s_.ov_last_time, kJune1 - 10.0 / 86400.0);
+  EXPECT_EQ(s_.event_start_julian, kJune1);
+  EXPECT_EQ(s_.event_read_time, kJune1);
+  EXPECT_EQ(s_.next_rain_time, kJune1);
+  EXPECT_EQ(s_.update_tolerance, 1.1574074074074074e-07);
+  EXPECT_EQ(s_.time_step_days, 10.0 / 86400.0);
+  EXPECT_EQ(s_.pass_count, 0);
+  EXPECT_EQ(s_.step_count, 0);
+}
+
+TEST_F(StartTimeTest, RainPeriodCountIsTheDurationInWholeSteps) {
+  uniform(7);
+  set_up_start();
+  EXPECT_EQ(s_.rain_period_count, 257);
+}
+
+TEST_F(StartTimeTest, UniformRainWithoutStartDateIsRefused) {
+  uniform(10, false);
+  sim_.main_set_start_time_info();
+  EXPECT_THROW(sim_.main_time_step_setup(), int);
+  EXPECT_EQ(sim_.err.message.str(),
+            "You did not specify the starting date and time in the\n"
+            "project file.  You must do this for simulations with\n"
+            "uniform precipitation using the START_DATE and START_TIME\n"
+            "cards.  Edit the project file.   Program terminated.\n");
+}
+
+TEST_F(StartTimeTest, LongTermRunFromStartDateWaitsForTheFirstLaterEvent) {
+  long_term_from_june({-12, 0, 9});
+  set_up_start();
+  EXPECT_EQ(s_.start_date_given, 1);
+  EXPECT_EQ(s_.first_event, 2);
+  EXPECT_EQ(s_.event_number, 1);
+  EXPECT_EQ(s_.next_rain_time, kJune1);
+  EXPECT_EQ(s_.rain_state, 0);
+  EXPECT_EQ(s_.current_time, kJune1);
+  EXPECT_EQ(s_.run_start_time, kJune1);
+  EXPECT_EQ(s_.start_yyyymmdd, 20050601);
+  // The weather members start with the clock.
+  EXPECT_EQ(s_.hmet_next_time, kJune1);
+  EXPECT_EQ(s_.et_last_time, kJune1 - 1.0 / 24.0);
+}
+
+TEST_F(StartTimeTest, StartDateAfterEveryEventLeavesNoEventToStart) {
+  long_term_from_june({-12, -3});
+  set_up_start();
+  EXPECT_EQ(s_.first_event, 3);
+  EXPECT_EQ(s_.event_number, 2);
+}
+
+TEST_F(StartTimeTest, DryLongTermRichardsRunInfiltratesAtTheGroundwaterInterval) {
+  long_term_from_june({0});
+  s_.inf_richards = 1;
+  s_.gw_simulation = 1;
+  s_.gw_timestep = 900;
+  set_up_start();
+  EXPECT_EQ(s_.infil_interval, 900.0);
+  EXPECT_EQ(s_.infil_last_time, kJune1);
+  EXPECT_EQ(s_.infil_next_time, kJune1 + 900.0 / 86400.0);
+  EXPECT_EQ(s_.gw_next_time, kJune1 + 900.0 / 86400.0);
+}
+
+TEST_F(StartTimeTest, StormDrainsOfASingleEventFirstRunOneOverlandIntervalLater) {
+  uniform(10);
+  s_.storm_drain = 1;
+  s_.drain = std::make_unique<drain_var_struct>();
+  set_up_start();
+  EXPECT_EQ(s_.drain_last_time, kJune1);
+  EXPECT_EQ(s_.drain_next_time, kJune1 + 10.0 / 86400.0);
+  EXPECT_EQ(s_.drain->drain_step_state, 1);
+}
+
+TEST_F(StartTimeTest, FirstWeatherRecordAtHour24StartsTheNextDay) {
+  struct {
+    int64_t y, m, d;
+    double start;
+  } cases[] = {{2004, 2, 28, greg_2_jul(2004, 2, 29, 0, 0, 0.0)},
+               {2003, 2, 28, greg_2_jul(2003, 3, 1, 0, 0, 0.0)},
+               {2004, 12, 31, greg_2_jul(2005, 1, 1, 0, 0, 0.0)}};
+  for (const auto& c : cases) {
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.long_term = 1;
+    s.hmet_year = c.y;
+    s.hmet_month = c.m;
+    s.hmet_day = c.d;
+    s.hmet_hour = 24;
+    take_hmet_window(s);
+    EXPECT_EQ(s.start_yyyymmdd, c.y * 10000 + c.m * 100 + c.d);
+    EXPECT_EQ(s.start_hhmm, 2400);
+    sim.main_set_start_time_info();
+    EXPECT_EQ(s.run_start_time, c.start);
+    EXPECT_EQ(s.current_time, c.start);
+  }
+}
+
+TEST_F(StartTimeTest, RelativeSeriesAreMovedToTheStart) {
+  program_runner::write_file(folder_.file("ts.dat"),
+                             "VESKA_TS\nbound\nRELATIVE\n0 0 0 0 0 5.0\n0 0 1 6 0 7.0\nEND_TS\n");
+  sim_.time_series->tsReadTSFile(folder_.file("ts.dat").c_str(), nullptr);
+  uniform(10);
+  set_up_start();
+  const ts_struct* series = sim_.time_series->tsPointerFromName("bound");
+  ASSERT_NE(series, nullptr);
+  ASSERT_EQ(series->count, 2);
+  EXPECT_DOUBLE_EQ(series->times[0], kJune1);
+  EXPECT_DOUBLE_EQ(series->times[1], kJune1 + 1.25);
+}
+
+TEST_F(StartTimeTest, ScanCountsTheEventsAndRewinds) {
+  open_rain(rain_file(4));
+  testing::internal::CaptureStdout();
+  sim_.main_precip_hmet_init();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "using precipitation data from file: rain.gag\n"
+            "End of precipitation input file reached.\n"
+            "Precip. file contains 4 events, simulating first event only\n"
+            "because LONG_TERM project file card not set in project file.\n");
+  EXPECT_EQ(s_.event_count, 1);
+  for (int e = 1; e <= 4; ++e) EXPECT_EQ(s_.event_start_jul[e], kJune1 + (e - 1));
+  EXPECT_EQ(s_.event_start_jul[5], 0.0);
+  EXPECT_EQ(std::ftell(s_.precip_file_fp), 0);
+
+  // A long-term run simulates them all.
+  std::rewind(s_.precip_file_fp);
+  s_.long_term = 1;
+  testing::internal::CaptureStdout();
+  scan_precip_file(s_, sim_.err);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "End of precipitation input file reached.\nPrecip. file contains 4 events\n");
+  EXPECT_EQ(s_.event_count, 4);
+}
+
+TEST_F(StartTimeTest, QuietRunDropsOnlyTheAnnouncement) {
+  open_rain(rain_file(1));
+  s_.quiet = 1;
+  testing::internal::CaptureStdout();
+  sim_.main_precip_hmet_init();
+  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("End of precipitation", 0), 0u);
+}
+
+TEST_F(StartTimeTest, ScanOfACutBlockIsAnUnexpectedEnd) {
+  open_rain(rain_file(1) + "EVENT \"storm 2\"\nNRGAG 1\n");
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(sim_.main_precip_hmet_init(), int);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(sim_.err.message.str(),
+            "Unexpected end of file in rain gage data file.\nCheck the format of the data file.\n"
+            "Program terminated.Check rain event 2, event after 2005 6 1 \n");
+}
+
+TEST_F(StartTimeTest, EmptyRainFileHoldsNoEventsAndTheRunStartsAtItsFirstEntry) {
+  open_rain("");
+  testing::internal::CaptureStdout();
+  sim_.main_precip_hmet_init();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "Precip. file contains 0 events, simulating first event only\n"),
+            std::string::npos);
+  EXPECT_EQ(s_.event_count, 1);
+  s_.time_step = s_.base_time_step = s_.job.timestep = 10;
+  set_up_start();
+  EXPECT_EQ(s_.current_time, 0.0);
+  EXPECT_EQ(s_.rain_state, 0);
+}
+
+TEST_F(StartTimeTest, RadarFileEventsAreRefusedForNow) {
+  open_rain("EVENT r\nNRGAG files\nNRPDS 1\nRADAR 2005 1 1 0 0 a.asc\n");
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(sim_.main_precip_hmet_init(), int);
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(sim_.err.message.str().find("radar rainfall is not available yet"), std::string::npos);
+}
+
+TEST_F(StartTimeTest, LongTermRunStopsUntilTheWeatherReaderExists) {
+  s_.long_term = 1;
+  EXPECT_THROW(sim_.main_precip_hmet_init(), int);
+  EXPECT_NE(sim_.err.message.str().find("not built yet"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The close of an event: its water balance, the optimisation line and the capture of its peaks
+// and volumes for calibration.
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "calibration_capture.h"
+#include "event_cycle_fixture.h"
+#include "scratch_folder.h"
+
+namespace {
+
+// A sink that holds one event at the outlet and one further location.
+class recording_sink : public calibration_capture {
+ public:
+  bool set_location(int64_t location, double peak, double volume) override {
+    if (location < 0 || location > 1) return false;
+    locations[location] = {peak, volume};
+    return true;
+  }
+  double location_peak(int64_t location) const override { return locations.at(location).first; }
+  double location_volume(int64_t location) const override { return locations.at(location).second; }
+  bool add_event(int64_t event, int64_t location, double peak, double volume) override {
+    if (event != 1 || location > 1) return false;
+    events[location] = {peak, volume};
+    return true;
+  }
+  std::map<int64_t, std::pair<double, double>> locations;
+  std::map<int64_t, std::pair<double, double>> events;
+};
+
+class EventBalanceTest : public EventCycleTest {
+ protected:
+  scratch_folder folder_;
+  void close_event() {
+    s_->event_balance_due = 1;
+    s_->event_report_due = 1;
+    balance();
+  }
+  std::string optimisation_file() {
+    s_->optimize_fp.close();
+    std::FILE* f = std::fopen(folder_.file("optim.out").c_str(), "r");
+    std::string text;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
+    std::fclose(f);
+    return text;
+  }
+};
+
+TEST_F(EventBalanceTest, EmptyEventHasNoBalanceFraction) {
+  close_event();
+  EXPECT_EQ(s_->event_water_in, 0.0);
+  EXPECT_EQ(s_->event_balance_fraction, -1.0);
+  EXPECT_EQ(s_->events_closed, 1);
+  EXPECT_EQ(s_->event_balance_due, 0);
+  EXPECT_EQ(s_->event_report_due, 0);
+}
+
+TEST_F(EventBalanceTest, WaterInMinusWaterOutIsTheSetImbalance) {
+  add_network();
+  main_var_struct& s = *s_;
+  // 9000 m3 of rain: 8000 leave at the outlet, 1000 stay on the surface; the channels hold
+  // what they held at the start.
+  s.rain_volume = 9000.0;
+  s.event_ov_outflow = 8000.0;
+  s.h[2] = 10.0;
+  s.chan_volume_start = 8 * 6 * 20.0;
+  s.peak_q = 3.0;
+  close_event();
+  EXPECT_DOUBLE_EQ(s.ov_volume, 1000.0);
+  EXPECT_DOUBLE_EQ(s.chan_volume, s.chan_volume_start);
+  EXPECT_DOUBLE_EQ(s.event_discharge_volume, 8000.0);
+  EXPECT_EQ(s.event_peak_q, 3.0);
+  EXPECT_DOUBLE_EQ(s.event_balance_fraction, 0.0);
+  // 250 m3 unaccounted for, as a gain from the leakage total since the start.
+  s.total_leakage_volume = 250.0;
+  close_event();
+  EXPECT_DOUBLE_EQ(s.event_leakage_volume, 250.0);
+  EXPECT_DOUBLE_EQ(s.event_water_in - s.event_water_out, 250.0);
+  EXPECT_DOUBLE_EQ(s.event_balance_fraction, 250.0 / s.event_water_in);
+}
+
+TEST_F(EventBalanceTest, WaterTableBelowTheSoilLayerAddsItsMoisture) {
+  main_var_struct& s = *s_;
+  s.inf_moisture_state = 1;
+  s.water_table = 1;
+  s.soil_moist_depth = 30.0;
+  for (double** a : {&s.Ws1, &s.elev, &s.elevgw, &s.gw_inf_redist_theta}) d_alloc(a, kCells, "c");
+  s.Ws1[1] = 12.0;
+  s.elev[1] = 100.0;
+  s.elevgw[1] = 99.5;
+  s.gw_inf_redist_theta[1] = 0.3;
+  s.elev[2] = 100.0;
+  s.elevgw[2] = 99.7;  // within the soil layer: nothing below it counts
+  s.gw_inf_redist_theta[2] = 0.3;
+  close_event();
+  EXPECT_DOUBLE_EQ(s.soil_volume_end, 12.0 / 100.0 * 100.0 + 0.3 * 0.2 * 100.0);
+}
+
+TEST_F(EventBalanceTest, OptimisationLineInBothUnits) {
+  main_var_struct& s = *s_;
+  s.optimize = 1;
+  ASSERT_TRUE(s.optimize_fp.open(folder_.file("optim.out").c_str(), "w"));
+  s.peak_q = 1.0;
+  s.event_ov_outflow = 100.0;
+  close_event();
+  s.q_in_cfs = 1;
+  close_event();
+  EXPECT_EQ(optimisation_file(), "1     1.000         100.0000\n1    35.32       3532.00000\n");
+}
+
+TEST_F(EventBalanceTest, CaptureHandsTheOutletAndLocationsToTheSink) {
+  main_var_struct& s = *s_;
+  recording_sink sink;
+  s.calib_capture = &sink;
+  s.optimize = 1;
+  s.in_hyd_location = 1;
+  s.n_hyd_locations = 1;
+  s.qp_loc = {0.0, 2.0};
+  s.vol_loc = {0.0, 50.0};
+  s.peak_q = 1.0;
+  s.event_ov_outflow = 100.0;
+  s.q_in_cfs = 1;
+  close_event();
+  EXPECT_DOUBLE_EQ(sink.events[0].first, 35.32);
+  EXPECT_DOUBLE_EQ(sink.events[0].second, 3532.0);
+  EXPECT_DOUBLE_EQ(sink.events[1].first, 2.0 * 35.32);
+  EXPECT_DOUBLE_EQ(sink.events[1].second, 50.0 * 35.32);
+  EXPECT_EQ(sink.locations[1], std::make_pair(2.0, 50.0));
+}
+
+TEST_F(EventBalanceTest, CaptureOutsideTheSinkEndsTheRun) {
+  recording_sink sink;
+  s_->calib_capture = &sink;
+  s_->optimize = 1;
+  s_->event_number = 3;
+  s_->event_report_due = 1;
+  int code = 0;
+  testing::internal::CaptureStderr();
+  try {
+    mainloop_EoEv_Mass_Balance(*s_, err_);
+  } catch (int thrown) {
+    code = thrown;
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 400);
+  EXPECT_EQ(err_.message.str(),
+            "Error: event 3 at output location 0 lies outside the calibration results of this "
+            "run.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Two constituents on the small watershed, with a channel lake over cell 4.
+TEST_F(EventBalanceTest, OverlandConstituentMassesAreKilograms) {
+  main_var_struct& s = *s_;
+  s.ov_con_trans = 1;
+  s.chan_lakes = 1;
+  s.num_constituents = 2;
+  l_alloc(&s.lake_mask, kCells, "lake_mask");
+  s.lake_mask[4] = 1;
+  for (double*** table : {&s.ov_contam_mass, &s.ov_contam_conc, &s.land_mass}) {
+    d2_alloc(2, kCells, table, "constituent");
+  }
+  for (flex_array_1d<double>* a : {&s.OV_MASS_FINAL, &s.GLOBAL_MASS_FINAL, &s.OV_LAND_MASS_FINAL}) {
+    a->add_cells(2, 0.0);
+  }
+  for (long i = 1; i <= kCells; ++i) {
+    s.h[i] = 0.1;                  // 10 m3 on every cell
+    s.ov_contam_conc[1][i] = 2.0;  // g/m3: 20 g in the water of a cell
+    s.ov_contam_mass[1][i] = 20.0;
+    s.land_mass[1][i] = 500.0;
+  }
+  close_event();
+  // Three cells outside the lake: 60 g in the water; the land of all four: 2000 g.
+  EXPECT_DOUBLE_EQ(s.OV_MASS_FINAL[1], 0.06);
+  EXPECT_DOUBLE_EQ(s.OV_LAND_MASS_FINAL[1], 2.0);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_FINAL[1], 2.06);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_FINAL[2], 0.0);
+}
+
+}  // namespace

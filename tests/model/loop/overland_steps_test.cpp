@@ -1,0 +1,144 @@
+// The rain, overland routing and infiltration members on the small watershed's four cells.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "allocators.h"
+#include "event_cycle_fixture.h"
+#include "loop_steps.h"
+#include "model_state.h"
+
+namespace {
+
+class OverlandStepsTest : public EventCycleTest {
+ protected:
+  void SetUp() override {
+    EventCycleTest::SetUp();
+    main_var_struct& s = *s_;
+    for (double** a : {&s.ri, &s.qx, &s.qy, &s.volx, &s.voly, &s.hdummy, &s.qdummy, &s.elev,
+                       &s.retent_dep, &s.dist_rough, &s.roughness_exp, &s.ov_mann_exp,
+                       &s.hold_ov}) {
+      d_alloc(a, kCells, "cells");
+    }
+    for (long** a : {&s.rightcon, &s.belowcon, &s.abovecon, &s.leftcon}) {
+      l_alloc(a, kCells, "cells");
+    }
+    for (long i = 1; i <= kCells; ++i) s.dist_rough[i] = 0.05;
+    // The overland step is due now and covers the 10 s before it.
+    s.ov_next_time = s.current_time;
+    s.ov_last_time = s.current_time - s.ov_interval_days;
+  }
+  int thrown(void (*member)(main_var_struct&, err_struct&)) {
+    err_.message.str("");
+    try {
+      member(*s_, err_);
+    } catch (int code) {
+      return code;
+    }
+    return 0;
+  }
+};
+
+TEST_F(OverlandStepsTest, NegativeRainStopsTheRun) {
+  s_->ri[4] = -0.5;
+  EXPECT_EQ(thrown(mainloop_distribute_rainfall), 400);
+  EXPECT_EQ(err_.message.str(),
+            "A negative rainfall has been detected for overland cell 4, check your rainfall "
+            "input for negative values\n");
+}
+
+TEST_F(OverlandStepsTest, RainOnAChannelLakeGoesIntoTheLake) {
+  main_var_struct& s = *s_;
+  s.rain_state = 1;
+  s.chan_lakes = 1;
+  s.num_lakes = 1;
+  l_alloc(&s.lake_mask, kCells, "lake_mask");
+  s.lake_mask[2] = 1;
+  s.lake_volume.assign(2, 0.0);
+  for (long i = 1; i <= kCells; ++i) s.ri[i] = 36.0;
+  // The step's length as the clock in Julian days gives it: 10 s to about 1e-6.
+  const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  // 36 mm/h for 10 s is 0.1 mm, 0.01 m3 on a cell of 100 m2.
+  EXPECT_NEAR(s.lake_volume[1], 0.001 * dt, 1e-15);
+  EXPECT_EQ(s.h[2], 0.0);
+  EXPECT_NEAR(s.h[1], 1e-5 * dt, 1e-18);
+  EXPECT_NEAR(s.total_precip_volume, 0.004 * dt, 1e-15);
+  EXPECT_NEAR(s.rain_volume, 0.003 * dt, 1e-15);
+}
+
+TEST_F(OverlandStepsTest, RoutingActsOnlyWhenDueAndRoutesOnlyMovingWater) {
+  main_var_struct& s = *s_;
+  // 0.02 s before the due time nothing changes, not even the flags.
+  s.ov_next_time = s.current_time + 0.02 / 86400.0;
+  s.ov_wet = 1;
+  s.h[1] = 0.5;
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0);
+  EXPECT_EQ(s.ov_wet, 1);
+  EXPECT_EQ(s.ov_next_time, s.current_time + 0.02 / 86400.0);
+
+  // A dry grid calls no kernel but moves both times.
+  s.h[1] = 0.0;
+  s.ov_next_time = s.current_time;
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0);
+  EXPECT_EQ(s.ov_wet, 0);
+  EXPECT_EQ(s.ov_route_count, 0);
+  EXPECT_EQ(s.ade_sweep_order, 1);
+  EXPECT_EQ(s.outlet_discharge, 0.0);
+  EXPECT_EQ(s.ov_last_time, s.current_time);
+  EXPECT_EQ(s.ov_next_time, s.current_time + s.ov_interval_days);
+}
+
+TEST_F(OverlandStepsTest, OutletVolumeBecomesTheDischargeAndBothOutflowTotals) {
+  main_var_struct& s = *s_;
+  l2_alloc(4, 6, &s.mask, "mask");
+  s.outlet_cell = 3;
+  s.outlet_slope = 1.0;
+  s.h[3] = 0.12;  // 12 m3 on the outlet cell
+  s.ov_interval_days = 6.0 / 86400.0;
+  s.ov_last_time = s.current_time - s.ov_interval_days;
+  const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+  // What left the outlet cell is the step's outflow, booked once in each total.
+  const double gone = (0.12 - s.h[3]) * 100.0;
+  EXPECT_GT(gone, 1.0);
+  EXPECT_NEAR(s.total_discharge_volume, gone, 1e-12);
+  EXPECT_NEAR(s.event_ov_outflow, gone, 1e-12);
+  EXPECT_NEAR(s.outlet_discharge, gone / dt, 1e-12);
+  EXPECT_EQ(s.ov_route_count, 1);
+  EXPECT_EQ(s.ade_sweep_order, 2);
+}
+
+TEST_F(OverlandStepsTest, InfiltrationBooksTheDepthThatLeftTheSurface) {
+  main_var_struct& s = *s_;
+  s.inf_green_ampt = 1;
+  s.infil_next_time = s.current_time;
+  s.infil_last_time = s.current_time - 600.0 / 86400.0;
+  s.infil_interval_days = 600.0 / 86400.0;
+  for (double** a : {&s.ks_map, &s.hc_map, &s.phi_map, &s.thi, &s.infdep, &s.fav, &s.infdep_all}) {
+    d_alloc(a, kCells, "soil");
+  }
+  for (long i = 1; i <= kCells; ++i) {
+    s.ks_map[i] = 1e-6;
+    s.hc_map[i] = 0.1;
+    s.phi_map[i] = 0.45;
+    s.thi[i] = 0.25;
+    s.h[i] = 0.001 * i;
+  }
+  ASSERT_EQ(thrown(mainloop_infiltrate), 0);
+  double soaked = 0.0;
+  double left = 0.0;
+  for (long i = 1; i <= kCells; ++i) {
+    soaked += s.infdep[i] * 100.0;
+    left += (0.001 * i - s.h[i]) * 100.0;
+    EXPECT_EQ(s.infdep_b[i], s.infdep[i]);
+  }
+  EXPECT_GT(soaked, 0.0);
+  EXPECT_NEAR(s.total_infil_volume, soaked, 1e-12);
+  EXPECT_NEAR(left, soaked, 1e-12);
+  EXPECT_EQ(s.infil_next_time, s.current_time + s.infil_interval_days);
+}
+
+}  // namespace

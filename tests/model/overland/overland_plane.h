@@ -1,0 +1,88 @@
+// A rectangular, all-active overland grid tilted towards row + 1 and column + 1, and one call
+// of the routing step on it with every optional input off.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ade_routing.h"
+#include "cell_numbering.h"
+#include "err_struct.h"
+
+struct overland_plane {
+  overland_plane(int64_t rows, int64_t cols, double cell, double tilt, double depth,
+                 double roughness)
+      : n(rows * cols), W(cell), mask_rows(rows + 2, std::vector<long>(cols + 2, 0)) {
+    const auto cells = static_cast<size_t>(n + 1);
+    for (auto* v : {&h, &dh, &retent, &rough, &qx, &qy, &elev, &hdummy, &qdummy, &volx, &voly,
+                    &rough_exp, &mann, &hold_ov, &area_frac}) {
+      v->assign(cells, 0.0);
+    }
+    for (auto* v : {&right, &below, &above, &left, &zeros, &boundary, &lake_mask})
+      v->assign(cells, 0);
+    long number = 0;
+    for (int64_t r = 1; r <= rows; ++r) {
+      for (int64_t c = 1; c <= cols; ++c) {
+        mask_rows[r][c] = ++number;
+        elev[number] = 100.0 - tilt * cell * static_cast<double>((r - 1) + (c - 1));
+        h[number] = depth;
+        rough[number] = roughness;
+      }
+    }
+    for (auto& row : mask_rows) mask.push_back(row.data());
+    o_connect(rows, cols, right.data(), below.data(), above.data(), left.data(), mask.data());
+    outlet = n;
+  }
+
+  double route(int64_t scheme, double dt, int64_t call_count, int64_t sweep_order,
+               ade_step_control& control, err_struct& err) {
+    return route_overland_ADEPC(
+        dt, n, right.data(), below.data(), above.data(), left.data(), W, h.data(), dh.data(),
+        retent.data(), rough.data(), qx.data(), qy.data(), elev.data(), outlet, outlet_slope,
+        hdummy.data(), qdummy.data(), scheme, chan_outlet, sweep_order, mask.data(), 0,
+        zeros.data(), 0, 0, nullptr, 0, 0, zeros.data(), zeros.data(), nullptr, clake_flag,
+        static_cast<int64_t>(lake_volume.size()) - 1, nullptr, nullptr, lake_mask.data(),
+        lake_elev.data(), lake_volume.data(), lake_in.data(), lake_out.data(), 0, zeros.data(),
+        nullptr, boundary_flag, boundary.data(), nullptr, nullptr, &head_gain, &head_loss, nullptr,
+        nullptr, volx.data(), voly.data(), 0.0, area_frac.data(), nullptr, area_frac.data(), 0,
+        zeros.data(), rough_exp.data(), 0, area_frac.data(), nullptr, mann.data(), hold_ov.data(),
+        call_count, 0, strict_dt, &err, control);
+  }
+
+  // Ten calls of dt seconds as the time loop makes them: the call counter advances and the
+  // sweep order alternates.
+  double route_calls(int64_t scheme, double dt, int64_t calls, ade_step_control& control,
+                     err_struct& err) {
+    double out = 0.0;
+    int64_t order = 1;
+    for (int64_t call = 0; call < calls; ++call) {
+      out += route(scheme, dt, call, order, control, err);
+      order = order == 1 ? 2 : 1;
+    }
+    return out;
+  }
+
+  double volume() const {
+    double sum = 0.0;
+    for (int64_t i = 1; i <= n; ++i) sum += h[i] * W * W;
+    return sum;
+  }
+
+  int64_t n;
+  double W;
+  int64_t outlet = 0;
+  double outlet_slope = 0.001;
+  int64_t chan_outlet = 1;
+  int64_t strict_dt = 0;
+  int64_t boundary_flag = 0;
+  int64_t clake_flag = 0;
+  // Channel lakes from 1: level, volume and the step's exchanges.
+  std::vector<double> lake_elev{0.0}, lake_volume{0.0}, lake_in{0.0}, lake_out{0.0};
+  double head_gain = 0.0;
+  double head_loss = 0.0;
+  std::vector<std::vector<long>> mask_rows;
+  std::vector<long*> mask;
+  std::vector<double> h, dh, retent, rough, qx, qy, elev, hdummy, qdummy, volx, voly, rough_exp,
+      mann, hold_ov, area_frac;
+  std::vector<long> right, below, above, left, zeros, boundary, lake_mask;
+};

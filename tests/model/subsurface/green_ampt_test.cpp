@@ -1,0 +1,101 @@
+#include "green_ampt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Cells of 10 m with K 1e-6 m/s, psi 0.1 m, porosity 0.45, theta_i 0.25, F 0.
+struct soil_cells {
+  explicit soil_cells(size_t cells)
+      : h(cells + 1, 0.0),
+        F(cells + 1, 0.0),
+        rate(cells + 1, -1.0),
+        K(cells + 1, 1e-6),
+        psi(cells + 1, 0.1),
+        porosity(cells + 1, 0.45),
+        theta_i(cells + 1, 0.25),
+        factor(cells + 1, 1.0),
+        channel(cells + 1, 0),
+        boundary(cells + 1, 0) {}
+
+  void infiltrate(double dt) {
+    inf_gna(static_cast<int64_t>(h.size()) - 1, dt, nullptr, nullptr, h.data(), nullptr,
+            theta_i.data(), F.data(), rate.data(), 1, K.data(), 1, psi.data(), 0, nullptr,
+            area_reduction, factor.data(), porosity.data(), channel_flag, channel.data(),
+            boundary_flag, boundary.data(), &boundary_volume, 10.0);
+  }
+
+  std::vector<double> h, F, rate, K, psi, porosity, theta_i, factor;
+  std::vector<long> channel, boundary;
+  int64_t area_reduction = 0;
+  int64_t channel_flag = 0;
+  int64_t boundary_flag = 0;
+  double boundary_volume = 0.0;
+};
+
+TEST(GreenAmpt, PondedStepMatchesHandSolution) {
+  soil_cells soil(1);
+  soil.h[1] = 0.01;
+  soil.infiltrate(600.0);
+  EXPECT_NEAR(soil.rate[1], 1.716729, 5e-7);
+  EXPECT_NEAR(soil.F[1], 0.002861215, 5e-10);
+  EXPECT_NEAR(soil.h[1], 0.007138785, 5e-10);
+  // Water is conserved between the surface and the soil.
+  EXPECT_NEAR(soil.h[1] + soil.F[1], 0.01, 1e-15);
+}
+
+TEST(GreenAmpt, SupplyLimitedCellTakesAllItsWater) {
+  soil_cells soil(1);
+  soil.h[1] = 1e-4;
+  soil.infiltrate(600.0);
+  EXPECT_NEAR(soil.rate[1], 0.06, 1e-12);  // 1e-4 m in 600 s, in cm/h
+  EXPECT_EQ(soil.h[1], 0.0);
+  EXPECT_NEAR(soil.F[1], 1e-4, 1e-18);
+}
+
+TEST(GreenAmpt, CellsThatInfiltrateNothing) {
+  soil_cells soil(2);
+  soil.h[1] = 1e-17;  // dry
+  soil.F[1] = 0.003;
+  soil.h[2] = 0.01;  // carries a channel
+  soil.F[2] = 0.002;
+  soil.channel_flag = 1;
+  soil.channel[2] = 4;
+  soil.infiltrate(600.0);
+  EXPECT_EQ(soil.rate, (std::vector<double>{-1.0, 0.0, 0.0}));
+  EXPECT_EQ(soil.h, (std::vector<double>{0.0, 0.0, 0.01}));
+  EXPECT_EQ(soil.F, (std::vector<double>{0.0, 0.003, 0.002}));
+}
+
+TEST(GreenAmpt, HeadBoundaryCellKeepsItsDepthAndBooksTheInfiltration) {
+  soil_cells soil(3);
+  soil.boundary_flag = 1;
+  for (int i = 1; i <= 3; ++i) soil.h[i] = 0.01;
+  soil.boundary[1] = 2;
+  soil.boundary[2] = 9;
+  soil.boundary[3] = 8;  // infiltrates like any cell
+  soil.infiltrate(600.0);
+  EXPECT_EQ(soil.h[1], 0.01);
+  EXPECT_EQ(soil.h[2], 0.01);
+  EXPECT_NEAR(soil.h[3], 0.007138785, 5e-10);
+  const double f = soil.rate[1] / 3.6e5;
+  EXPECT_DOUBLE_EQ(soil.boundary_volume, 2.0 * f * 600.0 * 100.0);
+  EXPECT_EQ(soil.F[1], soil.F[3]);
+}
+
+TEST(GreenAmpt, AreaReductionScalesTheRateAndZeroDeficitInfiltratesAtK) {
+  soil_cells soil(2);
+  soil.h[1] = 0.01;
+  soil.h[2] = 0.01;
+  soil.theta_i[2] = 0.45;  // no moisture deficit: the rate is K
+  soil.area_reduction = 1;
+  soil.factor[1] = 0.5;
+  soil.infiltrate(600.0);
+  EXPECT_NEAR(soil.rate[1], 0.5 * 1.716729, 5e-7);
+  EXPECT_NEAR(soil.rate[2], 1e-6 * 3.6e5, 1e-12);
+}
+
+}  // namespace
