@@ -86,6 +86,7 @@ void infiltration_arrays(main_var_struct& s, long n) {
     VESKA_REAL(Ws1_L2);
     VESKA_REAL(sm_inf_depth);
     if (s.gw_simulation != 0) VESKA_REAL(gw_inf_redist_theta);
+    if (s.water_table != 0) VESKA_REAL(exfiltrate);
   }
   if (s.sacramento != 0 && s.topo_index != 0) VESKA_REAL(topo_dex);
   if (s.inf_multi_layer != 0 || s.inf_richards != 0) VESKA_INTEGER(soiltype);

@@ -169,6 +169,21 @@ void veska_sim::Read_Overland_Roughness() {
   fill(s.roughness_exp, n, 0.0);
 }
 
+void veska_sim::Copy_Overland_Roughness_Values() {
+  main_var_struct& s = *state;
+  if (s.snow_roughness == 0) return;
+  if (s.snow_darcy_on != 0) {
+    s.snow_roughness = 0;
+    std::puts("Both manning and darcy flow are turned on for when snow is present ");
+    std::puts("Turning off manning flow for when snow is present.  Darcy still turned on. ");
+    return;
+  }
+  s.snow_roughness_n = s.options.snow_roughness_value;
+  // The snow-free roughness, which cells get back once their snow has gone.
+  d_alloc(&s.dist_rough_copy, s.cell_count, "dist_rough_copy");
+  for (int64_t i = 1; i <= s.cell_count; ++i) s.dist_rough_copy[i] = s.dist_rough[i];
+}
+
 void veska_sim::main_BuildCheckConnectivity() {
   main_var_struct& s = *state;
   if (s.super_quiet == 0 && mpidata.GetMyId() == 0 && s.calibration_quiet != 1) {
@@ -236,9 +251,11 @@ void veska_sim::compute_OV_VOLSTART() {
 void veska_sim::Read_Theta_Locations() {
   main_var_struct& s = *state;
   if (s.in_theta_location != 1) return;
+  // Node numbers can only be checked against the Richards soil columns, which are not read yet.
   if (s.inf_richards != 0) {
-    std::fputs("veska: Read_Theta_Locations for Richards columns is not built yet.\n", stderr);
-    return;
+    err.message << "The Richards form of the theta location file " << s.in_theta_location_file
+                << " needs the Richards soil columns, whose reader is not built yet.\n";
+    throw 400;
   }
   // The pair lists are only needed here; they go on every way out, also when a check throws.
   struct pair_lists {
@@ -287,6 +304,72 @@ void veska_sim::Read_Theta_Locations() {
   std::fputs("\n", out);
 }
 
+namespace {
+
+// Every cell starts snow-free with the snow model's parameter values of the run.
+void snow_state_defaults(main_var_struct& s) {
+  s.snow_model_params[3] = 3.0;
+  s.snow_model_params[4] = 0.67;
+  s.snow_model_params[8] = 3600.0;
+  s.snow_model_params[10] = 0.077;
+  const bool swe_given = s.options.init_swe_depth_kind != 0;
+  for (int64_t j = 1; j <= s.cell_count; ++j) {
+    for (int64_t k = 1; k <= 23; ++k) s.sn_stat[j][k] = 0.0;
+    s.sn_stat[j][16] = 3.0;
+    s.sn_stat[j][10] = 0.67;
+    for (int64_t k = 1; k <= 10; ++k) s.snap_veska_params[j][k] = s.snow_model_params[k];
+    s.snap_veska_params[j][11] = s.snow_model_params[10];
+    s.Snowpack_Temp[j] = 0.0;
+    s.Snowpack_Density[j] = 0.0;
+    s.Prev_Timestep_Temp[j] = 0.0;
+    for (int64_t k = 1; k <= 51; ++k) {
+      for (int64_t l = 1; l <= 5; ++l) s.wave[j][k][l] = 0.0;
+    }
+    for (int64_t k = 1; k <= 6; ++k) {
+      for (int64_t l = 1; l <= 3; ++l) s.Melt_Waves[j][k][l] = 0.0;
+    }
+    s.CFGI[j] = 0.0;
+    if (!swe_given) {
+      s.snowdepth[j] = 0.0;
+      s.snowdepth_m[j] = 0.0;
+    } else if (s.snow_no_infiltrate != 0 && s.snowdepth[j] > 0.0) {
+      s.snow_no_infil_cell[j] = 1;
+    }
+  }
+}
+
+// The soil-moisture zone of a redistribution soil above the water table; returns its water, cm.
+double soil_moisture_zone(main_var_struct& s, int64_t j) {
+  s.yes_exfil[j] = 0;
+  s.L1L2_Flux[j] = 0.0;
+  s.soil_depth[j] = s.soil_moist_depth;
+  if (s.water_table != 0) {
+    s.exfiltrate[j] = 0.0;
+    if (s.elevgw[j] >= s.elev[j]) {
+      s.thi[j] = s.phi_map[j];
+      s.soil_depth[j] = 0.0;
+      if (s.chan_lakes == 0 || s.lake_mask[j] == 0) {
+        s.yes_exfil[j] = 1;
+        s.sat_source_cell[j] = 1;
+        s.surface_saturated = 1;
+      }
+    } else if (s.elev[j] - s.elevgw[j] < s.soil_moist_depth / 100.0) {
+      s.soil_depth[j] = (s.elev[j] - s.elevgw[j]) * 100.0;
+    }
+    if (s.gw_simulation != 0) {
+      s.gw_inf_redist_theta[j] = s.gw_array_porosity[j] * s.single_unsat_sat;
+    }
+  }
+  const double depth = s.soil_depth[j];
+  s.Ws1[j] = s.thi[j] * depth;
+  const double top = depth > s.top_layer_depth ? s.top_layer_depth : depth;
+  s.Ws1_L1[j] = s.thi[j] * top;
+  s.Ws1_L2[j] = s.thi[j] * (depth - top);
+  return s.Ws1[j];
+}
+
+}  // namespace
+
 void veska_sim::main_infil_init() {
   main_var_struct& s = *state;
   const bool any = s.inf_richards != 0 || s.inf_redistribution != 0 || s.inf_multi_layer != 0 ||
@@ -295,13 +378,18 @@ void veska_sim::main_infil_init() {
     if (s.top_layer_depth < 1e-16) s.top_layer_depth = s.soil_moist_depth;
     if (s.mixing_layer_depth < 1e-16) s.mixing_layer_depth = s.top_layer_depth;
   }
-  if (any && (s.inf_moisture_state != 0 || s.inf_richards != 0 || s.inf_multi_layer != 0)) {
-    std::fputs("veska: main_infil_init for soil-moisture accounting, multi-layer and Richards "
-               "soils is not built yet.\n",
-               stderr);
+  // The Richards soil column and the layered soil table are read by start-up readers that
+  // are not built, so the branches that need them stop instead of starting from zeros.
+  if (s.inf_richards != 0) {
+    err.message << "Richards infiltration needs the soil column of every cell (THETA, DZ, "
+                   "numcells), whose reader is not built yet.\n";
+    throw 400;
   }
-  if (s.long_term != 0) {
-    std::fputs("veska: main_infil_init for the snow state is not built yet.\n", stderr);
+  if (any && (s.inf_multi_layer != 0 ||
+              (s.inf_moisture_state != 0 && s.inf_redistribution == 0))) {
+    err.message << "Multi-layer Green-Ampt and soil-moisture accounting without redistribution "
+                   "need the layered soil table, whose reader is not built yet.\n";
+    throw 400;
   }
   // The per-soil tables behind the maps are never filled, so plain Green-Ampt needs its maps.
   if (s.inf_green_ampt == 1 && s.inf_redistribution == 0 &&
@@ -312,6 +400,8 @@ void veska_sim::main_infil_init() {
     throw 400;
   }
   const int64_t n = s.cell_count;
+  const double area = s.grid_size * s.grid_size;
+  double zone_volume = 0.0;
   if (any) s.infdep_b.assign(static_cast<size_t>(n + 1), 0.0);
   for (int64_t j = 1; j <= n; ++j) {
     if (s.gw_simulation != 0 && s.qrecharge != nullptr) s.qrecharge[j] = 0.0;
@@ -329,11 +419,21 @@ void veska_sim::main_infil_init() {
       s.teta_n[j] = s.thi[j];
       s.surf[j] = s.thi[j];
     }
+    if (s.inf_moisture_state != 0) zone_volume += soil_moisture_zone(s, j) / 100.0 * area;
     if (s.inf_multi_layer == 1 && s.wetdep != nullptr) s.wetdep[j] = 0.0;
   }
-  const double area = s.grid_size * s.grid_size;
+  if (s.long_term != 0) snow_state_defaults(s);
+  s.init_simple_soil_volume = zone_volume;
+  double soil_volume = 0.0;
   s.init_gw_volume = 0.0;
   for (int64_t j = 1; j <= n; ++j) {
+    if (s.inf_moisture_state != 0) {
+      const double below = s.gw_simulation != 0 ? s.elev[j] - s.elevgw[j] : 0.0;
+      const bool deep = s.gw_simulation != 0 && below >= s.soil_depth[j] / 100.0;
+      soil_volume += (deep ? (below - s.soil_depth[j] / 100.0) * s.gw_inf_redist_theta[j] : 0.0) *
+                         area +
+                     s.Ws1[j] / 100.0 * area;
+    }
     if (s.gw_simulation != 0 && s.elevgw != nullptr && s.bottom_elev != nullptr &&
         s.gw_array_porosity != nullptr) {
       s.init_gw_volume += (s.elevgw[j] - s.bottom_elev[j]) * s.gw_array_porosity[j] * area;
@@ -353,4 +453,5 @@ void veska_sim::main_infil_init() {
     }
     s.ov_lake_volume_init += depth * area;
   }
+  if (s.inf_moisture_state != 0) s.init_soil_volume = soil_volume;
 }

@@ -70,8 +70,6 @@ void veska_sim::Read_Retention_Depth() {
   not_built_when(state->reten_depth, "Read_Retention_Depth");
 }
 
-void veska_sim::Copy_Overland_Roughness_Values() {}
-
 void veska_sim::Read_Ovr_Flow_Block() {
   not_built_when(state->ovr_flow_block, "Read_Ovr_Flow_Block");
 }
@@ -108,25 +106,25 @@ void veska_sim::Read_Sediments() { not_built_when(state->soil_erosion, "Read_Sed
 
 void veska_sim::Read_BMPs() { not_built_when(state->ov_BMP, "Read_BMPs"); }
 
-void veska_sim::Read_New_Streams() { not_built_when(state->new_streams, "Read_New_Streams"); }
-
 void veska_sim::Setup_Superlink_Info() { not_built("Setup_Superlink_Info"); }
 
 void veska_sim::Setup_Drain_Info() { not_built("Setup_Drain_Info"); }
 
 void veska_sim::Setup_GIPL() {
-  not_built_when(state->options.permafrost_gipl != 0 || state->options.multi_layer_infil_gipl != 0,
-                 "Setup_GIPL");
+  if (state->options.permafrost_gipl == 0 && state->options.multi_layer_infil_gipl == 0) return;
+  Read_Permafrost_Mask();
+  if (err.stop == 1) throw -1;
+  err.message << "The permafrost soil table reader (Read_Permafrost_Soil) is not built yet.\n";
+  throw 400;
 }
 
 void veska_sim::main_setup_hmet_elevation_adjustments() {
-  not_built_when(state->orogvar_hmet, "main_setup_hmet_elevation_adjustments");
+  if (state->long_term == 0) return;
+  // The band assignment is what the member is for; without it the bands stay unset.
+  err.message << "The elevation bands of the cells cannot be assigned: "
+                 "Assign_Elevation_Bands_to_Cells is not built yet.\n";
+  throw 400;
 }
 
 void veska_sim::main_yrm_init() { not_built_when(state->yrm, "main_yrm_init"); }
 
-void veska_sim::main_channel_init() { not_built_when(state->chan_explicit, "main_channel_init"); }
-
-void veska_sim::main_update_stream_head_bound() {
-  not_built_when(state->head_bound, "main_update_stream_head_bound");
-}

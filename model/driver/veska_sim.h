@@ -109,6 +109,8 @@ class veska_sim {
   void Read_Theta_Locations();
   void Read_BMPs();
   void Read_New_Streams();
+  void Read_Channel_Hotstart();
+  void Setup_GST_Info();
   void Setup_Superlink_Info();
   void Setup_Drain_Info();
   void Setup_GIPL();

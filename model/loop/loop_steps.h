@@ -37,6 +37,11 @@ void mainloop_superlink_routing(main_var_struct& state, err_struct& err);
 void mainloop_groundwater(main_var_struct& state, err_struct& err);
 void mainloop_overland_lakes(main_var_struct& state, err_struct& err);
 void mainloop_channel_routing(main_var_struct& state, err_struct& err);
+// Seconds the channel step routes: the clock difference, or chan_interval when it is 1e-6 days
+// or less.
+double channel_step_interval(const main_var_struct& state);
+// The fixed outlet depth of the stream head boundary into the outlet node of the last link.
+void write_stream_head_bound(main_var_struct& state);
 void mainloop_channel_point_inputs(main_var_struct& state, err_struct& err);
 void mainloop_trap_hyd_peak(main_var_struct& state, err_struct& err);
 void mainloop_screen_output(main_var_struct& state, err_struct& err);

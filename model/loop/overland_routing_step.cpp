@@ -206,6 +206,11 @@ void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
   const double dt = (s.current_time - s.ov_last_time) * 86400.0;
   s.ov_flowing = 0;
   s.ov_wet = 0;
+  if (s.long_term != 0 && s.snow_roughness == 1) {
+    for (int64_t i = 1; i <= s.cell_count; ++i) {
+      s.dist_rough[i] = s.snowdepth[i] > 1e-16 ? s.snow_roughness_n : s.dist_rough_copy[i];
+    }
+  }
 
   double active = 0.0;
   const int64_t flowing = scan(

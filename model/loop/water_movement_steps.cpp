@@ -36,10 +36,6 @@ void mainloop_superlink_routing(main_var_struct&, err_struct&) {}
 
 void mainloop_groundwater(main_var_struct&, err_struct&) {}
 
-void mainloop_channel_routing(main_var_struct&, err_struct&) {}
-
-void mainloop_channel_point_inputs(main_var_struct&, err_struct&) {}
-
 // The actions at an event's end (the land-management exchange and the channel bed update) come
 // with their subsystems; the event cycle needs only the end flag cleared.
 void mainloop_event_over(main_var_struct& state, err_struct&) { state.event_over = 0; }

@@ -48,6 +48,7 @@
   X(albedo_w_snow, "albedo_w_snow") X(temper_gridded_sum, "temper_gridded_sum")               \
   X(icep_stor, "icep_stor") X(icep_coef, "icep_coef") X(icep_dep, "icep_dep")                 \
   X(ri_eff, "ri_eff") X(retent_dep, "retent_dep") X(dist_rough, "dist_rough")                 \
+  X(dist_rough_copy, "dist_rough_copy")                                                      \
   X(roughness_exp, "roughness_exp") X(ov_mann_exp, "ov_mann_exp")
 
 // One-dimensional arrays of 64-bit integers: per-cell arrays, the Richards lists and the

@@ -28,8 +28,9 @@ void read_sediment_class(char* line, double& spec_grav, double& part_diam, doubl
   daReadDouble(line, f_bind);
   char name[kTokenLength];
   if (!daReadString(line, name)) return;
-  std::strncpy(output_filename, name, kOutputNameSize - 1);
-  output_filename[kOutputNameSize - 1] = '\0';
+  const std::size_t length = strnlen(name, kOutputNameSize - 1);
+  std::memcpy(output_filename, name, length);
+  output_filename[length] = '\0';
 }
 
 }  // namespace

@@ -55,13 +55,15 @@ void main_var_struct::release_owned() {
                       &numhts, &gst_ncellsingrid}) {
     l_free(list);
   }
-  for (double** list : {&strick, &ht_spc}) d_free(list);
+  for (double** list : {&strick, &ht_spc, &chan_point_Q}) d_free(list);
+  l_free(&chan_point_address);
   for (long*** table : {&uslinks, &table_num, &con_vect, &gst_link, &gst_node, &gst_gnum,
                         &gst_row, &gst_col}) {
     l2_free(table);
   }
   for (double*** table :
-       {&conv, &dconv, &topw, &chan_node_depth, &qlat, &qriv, &Fr, &qp_vol, &qp_vol_sed, &bottom,
+       {&conv, &dconv, &topw, &chan_node_depth, &yp_max_flood, &area_old, &stdummy, &qlat, &qriv,
+        &Fr, &qp_vol, &qp_vol_sed, &bottom,
         &bankfull_dep, &sslope, &sslope2, &max_eros, &lnx, &lny, &Krb, &Mrb, &xarea, &xtw, &xk,
         &xp, &xi1, &xdkda, &gst_pct, &gst_sac_weight, &gst_Vlat, &gst_qlat}) {
     d2_free(table);

@@ -483,6 +483,9 @@ struct main_var_struct {
   int64_t ov_transport_buffer = 1;
   VESKA_RUN_VALUES(VESKA_DECLARE_VALUE)
   double snow_darcy = -1.0;  // replaced only when the project gives it
+  double snow_roughness_n = 0.0;  // Manning n of cells under snow
+  // The snow model's ten parameter values, 1-based.
+  double snow_model_params[11] = {0.0, 0.0, 0.0, 0.0, 0.0, 10.0, 3.0, 0.0, 0.0, 1.0, 0.0};
   double current_time = 0.0;  // the simulation clock, Julian days
 
   // 7: overland constituent arrays
@@ -816,6 +819,10 @@ struct main_var_struct {
   double** dconv = nullptr;
   double** topw = nullptr;
   double** chan_node_depth = nullptr;  // chan_depth of the kernels (a run switch has the name)
+  double** yp_max_flood = nullptr;
+  double** area_old = nullptr;
+  double** stdummy = nullptr;
+  int64_t head_links = 0;
   double** qlat = nullptr;
   double** qriv = nullptr;
   double** Fr = nullptr;
@@ -916,6 +923,16 @@ struct main_var_struct {
   int64_t flush_count = 0;
   int64_t stream_pointsource = 0;
   int64_t chan_point_on = 0;
+  // Channel point inputs: the next record's date, the points' flat node slots and discharges
+  // (owned, 1-D allocators), and the records applied so far.
+  double chan_point_next_time = 0.0;
+  long chan_point_year = 0, chan_point_month = 0, chan_point_day = 0, chan_point_hour = 0,
+       chan_point_minute = 0;
+  long num_points = 0;
+  long num_records = 0;
+  long chan_point_count = 0;
+  long* chan_point_address = nullptr;
+  double* chan_point_Q = nullptr;
   int64_t snow_fell = 0;
   int64_t melt_present = 0;
   int64_t bmp_outflow_active = 0;  // a BMP released water in the last BMP step

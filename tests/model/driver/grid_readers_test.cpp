@@ -210,6 +210,39 @@ TEST_F(GridReadersTest, PermafrostMaskIsReadAsIdsOrRefusedWhenMissing) {
   EXPECT_NE(out.find("In map pm.asc category 2 has 1 values\n"), std::string::npos);
 }
 
+TEST_F(GridReadersTest, PermafrostSetUpReadsTheMaskThenStopsWithoutTheSoilTable) {
+  grid_sim g(3, 4, 10.0);
+  g.read_fixture_grid();
+  main_var_struct& s = g.state();
+  g.sim.Setup_GIPL();  // not asked for: nothing happens
+  EXPECT_EQ(s.permaf_mask, nullptr);
+
+  s.options.multi_layer_infil_gipl = 1;
+  std::strcpy(s.options.gipl_file, "pm.asc");
+  write("pm.asc", grid_fixture::cell_map("1", "2", "0", "1"));
+  g.sim.err.message.str("");
+  int code = 0;
+  ::testing::internal::CaptureStdout();
+  try {
+    g.sim.Setup_GIPL();
+  } catch (int thrown) {
+    code = thrown;
+  }
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 400);
+  EXPECT_NE(s.permaf_mask, nullptr);
+  EXPECT_EQ(g.sim.err.message.str(),
+            "The permafrost soil table reader (Read_Permafrost_Soil) is not built yet.\n");
+}
+
+TEST_F(GridReadersTest, ElevationBandsOfLongTermRunsStopUntilTheirAssignmentIsBuilt) {
+  grid_sim g(3, 4, 10.0);
+  g.sim.main_setup_hmet_elevation_adjustments();  // short-term runs have no bands
+  g.state().long_term = 1;
+  EXPECT_THROW(g.sim.main_setup_hmet_elevation_adjustments(), int);
+  EXPECT_NE(g.sim.err.message.str().find("Assign_Elevation_Bands_to_Cells"), std::string::npos);
+}
+
 TEST_F(GridReadersTest, OpenErrorFollowsEarlierTextInTheMessage) {
   grid_sim g(3, 4, 10.0);
   g.sim.err.message << "Warning: earlier\n";

@@ -128,6 +128,34 @@ TEST_F(OverlandStartupTest, RoughnessMustBePositive) {
             "didn't assign an index map or your index map has invalid zero values\n");
 }
 
+TEST_F(OverlandStartupTest, SnowRoughnessKeepsTheSnowFreeRoughnessUnlessDarcyFlowIsOn) {
+  main_var_struct& s = grid(2, 2, 10.0);
+  d_alloc(&s.dist_rough, 5, "rough");
+  for (long i = 1; i <= 4; ++i) s.dist_rough[i] = 0.01 * static_cast<double>(i);
+  ASSERT_EQ(call(&veska_sim::Copy_Overland_Roughness_Values), 0);
+  EXPECT_EQ(s.dist_rough_copy, nullptr);
+
+  s.snow_roughness = 1;
+  s.options.snow_roughness_value = 0.2;
+  ASSERT_EQ(call(&veska_sim::Copy_Overland_Roughness_Values), 0);
+  EXPECT_EQ(s.snow_roughness_n, 0.2);
+  ASSERT_NE(s.dist_rough_copy, nullptr);
+  for (long i = 1; i <= 4; ++i) EXPECT_EQ(s.dist_rough_copy[i], s.dist_rough[i]) << i;
+
+  // Darcy flow under snow wins over the snow roughness.
+  veska_sim other;
+  main_var_struct& d = *other.state;
+  d.snow_roughness = 1;
+  d.snow_darcy_on = 1;
+  testing::internal::CaptureStdout();
+  other.Copy_Overland_Roughness_Values();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Both manning and darcy flow are turned on for when snow is present \nTurning off "
+            "manning flow for when snow is present.  Darcy still turned on. \n");
+  EXPECT_EQ(d.snow_roughness, 0);
+  EXPECT_EQ(d.dist_rough_copy, nullptr);
+}
+
 TEST_F(OverlandStartupTest, SnowParametersTakeTheirDefaultsInLongTermRunsOnly) {
   main_var_struct& s = grid(2, 2, 10.0);
   ASSERT_EQ(call(&veska_sim::Setup_NWSRFS_Ret), 0);
@@ -141,6 +169,108 @@ TEST_F(OverlandStartupTest, SnowParametersTakeTheirDefaultsInLongTermRunsOnly) {
     EXPECT_EQ(s.MF_Max[i], 1.2) << i;
     EXPECT_EQ(s.SCF[i], 1.0) << i;
     EXPECT_EQ(s.PLWHC[i], 0.05) << i;
+  }
+}
+
+TEST_F(OverlandStartupTest, LongTermCellsStartSnowFreeWithTheSnowModelDefaults) {
+  main_var_struct& s = grid(2, 2, 10.0);
+  const long n = s.cell_count;
+  s.long_term = 1;
+  for (double** a : {&s.Snowpack_Temp, &s.Snowpack_Density, &s.Prev_Timestep_Temp, &s.CFGI,
+                     &s.snowdepth, &s.snowdepth_m}) {
+    d_alloc(a, n, "snow");
+  }
+  l_alloc(&s.snow_no_infil_cell, n, "snow_no_infil_cell");
+  d2_alloc(n, 23, &s.sn_stat, "sn_stat");
+  d2_alloc(n, 11, &s.snap_veska_params, "snap_veska_params");
+  d3_alloc(n, 51, 5, &s.wave, "wave");
+  d3_alloc(n, 6, 3, &s.Melt_Waves, "Melt_Waves");
+  s.snowdepth[2] = 0.3;
+  s.wave[3][51][5] = 1.0;
+  ASSERT_EQ(call(&veska_sim::main_infil_init), 0) << sim_.err.message.str();
+  const double params[12] = {0, 0, 0, 3.0, 0.67, 10.0, 3.0, 0, 3600.0, 1.0, 0.077, 0.077};
+  for (long j = 1; j <= n; ++j) {
+    for (long k = 1; k <= 23; ++k) {
+      EXPECT_EQ(s.sn_stat[j][k], k == 16 ? 3.0 : k == 10 ? 0.67 : 0.0) << j << " " << k;
+    }
+    for (long k = 1; k <= 11; ++k) EXPECT_EQ(s.snap_veska_params[j][k], params[k]) << k;
+    EXPECT_EQ(s.snowdepth[j], 0.0) << j;
+  }
+  EXPECT_EQ(s.wave[3][51][5], 0.0);
+
+  // A given initial snow keeps its depth and can bar infiltration.
+  s.options.init_swe_depth_kind = 3;
+  s.snow_no_infiltrate = 1;
+  s.snowdepth[2] = 0.3;
+  ASSERT_EQ(call(&veska_sim::main_infil_init), 0);
+  EXPECT_EQ(s.snowdepth[2], 0.3);
+  EXPECT_EQ(s.snow_no_infil_cell[2], 1);
+  EXPECT_EQ(s.snow_no_infil_cell[1], 0);
+}
+
+TEST_F(OverlandStartupTest, SoilMoistureZoneEndsAtTheWaterTable) {
+  main_var_struct& s = grid(2, 2, 10.0);
+  const long n = s.cell_count;
+  s.inf_redistribution = 1;
+  s.inf_moisture_state = 1;
+  s.water_table = 1;
+  s.chan_lakes = 1;
+  s.top_layer_depth = 10.0;
+  for (double** a : {&s.thi, &s.phi_map, &s.surf, &s.teta_n, &s.vinf_n, &s.L1L2_Flux,
+                     &s.soil_depth, &s.Ws1, &s.Ws1_L1, &s.Ws1_L2, &s.exfiltrate, &s.elevgw}) {
+    d_alloc(a, n, "soil");
+  }
+  for (long** a : {&s.iter_pond_1, &s.iter_n, &s.no_wat_prof, &s.iter_i_less_k, &s.yes_exfil,
+                   &s.sat_source_cell, &s.lake_mask}) {
+    l_alloc(a, n, "soil");
+  }
+  // Water table at the ground, above it in a channel lake, 0.2 m and 1 m below it.
+  const double below[5] = {0, 0.0, -0.5, 0.2, 1.0};
+  for (long j = 1; j <= n; ++j) {
+    s.elev[j] = 100.0;
+    s.elevgw[j] = 100.0 - below[j];
+    s.thi[j] = 0.25;
+    s.phi_map[j] = 0.45;
+  }
+  s.lake_mask[2] = 1;
+  ASSERT_EQ(call(&veska_sim::main_infil_init), 0) << sim_.err.message.str();
+  const double depth[5] = {0, 0.0, 0.0, 20.0, 40.0};
+  double water = 0.0;
+  for (long j = 1; j <= n; ++j) {
+    EXPECT_NEAR(s.soil_depth[j], depth[j], 1e-9) << j;
+    EXPECT_DOUBLE_EQ(s.Ws1_L1[j] + s.Ws1_L2[j], s.Ws1[j]) << j;
+    water += s.Ws1[j] / 100.0 * 100.0;
+  }
+  EXPECT_EQ(s.thi[1], 0.45);
+  EXPECT_EQ(s.yes_exfil[1], 1);
+  EXPECT_EQ(s.yes_exfil[2], 0);  // a channel lake does not seep
+  EXPECT_EQ(s.surface_saturated, 1);
+  EXPECT_DOUBLE_EQ(s.Ws1_L1[4], 2.5);
+  EXPECT_DOUBLE_EQ(s.Ws1_L2[4], 7.5);
+  // 0.25 of 0.2 m and of 0.4 m on 100 m2.
+  EXPECT_NEAR(water, 15.0, 1e-9);
+  EXPECT_NEAR(s.init_soil_volume, water, 1e-12);
+  EXPECT_NEAR(s.init_simple_soil_volume, water, 1e-12);
+}
+
+TEST_F(OverlandStartupTest, InfiltrationWithoutItsSoilInputsStopsTheStartUp) {
+  grid(2, 2, 10.0);
+  struct method {
+    int64_t main_var_struct::*flag;
+    const char* named;
+  };
+  for (const method& m : {method{&main_var_struct::inf_richards, "THETA, DZ"},
+                          method{&main_var_struct::inf_multi_layer, "layered soil table"}}) {
+    veska_sim sim;
+    (*sim.state).*m.flag = 1;
+    int code = 0;
+    try {
+      sim.main_infil_init();
+    } catch (int thrown) {
+      code = thrown;
+    }
+    EXPECT_EQ(code, 400) << m.named;
+    EXPECT_NE(sim.err.message.str().find(m.named), std::string::npos) << sim.err.message.str();
   }
 }
 
@@ -175,6 +305,11 @@ TEST_F(OverlandStartupTest, ThetaLocationsBecomeCellsAndTheOutputHeader) {
   EXPECT_EQ(locations("2\n1 1\n"), 400);
   EXPECT_NE(sim_.err.message.str().find("Premature end of file"), std::string::npos)
       << sim_.err.message.str();
+
+  // Richards node lists wait for the soil columns they point into.
+  s.inf_richards = 1;
+  EXPECT_EQ(locations("1\n2 3 1\n4 \n"), 400);
+  EXPECT_NE(sim_.err.message.str().find("Richards soil columns"), std::string::npos);
 }
 
 }  // namespace

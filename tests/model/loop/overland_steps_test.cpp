@@ -91,6 +91,30 @@ TEST_F(OverlandStepsTest, RoutingActsOnlyWhenDueAndRoutesOnlyMovingWater) {
   EXPECT_EQ(s.ov_next_time, s.current_time + s.ov_interval_days);
 }
 
+TEST_F(OverlandStepsTest, SnowCoveredCellsTakeTheSnowRoughnessInLongTermRuns) {
+  main_var_struct& s = *s_;
+  for (double** a : {&s.snowdepth, &s.dist_rough_copy}) d_alloc(a, kCells, "snow");
+  for (long i = 1; i <= kCells; ++i) s.dist_rough_copy[i] = 0.03;
+  s.snowdepth[2] = 0.1;
+  s.snowdepth[3] = 1e-17;  // a trace of snow is no snow
+  s.snow_roughness = 1;
+  s.snow_roughness_n = 0.4;
+  s.raining = 1;
+  // A short-term run keeps its roughness.
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+  EXPECT_EQ(s.dist_rough[2], 0.05);
+
+  s.long_term = 1;
+  s.ov_next_time = s.current_time;
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+  for (long i = 1; i <= kCells; ++i) EXPECT_EQ(s.dist_rough[i], i == 2 ? 0.4 : 0.03) << i;
+  // Once the snow has gone the snow-free roughness comes back.
+  s.snowdepth[2] = 0.0;
+  s.ov_next_time = s.current_time;
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+  EXPECT_EQ(s.dist_rough[2], 0.03);
+}
+
 TEST_F(OverlandStepsTest, OutletVolumeBecomesTheDischargeAndBothOutflowTotals) {
   main_var_struct& s = *s_;
   l2_alloc(4, 6, &s.mask, "mask");

@@ -1,0 +1,179 @@
+// Start-up of the channel network: the channel input and grid-stream files, the node work
+// arrays of the routing step and every node's initial water level.
+#include <cstdio>
+#include <string>
+
+#include "allocators.h"
+#include "c_format.h"
+#include "chan_point_input.h"
+#include "channel_input.h"
+#include "dates.h"
+#include "channel_state_views.h"
+#include "elevation_series.h"
+#include "ex_section.h"
+#include "err_struct.h"
+#include "link_type.h"
+#include "loop_steps.h"
+#include "model_state.h"
+#include "replace_io.h"
+#include "startup_readers.h"
+#include "time_series.h"
+#include "token_readers.h"
+#include "veska_sim.h"
+
+namespace {
+
+// Parts of the channel start-up that other pieces build: a run that asks for one stops here.
+void stop_unless_built(err_struct& err, int64_t option, const char* part) {
+  if (option == 0) return;
+  err.message << "\nThe channel start-up cannot set up " << part << ": it is not built yet.\n";
+  throw 400;
+}
+
+}  // namespace
+
+void veska_sim::Read_New_Streams() {
+  main_var_struct& s = *state;
+  if (s.chan_explicit == 0) return;
+  startup_readers::announce(
+      s, c_format<const char*>("reading channel input data from file %s\n", s.channel_input_file));
+  chan_input_options options;
+  options.quiet = s.calibration_quiet == 1 ? 1 : 0;
+  options.super_quiet = s.super_quiet;
+  if (s.new_streams != 0) options.grid_stream = &s.stream_cell_fp;
+  chan_input_result result;
+  read_chan_input(s.channel_input_fp, s, options, result, elev_series.get(), time_series.get(),
+                  s.rio);
+  if (err.code != 0) return;
+  stop_unless_built(err, s.chan_lakes, "channel lakes");
+  stop_unless_built(err, s.nutrients, "stream nutrients");
+  stop_unless_built(err, s.channel_sediment, "channel sediment");
+  stop_unless_built(err, s.chan_con_trans, "channel contaminants");
+
+  const long nd = static_cast<long>(s.maxnodes + 1);
+  const long ld = static_cast<long>(s.links + 1);
+  d2_alloc(nd, ld, &s.yp_max_flood, "yp_max_flood");
+  for (double*** table : {&s.chan_node_depth, &s.area, &s.area_old, &s.conv, &s.dconv,
+                          &s.stdummy, &s.topw}) {
+    if (*table == nullptr) d2_alloc(nd, ld, table, "channel node table");
+  }
+  Read_Channel_Hotstart();
+  if (s.stream_loss != 0 && s.qriv == nullptr) d2_alloc(nd, ld, &s.qriv, "qriv");
+
+  Read_Hydrograph_Locations();
+  Read_gwflux_Locations();
+  Read_celldepdis_Locations();
+  Read_Sedograph_Locations();
+
+  s.head_links = 0;
+  for (long k = 1; k <= s.links; ++k) {
+    if (s.ndep[k] == 0) ++s.head_links;
+  }
+  if (s.con_vect == nullptr) l2_alloc(nd, ld, &s.con_vect, "con_vect");
+  if (s.qlat == nullptr) d2_alloc(nd, ld, &s.qlat, "qlat");
+
+  if (s.calibration_quiet != 1) std::puts("Setting up the grid-stream data... ");
+  Setup_GST_Info();
+  if (s.super_quiet == 0 && s.calibration_quiet != 1) std::puts("done.");
+  std::fputs("veska: the channel network checks are not built yet.\n", stderr);
+}
+
+// Initial water level of every stream node: from the depth hotstart, else a dry bed.
+void veska_sim::Read_Channel_Hotstart() {
+  main_var_struct& s = *state;
+  for (long k = 1; k <= s.links; ++k) {
+    if (is_lake_or_structure(s.ltype[k])) continue;
+    if (s.read_chan_hotstart == 0) {
+      for (long i = 1; i <= s.nx1[k]; ++i) {
+        s.yp[i][k] = s.bel[i][k];
+        s.qp[i][k] = 0.0;
+      }
+      continue;
+    }
+    for (long i = 1; i <= s.nx[k]; ++i) {
+      std::string line(kLineLength, '\0');
+      double level = 0.0;
+      double area = 0.0;
+      int64_t ignored = 0;
+      if (!s.rio->GetLine(line.data(), s.chan_hotstart_depth_in_fp) ||
+          !daReadLong(line.data(), ignored) || !daReadLong(line.data(), ignored) ||
+          !daReadDouble(line.data(), level)) {
+        throw_file_premature_EOF_error("channel depth hotstart",
+                                       s.chan_hotstart_depth_in_fp.name());
+      }
+      s.yp[i][k] = level;
+      if (daReadDouble(line.data(), area)) s.area[i][k] = area;
+      double depth = s.yp[i][k] - s.bel[i][k];
+      if (depth < 0.0) {
+        s.yp[i][k] = s.bel[i][k];
+        depth = 0.0;
+      }
+      s.chan_node_depth[i][k] = depth;
+      if (depth > 1e-16) s.chan_continuous = 1;
+    }
+  }
+}
+
+void veska_sim::Setup_GST_Info() {
+  main_var_struct& s = *state;
+  if (s.new_streams == 0) return;
+  for (long k = 1; k <= s.links; ++k) {
+    if (is_lake_or_structure(s.ltype[k])) continue;
+    if (s.chan_dx[k] < 0.0001) {
+      err.message << "\nYour channel node spacing is " << s.chan_dx[k] << " in link " << k << "\n"
+                  << "You must specify a realistic value.\n";
+      throw 400;
+    }
+  }
+  if (s.gst_qlat == nullptr) {
+    d2_alloc(static_cast<long>(s.n_stream_cells + 1), static_cast<long>(s.max_nodes_in_cell + 1),
+             &s.gst_qlat, "gst_qlat");
+  }
+}
+
+// Section state of every node from its start level, and the channel volume the run starts with.
+void veska_sim::main_channel_init() {
+  main_var_struct& s = *state;
+  if (s.head_bound != 0) {
+    stop_unless_built(err, s.bound_ts, "a stream head series");
+    main_update_stream_head_bound();
+    s.chan_continuous = 1;
+  }
+  if (s.chan_explicit == 0) return;
+  chan_network net = channel_network_of(s);
+  chan_node_state node_state = channel_node_state_of(s);
+  long exceeded = 0;
+  ex_section(net, node_state, kSectionFromDepth, &exceeded, &err);
+  if (err.code != 0) return;
+  for (long k = 1; k <= s.links; ++k) {
+    if (is_structure_lake_or_flooded(s.ltype[k])) continue;
+    for (long i = 1; i <= s.nx[k]; ++i) s.init_chan_volume += s.chan_dx[k] * s.area[i][k];
+  }
+  if (s.chan_point_input_file[0] == '\0') return;
+  const char* name = s.chan_point_input_file;
+  if (!s.chan_point_input_fp.open(name, "r")) {
+    err.message << "Can't open " << name << " to read channel point source input file \n"
+                << "There will be no point inputs to the channel file \n";
+    err.code = 301;
+    err.main_err();
+    return;
+  }
+  s.chan_point_on = 1;
+  s.chan_continuous = 1;
+  const long flat_nodes = static_cast<long>((s.links + 1) * (s.maxnodes + 1));
+  d_alloc(&s.chan_point_Q, flat_nodes + 1, "chan_point_Q");
+  l_alloc(&s.chan_point_address, flat_nodes + 1, "chan_point_address");
+  const long read = read_chan_point_input_data(
+      s.chan_point_input_fp, 0, static_cast<long>(s.maxnodes + 1), &s.num_points, &s.num_records,
+      s.chan_point_Q, nullptr, &s.chan_point_year, &s.chan_point_month, &s.chan_point_day,
+      &s.chan_point_hour, &s.chan_point_minute, s.chan_point_address, static_cast<long>(s.links),
+      s.nx, &err);
+  if (read == 1) {
+    s.chan_point_next_time = greg_2_jul(s.chan_point_year, s.chan_point_month, s.chan_point_day,
+                                        s.chan_point_hour, s.chan_point_minute, 0);
+  } else if (read == -1) {
+    throw_file_premature_EOF_error("channel point data", name);
+  }
+}
+
+void veska_sim::main_update_stream_head_bound() { write_stream_head_bound(*state); }

@@ -1,0 +1,215 @@
+// Whole-program runs of a small valley (fixture V): 18 cells drain into one trapezoid channel
+// under the middle column, read from its channel input and grid-stream files.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "program_folder_test.h"
+#include "program_runner.h"
+
+namespace {
+
+using program_runner::program_result;
+
+const std::string kHeader =
+    "north: 1060\nsouth: 1000\neast: 530\nwest: 500\nrows: 6\ncols: 3\n";
+const std::string kValley =
+    "VESKAPROJECT\nWATERSHED_MASK \"mask.asc\"\nELEVATION \"elev.asc\"\nSUMMARY \"valley.sum\"\n"
+    "OUTLET_HYDRO \"valley.hyd\"\nGRIDSIZE 10\nROWS 6\nCOLS 3\nTIMESTEP 10\nTOT_TIME 120\n"
+    "HYD_FREQ 1\nMAP_FREQ 120\nOUTROW 6\nOUTCOL 2\nOUTSLOPE 0.01\nMANNING_N 0.05\n"
+    "PRECIP_UNIF\nRAIN_INTENSITY 36\nRAIN_DURATION 120\nSTART_DATE 2005 6 1\nSTART_TIME 0 0\n"
+    "CHAN_EXPLIC\nCHANNEL_INPUT \"chan.chn\"\nSTREAM_CELL \"chan.gst\"\n";
+const std::string kPremature =
+    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+
+std::string channel_file(const std::string& links = "1", const std::string& nodes = "7",
+                         const std::string& mannings = "0.04") {
+  std::string text = "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS " + links +
+                     "\nMAXNODES 7\nCONNECT 1 0 0\nLINK 1\nDX 10\nNODES " + nodes +
+                     "\nTRAPEZOID\nMANNINGS_N " + mannings +
+                     "\nNODE 1\nELEV 99.05\nXSEC\nBOTTOM_WIDTH 1\nSIDE_SLOPE 1\nBANKFULL_DEPTH 1\n";
+  const int count = std::stoi(nodes);
+  for (int j = 2; j <= count; ++j) {
+    char line[64];
+    std::snprintf(line, sizeof line, "NODE %d\nELEV %.2f\n", j, 99.05 - 0.1 * (j - 1));
+    text += line;
+  }
+  return text;
+}
+
+std::string grid_stream_file(int last_node = 6) {
+  std::string text = "GRIDSTREAMFILE\nSTREAMCELLS 6\n";
+  for (int r = 1; r <= 6; ++r) {
+    text += "CELLIJ " + std::to_string(r) + " 2\nNUMNODES 1\nLINKNODE 1 " +
+            std::to_string(std::min(r, last_node)) + " 1.0\n";
+  }
+  return text;
+}
+
+class ChannelProgramTest : public program_folder_test {
+ protected:
+  void SetUp() override {
+    std::string mask = kHeader;
+    std::string elev = kHeader;
+    for (int r = 1; r <= 6; ++r) {
+      for (int c = 1; c <= 3; ++c) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", 100.0 - 0.1 * (r - 1) + 0.2 * std::abs(c - 2));
+        mask += std::string("1") + (c == 3 ? "\n" : " ");
+        elev += std::string(text) + (c == 3 ? "\n" : " ");
+      }
+    }
+    write("mask.asc", mask);
+    write("elev.asc", elev);
+    write("chan.chn", channel_file());
+    write("chan.gst", grid_stream_file());
+  }
+  program_result run(const std::string& cards = "", const std::string& threads = "1") {
+    write("valley.prj", kValley + cards);
+    return run_in_folder(VESKA_BIN, "valley.prj", "OMP_NUM_THREADS=" + threads);
+  }
+  static std::string after(const std::string& text, const std::string& mark) {
+    const std::size_t at = text.find(mark);
+    return at == std::string::npos ? std::string() : text.substr(at + mark.size());
+  }
+};
+
+const std::string kReading = "reading channel input data from file chan.chn\n";
+
+std::string summary_lines(const std::string& links_line) {
+  return "\n\nChannel input data:\n"
+         "  max. number of u.s. dependencies:      0\n" +
+         links_line +
+         "    num w/ subsurface attribute:           0\n"
+         "    num w/ erodible attribute:             0\n"
+         "  number of breakpoint links:            0\n"
+         "    num w/ subsurface attribute:           0\n"
+         "    num w/ erodible attribute:             0\n"
+         "    max number of xsec in any bp link:     0\n"
+         "    max number of xsec pairs:              0\n"
+         "  number of lake links:                  0\n"
+         "  number of hydraulic structure links:   0\n"
+         "    total no. of hydr. structure elements: 0\n"
+         "  number of groundwater links:           0\n";
+}
+
+TEST_F(ChannelProgramTest, StartUpReadsTheNetworkAndTheGridStreamFileInOrder) {
+  const program_result result = run();
+  EXPECT_EQ(result.status, 0) << result.out;
+  const std::string expected = kReading +
+                               summary_lines("  number of trapezoidal links:           1\n") +
+                               "Finished reading non-orthogonal channel information from gst "
+                               "file.\nSetting up the grid-stream data... \ndone.\n";
+  EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
+  EXPECT_NE(read("valley.sum").find(kReading), std::string::npos);
+}
+
+TEST_F(ChannelProgramTest, ReaderErrorsEndTheRunAfterTheReadingLine) {
+  struct error_case {
+    std::string chn;
+    std::string tail;
+  };
+  const error_case cases[] = {
+      {channel_file("1", "7", "0"),
+       "\nError encountered when reading the channel input file, link 1\n"
+       "    Manning's Roughness is 0.000\n"},
+      {channel_file("2"), summary_lines("  number of trapezoidal links:           1\n") +
+                              "\nYour channel input file contains 2 links, and 1 CONNECT cards\n"
+                              "These two numbers must be equal.  Therefore, you have a major "
+                              "problem with your channel input file.\n"},
+      {"CHANNELS" + channel_file().substr(10),
+       "\nThe channel input file: chan.chn does not start with the VESKA_CHAN card.\n"
+       "The file format is invalid.\n"},
+  };
+  for (const error_case& c : cases) {
+    write("chan.chn", c.chn);
+    const program_result result = run();
+    EXPECT_EQ(result.status, 144);
+    EXPECT_EQ(after(result.out, kReading), c.tail + kPremature) << result.out;
+  }
+}
+
+double total(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
+}
+
+bool zero_error(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  if (at == std::string::npos) return false;
+  const std::string rest = text.substr(at + label.size(), 40);
+  return rest.find(" 0.000000") != std::string::npos || rest.find("-0.000000") != std::string::npos;
+}
+
+TEST_F(ChannelProgramTest, OutletReachesRainTimesAreaAndTheTotalsCloseWithTheChannelVolume) {
+  const program_result one = run();
+  ASSERT_EQ(one.status, 0) << one.err;
+  long checked = 0;
+  std::string screen;
+  std::size_t at = 0;
+  while ((at = one.out.find("elapsed time", at)) != std::string::npos) {
+    const std::size_t end = one.out.find('\n', at);
+    const std::string line = one.out.substr(at, end - at);
+    screen += line + "\n";
+    const double elapsed = std::stod(line.substr(12));
+    const double q = std::stod(line.substr(line.find("Qout=") + 5));
+    if (elapsed >= 60.0 && elapsed <= 119.83 + 1e-9) {
+      EXPECT_NEAR(q, 0.018, 0.018e-3) << line;
+      ++checked;
+    }
+    at = end;
+  }
+  EXPECT_GT(checked, 300);
+  const std::string sum = read("valley.sum");
+  EXPECT_TRUE(zero_error(sum, "Overall mass balance error =")) << sum;
+  EXPECT_TRUE(zero_error(sum, "Mass balance error of surface components =")) << sum;
+  const double lateral = total(sum, "Total lateral inflow into channels=");
+  const double discharge = total(sum, "Total amount of discharge=");
+  const double channels = total(sum, "Final volume in channels=");
+  const double surface = total(sum, "Final volume on surface=");
+  const double precip = total(sum, "Total amount of precip=");
+  EXPECT_NEAR(precip, 129.60, 1e-9);
+  EXPECT_NEAR(lateral, discharge + channels, 0.02);
+  EXPECT_NEAR(precip, discharge + channels + surface, 0.03);
+  EXPECT_GT(channels, 0.0);
+
+  const program_result four = run("", "4");
+  ASSERT_EQ(four.status, 0);
+  std::string screen4;
+  at = 0;
+  while ((at = four.out.find("elapsed time", at)) != std::string::npos) {
+    const std::size_t end = four.out.find('\n', at);
+    screen4 += four.out.substr(at, end - at) + "\n";
+    at = end;
+  }
+  EXPECT_EQ(screen4, screen);
+  const std::string sum4 = read("valley.sum");
+  EXPECT_EQ(sum4.substr(sum4.find("SIMULATION TOTALS")), sum.substr(sum.find("SIMULATION TOTALS")));
+}
+
+TEST_F(ChannelProgramTest, PointInflowFollowsItsDatedRecordsAndTheBalanceStillCloses) {
+  // 0.01 m3/s to the 00:30 pass, 0.02 to 01:00, then none: 18 + 36 m3.
+  write("pt.in",
+        "NUMPT 1\nPOINT 3 1 0.01\nNRPDS 2\nINPUT 2005 6 1 0 30 0.02\nINPUT 2005 6 1 1 0 0.0\n");
+  const program_result result = run("CHAN_POINT_INPUT \"pt.in\"\n");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string sum = read("valley.sum");
+  EXPECT_NEAR(total(sum, "Total channel point sources="), 54.00, 1e-9) << sum;
+  EXPECT_TRUE(zero_error(sum, "Overall mass balance error =")) << sum;
+}
+
+TEST_F(ChannelProgramTest, MissingPointInputFileIsReportedAndTheRunGoesOn) {
+  const program_result result = run("CHAN_POINT_INPUT \"pt.in\"\n");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("\nCan't open pt.in to read channel point source input file \n"
+                            "There will be no point inputs to the channel file \n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NEAR(total(read("valley.sum"), "Total channel point sources="), 0.0, 1e-9);
+}
+
+}  // namespace
