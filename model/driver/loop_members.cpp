@@ -55,7 +55,7 @@ void veska_sim::mainloop_groundwater() { ::mainloop_groundwater(*state, err); }
 
 void veska_sim::mainloop_overland_lakes() { ::mainloop_overland_lakes(*state, err); }
 
-void veska_sim::mainloop_channel_routing() { ::mainloop_channel_routing(*state, err); }
+void veska_sim::mainloop_channel_routing() { ::mainloop_channel_routing(*state, err, chan_work); }
 
 void veska_sim::mainloop_channel_point_inputs() { ::mainloop_channel_point_inputs(*state, err); }
 

@@ -8,6 +8,7 @@
 
 #include "constituent_sources.h"
 #include "err_struct.h"
+#include "ex_flow_route.h"
 #include "g_file.h"
 #include "hmet_reader.h"
 #include "lumo_writer.h"
@@ -223,6 +224,7 @@ class veska_sim {
   ConstituentSourceReader constituent_sources;
   lumo_write_data lumo_writer;
   superlinks superlink;
+  chan_route_work chan_work;  // channel routing scratch, sized on the first channel step
   hmet_io hmet;
   // Heap members, built in this order after the members above; a failed constructor releases
   // those already built in reverse order.

@@ -38,7 +38,7 @@ void write_stream_head_bound(main_var_struct& s) {
   s.chan_node_depth[node][link] = s.bound_depth;
 }
 
-void mainloop_channel_routing(main_var_struct& s, err_struct& err) {
+void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_work& work) {
   if (std::fabs(s.chan_next_time - s.current_time) >= s.update_tolerance) return;
   if (s.snow_calibrate == 1 || s.chan_explicit != 1) return;
   stop_unless_built(err, s.chan_lakes, "channel lakes");
@@ -92,7 +92,6 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err) {
     opt.dt_chan = dt;
     if (s.max_courant_number > 0.0) opt.max_courant = s.max_courant_number;
     opt.overbank_all_flag = s.overbank_flow;
-    chan_route_work work;
     chan_route_totals totals;
     ex_flow_route(net, node_state, in, opt, streams, cells, &exceeded, work, totals, &err);
     ++s.chan_route_count;

@@ -5,6 +5,7 @@
 
 struct main_var_struct;
 struct err_struct;
+struct chan_route_work;
 
 // The time-loop members, each a step over the run's model state that reports through the run's
 // error record.
@@ -36,7 +37,8 @@ void mainloop_drains(main_var_struct& state, err_struct& err);
 void mainloop_superlink_routing(main_var_struct& state, err_struct& err);
 void mainloop_groundwater(main_var_struct& state, err_struct& err);
 void mainloop_overland_lakes(main_var_struct& state, err_struct& err);
-void mainloop_channel_routing(main_var_struct& state, err_struct& err);
+// `work` is the run's routing scratch, sized once and reused by every step.
+void mainloop_channel_routing(main_var_struct& state, err_struct& err, chan_route_work& work);
 // Seconds the channel step routes: the clock difference, or chan_interval when it is 1e-6 days
 // or less.
 double channel_step_interval(const main_var_struct& state);

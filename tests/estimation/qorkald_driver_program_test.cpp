@@ -45,6 +45,14 @@ Lines split(const std::string& text) {
   return out;
 }
 
+// The run results file of the fixture's initial run: a = b = 1, outputs a*x + b for x = 1..5.
+const Lines initial_run_results = {
+    "* case dimensions", "         2         5", "* parameter names", "a", "b",
+    "* observation names", "y1", "y2", "y3", "y4", "y5", "* parameter set index ", "1",
+    "* parameter values source", "initial model run", "* parameter values", "  1.000000    ",
+    "  1.000000    ", "* model output values", "  2.000000    ", "  3.000000    ",
+    "  4.000000    ", "  5.000000    ", "  6.000000    "};
+
 class QorkaldDriver : public ScratchFolderTest<> {
  protected:
   fs::path m() const { return folder_ / "m"; }
@@ -176,30 +184,7 @@ TEST_F(QorkaldDriver, RrfsaveRecordsTheInitialRun) {
   write_cases(set_line(10, "1 1 1 rrfsave"));
   const Outcome o = run_pair({"case"});
   ASSERT_EQ(o.master, 1) << o.out;
-  Lines expected = {"* case dimensions",
-                    "         2         5",
-                    "* parameter names",
-                    "a",
-                    "b",
-                    "* observation names",
-                    "y1",
-                    "y2",
-                    "y3",
-                    "y4",
-                    "y5",
-                    "* parameter set index ",
-                    "1",
-                    "* parameter values source",
-                    "initial model run",
-                    "* parameter values",
-                    "  1.000000    ",
-                    "  1.000000    ",
-                    "* model output values"};
-  for (const char* v :
-       {"  2.000000    ", "  3.000000    ", "  4.000000    ", "  5.000000    ", "  6.000000    "}) {
-    expected.push_back(v);
-  }
-  EXPECT_EQ(read_lines((m() / "case.rrf").string()), expected);
+  EXPECT_EQ(read_lines((m() / "case.rrf").string()), initial_run_results);
 }
 
 TEST_F(QorkaldDriver, ParameterValueFilesRunInPacketsToTheEnd) {
@@ -259,30 +244,7 @@ TEST_F(QorkaldDriver, P1RunsTheFirstJacobianWithTheInitialRun) {
 
 TEST_F(QorkaldDriver, IiTakesTheInitialOutputsFromARunResultsFile) {
   write_cases();
-  const Lines rrf = {"* case dimensions",
-                     "         2         5",
-                     "* parameter names",
-                     "a",
-                     "b",
-                     "* observation names",
-                     "y1",
-                     "y2",
-                     "y3",
-                     "y4",
-                     "y5",
-                     "* parameter set index ",
-                     "1",
-                     "* parameter values source",
-                     "initial model run",
-                     "* parameter values",
-                     "  1.000000    ",
-                     "  1.000000    ",
-                     "* model output values",
-                     "  2.000000    ",
-                     "  3.000000    ",
-                     "  4.000000    ",
-                     "  5.000000    ",
-                     "  6.000000    "};
+  const Lines& rrf = initial_run_results;
   write_lines((m() / "first.rrf").string(), rrf);
   write_lines((m() / "case0.jco").string(), {"x"});
   const Outcome o = run_pair({"case", "/ii"}, "case0.jco\nfirst.rrf\n");
