@@ -84,45 +84,102 @@ run_result time_steps(chain& c, long steps) {
   return r;
 }
 
-// The same arithmetic without the routing's bookkeeping: one face flux, one area update and
-// one trapezoid inversion per node and sub-step.
-double time_bare_kernel(chain& c, long substeps, double dt) {
-  double** a = c.state.area;
-  double** q = c.state.qp;
-  double** k = c.state.conv;
-  double** y = c.state.chan_depth;
-  double** bel = c.net.bel;
+// The routing sub-step's arithmetic without its bookkeeping, as plain sweeps in memory order
+// (node rows of all links): predictor fluxes from the sub-step's start, predicted areas with
+// their trapezoid inversion, corrector fluxes from the prediction averaged with the
+// predictor's, and the corrected areas with their inversion.
+struct bare_kernel {
+  chain& c;
+  node_table<double> q_last, q_iter, a_iter, y_iter, k_iter;
   const double root = std::sqrt(1.0 + kSide * kSide);
-  const double start = omp_get_wtime();
-  for (long s = 0; s < substeps; ++s) {
+
+  explicit bare_kernel(chain& ch)
+      : c(ch),
+        q_last(ch.nodes + 2, ch.links + 2),
+        q_iter(ch.nodes + 2, ch.links + 2),
+        a_iter(ch.nodes + 2, ch.links + 2),
+        y_iter(ch.nodes + 2, ch.links + 2),
+        k_iter(ch.nodes + 2, ch.links + 2) {}
+
+  // Face fluxes out of every node from the depths y and conveyances k; the last link's last
+  // node leaves at the bed slope.
+  void fluxes(double** y, double** k, double** q) {
+    double** bel = c.net.bel;
+    const long links = c.links;
+    const long nodes = c.nodes;
 #pragma omp parallel for schedule(static)
-    for (long link = 1; link <= c.links; ++link) {
-      for (long i = 1; i <= c.nodes; ++i) {
-        const long next_link = i < c.nodes ? link : link + 1;
-        const long next = i < c.nodes ? i + 1 : 1;
-        const double slope =
-            next_link <= c.links
-                ? (y[i][link] + bel[i][link] - y[next][next_link] - bel[next][next_link]) / kDx
-                : kSlope;
-        q[i][link] = slope >= 0.0 ? k[i][link] * std::sqrt(slope) : 0.0;
-      }
-    }
-#pragma omp parallel for schedule(static)
-    for (long link = 1; link <= c.links; ++link) {
-      for (long i = 1; i <= c.nodes; ++i) {
-        const double in = i > 1 ? q[i - 1][link] : (link > 1 ? q[c.nodes][link - 1] : kInflow);
-        const double area = a[i][link] + (in - q[i][link]) * dt / kDx;
-        const double depth =
-            (std::sqrt(4.0 * kSide * area + kBottom * kBottom) - kBottom) / (2.0 * kSide);
-        a[i][link] = area;
-        y[i][link] = depth;
-        k[i][link] =
-            c.strick[link] * area * std::pow(area / (kBottom + 2.0 * depth * root), 2.0 / 3.0);
+    for (long i = 1; i <= nodes; ++i) {
+      const long next = i < nodes ? i + 1 : 1;
+      const long shift = i < nodes ? 0 : 1;  // the end node looks into the next link
+      const double* yi = y[i];
+      const double* ki = k[i];
+      const double* bi = bel[i];
+      const double* yn = y[next];
+      const double* kn = k[next];
+      const double* bn = bel[next];
+      double* qi = q[i];
+      for (long link = 1; link <= links; ++link) {
+        const long to = link + shift;
+        if (to > links) {
+          qi[link] = ki[link] * std::sqrt(kSlope);
+          continue;
+        }
+        const double s = (yi[link] + bi[link] - yn[to] - bn[to]) / kDx;
+        qi[link] = s >= 0.0 ? ki[link] * std::sqrt(s) : -kn[to] * std::sqrt(-s);
       }
     }
   }
-  return omp_get_wtime() - start;
-}
+
+  // Areas a_to = a_from + (inflow - outflow)·dt/dx and their depth and conveyance.
+  void areas(double** a_from, double** q, double** a_to, double** y, double** k, double dt) {
+    const long links = c.links;
+    const long nodes = c.nodes;
+    const double* strick = c.strick.data();
+#pragma omp parallel for schedule(static)
+    for (long i = 1; i <= nodes; ++i) {
+      const double* qi = q[i];
+      const double* qu = q[i > 1 ? i - 1 : nodes];
+      const long shift = i > 1 ? 0 : 1;  // node 1 takes the upstream link's end flux
+      for (long link = 1; link <= links; ++link) {
+        const double in = link - shift >= 1 ? qu[link - shift] : kInflow;
+        double area = a_from[i][link] + (in - qi[link]) * dt / kDx;
+        if (area < 0.0) area = 0.0;
+        const double depth =
+            (std::sqrt(4.0 * kSide * area + kBottom * kBottom) - kBottom) / (2.0 * kSide);
+        a_to[i][link] = area;
+        y[i][link] = depth;
+        k[i][link] = depth > 0.0 ? strick[link] * area *
+                                       std::pow(area / (kBottom + 2.0 * depth * root), 2.0 / 3.0)
+                                 : 0.0;
+      }
+    }
+  }
+
+  void average(double** q) {
+    const long links = c.links;
+    const long nodes = c.nodes;
+#pragma omp parallel for schedule(static)
+    for (long i = 1; i <= nodes; ++i) {
+      const double* a = q_last.get()[i];
+      const double* b = q_iter.get()[i];
+      double* out = q[i];
+      for (long link = 1; link <= links; ++link) out[link] = (b[link] + a[link]) / 2.0;
+    }
+  }
+
+  double time(long substeps, double dt) {
+    chan_node_state& st = c.state;
+    const double start = omp_get_wtime();
+    for (long s = 0; s < substeps; ++s) {
+      fluxes(st.chan_depth, st.conv, q_last.get());
+      areas(st.area, q_last.get(), a_iter.get(), y_iter.get(), k_iter.get(), dt);
+      fluxes(y_iter.get(), k_iter.get(), q_iter.get());
+      average(st.qp);
+      areas(st.area, st.qp, st.area, st.chan_depth, st.conv, dt);
+    }
+    return omp_get_wtime() - start;
+  }
+};
 
 long count_argument(const char* text) { return std::strtol(text, nullptr, 10); }
 
@@ -150,6 +207,7 @@ int main(int argc, char** argv) {
       static_cast<double>(links) * static_cast<double>(computational) * static_cast<double>(steps);
   const int all_threads = omp_get_max_threads();
   chain c(links, computational);
+  bare_kernel bare(c);
   run_result runs[2];
   double step_rate[2] = {};
   int index = 0;
@@ -160,7 +218,7 @@ int main(int argc, char** argv) {
     c.reset();
     const double dt =
         kStep * static_cast<double>(steps) / static_cast<double>(runs[index].substeps);
-    const double bare_seconds = time_bare_kernel(c, runs[index].substeps, dt);
+    const double bare_seconds = bare.time(runs[index].substeps, dt);
     step_rate[index] = updates / runs[index].seconds;
     const double bare_rate = updates / bare_seconds;
     c_printf("threads %2d: step %.3e node-updates/s, bare kernel %.3e node-updates/s, ratio %.2f\n",

@@ -1,7 +1,8 @@
 # Helpers shared by every folder of the suite.
 #
 # Each source folder is one static library made of the folder's *.cpp files; a file
-# named *_main.cpp holds a program's main() and stays out of the library.
+# named *_main.cpp holds a program's main() and stays out of the library, as do the
+# *_mpi.cpp files of the MPI program.
 
 set(SUITE_WARNINGS -Wall -Wextra -Werror)
 
@@ -10,6 +11,8 @@ function(suite_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
+  # Sources named *_mpi.cpp hold the MPI calls and go into the MPI program only.
+  list(FILTER sources EXCLUDE REGEX "_mpi\\.cpp$")
   if(NOT sources)
     return()  # a folder gets its library once its first source file arrives
   endif()

@@ -15,4 +15,17 @@ status=0
 "$root/build/model/driver/veska" example.prj || status=$?
 echo
 echo "veska exited with status $status; its outputs are in $out"
+# The same watershed as a long-term run on two days of hourly weather.
+lt_out="$root/out/longterm"
+cd "$root"
+rm -rf "$lt_out"
+mkdir -p "$lt_out"
+cp -r examples/longterm/. "$lt_out/"
+cd "$lt_out"
+lt_status=0
+"$root/build/model/driver/veska" longterm.prj || lt_status=$?
+echo
+echo "long-term veska exited with status $lt_status; its summary is $lt_out/longterm.sum and its"
+echo "hourly evapotranspiration lines are in $lt_out/evap_out"
+[ "$status" -ne 0 ] || status=$lt_status
 exit "$status"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "build_variant.h"
 #include "program_stop.h"
 #include "run_manager.h"
 #include "run_manager_state.h"
@@ -117,6 +118,8 @@ class Parser {
     for (int k = 0; k < count; ++k) {
       Switch& sw = switches_[k];
       sw.lower = names[k];
+      // The MPI build has neither switch: written there, they are unrecognised words.
+      if (is_mpi_build() && (names[k] == "/ii" || names[k] == "/po")) continue;
       std::string word = " " + std::string(names[k]) + " ";
       sw.at = view().find(word);
       if (sw.at == npos) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "build_variant.h"
 #include "control_keywords.h"
 #include "kalddata.h"
 #include "number_io.h"
@@ -126,16 +127,7 @@ class ControlDataReader {
   bool line2() {
     if (!next_line(false)) return false;
     d_.maxcompdim = 0;
-    std::int32_t ifail = 0;
-    double unused = 0.0;
-    read_mrun_var_(ifail, unused, "fileparfile", "FILEPARFILE", file_, d_.cline.span(),
-                   KeywordKind::file_name, d_.fileparfile.span());
-    if (ifail != 0) return false;
-    if (!counted_keyword("nparsec", "NPARSEC", d_.nparsec) ||
-        !counted_keyword("nparfile", "NPARFILE", d_.nparfile) ||
-        !counted_keyword("nequation", "NEQUATION", d_.nequation)) {
-      return false;
-    }
+    if (!is_mpi_build() && !line2_keywords()) return false;
     const LineItems items(d_.cline.view());
     if (items.count() < 4) return insufficient();
     if (items.count() == 4) {
@@ -169,6 +161,17 @@ class ControlDataReader {
           "than 1.");
     }
     return true;
+  }
+
+  bool line2_keywords() {
+    std::int32_t ifail = 0;
+    double unused = 0.0;
+    read_mrun_var_(ifail, unused, "fileparfile", "FILEPARFILE", file_, d_.cline.span(),
+                   KeywordKind::file_name, d_.fileparfile.span());
+    if (ifail != 0) return false;
+    return counted_keyword("nparsec", "NPARSEC", d_.nparsec) &&
+           counted_keyword("nparfile", "NPARFILE", d_.nparfile) &&
+           counted_keyword("nequation", "NEQUATION", d_.nequation);
   }
 
   bool line3() {
@@ -302,12 +305,19 @@ class ControlDataReader {
     }
     d_.cline.to_lower();
     if (!number_keyword("run_slow_fac", "RUN_SLOW_FAC", d_.run_slow_fac_1)) return false;
+    // The MPI build has no lower limit of RUN_SLOW_FAC and only its two keywords on this line.
+    const bool mpi = is_mpi_build();
     if (d_.run_slow_fac_1 < -1e10) {
       d_.run_slow_fac_1 = not_supplied;
-    } else if (d_.run_slow_fac_1 < static_cast<double>(1.199999f)) {
+    } else if (!mpi && d_.run_slow_fac_1 < static_cast<double>(1.199999f)) {
       return line_msg("RUN_SLOW_FAC must be greater than 1.2 at line ", ".");
     }
     if (!number_keyword("run_abandon_fac", "RUN_ABANDON_FAC", d_.run_abandon_fac)) return false;
+    if (!mpi && !line4_run_keywords()) return false;
+    return line4_words();
+  }
+
+  bool line4_run_keywords() {
     if (!number_keyword("win_mrun_hours", "WIN_MRUN_HOURS", d_.win_mrun_hours)) return false;
     if (d_.win_mrun_hours <= 0.0) d_.win_mrun_hours = -1.0;
     double uptestlim = d_.uptestlim;
@@ -322,7 +332,10 @@ class ControlDataReader {
     if (!round_to_int(uptestmin, d_.uptestmin)) {
       return line_msg("Cannot read value of UPTESTMIN variable on line ", ".");
     }
+    return true;
+  }
 
+  bool line4_words() {
     std::span<char> line = d_.cline.span();
     auto flag_word = [&](std::string_view negative, std::string_view positive,
                          std::int32_t& target) {
@@ -400,19 +413,7 @@ class ControlDataReader {
       if (find_in(d_.cline, "boundscale") != npos) return illegal();
     }
 
-    if (!number_keyword("jcowarnthresh", "JCOWARNTHRESH", d_.jcowarnthresh)) return false;
-    if (d_.jcowarnthresh < 0.0) {
-      return line_msg("JCOWARNTHRESH must be zero or greater at line ", ".");
-    }
-    if (!number_keyword("jcozerothresh", "JCOZEROTHRESH", d_.jcozerothresh)) return false;
-    if (d_.jcozerothresh < 0.0) {
-      return line_msg("JCOZEROTHRESH must be zero or greater at line ", ".");
-    }
-    if (d_.jcowarnthresh > 0.0 && d_.jcozerothresh > 0.0 && d_.jcozerothresh <= d_.jcowarnthresh) {
-      return message(
-          " If values are supplied for both JCOWARNTHRESH and JCOZEROTHRESH, then the value "
-          "supplied for the latter must exceed that supplied for the former.");
-    }
+    if (!is_mpi_build() && !line6_thresholds()) return false;
     std::int32_t ifail = 0;
     read_zerosenval(ifail, file_);
     if (ifail != 0) return false;
@@ -461,6 +462,23 @@ class ControlDataReader {
       return message(
           "If JACFILE is non-zero (and hence external derivatives are supplied), DOSENREUSE "
           "must be set to \"nosenreuse\".");
+    }
+    return true;
+  }
+
+  bool line6_thresholds() {
+    if (!number_keyword("jcowarnthresh", "JCOWARNTHRESH", d_.jcowarnthresh)) return false;
+    if (d_.jcowarnthresh < 0.0) {
+      return line_msg("JCOWARNTHRESH must be zero or greater at line ", ".");
+    }
+    if (!number_keyword("jcozerothresh", "JCOZEROTHRESH", d_.jcozerothresh)) return false;
+    if (d_.jcozerothresh < 0.0) {
+      return line_msg("JCOZEROTHRESH must be zero or greater at line ", ".");
+    }
+    if (d_.jcowarnthresh > 0.0 && d_.jcozerothresh > 0.0 && d_.jcozerothresh <= d_.jcowarnthresh) {
+      return message(
+          " If values are supplied for both JCOWARNTHRESH and JCOZEROTHRESH, then the value "
+          "supplied for the latter must exceed that supplied for the former.");
     }
     return true;
   }
@@ -604,6 +622,10 @@ class ControlDataReader {
                  {" parsaverun ", " noparsaverun ", d_.parsaverun},
                  {" rrfsave ", " norrfsave ", d_.write_rrf}};
     for (const auto& pair : pairs) {
+      if (is_mpi_build() && &pair.target == &d_.parsaverun &&
+          find_in(d_.cline, pair.positive) != npos) {
+        return message("PARSAVERUN can only be set when using QORKALD.");
+      }
       if (take(pair.positive)) {
         pair.target = 1;
         if (find_in(d_.cline, pair.negative) != npos) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "build_variant.h"
 #include "kalddata.h"
 #include "text_utilities.h"
 
@@ -77,6 +78,8 @@ bool skipline_(std::span<char> line) {
   std::size_t first = 0;
   while (first < view.size() && view[first] == ' ') ++first;
   if (first == view.size()) return true;
+  // The MPI build keeps lines as they stand and knows only whole comment lines.
+  if (is_mpi_build()) return line[0] == '#';
   if (first > 0) {
     std::copy(line.begin() + static_cast<std::ptrdiff_t>(first), line.end(), line.begin());
     std::fill(line.end() - static_cast<std::ptrdiff_t>(first), line.end(), ' ');

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "build_variant.h"
 #include "control_data.h"
 #include "covariance_matrix_files.h"
 #include "external_derivatives.h"
@@ -74,6 +75,9 @@ bool read_optional_sections(ControlReading& reading) {
       if (!call(reader, reading)) return false;
       continue;
     }
+    // The MPI build does not know the sections of the high-performance edition: their headers
+    // meet the parameter groups check.
+    if (is_mpi_build()) break;
     if (begins(line, "* simult")) {
       kalddata.has_simul_section = 1;
     } else if (begins(line, "* rsi")) {
@@ -119,7 +123,7 @@ bool check_f_switch(const ControlReading& reading) {
         "is implemented.");
   }
   if (d.restart == 5) return refuse("KALD cannot be run with both the \"/i\" and \"/f\" switches.");
-  if (d.restart == 6) {
+  if (d.restart == 6 && !is_mpi_build()) {
     return refuse("KALD cannot be started with both the \"/f\" and \"/i\" switches.");
   }
   if (d.restart >= 1 && d.restart <= 4) {

@@ -8,13 +8,17 @@
 #include "driver_state.h"
 #include "file_opening.h"
 #include "initial_runs.h"
+#include "iteration_loop.h"
+#include "iteration_settings.h"
 #include "kalddata.h"
 #include "linked_model.h"
 #include "model_interface_state.h"
 #include "output_file_names.h"
 #include "parallel_run_setup.h"
+#include "regularisation_mode.h"
 #include "run_manager_state.h"
 #include "run_record.h"
+#include "template_precision.h"
 #include "unit_table.h"
 
 namespace kald {
@@ -50,13 +54,16 @@ std::int32_t start_up(DriverState& state, std::string_view version, std::string_
   if (std::int32_t f = check_model_substitution(); f != 0) return f;
   if (std::int32_t f = start_parallel_runs(state); f != 0) return f;
   announce_run_mode(state);
-  if (d.rstfle == 1 && d.noptmax != -3) {
-    std::fputs(" Restart data are not recorded by this build.\n", stdout);
-  }
   if (std::int32_t f = open_record_files(state, version); f != 0) return f;
   if (std::int32_t f = derive_run_settings(state); f != 0) return f;
   if (std::int32_t f = open_solver_record_file(state); f != 0) return f;
+  if (check_group_targets(state) != 0) return 1;
+  if (refuse_unavailable_modes() != 0) return 1;
+  if (check_regularisation_groups(state) != 0) return 1;
+  if (round_to_template_precision(state.templates) != 0) return 1;
   if (std::int32_t f = size_batch_tables(state); f != 0) return f;
+  // A restart continues the opening part of the run record it already has.
+  if (state.restart_kind != 0) return 0;
 
   RunRecordValues values = run_record_values(d);
   values.regularisation = state.regularisation_active;
@@ -75,14 +82,12 @@ void run_estimation_driver(std::int32_t& ifail, std::string_view version, std::s
   DriverState state;
   std::int32_t flag = enter_driver(state);
   if (flag == 0) flag = start_up(state, version, title);
-  if (flag == 0) flag = make_initial_runs(state);
-  if (flag == 0) {
-    kalddata.errmsg =
-        "Optimisation iterations are not yet available in this build: the initial "
-        "model run is recorded in " +
-        std::string(case_block().trimmed()) + ".rec.";
-    flag = 1;
-  }
+  OptimisationState opt;
+  if (flag == 0) flag = prepare_iteration_settings(state, opt);
+  if (flag == 0) flag = prepare_regularisation_weights(state);
+  // A resumed run takes its state from the restart data instead of the initial runs.
+  if (flag == 0 && state.restart_kind == 0) flag = make_initial_runs(state);
+  if (flag == 0) flag = run_optimisation(state, opt);
   if (kalddata.ms_status != 0) modsub_fin_();
   ifail = driver_exit(state, flag);
 }

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "build_variant.h"
+#include "compressed_jacobian.h"
 #include "edit_format.h"
 #include "interface_check.h"
 #include "kalddata.h"
 #include "linked_model.h"
 #include "numbered_messages.h"
+#include "restart_data.h"
 #include "svd_assist_data.h"
 
 namespace kald {
@@ -179,14 +182,182 @@ void derivative_settings(DriverState& state) {
   }
 }
 
-}  // namespace
+// The observation group named by characters 4 to 12 of an inverse-weight parameter; 0 if none.
+std::int32_t inverse_weight_group(std::int32_t j) {
+  const std::string_view name = kalddata.apar(j).view();
+  const std::string_view group = name.size() > 3 ? name.substr(3) : std::string_view();
+  for (std::int32_t g = 1; g <= kalddata.nobsgp; ++g) {
+    if (text_equal(kalddata.obgnme(g).view(), group)) return g;
+  }
+  return 0;
+}
 
-std::int32_t check_settings_and_switches(DriverState& state, std::string_view title) {
+std::int32_t set_up_inverse_weights(DriverState& state) {
   KaldData& d = kalddata;
-  d.reference_text = title.substr(0, std::min<std::size_t>(title.size(), 200));
-  normalise_settings(state);
+  state.inverse_weight_count = 0;
+  for (std::int32_t j = 1; j <= d.npar; ++j) {
+    if (!d.apar(j).view().starts_with("iw_")) continue;
+    if (d.kaldmode != 3) {
+      return refuse(
+          "At least one parameter defined in KALD control file is an inverse weight (\"iw_\") "
+          "parameter. This is not allowed unless KALD runs in regularisation mode.");
+    }
+    if (d.p1start != 0) {
+      return refuse(
+          "At least one parameter defined in KALD control file is an inverse weight (\"iw_\") "
+          "parameter. This is not allowed if KALD is started using the \"/p1\" switch.");
+    }
+    const std::int32_t g = inverse_weight_group(j);
+    if (g == 0) {
+      return refuse(
+          "At least one parameter defined in KALD control file is an inverse weight parameter. "
+          "However its corresponding observation group has not been defined.");
+    }
+    d.offset(j) = static_cast<double>(g);
+    d.scale(j) = -1.0e37;
+    ++state.inverse_weight_count;
+  }
+  return 0;
+}
 
-  if (d.run_abandon_fac > 0.0) return refuse(edition_only("RUN_ABANDON_FAC"));
+// Where the SVD-assist start and the Pareto set-up go; both modes are stand-ins in this build.
+std::int32_t set_up_pareto_and_svd_assist() {
+  KaldData& d = kalddata;
+  if (d.kaldmode == 4 && d.svda == 1) d.svda_mulbpa = 1;
+  auto unavailable = [](std::string_view what) {
+    return refuse(std::string(what) + " is not yet available in this build.");
+  };
+  if (d.svda == 1) return unavailable("SVD-assisted estimation");
+  SvdParmData& s = svd_parm_data;
+  s.bpargpnme.deallocate();
+  s.senfactor.deallocate();
+  if (!s.bpargpnme.allocate(1, 1) || !s.senfactor.allocate(1, 1, 0.0)) return memory_failure();
+  s.bnpargp = 1;
+  // Pareto mode with NOPTMAX of 0 or below runs in estimation mode.
+  if (d.kaldmode == 4 && (d.noptmax > 0 || d.noptmax < -2)) return unavailable("Pareto mode");
+  return 0;
+}
+
+// The per-group regularisation values, and in predictive analysis the prediction moved to the
+// last observation with its weight taken out of the objective function.
+std::int32_t set_up_prediction_group(DriverState& state) {
+  KaldData& d = kalddata;
+  const auto groups = static_cast<std::size_t>(std::max(0, d.nobsgp));
+  state.regularisation_group_flag.assign(groups, 0);
+  state.reg_group_adjust_ratio.assign(groups, -1.0);
+  if (d.kaldmode == 3) {
+    for (std::int32_t g = 1; g <= d.nobsgp; ++g) {
+      if (d.obgnme(g).view().starts_with("regul"))
+        state.regularisation_group_flag[static_cast<std::size_t>(g - 1)] = 1;
+    }
+  }
+  if (d.kaldmode != 2) return 0;
+
+  std::int32_t group = 0;
+  for (std::int32_t g = 1; g <= d.nobsgp && group == 0; ++g) {
+    if (text_equal(d.obgnme(g).view(), "predict")) group = g;
+  }
+  if (group == 0) {
+    stperr_(135, 1, "", 0, "", d.cline.span());
+    return 1;
+  }
+  for (std::int32_t c = 1; c <= d.numcov; ++c) {
+    if (d.covgp.contains(c) && d.covgp(c) == group) {
+      stperr_(171, 0, "", 0, "", d.cline.span());
+      return 1;
+    }
+  }
+  std::int32_t count = 0;
+  std::int32_t row = 0;
+  for (std::int32_t i = 1; i <= d.nobs; ++i) {
+    if (d.nobgnm(i) != group) continue;
+    ++count;
+    row = i;
+    state.prediction_weight = std::sqrt(d.owght(i));
+    d.owght(i) = 0.0;
+  }
+  if (count != 1) {
+    stperr_(count == 0 ? 136 : 137, 1, "", 0, "", d.cline.span());
+    return 1;
+  }
+  if (d.prednoise != 0 && state.prediction_weight <= 0.0) {
+    return refuse(
+        "If PREDNOISE is not set to zero, the weight assigned to the prediction in the "
+        "\"observation data\" section of the KALD control file must be positive.");
+  }
+  if (row != d.nobs) {
+    const double value = d.oval(row);
+    const double weight = d.owght(row);
+    const Text20 name = d.aobs(row);
+    const std::int32_t number = d.nobgnm(row);
+    for (std::int32_t i = row; i < d.nobs; ++i) {
+      d.oval(i) = d.oval(i + 1);
+      d.owght(i) = d.owght(i + 1);
+      d.aobs(i) = d.aobs(i + 1);
+      d.nobgnm(i) = d.nobgnm(i + 1);
+    }
+    d.oval(d.nobs) = value;
+    d.owght(d.nobs) = weight;
+    d.aobs(d.nobs) = name;
+    d.nobgnm(d.nobs) = number;
+  }
+  return 0;
+}
+
+std::int32_t set_up_predictive_analysis(DriverState& state) {
+  KaldData& d = kalddata;
+  if (d.kaldmode != 2) return 0;
+  if (d.npredmaxmin != -1 && d.npredmaxmin != 1) {
+    stperr_(134, 0, "", 0, "", d.cline.span());
+    return 1;
+  }
+  state.prediction_direction = d.npredmaxmin;
+  d.npredstp -= 1;
+  const std::int64_t size = std::int64_t{std::max(0, d.npredstp)} + std::max(0, d.npar) +
+                            std::int64_t{100} * std::max(0, d.nobs) + 3 * 101;
+  state.prediction_work.assign(static_cast<std::size_t>(size), 0.0);
+  return 0;
+}
+
+void set_up_regularisation(DriverState& state) {
+  const KaldData& d = kalddata;
+  if (d.kaldmode != 3) return;
+  state.reg_weight_factor = std::min(d.wfmax, std::max(d.wfmin, d.wfinit));
+  state.base_phimlim = d.phimlim;
+  state.phimaccept_ratio = d.phimaccept / d.phimlim;
+  state.weight_factor_iteration_limit = 1000;
+}
+
+// A prior-information coefficient of adjustable parameter column `column` in row `row`.
+double prior_coefficient(std::int32_t row, std::int32_t column) {
+  const KaldData& d = kalddata;
+  if (d.maxcompdim > 1) {
+    double value = 0.0;
+    get_value_(d.ncompdim, d.xc, d.ixc, value, row, column);
+    return value;
+  }
+  return d.x.contains(row, column) ? d.x(row, column) : 0.0;
+}
+
+void find_inverse_weight_prior_rows(DriverState& state) {
+  const KaldData& d = kalddata;
+  state.inverse_weight_prior_row.assign(static_cast<std::size_t>(std::max(0, d.npar)), 0);
+  std::int32_t column = 0;
+  for (std::int32_t j = 1; j <= d.npar; ++j) {
+    if (!is_adjustable(j)) continue;
+    ++column;
+    if (d.scale(j) >= -1.0e35) continue;
+    for (std::int32_t row = d.nobs + 1; row <= d.nxrow; ++row) {
+      if (prior_coefficient(row, column) == 0.0) continue;
+      state.inverse_weight_prior_row[static_cast<std::size_t>(j - 1)] = row;
+      break;
+    }
+  }
+}
+
+// The settings of the run-management and secondary-parameter keywords; 0 or 1.
+std::int32_t refuse_mrun_settings() {
+  const KaldData& d = kalddata;
   if (d.win_mrun_hours > 0.0) return refuse(edition_only("WIN_MRUN_HOURS"));
   if (d.uptestlim > 0) return refuse(edition_only("UPTESTLIM"));
   if (d.uptestmin > 0) return refuse(edition_only("UPTESTMIN"));
@@ -200,11 +371,12 @@ std::int32_t check_settings_and_switches(DriverState& state, std::string_view ti
         "KALD cannot use file parameters. NPARFILE must be set to zero or be absent from the "
         "KALD conrol file.");
   }
-  if (d.izerosenval != 0) {
-    return refuse(
-        "A value must not be supplied for ZEROSENVAL unless the SORVAN version of KALD is being "
-        "used, or unless serial KALD is being run using the \"/svstart\" switch.");
-  }
+  return 0;
+}
+
+// REG2MEASRAT and the sections of the high-performance edition; 0 or 1.
+std::int32_t refuse_edition_sections() {
+  const KaldData& d = kalddata;
   if (d.kaldmode == 3 && d.reg2measrat > 0.0) {
     return refuse(
         "A positive value must not be supplied for REG2MEASRAT unless the SORVAN version of KALD "
@@ -221,8 +393,28 @@ std::int32_t check_settings_and_switches(DriverState& state, std::string_view ti
         "A KALD control file must not contain a \"rsi\" section unless it is being used by "
         "SORVAN or TAPREL.");
   }
+  return 0;
+}
+
+}  // namespace
+
+std::int32_t check_settings_and_switches(DriverState& state, std::string_view title) {
+  KaldData& d = kalddata;
+  d.reference_text = title.substr(0, std::min<std::size_t>(title.size(), 200));
+  normalise_settings(state);
+
+  if (d.run_abandon_fac > 0.0) return refuse(edition_only("RUN_ABANDON_FAC"));
+  // The MPI build holds none of these settings and sections, and has no /ii switch.
+  const bool mpi = is_mpi_build();
+  if (!mpi && refuse_mrun_settings() != 0) return 1;
+  if (d.izerosenval != 0) {
+    return refuse(
+        "A value must not be supplied for ZEROSENVAL unless the SORVAN version of KALD is being "
+        "used, or unless serial KALD is being run using the \"/svstart\" switch.");
+  }
+  if (!mpi && refuse_edition_sections() != 0) return 1;
   if (d.orr_not_first != 0) return refuse(edition_only("ORR_NOT_FIRST"));
-  if (d.restart == 6) {
+  if (!mpi && d.restart == 6) {
     for (std::int32_t g = 1; g <= d.npargp; ++g) {
       if (d.forcen(g) == 2) continue;
       return refuse(
@@ -262,14 +454,6 @@ std::int32_t refuse_unavailable_features() {
   auto unavailable = [](std::string_view what) {
     return refuse(std::string(what) + " is not yet available in this build.");
   };
-  if (d.restart >= 1 && d.restart <= 3) return unavailable("Restarting a run");
-  if (d.kaldmode == 2) return unavailable("Predictive analysis mode");
-  if (d.kaldmode == 3) return unavailable("Regularisation mode");
-  // Pareto mode with NOPTMAX of 0 or below runs in estimation mode.
-  if (d.kaldmode == 4 && (d.noptmax > 0 || d.noptmax < -2)) return unavailable("Pareto mode");
-  if (d.svda == 1) return unavailable("SVD-assisted estimation");
-  if (d.irefobs != 0) return unavailable("Observation re-referencing");
-  if (!text_equal(d.doaui.view(), "noaui")) return unavailable("Automatic user intervention");
   if (d.numcov > 0) return unavailable("Observation covariance matrices");
   return 0;
 }
@@ -349,11 +533,44 @@ std::int32_t derive_run_settings(DriverState& state) {
   state.lowest_phi_history.assign(static_cast<std::size_t>(std::max(1, d.nphistp)), 1.0e300);
   if (!allocate_prior_lists()) return memory_failure();
   derivative_settings(state);
+  if (set_up_inverse_weights(state) != 0) return 1;
+  if (set_up_pareto_and_svd_assist() != 0) return 1;
+  if (set_up_prediction_group(state) != 0) return 1;
 
   instruction_set set;
   int flag = 0;
   ioctl_(flag, 0, state.templates, set);
-  return flag == 0 ? 0 : 1;
+  if (flag != 0) return 1;
+  if (set_up_predictive_analysis(state) != 0) return 1;
+  set_up_regularisation(state);
+  if (std::int32_t f = check_restart_jacobian_file(state); f != 0) return f;
+  find_inverse_weight_prior_rows(state);
+  return 0;
+}
+
+std::int32_t check_group_targets(const DriverState& state) {
+  const KaldData& d = kalddata;
+  bool targets = false;
+  for (std::int32_t g = 1; g <= d.nobsgp && !targets; ++g) targets = d.gtarg(g) > -1.0e35;
+  if (!targets) return 0;
+  for (std::int32_t g = 1; g <= d.nobsgp; ++g) {
+    const auto k = static_cast<std::size_t>(g - 1);
+    if (k < state.regularisation_group_flag.size() && state.regularisation_group_flag[k] != 0)
+      continue;
+    bool member = false;
+    for (std::int32_t i = 1; i <= d.nxrow && !member; ++i) member = d.nobgnm(i) == g;
+    if (member) continue;
+    return refuse(
+        "If group-specific target measurement objective function values are supplied, then "
+        "every non-regularisation observation group must possess at least one member.");
+  }
+  return 0;
+}
+
+std::int32_t refuse_unavailable_modes() {
+  if (kalddata.kaldmode == 2)
+    return refuse("Predictive analysis mode is not yet available in this build.");
+  return 0;
 }
 
 }  // namespace kald

@@ -13,7 +13,7 @@ namespace kald {
 // their fixed order; the first refusal leaves its message in `kalddata.errmsg`. 0 or 1.
 std::int32_t check_settings_and_switches(DriverState& state, std::string_view title);
 
-// Modes and features that this build cannot run yet: 0, or 1 with the framed message.
+// Features that this build cannot run yet, refused before anything is written: 0, or 1.
 std::int32_t refuse_unavailable_features();
 
 // The model-substitution status: 0 when it lets the run go on, else 1 or 2 with the message.
@@ -23,5 +23,11 @@ std::int32_t check_model_substitution();
 // work storage, the prior-information lists, derivative settings and the model interface
 // files. 0, or a failure flag with the message.
 std::int32_t derive_run_settings(DriverState& state);
+
+// With group targets, every group that is not a regularisation group must have a member: 0 or 1.
+std::int32_t check_group_targets(const DriverState& state);
+
+// Modes that pass the start-up checks but that this build cannot run yet: 0, or 1.
+std::int32_t refuse_unavailable_modes();
 
 }  // namespace kald

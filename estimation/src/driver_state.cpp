@@ -5,6 +5,7 @@
 
 #include "kalddata.h"
 #include "model_interface_state.h"
+#include "output_file_names.h"
 #include "run_manager_state.h"
 #include "run_scheduler.h"
 #include "unit_table.h"
@@ -59,7 +60,8 @@ std::int32_t retrieve_run(DriverState& state, std::int32_t i) {
 }
 
 std::int32_t run_batch(DriverState& state, std::int32_t n, std::int32_t reason, bool& stop_two,
-                       std::int32_t first_tagged) {
+                       std::int32_t first_tagged, std::int32_t accept_failed,
+                       std::int32_t reference_runs) {
   stop_two = false;
   // A batch never holds more runs than the tables were sized for.
   if (n < 1 || n > qorkald.runcom.upper()) {
@@ -72,10 +74,20 @@ std::int32_t run_batch(DriverState& state, std::int32_t n, std::int32_t reason, 
     qorkald.run_reason(k) = reason;
   }
   std::int32_t flag = 0;
-  // No restart data are kept by this build, so the run manager writes no restart file.
-  std::int32_t restart_mode = 0;
-  runmaster_(state.parameters, state.observations, n, flag, restart_mode, kalddata.iptf, 0, "", 0,
-             state.obs_work, 0, 1, state.fail_count, 0, state.slow_fac);
+  // Mode 1 keeps the results of the batch in progress in <case>.prf; mode 2 first takes back
+  // those an interrupted run had received, for the batch that a restart begins with.
+  std::int32_t restart_mode = kalddata.rstfle == 1 ? 1 : 0;
+  if (restart_mode == 1 && (state.slave_restart != 0 || state.p1_batch_restart != 0))
+    restart_mode = 2;
+  state.slave_restart = 0;
+  state.p1_batch_restart = 0;
+  // Lambda trials and the final run are never a restart's first batch; their key keeps their
+  // results from being taken for the Jacobian runs of the same iteration.
+  const std::int32_t batch_key =
+      (reason == -1 || reason == -2) ? -1 - state.iteration_number : state.iteration_number;
+  runmaster_(state.parameters, state.observations, n, flag, restart_mode, kalddata.iptf,
+             batch_key, case_file(".prf"), 0, state.obs_work, accept_failed, 1, state.fail_count,
+             reference_runs, state.slow_fac);
   if (flag != 0) return flag;
   if (sstop == 1) return driver_stopped;
   stop_two = sstop == 2;

@@ -3,6 +3,7 @@
 // of model runs passes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,44 @@ struct DriverState {
   std::int32_t jacobian_restart = 0;
   std::int32_t slave_restart = 0;
   std::int32_t rrf_record_index = 0;
+  std::int32_t jacobian_available = 0;  // 2: this iteration's Jacobian comes from <case>.jac
+  std::int32_t keep_jst_once = 0;       // the next rewrite of <case>.rst leaves <case>.jst alone
+  std::int32_t p1_batch_restart = 0;    // the repeated initial /p1 batch goes out with mode 2
+  std::array<std::int32_t, 7> restart_header{};  // first record of <case>.rst as read at start-up
+  double saved_reg_weight_factor = 0.0;          // from the weight-factor record, when present
+  bool saved_reg_weight_factor_read = false;
+
+  // Modes set up at start-up.
+  std::int32_t inverse_weight_count = 0;
+  std::vector<std::int32_t> inverse_weight_prior_row;  // per parameter (p - 1); 0 when none
+  std::vector<std::int32_t> regularisation_group_flag;  // per observation group (g - 1)
+  std::vector<double> reg_group_adjust_ratio;            // per observation group (g - 1)
+  std::int32_t prediction_direction = 0;                 // -1 minimise, 1 maximise
+  double prediction_weight = 0.0;
+  std::vector<double> prediction_work;                   // NPREDSTP + NPAR + 100 NOBS + 303
+  double reg_weight_factor = 0.0;
+  double base_phimlim = 0.0;
+  double phimaccept_ratio = 0.0;
+  std::int32_t weight_factor_iteration_limit = 0;
+
+  // Regularisation mode: the factor found by the iteration's search, the split of the current
+  // phi (regularisation part at unit factor), the best result with the factor and weights in
+  // force then (first weight below -1e35: not saved) and its two histories beside
+  // lowest_phi_history, the inverse-weight memory and the weight-adjustment state.
+  double new_reg_weight_factor = 0.0;
+  double current_phi_meas = 0.0;
+  double current_phi_reg = 0.0;
+  double lowest_phi_meas = 0.0;
+  double lowest_phi_reg = 0.0;
+  double lowest_phi_weight_factor = 0.0;
+  std::vector<double> lowest_phi_weights;     // rows 1..nxrow at r - 1
+  std::vector<double> lowest_meas_history;
+  std::vector<double> lowest_reg_history;
+  std::vector<double> iw_base_weight;          // single-precision values
+  std::vector<double> iw_relative_sensitivity;  // per parameter (p - 1), single precision
+  double mean_relative_sensitivity = 0.0;
+  std::vector<double> reg_row_reference_weight;  // per regularisation row, in row order
+  double last_recalc_weight_factor = 1.0;
 
   // Settings derived at start-up.
   std::int32_t absolute_limit_count = 0;
@@ -63,6 +102,17 @@ struct DriverState {
   std::int32_t parallel_lambdas = 0;
   std::int32_t batch_capacity = 0;
   std::int32_t batch_run_count = 0;
+
+  // Iteration loop and termination: the lambda trials of the iteration whose runs succeeded and
+  // failed, the flag that the residuals file is written once more before the final phase, the
+  // iteration that switched to higher-order derivatives, whether this run wrote the Jacobian
+  // file, and J^T Q J of that Jacobian (nespar x nespar, empty until formed).
+  std::int32_t successful_trials = 0;
+  std::int32_t failed_trials = 0;
+  std::int32_t rei_before_final = 0;
+  std::int32_t switch_iteration = -1;
+  std::int32_t jco_written = 0;
+  std::vector<double> saved_normal;
 
   // Work arrays of the run: model outputs (NXROW), group contributions (NOBSGP + 1), previous
   // parameter values for the parameter table, the run manager's per-batch work tables.
@@ -106,9 +156,12 @@ void rmr_text(std::string_view line);
 // One batch of runs 1..n through the run manager, whose parameter vectors are in the register
 // already: the tags of runs first_tagged..n set to `reason` with command line 1 (earlier runs
 // were tagged where they were formed), `runmaster_`, the stop value. 0, a failure flag, or
-// `driver_stopped`; `stop_two` is set for a stop value of 2.
+// `driver_stopped`; `stop_two` is set for a stop value of 2. `accept_failed` 1 lets failed runs
+// come back with failure values (LAMFORGIVE trials). `reference_runs` leading observation
+// re-referencing runs are waited for before the rest (obsreref_N).
 std::int32_t run_batch(DriverState& state, std::int32_t n, std::int32_t reason, bool& stop_two,
-                       std::int32_t first_tagged = 1);
+                       std::int32_t first_tagged = 1, std::int32_t accept_failed = 0,
+                       std::int32_t reference_runs = 0);
 
 // Stores `values` as run i of the parameter register: 0, or 1 with the message.
 std::int32_t store_run(DriverState& state, std::int32_t i, const KaldArray<double>& values);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "build_variant.h"
 #include "case_name.h"
 #include "command_line.h"
 #include "control_file_reader.h"
@@ -160,8 +161,14 @@ class Master {
     const std::optional<std::string> base =
         questions_.item(" Enter filename base of parameter value files: ");
     if (!base) return Answer::input_ended;
-    const std::optional<std::int32_t> first = integer(" Enter first index to use: ");
-    if (!first) return Answer::input_ended;
+    std::optional<std::int32_t> first;
+    for (;;) {
+      first = integer(" Enter first index to use: ");
+      if (!first) return Answer::input_ended;
+      if (!is_mpi_build() || *first >= 0) break;
+      say(" *** Must be zero or greater - try again ***");
+      say("");
+    }
     std::optional<std::int32_t> last;
     for (;;) {
       last = integer(" Enter last index to use: ");
@@ -205,7 +212,8 @@ class Master {
       say(" Run record file must have an extension of \".rrf\" - try again.");
       say("");
     }
-    put_rrf_details_(stem, *first, *last, *packet, results);
+    // The MPI build also keeps the form of its run results file, which is always "a".
+    put_rrf_details_(stem, *first, *last, *packet, results, is_mpi_build() ? "a" : "");
     return Answer::given;
   }
 
@@ -232,17 +240,19 @@ void complete_control_file_name(std::span<char> name) {
 }
 
 void put_rrf_details_(std::string_view parfile_base, std::int32_t first, std::int32_t last,
-                      std::int32_t packet_size, std::string_view run_results_file) {
+                      std::int32_t packet_size, std::string_view run_results_file,
+                      std::string_view run_results_form) {
   kalddata.parfilebase = parfile_base;
   kalddata.parfile_start = first;
   kalddata.parfile_end = last;
   kalddata.packetsize = packet_size;
   kalddata.run_results_file = run_results_file;
+  kalddata.run_results_ab = run_results_form;
 }
 
 int qorkald_entry(std::span<const char* const> arguments, std::istream& in) {
   say("");
-  say(" QorKALD Version " + std::string(program_version) + ".");
+  say(" QorKALD Version " + std::string(own_wire_version()) + ".");
 
   CommandText command;
   get_command_line_(arguments, command);
@@ -282,7 +292,7 @@ int qorkald_entry(std::span<const char* const> arguments, std::istream& in) {
         ifail = 1;
       } else if (answer == Answer::given) {
         qorrun_data.ialloc_qorrun_data = 0;
-        const FixedText<12> version(program_version);
+        const FixedText<12> version(own_wire_version());
         run_kald_(ifail, version.view(), line.title.view());
       }
     }

@@ -20,8 +20,10 @@ int qorkald_entry(std::span<const char* const> arguments, std::istream& in);
 // Completes the control-file name with ".kld" unless it ends in ".kld" (any letter case).
 void complete_control_file_name(std::span<char> name);
 
-// Keeps the five values of the /f run suite for the driver.
+// Keeps the values of the /f run suite for the driver; the MPI build adds the one-letter form
+// of its run results file ("a"), which the serial build leaves blank.
 void put_rrf_details_(std::string_view parfile_base, std::int32_t first, std::int32_t last,
-                      std::int32_t packet_size, std::string_view run_results_file);
+                      std::int32_t packet_size, std::string_view run_results_file,
+                      std::string_view run_results_form = "");
 
 }  // namespace kald

@@ -5,18 +5,21 @@
 #include <span>
 #include <string>
 
+#include "build_variant.h"
 #include "case_name.h"
 #include "covariance_rotation.h"
 #include "derivative_runs.h"
 #include "kalddata.h"
 #include "model_interface_state.h"
 #include "objective_function.h"
+#include "observation_rereferencing.h"
 #include "output_file_names.h"
 #include "parameter_value_files.h"
 #include "run_messages.h"
 #include "run_results_file.h"
 #include "run_results_reader.h"
 #include "unit_table.h"
+#include "upgrade_solution.h"
 
 namespace kald {
 
@@ -58,11 +61,16 @@ std::string counted_runs(std::int32_t n) {
   return "Running model " + std::to_string(n) + (n == 1 ? " time...." : " times....");
 }
 
-// With `/p1`: the runs of the first Jacobian, stored as runs 1.. of the batch by the
-// derivative-run former; the number stored.
+// With `/p1`: the runs of the first Jacobian, stored after its observation re-referencing runs
+// (if any) as runs 1.. of the batch by the derivative-run former; the number stored.
 std::int32_t store_first_jacobian_runs(DriverState& state, std::int32_t& stored) {
   KaldData& d = kalddata;
   stored = 0;
+  if (d.irefobs != 0) {
+    const ReferenceRuns references = reference_run_table();
+    if (store_reference_runs(state, references) != 0) return 1;
+    stored = references.count();
+  }
   KaldArray<double> parset;
   KaldArray<double> base_outputs;
   KaldArray<double> column;
@@ -147,6 +155,11 @@ std::int32_t finish_file_run(DriverState& state, std::int32_t k, std::int32_t in
     return 2;
   }
   if (compute_objective_function(state, failed) != 0) return 2;
+  if (is_mpi_build() &&
+      write_rrf_objectives(state.modval, failed ? failed_phi : state.current_phi,
+                           {state.group_phi.data(), static_cast<std::size_t>(d.nobsgp)}) != 0) {
+    return 2;
+  }
   DriverLines lines;
   lines.both_text("");
   lines.both_text("");
@@ -299,7 +312,14 @@ std::int32_t make_initial_runs(DriverState& state) {
       return 2;
     }
   }
+  // Covariance groups are compared in the rotated space of their matrices.
+  rotate_covariance_outputs(state.modval);
   if (compute_objective_function(state, false) != 0) return 2;
+  if (is_mpi_build() && d.write_rrf != 0 &&
+      write_rrf_objectives(state.modval, state.current_phi,
+                           {state.group_phi.data(), static_cast<std::size_t>(d.nobsgp)}) != 0) {
+    return 2;
+  }
   for (std::int32_t j = 1; j <= d.npar; ++j) d.pval_o(j) = d.pval(j);
   for (std::int32_t i = 1; i <= d.nxrow; ++i) d.modval_o(i) = state.modval(i);
   std::fill(state.lowest_phi_history.begin(), state.lowest_phi_history.end(), 1.0e300);

@@ -7,6 +7,7 @@
 #include "binary_stream.h"
 #include "file_opening.h"
 #include "kalddata.h"
+#include "program_stop.h"
 #include "unit_table.h"
 
 namespace kald {
@@ -22,7 +23,7 @@ std::size_t at(int i) { return static_cast<std::size_t>(i - 1); }
 [[noreturn]] void fail_write(const std::string& file) {
   std::fflush(stdout);
   std::fprintf(stderr, "Error writing to file %s.\n", file.c_str());
-  std::exit(1);
+  end_process(1);
 }
 
 // Number of prior-information coefficients of column c in the sparse list, walking on from k.

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "build_variant.h"
 #include "kalddata.h"
 #include "section_lines.h"
 #include "text_utilities.h"
@@ -51,10 +52,16 @@ bool read_file_pair(ControlFile& file, Text200& first, Text200& second) {
 bool read_model_files(ControlFile& file) {
   KaldData& d = kalddata;
   std::int32_t ifail = 0;
-  find_header_(ifail, file, "* model input", d.cline.span());
-  if (ifail != 0) {
-    return refuse_with("Cannot find \"* model input(/output)\" section in file " +
-                       file.quoted_name() + ".");
+  // The MPI build knows only the combined header; the header search gives its own message.
+  if (is_mpi_build()) {
+    find_header_(ifail, file, "* model input/output", d.cline.span());
+    if (ifail != 0) return false;
+  } else {
+    find_header_(ifail, file, "* model input", d.cline.span());
+    if (ifail != 0) {
+      return refuse_with("Cannot find \"* model input(/output)\" section in file " +
+                         file.quoted_name() + ".");
+    }
   }
   const bool combined = d.cline.view().find("/output") != std::string_view::npos;
   for (int i = 1; i <= d.ntplfle; ++i) {

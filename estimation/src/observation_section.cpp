@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "build_variant.h"
 #include "section_lines.h"
 #include "text_utilities.h"
 
@@ -167,6 +168,8 @@ bool read_observation_data(ControlFile& file) {
         "belonging to observation group \"predict\" must be the last one supplied in the "
         "\"observation data\" section.");
   }
+  // The MPI build makes the check only for JACFILE 1.
+  if (is_mpi_build()) return true;
   return refuse_with(
       "If KALD is run in predictive analysis mode and if QORKALD is used, the observation "
       "belonging to observation group \"predict\" must be the last one supplied in the "

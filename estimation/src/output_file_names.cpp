@@ -9,6 +9,7 @@
 #include "file_opening.h"
 #include "kalddata.h"
 #include "numbered_messages.h"
+#include "restart_data.h"
 #include "unit_table.h"
 
 namespace kald {
@@ -226,6 +227,7 @@ std::int32_t open_record_files(DriverState& state, std::string_view version) {
   } else if (d.ires != 0 && d.ires != 1) {
     d.ires = (d.kaldmode == 3 || d.svdmode != 0 || d.svda != 0) ? 1 : 0;
   }
+  if (start_restart_data(state) != 0) return 1;
 
   const std::string_view name = case_block().trimmed();
   const int length = static_cast<int>(name.size());

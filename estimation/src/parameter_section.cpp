@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_variant.h"
 #include "kalddata.h"
 #include "prior_information_section.h"
 #include "run_manager_state.h"
@@ -153,12 +154,13 @@ bool read_group_line(int ig, ControlFile& file) {
 }
 
 // Equation lines (with NEQUATION) and file-parameter lines are passed over by the parameter
-// and tie lines; `cline` is in lower case.
+// and tie lines; `cline` is in lower case. The MPI build knows neither.
 bool is_equation_line() {
-  return kalddata.nequation > 0 && kalddata.cline.view().find('=') != std::string_view::npos;
+  return !is_mpi_build() && kalddata.nequation > 0 &&
+         kalddata.cline.view().find('=') != std::string_view::npos;
 }
 bool is_file_parameter_line(const LineItems& items) {
-  return keyword(items[2]) == "file_parameter";
+  return !is_mpi_build() && keyword(items[2]) == "file_parameter";
 }
 
 bool read_change_limit(std::string_view word, int ip, ControlFile& file) {
@@ -202,7 +204,9 @@ bool read_parameter_line(int ip, bool& counted, ControlFile& file) {
   KaldData& d = kalddata;
   counted = false;
   if (!next_line(file)) return false;
-  if (d.cline[0] == '=') return refuse_at_line(file, "Improper equation syntax at line ", ".");
+  if (d.cline[0] == '=' && !is_mpi_build()) {
+    return refuse_at_line(file, "Improper equation syntax at line ", ".");
+  }
   d.cline.to_lower();
   d.dercom(ip) = 1;
   const LineItems items(d.cline.view());

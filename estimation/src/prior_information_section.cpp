@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "build_variant.h"
 #include "compressed_jacobian.h"
 #include "kalddata.h"
 #include "number_io.h"
@@ -55,7 +56,9 @@ bool next_prior_line(ControlFile& file, bool comments) {
       return refuse_with("Error reading line " + std::to_string(file.line_number() + 1) +
                          " of KALD control file " + file.quoted_name() + ".");
     }
-    if (!comments || !skipline_(d.cline.span())) return true;
+    if (!comments) return true;
+    // The MPI build passes over blank lines only.
+    if (is_mpi_build() ? len_trim(d.cline.view()) != 0 : !skipline_(d.cline.span())) return true;
   }
 }
 

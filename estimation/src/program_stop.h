@@ -11,4 +11,8 @@ namespace kald {
 // Ends the process with status 1 after its message was written, flushing the screen first.
 [[noreturn]] void end_program();
 
+// Ends the process with `status`. A process still inside an MPI job aborts the whole job, so
+// that no other rank waits for it.
+[[noreturn]] void end_process(int status);
+
 }  // namespace kald

@@ -15,8 +15,9 @@
 namespace kald {
 
 // `word` is the argument of /h (host:port) or /m. A node limit of 1 or more selects TCP: an
-// empty host makes this process the master, any host a slave. A limit below 1 selects MPI,
-// which this build lacks: the process ends with "STOP Compiled without MPI".
+// empty host makes this process the master, any host a slave. A limit below 1 selects MPI
+// (`word` is then the slaves' directory stem); without an installed MPI channel the process ends
+// with "STOP Compiled without MPI".
 void qorinit_(std::string_view word, std::int32_t node_limit);
 
 // Master: the header every slave receives. Slave: receives it into the four arguments.
@@ -59,7 +60,9 @@ void qorfatal_ret_();
 void runslave_(std::int32_t& ifail);
 
 // Master: the statistics, the stop command to every live slave and the release of the state.
-// Slave: closes the connection.
+// Slave: closes the connection. In MPI mode the master first waits for every result still on
+// its way, and only a master after its broadcast and a slave after its stop command finalise
+// MPI; every other end leaves the process end to abort the job.
 void qorfin_();
 
 // Transfers of n values to or from a node, kept for callers outside the primitives.

@@ -56,6 +56,10 @@ struct QorPriv {
   double totim = 0.0;
   std::int32_t node0_keep = 0;
   std::int32_t node1_keep = 0;
+  // MPI mode: the ends after which this process may finalise MPI, the master's broadcast of
+  // the start-up header and the stop command a slave received.
+  std::int32_t mpi_cast_done = 0;
+  std::int32_t mpi_stop_received = 0;
 };
 
 // The master scheduler's tables, kept between batches; the arrays only grow.

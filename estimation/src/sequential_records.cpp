@@ -78,4 +78,33 @@ ReadStatus read_record(UnitTable& units, int unit, std::span<double> values) {
   return read_values(units, unit, values);
 }
 
+int write_record(UnitTable& units, int unit, std::span<const unsigned char> bytes) {
+  if (static_cast<std::int64_t>(bytes.size()) > max_record_bytes) return 1;
+  const auto marker = static_cast<std::int32_t>(bytes.size());
+  BinaryWriter out(units, unit);
+  out.int32(marker);
+  if (out.failed() || (!bytes.empty() && units.write_bytes(unit, bytes.data(), bytes.size()) != 0))
+    return 1;
+  out.int32(marker);
+  return out.failed() ? 1 : 0;
+}
+
+ReadStatus read_record(UnitTable& units, int unit, std::vector<unsigned char>& bytes,
+                       std::size_t max_bytes) {
+  BinaryReader in(units, unit);
+  std::int32_t marker = 0;
+  in.int32(marker);
+  if (in.failed()) return in.status();
+  if (marker < 0 || static_cast<std::uint64_t>(marker) > max_bytes) return ReadStatus::error;
+  bytes.assign(static_cast<std::size_t>(marker), 0);
+  if (!bytes.empty()) {
+    const ReadStatus status = units.read_bytes(unit, bytes.data(), bytes.size());
+    if (status != ReadStatus::ok) return status;
+  }
+  std::int32_t closing = 0;
+  in.int32(closing);
+  if (in.failed()) return in.status();
+  return closing == marker ? ReadStatus::ok : ReadStatus::error;
+}
+
 }  // namespace kald

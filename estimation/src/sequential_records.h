@@ -3,8 +3,10 @@
 // run results restart file and the driver's restart files are written this way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "unit_table.h"
 
@@ -20,5 +22,12 @@ namespace kald {
 // opening one, is an error. A file that ends inside a record reports `end`.
 [[nodiscard]] ReadStatus read_record(UnitTable& units, int unit, std::span<std::int32_t> values);
 [[nodiscard]] ReadStatus read_record(UnitTable& units, int unit, std::span<double> values);
+
+// Records of mixed content, as bytes already in the file's order. The reader takes the whole
+// record, whatever its length up to `max_bytes` (a longer one is an error, so that a damaged
+// marker never sizes memory).
+[[nodiscard]] int write_record(UnitTable& units, int unit, std::span<const unsigned char> bytes);
+[[nodiscard]] ReadStatus read_record(UnitTable& units, int unit, std::vector<unsigned char>& bytes,
+                                     std::size_t max_bytes);
 
 }  // namespace kald

@@ -28,6 +28,7 @@
 
 #include "dates_and_waiting.h"
 #include "event_stamp.h"
+#include "program_stop.h"
 #include "shared_key.h"
 
 namespace kald {
@@ -703,7 +704,7 @@ void fatal(std::string_view message) {
                        "\n\n " + std::string(message) + "\n " + std::string(78, '*') + "\n";
   std::cerr << banner;
   std::cerr.flush();
-  std::exit(1);
+  end_process(1);
 }
 
 void fatal_(std::string_view message) {

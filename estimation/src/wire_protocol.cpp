@@ -1,9 +1,9 @@
 #include "wire_protocol.h"
 
+#include "build_variant.h"
 #include "kalddata.h"
 #include "run_manager.h"
 #include "svd_assist_data.h"
-#include "tcp_transport.h"
 
 namespace kald {
 
@@ -19,42 +19,44 @@ void hold(KaldArray<T>& a, std::int32_t n) {
 
 }  // namespace
 
+std::string_view own_wire_version() { return is_mpi_build() ? mpi_wire_version : wire_version; }
+
 void send_svd_block(std::int32_t node, std::int32_t npar) {
   SvdParmData& s = svd_parm_data;
   const std::int32_t bnpar = s.bnpar;
-  tcpsend_(node, &s.bnstmp, 4, 1);
-  tcpsend_(node, &s.last_nregadjpar, 4, 1);
-  if (npar > 0) tcpsend_(node, s.svalue.data(), 8, npar);
+  qorputint_(node, s.bnstmp);
+  qorputint_(node, s.last_nregadjpar);
+  qorputdoubles_(node, s.svalue.data(), npar);
   if (bnpar > 0) {
-    tcpsend_(node, s.sval.data(), 8, bnpar);
-    tcpsend_(node, s.bitrans.data(), 4, bnpar);
+    qorputdoubles_(node, s.sval.data(), bnpar);
+    qorputints_(node, s.bitrans.data(), bnpar);
   }
   const std::int32_t rows = npar - s.last_nregadjpar;
   if (rows > 0) {
-    for (std::int32_t j = 1; j <= s.bnstmp; ++j) tcpsend_(node, &s.tbx(1, j), 8, rows);
+    for (std::int32_t j = 1; j <= s.bnstmp; ++j) qorputdoubles_(node, &s.tbx(1, j), rows);
   }
-  if (s.last_nlscaladj != 0 && bnpar > 0) tcpsend_(node, s.sf.data(), 8, bnpar);
+  if (s.last_nlscaladj != 0 && bnpar > 0) qorputdoubles_(node, s.sf.data(), bnpar);
 }
 
 void receive_svd_block(std::int32_t npar, std::int32_t& last_nregadjpar) {
   SvdParmData& s = svd_parm_data;
   const std::int32_t bnpar = s.bnpar;
   std::int32_t bnstmp = 0;
-  tcprecv_(0, &bnstmp, 4, 1);
-  tcprecv_(0, &last_nregadjpar, 4, 1);
+  qorgetint_(0, bnstmp);
+  qorgetint_(0, last_nregadjpar);
   if (bnstmp < 0 || bnstmp > bnpar || last_nregadjpar < 0 || last_nregadjpar > npar) {
     qorfatal_("Invalid SVD-assist data from master.");
   }
   s.bnstmp = bnstmp;
   if (npar > 0) {
     hold(s.svalue, npar);
-    tcprecv_(0, s.svalue.data(), 8, npar);
+    qorgetdoubles_(0, s.svalue.data(), npar);
   }
   if (bnpar > 0) {
     hold(s.sval, bnpar);
     hold(s.bitrans, bnpar);
-    tcprecv_(0, s.sval.data(), 8, bnpar);
-    tcprecv_(0, s.bitrans.data(), 4, bnpar);
+    qorgetdoubles_(0, s.sval.data(), bnpar);
+    qorgetints_(0, s.bitrans.data(), bnpar);
   }
   const std::int32_t rows = npar - last_nregadjpar;
   if (!s.tbx.allocated() || s.tbx.rows() != rows || s.tbx.cols() < bnstmp) {
@@ -65,11 +67,11 @@ void receive_svd_block(std::int32_t npar, std::int32_t& last_nregadjpar) {
     s.ndim_tbx = rows;
   }
   if (rows > 0) {
-    for (std::int32_t j = 1; j <= bnstmp; ++j) tcprecv_(0, &s.tbx(1, j), 8, rows);
+    for (std::int32_t j = 1; j <= bnstmp; ++j) qorgetdoubles_(0, &s.tbx(1, j), rows);
   }
   if (s.last_nlscaladj != 0 && bnpar > 0) {
     hold(s.sf, bnpar);
-    tcprecv_(0, s.sf.data(), 8, bnpar);
+    qorgetdoubles_(0, s.sf.data(), bnpar);
   }
 }
 

@@ -10,6 +10,10 @@ namespace kald {
 
 // Program version of the start-up header (eight characters, blank-padded on the wire).
 inline constexpr std::string_view wire_version = "17.0";
+inline constexpr std::string_view mpi_wire_version = "14.02";
+
+// The version this process announces and expects: that of its build.
+std::string_view own_wire_version();
 
 // Run commands.
 inline constexpr std::int32_t command_stop = 0;

@@ -19,6 +19,10 @@ struct breakpoint_table_set {
   double* ht_spc = nullptr;
   long** table_num = nullptr;  // [node][link]
   long extra_tables = 0;
+  // Erodible links keep one resampled section per node, [bplink[link]][node][pair].
+  long* bplink = nullptr;
+  double*** xbp_lnn = nullptr;
+  double*** ybp_lnn = nullptr;
 };
 
 // The cross sections given for one link, s = 1 .. count, pairs 1 .. pairs[s].
@@ -33,7 +37,11 @@ struct link_cross_sections {
 };
 
 // Numbers the link's tables from `table_counter` + 1, gives every node 1 .. nx1 its table and
-// builds them (nodes between two given sections get interpolated tables). Failures put their
-// text in a local error record with code 400 and throw it. Erodible links are refused.
+// builds them (nodes between two given sections get interpolated tables). An erodible link
+// gives every node its own section, resampled to evenly spaced stations, and its own table.
+// Failures put their text in a local error record with code 400 and throw it.
 void xsec_interp(long link, long nx1, long ltype, const link_cross_sections& sections,
                  double manning_n, breakpoint_table_set& tables, long& table_counter);
+
+// The table of one node of an erodible link from its section in xbp_lnn / ybp_lnn.
+void xsec_calculation(long link, long node, double manning_n, breakpoint_table_set& tables);

@@ -14,6 +14,19 @@ inline double face_flux(double s, double conv_up, double conv_down) {
   return s >= 0.0 ? conv_up * std::sqrt(s) : -conv_down * std::sqrt(-s);
 }
 
+// What enters node 1 of a link along the channel: the headwater inflow of a head link, else
+// the end fluxes of its upstream links.
+inline double inflow_to_first_node(const chan_network& net, const chan_step_inputs& in,
+                                   double** q, long link) {
+  if (net.ndep[link] == 0) return in.headwater_inflow;
+  double upstream = 0.0;
+  for (long k = 1; k <= net.ndep[link]; ++k) {
+    const long u = net.uslinks[link][k];
+    upstream += q[net.nx[u]][u];
+  }
+  return upstream;
+}
+
 }  // namespace
 
 void update_flux(const chan_network& net, const chan_node_state& st, const chan_step_inputs& in,
@@ -60,7 +73,11 @@ void update_flux(const chan_network& net, const chan_node_state& st, const chan_
   const long n = net.nx[out];
   const double dx = net.chan_dx[out];
   if (in.head_boundary_flag != 0) {
-    double sum = dx * st.qlat[n][out] + q[n - 1][out] + q[n][out];
+    // The node keeps its level, so whatever reaches it leaves it. The boundary's own release
+    // comes from the step's inputs: the array's old value is the last sub-step's total and
+    // adding it again would count the inflow once more in every sub-step.
+    double sum = dx * st.qlat[n][out] + in.head_boundary_q;
+    sum += n >= 2 ? q[n - 1][out] : inflow_to_first_node(net, in, q, out);
     if (in.gw_chan_flag != 0) sum += dx * st.qriv[n][out];
     if (in.chan_point_flag != 0) sum += in.chan_point_Q[chan_node_slot(out, n, net.maxnodes)];
     q[n][out] = sum;
@@ -84,45 +101,40 @@ void update_flux(const chan_network& net, const chan_node_state& st, const chan_
 }
 
 chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
-                              const chan_step_inputs& in, double** q, double** area, double dt) {
+                              const chan_step_inputs& in, double** q, double** area, double dt,
+                              double* link_lateral, double** area_from, bool clamp) {
   chan_area_totals totals;
-  // The totals are summed node by node in link order whatever the threads.
-  for (long link = 1; link <= net.nlinks; ++link) {
-    if (is_structure_lake_or_flooded(net.ltype[link])) continue;
-    for (long i = 1; i <= net.nx[link]; ++i) {
-      const double lateral = net.chan_dx[link] * st.qlat[i][link] * dt;
-      if (lateral > 0.0) {
-        totals.positive_lateral += lateral;
-      } else {
-        totals.negative_lateral += lateral;
-      }
-    }
-  }
+  const bool sums = link_lateral != nullptr;
+  double** from = area_from != nullptr ? area_from : area;
   // Each node changes only its own area; the pipe-network total needs the node order.
 #pragma omp parallel for schedule(static) if (net.nlinks > 64 && in.superlink_flag == 0)
   for (long link = 1; link <= net.nlinks; ++link) {
     const long word = net.ltype[link];
+    double positive = 0.0;
+    double negative = 0.0;
+    if (sums) link_lateral[2 * link] = link_lateral[2 * link + 1] = 0.0;
     if (is_structure_lake_or_flooded(word)) continue;
     const double dx = net.chan_dx[link];
     const long n = net.nx[link];
     for (long i = 1; i <= n; ++i) {
-      double dv = dx * st.qlat[i][link] * dt;
+      const double lateral = dx * st.qlat[i][link] * dt;
+      if (lateral > 0.0) {
+        positive += lateral;
+      } else {
+        negative += lateral;
+      }
+      double dv = lateral;
       const bool boundary_node = link == net.nlinks && i == n && in.head_boundary_flag == 1;
-      if (i == 1 && net.ndep[link] == 0) {
-        dv += (in.headwater_inflow - q[1][link]) * dt;
-      } else if (i == 1) {
-        double upstream = 0.0;
-        for (long k = 1; k <= net.ndep[link]; ++k) {
-          const long u = net.uslinks[link][k];
-          upstream += q[net.nx[u]][u];
-        }
-        dv += (upstream - q[1][link]) * dt;
-      } else if (boundary_node) {
+      if (boundary_node) {
+        // The node keeps its level: its lateral, longitudinal and point inflows all leave it
+        // through the outlet flux.
         dv = 0.0;
+      } else if (i == 1) {
+        dv += (inflow_to_first_node(net, in, q, link) - q[1][link]) * dt;
       } else {
         dv += (q[i - 1][link] - q[i][link]) * dt;
       }
-      if (in.chan_point_flag != 0)
+      if (in.chan_point_flag != 0 && !boundary_node)
         dv += in.chan_point_Q[chan_node_slot(link, i, net.maxnodes)] * dt;
       if (in.superlink_flag != 0) {
         for (long k = 1; k <= in.n_superlink_chan_con; ++k) {
@@ -147,7 +159,7 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
       if (in.stream_pointsource != nullptr && in.stream_pointsource[i][link] != nullptr) {
         dv += in.time_series->tsValFromTime(in.clock_jd, in.stream_pointsource[i][link]) * dt;
       }
-      const double volume = dx * area[i][link];
+      const double volume = dx * from[i][link];
       if (in.gw_chan_flag != 0) {
         double& qriv = st.qriv[i][link];
         if (qriv * dt * dx + volume + dv < 0.0 && qriv < 0.0) {
@@ -155,8 +167,17 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
         }
         if (!boundary_node) dv += qriv * dt * dx;
       }
-      area[i][link] = (volume + dv) / dx;
+      const double updated = (volume + dv) / dx;
+      area[i][link] = clamp && updated < 0.0 ? 0.0 : updated;
     }
+    if (sums) {
+      link_lateral[2 * link] = positive;
+      link_lateral[2 * link + 1] = negative;
+    }
+  }
+  for (long link = 1; sums && link <= net.nlinks; ++link) {
+    totals.positive_lateral += link_lateral[2 * link];
+    totals.negative_lateral += link_lateral[2 * link + 1];
   }
   return totals;
 }

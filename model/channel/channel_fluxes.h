@@ -1,6 +1,8 @@
 // Node fluxes (diffusive-wave law) and continuity of the explicit channel routing.
 #pragma once
 
+#include <functional>
+
 #include "channel_network.h"
 
 struct err_struct;
@@ -10,7 +12,17 @@ class timeseries;
 // Switches and inputs of a channel step that the flux and continuity laws read.
 struct chan_step_inputs {
   long head_boundary_flag = 0;
+  // Discharge the head boundary itself releases at the outlet node over the step (m3/s): the
+  // volume its level change took out of the node, spread over the step.
+  double head_boundary_q = 0.0;
   long gw_chan_flag = 0;
+  // With gw_chan_flag: the river-aquifer exchange, run at the start of every sub-step; it sets
+  // qriv and the pairs' rates gst_qriv and returns its status. The routed volumes go to the
+  // pairs' cells in river_source (and gst_qriv_vol when it is given).
+  std::function<long()> gw_exchange;
+  double** gst_qriv = nullptr;
+  double* river_source = nullptr;
+  double** gst_qriv_vol = nullptr;
   long chan_point_flag = 0;
   double* chan_point_Q = nullptr;  // flat slots, chan_node_slot
   double headwater_inflow = 0.0;   // m3/s into node 1 of every link without upstream links
@@ -43,7 +55,12 @@ struct chan_area_totals {
   double pipe_network = 0.0;
 };
 
-// area[node][link] over dt_sub from the fluxes and the node inputs; may limit `qriv`.
+// area[node][link] over dt_sub from the fluxes and the node inputs; may limit `qriv`. The
+// lateral totals are gathered only when `link_lateral` (2 · (nlinks + 1) doubles of scratch)
+// is given: each link sums its own nodes, then the links are summed in order, so the totals
+// do not depend on the thread count. With `area_from` the update starts from those areas
+// instead of `area`'s own; `clamp` sets negative results to 0.
 chan_area_totals update_areas(const chan_network& net, chan_node_state& state,
                               const chan_step_inputs& in, double** flux, double** area,
-                              double dt_sub);
+                              double dt_sub, double* link_lateral = nullptr,
+                              double** area_from = nullptr, bool clamp = false);

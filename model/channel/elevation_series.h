@@ -67,6 +67,13 @@ class elevseries : public elevation_series_store {
   // Builds a channel pump from the rest of a PUMPTO line and puts it at the head of the
   // channel pump list.
   pump_struct* pmAddPump(char* rest, long link, long ltype);
+  // Reads the overland pump file: a count, then that many pump lines; each pump's cell comes
+  // from the mask (rows x cols). -1 after storing 83 when the file does not open, else 0.
+  long pmReadOVPumpFile(const char* name, long** mask, long rows, long cols);
+  // Builds an overland pump from one line "row col ELEV|TS series" at the head of the list;
+  // null, adding nothing, for a cell outside the watershed or another flow type word.
+  pump_struct* pmAddOVPump(char* line, long** mask, long rows, long cols);
+  pump_struct* overland_pumps() const { return overland_pumps_; }
   // Drains each overland pump's cell by its rate over dt seconds (cell size w).
   void pmOverlandPumping(double* h, double dt, double t, double w) const;
 

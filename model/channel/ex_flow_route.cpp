@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "c_format.h"
 #include "err_struct.h"
@@ -46,6 +47,160 @@ long stop_call(err_struct* err) {
   return -1;
 }
 
+// Section properties of node `node` of `link` alone from its water level.
+bool node_section_from_depth(const chan_network& net, chan_node_state& state, long link,
+                             long node, long* exceeded, err_struct* err) {
+  std::vector<long> only(static_cast<std::size_t>(net.nlinks + 1), 0);
+  only[static_cast<std::size_t>(link)] = node;
+  chan_network one = net;
+  one.nx = only.data();
+  ex_section(one, state, kSectionFromDepth, exceeded, err);
+  return err->stop == 0;
+}
+
+// Lake capture and release at the start of a call: nodes at the downstream end of a link
+// whose cells all lie under the lake join it, and come back once none of them does.
+long capture_and_release(const chan_network& net, chan_node_state& st, chan_lake_state& lk,
+                         const chan_grid_stream& gst, const chan_overland_cells& cells,
+                         long* exceeded, err_struct* err) {
+  for (long link = 1; link <= net.nlinks; ++link) {
+    if (is_lake_or_structure(net.ltype[link])) continue;
+    for (long i = 1; i <= lk.og_nx1[link]; ++i) lk.pct_flooded[i][link] = 0.0;
+  }
+  for (long c = 1; c <= gst.n_stream_cells; ++c) {
+    for (long k = 1; k <= gst.gst_ncellsingrid[c]; ++k) {
+      const long link = gst.gst_link[c][k];
+      const long node = gst.gst_node[c][k];
+      const long g = gst.gst_gnum[c][k];
+      if (is_lake_or_structure(net.ltype[link]) || cells.lake_mask == nullptr ||
+          cells.lake_mask[g] <= 0) {
+        continue;
+      }
+      double& share = lk.pct_flooded[node][link];
+      share += gst.gst_pct[c][k];
+      if (share > 1.001) {
+        c_printf<long, long, double>(
+            "Problem with the stream capturing routine, verify channel setup [%ld][%ld]:%.10lf\n",
+            node, link, share);
+      }
+    }
+  }
+  for (long link = net.nlinks - 1; link >= 1; --link) {
+    const long ds = net.dslink[link];
+    if (!routed(net, link) || ds < 1 || net.lake2link[ds] <= 0) continue;
+    const long lake = net.lake2link[ds];
+    for (long i = net.nx[link]; i >= 1; --i) {
+      const double share = lk.pct_flooded[i][link];
+      if (!(share > 0.999 && share < 1.001) || lk.status_node[i][link] != 0) continue;
+      const bool last = i == net.nx[link];
+      const bool takeable =
+          last ? lk.status_node[1][ds] == 1 || is_lake_or_flooded(net.ltype[ds])
+               : lk.status_node[i + 1][link] == 1;
+      if (!takeable) continue;
+      lk.status_node[i][link] = 1;
+      const double v = net.chan_dx[link] * st.area[i][link];
+      lk.lake_volume[lake] += v;
+      lk.lake_in_dv[lake] += v;
+      st.qp[i][link] = 0.0;
+      st.yp[i][link] = net.lake_elev[lake];
+      st.chan_depth[i][link] = st.yp[i][link] - net.bel[i][link];
+      if (--net.nx[link] == 0) {
+        net.ltype[link] |= kLinkFlooded;
+        net.lake2link[link] = lake;
+      }
+    }
+  }
+  for (long link = 1; link <= net.nlinks - 1; ++link) {
+    const long word = net.ltype[link];
+    if (is_lake_or_structure(word)) continue;
+    if (is_flooded_stream(word) && lk.pct_flooded[1][link] > 1e-16) continue;
+    const long lake = net.nx[link] < 1 ? net.lake2link[link] : net.lake2link[net.dslink[link]];
+    if (lake <= 0) continue;
+    for (long i = net.nx[link] + 1; i <= lk.og_nx1[link]; ++i) {
+      if (lk.status_node[i][link] != 1 || lk.pct_flooded[i][link] != 0.0) continue;
+      if (i > 1 && lk.status_node[i - 1][link] != 0) continue;
+      lk.status_node[i][link] = 0;
+      if (net.nx[link] < lk.og_nx1[link] && ++net.nx[link] == 1) {
+        net.ltype[link] &= ~static_cast<long>(kLinkFlooded);
+        net.lake2link[link] = 0;
+      }
+      const double bed = net.bel[i][link];
+      double depth = 0.0;
+      if (lk.lake_volume[lake] > 1e-16) {
+        depth = net.lake_elev[lake] - bed;
+        if (depth < 0.0) {
+          if (i == 1) {
+            double mean = 0.0;
+            for (long u = 1; u <= net.ndep[link]; ++u) {
+              const long up = net.uslinks[link][u];
+              mean += st.yp[net.nx[up]][up];
+            }
+            depth = net.ndep[link] > 0 ? 0.5 * (mean / net.ndep[link] - bed) : 0.0;
+          } else if (st.chan_depth[i - 1][link] > 0.0) {
+            depth = (st.yp[i - 1][link] - bed) / 2.0;
+          } else {
+            depth = st.chan_depth[i][link];
+          }
+        }
+        if (depth < 0.0) depth = 0.0;
+      }
+      if (std::isnan(depth)) {
+        c_printf<long, long>(
+            "In ex_flow_route A:  Channel depth is not a number at link %ld node %ld\n", link, i);
+        return stop_call(err);
+      }
+      // Halved until the node holds at most half of the lake; a depth below 1e-16 m holds
+      // nothing, so an empty or overdrawn lake gives nothing back.
+      const double limit = 0.5 * std::max(lk.lake_volume[lake], 0.0);
+      while (true) {
+        st.yp[i][link] = bed + depth;
+        if (!node_section_from_depth(net, st, link, i, exceeded, err)) return -1;
+        if (net.chan_dx[link] * st.area[i][link] <= limit) break;
+        depth /= 2.0;
+        if (depth < 1e-16) depth = 0.0;
+      }
+      st.chan_depth[i][link] = depth;
+      const double v = net.chan_dx[link] * st.area[i][link];
+      lk.lake_volume[lake] -= v;
+      lk.lake_out_dv[lake] += v;
+    }
+  }
+  return 0;
+}
+
+// What the sub-step moved between the links and their lakes.
+void book_lake_flows(const chan_network& net, const chan_node_state& st, chan_lake_state& lk,
+                     double dt_sub) {
+  auto add = [&](long lake, double v) {
+    lk.lake_volume[lake] += v;
+    if (v >= 0.0) {
+      lk.lake_in_dv[lake] += v;
+    } else {
+      lk.lake_out_dv[lake] -= v;
+    }
+  };
+  for (long link = 1; link <= net.nlinks; ++link) {
+    const long word = net.ltype[link];
+    if (!is_lake_or_flooded(word)) continue;
+    const long lake = net.lake2link[link];
+    if (lake <= 0) continue;
+    if (is_lake(word) && net.dslink[link] > 0) {
+      const double q = st.qp[1][net.dslink[link]];
+      lk.lake_volume[lake] -= q * dt_sub;
+      if (q > 1e-16) {
+        lk.lake_out_dv[lake] += q * dt_sub;
+      } else if (q < -1e-16) {
+        lk.lake_in_dv[lake] -= q * dt_sub;
+      }
+    }
+    for (long j = 1; j <= net.ndep[link]; ++j) {
+      const long up = net.uslinks[link][j];
+      if (is_lake_or_flooded(net.ltype[up]) || net.nx[up] < 1) continue;
+      add(lake, st.qp[net.nx[up]][up] * dt_sub);
+    }
+  }
+}
+
 }  // namespace
 
 double chan_courant_max(const chan_network& net, const chan_node_state& state, double dt_sub) {
@@ -81,6 +236,7 @@ void chan_route_work::size_for(long maxnodes, long nlinks, long ncells) {
     v->assign(block, 0.0);
   }
   hold.assign(static_cast<size_t>(cell_dim), 0.0);
+  link_lateral.assign(2 * static_cast<size_t>(ld), 0.0);
   rows.resize(static_cast<size_t>(kTables) * nd);
   std::vector<double>* blocks[kTables] = {&area_old, &area_iter, &qp_old,   &qp_iter,
                                           &qp_last,  &qriv_old,  &qlat_old, &qlat_org};
@@ -95,14 +251,16 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
                    chan_route_work& work, chan_route_totals& totals, err_struct* err) {
   totals.release_inflow_vol = 0.0;
   totals.substeps = 0;
-  if (in.gw_chan_flag == 1 || opt.lake_gw_flag == 1) {
-    err->message << "\nThe channel-groundwater exchange is not built yet: channel routing with "
-                    "stream losses or groundwater cannot run.\n";
+  if (opt.lake_gw_flag == 1) {
+    err->message << "\nThe seepage between channel lakes and the aquifer is not built yet: "
+                    "channel routing with M_LAKE and lakes cannot run.\n";
     throw 400;
   }
-  if (opt.chan_lakes_flag != 0) {
-    err->message << "\nChannel lakes are not built yet: the channel routing cannot run a "
-                    "network with lakes.\n";
+  const bool gw = in.gw_chan_flag == 1 && in.gw_exchange;
+  long gw_status = 0;
+  const bool lakes = opt.chan_lakes_flag != 0;
+  if (lakes && opt.lakes == nullptr) {
+    err->message << "\nThe channel routing was given no lake state for a network with lakes.\n";
     throw 400;
   }
   const bool overbank = opt.overbank_all_flag == 1 || opt.overbank_links_flag == 1;
@@ -127,6 +285,10 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     ex_section(net, s, kSectionFromArea, xsec_table_exceeded, err);
     return err->stop == 0;
   };
+  if (lakes && capture_and_release(net, state, *opt.lakes, gst, cells, xsec_table_exceeded,
+                                   err) != 0) {
+    return -1;
+  }
 
   double outlet = 0.0;
   double pipe_total = 0.0;
@@ -141,13 +303,18 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
   while (remaining > 1e-16) {
     // B1: the state must be sound before it is routed; the ordered scan names the first
     // unsound node.
+    // The same sweep finds the largest Courant number (B2), which only counts when all is sound.
     bool unsound = false;
-#pragma omp parallel for schedule(static) reduction(|| : unsound) if (net.nlinks > kParallelLinks)
+    double cmax = 0.0;
+#pragma omp parallel for schedule(static) reduction(|| : unsound) reduction(max : cmax) if ( \
+        net.nlinks > kParallelLinks)
     for (long link = 1; link <= net.nlinks; ++link) {
       if (!routed(net, link)) continue;
+      const double courant = dt_sub / net.chan_dx[link];
       for (long i = 1; i <= net.nx[link]; ++i) {
-        unsound =
-            unsound || std::isnan(area[i][link]) || state.yp[i][link] - net.bel[i][link] < 0.0;
+        const double a = area[i][link];
+        unsound = unsound || std::isnan(a) || state.yp[i][link] - net.bel[i][link] < 0.0;
+        if (a > 1e-16) cmax = std::max(cmax, (qp[i][link] / a) * courant);
       }
     }
     for (long link = 1; unsound && link <= net.nlinks; ++link) {
@@ -170,11 +337,22 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
       }
     }
     // B2, B3: signed Courant number, so flow up a link never limits the step.
-    dt_sub = chan_courant_substep(chan_courant_max(net, state, dt_sub), opt.max_courant, dt_sub);
+    dt_sub = chan_courant_substep(cmax, opt.max_courant, dt_sub);
+    // B4
+    if (gw) {
+      gw_status = in.gw_exchange();
+      if (err->code == 4000) return -1;
+    }
     // B5
+    double** qriv = state.qriv;
+    double** qriv_old = work.table(kQrivOld);
+    const auto restore_qriv = [&]() {
+      if (gw) for_routed_nodes(net, [&](long i, long link) { qriv[i][link] = qriv_old[i][link]; });
+    };
     for_routed_nodes(net, [&](long i, long link) {
       area_old[i][link] = area[i][link];
       qp_old[i][link] = qp_last[i][link] = qp_iter[i][link] = qp[i][link];
+      if (gw) qriv_old[i][link] = qriv[i][link];
       if (overbank) qlat_old[i][link] = state.qlat[i][link];
     });
     if (overbank) std::copy(cells.h, cells.h + cells.ncells + 1, work.hold.begin());
@@ -200,15 +378,10 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
       while (change > 0.01 && pass < npasses) {
         if (pass > 0 && !section_from_area(state)) return -1;
         update_flux(net, state, in, qp_last, dt_sub, &totals.release_inflow_vol, err);
-        for_routed_nodes(net, [&](long i, long link) {
-          area[i][link] = area_old[i][link];
-          area_iter[i][link] = area_old[i][link];
-        });
-        if (!section_from_area(iter_state)) return -1;
-        update_areas(net, iter_state, in, qp_last, area_iter, dt_sub);
-        for_routed_nodes(net, [&](long i, long link) {
-          if (area_iter[i][link] < 0.0) area_iter[i][link] = 0.0;
-        });
+        restore_qriv();  // the continuity law may limit qriv; each update starts from the rates
+        // Both updates start from the sub-step's first areas and need no section state; the
+        // predicted areas' sections follow at once.
+        update_areas(net, iter_state, in, qp_last, area_iter, dt_sub, nullptr, area_old, true);
         if (!section_from_area(iter_state)) return -1;
         double release = 0.0;
         update_flux(net, iter_state, in, qp_iter, dt_sub, &release, err);
@@ -219,7 +392,9 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
             qp[i][link] = (qp_iter[i][link] + qp_last[i][link]) / 2.0;
           }
         }
-        last_pass = update_areas(net, state, in, qp, area, dt_sub);
+        restore_qriv();
+        last_pass =
+            update_areas(net, state, in, qp, area, dt_sub, work.link_lateral.data(), area_old);
         totals.release_inflow_vol = release;
         change = 0.0;
 #pragma omp parallel for schedule(static) reduction(max       \
@@ -231,6 +406,8 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
           for (long i = 1; i <= net.nx[link]; ++i) {
             rejected = rejected || area[i][link] < -1e-8;
             change = std::max(change, std::fabs(area[i][link] - area_iter[i][link]));
+            // B9's clamp; a rejected sub-step restores every area anyway.
+            if (area[i][link] < 0.0) area[i][link] = 0.0;
           }
         }
         if (rejected) break;
@@ -247,6 +424,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
         qp[i][link] = qp_last[i][link] = qp_iter[i][link] = qp_old[i][link];
         if (overbank) state.qlat[i][link] = qlat_old[i][link];
       });
+      restore_qriv();
       if (!section_from_area(state)) return -1;
       if (overbank) std::copy(work.hold.begin(), work.hold.begin() + cells.ncells + 1, cells.h);
     }
@@ -255,10 +433,26 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     lat_pos += last_pass.positive_lateral;
     lat_neg += last_pass.negative_lateral;
     pipe_total += last_pass.pipe_network;
-    for_routed_nodes(net, [&](long i, long link) {
-      if (area[i][link] < 0.0) area[i][link] = 0.0;
-    });
     if (!section_from_area(state)) return -1;
+    if (lakes) book_lake_flows(net, state, *opt.lakes, dt_sub);
+    // B11: the pairs' share of what their node exchanged, into their cells.
+    for (long c = gst.n_stream_cells; gw && c >= 1; --c) {
+      for (long k = gst.gst_ncellsingrid[c]; k >= 1; --k) {
+        const long link = gst.gst_link[c][k];
+        const long node = gst.gst_node[c][k];
+        if (!routed(net, link)) continue;
+        double& q = in.gst_qriv[c][k];
+        if (node > net.nx[link]) {
+          q = 0.0;
+          continue;
+        }
+        const double before = qriv_old[node][link];
+        q = std::fabs(before) < 1e-16 ? 0.0 : q * qriv[node][link] / before;
+        const double v = net.chan_dx[link] * q * dt_sub * gst.gst_pct[c][k];
+        in.river_source[gst.gst_gnum[c][k]] += v;
+        if (in.gst_qriv_vol != nullptr) in.gst_qriv_vol[c][k] += v;
+      }
+    }
 
     // B12: channel-to-cell overbank flow that no longer has a head above the bank or the cell
     // is taken back for the rest of the step.
@@ -299,7 +493,9 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
       }
     }
     // B13
-    for (long link = 1; link <= net.nlinks; ++link) {
+    for (long link = 1; (opt.chan_transport_flag != 0 || opt.chan_sediment_flag != 0) &&
+                        link <= net.nlinks;
+         ++link) {
       if (is_lake_or_flooded(net.ltype[link])) continue;
       for (long i = 1; i <= net.nx[link]; ++i) {
         if (opt.chan_transport_flag != 0 && opt.qp_vol != nullptr) {
@@ -328,5 +524,5 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
   totals.lat_out_vol += lat_neg;
   totals.bnd_total_a = bnd_a;
   totals.bnd_total_b = bnd_b;
-  return 0;
+  return gw_status;
 }

@@ -9,6 +9,17 @@
 
 struct err_struct;
 
+// The channel lakes as the router sees them: per lake from 1, node tables [node][link].
+struct chan_lake_state {
+  long nlakes = 0;
+  double* lake_volume = nullptr;  // m3
+  double* lake_in_dv = nullptr;   // volumes of the step into and out of each lake, added to
+  double* lake_out_dv = nullptr;
+  long** status_node = nullptr;    // 1 where a lake has taken the node over
+  double** pct_flooded = nullptr;  // share of the node's cells under a lake
+  long* og_nx1 = nullptr;          // node count of each link as read
+};
+
 struct chan_route_options {
   double dt_chan = 0.0;  // s
   double max_courant = 0.04;
@@ -17,6 +28,7 @@ struct chan_route_options {
   long chan_sediment_flag = 0;
   long chan_transport_flag = 0;
   long chan_lakes_flag = 0;
+  chan_lake_state* lakes = nullptr;  // needed with chan_lakes_flag
   long lake_gw_flag = 0;
   // Output locations that sum the discharge through their node.
   long vol_loc_flag = 0;
@@ -56,6 +68,7 @@ struct chan_route_work {
   long cell_dim = 0;
   std::vector<double> area_old, area_iter, qp_old, qp_iter, qp_last, qriv_old, qlat_old, qlat_org;
   std::vector<double> hold;
+  std::vector<double> link_lateral;  // per-link lateral sums of update_areas
   // Row pointers over the blocks above, [node][link].
   std::vector<double*> rows;
 

@@ -1,5 +1,6 @@
 #include "ex_section.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -36,113 +37,120 @@ double conveyance(double c, double area, double perimeter) {
   return c * area * std::pow(area / perimeter, 2.0 / 3.0);
 }
 
-// Mode 2 of one link; false after a failure.
-bool from_depth(const chan_network& net, chan_node_state& s, long link, long* exceeded,
-                err_struct* err) {
+// Mode 2 of one node; false after a failure. Inlined into the sweeps, which are hot.
+[[gnu::always_inline]] inline bool node_from_depth(const chan_network& net, chan_node_state& s,
+                                                   long link, long i, long* exceeded,
+                                                   err_struct* err) {
   const long word = net.ltype[link];
   const long col = net.ldex[link];
   const double c = net.strick[link];
-  for (long i = 1; i <= net.nx[link]; ++i) {
-    const double y = s.yp[i][link] - net.bel[i][link];
-    if (is_trapezoid(word)) {
-      if (y < -kNegativeTolerance) {
-        stop_with_lines(err, "In ex_section - 1", "depth", i, link);
-        return false;
-      }
-      if (y <= 0.0) {
-        s.area[i][link] = s.topw[i][link] = s.conv[i][link] = s.dconv[i][link] = 0.0;
-      } else {
-        const double b = net.bottom[i][col];
-        const double z = net.sslope[i][col];
-        const double root = std::sqrt(1.0 + z * z);
-        const double t = b + 2.0 * z * y;
-        const double a = (b + z * y) * y;
-        const double p = b + 2.0 * y * root;
-        s.topw[i][link] = t;
-        s.area[i][link] = a;
-        s.conv[i][link] = conveyance(c, a, p);
-        s.dconv[i][link] =
-            c * ((5.0 / 3.0) * std::pow(a, 2.0 / 3.0) * std::pow(p, -2.0 / 3.0) * t -
-                 (2.0 / 3.0) * std::pow(a, 5.0 / 3.0) * std::pow(p, -5.0 / 3.0) * 2.0 * root);
-      }
+  const double y = s.yp[i][link] - net.bel[i][link];
+  if (is_trapezoid(word)) {
+    if (y < -kNegativeTolerance) {
+      stop_with_lines(err, "In ex_section - 1", "depth", i, link);
+      return false;
     }
-    if (is_breakpoint(word)) {
-      if (y < -kNegativeTolerance) {
-        stop_with_lines(err, "In ex_section - 3", "depth", i, link);
-        return false;
-      }
-      const long t = net.table_num[i][link];
-      if (t > net.ntables || t <= 0) {
-        const char* why = t > net.ntables ? "Request for table beyond max. table number."
-                                          : "No table specified for node";
-        std::fputs(c_format<long, long, const char*>("Error in section node %ld link %ld: %s\n", i,
-                                                     link, why)
-                       .c_str(),
-                   stderr);
-        stop_run(err);
-        return false;
-      }
-      const double h = net.ht_spc[t];
-      const long n = net.numhts[t];
-      double** xa = net.xarea;
-      double** xt = net.xtw;
-      double** xk = net.xk;
-      if (y <= 0.0) {
-        s.area[i][link] = s.topw[i][link] = s.conv[i][link] = s.dconv[i][link] = 0.0;
-      } else if (y < h) {
-        const double scale = std::pow(y, 5.0 / 3.0) / std::pow(h, 5.0 / 3.0);
-        s.area[i][link] = xa[1][t] * scale;
-        s.topw[i][link] = xt[1][t] * scale;
-        s.conv[i][link] = xk[1][t] * scale;
-        s.dconv[i][link] = xk[1][t] * std::pow(y, 2.0 / 3.0) / std::pow(h, 5.0 / 3.0);
-      } else if (y > n * h) {
-        *exceeded = 1;
-        const double f = (y - n * h) / h;
-        s.area[i][link] = xa[n][t] + (xa[n][t] - xa[n - 1][t]) * f;
-        s.topw[i][link] = xt[n][t] + (xt[n][t] - xt[n - 1][t]) * f;
-        s.conv[i][link] = xk[n][t] + (xk[n][t] - xk[n - 1][t]) * f;
-        s.dconv[i][link] = (xk[n][t] - xk[n - 1][t]) / h;
-      } else {
-        long k = static_cast<long>(y / h);
-        if (k > n - 1) k = n - 1;
-        const double f = (y - k * h) / h;
-        s.area[i][link] = xa[k][t] + f * (xa[k + 1][t] - xa[k][t]);
-        s.topw[i][link] = xt[k][t] + f * (xt[k + 1][t] - xt[k][t]);
-        s.conv[i][link] = xk[k][t] + f * (xk[k + 1][t] - xk[k][t]);
-        s.dconv[i][link] = (xk[k + 1][t] - xk[k][t]) / h;
-      }
-    }
-    if (is_double_trap(word)) {
-      if (y < 0.0) {
-        stop_with_lines(err, "In ex_section - 4", "depth", i, link);
-        return false;
-      }
+    if (y <= 0.0) {
+      s.area[i][link] = s.topw[i][link] = s.conv[i][link] = s.dconv[i][link] = 0.0;
+    } else {
       const double b = net.bottom[i][col];
       const double z = net.sslope[i][col];
-      const double z2 = net.sslope2[i][col];
-      const double yb = net.bankfull_dep[i][col];
-      double t, a, p;
-      if (y > yb) {
-        const double d = y - yb;
-        const double tb = b + 2.0 * z * yb;
-        t = tb + 2.0 * z2 * d;
-        a = (b + z * yb) * yb + (tb + t) * d / 2.0;
-        p = b + 2.0 * yb * std::sqrt(1.0 + z * z) + 2.0 * d * std::sqrt(1.0 + z2 * z2);
-        const double r = a / p;
-        s.dconv[i][link] = c * (5.0 / 3.0) * std::pow(r, 0.6666667) * t -
-                           c * (4.0 / 3.0) * std::pow(r, 1.6666667) * std::sqrt(1.0 + z2 * z2);
-      } else {
-        t = b + 2.0 * z * y;
-        a = (b + z * y) * y;
-        p = b + 2.0 * y * std::sqrt(1.0 + z * z);
-        const double r = a / p;
-        s.dconv[i][link] = c * (t * 1.66667 * std::pow(r, 0.6666667) -
-                                std::sqrt(1.0 + z * z) * 1.33333 * std::pow(r, 1.6666667));
-      }
+      const double root = std::sqrt(1.0 + z * z);
+      const double t = b + 2.0 * z * y;
+      const double a = (b + z * y) * y;
+      const double p = b + 2.0 * y * root;
       s.topw[i][link] = t;
       s.area[i][link] = a;
-      s.conv[i][link] = c * std::pow(a, 1.666667) / std::pow(p, 0.666667);
+      s.conv[i][link] = conveyance(c, a, p);
+      s.dconv[i][link] =
+          c * ((5.0 / 3.0) * std::pow(a, 2.0 / 3.0) * std::pow(p, -2.0 / 3.0) * t -
+               (2.0 / 3.0) * std::pow(a, 5.0 / 3.0) * std::pow(p, -5.0 / 3.0) * 2.0 * root);
     }
+  }
+  if (is_breakpoint(word)) {
+    if (y < -kNegativeTolerance) {
+      stop_with_lines(err, "In ex_section - 3", "depth", i, link);
+      return false;
+    }
+    const long t = net.table_num[i][link];
+    if (t > net.ntables || t <= 0) {
+      const char* why = t > net.ntables ? "Request for table beyond max. table number."
+                                        : "No table specified for node";
+      std::fputs(c_format<long, long, const char*>("Error in section node %ld link %ld: %s\n", i,
+                                                   link, why)
+                     .c_str(),
+                 stderr);
+      stop_run(err);
+      return false;
+    }
+    const double h = net.ht_spc[t];
+    const long n = net.numhts[t];
+    double** xa = net.xarea;
+    double** xt = net.xtw;
+    double** xk = net.xk;
+    if (y <= 0.0) {
+      s.area[i][link] = s.topw[i][link] = s.conv[i][link] = s.dconv[i][link] = 0.0;
+    } else if (y < h) {
+      const double scale = std::pow(y, 5.0 / 3.0) / std::pow(h, 5.0 / 3.0);
+      s.area[i][link] = xa[1][t] * scale;
+      s.topw[i][link] = xt[1][t] * scale;
+      s.conv[i][link] = xk[1][t] * scale;
+      s.dconv[i][link] = xk[1][t] * std::pow(y, 2.0 / 3.0) / std::pow(h, 5.0 / 3.0);
+    } else if (y > n * h) {
+      *exceeded = 1;
+      const double f = (y - n * h) / h;
+      s.area[i][link] = xa[n][t] + (xa[n][t] - xa[n - 1][t]) * f;
+      s.topw[i][link] = xt[n][t] + (xt[n][t] - xt[n - 1][t]) * f;
+      s.conv[i][link] = xk[n][t] + (xk[n][t] - xk[n - 1][t]) * f;
+      s.dconv[i][link] = (xk[n][t] - xk[n - 1][t]) / h;
+    } else {
+      long k = static_cast<long>(y / h);
+      if (k > n - 1) k = n - 1;
+      const double f = (y - k * h) / h;
+      s.area[i][link] = xa[k][t] + f * (xa[k + 1][t] - xa[k][t]);
+      s.topw[i][link] = xt[k][t] + f * (xt[k + 1][t] - xt[k][t]);
+      s.conv[i][link] = xk[k][t] + f * (xk[k + 1][t] - xk[k][t]);
+      s.dconv[i][link] = (xk[k + 1][t] - xk[k][t]) / h;
+    }
+  }
+  if (is_double_trap(word)) {
+    if (y < 0.0) {
+      stop_with_lines(err, "In ex_section - 4", "depth", i, link);
+      return false;
+    }
+    const double b = net.bottom[i][col];
+    const double z = net.sslope[i][col];
+    const double z2 = net.sslope2[i][col];
+    const double yb = net.bankfull_dep[i][col];
+    double t, a, p;
+    if (y > yb) {
+      const double d = y - yb;
+      const double tb = b + 2.0 * z * yb;
+      t = tb + 2.0 * z2 * d;
+      a = (b + z * yb) * yb + (tb + t) * d / 2.0;
+      p = b + 2.0 * yb * std::sqrt(1.0 + z * z) + 2.0 * d * std::sqrt(1.0 + z2 * z2);
+      const double r = a / p;
+      s.dconv[i][link] = c * (5.0 / 3.0) * std::pow(r, 0.6666667) * t -
+                         c * (4.0 / 3.0) * std::pow(r, 1.6666667) * std::sqrt(1.0 + z2 * z2);
+    } else {
+      t = b + 2.0 * z * y;
+      a = (b + z * y) * y;
+      p = b + 2.0 * y * std::sqrt(1.0 + z * z);
+      const double r = a / p;
+      s.dconv[i][link] = c * (t * 1.66667 * std::pow(r, 0.6666667) -
+                              std::sqrt(1.0 + z * z) * 1.33333 * std::pow(r, 1.6666667));
+    }
+    s.topw[i][link] = t;
+    s.area[i][link] = a;
+    s.conv[i][link] = c * std::pow(a, 1.666667) / std::pow(p, 0.666667);
+  }
+  return true;
+}
+
+bool from_depth(const chan_network& net, chan_node_state& s, long link, long* exceeded,
+                err_struct* err) {
+  for (long i = 1; i <= net.nx[link]; ++i) {
+    if (!node_from_depth(net, s, link, i, exceeded, err)) return false;
   }
   return true;
 }
@@ -154,149 +162,156 @@ double trapezoid_depth(double a, double b, double z) {
   return (std::sqrt(4.0 * z * a + b * b) - b) / (2.0 * z);
 }
 
-bool from_area(const chan_network& net, chan_node_state& s, long link, bool* exceeded,
-               err_struct* err) {
+// Mode 1 of one node; false after a failure.
+[[gnu::always_inline]] inline bool node_from_area(const chan_network& net, chan_node_state& s,
+                                                  long link, long i, bool* exceeded,
+                                                  err_struct* err) {
   const long word = net.ltype[link];
   const long col = net.ldex[link];
   const double c = net.strick[link];
-  for (long i = 1; i <= net.nx[link]; ++i) {
-    if (is_trapezoid(word)) {
-      double a = s.area[i][link];
-      if (a < 0.0) {
-        if (a > -kNegativeTolerance) {
-          s.area[i][link] = a = 0.0;
-        } else {
-          stop_with_lines(err, "In ex_section - 1", "area", i, link);
-          return false;
-        }
-      }
-      const double b = net.bottom[i][col];
-      const double z = net.sslope[i][col];
-      double y = 0.0;
-      if (a != 0.0) {
-        y = trapezoid_depth(a, b, z);
-        if (y > -kNegativeTolerance && y < 0.0) y = 0.0;
-      }
-      s.chan_depth[i][link] = y;
-      s.yp[i][link] = net.bel[i][link] + y;
-      s.conv[i][link] = y > 0.0 ? conveyance(c, a, b + 2.0 * y * std::sqrt(1.0 + z * z)) : 0.0;
-    } else if (is_breakpoint(word)) {
-      const double a = s.area[i][link];
-      if (a < -kNegativeTolerance) {
-        stop_with_lines(err, "In ex_section - 4", "area", i, link);
-        return false;
-      }
-      const long t = net.table_num[i][link];
-      if (t > net.ntables || t <= 0) {
-        std::fputs(t > net.ntables
-                       ? "Error in section: Request for table beyond max. table number.\n"
-                       : "Error in section: No table specified for node\n",
-                   stderr);
-        stop_run(err);
-        return false;
-      }
-      const double h = net.ht_spc[t];
-      const long n = net.numhts[t];
-      double** xa = net.xarea;
-      double** xk = net.xk;
-      if (a <= 0.0) {
-        s.yp[i][link] = net.bel[i][link];
-        s.conv[i][link] = 0.0;
-        s.chan_depth[i][link] = 0.0;
-        continue;
-      }
-      double y;
-      if (a < xa[1][t]) {
-        y = h * std::pow(a / xa[1][t], 0.6);
-        s.conv[i][link] = xk[1][t] * std::pow(y, 5.0 / 3.0) / std::pow(h, 5.0 / 3.0);
-      } else if (a > xa[n][t]) {
-        *exceeded = true;
-        y = n * h + (a - xa[n][t]) * h / (xa[n][t] - xa[n - 1][t]);
-        s.conv[i][link] = xk[n][t] + (xk[n][t] - xk[n - 1][t]) * (y - n * h) / h;
+  if (is_trapezoid(word)) {
+    double a = s.area[i][link];
+    if (a < 0.0) {
+      if (a > -kNegativeTolerance) {
+        s.area[i][link] = a = 0.0;
       } else {
-        long lo = n - 1;
-        for (long j = 1; j <= n - 1; ++j) {
-          if (xa[j][t] <= a && a < xa[j + 1][t]) lo = j;
-        }
-        const long hi = lo + 1;
-        y = lo * h + (a - xa[lo][t]) / ((xa[hi][t] - xa[lo][t]) / h);
-        s.conv[i][link] = xk[lo][t] + (y - lo * h) * (xk[hi][t] - xk[lo][t]) / h;
-      }
-      s.chan_depth[i][link] = y;
-      s.yp[i][link] = net.bel[i][link] + y;
-    } else if (is_double_trap(word)) {
-      const double a = s.area[i][link];
-      if (a < 0.0) {
-        std::printf("In ex_section - 5\n");
-        c_printf<long, long>("stopped for negative area, node %ld, link %ld\n", i, link);
-        stop_run(err);
+        stop_with_lines(err, "In ex_section - 1", "area", i, link);
         return false;
       }
-      const double b = net.bottom[i][col];
-      const double z = net.sslope[i][col];
-      const double z2 = net.sslope2[i][col];
-      const double yb = net.bankfull_dep[i][col];
-      const double ab = (b + z * yb) * yb;
-      const double tb = b + 2.0 * z * yb;
-      double y, p;
-      if (a <= ab) {
-        const double disc = 4.0 * z * a + b * b;
-        if (disc < 0.0) {
-          stop_double_trap(err, "in ex_section - 1, negative square root at:",
-                           "link %ld node %ld.  Program stopped.\n", link, i);
-          return false;
-        }
-        y = trapezoid_depth(a, b, z);
-        s.chan_depth[i][link] = y;
-        if (y < 0.0) {
-          stop_double_trap(err, "in ex_section - 2, negative depth at:",
-                           "link %ld node %ld.  Program stopped.\n", link, i);
-          return false;
-        }
-        p = b + 2.0 * y * std::sqrt(1.0 + z * z);
-      } else {
-        const double disc = tb * tb + 4.0 * z2 * (a - ab);
-        if (disc < 0.0) {
-          stop_double_trap(err, "in ex_section - 3, negative square root at:",
-                           "link %ld node %ld.  Program stopped.\n", link, i);
-          return false;
-        }
-        // A vertical upper wall widens by nothing: the extra area is a rectangle on Tb.
-        const double d = z2 == 0.0 ? (a - ab) / tb : (std::sqrt(disc) - tb) / (2.0 * z2);
-        if (d < 0.0) {
-          stop_double_trap(err, "in ex_section - 4, negative yabf at:", "link %ld node %ld\n", link,
-                           i);
-          return false;
-        }
-        y = yb + d;
-        s.chan_depth[i][link] = y;
-        if (y < 0.0) {
-          stop_double_trap(err, "in ex_section - 4, negative depth at:",
-                           "link %ld node %ld.  Program stopped.\n", link, i);
-          return false;
-        }
-        p = b + 2.0 * yb * std::sqrt(1.0 + z * z) + 2.0 * d * std::sqrt(1.0 + z2 * z2);
-      }
-      s.yp[i][link] = net.bel[i][link] + y;
-      s.conv[i][link] = c * std::pow(a, 5.0 / 3.0) / std::pow(p, 2.0 / 3.0);
     }
+    const double b = net.bottom[i][col];
+    const double z = net.sslope[i][col];
+    double y = 0.0;
+    if (a != 0.0) {
+      y = trapezoid_depth(a, b, z);
+      if (y > -kNegativeTolerance && y < 0.0) y = 0.0;
+    }
+    s.chan_depth[i][link] = y;
+    s.yp[i][link] = net.bel[i][link] + y;
+    s.conv[i][link] = y > 0.0 ? conveyance(c, a, b + 2.0 * y * std::sqrt(1.0 + z * z)) : 0.0;
+  } else if (is_breakpoint(word)) {
+    const double a = s.area[i][link];
+    if (a < -kNegativeTolerance) {
+      stop_with_lines(err, "In ex_section - 4", "area", i, link);
+      return false;
+    }
+    const long t = net.table_num[i][link];
+    if (t > net.ntables || t <= 0) {
+      std::fputs(t > net.ntables ? "Error in section: Request for table beyond max. table number.\n"
+                                 : "Error in section: No table specified for node\n",
+                 stderr);
+      stop_run(err);
+      return false;
+    }
+    const double h = net.ht_spc[t];
+    const long n = net.numhts[t];
+    double** xa = net.xarea;
+    double** xk = net.xk;
+    if (a <= 0.0) {
+      s.yp[i][link] = net.bel[i][link];
+      s.conv[i][link] = 0.0;
+      s.chan_depth[i][link] = 0.0;
+      return true;
+    }
+    double y;
+    if (a < xa[1][t]) {
+      y = h * std::pow(a / xa[1][t], 0.6);
+      s.conv[i][link] = xk[1][t] * std::pow(y, 5.0 / 3.0) / std::pow(h, 5.0 / 3.0);
+    } else if (a > xa[n][t]) {
+      *exceeded = true;
+      y = n * h + (a - xa[n][t]) * h / (xa[n][t] - xa[n - 1][t]);
+      s.conv[i][link] = xk[n][t] + (xk[n][t] - xk[n - 1][t]) * (y - n * h) / h;
+    } else {
+      long lo = n - 1;
+      for (long j = 1; j <= n - 1; ++j) {
+        if (xa[j][t] <= a && a < xa[j + 1][t]) lo = j;
+      }
+      const long hi = lo + 1;
+      y = lo * h + (a - xa[lo][t]) / ((xa[hi][t] - xa[lo][t]) / h);
+      s.conv[i][link] = xk[lo][t] + (y - lo * h) * (xk[hi][t] - xk[lo][t]) / h;
+    }
+    s.chan_depth[i][link] = y;
+    s.yp[i][link] = net.bel[i][link] + y;
+  } else if (is_double_trap(word)) {
+    const double a = s.area[i][link];
+    if (a < 0.0) {
+      std::printf("In ex_section - 5\n");
+      c_printf<long, long>("stopped for negative area, node %ld, link %ld\n", i, link);
+      stop_run(err);
+      return false;
+    }
+    const double b = net.bottom[i][col];
+    const double z = net.sslope[i][col];
+    const double z2 = net.sslope2[i][col];
+    const double yb = net.bankfull_dep[i][col];
+    const double ab = (b + z * yb) * yb;
+    const double tb = b + 2.0 * z * yb;
+    double y, p;
+    if (a <= ab) {
+      const double disc = 4.0 * z * a + b * b;
+      if (disc < 0.0) {
+        stop_double_trap(err, "in ex_section - 1, negative square root at:",
+                         "link %ld node %ld.  Program stopped.\n", link, i);
+        return false;
+      }
+      y = trapezoid_depth(a, b, z);
+      s.chan_depth[i][link] = y;
+      if (y < 0.0) {
+        stop_double_trap(err, "in ex_section - 2, negative depth at:",
+                         "link %ld node %ld.  Program stopped.\n", link, i);
+        return false;
+      }
+      p = b + 2.0 * y * std::sqrt(1.0 + z * z);
+    } else {
+      const double disc = tb * tb + 4.0 * z2 * (a - ab);
+      if (disc < 0.0) {
+        stop_double_trap(err, "in ex_section - 3, negative square root at:",
+                         "link %ld node %ld.  Program stopped.\n", link, i);
+        return false;
+      }
+      // A vertical upper wall widens by nothing: the extra area is a rectangle on Tb.
+      const double d = z2 == 0.0 ? (a - ab) / tb : (std::sqrt(disc) - tb) / (2.0 * z2);
+      if (d < 0.0) {
+        stop_double_trap(err, "in ex_section - 4, negative yabf at:", "link %ld node %ld\n", link,
+                         i);
+        return false;
+      }
+      y = yb + d;
+      s.chan_depth[i][link] = y;
+      if (y < 0.0) {
+        stop_double_trap(err, "in ex_section - 4, negative depth at:",
+                         "link %ld node %ld.  Program stopped.\n", link, i);
+        return false;
+      }
+      p = b + 2.0 * yb * std::sqrt(1.0 + z * z) + 2.0 * d * std::sqrt(1.0 + z2 * z2);
+    }
+    s.yp[i][link] = net.bel[i][link] + y;
+    s.conv[i][link] = c * std::pow(a, 5.0 / 3.0) / std::pow(p, 2.0 / 3.0);
   }
   return true;
 }
 
-// True when no node of the network can fail in this mode, so that the links may be done in
+bool from_area(const chan_network& net, chan_node_state& s, long link, bool* exceeded,
+               err_struct* err) {
+  for (long i = 1; i <= net.nx[link]; ++i) {
+    if (!node_from_area(net, s, link, i, exceeded, err)) return false;
+  }
+  return true;
+}
+
+// True when no node of the network can fail in this mode, so that the nodes may be done in
 // any order: a failure must leave every later link untouched. Double trapezoids always take
 // the ordered sweep.
-bool cannot_fail(const chan_network& net, const chan_node_state& s, long mode) {
+bool cannot_fail(const chan_network& net, const chan_node_state& s, long mode, long rows) {
+  for (long link = 1; link <= net.nlinks; ++link) {
+    if (is_double_trap(net.ltype[link])) return false;
+  }
   bool safe = true;
 #pragma omp parallel for schedule(static) reduction(&& : safe)
-  for (long link = 1; link <= net.nlinks; ++link) {
-    const long word = net.ltype[link];
-    if (is_double_trap(word)) {
-      safe = false;
-      continue;
-    }
-    for (long i = 1; i <= net.nx[link]; ++i) {
+  for (long i = 1; i <= rows; ++i) {
+    for (long link = 1; link <= net.nlinks; ++link) {
+      if (i > net.nx[link]) continue;
+      const long word = net.ltype[link];
       if (is_breakpoint(word)) {
         const long t = net.table_num[i][link];
         if (t > net.ntables || (t <= 0 && mode == kSectionFromDepth)) safe = false;
@@ -317,19 +332,28 @@ bool cannot_fail(const chan_network& net, const chan_node_state& s, long mode) {
 
 void ex_section(const chan_network& net, chan_node_state& state, long mode,
                 long* xsec_table_exceeded, err_struct* err) {
+  long rows = 0;
+  if (net.nlinks > 64) {
+    for (long link = 1; link <= net.nlinks; ++link) rows = std::max(rows, net.nx[link]);
+  }
   if ((mode == kSectionFromDepth || mode == kSectionFromArea) && net.nlinks > 64 &&
-      cannot_fail(net, state, mode)) {
+      cannot_fail(net, state, mode, rows)) {
+    // Row by row, as the node arrays hold one node of every link in a row; every node depends
+    // on its own values only.
     bool exceeded = false;
 #pragma omp parallel for schedule(static) reduction(|| : exceeded)
-    for (long link = 1; link <= net.nlinks; ++link) {
-      long link_exceeded = 0;
-      bool area_exceeded = false;
-      if (mode == kSectionFromDepth) {
-        from_depth(net, state, link, &link_exceeded, err);
-      } else {
-        from_area(net, state, link, &area_exceeded, err);
+    for (long i = 1; i <= rows; ++i) {
+      for (long link = 1; link <= net.nlinks; ++link) {
+        if (i > net.nx[link]) continue;
+        long depth_exceeded = 0;
+        bool area_exceeded = false;
+        if (mode == kSectionFromDepth) {
+          node_from_depth(net, state, link, i, &depth_exceeded, err);
+        } else {
+          node_from_area(net, state, link, i, &area_exceeded, err);
+        }
+        exceeded = exceeded || depth_exceeded != 0 || area_exceeded;
       }
-      exceeded = exceeded || link_exceeded != 0 || area_exceeded;
     }
     if (exceeded) *xsec_table_exceeded = 1;
     return;

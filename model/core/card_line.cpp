@@ -38,3 +38,11 @@ bool line_starts_with_header(const char* line, const char* header) {
   }
   return true;
 }
+
+bool first_word_leads_keyword(const char* line, const char* keyword) {
+  while (*line != '\0' && is_separator(*line)) ++line;
+  for (size_t i = 0; line[i] != '\0' && !is_separator(line[i]); ++i) {
+    if (std::tolower(static_cast<unsigned char>(line[i])) != keyword[i]) return false;
+  }
+  return true;
+}

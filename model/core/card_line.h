@@ -17,3 +17,7 @@ int64_t classify_card_line(char* line, std::span<const card_keyword> keywords, i
 // True when the first word of `line`, lower-cased, begins with `header` (lower case), compared
 // over the header's own length.
 bool line_starts_with_header(const char* line, const char* header);
+
+// True when the first word of `line`, lower-cased, is a leading part of `keyword` (lower case),
+// compared over the word's own length; a line without a word passes.
+bool first_word_leads_keyword(const char* line, const char* keyword);

@@ -1,11 +1,13 @@
 // Start-up of the channel network: the channel input and grid-stream files, the node work
 // arrays of the routing step and every node's initial water level.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "allocators.h"
 #include "c_format.h"
 #include "chan_point_input.h"
+#include "channel_network_checks.h"
 #include "channel_input.h"
 #include "dates.h"
 #include "channel_state_views.h"
@@ -30,6 +32,30 @@ void stop_unless_built(err_struct& err, int64_t option, const char* part) {
   throw 400;
 }
 
+// The upstream links of a channel lake take the lake's level up to their first node above
+// it; a link drowned all through becomes a flooded part of the lake. Links are visited from
+// the last down, so a link flooded here reaches on into its own upstream links.
+void flood_links_below_lakes(main_var_struct& s) {
+  for (long link = static_cast<long>(s.links); link >= 1; --link) {
+    if (!is_lake_or_flooded(s.ltype[link])) continue;
+    const long lake = s.lake2link[link];
+    if (lake < 1 || static_cast<std::size_t>(lake) >= s.lake_elev.size()) continue;
+    const double level = s.lake_elev[lake];
+    for (long j = 1; j <= s.ndep[link]; ++j) {
+      const long up = s.uslinks[link][j];
+      for (long k = s.nx[up]; k > 0 && s.yp[k][up] <= level; --k) {
+        --s.nx[up];
+        s.qp[k][up] = 0.0;
+        s.yp[k][up] = level;
+      }
+      if (s.nx[up] == 0) {
+        s.ltype[up] |= kLinkFlooded;
+        s.lake2link[up] = lake;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void veska_sim::Read_New_Streams() {
@@ -45,25 +71,57 @@ void veska_sim::Read_New_Streams() {
   read_chan_input(s.channel_input_fp, s, options, result, elev_series.get(), time_series.get(),
                   s.rio);
   if (err.code != 0) return;
-  stop_unless_built(err, s.chan_lakes, "channel lakes");
-  stop_unless_built(err, s.nutrients, "stream nutrients");
-  stop_unless_built(err, s.channel_sediment, "channel sediment");
-  stop_unless_built(err, s.chan_con_trans, "channel contaminants");
 
   const long nd = static_cast<long>(s.maxnodes + 1);
   const long ld = static_cast<long>(s.links + 1);
+  const long cells = static_cast<long>(s.cell_count + 1);
   d2_alloc(nd, ld, &s.yp_max_flood, "yp_max_flood");
+  if (s.channel_sediment == 1 && s.sed_transport_mode == 2) s.chan_con_trans = 1;
+  stop_unless_built(err, s.channel_sediment, "channel sediment");
+  if (s.chan_lakes != 0) {
+    for (int64_t k = 1; k <= s.num_lakes && static_cast<std::size_t>(k) < s.lake_volume.size();
+         ++k) {
+      s.init_lake_volume += s.lake_volume[k];
+    }
+    if (s.gw_simulation == 1 && s.gwbound != nullptr) {
+      l_alloc(&s.og_gwbound_type, cells, "og_gwbound_type");
+      for (int64_t c = 1; c <= s.cell_count; ++c) s.og_gwbound_type[c] = s.gwbound[c];
+    }
+  }
   for (double*** table : {&s.chan_node_depth, &s.area, &s.area_old, &s.conv, &s.dconv,
                           &s.stdummy, &s.topw}) {
     if (*table == nullptr) d2_alloc(nd, ld, table, "channel node table");
   }
   Read_Channel_Hotstart();
-  if (s.stream_loss != 0 && s.qriv == nullptr) d2_alloc(nd, ld, &s.qriv, "qriv");
+  if (s.chan_lakes != 0) flood_links_below_lakes(s);
+  stop_unless_built(err, s.chan_lakes, "channel lakes");
+  stop_unless_built(err, s.nutrients, "stream nutrients");
+  stop_unless_built(err, s.chan_con_trans, "channel contaminants");
+  if (s.stream_loss != 0 || s.chan_con_trans != 0) {
+    if (s.qriv == nullptr) d2_alloc(nd, ld, &s.qriv, "qriv");
+    if (s.av_qriv == nullptr) d2_alloc(nd, ld, &s.av_qriv, "av_qriv");
+  }
+  if (s.chan_lakes != 0 && s.m_lake != 0 && s.lake_source == nullptr) {
+    d_alloc(&s.lake_source, cells, "lake_source");
+  }
+  // Water-level maxima of the erodible breakpoint links, one row per breakpoint link.
+  long bp_rows = 0;
+  for (long k = 1; k <= s.links; ++k) {
+    if (is_erodible_breakpoint(s.ltype[k]) && s.bplink != nullptr) {
+      bp_rows = std::max(bp_rows, s.bplink[k]);
+    }
+  }
+  if (bp_rows > 0 && s.max_yp == nullptr) d2_alloc(bp_rows + 1, nd, &s.max_yp, "max_yp");
 
   Read_Hydrograph_Locations();
   Read_gwflux_Locations();
   Read_celldepdis_Locations();
   Read_Sedograph_Locations();
+  // Output lists only: the pipe network itself is read later by its own start-up.
+  if (s.storm_sewer != 0) {
+    std::fputs("veska: the superlink junction and node output locations are not read yet.\n",
+               stderr);
+  }
 
   s.head_links = 0;
   for (long k = 1; k <= s.links; ++k) {
@@ -75,7 +133,15 @@ void veska_sim::Read_New_Streams() {
   if (s.calibration_quiet != 1) std::puts("Setting up the grid-stream data... ");
   Setup_GST_Info();
   if (s.super_quiet == 0 && s.calibration_quiet != 1) std::puts("done.");
-  std::fputs("veska: the channel network checks are not built yet.\n", stderr);
+  stop_unless_built(err, s.sacramento, "the Sacramento links to the channels");
+  stop_unless_built(err, s.conceptual_gw, "the conceptual groundwater links to the channels");
+
+  check_short_links(static_cast<long>(s.links), s.nx, s.rio);
+  if (s.new_streams != 0 && s.gst_ncellsingrid != nullptr) {
+    check_bad_thalweg(static_cast<long>(s.n_stream_cells), s.gst_ncellsingrid, s.gst_gnum,
+                      s.gst_link, s.gst_node, s.elev, s.bel, static_cast<long>(s.links),
+                      static_cast<long>(s.maxnodes), static_cast<long>(s.cell_count), s.rio);
+  }
 }
 
 // Initial water level of every stream node: from the depth hotstart, else a dry bed.
@@ -114,6 +180,16 @@ void veska_sim::Read_Channel_Hotstart() {
   }
 }
 
+void veska_sim::add_chan_arrays(int64_t kind, flex_array_2d<double>& array, int64_t /*count*/,
+                                int64_t extra_rows, int64_t width) {
+  if (kind >= 0 && kind <= 2 && state->nutrients != 0) {
+    err.message << "\nThe channel constituent tables cannot take the stream nutrient items: "
+                   "stream nutrients are not built yet.\n";
+    throw 400;
+  }
+  if (extra_rows > 0) array.add_arrays(static_cast<long>(extra_rows), 0.0, static_cast<long>(width));
+}
+
 void veska_sim::Setup_GST_Info() {
   main_var_struct& s = *state;
   if (s.new_streams == 0) return;
@@ -125,9 +201,19 @@ void veska_sim::Setup_GST_Info() {
       throw 400;
     }
   }
-  if (s.gst_qlat == nullptr) {
-    d2_alloc(static_cast<long>(s.n_stream_cells + 1), static_cast<long>(s.max_nodes_in_cell + 1),
-             &s.gst_qlat, "gst_qlat");
+  const long rows = static_cast<long>(s.n_stream_cells + 1);
+  const long cols = static_cast<long>(s.max_nodes_in_cell + 1);
+  if (s.gst_qlat == nullptr) d2_alloc(rows, cols, &s.gst_qlat, "gst_qlat");
+  if (s.gw_simulation != 0 || s.stream_loss != 0 || s.chan_con_trans == 1) {
+    if (s.gst_qriv == nullptr) d2_alloc(rows, cols, &s.gst_qriv, "gst_qriv");
+    if (s.gst_qriv_vol == nullptr) d2_alloc(rows, cols, &s.gst_qriv_vol, "gst_qriv_vol");
+    if (s.gst_Vp == nullptr) {
+      d2_alloc(static_cast<long>(s.maxnodes + 1), static_cast<long>(s.links + 1), &s.gst_Vp,
+               "gst_Vp");
+    }
+  }
+  if (s.chan_lakes != 0 && s.m_lake != 0 && s.gst_qlake == nullptr) {
+    d_alloc(&s.gst_qlake, static_cast<long>(s.cell_count + 1), "gst_qlake");
   }
 }
 
@@ -135,7 +221,14 @@ void veska_sim::Setup_GST_Info() {
 void veska_sim::main_channel_init() {
   main_var_struct& s = *state;
   if (s.head_bound != 0) {
-    stop_unless_built(err, s.bound_ts, "a stream head series");
+    if (s.bound_ts != 0) {
+      s.bound_ts_series = time_series->tsPointerFromName(s.bound_ts_file);
+      if (s.bound_ts_series == nullptr) {
+        err.code = 127;
+        err.set_file_kind(s.bound_ts_file);
+        return;
+      }
+    }
     main_update_stream_head_bound();
     s.chan_continuous = 1;
   }
@@ -148,6 +241,17 @@ void veska_sim::main_channel_init() {
   for (long k = 1; k <= s.links; ++k) {
     if (is_structure_lake_or_flooded(s.ltype[k])) continue;
     for (long i = 1; i <= s.nx[k]; ++i) s.init_chan_volume += s.chan_dx[k] * s.area[i][k];
+  }
+  if (s.new_streams != 0 && s.soil_erosion != 0 && s.gst_ncellsingrid != nullptr) {
+    if (s.channel_cells == nullptr) {
+      l_alloc(&s.channel_cells, static_cast<long>(s.cell_count + 1), "channel_cells");
+    }
+    for (long c = 1; c <= s.n_stream_cells; ++c) {
+      for (long k = 1; k <= s.gst_ncellsingrid[c]; ++k) {
+        const long g = s.gst_gnum[c][k];
+        if (g >= 1 && g <= s.cell_count) s.channel_cells[g] = 1;
+      }
+    }
   }
   if (s.chan_point_input_file[0] == '\0') return;
   const char* name = s.chan_point_input_file;
@@ -176,4 +280,6 @@ void veska_sim::main_channel_init() {
   }
 }
 
-void veska_sim::main_update_stream_head_bound() { write_stream_head_bound(*state); }
+void veska_sim::main_update_stream_head_bound() {
+  write_stream_head_bound(*state, time_series.get());
+}

@@ -55,7 +55,8 @@ void veska_sim::Read_GW1() {
   read_aquifer_map(s, err,
                    {s.water_table_fp, s.water_table_file, "water table", water_table_text,
                     water_table_text, s.elevgw});
-  d_alloc(&s.exfiltrate, s.cell_count, "exfiltrate");
+  // The soil-moisture allocation may have made it already.
+  if (s.exfiltrate == nullptr) d_alloc(&s.exfiltrate, s.cell_count, "exfiltrate");
 
   if (s.gw_simulation != 0) {
     const char* bottom_text = "reading aquifer bottom map from file: ";

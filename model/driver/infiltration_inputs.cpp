@@ -1,11 +1,15 @@
 // The soil inputs of the chosen infiltration method and, through Read_Infiltration, the
 // land-surface readers: area reduction, evapotranspiration, snow canopy, groundwater and the
 // Richards soil column.
+#include <algorithm>
 #include <string>
 
+#include "allocators.h"
 #include "c_format.h"
 #include "mapping_table.h"
 #include "model_state.h"
+#include "richards_column.h"
+#include "richards_soil.h"
 #include "soil_tables.h"
 #include "startup_readers.h"
 #include "veska_sim.h"
@@ -119,6 +123,13 @@ void veska_sim::Read_Infiltration() {
     }
     for (int64_t i = 1; i <= s.cell_count; ++i) {
       const layered& soil = s.layered_soils.at(s.soiltype[i], s.soil_type_map_file, err);
+      // A soil the table never described would infiltrate with zero porosity and conductivity.
+      if (soil.porosity[0] <= 0.0) {
+        err.message << c_format(
+            "Error: soil %ld of cell %ld is not described by the multi-layer soil table.\n",
+            static_cast<long>(s.soiltype[i]), static_cast<long>(i));
+        throw 400;
+      }
       s.theta_all[i] = soil.init_moisture[0];
       for (int layer = 1; layer <= 3; ++layer) {
         s.THETA_ML[i][layer] = soil.init_moisture[layer - 1];
@@ -207,11 +218,82 @@ void veska_sim::Read_Snow_Canopy() {
   startup_readers::read_table(s, *mtable, err, kSnowCanopyTable, s.SHD, s.LAI_Max, s.LAI_Min);
 }
 
-// The Richards soil column comes with the unsaturated-zone start-up.
 void veska_sim::Read_Richards() {
   main_var_struct& s = *state;
   if (s.inf_richards == 0) return;
-  err.message << "Error: the Richards soil column is not read yet; a Richards infiltration run "
-                 "cannot start.\n";
-  throw 400;
+  if (s.richards_c_option != 1 && s.richards_c_option != 2) {
+    err.message << "Error: a Richards infiltration run needs RICHARDS_C_OPTION brooks or "
+                   "havercamp.\n";
+    throw 400;
+  }
+  const bool loud = s.super_quiet == 0;
+  if (loud) c_printf("Reading Soil Table");
+  // Soil ids from the table index the per-soil node counts directly.
+  for (int64_t** list : {&s.num1, &s.num2, &s.num3}) {
+    l_free(list);
+    l_alloc(list, kRichardsMaxSoilId, "num");
+    for (int64_t k = 0; k <= kRichardsMaxSoilId; ++k) (*list)[k] = 0;
+  }
+  s.richards_list_length = kRichardsMaxSoilId + 1;
+  richards_soil_table_args args;
+  args.num1 = s.num1;
+  args.num2 = s.num2;
+  args.num3 = s.num3;
+  args.option = s.richards_c_option;
+  args.cell_count = s.cell_count;
+  args.numcells = s.numcells;
+  args.elev = s.elev;
+  args.bottom_elev = s.bottom_elev;
+  args.aquifer_delta_z = s.aquifer_delta_z;
+  args.water_table = s.water_table;
+  args.soiltype = s.soiltype;
+  args.long_term = s.long_term;
+  args.alb = s.alb;
+  args.veg = s.veg;
+  args.Kt = s.Kt;
+  args.Rs = s.Rs;
+  args.numtot = s.numtot;
+  args.layered_soils = &s.layered_soils;
+  int64_t nodes = 0;
+  if (static_cast<FILE*>(s.soil_layer_input_file_fp) != nullptr) {
+    // The free-format table names no index map: the soil-type map supplies the soils.
+    startup_readers::require_input(err, s.soil_type_map_fp, s.soil_type_map_file, "soil type");
+    startup_readers::read_grid(s, s.soil_type_map_fp, s.soil_type_map_file, s.data);
+    for (int64_t i = 1; i <= s.grid_rows; ++i) {
+      for (int64_t j = 1; j <= s.grid_cols; ++j) {
+        if (s.mask[i][j] != 0) s.soiltype[s.mask[i][j]] = s.data[i][j];
+      }
+    }
+    args.layout = 0;
+    nodes = read_soil_table(s.soil_layer_input_file_fp, args, s.rio, err);
+  } else {
+    subsurface_soil_tables readers(err);
+    nodes = mtable->ReadRichardsData(s.mapping_table_file, s.richards_c_option, args, readers,
+                                     s.map_north, s.map_south, s.map_east, s.map_west, s.map_rows,
+                                     s.map_cols, s.mask, s.grid_rows, s.grid_cols,
+                                     s.calibration_quiet);
+    if (nodes == -1) return;
+  }
+  c_printf("   Done\n");
+
+  allocate_richards_columns(s, nodes);
+  if (s.root_depth == nullptr) d_alloc(&s.root_depth, s.cell_count, "root_depth");
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    double depth = s.soil_moist_depth / 100.0;
+    if (s.long_term != 0 && s.et_calc_penman != 0 && s.veg != nullptr) {
+      depth = std::min(s.veg[i], depth);
+    }
+    s.root_depth[i] = depth;
+  }
+  if (loud) c_printf("Initialize Richards Params");
+  initialize_rich(s, err);
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    s.dtr[i] = s.time_step / 3600.0;
+    if (s.water_table != 0 && s.yes_exfil[i] == 1) {
+      s.surface_saturated = 1;
+      s.sat_source_cell[i] = 1;
+    }
+    s.theta_all[i] = s.THETA[i][1];
+  }
+  if (loud) c_printf("   Done\n");
 }

@@ -23,9 +23,11 @@ void veska_sim::mainloop_ov_contam_pointsource() { ::mainloop_ov_contam_pointsou
 
 void veska_sim::mainloop_infiltrate() { ::mainloop_infiltrate(*state, err); }
 
-void veska_sim::mainloop_Read_HMET() { ::mainloop_Read_HMET(*state, err); }
+void veska_sim::mainloop_Read_HMET() {
+  ::mainloop_Read_HMET(*state, err, hmet, days_in_month);
+}
 
-void veska_sim::mainloop_ET() { ::mainloop_ET(*state, err); }
+void veska_sim::mainloop_ET() { ::mainloop_ET(*state, err, hmet); }
 
 void veska_sim::mainloop_GIPL() { ::mainloop_GIPL(*state, err); }
 
@@ -51,11 +53,15 @@ void veska_sim::mainloop_drains() { ::mainloop_drains(*state, err); }
 
 void veska_sim::mainloop_superlink_routing() { ::mainloop_superlink_routing(*state, err); }
 
-void veska_sim::mainloop_groundwater() { ::mainloop_groundwater(*state, err); }
+void veska_sim::mainloop_groundwater() {
+  ::mainloop_groundwater(*state, err, wells, gw_solver_work, time_series.get());
+}
 
 void veska_sim::mainloop_overland_lakes() { ::mainloop_overland_lakes(*state, err); }
 
-void veska_sim::mainloop_channel_routing() { ::mainloop_channel_routing(*state, err, chan_work); }
+void veska_sim::mainloop_channel_routing() {
+  ::mainloop_channel_routing(*state, err, chan_work, time_series.get());
+}
 
 void veska_sim::mainloop_channel_point_inputs() { ::mainloop_channel_point_inputs(*state, err); }
 

@@ -92,6 +92,14 @@ bool check_options(main_var_struct& s, err_struct& err) {
     if (o.gw_hycond_map != 0 && o.gw_unif_hycond != 0) warn(40);
     if (o.gw_hycond_map == 0 && o.gw_unif_hycond == 0 && !gw_table) warn(41);
     if (o.sacramento != 0) return refuse(42);
+    // The line solver neither moves a head at 0 nor converges from 2 on.
+    if (!(o.gw_relax_coeff > 0.0 && o.gw_relax_coeff < 2.0)) {
+      err.message << c_format(
+          "Error: GW_RELAX_COEFF is %g; a groundwater simulation needs a relaxation coefficient "
+          "greater than 0 and less than 2.\n",
+          o.gw_relax_coeff);
+      return refuse(400);
+    }
   }
 
   if (o.yrm != 0) {

@@ -1,14 +1,24 @@
-// Start-up of the overland grid and of infiltration: roughness, cell connectivity and slopes,
-// the initial surface volume, the infiltration state and the soil-moisture output locations.
+// Start-up of the overland grid and of infiltration: the overland inputs, roughness, cell
+// connectivity and slopes, the initial surface volume, the infiltration state and the
+// soil-moisture output locations.
 #include <cstdio>
+#include <vector>
 
 #include "allocators.h"
 #include "c_format.h"
 #include "cell_numbering.h"
+#include "dikes_and_boundaries.h"
+#include "interception_inputs.h"
 #include "location_pairs.h"
+#include "mapping_table.h"
 #include "model_state.h"
+#include "overland_hotstart.h"
+#include "richards_column.h"
+#include "roughness_inputs.h"
 #include "run_mode.h"
 #include "startup_readers.h"
+#include "surface_storages.h"
+#include "token_readers.h"
 #include "veska_sim.h"
 
 using startup_readers::announce;
@@ -169,20 +179,23 @@ void veska_sim::Read_Overland_Roughness() {
   fill(s.roughness_exp, n, 0.0);
 }
 
-void veska_sim::Copy_Overland_Roughness_Values() {
-  main_var_struct& s = *state;
-  if (s.snow_roughness == 0) return;
-  if (s.snow_darcy_on != 0) {
-    s.snow_roughness = 0;
-    std::puts("Both manning and darcy flow are turned on for when snow is present ");
-    std::puts("Turning off manning flow for when snow is present.  Darcy still turned on. ");
-    return;
-  }
-  s.snow_roughness_n = s.options.snow_roughness_value;
-  // The snow-free roughness, which cells get back once their snow has gone.
-  d_alloc(&s.dist_rough_copy, s.cell_count, "dist_rough_copy");
-  for (int64_t i = 1; i <= s.cell_count; ++i) s.dist_rough_copy[i] = s.dist_rough[i];
-}
+void veska_sim::Copy_Overland_Roughness_Values() { ::Copy_Overland_Roughness_Values(*state); }
+
+void veska_sim::Read_Ovr_Flow_Block() { ::Read_Ovr_Flow_Block(*state, err, *mtable); }
+
+void veska_sim::Read_Dikes() { ::Read_Dikes(*state, err); }
+
+void veska_sim::Read_Wetlands() { ::Read_Wetlands(*state, err, *mtable); }
+
+void veska_sim::Read_OV_Boundary() { ::Read_OV_Boundary(*state, err, *mtable); }
+
+void veska_sim::Read_Interception() { ::Read_Interception(*state, err, *mtable); }
+
+void veska_sim::Read_Overland_Lakes() { ::Read_Overland_Lakes(*state, err); }
+
+void veska_sim::Read_Retention_Depth() { ::Read_Retention_Depth(*state, err, *mtable); }
+
+void veska_sim::ReadOVHotstart() { ::ReadOVHotstart(*state, err); }
 
 void veska_sim::main_BuildCheckConnectivity() {
   main_var_struct& s = *state;
@@ -251,11 +264,9 @@ void veska_sim::compute_OV_VOLSTART() {
 void veska_sim::Read_Theta_Locations() {
   main_var_struct& s = *state;
   if (s.in_theta_location != 1) return;
-  // Node numbers can only be checked against the Richards soil columns, which are not read yet.
   if (s.inf_richards != 0) {
-    err.message << "The Richards form of the theta location file " << s.in_theta_location_file
-                << " needs the Richards soil columns, whose reader is not built yet.\n";
-    throw 400;
+    read_richards_theta_locations();
+    return;
   }
   // The pair lists are only needed here; they go on every way out, also when a check throws.
   struct pair_lists {
@@ -304,6 +315,87 @@ void veska_sim::Read_Theta_Locations() {
   std::fputs("\n", out);
 }
 
+// Whitespace-separated integers of the Richards form, taken across lines.
+void veska_sim::read_richards_theta_locations() {
+  main_var_struct& s = *state;
+  const char* name = s.in_theta_location_file;
+  std::vector<char> line(kLineLength, '\0');
+  auto next = [&](int64_t& value) {
+    for (;;) {
+      char* p = line.data();
+      while (*p == ' ' || *p == '\t' || *p == ',' || *p == '\r') ++p;
+      if (*p != '\0') return daReadLong(line.data(), value);
+      line[0] = '\0';
+      if (!daGetLine_noreplace(line.data(), s.in_theta_location_fp)) return false;
+    }
+  };
+  int64_t count = 0;
+  int64_t width = 0;
+  if (!next(count) || !next(width)) {
+    throw_file_premature_EOF_error("Richard's Theta Locations", name);
+  }
+  if (count < 0 || width < 0 || count > s.cell_count || width > s.richards_max_nodes) {
+    err.message << c_format(
+        "Error: file %s lists %ld locations of up to %ld nodes; at most %ld locations and %ld "
+        "nodes can be given.\n",
+        name, count, width, s.cell_count, s.richards_max_nodes);
+    throw 400;
+  }
+  s.n_theta_locations = count;
+  s.theta_loc_width = width;
+  s.cell_loc.assign(static_cast<size_t>(count + 1), 0);
+  s.cell_num.assign(static_cast<size_t>(count + 1), 0);
+  s.theta_loc_nodes.assign(static_cast<size_t>((count + 1) * (width + 1)), 0);
+  for (int64_t k = 1; k <= count; ++k) {
+    int64_t row = 0;
+    int64_t col = 0;
+    int64_t nodes = 0;
+    if (!next(row) || !next(col) || !next(nodes)) {
+      throw_file_premature_EOF_error("Richard's Theta Locations", name);
+    }
+    const bool inside = row >= 1 && row <= s.grid_rows && col >= 1 && col <= s.grid_cols;
+    const long cell = inside ? s.mask[row][col] : 0;
+    if (cell <= 0) {
+      err.message << c_format(
+          "Error: location %ld (row %ld, column %ld) in file %s is not an active cell.\n", k, row,
+          col, name);
+      throw 400;
+    }
+    if (nodes < 0 || nodes > width) {
+      err.message << c_format("Error: location %ld in file %s lists %ld nodes, more than the %ld "
+                              "declared.\n",
+                              k, name, nodes, width);
+      throw 400;
+    }
+    s.cell_loc[k] = cell;
+    s.cell_num[k] = nodes;
+    for (int64_t n = 1; n <= nodes; ++n) {
+      int64_t node = 0;
+      if (!next(node)) throw_file_premature_EOF_error("Richard's Theta Locations", name);
+      if (node < 1 || node > s.numcells[cell]) {
+        err.message << c_format(
+            "Error: location %ld in file %s names node %ld; its soil column has nodes 1 to %ld.\n",
+            k, name, node, static_cast<int64_t>(s.numcells[cell]));
+        throw 400;
+      }
+      s.theta_loc_nodes[static_cast<size_t>(k * (width + 1) + n)] = node;
+    }
+  }
+  FILE* out = s.out_theta_location_fp;
+  if (out == nullptr) return;
+  std::fputs(
+      "This file has the time series of soil moisture for every active cell in every soil "
+      "column selected in the order of the IN_THETA_LOCATION file\n",
+      out);
+  std::fputs("     TIME         ", out);
+  for (int64_t k = 1; k <= count; ++k) {
+    for (int64_t n = 1; n <= s.cell_num[k]; ++n) {
+      c_fprintf(out, "Theta(Loc %d Cell %d) ", static_cast<int>(k), static_cast<int>(n));
+    }
+  }
+  std::fputs("\n", out);
+}
+
 namespace {
 
 // Every cell starts snow-free with the snow model's parameter values of the run.
@@ -338,29 +430,54 @@ void snow_state_defaults(main_var_struct& s) {
   }
 }
 
-// The soil-moisture zone of a redistribution soil above the water table; returns its water, cm.
+// The soil-moisture zone of a cell above the water table; returns its water, cm. A multi-layer
+// soil takes its zone from the horizons of its soil type (checked when the table was read).
 double soil_moisture_zone(main_var_struct& s, int64_t j) {
+  const bool multi = s.inf_redistribution == 0;
+  const layered* soil = multi ? &s.layered_soils[s.soiltype[j]] : nullptr;
   s.yes_exfil[j] = 0;
   s.L1L2_Flux[j] = 0.0;
-  s.soil_depth[j] = s.soil_moist_depth;
+  s.soil_depth[j] = multi ? soil->depth[0] + soil->depth[1] : s.soil_moist_depth;
   if (s.water_table != 0) {
     s.exfiltrate[j] = 0.0;
     if (s.elevgw[j] >= s.elev[j]) {
-      s.thi[j] = s.phi_map[j];
+      if (multi) {
+        for (int layer = 1; layer <= 3; ++layer) s.THETA_ML[j][layer] = soil->porosity[layer - 1];
+      } else {
+        s.thi[j] = s.phi_map[j];
+      }
       s.soil_depth[j] = 0.0;
       if (s.chan_lakes == 0 || s.lake_mask[j] == 0) {
         s.yes_exfil[j] = 1;
         s.sat_source_cell[j] = 1;
         s.surface_saturated = 1;
       }
-    } else if (s.elev[j] - s.elevgw[j] < s.soil_moist_depth / 100.0) {
-      s.soil_depth[j] = (s.elev[j] - s.elevgw[j]) * 100.0;
+    } else {
+      if (multi) s.soil_moist_depth = soil->depth[0] + soil->depth[1];
+      if (s.elev[j] - s.elevgw[j] < s.soil_moist_depth / 100.0) {
+        s.soil_depth[j] = (s.elev[j] - s.elevgw[j]) * 100.0;
+      }
     }
     if (s.gw_simulation != 0) {
       s.gw_inf_redist_theta[j] = s.gw_array_porosity[j] * s.single_unsat_sat;
     }
   }
   const double depth = s.soil_depth[j];
+  if (multi) {
+    const double d1 = soil->depth[0];
+    const double d2 = soil->depth[1];
+    const double t1 = s.THETA_ML[j][1];
+    const double t2 = s.THETA_ML[j][2];
+    if (depth <= d1) {
+      s.Ws1_L1[j] = t1 * depth;
+      s.Ws1_L2[j] = 0.0;
+    } else {
+      s.Ws1_L1[j] = t1 * d1;
+      s.Ws1_L2[j] = t2 * (depth < d1 + d2 ? depth - d1 : d2);
+    }
+    s.Ws1[j] = s.Ws1_L1[j] + s.Ws1_L2[j];
+    return s.Ws1[j];
+  }
   s.Ws1[j] = s.thi[j] * depth;
   const double top = depth > s.top_layer_depth ? s.top_layer_depth : depth;
   s.Ws1_L1[j] = s.thi[j] * top;
@@ -377,19 +494,6 @@ void veska_sim::main_infil_init() {
   if (s.inf_green_ampt != 0 || s.inf_redistribution != 0) {
     if (s.top_layer_depth < 1e-16) s.top_layer_depth = s.soil_moist_depth;
     if (s.mixing_layer_depth < 1e-16) s.mixing_layer_depth = s.top_layer_depth;
-  }
-  // The Richards soil column and the layered soil table are read by start-up readers that
-  // are not built, so the branches that need them stop instead of starting from zeros.
-  if (s.inf_richards != 0) {
-    err.message << "Richards infiltration needs the soil column of every cell (THETA, DZ, "
-                   "numcells), whose reader is not built yet.\n";
-    throw 400;
-  }
-  if (any && (s.inf_multi_layer != 0 ||
-              (s.inf_moisture_state != 0 && s.inf_redistribution == 0))) {
-    err.message << "Multi-layer Green-Ampt and soil-moisture accounting without redistribution "
-                   "need the layered soil table, whose reader is not built yet.\n";
-    throw 400;
   }
   // The per-soil tables behind the maps are never filled, so plain Green-Ampt needs its maps.
   if (s.inf_green_ampt == 1 && s.inf_redistribution == 0 &&
@@ -410,6 +514,10 @@ void veska_sim::main_infil_init() {
                            s.bottomfav2, s.infdep_all}) {
       if (values != nullptr) values[j] = 0.0;
     }
+    if (s.inf_richards == 1) {
+      s.bound_type[j] = 1;
+      s.inf_rich[j] = 0.0;
+    }
     if (s.inf_redistribution == 1) {
       s.iter_pond_1[j] = 0;
       s.iter_n[j] = 0;
@@ -425,6 +533,7 @@ void veska_sim::main_infil_init() {
   if (s.long_term != 0) snow_state_defaults(s);
   s.init_simple_soil_volume = zone_volume;
   double soil_volume = 0.0;
+  double richards_volume = 0.0;
   s.init_gw_volume = 0.0;
   for (int64_t j = 1; j <= n; ++j) {
     if (s.inf_moisture_state != 0) {
@@ -437,6 +546,9 @@ void veska_sim::main_infil_init() {
     if (s.gw_simulation != 0 && s.elevgw != nullptr && s.bottom_elev != nullptr &&
         s.gw_array_porosity != nullptr) {
       s.init_gw_volume += (s.elevgw[j] - s.bottom_elev[j]) * s.gw_array_porosity[j] * area;
+    }
+    if (s.inf_richards == 1 && s.THETA != nullptr) {
+      richards_volume += richards_column_water(s, j) / 100.0 * area;
     }
     if (s.overland_lake_map == 0 || s.oland_lake_mask[j] < 1) continue;
     const long lake = s.oland_lake_mask[j];
@@ -453,5 +565,6 @@ void veska_sim::main_infil_init() {
     }
     s.ov_lake_volume_init += depth * area;
   }
+  if (s.inf_richards == 1) s.init_soil_volume += richards_volume;
   if (s.inf_moisture_state != 0) s.init_soil_volume = soil_volume;
 }

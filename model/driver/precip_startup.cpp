@@ -114,12 +114,7 @@ void take_hmet_window(main_var_struct& s) {
 void veska_sim::main_precip_hmet_init() {
   main_var_struct& s = *state;
   if (s.long_term != 0) {
-    s.hmet_missing_count = 0;
-    s.hmet_record_count = 1;
-    // The first weather record fixes the run's window; its reader comes with the weather data.
-    err.message << "Error: the hydrometeorological data reader is not built yet, so long-term "
-                   "runs cannot start.\n";
-    throw 400;
+    start_long_term_weather(s, hmet, days_in_month, err);
   }
   ++s.hmet_record_count;
   s.event_number = 0;

@@ -124,7 +124,13 @@ int64_t veska_sim::main_veska(const char* project_file, run_results* sink, const
     main_veska_run_standard();
     main_veska_finalize();
   });
-  if (threw) std::fputs(kPrematureEnd, stdout);
+  if (threw) {
+    std::fputs(kPrematureEnd, stdout);
+    // A failed run skips the finish; its files are closed all the same.
+    main_close_all_files();
+    main_endmpi();
+    main_endgraphics();
+  }
   c_printf("VESKA Terminated.\n");
   release_borrowed_sink();
   return err.code;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -214,9 +215,10 @@ void veska_sim::main_alloc_and_read() {
 
   // The stream reader's channel-sediment flag comes with the channel network reader.
   if (s.inf_richards != 0 || s.gw_simulation != 0 || s.chan_explicit != 0) {
-    // The Richards node count comes with the unsaturated-zone reader; until then the larger of
-    // the channel node count (0 in a first run) and N sizes the array.
-    d_alloc(&s.PHEADOLD, s.cell_count, "PHEADOLD");
+    // The larger of the Richards node count (set by the soil-table reader above) and N sizes
+    // the array.
+    d_free(&s.PHEADOLD);
+    d_alloc(&s.PHEADOLD, std::max<int64_t>(s.cell_count, s.richards_max_nodes), "PHEADOLD");
   }
 
   run_reader({"ReadOVHotstart", &veska_sim::ReadOVHotstart, true});

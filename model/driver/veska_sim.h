@@ -9,6 +9,8 @@
 #include "constituent_sources.h"
 #include "err_struct.h"
 #include "ex_flow_route.h"
+#include "flex_array.h"
+#include "groundwater_solver.h"
 #include "g_file.h"
 #include "hmet_reader.h"
 #include "lumo_writer.h"
@@ -97,7 +99,11 @@ class veska_sim {
   void Read_Snow_Canopy();
   void Read_GW1();
   void Read_Richards();
+  void read_richards_theta_locations();  // the Richards form of Read_Theta_Locations
   void Read_Permafrost_Mask();
+  void Read_Permafrost_Soil();
+  // Reads the overland pump file of OV_PUMP; no stage calls it.
+  int64_t ReadOVPumps();
   // Append the open-failure or premature-end text of a file to err.message and throw 400.
   [[noreturn]] void throw_file_open_error(const char* kind, const char* name);
   [[noreturn]] void throw_file_premature_EOF_error(const char* kind, const char* name);
@@ -111,6 +117,10 @@ class veska_sim {
   void Read_BMPs();
   void Read_New_Streams();
   void Read_Channel_Hotstart();
+  // Rows of the channel constituent tables: kinds 0, 1 and 2 adopt the stream nutrient items'
+  // concentration, mass and dispersion arrays; then extra_rows zeroed rows of `width` columns.
+  void add_chan_arrays(int64_t kind, flex_array_2d<double>& array, int64_t count,
+                       int64_t extra_rows, int64_t width);
   void Setup_GST_Info();
   void Setup_Superlink_Info();
   void Setup_Drain_Info();
@@ -220,6 +230,7 @@ class veska_sim {
   char time_file_name[kTimeFileNameSize] = {};
   err_struct err;
   well_container wells;
+  gw_work gw_solver_work;  // groundwater solver storage of the run, sized by its grid
   replace_io replace;
   ConstituentSourceReader constituent_sources;
   lumo_write_data lumo_writer;

@@ -1,16 +1,22 @@
 // The channel routing step: overland water over the bank weirs into the nodes, the explicit
 // router over the channel interval, and the volumes that crossed the channel's borders.
+#include <algorithm>
 #include <cmath>
 
 #include "chan_point_input.h"
 #include "channel_state_views.h"
 #include "dates.h"
+#include "drain_bmp_records.h"
 #include "err_struct.h"
 #include "ex_flow_route.h"
+#include "ex_section.h"
 #include "lateral_inflow.h"
 #include "link_type.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "overland_roughness.h"
+#include "river_exchange.h"
+#include "time_series.h"
 
 namespace {
 
@@ -18,6 +24,116 @@ namespace {
 void stop_unless_built(err_struct& err, int64_t option, const char* part) {
   if (option == 0) return;
   err.message << "\nThe channel routing step cannot route " << part << ": it is not built yet.\n";
+  throw 400;
+}
+
+constexpr long kChannelOutletCode = 999;  // a pipe-network junction that empties into a channel
+
+// Lake exchange with the grid since the last look, into the run and event totals.
+void book_lake_exchange(main_var_struct& s) {
+  const std::size_t lakes = std::min({static_cast<std::size_t>(std::max<int64_t>(s.num_lakes, 0)),
+                                      s.lake_in_dv.size() > 0 ? s.lake_in_dv.size() - 1 : 0,
+                                      s.lake_out_dv.size() > 0 ? s.lake_out_dv.size() - 1 : 0});
+  for (std::size_t k = 1; k <= lakes; ++k) {
+    s.lake_in_total += s.lake_in_dv[k];
+    s.event_lake_in += s.lake_in_dv[k];
+    s.lake_out_total += s.lake_out_dv[k];
+    s.event_lake_out += s.lake_out_dv[k];
+    s.lake_in_dv[k] = 0.0;
+    s.lake_out_dv[k] = 0.0;
+  }
+}
+
+// Deliveries of pipe-network junctions into the channels: booked where the junction's outlet
+// is a channel, cleared everywhere. Summed in junction order so the totals do not depend on
+// the thread count.
+template <class Code>
+double take_channel_deliveries(double* q_to_channel, int64_t junctions, Code outlet_code,
+                               bool booked) {
+  double total = 0.0;
+  for (int64_t j = 1; j <= junctions; ++j) {
+    if (booked && outlet_code(j) == kChannelOutletCode) total += q_to_channel[j];
+    q_to_channel[j] = 0.0;
+  }
+  return total;
+}
+
+void book_pipe_deliveries(main_var_struct& s) {
+  const bool booked = s.high_head_release != 1;
+  if (s.storm_sewer != 0 && s.superlink_q_to_channel != nullptr && s.inlet_type != nullptr) {
+    const double v = take_channel_deliveries(
+        s.superlink_q_to_channel, s.num_superjunctions,
+        [&](int64_t j) { return static_cast<long>(s.inlet_type[0][j]); }, booked);
+    s.sl_to_chan_event += v;
+    s.sl_to_chan_total += v;
+  }
+  drain_var_struct* d = s.drain.get();
+  if (s.storm_drain != 0 && d != nullptr && d->q_to_channel != nullptr &&
+      d->inlet_type != nullptr) {
+    const double v = take_channel_deliveries(
+        d->q_to_channel, d->num_junctions,
+        [&](int64_t j) { return static_cast<long>(d->inlet_type[0][j]); }, booked);
+    d->drain_to_chan_event += v;
+    d->drain_to_chan_total += v;
+  }
+}
+
+// Water-level maxima of the erodible breakpoint links, kept per breakpoint link.
+void keep_breakpoint_maxima(main_var_struct& s) {
+  if (s.max_yp == nullptr || s.bplink == nullptr) return;
+  for (long k = 1; k <= s.links; ++k) {
+    if (!is_erodible_breakpoint(s.ltype[k])) continue;
+    double* top = s.max_yp[s.bplink[k]];
+    for (long i = 1; i <= s.nx[k]; ++i) top[i] = std::max(top[i], s.yp[i][k]);
+  }
+}
+
+// Exchange volumes with the aquifer left in the cells by the stream-loss law: losses are
+// negative. Every volume is booked once and cleared.
+void book_groundwater_exchange(main_var_struct& s) {
+  if (s.gw_simulation != 0) return;
+  if (s.stream_loss != 0 && s.river_source != nullptr) {
+    for (int64_t c = 1; c <= s.cell_count; ++c) {
+      const double v = s.river_source[c];
+      if (v < 0.0) {
+        s.event_chan_to_gw_volume -= v;
+        s.river_to_gw_volume -= v;
+      } else {
+        s.event_gw_to_chan_volume += v;
+        s.gw_to_river_volume += v;
+      }
+      s.river_source[c] = 0.0;
+    }
+  }
+  if (s.chan_lakes != 0 && s.m_lake != 0 && s.lake_source != nullptr) {
+    for (int64_t c = 1; c <= s.cell_count; ++c) {
+      const double v = s.lake_source[c];
+      if (s.lake_mask != nullptr && s.lake_mask[c] > 0) {
+        if (v < 0.0) {
+          s.event_lake_to_gw_volume -= v;
+          s.lake_to_gw_volume -= v;
+        } else {
+          s.event_gw_to_lake_volume += v;
+          s.gw_to_lake_volume += v;
+        }
+      }
+      s.lake_source[c] = 0.0;
+    }
+  }
+}
+
+// The groundwater interval halved until it is at most five model steps; without a groundwater
+// interval the model step (a zero interval would never come round again).
+double halved_groundwater_interval(const main_var_struct& s, double interval) {
+  if (interval <= 0.0) return s.time_step;
+  while (interval > 5.0 * s.time_step && s.time_step > 0.0) interval /= 2.0;
+  return s.chan_con_trans != 0 ? s.time_step : interval;
+}
+
+// The channel sediment sub-step of the routing step.
+void channel_sediment_substep(err_struct& err) {
+  err.message << "\nThe channel sediment sub-step is not built yet: channel sediment cannot be "
+                 "routed.\n";
   throw 400;
 }
 
@@ -30,21 +146,70 @@ double channel_step_interval(const main_var_struct& s) {
   return elapsed > 1e-6 ? elapsed * 86400.0 : s.chan_interval;
 }
 
-void write_stream_head_bound(main_var_struct& s) {
+void write_stream_head_bound(main_var_struct& s, const timeseries* series) {
   if (s.links < 1 || s.nx == nullptr || s.chan_node_depth == nullptr) return;  // no network
+  if (s.bound_ts == 1 && series != nullptr) {
+    s.bound_depth = series->tsValFromTime(s.current_time, s.bound_ts_series);
+  }
   const long link = static_cast<long>(s.links);
   const long node = s.nx[link];
   s.yp[node][link] = s.bound_depth + s.bel[node][link];
   s.chan_node_depth[node][link] = s.bound_depth;
 }
 
-void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_work& work) {
+void long_term_channel_schedule(main_var_struct& s) {
+  if (s.long_term == 0 || s.ov_active != 0 || s.ov_flowing != 0 || s.raining != 0 ||
+      s.sewer_to_surface != 0) {
+    return;
+  }
+  if (s.chan_lakes == 1) {
+    s.lake_holds_water = 0;
+    for (std::size_t k = 1; k < s.lake_volume.size(); ++k) {
+      if (s.lake_volume[k] > 1e-16) s.lake_holds_water = 1;
+    }
+  }
+  s.chan_volume = 0.0;
+  bool flowing = false;
+  for (long k = 1; k <= s.links; ++k) {
+    if (is_structure_lake_or_flooded(s.ltype[k])) continue;
+    for (long i = 1; i <= s.nx[k]; ++i) {
+      if (s.chan_lakes != 0 && s.og_nx1 != nullptr && i > s.og_nx1[k]) continue;
+      s.chan_volume += s.chan_dx[k] * s.area[i][k];
+      if (std::fabs(s.qp[i][k]) > 1e-16) flowing = true;
+    }
+  }
+  const bool quiet = s.chan_volume < 0.01 * s.rain_volume || s.rain_volume < 1e-16 || !flowing;
+  if (!quiet) return;
+  if (s.lake_above_min != 0) {
+    s.chan_interval = s.time_step;
+  } else if (s.lake_exchange_seen != 0) {
+    s.chan_interval = 5.0 * s.time_step;
+  } else if ((s.m_lake != 0 && s.lake_holds_water != 0) || s.lake_gw_active == 1) {
+    s.chan_interval = halved_groundwater_interval(
+        s, s.gw_simulation != 0 ? s.gw_interval : 5.0 * s.time_step);
+  } else if (s.gw_chan_mode == 1) {
+    s.chan_interval = halved_groundwater_interval(s, s.gw_interval);
+  } else if (s.lake_holds_water != 0 && s.long_term != 0) {
+    s.chan_interval = 3600.0;
+  } else {
+    if (s.outlet_discharge < 1e-8) {
+      s.chan_interval_days = s.ov_interval_days;
+      s.chan_next_time = s.ov_next_time;
+      s.chan_continuous = 0;
+    }
+    return;
+  }
+  s.chan_interval_days = s.chan_interval / 86400.0;
+  s.chan_next_time = s.current_time + s.chan_interval_days;
+}
+
+void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_work& work,
+                              const timeseries* series) {
   if (std::fabs(s.chan_next_time - s.current_time) >= s.update_tolerance) return;
-  if (s.snow_calibrate == 1 || s.chan_explicit != 1) return;
+  if (s.snow_calibrate == 1) return;
+  const bool routing = s.chan_explicit == 1;
+  if (!routing && s.chan_mesh_routing != 1) return;
   stop_unless_built(err, s.chan_lakes, "channel lakes");
-  stop_unless_built(err, s.head_bound != 0 && s.bound_ts != 0 ? 1 : 0, "a stream head series");
-  stop_unless_built(err, s.stream_loss != 0 || s.gw_simulation != 0 ? 1 : 0,
-                    "the river-groundwater exchange");
   const double dt = channel_step_interval(s);
   for (long k = 1; k <= s.links; ++k) {
     for (long i = 1; i <= s.nx[k]; ++i) s.area_old[i][k] = s.area[i][k];
@@ -61,8 +226,12 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
   cells.boundary_type = s.boundary_type;
   cells.lake_mask = s.lake_mask;
   long exceeded = 0;
+  long overbank_links = 0;
+  for (long k = 1; k <= s.links; ++k) {
+    if (is_overbank(s.ltype[k])) overbank_links = 1;
+  }
 
-  if (s.ov_wet != 0 || s.overbank_flow != 0) {
+  if (s.ov_wet != 0 || s.overbank_flow != 0 || overbank_links != 0) {
     lateral_inflow_options lat;
     lat.dt_chan = dt;
     lat.overbank_all_flag = s.overbank_flow;
@@ -77,40 +246,77 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
   }
 
   double outlet_volume = 0.0;
-  if (s.chan_continuous == 1) {
-    if (s.head_bound != 0) {
-      write_stream_head_bound(s);
-      s.qp[s.nx[s.links]][s.links] = 0.0;
-    }
+  if (routing && s.chan_continuous == 1) {
     chan_step_inputs in;
+    if (s.stream_loss != 0 || s.gw_simulation != 0) {
+      in.gw_chan_flag = 1;
+      in.gw_exchange = [&s, &err]() { return gw_chan_exchange(river_exchange_args_of(s), err); };
+      in.gst_qriv = s.gst_qriv;
+      in.river_source = s.river_source;
+      if (s.chan_con_trans != 0) in.gst_qriv_vol = s.gst_qriv_vol;
+    }
     in.dt_chan = dt;
     in.head_boundary_flag = s.head_bound;
     in.clock_jd = s.current_time;
     in.chan_point_flag = s.chan_point_on;
     in.chan_point_Q = s.chan_point_Q;
+    if (s.head_bound != 0) {
+      // Resetting the outlet level takes water out of the node (or puts it in): that volume
+      // leaves through the outlet over the step, so the channel books close.
+      const long out = static_cast<long>(s.links);
+      const long n = s.nx[out];
+      const double a0 = s.area[n][out];
+      write_stream_head_bound(s, series);
+      ex_section(net, node_state, kSectionFromDepth, &exceeded, &err);
+      if (err.stop != 0) return;
+      in.head_boundary_q = (a0 - s.area[n][out]) * s.chan_dx[out] / dt;
+      s.qp[n][out] = in.head_boundary_q;
+    }
     chan_route_options opt;
     opt.dt_chan = dt;
     if (s.max_courant_number > 0.0) opt.max_courant = s.max_courant_number;
     opt.overbank_all_flag = s.overbank_flow;
+    opt.overbank_links_flag = overbank_links;
     chan_route_totals totals;
-    ex_flow_route(net, node_state, in, opt, streams, cells, &exceeded, work, totals, &err);
+    s.gw_chan_mode =
+        ex_flow_route(net, node_state, in, opt, streams, cells, &exceeded, work, totals, &err);
     ++s.chan_route_count;
     s.chan_lateral_volume += totals.lat_in_vol + totals.lat_out_vol;
+    s.chan_lat_in_volume += totals.lat_in_vol;
+    s.chan_lat_out_volume -= totals.lat_out_vol;
     s.ov_bdy_head_in += totals.bnd_total_a;
     s.ov_bdy_head_out += totals.bnd_total_b;
     outlet_volume = totals.outlet_vol;
     s.outlet_discharge = s.qp[s.nx[s.links]][s.links];
+    book_pipe_deliveries(s);
   }
+  keep_breakpoint_maxima(s);
   if (s.chan_point_on != 0) {
-    const long node_dim = static_cast<long>(s.maxnodes + 1);
+    const long maxnodes = static_cast<long>(s.maxnodes);
     for (long k = 1; k <= s.links; ++k) {
       for (long i = 1; i <= s.nx[k]; ++i) {
-        s.chan_point_volume += s.chan_point_Q[chan_node_slot(k, i, node_dim - 1)] * dt;
+        s.chan_point_volume += s.chan_point_Q[chan_node_slot(k, i, maxnodes)] * dt;
       }
     }
   }
+  s.lake_above_min = 0;
+  if (s.chan_lakes != 0) {
+    for (std::size_t k = 1; k < s.lake_in_dv.size() && k < s.lake_out_dv.size(); ++k) {
+      const double volume = k < s.lake_volume.size() ? s.lake_volume[k] : 0.0;
+      if (s.lake_in_dv[k] > 1e-16 || (s.lake_out_dv[k] > 1e-16 && volume > 1e-8)) {
+        s.lake_above_min = 1;
+      }
+    }
+    book_lake_exchange(s);
+  }
+  book_groundwater_exchange(s);
+  if (s.flood_stream != 0 && s.yp_max_flood != nullptr) {
+    FindMaxStreamDepth(s.yp, s.yp_max_flood, s.nx1, s.links);
+  }
+  if (!routing) outlet_volume = s.outlet_discharge * dt;
   s.event_ov_outflow += outlet_volume;
   s.total_discharge_volume += outlet_volume;
+  if (s.channel_sediment != 0 && s.sed_transport_mode == 1) channel_sediment_substep(err);
 
   for (long k = 1; k <= s.links; ++k) {
     for (long i = 1; i <= s.nx[k]; ++i) s.qlat[i][k] = 0.0;
@@ -118,6 +324,7 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
   s.chan_last_time = s.current_time;
   s.chan_next_time = s.current_time + s.chan_interval_days;
   ++s.channel_step_count;
+  long_term_channel_schedule(s);
 }
 
 void mainloop_channel_point_inputs(main_var_struct& s, err_struct& err) {

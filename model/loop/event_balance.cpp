@@ -6,9 +6,11 @@
 #include <cstdio>
 
 #include "c_format.h"
+#include "event_report.h"
 #include "event_totals.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "richards_column.h"
 #include "water_storage.h"
 
 namespace {
@@ -19,11 +21,6 @@ constexpr double kOptimFactor = 35.32;
 
 // The channel-lake step comes with the channel network.
 void lake_calcs(main_var_struct&, err_struct&) {}
-
-// The event report comes with the summary writers; until then it says so once per event.
-void run_report(main_var_struct& s) {
-  c_fprintf(stderr, "veska: run_report is not built yet (event %ld).\n", s.event_number);
-}
 
 bool infiltrates(const main_var_struct& s) {
   return s.inf_green_ampt != 0 || s.inf_redistribution != 0 || s.inf_multi_layer != 0 ||
@@ -79,6 +76,10 @@ void soil_column(main_var_struct& s, double area) {
     }
     if (s.inf_richards != 0) {
       s.event_net_infil_volume += cell_value(s.inf_rich, i) * area;
+      if (s.THETA != nullptr && s.numcells[i] > 1) {
+        s.soil_volume_end += richards_column_water(s, i) / 100.0 * area;
+        s.soil_cell_count_end += s.numcells[i] - 1;
+      }
       continue;
     }
     s.soil_volume_end += cell_value(s.Ws1, i) / 100.0 * area;

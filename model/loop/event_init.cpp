@@ -11,6 +11,7 @@
 #include "link_type.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "richards_column.h"
 #include "simulation_clock.h"
 #include "water_storage.h"
 
@@ -22,10 +23,6 @@ constexpr double kNoCapture = -999.99;
 bool progress_shown(const main_var_struct& s) {
   return s.super_quiet == 0 && s.calibration_quiet != 1;
 }
-
-// The Richards solver comes with its issue; until then a period between events evaporates
-// nothing.
-double richards_solver(main_var_struct&, double) { return 0.0; }
 
 // The cross-section properties of the channel nodes come with the channel network.
 void ex_section(main_var_struct&, err_struct&) {}
@@ -41,6 +38,22 @@ void collect_bottom_flux(main_var_struct& s, int64_t i, double area) {
   if (s.gw_simulation != 0 || s.bottomfav == nullptr) return;
   s.total_recharge_volume += s.bottomfav[i] / 100.0 * area;
   s.bottomfav[i] = 0.0;
+}
+
+// The column water at the event start and, in long-term runs, its relative content over the
+// soil-moisture depth.
+void richards_soil_start(main_var_struct& s, int64_t i, double area) {
+  if (s.THETA == nullptr || s.numcells[i] < 2) return;
+  s.soil_volume_start += richards_column_water(s, i) / 100.0 * area;
+  s.soil_cell_count_start += s.numcells[i] - 1;
+  if (s.long_term == 0) return;
+  double water = 0.0;
+  double depth = 0.0;
+  for (int64_t j = 1; j <= s.numcells[i] && depth < s.soil_moist_depth; ++j) {
+    water += s.THETA[i][j] / s.THETAS[i][j] * s.DZ[i][j];
+    depth += s.DZ[i][j];
+  }
+  if (depth > 0.0) s.soil_water_start_avg += water / depth;
 }
 
 void collect_direct_evaporation(main_var_struct& s, int64_t i, double area) {
@@ -144,6 +157,7 @@ void clear_cell_state(main_var_struct& s, double area) {
         s.dtr[i] = s.infil_interval / 3600.0;
       }
       collect_bottom_flux(s, i, area);
+      richards_soil_start(s, i, area);
     }
     if (interception_on(s)) zero(s.icep_dep, i);
   }
@@ -313,7 +327,7 @@ void mainloop_event_init(main_var_struct& s, err_struct& err) {
 
   s.ov_active = 1;
   if (s.long_term == 1 && s.pass_count != 1 && s.inf_richards != 0) {
-    s.soil_et_depth = richards_solver(s, (now - s.infil_last_time) * 86400.0);
+    s.soil_et_depth = richards_solver(s, (now - s.infil_last_time) * 86400.0, err);
     s.total_et_volume += s.soil_et_depth * area;
     c_fprintf(s.summary, "Total evaporation at beginning of event %lf \n", s.total_et_volume);
     s.event_et_volume = 0.0;
@@ -334,6 +348,9 @@ void mainloop_event_init(main_var_struct& s, err_struct& err) {
     s.soil_cell_count_start = 0;
   }
   clear_cell_state(s, area);
+  if (s.inf_richards != 0 && s.long_term != 0 && s.cell_count > 0) {
+    s.soil_water_start_avg /= static_cast<double>(s.cell_count);
+  }
 
   s.event_recharge_depth_sum = 0.0;
   if (s.pass_count != 1) s.erosion_step_count = 1;

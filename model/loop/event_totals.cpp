@@ -79,6 +79,11 @@ constexpr snapshot_total kSnapshotTotals[] = {
     {&S::event_chan_src_loss, &S::chan_src_loss_total, &S::chan_src_loss_start, stream_sources},
     {&S::event_chan_point_volume, &S::chan_point_volume, &S::chan_point_start, point_inputs},
     {&S::event_lake_evap, &S::lake_evap_total, &S::lake_evap_start, channel_lakes},
+    {&S::event_exfiltration_volume, &S::exfiltration_volume, &S::exfiltration_start, always},
+    {&S::event_chan_lateral_volume, &S::chan_lateral_volume, &S::chan_lateral_start, always},
+    {&S::event_chan_lat_in, &S::chan_lat_in_volume, &S::chan_lat_in_start, always},
+    {&S::event_chan_lat_out, &S::chan_lat_out_volume, &S::chan_lat_out_start, always},
+    {&S::event_ov_cleanup_volume, &S::ov_cleanup_volume, &S::ov_cleanup_start, always},
 };
 
 }  // namespace

@@ -2,15 +2,83 @@
 // each cell's increment since the last update is booked into the run totals.
 #include "err_struct.h"
 #include "green_ampt.h"
+#include "green_ampt_redistribution.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "multi_layer_green_ampt.h"
+#include "richards_column.h"
+#include "seepage_pass.h"
 #include "simulation_clock.h"
 
 namespace {
 
-void not_built(err_struct& err, const char* kernel) {
-  err.message << "The infiltration kernel " << kernel << " is not built yet.\n";
-  throw 400;
+bool permafrost_coupled(const main_var_struct& s) {
+  return s.options.permafrost_gipl != 0 || s.options.multi_layer_infil_gipl != 0;
+}
+
+infiltration_surroundings surroundings(main_var_struct& s) {
+  infiltration_surroundings c;
+  c.area_reduction = s.area_reduction;
+  c.area_factor = s.area_redux;
+  c.channel_flag = s.chan_lakes;
+  c.channel_marker = s.lake_mask;
+  c.boundary_flag = s.ov_boundary;
+  c.boundary_type = s.boundary_type;
+  c.boundary_volume = &s.ov_bdy_head_in;
+  c.cell_size = s.grid_size;
+  c.long_term = s.long_term;
+  c.snow_flag = s.snow_no_infiltrate;
+  c.snow_cover = s.snow_no_infil_cell;
+  c.cfgi_flag = s.cfgi;
+  c.cfgi = s.CFGI;
+  c.cfgi_threshold = s.cfgi_index;
+  c.frozen_soil = s.gtfsm != 0 && !permafrost_coupled(s) ? 1 : 0;
+  c.liquid_fraction = s.SE;
+  c.gw_saturated = s.yes_exfil;
+  return c;
+}
+
+void redistribute(main_var_struct& s, double dt) {
+  redistribution_cells c;
+  static_cast<infiltration_surroundings&>(c) = surroundings(s);
+  c.n = s.cell_count;
+  c.dt = dt;
+  c.step = s.infil_step_count;
+  c.h = s.h;
+  c.F = s.infdep;
+  c.theta0 = s.teta_n;
+  c.Fw = s.vinf_n;
+  c.theta_out = s.surf;
+  c.rate = s.fav;
+  c.front_state = s.no_wat_prof;
+  c.ponding_step = s.iter_pond_1;
+  c.redist_step = s.iter_n;
+  c.uninterrupted = s.iter_i_less_k;
+  c.K = s.ks_map;
+  c.psi = s.hc_map;
+  c.porosity = s.phi_map;
+  c.theta_r = s.thr_map;
+  c.lambda = s.lam_map;
+  c.theta_i = s.thi;
+  c.olake_flag = s.overland_lake_map;
+  c.olake_marker = s.oland_lake_new;
+  INF_REDIST(c);
+}
+
+void infiltrate_layers(main_var_struct& s, double dt, err_struct& err) {
+  multi_layer_cells c;
+  static_cast<infiltration_surroundings&>(c) = surroundings(s);
+  c.n = s.cell_count;
+  c.dt = dt;
+  c.soiltype = s.soiltype;
+  c.F = s.infdep;
+  c.rate = s.fav;
+  c.h = s.h;
+  c.Zf = s.wetdep;
+  c.soils = &s.layered_soils;
+  c.theta_i = s.THETA_ML;
+  c.permafrost_coupling = permafrost_coupled(s) ? 1 : 0;
+  inf_gna_multi(c, err);
 }
 
 void book_increments(main_var_struct& s) {
@@ -34,29 +102,45 @@ void book_increments(main_var_struct& s) {
   }
 }
 
+void infiltrate_richards(main_var_struct& s, double dt, err_struct& err) {
+  s.soil_et_depth = richards_solver(s, dt, err);
+  const double area = s.grid_size * s.grid_size;
+  s.event_et_volume += s.soil_et_depth * area;
+  s.total_et_volume += s.soil_et_depth * area;
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    if (s.overland_lake_map != 0 && s.oland_lake_new != nullptr && s.oland_lake_new[i] > 0)
+      continue;
+    s.theta_all[i] = s.THETA[i][1];
+  }
+}
+
 }  // namespace
 
 void mainloop_infiltrate(main_var_struct& s, err_struct& err) {
   if (!update_due(s.infil_next_time, s.current_time, s.update_tolerance)) return;
   const double dt = (s.current_time - s.infil_last_time) * 86400.0;
   if (s.inf_redistribution == 1) {
-    not_built(err, "INF_REDIST");
+    redistribute(s, dt);
+    ++s.infil_step_count;
+    seepage_pass(s, seepage_variant::redistribution, dt, err);
   } else if (s.inf_green_ampt == 1) {
     inf_gna(s.cell_count, dt, nullptr, nullptr, s.h, s.soiltype, s.thi, s.infdep, s.fav,
-            s.conductivity, s.ks_map, s.capillary, s.hc_map, s.overland_lake_map,
-            s.oland_lake_new, s.area_reduction, s.area_redux, s.phi_map, s.chan_lakes,
-            s.lake_mask, s.ov_boundary, s.boundary_type, &s.ov_bdy_head_in, s.grid_size);
+            s.conductivity, s.ks_map, s.capillary, s.hc_map, s.overland_lake_map, s.oland_lake_new,
+            s.area_reduction, s.area_redux, s.phi_map, s.chan_lakes, s.lake_mask, s.ov_boundary,
+            s.boundary_type, &s.ov_bdy_head_in, s.grid_size);
   } else if (s.inf_multi_layer == 1) {
-    not_built(err, "inf_gna_multi");
+    infiltrate_layers(s, dt, err);
+    seepage_pass(s, seepage_variant::multi_layer, dt, err);
   } else if (s.inf_richards == 1) {
-    not_built(err, "richards_solver");
+    seepage_pass(s, seepage_variant::richards, dt, err);
+    infiltrate_richards(s, dt, err);
   }
   book_increments(s);
   s.infil_last_time = s.current_time;
   s.infil_next_time = s.current_time + s.infil_interval_days;
 
-  if (s.inf_moisture_state != 0 && s.ov_active == 0 && s.ov_wet == 0 &&
-      s.surface_saturated == 0 && s.event_in_progress == 0) {
+  if (s.inf_moisture_state != 0 && s.ov_active == 0 && s.ov_wet == 0 && s.surface_saturated == 0 &&
+      s.event_in_progress == 0) {
     if (s.inf_redistribution != 0) s.redist_in_progress = 0;
     s.infil_next_time =
         s.event_start_jul.at(s.event_number + 1, s.precip_file_name, err) + s.ov_interval_days;

@@ -6,6 +6,11 @@
 struct main_var_struct;
 struct err_struct;
 struct chan_route_work;
+class timeseries;
+class hmet_io;
+class well_container;
+struct gw_work;
+struct river_exchange_args;
 
 // The time-loop members, each a step over the run's model state that reports through the run's
 // error record.
@@ -22,8 +27,11 @@ void mainloop_distribute_rainfall(main_var_struct& state, err_struct& err);
 void mainloop_rain_to_overland(main_var_struct& state, err_struct& err);
 void mainloop_ov_contam_pointsource(main_var_struct& state, err_struct& err);
 void mainloop_infiltrate(main_var_struct& state, err_struct& err);
-void mainloop_Read_HMET(main_var_struct& state, err_struct& err);
-void mainloop_ET(main_var_struct& state, err_struct& err);
+// The hourly weather of long-term runs reads through the run's reader; SAMSON records set
+// February's entry of the month lengths.
+void mainloop_Read_HMET(main_var_struct& state, err_struct& err, hmet_io& hmet,
+                        int32_t* days_in_month);
+void mainloop_ET(main_var_struct& state, err_struct& err, hmet_io& hmet);
 void mainloop_GIPL(main_var_struct& state, err_struct& err);
 void mainloop_snowmelt(main_var_struct& state, err_struct& err);
 void mainloop_snow_melt_to_ov(main_var_struct& state, err_struct& err);
@@ -35,15 +43,29 @@ void mainloop_ov_BMP(main_var_struct& state, err_struct& err);
 void mainloop_overland_routing(main_var_struct& state, err_struct& err);
 void mainloop_drains(main_var_struct& state, err_struct& err);
 void mainloop_superlink_routing(main_var_struct& state, err_struct& err);
-void mainloop_groundwater(main_var_struct& state, err_struct& err);
+// `wells` are the run's pumping wells and `work` the run's solver storage; `series` the run's
+// time-series store (null when the wells follow none).
+void mainloop_groundwater(main_var_struct& state, err_struct& err, well_container& wells,
+                          gw_work& work, const timeseries* series = nullptr);
+// While channel routing is idle: the river-aquifer exchange of the groundwater step (dt in s);
+// losing channels are updated here, a gaining node starts the channel routing.
+void groundwater_stream_exchange(main_var_struct& state, err_struct& err, double dt);
+// The record's channel, grid-stream and aquifer arrays as the river-aquifer exchange takes them.
+river_exchange_args river_exchange_args_of(main_var_struct& state);
 void mainloop_overland_lakes(main_var_struct& state, err_struct& err);
-// `work` is the run's routing scratch, sized once and reused by every step.
-void mainloop_channel_routing(main_var_struct& state, err_struct& err, chan_route_work& work);
+// `work` is the run's routing scratch, sized once and reused by every step; `series` is the
+// run's time-series store, which holds the outlet depth series of a BOUND_TS run.
+void mainloop_channel_routing(main_var_struct& state, err_struct& err, chan_route_work& work,
+                              const timeseries* series = nullptr);
 // Seconds the channel step routes: the clock difference, or chan_interval when it is 1e-6 days
 // or less.
 double channel_step_interval(const main_var_struct& state);
-// The fixed outlet depth of the stream head boundary into the outlet node of the last link.
-void write_stream_head_bound(main_var_struct& state);
+// The outlet depth of the stream head boundary (from its series at the clock when the run has
+// one and `series` is given) into the outlet node of the last link.
+void write_stream_head_bound(main_var_struct& state, const timeseries* series = nullptr);
+// Between events of a long-term run: the next channel interval of a quiet channel, or the
+// overland schedule with the channel asleep.
+void long_term_channel_schedule(main_var_struct& state);
 void mainloop_channel_point_inputs(main_var_struct& state, err_struct& err);
 void mainloop_trap_hyd_peak(main_var_struct& state, err_struct& err);
 void mainloop_screen_output(main_var_struct& state, err_struct& err);

@@ -17,8 +17,4 @@ void mainloop_chan_source_term(main_var_struct&, err_struct&) {}
 
 void mainloop_chan_transport(main_var_struct&, err_struct&) {}
 
-void mainloop_hydrograph_output(main_var_struct&, err_struct&) {}
-
 void mainloop_do_xwin_graphics(main_var_struct&, err_struct&) {}
-
-void mainloop_write_maps(main_var_struct&, err_struct&) {}

@@ -1,9 +1,12 @@
 #include "run_finish.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "c_format.h"
+#include "map_datasets.h"
 #include "model_state.h"
+#include "richards_column.h"
 #include "water_storage.h"
 
 namespace {
@@ -52,6 +55,9 @@ void final_storages(main_var_struct& s) {
       s.final_soil_volume +=
           (below - s.soil_moist_depth / 100.0) * cell_value(s.gw_inf_redist_theta, i) * area;
     }
+  }
+  for (int64_t i = 1; i <= s.cell_count && s.inf_richards != 0 && s.THETA != nullptr; ++i) {
+    s.final_soil_volume += richards_column_water(s, i) / 100.0 * area;
   }
   s.final_chan_volume = s.chan_explicit != 0 ? channel_storage(s) : 0.0;
 
@@ -347,13 +353,62 @@ void main_finish_output(main_var_struct& s, err_struct&) {
   not_built_when(s.soil_erosion != 0, "the sediment summaries");
   not_built_when(s.constituent_transport_on != 0, "the constituent summaries");
   not_built_when(s.flood_grid != 0, "the maximum-depth map");
+  end_map_datasets(s);
   not_built_when(s.write_chan_hotstart != 0, "the channel hotstart files");
   not_built_when(s.vul_hydro != 0, "the VUL hydrograph file");
   not_built_when(s.options.write_ov_hotstart != 0, "the overland-depth hotstart map");
   not_built_when(s.options.write_sm_hotstart != 0, "the soil-moisture hotstart map");
 }
 
-void main_close_all_files(main_var_struct& s) { s.summary.close(); }
+void main_close_all_files(main_var_struct& s) {
+  auto close = [](std::initializer_list<gFILE*> handles) {
+    for (gFILE* handle : handles) handle->close();
+  };
+  close({&s.gw_boundfile_fp, &s.out_well_location_fp, &s.gw_well_level_fp});
+  close({&s.overland_depth_location_fp, &s.overland_depths_fp, &s.overland_wse_location_fp,
+         &s.overland_wse_fp, &s.overland_Q_cum_location_fp, &s.cum_discharge_fp});
+  close({&s.gw_hycond_map_fp, &s.gw_porosity_map_fp, &s.water_table_fp, &s.aquifer_bottom_fp,
+         &s.soil_type_map_fp, &s.soil_layer_input_file_fp, &s.water_table_fp,
+         &s.aquifer_bottom_fp});
+  close({&s.evap_out_fp});
+  close({&s.moisture_fp, &s.conductivity_fp, &s.contam_map_fp, &s.capillary_fp, &s.porosity_fp,
+         &s.pore_index_fp, &s.residual_sat_fp});
+  close({&s.hmet_fp, &s.hmet_orog_gages_fp, &s.albedo_fp, &s.vheight_fp, &s.tcoeff_fp, &s.canopy_fp,
+         &s.wilting_point_fp});
+  close({&s.precip_file_fp, &s.links_fp, &s.stream_cell_fp});
+  close({&s.storage_capacity_fp, &s.interception_coeff_fp, &s.overland_lake_map_fp,
+         &s.overland_lake_file_fp, &s.reten_depth_fp, &s.roughness_fp, &s.area_reduction_map_fp,
+         &s.area_reduction_fp});
+  close({&s.channel_input_fp, &s.chan_hotstart_depth_in_fp, &s.chan_hotstart_flow_in_fp,
+         &s.chan_hotstart_flow_out_fp, &s.chan_hotstart_depth_out_fp, &s.read_ov_hotstart_fp,
+         &s.chan_hotstart_in_fp, &s.chan_hotstart_out_fp, &s.read_sm_hotstart_fp,
+         &s.write_sm_hotstart_fp});
+  close({&s.in_hyd_location_fp, &s.in_gwflux_location_fp, &s.in_celldepdis_location_fp,
+         &s.out_hyd_location_fp, &s.out_gwflux_location_fp, &s.out_celldepdis_location_fp,
+         &s.sig_outlet_hydro_fp});
+  close({&s.superlink_junc_location_fp, &s.superlink_node_location_fp, &s.superlink_junc_flow_fp,
+         &s.superlink_node_flow_fp, &s.lake_output_fp, &s.out_dep_location_fp,
+         &s.out_con_location_fp, &s.out_mass_location_fp, &s.in_theta_location_fp,
+         &s.out_theta_location_fp});
+  close({&s.chan_depth_fp, &s.chan_sed_flux_fp, &s.chan_stage_fp, &s.chan_discharge_fp,
+         &s.chan_velocity_fp, &s.flood_stream_fp});
+  close({&s.total_chan_n_fp, &s.total_chan_kn_fp, &s.total_chan_p_fp, &s.pipe_head_fp,
+         &s.pipe_flow_fp});
+  close({&s.flood_grid_fp, &s.flood_stream_fp});
+  close_map_datasets(s);
+  close({&s.sed_flags.outlet_sed_flux_fp, &s.sed_flags.out_tss_loc_fp,
+         &s.sed_flags.outlet_sed_tss_fp, &s.in_sed_location_fp, &s.out_sed_location_fp,
+         &s.contaminant_conc_map_fp});
+  close({&s.groundwater_head_map_fp});
+  close({&s.summary, &s.outlet_hydro_fp, &s.out_hyd_location_fp, &s.out_gwflux_location_fp,
+         &s.out_celldepdis_location_fp, &s.vul_hydro_fp, &s.out_hyd_location_reread_fp});
+  close({&s.init_swe_depth_fp, &s.swe_map_fp});
+  close({&s.nwsrfs_elev_snow_fp, &s.conceptual_gw_fp, &s.sacramento_fp, &s.drain_output_fp});
+  close({&s.runoff_mmph_fp, &s.rainfall_mmph_fp});
+  // Handles outside the list (exchange, optimisation, pipe tile and others) close here too, so
+  // no run leaves a descriptor open behind it.
+  s.for_each_handle([](gFILE& handle) { handle.close(); });
+}
 
 void main_endmpi(main_var_struct&) {}
 

@@ -1,10 +1,24 @@
-// Flow across dike low spots. Not built yet: reaching it stops the run.
+// Dike low spots: the low-spot file and the flow across the low spots, which is not built
+// yet (reaching it stops the run).
 #pragma once
 
 #include <cstdint>
 
 #include "err_struct.h"
 #include "overland_records.h"
+
+class gFILE;
+class replace_io;
+
+// 0 when the first word of `line` is "spot" in any case, else 1 (also for a line without a
+// word). The word and the white space before it are removed from the front of the line.
+int64_t caGetCard(char* line);
+
+// Reads the low-spot file: a LOWSPOT line, then one SPOT line (row, column, side, crest-length
+// fraction, crest elevation) per low spot. Stores count + 1 records (element 0 spare) and the
+// count. A file of another kind throws a record of code 400 naming `name`; a file without SPOT
+// lines throws the integer 147. Positions are checked against the grid by the start-up check.
+void read_lowspots(gFILE& file, const char* name, int64_t* count, ls** spots, replace_io* rio);
 
 // Moves water across the low spots over one step of dt seconds and returns in `to_boundary`
 // and `from_boundary` the volumes moved into and taken from head-boundary cells. Until the low

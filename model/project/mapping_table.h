@@ -64,6 +64,21 @@ class index_file_data {
   int64_t cols = 0;
 };
 
+struct st_master_table_flags;
+
+// Values per row of the stream tables of codes 1 to 6, indexed by code - 1.
+inline constexpr int64_t st_table_sizes[6] = {1, 4, 3, 2, 3, 1};
+
+// One ST_INDEX_MAP line of the stream mapping-table file.
+struct stindexmapname {
+  static constexpr int kMapNameSize = 40;
+  static constexpr int kIndexFileSize = 304;
+
+  char map_name[kMapNameSize] = {};
+  char index_file[kIndexFileSize] = {};
+  stindexmapname* next = nullptr;
+};
+
 class GISMTable {
  public:
   GISMTable(err_struct* err, elevation_series_lookup* elev_series, timeseries* time_series,
@@ -230,6 +245,45 @@ class GISMTable {
   void GetSoilFileNameFromMappingTable(const char* mtable_file, int64_t option,
                                        std::string& index_file);
 
+  // --- the stream mapping-table file: a stream map gives one id per channel link ---
+  static int64_t Readstindexmapnames(const char* line, stindexmapname*& list);
+  static void Freestindexmapnames(stindexmapname*& list);
+  static int64_t StIdentifyCard(const char* line);
+  static void StNameFromCard(int64_t code, std::string& text);
+  // 1 when the stream card of the code was found and its map is listed; the stream map file
+  // then goes into st_map_file.
+  int64_t StSearchToCard(gFILE& file, int64_t code, std::string& st_map_file);
+  int64_t StReadNumIds(gFILE& file);
+  int64_t StReadParams(gFILE& file, int64_t& id, int64_t n, double* values) {
+    return ReadParams(file, id, n, values);
+  }
+  static void StExtractArray(const mtable_rows& table, int64_t column,
+                             std::vector<double>& column_data) {
+    ExtractArray(table, column, column_data);
+  }
+  // The stream map into ids[node][link], values[node][link] or the flat slots
+  // (maxnodes + 1) * link + node, for nodes 1 to nnodes[link]. 0, or -1 (no file), -2 (no
+  // STREAM_MAP header), -3 (another link count), -4 (a value that does not read). A link with
+  // more nodes than maxnodes throws 400.
+  int64_t read_st_map(const char* name, int64_t nlinks, int64_t maxnodes, const long* nnodes,
+                      long** ids);
+  int64_t read_st_map(const char* name, int64_t nlinks, int64_t maxnodes, const long* nnodes,
+                      double** values);
+  int64_t read_st_map(const char* name, int64_t nlinks, int64_t maxnodes, const long* nnodes,
+                      double* flat);
+  // The columns of the stream table of code onto the nodes of each link's id (null: skipped).
+  // 1; failures throw 64, 66, 115 to 118, or 400 for an id outside the table.
+  int64_t ReadSt1dMasterTable(const char* st_file, int64_t code,
+                              const std::array<double*, 6>& destinations, int64_t nlinks,
+                              int64_t maxnodes, const long* nnodes);
+  int64_t ReadStMasterTable(const char* st_file, int64_t code,
+                            const std::array<double**, 6>& destinations, int64_t nlinks,
+                            int64_t maxnodes, const long* nnodes);
+  void check_st_mtable(int64_t& flag, gFILE& file, int64_t code, const char* label,
+                       int64_t quiet);
+  // Fills the stream-table flags and prints their presence list unless quiet is 1.
+  void StSetupMTableFlags(const char* st_file, st_master_table_flags& flags, int64_t quiet);
+
   // --- quoted fields ---
   // Moves the first double-quoted string (quotes included) into out and leaves in line only
   // the text from its third double quote on.
@@ -306,6 +360,14 @@ class GISMTable {
                                   int64_t grid_rows, int64_t grid_cols, gFILE* summary,
                                   int64_t quiet,
                                   const std::function<void(int64_t, int64_t, double)>& store_extra);
+
+  // The stream table of code spread by each node's id: store(column, link, node, value).
+  void read_stream_table(const char* st_file, int64_t code, int64_t nlinks, int64_t maxnodes,
+                         const long* nnodes, const std::array<bool, 6>& wanted,
+                         const std::function<void(int64_t, int64_t, int64_t, double)>& store);
+  template <class Store>
+  int64_t read_st_map_into(const char* name, int64_t nlinks, int64_t maxnodes,
+                           const long* nnodes, const char* format, Store&& store);
 
   std::unique_ptr<char[]> line_;  // kLineLength bytes
 };

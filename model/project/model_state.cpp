@@ -16,6 +16,8 @@ main_var_struct::main_var_struct(replace_io* layer) : rio(layer) {
   cell_y.set_name("cell_y");
   cell_row.set_name("cell_row");
   cell_col.set_name("cell_col");
+  soil_layer_thickness.set_name("soil_layer_thickness");
+  soil_layer_bottom.set_name("soil_layer_bottom");
 }
 
 main_var_struct::~main_var_struct() { release_owned(); }
@@ -57,6 +59,11 @@ void main_var_struct::release_owned() {
   }
   for (double** list : {&strick, &ht_spc, &chan_point_Q}) d_free(list);
   l_free(&chan_point_address);
+  for (double** list : {&superlink_q_to_channel, &lake_source, &gst_qlake}) d_free(list);
+  for (long** list : {&og_gwbound_type, &channel_cells}) l_free(list);
+  for (double*** table : {&max_yp, &av_qriv, &gst_qriv, &gst_qriv_vol, &gst_Vp}) d2_free(table);
+  d3_free(&xbp_lnn);
+  d3_free(&ybp_lnn);
   for (long*** table : {&uslinks, &table_num, &con_vect, &gst_link, &gst_node, &gst_gnum,
                         &gst_row, &gst_col}) {
     l2_free(table);
@@ -82,6 +89,36 @@ void main_var_struct::release_owned() {
   T_1_free(&wetlands);
   T_1_free(&lowspots);
   T_1_free(&olakes);
+  // Overland start-up inputs.
+  for (double** list : {&boundary_temp, &boundary_val, &face_head}) d_free(list);
+  l_free(&face_dir);
+  delete[] ov_hydr_elements;
+  ov_hydr_elements = nullptr;
+
+  // Pipe networks, lumped models, permafrost and constituent rate tables of start-up.
+  for (long** list : {&superjunct_i, &superjunct_j, &superlink_cnodes, &superlink_junc_gnum,
+                      &con_link, &con_node, &GIPL_soiltype}) {
+    l_free(list);
+  }
+  for (long*** table : {&inlet_type, &superlink_node_i, &superlink_node_j, &superlink_node_gnum,
+                        &node_toGIPL, &node_fromGIPL}) {
+    l2_free(table);
+  }
+  for (double** list : {&Q_tile_grid, &vol_tile_grid, &tilerecharge_to_gw, &upslope_area, &U1,
+                        &snowdensity, &gipl_temperature, &extent_GIPLgw}) {
+    d_free(list);
+  }
+  for (double*** table : {&superlink_tile_flow, &perma_tem, &fr_lq_wat, &hydro_conduc,
+                          &THETA_GIPL, &K_init, &THETA, &decay_rate, &uptake_rate,
+                          &soil_decay_rate}) {
+    d2_free(table);
+  }
+  for (double*** table : {&PHEAD, &KHEAD, &WATCAP, &WATFLUX, &SOURCE, &DZ, &KS, &THETAS, &THETAR,
+                          &THETAWP, &THETAFC, &LAM, &BP, &thehac, &BChc, &AHAV, &BHAV, &ALPHA,
+                          &BETA}) {
+    d2_free(table);
+  }
+  for (double** list : {&KRINTER, &PHEADITER, &THETAOLD, &DZOLD}) d_free(list);
 
   // Heap sub-records, each when set. The drain record goes whenever it exists, also when it
   // was created without the storm-drain option.

@@ -27,6 +27,7 @@
 #include "soil_transport.h"
 
 class run_results;
+struct ts_struct;
 
 enum con_type : int32_t {
   kConstituentNone = 0,
@@ -397,6 +398,7 @@ struct main_var_struct {
   int64_t quiet = 0;
   int64_t super_quiet = 0;
   int64_t calibration_quiet = 0;
+  int64_t process_id = 0;  // of the run-mode object; announcements go to the screen from 0 only
   date peak_date;  // of the peak discharge, for the event report
   VESKA_RUN_SWITCHES(VESKA_DECLARE_SWITCH)
   // The LUMO options of the options record, when LUMO input or fluxes are requested.
@@ -618,6 +620,8 @@ struct main_var_struct {
 
   // 34: snow temperature
   output_2dg_dataset snow_temperature{rio};  // the "Snow_Temperature" grid dataset
+  // Map output: the number of the last per-step map files (0001 the first); never reset.
+  int64_t map_file_number = 0;
   VESKA_SNOW_TEMPERATURE_HANDLES(VESKA_DECLARE_HANDLE)
 
   // 35: layered soil parameters by soil type
@@ -744,6 +748,37 @@ struct main_var_struct {
   double orog_gage_elev_1 = 0.0;
   double orog_gage_elev_2 = 0.0;
   int64_t dalr_given = 0;
+  // Hourly weather of long-term runs: the station values of the current record, its sun
+  // angles, the orographic lapse rate, the noon clear-sky values and the report means of the
+  // evapotranspiration step.
+  double hmet_direct_rad = 0.0;   // W/m2
+  double hmet_diffuse_rad = 0.0;  // W/m2
+  double hmet_cloud_cover = 0.0;  // as the reader delivers it
+  double hmet_temperature = 0.0;  // C
+  double hmet_rel_humidity = 0.0;  // percent
+  double hmet_pressure = 0.0;     // millibar
+  double hmet_wind_speed = 0.0;   // m/s
+  int64_t hmet_file_records = 0;  // the record count of the reader's first scan
+  double hmet_station_latitude = 0.0;
+  double hmet_station_longitude = 0.0;
+  int64_t hmet_day_of_year = 0;
+  double hour_angle = 0.0;
+  double solar_declination = 0.0;
+  double solar_elevation = 0.0;
+  double solar_azimuth = 0.0;
+  double solar_zenith = 0.0;
+  double orographic_lapse_rate = 0.0;  // C per m
+  int64_t albedo_hour_count = 0;
+  double mean_basin_elevation = 0.0;
+  double clear_sky_sw = 0.0;
+  double max_clear_sky_sw = 0.0;
+  std::vector<double> temp_hr;     // per cell 25 hourly temperatures, cell c from c * 25
+  std::vector<double> daily_temp;  // per cell, the sum of its 24 hours
+  double avg_soil_moisture = 0.0;
+  double avg_aet = 0.0;
+  double avg_infiltration = 0.0;
+  double avg_bottom_flux = 0.0;
+  double last_et_volume = 0.0;
   std::vector<double> qp_loc;  // per output location, for the optimisation output
   std::vector<double> vol_loc;
   // Event sequencing and the precipitation state.
@@ -870,6 +905,29 @@ struct main_var_struct {
   std::vector<double> lake_in_dv;
   std::vector<double> lake_out_dv;
   int64_t lake_exchange_seen = 0;
+  // Channel routing step and network start-up: the outlet depth series (owned by the series
+  // store), the step's transfer arrays and books, and the long-term schedule flags (arrays
+  // owned, 1-D and 2-D allocators).
+  ts_struct* bound_ts_series = nullptr;
+  double* superlink_q_to_channel = nullptr;  // per superjunction, m3 of the step
+  double sl_to_chan_total = 0.0;
+  double** max_yp = nullptr;   // [bplink][node] water-level maxima of erodible breakpoint links
+  double** av_qriv = nullptr;  // [node][link]
+  long* og_gwbound_type = nullptr;  // per cell: groundwater boundary types before the lakes
+  double* lake_source = nullptr;    // per cell: lake-groundwater exchange of the step, m3
+  double** gst_qriv = nullptr;      // [stream cell][pair]
+  double** gst_qriv_vol = nullptr;
+  double** gst_Vp = nullptr;        // [node][link]
+  double* gst_qlake = nullptr;      // per cell
+  long* channel_cells = nullptr;    // per cell: 1 where the grid-stream file puts a node
+  long gw_chan_mode = 0;            // the router's last groundwater status
+  int64_t lake_holds_water = 0;
+  int64_t lake_gw_active = 0;
+  int64_t lakes_first_step = 1;
+  double*** xbp_lnn = nullptr;  // erodible breakpoint sections [bplink][node][pair]
+  double*** ybp_lnn = nullptr;
+  int64_t sewer_to_surface = 0;    // the pipe network spilled onto the grid in its last step
+  int64_t sed_transport_mode = 0;  // 1: channel sediment routed inside the channel step
   // Overland routing and infiltration kernels: the run's step control of the "ade" schemes and
   // the inputs they read where the matching option is on (per cell from 1 unless noted; owned).
   ade_step_control ov_step_control;
@@ -884,6 +942,16 @@ struct main_var_struct {
   lk* olakes = nullptr;                // from 1 (T_alloc)
   std::vector<double> lake_elev;       // per channel lake, from 1
   double boundary_infil_volume = 0.0;  // infiltration on boundary cells of types 2, 3, 9, m3
+  // Overland start-up inputs (owned): the boundary table's raw types and values per cell, the
+  // faces of the structure cells, their rating curves (N + 1, new[]), the wetland count and
+  // the kind of the lake file read.
+  double* boundary_temp = nullptr;
+  double* boundary_val = nullptr;
+  long* face_dir = nullptr;     // 4 sides, when a cell has boundary type 6 or 7
+  double* face_head = nullptr;  // 4 sides, with face_dir
+  ov_hydr_element* ov_hydr_elements = nullptr;
+  int64_t wetland_count = 0;
+  int64_t lake_file_kind = 0;  // 1: overland lakes
   // Rain, overland routing and infiltration members of the loop.
   int64_t radar_mm = 0;  // radar grids are in mm/h already (else in/h)
   double last_rain_time = 0.0;
@@ -904,6 +972,11 @@ struct main_var_struct {
   // Soil-moisture output locations: cell number of each, from 1.
   int64_t n_theta_locations = 0;
   std::vector<long> cell_loc;
+  // Richards form: the node count listed for each location and its node numbers, row-major
+  // [location][1..theta_loc_width].
+  std::vector<long> cell_num;
+  std::vector<long> theta_loc_nodes;
+  int64_t theta_loc_width = 0;
   // NWSRFS snow model and met-station start-up: temperatures in degrees C, per-cell parameters
   // from 1 (long-term runs), the retention state from 1 (every run).
   double snow_temp_base_value = 0.0;
@@ -1055,8 +1128,17 @@ struct main_var_struct {
   double drain_to_sewer = 0.0;
   int64_t xy_gw_input = 0;  // an XY groundwater boundary input drives the run
   double xy_gw_gain = 0.0, xy_gw_loss = 0.0;
+  // Groundwater step: the sweep order it alternates in the Richards path (1 forward, 2
+  // backward), the recharge outside head-boundary cells, the depth moved between the saturated
+  // and unsaturated zones in the last step (cm over cells) and its volume over the run.
+  int64_t gw_sweep_order = 1;
+  double gw_recharge_volume = 0.0;
+  double gw_domain_change_depth = 0.0;
+  double sat_unsat_volume = 0.0;
   double sac_deep_recharge = 0.0;
   double gw_et_depth_sum = 0.0;  // m, summed over cells by the soil-moisture step
+  // Soil-moisture accounting: infiltration passed on to the soil zones, m summed over cells.
+  double sm_infiltration_sum = 0.0;
   double init_surface_volume = 0.0;
   double init_chan_volume = 0.0;
   double init_soil_volume = 0.0;
@@ -1082,8 +1164,91 @@ struct main_var_struct {
   double lake_balance_residual = 0.0;
   double ov_lake_balance_residual = 0.0;
   double drain_balance_residual = 0.0;
+  // Event report and hydrograph output. Run totals with their event-start values and event
+  // values where the report prints an event's share; the Sacramento, overland clean-up and
+  // station values stay 0 or empty until the steps that keep them write them.
+  date first_rain_date;  // the first rain event of a uniform-rain run
+  std::string hmet_station_text;
+  double exfiltration_start = 0.0, event_exfiltration_volume = 0.0;
+  double chan_lateral_start = 0.0, event_chan_lateral_volume = 0.0;
+  double chan_lat_in_volume = 0.0, chan_lat_in_start = 0.0, event_chan_lat_in = 0.0;
+  double chan_lat_out_volume = 0.0, chan_lat_out_start = 0.0, event_chan_lat_out = 0.0;  // > 0
+  double ov_cleanup_volume = 0.0, ov_cleanup_start = 0.0, event_ov_cleanup_volume = 0.0;
+  double event_sac_baseflow_volume = 0.0;
+  double event_sac_infil_volume = 0.0;
+  double long_term_output_time = 0.0;  // T_lt of the hydrograph step
+  int64_t outlet_lines_written = 0;
+  int64_t hydrograph_standins_noted = 0;  // the hydrograph step's stand-ins have said so
   // The calibration sink as the event end sees it; the same object as calib_results.
   calibration_capture* calib_capture = nullptr;  // not owned
+
+  // Pipe networks, lumped models, permafrost columns, the Richards water content and the
+  // constituent rate tables of start-up (owned; [node][link] and [cell][node] tables).
+  int64_t superlink_restart = 0;
+  int64_t num_superjunctions = 0;
+  int64_t num_superlinks = 0;
+  int64_t superlink_node_dim = 0;  // the largest node count of a superlink
+  int64_t superlink_leaky = 0;     // some pipe leaks to or from the cells
+  long* superjunct_i = nullptr;
+  long* superjunct_j = nullptr;
+  long** inlet_type = nullptr;  // row 0: the outlet code of each superjunction
+  long* superlink_cnodes = nullptr;
+  long** superlink_node_i = nullptr;
+  long** superlink_node_j = nullptr;
+  long* superlink_junc_gnum = nullptr;
+  long** superlink_node_gnum = nullptr;
+  double** superlink_tile_flow = nullptr;
+  double* Q_tile_grid = nullptr;
+  double* vol_tile_grid = nullptr;
+  double* tilerecharge_to_gw = nullptr;
+  int64_t num_basins = 0;
+  long* con_link = nullptr;
+  long* con_node = nullptr;
+  double* upslope_area = nullptr;
+  long* GIPL_soiltype = nullptr;
+  double* U1 = nullptr;
+  double* snowdensity = nullptr;
+  double* gipl_temperature = nullptr;
+  double* extent_GIPLgw = nullptr;
+  double** perma_tem = nullptr;
+  double** fr_lq_wat = nullptr;
+  double** hydro_conduc = nullptr;
+  double** THETA_GIPL = nullptr;
+  double** K_init = nullptr;
+  long** node_toGIPL = nullptr;
+  long** node_fromGIPL = nullptr;
+  double** THETA = nullptr;  // Richards water content [cell][node]
+  double** decay_rate = nullptr;  // [constituent][cell]
+  double** uptake_rate = nullptr;
+  double** soil_decay_rate = nullptr;
+  flex_array_1d<double> soil_layer_thickness;  // m, from layer 1
+  flex_array_1d<double> soil_layer_bottom;
+  // Richards soil columns [cell][node], nodes 0..richards_max_nodes - 1, and the solver's
+  // node work rows; sized by the run that reads the soil table.
+  int64_t richards_max_nodes = 0;
+  double** PHEAD = nullptr;
+  double** KHEAD = nullptr;
+  double** WATCAP = nullptr;
+  double** WATFLUX = nullptr;
+  double** SOURCE = nullptr;
+  double** DZ = nullptr;
+  double** KS = nullptr;
+  double** THETAS = nullptr;
+  double** THETAR = nullptr;
+  double** THETAWP = nullptr;
+  double** THETAFC = nullptr;
+  double** LAM = nullptr;
+  double** BP = nullptr;
+  double** thehac = nullptr;
+  double** BChc = nullptr;
+  double** AHAV = nullptr;
+  double** BHAV = nullptr;
+  double** ALPHA = nullptr;
+  double** BETA = nullptr;
+  double* KRINTER = nullptr;
+  double* PHEADITER = nullptr;
+  double* THETAOLD = nullptr;
+  double* DZOLD = nullptr;  // node thicknesses before a water-table update
 
  private:
   // Frees every owned array and deletes every owned sub-record that is set; runs first in the

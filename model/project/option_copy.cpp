@@ -181,6 +181,7 @@ void copy_precipitation(main_var_struct& s) {
     s.current_hour = j.start_hour;
     s.current_minute = j.start_minute;
     s.current_second = 0;
+    s.first_rain_date = {j.start_year, j.start_month, j.start_day, j.start_hour, j.start_minute, 0};
     const double start =
         greg_2_jul(j.start_year, j.start_month, j.start_day, j.start_hour, j.start_minute, 0.0);
     s.current_time = start;
@@ -368,9 +369,7 @@ bool copy_project_options(main_var_struct& s, err_struct& err, GISMTable& mtable
   s.st_mapping_table = o.st_mapping_table;
   if (o.st_mapping_table != 0) {
     copy_name(s.st_mapping_table_file, o.st_mapping_table_file);
-    // The stream tables' presence checks come with the stream mapping tables.
-    std::fputs("veska: the sediment-transport mapping table (ST_MAPPING_TABLE) is not read yet.\n",
-               stderr);
+    mtable.StSetupMTableFlags(s.st_mapping_table_file, s.st_mtable_flags, s.calibration_quiet);
   }
 
   s.interception_coeff = o.interception_coeff;

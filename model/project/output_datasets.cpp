@@ -6,6 +6,4 @@
 
 output_2dg_dataset::output_2dg_dataset(replace_io* rio) : fp(rio) {}
 
-output_2dg_dataset::~output_2dg_dataset() {
-  if (static_cast<FILE*>(fp) != nullptr && dataset_type == 1) std::fputs("ENDDS\n", fp);
-}
+output_ln_dataset::output_ln_dataset(replace_io* rio) : fp(rio), companion_fp(rio) {}

@@ -1,6 +1,7 @@
 #include "soil_tables.h"
 
 #include "err_struct.h"
+#include "richards_soil.h"
 
 namespace {
 
@@ -12,18 +13,9 @@ namespace {
 
 }  // namespace
 
-int64_t read_soil_table(gFILE&, richards_soil_table_args& args, replace_io*, err_struct& err) {
-  refuse_table(err, args.option == 2 ? "Richards soil table (Havercamp form)"
-                                     : "Richards soil table (Brooks-Corey form)");
-}
-
-int64_t read_multi_table(gFILE&, layered_soil_table&, replace_io*, err_struct& err) {
-  refuse_table(err, "multi-layer soil file");
-}
-
-int64_t read_multi_layered_soil_table(gFILE&, int64_t*, layered_soil_table&, replace_io*,
-                                      err_struct& err) {
-  refuse_table(err, "MULTI_LAYER_SOIL table");
+int64_t read_soil_table(gFILE& file, richards_soil_table_args& args, replace_io* rio,
+                        err_struct& err) {
+  return read_richards_soil_table(file, args, rio, err);
 }
 
 int64_t read_permafrost_layered_soil_table(gFILE&, permalayered&, int64_t, replace_io*,

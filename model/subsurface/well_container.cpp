@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "err_struct.h"
+#include "time_series.h"
 
 well_container::well_container() = default;
 
@@ -46,4 +47,22 @@ void well_container::wlMakeRealWell(int64_t id, int64_t cell, int64_t row, int64
 void well_container::wlDestroyTempWellList() {
   table_.clear();
   table_.shrink_to_fit();
+}
+
+void well_container::wlUpdateWellFlux(double* flux, int64_t n, double t, double grid_size,
+                                      const timeseries* series) const {
+  const double area = grid_size * grid_size;
+  for (auto well = wells_.rbegin(); well != wells_.rend(); ++well) {
+    if (well->cell < 1 || well->cell > n) continue;  // outside the watershed: no aquifer
+    if (well->series_flag != 0 && series == nullptr) {
+      err_struct error;
+      error.code = 400;
+      error.message << "Error: the well on cell " << well->cell
+                    << " follows a time series, but the run has none.\n";
+      throw error;
+    }
+    const double rate =
+        well->series_flag != 0 ? series->tsValFromTimeIndex(well->series_index, t) : well->rate;
+    flux[well->cell] = rate / area;
+  }
 }

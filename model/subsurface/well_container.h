@@ -5,6 +5,8 @@
 
 #include "well_table_sink.h"
 
+class timeseries;
+
 // One well: in the table list `cell` holds the table id.
 struct well_struct {
   int64_t cell = 0;
@@ -15,7 +17,6 @@ struct well_struct {
 
 // The run's store of pumping wells: the WELL_TABLE rows and the wells placed on cells.
 //
-// The per-step rates come with the groundwater solver; so far the store is filled at start-up.
 class well_container : public well_table_sink {
  public:
   well_container();
@@ -33,6 +34,11 @@ class well_container : public well_table_sink {
   // Places a copy of the newest table well of `id` on `cell`.
   void wlMakeRealWell(int64_t id, int64_t cell, int64_t row, int64_t col);
   void wlDestroyTempWellList();
+  // Writes each placed well's rate at time t (Julian days) as a flux per unit cell area (m/s)
+  // into flux[cell]; other cells keep their values. `series` may be null when no well follows
+  // a series; wells outside the cells 1..n (outside the watershed) pump nothing.
+  void wlUpdateWellFlux(double* flux, int64_t n, double t, double grid_size,
+                        const timeseries* series) const;
 
   // Newest last; both lists are searched and walked from the newest entry.
   const std::vector<well_struct>& placed_wells() const { return wells_; }

@@ -119,6 +119,79 @@ TEST_F(DriverStartup, RefusesIiUnlessEveryGroupHasAlways2) {
   EXPECT_EQ(check(), 0) << message();
 }
 
+// The MPI build holds none of the later edition's settings, so it refuses none of them, while
+// the settings it does read keep their refusals.
+TEST_F(DriverStartup, MpiBuildChecksOnlyTheSettingsItHolds) {
+  const std::function<void(KaldData&)> absent_there[] = {
+      [](KaldData& d) { d.win_mrun_hours = 0.5; },
+      [](KaldData& d) { d.uptestlim = 1; },
+      [](KaldData& d) { d.uptestmin = 1; },
+      [](KaldData& d) { d.jcowarnthresh = 1.0; },
+      [](KaldData& d) { d.jcozerothresh = 1.0; },
+      [](KaldData& d) { d.nparsec = 1; },
+      [](KaldData& d) { d.nequation = 1; },
+      [](KaldData& d) { d.nparfile = 1; },
+      [](KaldData& d) {
+        d.kaldmode = 3;
+        d.reg2measrat = 2.0;
+      },
+      [](KaldData& d) { d.has_simul_section = 1; },
+      [](KaldData& d) { d.has_random_section = 1; },
+      [](KaldData& d) { d.has_rsi_section = 1; },
+      [](KaldData& d) { d.restart = 6; },
+  };
+  int row = 0;
+  for (const auto& set : absent_there) {
+    SCOPED_TRACE(row++);
+    for (const BuildVariant variant : {BuildVariant::serial, BuildVariant::mpi}) {
+      kald_data_reset();
+      set_build_variant(variant);
+      set_case({1});
+      set(kalddata);
+      EXPECT_EQ(check(), variant == BuildVariant::mpi ? 0 : 1) << message();
+    }
+  }
+
+  const struct {
+    std::function<void(KaldData&)> set;
+    std::string message;
+  } kept[] = {
+      {[](KaldData& d) {
+         d.run_abandon_fac = 1.0;
+         d.win_mrun_hours = 1.0;
+       },
+       edition("RUN_ABANDON_FAC")},
+      {[](KaldData& d) {
+         d.izerosenval = 1;
+         d.has_rsi_section = 1;
+       },
+       "A value must not be supplied for ZEROSENVAL unless the SORVAN version of KALD is being "
+       "used, or unless serial KALD is being run using the \"/svstart\" switch."},
+      {[](KaldData& d) {
+         d.orr_not_first = 1;
+         d.restart = 6;
+       },
+       edition("ORR_NOT_FIRST")},
+      {[](KaldData& d) { d.softstophours = 1.0; },
+       "Neither the HARDSTOPHOURS nor SOFTSTOPHOURS variable can appear in a KALD control file "
+       "unless the SORVAN version of KALD is being used."},
+      {[](KaldData& d) {
+         d.restart = 5;
+         d.p1start = 1;
+         d.uptestlim = 1;
+       },
+       "\"/p1\" switch cannot be used in conjunction with \"/i\" switch."},
+  };
+  for (const auto& row_case : kept) {
+    kald_data_reset();
+    set_build_variant(BuildVariant::mpi);
+    set_case({1});
+    row_case.set(kalddata);
+    EXPECT_EQ(check(), 1) << row_case.message;
+    EXPECT_EQ(message(), row_case.message);
+  }
+}
+
 TEST_F(DriverStartup, SensitivityReuseWithoutReusesLetsReReferencingPass) {
   set_case({1});
   kalddata.dosenreuse = "senreuse";
@@ -169,13 +242,6 @@ TEST_F(DriverStartup, RefusesFeaturesNotYetBuilt) {
     std::function<void(KaldData&)> set;
     std::string what;
   } rows[] = {
-      {[](KaldData& d) { d.restart = 1; }, "Restarting a run"},
-      {[](KaldData& d) { d.kaldmode = 2; }, "Predictive analysis mode"},
-      {[](KaldData& d) { d.kaldmode = 3; }, "Regularisation mode"},
-      {[](KaldData& d) { d.kaldmode = 4; }, "Pareto mode"},
-      {[](KaldData& d) { d.svda = 1; }, "SVD-assisted estimation"},
-      {[](KaldData& d) { d.irefobs = 1; }, "Observation re-referencing"},
-      {[](KaldData& d) { d.doaui = "aui"; }, "Automatic user intervention"},
       {[](KaldData& d) { d.numcov = 1; }, "Observation covariance matrices"},
   };
   for (const auto& row : rows) {
@@ -185,10 +251,18 @@ TEST_F(DriverStartup, RefusesFeaturesNotYetBuilt) {
     EXPECT_EQ(refuse_unavailable_features(), 1);
     EXPECT_EQ(message(), row.what + " is not yet available in this build.");
   }
-  kald_data_reset();
-  kalddata.kaldmode = 4;
-  kalddata.noptmax = 0;
-  EXPECT_EQ(refuse_unavailable_features(), 0);
+  // Restarts and the modes are refused later, once their start-up checks have been made.
+  for (const std::int32_t mode : {2, 3, 4}) {
+    kald_data_reset();
+    kalddata.kaldmode = mode;
+    kalddata.restart = 1;
+    EXPECT_EQ(refuse_unavailable_features(), 0) << mode;
+  }
+  kalddata.kaldmode = 2;
+  EXPECT_EQ(refuse_unavailable_modes(), 1);
+  EXPECT_EQ(message(), "Predictive analysis mode is not yet available in this build.");
+  kalddata.kaldmode = 3;
+  EXPECT_EQ(refuse_unavailable_modes(), 0);
 }
 
 TEST_F(DriverStartup, SizesTheBatchFromTheDerivativeRuns) {

@@ -37,6 +37,25 @@ TEST_F(EntryTest, KeepsTheFileSuiteWithThePacketCutToTheNumberOfFiles) {
   EXPECT_EQ(case_block(), "case");
 }
 
+// The MPI build asks again for a negative first index and keeps the form "a" of its run
+// results file; qorkald takes the index and keeps no form.
+TEST_F(EntryTest, MpiFileSuiteRefusesANegativeFirstIndexAndKeepsTheForm) {
+  write_lines("case.kld", reference_lines());
+  write_lines("p3.par", {"single point"});
+  set_build_variant(BuildVariant::mpi);
+  EXPECT_EQ(run({"case", "/h", ":0", "/f"}, "p\n-1\n3\n3\n10\nout.rrf\n"), 1);
+  EXPECT_EQ(kalddata.parfile_start, 3);
+  EXPECT_EQ(kalddata.run_results_ab, "a");
+  reset_estimation_state();
+  write_lines("p-1.par", {"single point"});
+  write_lines("p0.par", {"single point"});
+  write_lines("p1.par", {"single point"});
+  write_lines("p2.par", {"single point"});
+  EXPECT_EQ(run({"case", "/h", ":0", "/f"}, "p\n-1\n3\n3\nout.rrf\n"), 1);
+  EXPECT_EQ(kalddata.parfile_start, -1);
+  EXPECT_TRUE(kalddata.run_results_ab.blank());
+}
+
 TEST_F(EntryTest, AsksAboutBroydenImprovementsWithoutARunResultsFile) {
   std::vector<std::string> lines = reference_lines();
   lines[5] = "10.0 2.0 0.3 0.03 10 1";

@@ -9,6 +9,7 @@
 
 #include "../support/program_runner.h"
 #include "estimation_fixture.h"
+#include "driver_program_fixture.h"
 #include "run_manager_fixture.h"
 
 #ifdef QORKALD_BIN
@@ -18,32 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string iterations_stand_in =
-    framed(Lines{"Optimisation iterations are not yet available in this build: the initial ",
-                 "model run is recorded in case.rec."});
-
-// True when `wanted` appear in `lines` in this order, other lines between them allowed.
-bool in_order(const Lines& lines, const Lines& wanted) {
-  auto at = lines.begin();
-  for (const std::string& w : wanted) {
-    at = std::find(at, lines.end(), w);
-    if (at == lines.end()) return false;
-    ++at;
-  }
-  return true;
-}
-
-Lines split(const std::string& text) {
-  Lines out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) break;
-    out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
+// The case ended by PHIABANDON right after its initial run, without a last run.
+const Edit ends_after_initial_run = set_line(9, "2 0.01 3 3 0.01 3 0 1 1e-30");
 
 // The run results file of the fixture's initial run: a = b = 1, outputs a*x + b for x = 1..5.
 const Lines initial_run_results = {
@@ -53,77 +30,11 @@ const Lines initial_run_results = {
     "  1.000000    ", "* model output values", "  2.000000    ", "  3.000000    ",
     "  4.000000    ", "  5.000000    ", "  6.000000    "};
 
-class QorkaldDriver : public ScratchFolderTest<> {
- protected:
-  fs::path m() const { return folder_ / "m"; }
-  fs::path s() const { return folder_ / "s"; }
-
-  // The two-parameter straight-line case in m/ and s/; `edit` changes the control file.
-  void write_cases(const Edit& edit = {}) const {
-    const Lines control = read_lines(std::string(SUITE_TEST_DIR) + "/run_record/case.kld");
-    for (const fs::path& dir : {m(), s()}) {
-      fs::create_directories(dir);
-      Lines lines = control;
-      if (edit) edit(lines);
-      write_lines((dir / "case.kld").string(), lines);
-      write_lines((dir / "in.tpl").string(),
-                  {"ktf $", "$a                    $ $b                    $"});
-      write_lines((dir / "out.ins").string(),
-                  {"kif @", "l1 !y1!", "l1 !y2!", "l1 !y3!", "l1 !y4!", "l1 !y5!"});
-      write_model(dir, "model.sh",
-                  "echo run >> calls.log\n"
-                  "awk '{ for (x = 1; x <= 5; x++) printf \"%.17g\\n\", $1 * x + $2 }' in.dat "
-                  "> out.dat");
-    }
-  }
-
-  // Without its template the master's start-up check of the model files fails after the
-  // record files are open, so that no slave is needed.
-  void end_before_model_runs() const { fs::remove(m() / "in.tpl"); }
-
-  struct Outcome {
-    int master = -1;
-    int slave = -1;
-    std::string out;
-  };
-
-  // The master in m/ with `args` and the answers `input`, and a slave in s/.
-  Outcome run_pair(std::vector<std::string> args, const std::string& input = "") const {
-    const int port = free_loopback_port();
-    args.insert(args.end(), {"/h", ":" + std::to_string(port)});
-    background_program master(m(), args);
-    master.send_input(input);
-    master.close_input();
-    background_program slave(s(), {"case", "/h", "127.0.0.1:" + std::to_string(port)});
-    Outcome o;
-    o.master = master.wait();
-    o.slave = slave.wait();
-    o.out = master.out();
-    return o;
-  }
-  // The master alone, for runs that end before any model run.
-  program_runner::program_result run_alone(const std::string& args) const {
-    return program_runner::run(m(), QORKALD_BIN, args + " /h :0");
-  }
-
-  Lines record() const { return read_lines((m() / "case.rec").string()); }
-  Lines rmr() const { return read_lines((m() / "case.rmr").string()); }
-  int calls() const {
-    return fs::exists(s() / "calls.log")
-               ? static_cast<int>(read_lines((s() / "calls.log").string()).size())
-               : 0;
-  }
-  bool no_register_files() const {
-    return !fs::exists(m() / "kald####.dap") && !fs::exists(m() / "kald####.dao");
-  }
-};
-
 TEST_F(QorkaldDriver, SingleInitialRunIsRecordedUnderInitialConditions) {
-  write_cases();
+  write_cases(ends_after_initial_run);
   const Outcome o = run_pair({"case"});
-  ASSERT_EQ(o.master, 1) << o.out;
+  ASSERT_EQ(o.master, 0) << o.out;
   EXPECT_EQ(o.slave, 0);
-  EXPECT_TRUE(through_frame(o.out).ends_with(iterations_stand_in)) << o.out;
   EXPECT_TRUE(
       in_order(split(o.out),
                {" KALD is running in parameter estimation mode.", " KALD run record: case case",
@@ -181,9 +92,9 @@ TEST_F(QorkaldDriver, RunReferenceTextFollowsTheVersionLine) {
 }
 
 TEST_F(QorkaldDriver, RrfsaveRecordsTheInitialRun) {
-  write_cases(set_line(10, "1 1 1 rrfsave"));
+  write_cases(both(ends_after_initial_run, set_line(10, "1 1 1 rrfsave")));
   const Outcome o = run_pair({"case"});
-  ASSERT_EQ(o.master, 1) << o.out;
+  ASSERT_EQ(o.master, 0) << o.out;
   EXPECT_EQ(read_lines((m() / "case.rrf").string()), initial_run_results);
 }
 
@@ -229,9 +140,9 @@ TEST_F(QorkaldDriver, ParameterValueFilesRunInPacketsToTheEnd) {
 }
 
 TEST_F(QorkaldDriver, P1RunsTheFirstJacobianWithTheInitialRun) {
-  write_cases();
+  write_cases(ends_after_initial_run);
   const Outcome o = run_pair({"case", "/p1"});
-  ASSERT_EQ(o.master, 1) << o.out;
+  ASSERT_EQ(o.master, 0) << o.out;
   const std::string announce =
       " RUNNING MODEL WITH INITIAL PARAMETER VALUES AND FOR FIRST JACOBIAN.....";
   EXPECT_TRUE(
@@ -243,12 +154,12 @@ TEST_F(QorkaldDriver, P1RunsTheFirstJacobianWithTheInitialRun) {
 }
 
 TEST_F(QorkaldDriver, IiTakesTheInitialOutputsFromARunResultsFile) {
-  write_cases();
+  write_cases(ends_after_initial_run);
   const Lines& rrf = initial_run_results;
   write_lines((m() / "first.rrf").string(), rrf);
   write_lines((m() / "case0.jco").string(), {"x"});
   const Outcome o = run_pair({"case", "/ii"}, "case0.jco\nfirst.rrf\n");
-  ASSERT_EQ(o.master, 1) << o.out;
+  ASSERT_EQ(o.master, 0) << o.out;
   EXPECT_TRUE(
       in_order(split(o.out), {"    Reading outcomes of initial model run from RRF file...",
                               "    Sum of squared weighted residuals (ie phi) =   30.310    "}))
@@ -311,7 +222,8 @@ TEST_F(QorkaldDriver, RefusalsLeaveNoRunRecord) {
         "SORVAN version of KALD is being used, or unless serial KALD is being run ",
         "using the \"/svstart\" switch."}},
       {{}, "case /d", {"\"/d\" switch cannot be used for restart with Parallel KALD."}},
-      {{}, "case /r", {"Restarting a run is not yet available in this build."}},
+      {{}, "case /r",
+       {"Cannot restart: KALD was not instructed to record restart file on previous ", "run."}},
   };
   for (const auto& row : rows) {
     write_cases(row.edit);
@@ -350,11 +262,11 @@ TEST_F(QorkaldDriver, RunManagementSettingsFollowNumlamAndTheRunManagementFile) 
         " PARALLELISE LAMBDA SEARCH     : no"}},
   };
   for (const auto& row : rows) {
-    write_cases(row.edit);
+    write_cases(row.edit ? both(ends_after_initial_run, row.edit) : ends_after_initial_run);
     fs::remove(m() / "case.rmf");
     if (!row.rmf.empty()) write_lines((m() / "case.rmf").string(), row.rmf);
     const Outcome o = run_pair({"case"});
-    EXPECT_EQ(o.master, 1) << o.out;
+    EXPECT_EQ(o.master, 0) << o.out;
     EXPECT_TRUE(in_order(rmr(), row.wanted)) << ::testing::PrintToString(rmr());
   }
 }
@@ -377,7 +289,7 @@ TEST_F(QorkaldDriver, RunManagementRefusalsFrameTheirMessages) {
 }
 
 TEST_F(QorkaldDriver, SecondRunInTheFolderStopsBeforeTouchingTheFirst) {
-  write_cases();
+  write_cases(ends_after_initial_run);
   const int port = free_loopback_port();
   background_program first(m(), {"case", "/h", ":" + std::to_string(port)});
   for (int i = 0; i < 400 && !fs::exists(m() / "case.rec"); ++i) {
@@ -395,7 +307,7 @@ TEST_F(QorkaldDriver, SecondRunInTheFolderStopsBeforeTouchingTheFirst) {
       << second.out;
   EXPECT_EQ(record(), before);
   background_program slave(s(), {"case", "/h", "127.0.0.1:" + std::to_string(port)});
-  EXPECT_EQ(first.wait(), 1);
+  EXPECT_EQ(first.wait(), 0);
   EXPECT_EQ(slave.wait(), 0);
   EXPECT_TRUE(no_register_files());
 }

@@ -14,9 +14,10 @@
 namespace kald::testing {
 namespace {
 
-const std::string stand_in =
-    framed(Lines{"Optimisation iterations are not yet available in this build: the initial ",
-                 "model run is recorded in case.rec."});
+// The reference case ended by PHIABANDON right after its initial run, without a last run.
+const Edit ends_after_initial_run = set_line(9, "30 0.01 3 3 0.01 3 0 1 1e-30");
+const std::string abandoned =
+    "    Optimisation complete: objective function greater than PHIABANDON (1.00000E-30).";
 
 // qorkald as the master of a case in "master/" on a free loopback port.
 class QorkaldMaster : public ScratchFolderTest<> {
@@ -46,14 +47,14 @@ class QorkaldMaster : public ScratchFolderTest<> {
 };
 
 TEST_F(QorkaldMaster, RunsTheInitialValuesOnceOnASlave) {
-  write_slave_case(master_dir());
+  write_slave_case(master_dir(), 3, ends_after_initial_run);
   write_slave_case(slave_dir());
   background_program master(master_dir(), master_args());
   background_program slave(slave_dir(), slave_args());
-  ASSERT_EQ(master.wait(), 1) << master.err();
+  ASSERT_EQ(master.wait(), 0) << master.err();
   EXPECT_EQ(slave.wait(), 0) << slave.err();
   const std::string out = master.out();
-  EXPECT_TRUE(through_frame(out).ends_with(stand_in)) << out;
+  EXPECT_NE(out.find(abandoned), std::string::npos) << out;
   EXPECT_NE(slave.out().find(" Slave execution terminated by master."), std::string::npos)
       << slave.out();
 
@@ -126,17 +127,17 @@ TEST_F(QorkaldMaster, RunManagementFileFaultsEndTheRunBeforeTheRecord) {
 }
 
 TEST_F(QorkaldMaster, RawPeerSlaveServesTheInitialRun) {
-  write_slave_case(master_dir());
+  write_slave_case(master_dir(), 3, ends_after_initial_run);
   background_program master(master_dir(), master_args());
   fake_slave_options o;
   o.description = "peer";
   fake_slave peer(port_, o);
   peer.start();
-  ASSERT_EQ(master.wait(), 1) << master.err();
+  ASSERT_EQ(master.wait(), 0) << master.err();
   peer.join();
   EXPECT_EQ(peer.runs(), 1);
   EXPECT_TRUE(peer.stopped());
-  EXPECT_TRUE(through_frame(master.out()).ends_with(stand_in)) << master.out();
+  EXPECT_NE(master.out().find(abandoned), std::string::npos) << master.out();
 }
 
 }  // namespace

@@ -189,6 +189,7 @@ class background_program {
   }
   std::string out() const { return read_file((dir_ / "stdout.txt").string()); }
   std::string err() const { return read_file((dir_ / "stderr.txt").string()); }
+  pid_t pid() const { return pid_; }
 
  private:
   std::filesystem::path dir_;

@@ -101,13 +101,16 @@ TEST_F(RunManagerProgram, GreetsAndStopsASlaveThatWaitedInTheQueue) {
   for (double v : {1.0, 2.0, 3.0}) result += native.bytes<double>(v);
   ASSERT_TRUE(client.send_text(result));
   EXPECT_EQ(client.recv_text(4), std::string(4, '\0'));
-  EXPECT_EQ(master.wait(), 1);
+  EXPECT_EQ(master.wait(), 0);
   const std::string out = master.out();
   EXPECT_NE(out.find("\n    New slave has appeared:-\n    Local working directory \"test client\"\n"
                      "    Slave speed index:   20.000    \n\n"),
             std::string::npos)
       << out;
-  const std::string tail = out.substr(through_frame(out).size());
+  // NOPTMAX 0 ends the run after its statistics; the run manager's lines follow the driver's.
+  const std::string last = " See file case.res for residuals.\n";
+  const std::size_t end = out.find(last);
+  const std::string tail = end == std::string::npos ? out : out.substr(end + last.size());
   const std::regex layout(
       "\n Node   1      0\\.\\d{3}    1 test client\n"
       " Total CPU time              0\\.0\n Total elapsed time [ \\d]{9}\\d\\.\\d\n"

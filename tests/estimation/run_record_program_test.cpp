@@ -38,21 +38,15 @@ TEST_F(RunRecordProgram, WritesTheOpeningPartBeforeTheFirstRun) {
   write_straight_line_case(slave_dir());
   background_program master(master_dir(), {"case", "/h", ":" + std::to_string(port_)});
   background_program slave(slave_dir(), {"case", "/h", "127.0.0.1:" + std::to_string(port_)});
-  ASSERT_EQ(master.wait(), 1) << master.err();
+  ASSERT_EQ(master.wait(), 0) << master.err();
   EXPECT_EQ(slave.wait(), 0) << slave.err();
-  EXPECT_TRUE(through_frame(master.out())
-                  .ends_with(framed(Lines{"Optimisation iterations are not yet available in this "
-                                          "build: the initial ",
-                                          "model run is recorded in case.rec."})))
-      << master.out();
-  // The header and the opening part, then the initial run and the frame that ended the run.
+  // The header and the opening part, then the initial run.
   const std::string record = read_file((master_dir() / "case.rec").string());
   const std::string opening =
       std::string(24, ' ') + "KALD RUN RECORD: CASE case\n\n\n QORKALD Version: 17.0\n" +
       read_file(std::string(SUITE_TEST_DIR) + "/run_record/opening_part.rec");
   EXPECT_TRUE(record.starts_with(opening)) << record;
-  EXPECT_NE(record.find(" Error condition prevents continued KALD execution:-", opening.size()),
-            std::string::npos);
+  EXPECT_NE(record.find(" INITIAL CONDITIONS: ", opening.size()), std::string::npos);
 }
 
 TEST_F(RunRecordProgram, RecordThatCannotBeOpenedEndsTheRunBeforeAnySlave) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_variant.h"
 #include "estimation_fixture.h"
 #include "kalddata.h"
 #include "run_results_reader.h"
@@ -75,6 +76,53 @@ TEST_F(RunResultsFile, ReaderFindsTheRecordOfTheInitialValues) {
   ASSERT_EQ(ifail, 0) << message();
   EXPECT_EQ(read(1), 7.0);
   EXPECT_EQ(read(2), 5.0);
+}
+
+// The MPI build closes each lambda-testing record with its objective functions; a run whose
+// outputs are all failure values has the failure value on every output, total and group line.
+TEST_F(RunResultsFile, MpiTrialRecordsCloseWithObjectiveFunctions) {
+  struct MpiVariant {
+    MpiVariant() { set_build_variant(BuildVariant::mpi); }
+    ~MpiVariant() { set_build_variant(BuildVariant::serial); }
+  } variant;
+  KaldData& d = kalddata;
+  d.nobsgp = 1;
+  d.nxrow = 3;
+  ASSERT_TRUE(d.oval.allocate(1, 3, 0.0));
+  ASSERT_TRUE(d.owght.allocate(1, 3, 1.0));
+  ASSERT_TRUE(d.nobgnm.allocate(1, 3, 1));
+  KaldArray<double> good;
+  KaldArray<double> failed;
+  ASSERT_TRUE(good.allocate(1, 3));
+  ASSERT_TRUE(failed.allocate(1, 3, -1.01e300));
+  for (int i = 1; i <= 3; ++i) good(i) = i;
+  ASSERT_EQ(write_rrf_trial_record(2, "marquardt lambda search during iteration 1", d.pval, good),
+            0);
+  ASSERT_EQ(write_rrf_trial_record(3, "marquardt lambda search during iteration 1", d.pval, failed),
+            0);
+  ASSERT_EQ(kald_units().close(d.irrf), 0);
+  const Lines record = {"* parameter values source",
+                        "marquardt lambda search during iteration 1",
+                        "* parameter values",
+                        "  1.000000    ",
+                        "  1.000000    ",
+                        "* model output values"};
+  Lines expected = {"* parameter set index ", "2"};
+  expected.insert(expected.end(), record.begin(), record.end());
+  // Observed values 0 with weights 1: phi = 1 + 4 + 9.
+  for (const char* line : {"  1.000000    ", "  2.000000    ", "  3.000000    ",
+                           "* total objective function", "  14.00000    ",
+                           "* observation group objective functions", "  14.00000    ",
+                           "* parameter set index ", "3"}) {
+    expected.push_back(line);
+  }
+  expected.insert(expected.end(), record.begin(), record.end());
+  for (int i = 0; i < 3; ++i) expected.push_back("-1.1100000E+35");
+  for (const char* line : {"* total objective function", "-1.1100000E+35",
+                           "* observation group objective functions", "-1.1100000E+35"}) {
+    expected.push_back(line);
+  }
+  EXPECT_EQ(read_lines("case.rrf"), expected);
 }
 
 }  // namespace

@@ -24,6 +24,43 @@ inline const std::string kEventLinesPattern =
     "event  1 elapsed time     0\\.00   6/01/2005 00:00:00 Qout=      0\\.00000000 cms\n"
     "Event   1 is over due to single event criteria \n";
 
+// The event report of a single uniform-rain event of 10-second steps that started on 1 June
+// 2005 at 00:00 and in which no rain reached the grid; `rain` is the rainfall line's
+// "%6.1lf mm/h for %6.1lf" text.
+inline std::string empty_event_report(const std::string& rain) {
+  const std::string title =
+      "         VESKA EVENT RUNOFF SIMULATION SUMMARY\n"
+      "            Event began on 06/01/2005 at 00:00\n"
+      "   With uniform rainfall of ";
+  return title + rain +
+         " minutes.\n\n"
+         "elevation and gridsize are in meters\n"
+         "timestep                                    10.0 seconds\n"
+         "number of timesteps with rain:             0\n"
+         "elapsed time when rain began:              -0.17\n \n"
+         "Event peak discharge (cubic meters per second):        0.0000\n\n"
+         "Note: all volumes in cubic meters.\n"
+         "initial volume of overland flow:                   0.0\n"
+         "initial liquid-equiv. volume of snow:              0.0\n \n"
+         "volume of melt water:                              0.0\n \n"
+         "volume of rainfall to overland:                   0.0\n"
+         "volume of interception:                           0.0\n"
+         "volume of direct evaporation:                     0.0\n"
+         "volume of infiltrated water:                      0.0\n"
+         "volume of water exfiltrated:                      0.0\n"
+         "volume of discharge:                              0.0\n"
+         "volume from overland point sources:               0.0\n\n"
+         "volume remaining on surface:                      0.0\n"
+         "final volume of snow (cu. m):                     0.0\n \n"
+         "final volume of melt water (cu. m):               0.0\n \n"
+         "mass conservation error:                         -100.000000 percent\n"
+         "Note: positive mass conservation error indicates mass was created.\n"
+         "Mass input + original mass:                   0.000000 m3\n"
+         "Mass output + final mass:                     0.000000 m3\n"
+         "mass cleanup error from overland:             0.000000 m3\n\n"
+         "Note: no rainfall was input.\n\n";
+}
+
 // The totals section of a plain run (no lakes, no groundwater, no soil layer) with nothing
 // moved: the overall error is 0 / 0 as the C library prints it.
 inline const std::string kZeroTotals =

@@ -129,6 +129,38 @@ struct trapezoid_chain {
   }
 };
 
+// Stream cell c of `count` holds all of node c of link 1 and lies in grid cell c.
+struct node_per_cell {
+  std::vector<long> pairs;
+  node_table<long> link, node, gnum;
+  node_table<double> pct, qlat, vlat;
+  chan_grid_stream gst;
+
+  explicit node_per_cell(long count)
+      : pairs(count + 1, 1),
+        link(count + 1, 2),
+        node(count + 1, 2),
+        gnum(count + 1, 2),
+        pct(count + 1, 2),
+        qlat(count + 1, 2),
+        vlat(count + 1, 2) {
+    for (long c = 1; c <= count; ++c) {
+      link.get()[c][1] = 1;
+      node.get()[c][1] = c;
+      gnum.get()[c][1] = c;
+      pct.get()[c][1] = 1.0;
+    }
+    gst.n_stream_cells = count;
+    gst.gst_ncellsingrid = pairs.data();
+    gst.gst_link = link.get();
+    gst.gst_node = node.get();
+    gst.gst_gnum = gnum.get();
+    gst.gst_pct = pct.get();
+    gst.gst_qlat = qlat.get();
+    gst.gst_Vlat = vlat.get();
+  }
+};
+
 // Depth at which a trapezoid (b, z, n, slope s) carries q by Manning's formula.
 inline double manning_normal_depth(double q, double b, double z, double n, double s) {
   double lo = 0.0;

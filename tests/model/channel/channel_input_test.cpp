@@ -219,6 +219,36 @@ TEST_F(ChannelInputTest, BreakpointSectionsGiveTablesAndInterpolateBetweenThem) 
   EXPECT_NEAR(mv.xarea[1][mv.table_num[4][1]], 1.666667, 1e-6);
 }
 
+TEST_F(ChannelInputTest, ErodibleBreakpointLinkGivesEveryNodeItsOwnSectionAndTable) {
+  std::string chn = breakpoint_channel("NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n");
+  chn.replace(chn.find("BREAKPOINT"), 10, "BREAKPOINT_ERODE");
+  read(chn);
+  const long b = mv.bplink[1];
+  ASSERT_GE(b, 1);
+  for (long i = 2; i <= 7; ++i) EXPECT_EQ(mv.table_num[i][1], mv.table_num[i - 1][1] + 1) << i;
+  // Nodes up to 2 keep the first section, nodes from 5 the last; between them the stations
+  // move linearly with the node, so the level-1 areas are those of V sections 2.67 and 3.33
+  // wide at depth 1.
+  const double areas[] = {0.0, 1.0, 1.0, 4.0 / 3.0, 5.0 / 3.0, 2.0, 2.0, 2.0};
+  for (long i = 1; i <= 7; ++i) {
+    const long t = mv.table_num[i][1];
+    EXPECT_DOUBLE_EQ(mv.ht_spc[t], 1.0) << i;
+    EXPECT_NEAR(mv.xarea[1][t], areas[i], 1e-12) << i;
+    EXPECT_NEAR(mv.xtw[1][t], 2.0 * areas[i], 1e-12) << i;
+  }
+  EXPECT_DOUBLE_EQ(mv.xbp_lnn[b][7][1], -4.0);
+  EXPECT_DOUBLE_EQ(mv.ybp_lnn[b][7][2], 0.0);
+  EXPECT_NEAR(mv.xbp_lnn[b][3][1], -2.0 - 2.0 / 3.0, 1e-12);
+
+  channel_reading flat;
+  std::string level = breakpoint_channel("");
+  level.replace(level.find("BREAKPOINT"), 10, "BREAKPOINT_ERODE");
+  level.replace(level.find("X1 0 0"), 6, "X1 0 2");  // a flat section has no levels
+  EXPECT_EQ(flat.failure(level),
+            "Your breakpoint channel cross section table is invalid for link 1\nCheck your cross "
+            "section\n");
+}
+
 TEST_F(ChannelInputTest, BreakpointSectionErrors) {
   std::string tall = breakpoint_channel("");
   tall.replace(tall.find("NUM_INTERP 2\nX1 -2 2\nX1 0 0\nX1 2 2"), 34,

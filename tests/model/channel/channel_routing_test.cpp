@@ -8,6 +8,7 @@
 #include "channel_fixture.h"
 #include "ex_flow_route.h"
 #include "lateral_inflow.h"
+#include "link_type.h"
 
 namespace {
 
@@ -87,6 +88,105 @@ TEST(ChannelRouting, ChainOfLinksConservesVolume) {
   EXPECT_NEAR(run.ch.stored_volume() + outlet, 600.0, 1e-9 * 600.0);
 }
 
+TEST(ChannelRouting, HeldOutletLevelPassesOnWhatReachesItInEverySubStep) {
+  // A fast inflow splits each step into several sub-steps; the held outlet node keeps its
+  // area, and what the headwater supplies is stored upstream or leaves at the outlet.
+  routing_run run(1, 6, 2.0);
+  run.in.head_boundary_flag = 1;
+  run.ch.set_depth(0.3);
+  const double start = run.ch.stored_volume();
+  const double held = run.ch.state.area[6][1];
+  double outlet = 0.0;
+  long substeps = 0;
+  for (int s = 0; s < 60; ++s) {
+    ASSERT_EQ(run.step(), 0);
+    outlet += run.totals.outlet_vol;
+    substeps += run.totals.substeps;
+  }
+  EXPECT_GT(substeps, 60);
+  EXPECT_DOUBLE_EQ(run.ch.state.area[6][1], held);
+  EXPECT_NEAR(run.ch.state.chan_depth[6][1], 0.3, 1e-12);
+  EXPECT_NEAR(run.ch.state.yp[6][1], run.ch.bel.get()[6][1] + 0.3, 1e-12);
+  EXPECT_NEAR(run.ch.stored_volume() - start + outlet, 2.0 * 600.0, 1e-9 * 1200.0);
+  EXPECT_NEAR(run.ch.state.qp[6][1], 2.0, 0.01);
+}
+
+// Link 1 runs into a lake (link 2) and on through link 3; stream cell c holds node c of link 1.
+struct lake_run : routing_run {
+  std::vector<double> lake_volume{0.0, 1000.0}, lake_elev{0.0, 100.5}, in_dv{0.0, 0.0},
+      out_dv{0.0, 0.0};
+  std::vector<long> lake2link{0, 0, 1, 0, 0}, og_nx1, lake_mask{0, 0, 0, 1, 1};
+  node_table<long> status{6, 5};
+  node_table<double> pct{6, 5};
+  node_per_cell pairs{4};
+  chan_lake_state lakes;
+
+  lake_run() : routing_run(3, 4, 0.0) {
+    ch.ltype[2] = kLinkLake;
+    ch.set_depth(0.5);
+    for (long i = 1; i <= 4; ++i) ch.yp.get()[i][3] = ch.bel.get()[i][3];  // link 3 dry
+    ex_section(ch.net, ch.state, kSectionFromDepth, &ch.exceeded, &ch.err);
+    og_nx1 = ch.nx;
+    gst = pairs.gst;
+    cells.lake_mask = lake_mask.data();
+    ch.net.lake2link = lake2link.data();
+    ch.net.lake_elev = lake_elev.data();
+    lakes.nlakes = 1;
+    lakes.lake_volume = lake_volume.data();
+    lakes.lake_in_dv = in_dv.data();
+    lakes.lake_out_dv = out_dv.data();
+    lakes.status_node = status.get();
+    lakes.pct_flooded = pct.get();
+    lakes.og_nx1 = og_nx1.data();
+    opt.chan_lakes_flag = 1;
+    opt.lakes = &lakes;
+  }
+  double link_volume(long link) const {
+    double v = 0.0;
+    for (long i = 1; i <= ch.nx[link]; ++i) v += ch.dx[link] * ch.state.area[i][link];
+    return v;
+  }
+};
+
+TEST(ChannelLakes, DrownedEndNodesJoinTheLakeAndComeBackWithTheirVolume) {
+  lake_run run;
+  const double total = run.link_volume(1) + run.lake_volume[1];
+  ASSERT_EQ(run.step(), 0);
+  EXPECT_EQ(run.ch.nx[1], 2);  // nodes 4 and 3 lie in lake cells
+  EXPECT_EQ(run.status.get()[3][1], 1);
+  EXPECT_EQ(run.status.get()[2][1], 0);
+  EXPECT_DOUBLE_EQ(run.ch.state.yp[4][1], 100.5);
+  EXPECT_NEAR(run.link_volume(1) + run.lake_volume[1], total, 1e-9 * total);
+  EXPECT_NEAR(run.in_dv[1], run.lake_volume[1] - 1000.0 + run.out_dv[1], 1e-9);
+
+  run.lake_mask[3] = run.lake_mask[4] = 0;  // the lake falls back from both cells
+  const double before = run.lake_volume[1];
+  ASSERT_EQ(run.step(), 0);
+  EXPECT_EQ(run.ch.nx[1], 4);
+  EXPECT_EQ(run.status.get()[4][1], 0);
+  EXPECT_LT(run.lake_volume[1], before);
+  EXPECT_GT(run.out_dv[1], 0.0);
+  EXPECT_NEAR(run.link_volume(1) + run.lake_volume[1], total, 1e-9 * total);
+}
+
+TEST(ChannelLakes, WholeLinkUnderTheLakeFloodsAndAnOverdrawnLakeGivesNothingBack) {
+  lake_run run;
+  run.lake_mask.assign({0, 1, 1, 1, 1});
+  ASSERT_EQ(run.step(), 0);
+  EXPECT_EQ(run.ch.nx[1], 0);
+  EXPECT_TRUE(is_flooded_stream(run.ch.ltype[1]));
+  EXPECT_EQ(run.lake2link[1], 1);
+
+  run.lake_mask.assign({0, 0, 0, 0, 0});
+  run.lake_volume[1] = -5.0;
+  ASSERT_EQ(run.step(), 0);  // ends: no endless halving
+  EXPECT_EQ(run.ch.nx[1], 4);
+  EXPECT_FALSE(is_flooded_stream(run.ch.ltype[1]));
+  EXPECT_EQ(run.lake2link[1], 0);
+  EXPECT_DOUBLE_EQ(run.lake_volume[1], -5.0);
+  for (long i = 1; i <= 4; ++i) EXPECT_DOUBLE_EQ(run.ch.state.area[i][1], 0.0) << i;
+}
+
 TEST(ChannelRouting, ThreadCountLeavesTheResultsBitwiseEqual) {
   std::vector<double> areas[2];
   double outlet[2] = {};
@@ -141,30 +241,15 @@ TEST(ChannelRouting, NegativeDepthStopsTheCall) {
 // One stream cell per node of a 3-node link; the exchange of the cells' water into the channel.
 struct exchange_case {
   trapezoid_chain ch{1, 3, 10.0, 0.001, 2.0, 1.0, 0.035, 1.0};
-  std::vector<long> ncells{0, 1, 1, 1};
-  node_table<long> link{4, 2}, node{4, 2}, gnum{4, 2};
-  node_table<double> pct{4, 2}, qlat{4, 2}, vlat{4, 2};
+  node_per_cell pairs{3};
+  node_table<double>& qlat = pairs.qlat;
   std::vector<double> h{0, 0.1, 0.1, 0.1}, elev{0, 101, 101, 101}, base{0, 0.1, 0.1, 0.1},
       expo{0, 0, 0, 0}, n_ov{0, 0, 0, 0};
-  chan_grid_stream gst;
+  chan_grid_stream& gst = pairs.gst;
   chan_overland_cells cells;
   lateral_inflow_options opt;
 
   exchange_case() {
-    for (long c = 1; c <= 3; ++c) {
-      link.get()[c][1] = 1;
-      node.get()[c][1] = c;
-      gnum.get()[c][1] = c;
-      pct.get()[c][1] = 1.0;
-    }
-    gst.n_stream_cells = 3;
-    gst.gst_ncellsingrid = ncells.data();
-    gst.gst_link = link.get();
-    gst.gst_node = node.get();
-    gst.gst_gnum = gnum.get();
-    gst.gst_pct = pct.get();
-    gst.gst_qlat = qlat.get();
-    gst.gst_Vlat = vlat.get();
     cells.ncells = 3;
     cells.h = h.data();
     cells.elev = elev.data();

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "program_folder_test.h"
 #include "program_runner.h"
@@ -189,6 +191,128 @@ TEST_F(ChannelProgramTest, OutletReachesRainTimesAreaAndTheTotalsCloseWithTheCha
   EXPECT_EQ(screen4, screen);
   const std::string sum4 = read("valley.sum");
   EXPECT_EQ(sum4.substr(sum4.find("SIMULATION TOTALS")), sum.substr(sum.find("SIMULATION TOTALS")));
+}
+
+// Qout of every screen line from elapsed 60 to 119.83 minutes, the stretch at equilibrium.
+std::vector<double> equilibrium_outflows(const std::string& out) {
+  std::vector<double> q;
+  std::size_t at = 0;
+  while ((at = out.find("elapsed time", at)) != std::string::npos) {
+    const std::size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    const double elapsed = std::stod(line.substr(12));
+    if (elapsed >= 60.0 && elapsed <= 119.83 + 1e-9) {
+      q.push_back(std::stod(line.substr(line.find("Qout=") + 5)));
+    }
+    at = end;
+  }
+  return q;
+}
+
+TEST_F(ChannelProgramTest, OutletHeadBoundaryKeepsItsDepthAndTheTotalsCloseWithItsRelease) {
+  // The outlet node starts at the boundary depth y (trapezoid b 1, z 1, 10 m long), so the
+  // channels start with (1 + y) * y * 10 m3 and the lateral inflow plus that volume leaves
+  // through the outlet or stays in the channels.
+  write("ts.txt", "VESKA_TS\nhb\nABSOLUTE\n2005 6 1 0 0 0.2\n2005 6 1 2 0 0.4\nEND_TS\n");
+  struct boundary_case {
+    std::string cards;
+    double start_depth;
+    bool steady;
+  };
+  const boundary_case cases[] = {
+      {"HEAD_BOUND\nBOUND_DEPTH 0.3\n", 0.3, true},
+      {"TIME_SERIES_FILE \"ts.txt\"\nBOUND_TS \"hb\"\n", 0.2, false},
+  };
+  for (const boundary_case& c : cases) {
+    const program_result result = run(c.cards);
+    ASSERT_EQ(result.status, 0) << c.cards << result.out;
+    const std::string sum = read("valley.sum");
+    EXPECT_TRUE(zero_error(sum, "Overall mass balance error =")) << c.cards << sum;
+    const double start = (1.0 + c.start_depth) * c.start_depth * 10.0;
+    EXPECT_NEAR(total(sum, "Total lateral inflow into channels=") + start,
+                total(sum, "Total amount of discharge=") + total(sum, "Final volume in channels="),
+                0.02)
+        << c.cards << sum;
+    if (!c.steady) continue;
+    const std::vector<double> q = equilibrium_outflows(result.out);
+    EXPECT_GT(q.size(), 300u);
+    for (double v : q) EXPECT_NEAR(v, 0.018, 0.018e-3);
+  }
+}
+
+TEST_F(ChannelProgramTest, ElevationSeriesFileIsReadFromTheProjectAndAMissingOneIsOnlyReported) {
+  write("es.txt", "VESKA_ES\nA1\n1 10\n2 20\nEND_ES\nVESKA_ES\nA\n1 5\nEND_ES\n");
+  struct series_case {
+    std::string file;
+    std::string line;
+  };
+  const series_case cases[] = {
+      {"es.txt", "\n2 elevation series read from file es.txt\n"},
+      {"nofile", "\nError: Elevation series file not found [nofile]\n"},
+  };
+  for (const series_case& c : cases) {
+    const program_result result = run("ELEV_SERIES_FILE \"" + c.file + "\"\n");
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find(c.line), std::string::npos) << result.out;
+  }
+}
+
+TEST_F(ChannelProgramTest, MissingHeadBoundarySeriesStopsTheRunBeforeTheLoop) {
+  const program_result result = run("BOUND_TS \"hb\"\n");
+  EXPECT_EQ(result.status, 127);
+  const std::string tail =
+      "\nError: Stream head boundary time series (hb) can not be found. Check project file.\n" +
+      kPremature;
+  ASSERT_GE(result.out.size(), tail.size());
+  EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result.out;
+  EXPECT_EQ(result.out.find("elapsed time"), std::string::npos);
+}
+
+TEST_F(ChannelProgramTest, OutletLinkOfTwoEndNodesWarnsThenStopsAtTheFirstRoutedStep) {
+  write("chan.chn", channel_file("1", "2"));
+  write("chan.gst", grid_stream_file(1));
+  const program_result result = run();
+  EXPECT_EQ(result.status, 144);
+  EXPECT_NE(result.out.find(kReading +
+                            "\nWARNING: When reading the channel input file, link 1\n"
+                            "    The number of channel defining end nodes in the link is less "
+                            "than 3 \n"
+                            "    Which results only 1 computational node in this link.\n"
+                            "    Consider increasing the number of end nodes to at least 3 \n"
+                            "\tor removing this link \n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(after(result.out, "Qout="),
+            "      0.00000000 cms\n\n\nThere is one or less nodes in the outlet link \n"
+            "There must be two or more nodes in the outlet link \n"
+            "Add one or more nodes to the outlet link \n"
+            "Remember, there is one less VESKA node in a link than VUL nodes \n" +
+                kPremature);
+  EXPECT_EQ(read("short_links.out"), "Links with 1 node:\n1\n");
+}
+
+TEST_F(ChannelProgramTest, NetworkReportsListSingleNodeLinksAndBedsAboveTheirCells) {
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(read("short_links.out"), "Links with 1 node:\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "check_thalweg.out"));
+
+  // End node 1 at 101.25 lifts computational node 1 (the mean of end nodes 1 and 2) to 100.1,
+  // above the 100.0 of its cell; the other nodes stay below their cells.
+  std::string chn = channel_file();
+  chn.replace(chn.find("ELEV 99.05"), 10, "ELEV 101.25");
+  write("chan.chn", chn);
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(read("check_thalweg.out"),
+            "VESKA has found potential issues in your channel thalweg profile\n"
+            "Potenial Issues Codes and reccomendations \n"
+            "--> Issue Codes: 0 - thalweg elevation higher than overland flow cell elevation\n"
+            "                 Reccomended - correct if performing groundwater simulations or "
+            "using the OVERBANK_FLOW or OVERBANK_BACKWATER cards \n"
+            "\n"
+            "Issues identified \n"
+            "Issue     link    node    thalweg     cell    cell       elevation \n"
+            "Code      number  number  elevation   number  elevation  difference\n"
+            "0           1       1     100.100     2     100.000     0.100000\n");
 }
 
 TEST_F(ChannelProgramTest, PointInflowFollowsItsDatedRecordsAndTheBalanceStillCloses) {

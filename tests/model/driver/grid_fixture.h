@@ -55,7 +55,7 @@ inline void write_green_ampt_maps(const std::filesystem::path& dir) {
 inline const std::string kGroundwaterCards =
     kGreenAmptCards +
     "WATER_TABLE wt.asc\nGW_SIMULATION\nAQUIFER_BOTTOM ab.asc\n"
-    "GW_BOUNDFILE gb.asc\nGW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\n";
+    "GW_BOUNDFILE gb.asc\nGW_UNIF_HYCOND 36\nGW_UNIF_POROSITY 0.3\nGW_RELAX_COEFF 1.0\n";
 inline void write_groundwater_maps(const std::filesystem::path& dir) {
   write_green_ampt_maps(dir);
   program_runner::write_file(dir / "wt.asc", uniform_map("9"));

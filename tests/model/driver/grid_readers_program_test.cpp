@@ -61,7 +61,7 @@ TEST_F(GridReadersProgramTest, MaskElevationAndOutletAreAnnouncedAndMaskmapIsWri
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(read("s.out").find(kGridLines), std::string::npos);
   EXPECT_TRUE(fs::exists(dir_ / "q.out"));
-  EXPECT_EQ(read("q.out"), "");
+  EXPECT_TRUE(read("q.out").starts_with("    0.00       0.00000000\n"));
   EXPECT_EQ(read("maskmap"),
             "north:   1000.00\nsouth:    970.00\neast:    540.00\nwest:    500.00\nrows:     3\n"
             "cols:     4\n0 1 0 0 \n2 0 0 3 \n0 0 4 0 \n");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -229,18 +231,42 @@ TEST_F(GridReadersTest, PermafrostSetUpReadsTheMaskThenStopsWithoutTheSoilTable)
     code = thrown;
   }
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 400);
+  // No mapping table holds the permafrost soil table's index map.
+  EXPECT_EQ(code, 132);
   EXPECT_NE(s.permaf_mask, nullptr);
-  EXPECT_EQ(g.sim.err.message.str(),
-            "The permafrost soil table reader (Read_Permafrost_Soil) is not built yet.\n");
+  EXPECT_NE(s.GIPL_soiltype, nullptr);
 }
 
-TEST_F(GridReadersTest, ElevationBandsOfLongTermRunsStopUntilTheirAssignmentIsBuilt) {
+TEST_F(GridReadersTest, LongTermRunsPlaceTheStationAndEveryCellInTheElevationBands) {
   grid_sim g(3, 4, 10.0);
+  g.read_fixture_grid();
+  main_var_struct& s = g.state();
   g.sim.main_setup_hmet_elevation_adjustments();  // short-term runs have no bands
-  g.state().long_term = 1;
-  EXPECT_THROW(g.sim.main_setup_hmet_elevation_adjustments(), int);
-  EXPECT_NE(g.sim.err.message.str().find("Assign_Elevation_Bands_to_Cells"), std::string::npos);
+  s.long_term = 1;
+  s.options.hmet_elev_gage_value = 0.0;
+  g.sim.Determine_HMET_Elevation_Bands_Information();
+  s.hmet_xcoord_gage = 500.0;
+  s.hmet_ycoord_gage = 1000.0;
+  d2_alloc(1, 10, &s.Gage_XYZ_Lev_P_rh_c_w_t_qh, "Gage_XYZ_Lev_P_rh_c_w_t_qh");
+  d2_alloc(s.cell_count, 1, &s.Dist_Cell2Gage, "Dist_Cell2Gage");
+  d3_alloc(1, s.hmet_band_count, 6, &s.El_T_P_e_es_LR, "El_T_P_e_es_LR");
+  l_alloc(&s.LR_Num, s.cell_count, "LR_Num");
+  g.sim.main_setup_hmet_elevation_adjustments();
+  const double* gage = s.Gage_XYZ_Lev_P_rh_c_w_t_qh[1];
+  // Without a station elevation the station stands at the lowest cell, on level 2.
+  EXPECT_DOUBLE_EQ(gage[3], s.hmet_elev_min);
+  EXPECT_DOUBLE_EQ(gage[4], 2.0);
+  double** levels = s.El_T_P_e_es_LR[1];
+  EXPECT_DOUBLE_EQ(levels[2][1], s.hmet_elev_min);
+  for (int64_t c = 1; c <= s.cell_count; ++c) {
+    const long b = s.LR_Num[c];
+    ASSERT_GE(b, 1);
+    ASSERT_LE(b, s.hmet_band_count);
+    EXPECT_LE(levels[b - 1][1], s.elev[c]);
+    EXPECT_LE(s.elev[c], levels[b][1]);
+    const double dx = s.cell_x[c] - 500.0, dy = s.cell_y[c] - 1000.0, dz = s.elev[c] - gage[3];
+    EXPECT_DOUBLE_EQ(s.Dist_Cell2Gage[c][1], std::sqrt(dx * dx + dy * dy + dz * dz));
+  }
 }
 
 TEST_F(GridReadersTest, OpenErrorFollowsEarlierTextInTheMessage) {
@@ -286,8 +312,9 @@ TEST_F(GridReadersTest, WaterTableAloneOrUnderRichardsSetsTheAquiferBottom) {
     }
     EXPECT_DOUBLE_EQ(s.aquifer_delta_z, 0.1);
     for (int i = 1; i <= 4; ++i) EXPECT_DOUBLE_EQ(s.bottom_elev[i], 8.9);
+    // Without a retention model the column cannot be built.
     EXPECT_THROW(g.sim.Read_Richards(), int);
-    EXPECT_NE(g.sim.err.message.str().find("Richards soil column is not read yet"),
+    EXPECT_NE(g.sim.err.message.str().find("RICHARDS_C_OPTION brooks or havercamp"),
               std::string::npos);
   }
 }
@@ -600,7 +627,7 @@ TEST_F(GroundwaterValuesTest, TablePorosityIsKeptBesideAConductivityMap) {
         "GROUNDWATER_BOUNDARY \"ZONES\"\nNUM_IDS 1\nID   DESCRIPTION\n1" +
             pad + "1\nGROUNDWATER \"ZONES\"\nNUM_IDS 1\nID   DESCRIPTION\n1" + pad + "36 0.25\n");
   ASSERT_EQ(run("WATER_TABLE wt.asc\nGW_SIMULATION\nAQUIFER_BOTTOM ab.asc\n"
-                "GW_HYCOND_MAP k.asc\nMAPPING_TABLE mt.cmt\n"),
+                "GW_HYCOND_MAP k.asc\nMAPPING_TABLE mt.cmt\nGW_RELAX_COEFF 1.0\n"),
             0)
       << out_;
   expect_cells(s().STOR, 0.25);

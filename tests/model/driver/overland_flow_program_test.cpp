@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "plane_fixture.h"
 #include "program_folder_test.h"
 #include "program_runner.h"
 #include "scratch_folder.h"
@@ -19,74 +20,9 @@
 
 namespace {
 
-using program_runner::program_result;
+using namespace plane_fixture;
 
-const std::string kHeader =
-    "north: 1060\nsouth: 1000\neast: 560\nwest: 500\nrows: 6\ncols: 6\n";
-const std::string kPlane =
-    "VESKAPROJECT\nWATERSHED_MASK \"mask.asc\"\nELEVATION \"elev.asc\"\nSUMMARY \"plane.sum\"\n"
-    "OUTLET_HYDRO \"plane.hyd\"\nGRIDSIZE 10\nROWS 6\nCOLS 6\nTIMESTEP 10\nTOT_TIME 120\n"
-    "HYD_FREQ 1\nMAP_FREQ 120\nOUTROW 6\nOUTCOL 6\nOUTSLOPE 0.01\n";
-const std::string kRoughness = "MANNING_N 0.05\n";
-const std::string kUniformRain =
-    "PRECIP_UNIF\nRAIN_INTENSITY 36\nRAIN_DURATION 120\nSTART_DATE 2005 6 1\nSTART_TIME 0 0\n";
-const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
-
-std::string map_of(const std::vector<std::string>& cells) {
-  std::string text = kHeader;
-  for (int r = 0; r < 6; ++r) {
-    for (int c = 0; c < 6; ++c) text += cells[r * 6 + c] + (c == 5 ? "\n" : " ");
-  }
-  return text;
-}
-
-class OverlandFlowProgramTest : public program_folder_test {
- protected:
-  void SetUp() override {
-    std::vector<std::string> elev;
-    for (int r = 1; r <= 6; ++r) {
-      for (int c = 1; c <= 6; ++c) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1f", 100.0 - 0.1 * (r - 1) - 0.1 * (c - 1));
-        elev.push_back(text);
-      }
-    }
-    write("mask.asc", map_of(std::vector<std::string>(36, "1")));
-    write("elev.asc", map_of(elev));
-  }
-  program_result run(const std::string& cards, const std::string& threads = "1") {
-    write("plane.prj", kPlane + cards);
-    return run_in_folder(VESKA_BIN, "plane.prj", "OMP_NUM_THREADS=" + threads);
-  }
-  std::string summary() { return read("plane.sum"); }
-  static double total(const std::string& text, const std::string& label) {
-    const std::size_t at = text.find(label);
-    return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
-  }
-  static bool zero_error(const std::string& text, const std::string& label) {
-    return std::regex_search(text, std::regex(label + " +-?0\\.000000 percent"));
-  }
-  // Screen lines as (elapsed minutes, Qout).
-  static std::vector<std::pair<double, double>> screen(const std::string& out) {
-    std::vector<std::pair<double, double>> lines;
-    const std::regex line("event  1 elapsed time +([0-9.]+) .* Qout= +([0-9.]+) cms");
-    std::istringstream in(out);
-    for (std::string text; std::getline(in, text);) {
-      std::smatch m;
-      if (std::regex_search(text, m, line)) lines.emplace_back(std::stod(m[1]), std::stod(m[2]));
-    }
-    return lines;
-  }
-  static std::string event_lines(const std::string& out) {
-    std::string kept;
-    std::istringstream in(out);
-    for (std::string text; std::getline(in, text);) {
-      if (text.rfind("event ", 0) == 0) kept += text + "\n";
-    }
-    return kept;
-  }
-};
+class OverlandFlowProgramTest : public plane_program_test {};
 
 TEST_F(OverlandFlowProgramTest, OutflowRisesToRainRateTimesAreaInBothSchemes) {
   for (const std::string scheme : {"", "OVERTYPE ade-pc\n"}) {

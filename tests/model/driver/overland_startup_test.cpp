@@ -253,27 +253,6 @@ TEST_F(OverlandStartupTest, SoilMoistureZoneEndsAtTheWaterTable) {
   EXPECT_NEAR(s.init_simple_soil_volume, water, 1e-12);
 }
 
-TEST_F(OverlandStartupTest, InfiltrationWithoutItsSoilInputsStopsTheStartUp) {
-  grid(2, 2, 10.0);
-  struct method {
-    int64_t main_var_struct::*flag;
-    const char* named;
-  };
-  for (const method& m : {method{&main_var_struct::inf_richards, "THETA, DZ"},
-                          method{&main_var_struct::inf_multi_layer, "layered soil table"}}) {
-    veska_sim sim;
-    (*sim.state).*m.flag = 1;
-    int code = 0;
-    try {
-      sim.main_infil_init();
-    } catch (int thrown) {
-      code = thrown;
-    }
-    EXPECT_EQ(code, 400) << m.named;
-    EXPECT_NE(sim.err.message.str().find(m.named), std::string::npos) << sim.err.message.str();
-  }
-}
-
 TEST_F(OverlandStartupTest, ThetaLocationsBecomeCellsAndTheOutputHeader) {
   scratch_folder folder;
   main_var_struct& s = grid(6, 6, 10.0);
@@ -306,10 +285,32 @@ TEST_F(OverlandStartupTest, ThetaLocationsBecomeCellsAndTheOutputHeader) {
   EXPECT_NE(sim_.err.message.str().find("Premature end of file"), std::string::npos)
       << sim_.err.message.str();
 
-  // Richards node lists wait for the soil columns they point into.
+  // The Richards form lists node numbers of each location's soil column: columns of 5 nodes.
   s.inf_richards = 1;
-  EXPECT_EQ(locations("1\n2 3 1\n4 \n"), 400);
-  EXPECT_NE(sim_.err.message.str().find("Richards soil columns"), std::string::npos);
+  s.richards_max_nodes = 7;
+  l_alloc(&s.numcells, s.cell_count, "numcells");
+  for (int64_t i = 1; i <= s.cell_count; ++i) s.numcells[i] = 5;
+  ASSERT_EQ(locations("2 3\n2 3 2\n1 \n4 \n4 5 1\n5 \n"), 0) << sim_.err.message.str();
+  EXPECT_EQ(s.cell_loc[2], 23);
+  EXPECT_EQ(s.cell_num[1], 2);
+  EXPECT_EQ(s.theta_loc_nodes[1 * 4 + 2], 4);
+  EXPECT_EQ(s.theta_loc_nodes[2 * 4 + 1], 5);
+  EXPECT_EQ(program_runner::read_file(out),
+            "This file has the time series of soil moisture for every active cell in every soil "
+            "column selected in the order of the IN_THETA_LOCATION file\n     TIME         "
+            "Theta(Loc 1 Cell 1) Theta(Loc 1 Cell 2) Theta(Loc 2 Cell 1) \n");
+  struct refusal {
+    const char* text;
+    const char* says;
+  };
+  for (const refusal& r : {refusal{"1 2\n2 3 1\n6 \n", "names node 6"},
+                           refusal{"1 2\n2 3 3\n1 \n2 \n3 \n", "more than the 2 declared"},
+                           refusal{"1 2\n7 3 1\n1 \n", "not an active cell"},
+                           refusal{"2 2\n2 3 1\n1 \n", "Premature end of file"}}) {
+    EXPECT_EQ(locations(r.text), 400) << r.text;
+    EXPECT_NE(sim_.err.message.str().find(r.says), std::string::npos) << sim_.err.message.str();
+  }
+  l_free(&s.numcells);
 }
 
 }  // namespace

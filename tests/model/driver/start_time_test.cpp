@@ -261,10 +261,34 @@ TEST_F(StartTimeTest, RadarFileEventsAreRefusedForNow) {
   EXPECT_NE(sim_.err.message.str().find("radar rainfall is not available yet"), std::string::npos);
 }
 
-TEST_F(StartTimeTest, LongTermRunStopsUntilTheWeatherReaderExists) {
-  s_.long_term = 1;
-  EXPECT_THROW(sim_.main_precip_hmet_init(), int);
-  EXPECT_NE(sim_.err.message.str().find("not built yet"), std::string::npos);
+TEST_F(StartTimeTest, LongTermRunTakesItsWindowFromTheWeatherFileAfterHour24) {
+  const struct {
+    const char* first;
+    int64_t year, month, day;
+  } cases[] = {{"2004 2 28 24", 2004, 2, 29}, {"2003 2 28 24", 2003, 3, 1},
+               {"2004 12 31 24", 2005, 1, 1}};
+  for (const auto& c : cases) {
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.long_term = 1;
+    s.hmet_okb = 1;
+    s.super_quiet = 1;
+    s.uniform_rain = 1;
+    const std::string records = std::string(c.first) + " 29.92 40 10 10 80 600 800\n" +
+                                c.first + " 29.92 40 10 10 80 600 800\n";
+    program_runner::write_file(folder_.file("met.okb"), records);
+    std::strcpy(s.hmet_file, folder_.file("met.okb").c_str());
+    ASSERT_TRUE(s.hmet_fp.open(s.hmet_file, "r"));
+    sim.main_precip_hmet_init();
+    EXPECT_EQ(s.start_hhmm, 2400);
+    EXPECT_EQ(s.hmet_year, c.year);
+    EXPECT_EQ(s.hmet_month, c.month);
+    EXPECT_EQ(s.hmet_day, c.day);
+    EXPECT_EQ(s.hmet_hour, 0);
+    EXPECT_EQ(s.hmet_end_day, c.day);
+    EXPECT_EQ(s.hmet_record_count, 2);
+    EXPECT_EQ(s.hmet_file_records, 2);
+  }
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ TEST_F(StartupProgramTest, WholeStartUpPrintsItsLinesAndWritesTheSummaryHeader) 
   EXPECT_TRUE(std::regex_match(r.out.substr(head.size()), kRunTail)) << r.out;
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(summary(), kSummaryHeader + small_watershed::kReadingLines + "Running.... \n\n" +
+                           event_cycle::empty_event_report("  10.0 mm/h for   30.0") +
                            event_cycle::kZeroTotals);
 }
 
@@ -89,6 +90,7 @@ TEST_F(StartupProgramTest, SummaryListsReplacementValuesAndHowOftenTheyWereUsed)
                            "\nTotal times a value was replaced: 1\n\n\n"
                            "Was replacement value used?:\n  [A]            = Yes\n\n"
                            "Running.... \n\n" +
+                           event_cycle::empty_event_report("   1.5 mm/h for   30.0") +
                            event_cycle::kZeroTotals);
 }
 
@@ -263,7 +265,9 @@ TEST_F(StartupProgramTest, MissingHydrographIntervalWarnsAtEveryCheckAndTheRunGo
   EXPECT_TRUE(
       std::regex_match(r.out.substr((kBanner + kReading + kFinished + printed).size()), kRunTail))
       << r.out;
-  EXPECT_EQ(summary(), kSummaryHeader + repeated + "Running.... \n\n" + event_cycle::kZeroTotals);
+  EXPECT_EQ(summary(), kSummaryHeader + repeated + "Running.... \n\n" +
+                           event_cycle::empty_event_report("  10.0 mm/h for   30.0") +
+                           event_cycle::kZeroTotals);
   EXPECT_EQ(r.status, 0);
 }
 

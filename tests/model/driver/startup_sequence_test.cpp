@@ -335,6 +335,23 @@ TEST(ConsistencyChecks, FirstFailingCheckWinsAndTheSwitchesAreDerived) {
   }
 }
 
+TEST(ConsistencyChecks, GroundwaterNeedsARelaxationCoefficientBetweenZeroAndTwo) {
+  for (const double relax : {0.0, -0.5, 2.0, 1.0, 1.99}) {
+    SCOPED_TRACE(relax);
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.precip.rain_intensity = 10;
+    s.precip.rain_duration = 30;
+    s.options.gw_simulation = 1;
+    s.options.gw_porosity_map = s.options.gw_hycond_map = 1;
+    s.options.gw_relax_coeff = relax;
+    sim.main_consistency_checks();
+    const bool refused = relax <= 0.0 || relax >= 2.0;
+    EXPECT_EQ(sim.err.code, refused ? 400 : 0);
+    EXPECT_EQ(sim.err.message.str().find("GW_RELAX_COEFF") != std::string::npos, refused);
+  }
+}
+
 TEST(RunResults, SlotsHoldEveryEventAtEveryLocation) {
   run_results sink;
   EXPECT_EQ(sink.peaks, nullptr);

@@ -51,7 +51,7 @@ TEST_F(OpeningProgramTest, ProjectWithoutOptionalCardsCreatesOnlyTheSummaryAndHy
   for (const char* runner : {"stdin.txt", "stdout.txt", "stderr.txt"}) files.erase(runner);
   EXPECT_EQ(files, (std::set<std::string>{"e.asc", "m.asc", "maskmap", "out_time.out", "p.prj",
                                           "q.out", "s.out"}));
-  EXPECT_EQ(fs::file_size(dir_ / "q.out"), 0u);
+  EXPECT_TRUE(read("q.out").starts_with("    0.00       0.00000000\n"));
 }
 
 TEST_F(OpeningProgramTest, MissingMaskOrElevationEndsTheRunBeforeTheSummaryExists) {

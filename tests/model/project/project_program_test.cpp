@@ -213,13 +213,11 @@ TEST_F(ProjectProgramTest, CardErrorsEndTheRunWithTheirCodes) {
   }
 }
 
-TEST_F(ProjectProgramTest, SedimentTransportMappingTableSaysItIsNotReadYet) {
+TEST_F(ProjectProgramTest, StreamMappingTableThatDoesNotOpenEndsTheRun) {
   const program_result r = run_project("ST_MAPPING_TABLE nope.cmt\n");
-  EXPECT_EQ(r.err.find("veska: the sediment-transport mapping table (ST_MAPPING_TABLE) is not "
-                       "read yet.\n"),
-            0u)
-      << r.err;
-  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.ends_with("\nUnable to open Mapping Table file: nope.cmt\n" + kPremature))
+      << r.out;
+  EXPECT_EQ(r.status, 64);
 }
 
 TEST_F(ProjectProgramTest, ShippedExampleReadsWithoutWarnings) {
@@ -230,6 +228,10 @@ TEST_F(ProjectProgramTest, ShippedExampleReadsWithoutWarnings) {
   const program_result r = run("example.prj");
   EXPECT_EQ(r.out.find("arning"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 0);
+  // It starts wet: 5 mm on each of its 33 cells of 2500 m2.
+  EXPECT_NE(read("example.sum").find("Initial volume on surface=                              "
+                                     "412.50 \n"),
+            std::string::npos);
 }
 
 }  // namespace

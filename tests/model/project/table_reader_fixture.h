@@ -12,17 +12,9 @@
 #include "g_file.h"
 #include "mapping_table.h"
 #include "replace_io.h"
+#include "table_row.h"
 #include "temp_folder.h"
 #include "time_series.h"
-
-// A table row: id in characters 1-6, description in 7-86, values from 87.
-inline std::string table_row(const std::string& id, const std::string& values) {
-  std::string line = id;
-  line.resize(6, ' ');
-  line += "description";
-  line.resize(86, ' ');
-  return line + values + "\n";
-}
 
 inline std::string grass_map(int64_t rows, int64_t cols, const std::string& body) {
   return "north: 20\nsouth: 0\neast: 20\nwest: 0\nrows: " + std::to_string(rows) +

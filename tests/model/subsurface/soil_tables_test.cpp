@@ -21,22 +21,10 @@ TEST(SoilTables, ReadersNotBuiltYetEndTheRunNamingTheirTable) {
     const char* table;
     std::function<void(soil_table_readers&, err_struct&)> call;
   };
-  richards_soil_table_args args;
-  args.option = 2;
   const reader_case cases[] = {
-      {"Richards soil table (Havercamp form)",
-       [&](soil_table_readers& r, err_struct&) { r.read_soil_table(file, args, nullptr); }},
-      {"MULTI_LAYER_SOIL table",
-       [&](soil_table_readers& r, err_struct&) {
-         r.read_multi_layered_soil_table(file, nullptr, *layered, nullptr);
-       }},
       {"PERMAFROST_LAYER_SOIL table",
        [&](soil_table_readers& r, err_struct&) {
          r.read_permafrost_layered_soil_table(file, record, 4, nullptr);
-       }},
-      {"multi-layer soil file",
-       [&](soil_table_readers&, err_struct& err) {
-         read_multi_table(file, *layered, nullptr, err);
        }},
   };
   for (const reader_case& c : cases) {

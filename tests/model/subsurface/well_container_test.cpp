@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "allocators.h"
 #include "err_struct.h"
+#include "time_series.h"
 
 namespace {
 
@@ -66,6 +68,37 @@ TEST_F(WellContainerTest, IdWithoutTableWellThrowsTheRecordNamingTheCell) {
               "  was not found in the well table.\n");
   }
   EXPECT_TRUE(wells.empty());
+}
+
+// Rates per unit cell area on a 100 m grid: a constant 0.01 m3/s well twice, a series well
+// following its series; cells without a well keep what they held.
+TEST_F(WellContainerTest, WellFluxesFollowTheirRatesAndLeaveOtherCellsAlone) {
+  timeseries series;
+  ts_struct* pumping = series.tsCreateEmptyTimeSeries();
+  std::snprintf(pumping->name, sizeof pumping->name, "%s", "pump");
+  pumping->count = 2;
+  pumping->times = new double[2]{10.0, 20.0};
+  pumping->values = new double[2]{0.0, 0.1};
+  testing::internal::CaptureStdout();
+  series.tsAddTableIndex(9, "pump");
+  testing::internal::GetCapturedStdout();
+
+  wells.wlAddWellFromTable(1, 0, 0.01, 0);
+  wells.wlAddWellFromTable(2, 1, 0.0, 9);
+  index[0][0] = 1;
+  index[1][2] = 1;  // one id on two cells makes two wells
+  index[0][2] = 2;
+  wells.wlConvertWellsFromTableToMap(index, mask, 2, 3);
+  ASSERT_EQ(wells.placed_wells().size(), 3u);
+
+  for (const double t : {10.0, 15.0, 20.0}) {
+    std::vector<double> flux(7, -1.0);
+    wells.wlUpdateWellFlux(flux.data(), 6, t, 100.0, &series);
+    EXPECT_DOUBLE_EQ(flux[1], 1e-6);
+    EXPECT_DOUBLE_EQ(flux[6], 1e-6);
+    EXPECT_DOUBLE_EQ(flux[3], 0.01 * (t - 10.0) / 1e4) << "t " << t;
+    for (const int64_t other : {0, 2, 4, 5}) EXPECT_EQ(flux[other], -1.0);
+  }
 }
 
 }  // namespace

@@ -7,15 +7,13 @@
 #include "grass_map.h"
 #include "mapping_table.h"
 #include "model_state.h"
-#include "run_mode.h"
-#include "veska_sim.h"
 
 namespace startup_readers {
 
 namespace {
 
 bool quiet_on_screen(const main_var_struct& s, quiet_rule rule) {
-  if (s.super_quiet != 0 || mpidata.GetMyId() != 0) return true;
+  if (s.super_quiet != 0 || s.process_id != 0) return true;
   return rule == quiet_rule::calibration_too && s.calibration_quiet == 1;
 }
 
@@ -47,6 +45,16 @@ void announce_plain(main_var_struct& s, const char* out_text, const char* summar
 }
 
 bool is_open(const gFILE& handle) { return static_cast<FILE*>(handle) != nullptr; }
+
+void throw_file_open_error(err_struct& err, const char* kind, const char* name) {
+  err.message << "Error: Can't open " << kind << " file [" << name << "]\n";
+  throw 400;
+}
+
+void throw_file_premature_EOF_error(err_struct& err, const char* kind, const char* name) {
+  err.message << "Error: Premature end of file found for " << kind << ", file [" << name << "].\n";
+  throw 400;
+}
 
 void require_input(err_struct& err, gFILE& handle, const char* name, const char* kind) {
   if (is_open(handle) || handle.open(name, "r")) return;
@@ -95,13 +103,3 @@ bool table_present(const main_var_struct& s, int64_t flag) {
 }
 
 }  // namespace startup_readers
-
-void veska_sim::throw_file_open_error(const char* kind, const char* name) {
-  err.message << "Error: Can't open " << kind << " file [" << name << "]\n";
-  throw 400;
-}
-
-void veska_sim::throw_file_premature_EOF_error(const char* kind, const char* name) {
-  err.message << "Error: Premature end of file found for " << kind << ", file [" << name << "].\n";
-  throw 400;
-}

@@ -29,6 +29,12 @@ void announce_plain(main_var_struct& s, const char* out_text, const char* summar
 
 bool is_open(const gFILE& handle);
 
+// Append the open-failure or premature-end text of a file of the given kind to the run's
+// error stream and throw 400.
+[[noreturn]] void throw_file_open_error(err_struct& err, const char* kind, const char* name);
+[[noreturn]] void throw_file_premature_EOF_error(err_struct& err, const char* kind,
+                                                 const char* name);
+
 // Makes sure a required input is open. The output opener opens these handles; one it does not
 // open for the run's options (the water table of a run without groundwater) is opened here,
 // and a name that will not open ends the run with code 4, the kind and the name, as the opener

@@ -1,0 +1,121 @@
+// What the optimisation iterations keep between their steps: the settings derived once before the
+// initial runs, the per-parameter memory of the whole run (bound sticking, reference values,
+// change limits carried from the accepted trial), the Jacobian-step state of an iteration, the
+// upgrade system of a pass and the lambda-search state with its best trial and batch.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "held_parameters.h"
+#include "kald_array.h"
+
+namespace kald {
+
+// Lowest phi so far in a search, before any trial is known.
+inline constexpr double no_phi_yet = 1.0e300;
+
+// The largest change ratio of each limit kind (F1 log-factor, R relative, F2 factor, A absolute)
+// with its parameter (0 when none), and the overall factor applied to the upgrade.
+struct ChangeLimits {
+  std::array<std::int32_t, 4> parameter{};
+  std::array<double, 4> ratio{};
+  double factor = 0.0;
+};
+
+// One evaluated lambda trial (`best_trial` when it is the best of the search).
+struct TrialRecord {
+  double phi = no_phi_yet;
+  double phi_meas = no_phi_yet;
+  double phi_reg = no_phi_yet;
+  double lambda = 0.0;
+  bool failed = false;
+  KaldArray<double> pval;    // 1..npar
+  KaldArray<double> modval;  // 1..nxrow
+  ChangeLimits limits;
+};
+
+// The upgrade system of one pass (index i in solution order, j the Jacobian column).
+struct UpgradeSystem {
+  std::int32_t n = 0;                   // free (unfrozen adjustable) parameters
+  std::vector<std::int32_t> column;     // Jacobian column of solution index i (i - 1)
+  std::vector<std::int32_t> parameter;  // parameter number of solution index i (i - 1)
+  std::vector<double> gradient;         // g (phi gradient, positive when phi grows)
+  std::vector<double> half_gradient;    // g' = J'Q(o - m)
+  std::vector<double> sensitivity;      // d_i
+  std::vector<double> scale;            // s_i
+  std::vector<double> bounds_scale;     // b_i (BOUNDSCALE only)
+  std::vector<double> rhs;              // right-hand side as formed for the route
+  std::vector<double> normal;           // C, leading dimension nespar, column by column
+  std::vector<double> kept_diagonal;    // D_i (SVD of the normal matrix)
+  std::vector<double> eigenvalues;      // E_k (SVD of the weighted Jacobian)
+  std::vector<double> right_vectors;    // rows of V' (SVD of the weighted Jacobian), ld nxrow
+  std::vector<double> update;           // u
+  double gradient_norm = 0.0;
+  double update_norm = 0.0;
+  std::int32_t weighted_items = 1;  // N_w
+  std::int32_t no_effect_count = 0;
+  bool previous_solution_failed = false;
+  std::int32_t raise_failures = 0;
+};
+
+// Lambda batch of parallel testing.
+struct LambdaBatch {
+  std::int32_t preparing_batch = 0;
+  std::int32_t batch_done = 0;
+  std::int32_t batch_size = 0;
+  std::vector<double> batch_lambdas;
+  std::int32_t batch_index = 0;
+  std::int32_t batch_count = 1;
+  // Bookmark of the search when the batch began.
+  double mark_lambda = 0.0;
+  std::int32_t mark_trial = 0;
+  std::int32_t mark_runs = 0;
+  std::int32_t mark_raises = 0;
+  double mark_previous_phi = no_phi_yet;
+  bool serial_only = false;  // the rest of this search is tested serially
+};
+
+// Transformation codes: free (untransformed or log), frozen at a bound, and both together as the
+// parameters that own a Jacobian column.
+inline bool is_free_code(std::int32_t code) { return code == 0 || code == 1; }
+inline bool is_frozen_code(std::int32_t code) { return code < -1000001; }
+inline bool owns_column(std::int32_t code) { return is_free_code(code) || is_frozen_code(code); }
+
+struct OptimisationState {
+  // Set once before the initial runs.
+  std::vector<double> parameter_range;  // bounds scale per adjustable parameter (BOUNDSCALE)
+  bool prior_in_covariance_group = false;
+  std::int32_t prediction_row = 0;
+
+  // Whole run.
+  std::vector<std::int32_t> bound_stick_count;  // per parameter (p - 1); -1 glued
+  KaldArray<double> reference_pval;             // values at the start of the run
+  ChangeLimits previous_limits;                 // of the accepted trial of the last iteration
+  std::int32_t previous_raises = 0;             // `lambda_raises` of the last search
+  bool have_previous_best = false;
+  std::int32_t error_file_count = 0;  // "###error.par." files written
+  double previous_best_lambda = 0.0;
+
+  // Jacobian step of the iteration.
+  bool reuse_operational = false;
+  std::vector<double> reuse_sensitivity;  // per parameter (p - 1): >= 0 reused, -1.0e300 computed
+  std::int32_t jacobian_runs = 0;
+  std::int32_t broyden_count = 0;
+  KaldArray<double> start_pval;    // parameters at the start of the iteration (Broyden base)
+  KaldArray<double> start_modval;  // their model outputs (1..nxrow)
+
+  // Upgrade system and lambda search.
+  UpgradeSystem system;
+  bool first_pass = true;
+  TrialRecord best_trial;
+  TrialRecord trial;
+  LambdaBatch batch;
+
+  // Held parameters and automatic user intervention.
+  HoldState holds;
+};
+
+}  // namespace kald

@@ -1,0 +1,290 @@
+#include "pipe_network_startup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "allocators.h"
+#include "c_format.h"
+#include "err_struct.h"
+#include "model_state.h"
+#include "startup_readers.h"
+#include "superlink_network.h"
+
+namespace {
+
+constexpr long kChannelOutlet = 999;
+constexpr long kOverlandOutlet = 888;
+constexpr long kJunctionOutlet = 666;
+constexpr int64_t kSlowNetworkSize = 10000;
+
+// The network file parsers belong to the pipe-network object, which does not read its files
+// yet: a network that opens ends the run here rather than run without its pipes.
+[[noreturn]] void network_reader_missing(err_struct& err, const char* reader) {
+  err.message << "Error: the pipe network file reader " << reader
+              << " is not built yet; the network cannot be read.\n";
+  throw 400;
+}
+
+void read_superlink_files(superlinks&, main_var_struct&, err_struct& err) {
+  network_reader_missing(err, "superlinks::read_superlink");
+}
+
+void read_drain_files(superlinks&, main_var_struct&, err_struct& err) {
+  network_reader_missing(err, "superlinks::read_drains");
+}
+
+bool inside_grid(long row, long col, int64_t rows, int64_t cols) {
+  return row >= 0 && row <= rows && col >= 0 && col <= cols;
+}
+
+[[noreturn]] void refuse_position(err_struct& err, const std::string& what, long row, long col,
+                                  int64_t rows, int64_t cols) {
+  err.message << c_format<const char*, long, long, int64_t, int64_t>(
+      "Error: %s lies at row %ld column %ld, outside the grid of %ld rows and %ld columns.\n",
+      what.c_str(), row, col, rows, cols);
+  throw 400;
+}
+
+}  // namespace
+
+void channel_node_table::size_links(int64_t count, const std::vector<long>& nodes_per_link) {
+  links = count;
+  for (auto* level : {&row, &col, &cell}) {
+    level->assign(static_cast<std::size_t>(count) + 1, {});
+    for (int64_t j = 1; j <= count; ++j) {
+      const long n = j < static_cast<int64_t>(nodes_per_link.size()) ? nodes_per_link[j] : 0;
+      (*level)[j].assign(static_cast<std::size_t>(n < 0 ? 0 : n) + 1, 0);
+    }
+  }
+}
+
+channel_node_table channel_nodes_of(main_var_struct& s) {
+  channel_node_table table;
+  if (s.chan_explicit == 0 || s.links < 1 || s.nx == nullptr) return table;
+  std::vector<long> nodes(static_cast<std::size_t>(s.links) + 1, 0);
+  for (int64_t j = 1; j <= s.links; ++j) nodes[j] = std::min<long>(s.nx[j], s.maxnodes);
+  table.size_links(s.links, nodes);
+  for (int64_t j = 1; j <= s.links; ++j) {
+    for (long k = 1; k <= nodes[j]; ++k) {
+      const long g = s.con_vect != nullptr ? s.con_vect[k][j] : 0;
+      table.cell[j][k] = g;
+      if (g < 1 || g > s.cell_count) continue;
+      table.row[j][k] = static_cast<long>(s.cell_row[g]);
+      table.col[j][k] = static_cast<long>(s.cell_col[g]);
+    }
+  }
+  return table;
+}
+
+void tie_pipe_network_to_grid(const pipe_network_view& net, long** mask, int64_t rows, int64_t cols,
+                              bool channel_routing, const channel_node_table& channel_nodes,
+                              err_struct& err) {
+  for (int64_t i = 1; i <= net.junctions; ++i) {
+    const long row = net.junct_i[i];
+    const long col = net.junct_j[i];
+    if (net.outlet_code[i] == kChannelOutlet) {
+      if (!channel_routing) {
+        if (net.superlink) {
+          err.message << c_format<int64_t>(
+              "You have specified subsurface network discharge to streams in Superlink Outlet "
+              "%ld\nwithout specifying channel routing.\n",
+              i);
+        } else {
+          err.set_file_kind(c_format<int64_t>("%ld", i).c_str());
+        }
+        throw 137;
+      }
+      net.junc_gnum[i] = 0;
+      for (int64_t j = 1; j <= channel_nodes.links; ++j) {
+        const std::vector<long>& node_rows = channel_nodes.row[j];
+        for (std::size_t k = 1; k < node_rows.size(); ++k) {
+          if (node_rows[k] == row && channel_nodes.col[j][k] == col) {
+            net.junc_gnum[i] = channel_nodes.cell[j][k];
+          }
+        }
+      }
+      continue;
+    }
+    if (!inside_grid(row, col, rows, cols)) {
+      refuse_position(err, c_format<const char*, int64_t>("%s junction %ld", net.kind, i), row, col,
+                      rows, cols);
+    }
+    net.junc_gnum[i] = mask[row][col];
+  }
+  for (int64_t j = 1; j <= net.links; ++j) {
+    const long last = net.link_nodes[j] + 1;
+    if (last > net.node_rows) {
+      err.message << c_format<const char*, int64_t, long, int64_t>(
+          "Error: %s link %ld has %ld nodes, more than its node tables hold (%ld).\n", net.kind, j,
+          net.link_nodes[j], net.node_rows - 1);
+      throw 400;
+    }
+    for (long k = 1; k <= last; ++k) {
+      const long row = net.node_i[k][j];
+      const long col = net.node_j[k][j];
+      if (!inside_grid(row, col, rows, cols)) {
+        refuse_position(
+            err, c_format<const char*, int64_t, long>("%s link %ld node %ld", net.kind, j, k), row,
+            col, rows, cols);
+      }
+      net.node_gnum[k][j] = mask[row][col];
+    }
+  }
+}
+
+std::string drain_output_header(const drain_var_struct& drain, bool cfs, bool long_term) {
+  std::string text =
+      cfs ? "Outlet Junction Discharges in CFS for overland and channel discharges \n"
+          : "Outlet Junction Discharges in CMS for overland and channel discharges \n";
+  text += long_term ? "   Date            " : "Elasped Time(min)";
+  for (int64_t i = 1; i <= drain.num_junctions; ++i) {
+    const long code = drain.inlet_type[0][i];
+    const char* tag = code == kOverlandOutlet   ? "Ov"
+                      : code == kChannelOutlet  ? "Ch"
+                      : code == kJunctionOutlet ? "SL"
+                                                : nullptr;
+    if (tag != nullptr) text += c_format<int64_t, const char*>("    Junc %ld %s ", i, tag);
+    if (code > 10) {
+      // Pads the columns of junctions below 1000 to one width.
+      for (const int64_t limit : {999, 99, 9}) {
+        if (i <= limit) text += ' ';
+      }
+    }
+  }
+  text += '\n';
+  return text;
+}
+
+void setup_superlink_grid(main_var_struct& s, err_struct& err,
+                          const channel_node_table& channel_nodes) {
+  const long junctions = static_cast<long>(s.num_superjunctions);
+  const long links = static_cast<long>(s.num_superlinks);
+  const long node_dim = static_cast<long>(s.superlink_node_dim);
+  if (s.superlink_leaky != 0) {
+    d2_alloc(node_dim + 2, links + 1, &s.superlink_tile_flow, "superlink_tile_flow");
+    d_alloc(&s.Q_tile_grid, static_cast<long>(s.cell_count) + 1, "Q_tile_grid");
+    d_alloc(&s.vol_tile_grid, static_cast<long>(s.cell_count) + 1, "vol_tile_grid");
+    d_alloc(&s.tilerecharge_to_gw, static_cast<long>(s.cell_count) + 1, "tilerecharge_to_gw");
+    for (int64_t g = 1; g <= s.cell_count; ++g) s.Q_tile_grid[g] = s.vol_tile_grid[g] = 0.0;
+  }
+  if (s.super_quiet == 0) {
+    c_printf("read superlink pipe file, %ld junctions, %ld links\n", s.num_superjunctions,
+             s.num_superlinks);
+  }
+  if (s.num_superjunctions > kSlowNetworkSize) {
+    std::puts(
+        "Your superlink network has more than 10,000 superjunctions, expect your model to "
+        "be very slow ");
+  }
+  if (s.superlink_node_dim > kSlowNetworkSize) {
+    std::puts(
+        "Your superlink network has more than 10,000 nodes, expect your model to be very "
+        "slow ");
+  }
+  if (s.num_superlinks > kSlowNetworkSize) {
+    std::puts(
+        "Your superlink network has more than 10,000 links, expect your model to be very "
+        "slow ");
+  }
+  l_alloc(&s.superlink_junc_gnum, junctions, "superlink_junc_gnum");
+  l2_alloc(10 * node_dim, links, &s.superlink_node_gnum, "superlink_node_gnum");
+
+  pipe_network_view net;
+  net.kind = "superlink";
+  net.superlink = true;
+  net.junctions = junctions;
+  net.links = links;
+  net.node_rows = 10 * node_dim;
+  net.junct_i = s.superjunct_i;
+  net.junct_j = s.superjunct_j;
+  net.outlet_code = s.inlet_type != nullptr ? s.inlet_type[0] : nullptr;
+  net.link_nodes = s.superlink_cnodes;
+  net.node_i = s.superlink_node_i;
+  net.node_j = s.superlink_node_j;
+  net.junc_gnum = s.superlink_junc_gnum;
+  net.node_gnum = s.superlink_node_gnum;
+  tie_pipe_network_to_grid(net, s.mask, s.job.rows, s.job.cols, s.chan_explicit != 0, channel_nodes,
+                           err);
+}
+
+void setup_drain_grid(main_var_struct& s, err_struct& err,
+                      const channel_node_table& channel_nodes) {
+  drain_var_struct& d = *s.drain;
+  const long junctions = static_cast<long>(d.num_junctions);
+  const long links = static_cast<long>(d.num_links);
+  const long node_dim = static_cast<long>(d.max_nodes);
+  const long cells = static_cast<long>(s.cell_count);
+  if (d.leaky_pipes != 0) {
+    // A leaky superlink network made the shared exchange array already.
+    if (s.superlink_leaky == 0 && s.vol_tile_grid == nullptr) {
+      d_alloc(&s.vol_tile_grid, cells + 1, "vol_tile_grid");
+    }
+    s.superlink_leaky = 1;
+    d2_alloc(node_dim + 2, links + 1, &d.drain_tile_flow, "drain_tile_flow");
+    d_alloc(&d.drain_Q_tile_grid, cells + 1, "drain_Q_tile_grid");
+    d_alloc(&d.drain_vol_tile_grid, cells + 1, "drain_vol_tile_grid");
+    for (long g = 1; g <= cells; ++g) d.drain_Q_tile_grid[g] = d.drain_vol_tile_grid[g] = 0.0;
+  }
+  if (s.super_quiet == 0) {
+    c_printf("read drain pipe file, %ld junctions, %ld links\n", d.num_junctions, d.num_links);
+  }
+  l_alloc(&d.drain_junc_gnum, junctions + 1, "drain_junc_gnum");
+  l2_alloc(node_dim + 1, links + 1, &d.superlink_node_gnum, "superlink_node_gnum");
+
+  pipe_network_view net;
+  net.kind = "drain";
+  net.superlink = false;
+  net.junctions = junctions;
+  net.links = links;
+  net.node_rows = node_dim + 1;
+  net.junct_i = d.junct_i;
+  net.junct_j = d.junct_j;
+  net.outlet_code = d.inlet_type != nullptr ? d.inlet_type[0] : nullptr;
+  net.link_nodes = d.nnodes;
+  net.node_i = d.node_i;
+  net.node_j = d.node_j;
+  net.junc_gnum = d.drain_junc_gnum;
+  net.node_gnum = d.superlink_node_gnum;
+  tie_pipe_network_to_grid(net, s.mask, s.job.rows, s.job.cols, s.chan_explicit != 0, channel_nodes,
+                           err);
+
+  if (s.drain_output == 0) return;
+  if (!s.drain_output_fp.open(s.drain_output_file, "w")) {
+    startup_readers::throw_file_open_error(err, "drain output", s.drain_output_file);
+  }
+  std::fputs(drain_output_header(d, s.q_in_cfs != 0, s.long_term != 0).c_str(),
+             static_cast<FILE*>(s.drain_output_fp));
+}
+
+void read_superlink_network(main_var_struct& s, err_struct& err, superlinks& network) {
+  s.superlink_restart = 0;
+  if (s.storm_sewer == 0) return;
+  if (!s.storm_sewer_fp.open(s.storm_sewer_file, "r")) {
+    err.set_file_kind("superlink input file");
+    err.set_file_name(s.storm_sewer_file);
+    throw 4;
+  }
+  if (!s.grid_pipe_fp.open(s.grid_pipe_file, "r")) std::printf("\n No grid pipe file found \n");
+  read_superlink_files(network, s, err);
+  s.storm_sewer_fp.close();
+  s.grid_pipe_fp.close();
+  setup_superlink_grid(s, err, channel_nodes_of(s));
+}
+
+void read_drain_pipe_network(main_var_struct& s, err_struct& err, superlinks& network) {
+  s.drain = std::make_unique<drain_var_struct>();
+  if (s.storm_drain == 0) return;
+  if (!s.storm_drain_fp.open(s.storm_drain_file, "r")) {
+    err.set_file_kind("non superlink drain pipe input file");
+    err.set_file_name(s.storm_drain_file);
+    throw 4;
+  }
+  if (!s.drain_grid_pipe_fp.open(s.drain_grid_pipe_file, "r")) {
+    std::printf("\n No non superlink grid pipe file found \n");
+  }
+  read_drain_files(network, s, err);
+  s.storm_drain_fp.close();
+  s.drain_grid_pipe_fp.close();
+  setup_drain_grid(s, err, channel_nodes_of(s));
+}

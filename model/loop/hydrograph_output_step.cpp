@@ -1,0 +1,275 @@
+// The hydrograph and time-series step: at every output pass one line for each requested
+// outlet, rate and location file, written to the handles that start-up opened.
+
+#include "hydrograph_output_step.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "c_format.h"
+#include "loop_steps.h"
+#include "model_state.h"
+
+namespace {
+
+bool is_open(const gFILE& file) { return static_cast<FILE*>(file) != nullptr; }
+
+// Outputs of this step that come with later work; each open one is named once per run.
+void note_missing_outputs(main_var_struct& s) {
+  if (s.hydrograph_standins_noted != 0) return;
+  s.hydrograph_standins_noted = 1;
+  struct missing {
+    bool asked;
+    const char* what;
+  };
+  const missing list[] = {
+      {s.lumo_options_ref != nullptr, "the LUMO inflow and flux lines"},
+      {s.soil_erosion != 0, "the outlet sediment files"},
+      {is_open(s.out_gwflux_location_fp), "the groundwater-flux location file"},
+      {is_open(s.superlink_junc_flow_fp) || is_open(s.superlink_node_flow_fp),
+       "the superlink location files"},
+      {is_open(s.drain_output_fp), "the drain-network output"},
+      {is_open(s.out_con_location_fp) || is_open(s.out_mass_location_fp),
+       "the constituent location files"},
+      {is_open(s.out_theta_location_fp) &&
+           (s.inf_richards != 0 ||
+            (s.long_term != 0 && (s.inf_redistribution != 0 || s.inf_multi_layer != 0))),
+       "the layered soil-moisture location values"},
+      {is_open(s.out_sed_location_fp) || is_open(s.sed_flags.out_tss_loc_fp),
+       "the sediment location files"},
+      {is_open(s.chan_depth_fp) || is_open(s.chan_discharge_fp) || is_open(s.chan_stage_fp) ||
+           is_open(s.chan_velocity_fp) || is_open(s.chan_sed_flux_fp),
+       "the channel link/node dataset steps"},
+      {is_open(s.pipe_head_fp) || is_open(s.pipe_flow_fp), "the superlink link/node dataset steps"},
+      {is_open(s.out_gipl_temp_fp), "the permafrost temperature profile"},
+      {s.nutrients != 0, "the nutrient outlet graphs"},
+      {s.con_ln_dataset_count > 0, "the contaminant link/node datasets"},
+  };
+  for (const missing& m : list) {
+    if (m.asked) c_fprintf(stderr, "veska: the hydrograph step does not write %s yet.\n", m.what);
+  }
+}
+
+double long_term_time(const main_var_struct& s) {
+  if (s.strict_julian_date != 0) return s.current_time;
+  const double minutes_in_year = s.current_year % 4 == 0 ? 527040.0 : 525600.0;
+  return static_cast<double>(s.current_year) +
+         static_cast<double>(1440 * s.day_of_year + 60 * s.current_hour + s.current_minute) /
+             minutes_in_year;
+}
+
+void rate_line(FILE* out, const main_var_struct& s, double value) {
+  if (s.strict_julian_date != 0) {
+    c_fprintf(out, "%16.6lf %16.8lf\n", s.current_time, value);
+  } else {
+    c_fprintf(out, "%8.2lf %16.8lf\n", s.elapsed_minutes, value);
+  }
+}
+
+void rates(const main_var_struct& s) {
+  if (is_open(s.runoff_mmph_fp) && s.cell_count > 0) {
+    const double area = static_cast<double>(s.cell_count) * s.grid_size * s.grid_size;
+    rate_line(s.runoff_mmph_fp, s, s.outlet_discharge * 3600.0 / area * 1000.0);
+  }
+  if (is_open(s.rainfall_mmph_fp)) rate_line(s.rainfall_mmph_fp, s, s.mean_rainfall_rate);
+}
+
+void outlet_hydrograph(main_var_struct& s) {
+  const bool cfs = s.q_in_cfs != 0;
+  const double q = cfs ? s.outlet_discharge * s.ft3_per_m3 : s.outlet_discharge;
+  const bool julian = s.strict_julian_date != 0;
+  FILE* out = s.outlet_hydro_fp;
+  if (s.long_term != 0) {
+    if (cfs) {
+      c_fprintf(out, "%16.8lf %16.8lf\n", s.long_term_output_time, q);
+    } else {
+      c_fprintf(out, "%16.8lf %11.4lf\n", s.long_term_output_time, q);
+    }
+  } else if (julian) {
+    c_fprintf(out, "%16.8lf %16.8lf\n", s.current_time, q);
+  } else if (cfs) {
+    c_fprintf(out, "%8.2lf %10.3lf\n", s.elapsed_minutes, q);
+  } else {
+    c_fprintf(out, "%8.2lf %16.8lf\n", s.elapsed_minutes, q);
+  }
+  const double time =
+      s.long_term != 0 ? s.long_term_output_time : (julian ? s.current_time : s.elapsed_minutes);
+  c_fprintf(s.sig_outlet_hydro_fp, "%8.2lf %16.8lf\n", time, q);
+  ++s.outlet_lines_written;
+}
+
+void location_time(FILE* out, const main_var_struct& s) {
+  if (s.long_term != 0) {
+    c_fprintf(out, "%16.8lf ", s.long_term_output_time);
+  } else {
+    c_fprintf(out, "%14.8lf ", s.elapsed_minutes);
+  }
+}
+
+// A location cell from the mask; 0 (the spare element) for a cell outside the watershed.
+int64_t cell_at(const main_var_struct& s, long row, long col) {
+  if (s.mask == nullptr || row < 1 || row > s.grid_rows || col < 1 || col > s.grid_cols) return 0;
+  const long cell = s.mask[row][col];
+  return cell >= 1 && cell <= s.cell_count ? cell : 0;
+}
+
+void channel_locations(const main_var_struct& s) {
+  const double f = s.q_in_cfs != 0 ? s.ft3_per_m3 : 1.0;
+  if (s.in_hyd_location != 0 && is_open(s.out_hyd_location_fp) && s.qp != nullptr) {
+    FILE* out = s.out_hyd_location_fp;
+    location_time(out, s);
+    for (int64_t k = 1; k <= s.n_hyd_locations; ++k) {
+      c_fprintf(out, "%16.8lf ", f * s.qp[s.hnode[k]][s.hlink[k]]);
+    }
+    c_fprintf(out, "\n");
+  }
+  if (s.in_celldepdis_location != 0 && is_open(s.out_celldepdis_location_fp) &&
+      s.gnumlocater != nullptr && s.qx != nullptr && s.qy != nullptr) {
+    FILE* out = s.out_celldepdis_location_fp;
+    if (s.long_term != 0) {
+      c_fprintf(out, "%16.8lf     ", s.long_term_output_time);
+    } else {
+      c_fprintf(out, "%14.8lf     ", s.elapsed_minutes);
+    }
+    auto cell = [&s](int64_t j) {
+      const long i = s.gnumlocater[j];
+      return i >= 1 && i <= s.cell_count ? i : 0;
+    };
+    if (s.q_in_cfs == 0) {
+      for (int64_t j = 1; j <= s.n_celldepdis_locations; ++j) {
+        c_fprintf(out, "%12.6lf  ", s.h_dep != nullptr ? s.h_dep[cell(j)] : 0.0);
+      }
+    }
+    c_fprintf(out, "        ");
+    for (int64_t j = 1; j <= s.n_celldepdis_locations; ++j) {
+      const int64_t i = cell(j);
+      const double q = std::sqrt(s.qx[i] * s.qx[i] + s.qy[i] * s.qy[i]);
+      c_fprintf(out, "%12.6lf  ", f * q);
+    }
+    c_fprintf(out, "\n");
+  }
+  if (s.out_dep_location != 0 && is_open(s.out_dep_location_fp) && s.chan_node_depth != nullptr) {
+    FILE* out = s.out_dep_location_fp;
+    location_time(out, s);
+    for (int64_t k = 1; k <= s.n_hyd_locations; ++k) {
+      c_fprintf(out, "%12.6lf ", s.chan_node_depth[s.hnode[k]][s.hlink[k]]);
+    }
+    c_fprintf(out, "\n");
+  }
+}
+
+// The listed nodes of each location's soil column (checked against the column when read).
+void richards_locations(const main_var_struct& s) {
+  if (s.THETA == nullptr) return;
+  FILE* out = s.out_theta_location_fp;
+  location_time(out, s);
+  const int64_t width = s.theta_loc_width + 1;
+  for (int64_t k = 1; k < static_cast<int64_t>(s.cell_num.size()); ++k) {
+    for (int64_t n = 1; n <= s.cell_num[k]; ++n) {
+      const long node = s.theta_loc_nodes[static_cast<size_t>(k * width + n)];
+      c_fprintf(out, "%12.6lf ", s.THETA[s.cell_loc[k]][node]);
+    }
+  }
+  c_fprintf(out, "\n");
+}
+
+void soil_moisture_locations(const main_var_struct& s) {
+  if (s.in_theta_location == 0 || !is_open(s.out_theta_location_fp)) return;
+  if (s.inf_richards != 0) {
+    richards_locations(s);
+    return;
+  }
+  const bool layered =
+      s.long_term != 0 && (s.inf_redistribution != 0 || s.inf_multi_layer != 0);
+  if (layered || s.theta_all == nullptr) return;
+  FILE* out = s.out_theta_location_fp;
+  location_time(out, s);
+  const int64_t count =
+      std::min<int64_t>(s.n_theta_locations, static_cast<int64_t>(s.cell_loc.size()) - 1);
+  for (int64_t k = 1; k <= count; ++k) {
+    const long i = s.cell_loc[k];
+    c_fprintf(out, "%12.6lf ", i >= 1 && i <= s.cell_count ? s.theta_all[i] : 0.0);
+  }
+  c_fprintf(out, "\n");
+}
+
+void cell_series(FILE* out, const main_var_struct& s, int64_t count, const long* rows,
+                 const long* cols, double (*value)(const main_var_struct&, int64_t)) {
+  if (out == nullptr || rows == nullptr || cols == nullptr) return;
+  location_time(out, s);
+  for (int64_t k = 1; k <= count; ++k) {
+    c_fprintf(out, "%12.6lf ", value(s, cell_at(s, rows[k], cols[k])));
+  }
+  c_fprintf(out, "\n");
+}
+
+void cell_locations(const main_var_struct& s) {
+  if (s.overland_depths != 0 && s.h != nullptr) {
+    cell_series(s.overland_depths_fp, s, s.overland_depth_count, s.overland_depth_row,
+                s.overland_depth_col, [](const main_var_struct& m, int64_t i) { return m.h[i]; });
+  }
+  if (s.overland_wse != 0 && s.h != nullptr && s.elev != nullptr) {
+    cell_series(s.overland_wse_fp, s, s.overland_wse_count, s.overland_wse_row, s.overland_wse_col,
+                [](const main_var_struct& m, int64_t i) { return m.h[i] + m.elev[i]; });
+  }
+  if (s.cum_discharge != 0 && s.qmap_cum != nullptr) {
+    cell_series(s.cum_discharge_fp, s, s.overland_Q_cum_count, s.overland_Q_cum_row,
+                s.overland_Q_cum_col,
+                [](const main_var_struct& m, int64_t i) { return m.qmap_cum[i]; });
+  }
+  if (s.gw_well_level != 0 && s.elevgw != nullptr) {
+    cell_series(s.gw_well_level_fp, s, s.well_location_count, s.well_row, s.well_column,
+                [](const main_var_struct& m, int64_t i) { return m.elevgw[i]; });
+  }
+}
+
+void lake_line(const main_var_struct& s) {
+  if (s.chan_lakes == 0 || !is_open(s.lake_output_fp)) return;
+  FILE* out = s.lake_output_fp;
+  if (s.long_term != 0) {
+    c_fprintf(out, "%4d %2d %2d %2d %2d ", s.current_year, s.current_month, s.current_day,
+              s.current_hour, s.current_minute);
+  } else {
+    c_fprintf(out, "%14.8lf ", s.elapsed_minutes);
+  }
+  const int64_t lakes = std::min<int64_t>(
+      s.num_lakes, static_cast<int64_t>(std::min(s.lake_elev.size(), s.lake_volume.size())) - 1);
+  for (int64_t j = 1; j <= lakes; ++j) {
+    c_fprintf(out, "%9.3lf  %9.3lf ", s.lake_elev[j], s.lake_volume[j]);
+  }
+  c_fprintf(out, "\n");
+}
+
+}  // namespace
+
+void write_sediment_outflows(FILE* out, bool leading_blank, double k, const double* fine,
+                             int64_t fine_count, const double* sand, int64_t sand_held,
+                             int64_t sand_count) {
+  auto value = [out, leading_blank](double v) {
+    if (leading_blank) {
+      c_fprintf(out, " %16.10lf", v);
+    } else {
+      c_fprintf(out, "%16.10lf ", v);
+    }
+  };
+  for (int64_t c = 1; fine != nullptr && c <= fine_count; ++c) value(k * fine[c]);
+  const int64_t last = std::min(sand_count + 1, sand_held - 1);
+  for (int64_t c = 1; sand != nullptr && c <= last; ++c) value(k * sand[c]);
+}
+
+void mainloop_hydrograph_output(main_var_struct& s, err_struct&) {
+  // An interval shorter than one step writes at every pass.
+  const int64_t every = std::max<int64_t>(1, s.hyd_interval_steps);
+  if (s.step_count % every != 0) return;
+  note_missing_outputs(s);
+  if (s.long_term != 0) s.long_term_output_time = long_term_time(s);
+  rates(s);
+  outlet_hydrograph(s);
+  channel_locations(s);
+  soil_moisture_locations(s);
+  cell_locations(s);
+  lake_line(s);
+  if (is_open(s.outlet_hydro_fp)) std::fflush(s.outlet_hydro_fp);
+  if (is_open(s.sig_outlet_hydro_fp)) std::fflush(s.sig_outlet_hydro_fp);
+}

@@ -1,0 +1,189 @@
+// The map output step: at map-output passes, one ESRI ASCII grid file per requested quantity
+// (per-step form) or one step of each requested VUL grid dataset.
+
+#include <string>
+
+#include "c_format.h"
+#include "err_struct.h"
+#include "grid_map_writers.h"
+#include "loop_steps.h"
+#include "model_state.h"
+
+namespace {
+
+using S = main_var_struct;
+
+// Without channel lakes the depth map is the overland depth.
+void GetAllDepths(S& s) {
+  for (int64_t i = 1; i <= s.cell_count; ++i) s.h_dep[i] = s.h[i];
+}
+
+// The recharge since the previous incremental map, computed in place over the previous
+// cumulative values; restore_recharge_base makes them the cumulative values again.
+void recharge_since_last_map(S& s) {
+  for (int64_t i = 1; i <= s.cell_count; ++i)
+    s.gwrechargecalc[i] = s.gwrechage[i] - s.gwrechargecalc[i];
+}
+void restore_recharge_base(S& s) {
+  for (int64_t i = 1; i <= s.cell_count; ++i) s.gwrechargecalc[i] = s.gwrechage[i];
+}
+
+enum class map_values {
+  depth,
+  discharge,
+  cum_discharge,
+  rain,
+  infdep,
+  infrate,
+  moisture,
+  gw_head,
+  recharge_cum,
+  recharge_inc
+};
+
+// One per-step quantity: its switch, folder card, base name, kind text and dataset handle.
+struct map_row {
+  bool (*on)(const S&);
+  const char* (*folder)(const S&);
+  const char* base;
+  const char* kind;
+  gFILE S::*dataset;
+  map_values values;
+};
+
+const double* values_of(const S& s, map_values which) {
+  switch (which) {
+    case map_values::depth:
+      return s.h_dep;
+    case map_values::discharge:
+      return s.qmap;
+    case map_values::cum_discharge:
+      return s.qmap_cum;
+    case map_values::rain:
+      return s.ri;
+    case map_values::infdep:
+      return s.infdep_all;
+    case map_values::infrate:
+      return s.fav;
+    case map_values::moisture:
+      return s.theta_all;
+    case map_values::gw_head:
+      return s.elevgw;
+    case map_values::recharge_cum:
+      return s.gwrechage;
+    case map_values::recharge_inc:
+      return s.gwrechargecalc;
+  }
+  return nullptr;
+}
+
+// Per-step files in table order.
+const map_row kFileRows[] = {
+    {[](const S& s) { return s.depth != 0; },
+     [](const S& s) -> const char* { return s.options.depth_file; }, "depth", "output depth map",
+     &S::depth_map_fp, map_values::depth},
+    {[](const S& s) { return s.discharge != 0; },
+     [](const S& s) -> const char* { return s.options.discharge_file; }, "discharge",
+     "output discharge map", &S::discharge_map_fp, map_values::discharge},
+    {[](const S& s) { return s.cum_discharge_map != 0; },
+     [](const S& s) -> const char* { return s.options.cum_discharge_map_file; },
+     " cumulative discharge", "output summary discharge map", &S::cum_discharge_map_fp,
+     map_values::cum_discharge},
+    {[](const S& s) { return s.dis_rain != 0; },
+     [](const S& s) -> const char* { return s.options.dis_rain_file; }, "rain",
+     "output rainfall map", &S::rain_map_fp, map_values::rain},
+    {[](const S& s) { return s.inf_depth != 0; },
+     [](const S& s) -> const char* { return s.options.inf_depth_file; }, "infdep",
+     "output cumulative infilatration depth map", &S::infiltrated_depth_map_fp, map_values::infdep},
+    {[](const S& s) { return s.rate_of_infil != 0; },
+     [](const S& s) -> const char* { return s.options.rate_of_infil_file; }, "infrate",
+     "output infilatration rate map", &S::infiltration_rate_map_fp, map_values::infrate},
+    {[](const S& s) { return s.surf_moist != 0; },
+     [](const S& s) -> const char* { return s.options.surf_moist_file; }, "smoist",
+     "output surface moisture content", &S::surface_moisture_map_fp, map_values::moisture},
+    {[](const S& s) { return s.gw_output != 0; },
+     [](const S& s) -> const char* { return s.gw_output_file; }, "gw_head",
+     "output groundwater head map", &S::groundwater_head_map_fp, map_values::gw_head},
+    {[](const S& s) { return s.gw_recharge_cum != 0; },
+     [](const S& s) -> const char* { return s.options.gw_recharge_cum_file; }, "gwrechargecum",
+     "output cumulative groundwater recharge map", &S::gw_recharge_cum_map_fp,
+     map_values::recharge_cum},
+    {[](const S& s) { return s.gw_recharge_inc != 0; },
+     [](const S& s) -> const char* { return s.options.gw_recharge_inc_file; }, "gwrechargeinc",
+     "output incremental groundwater recharge map", &S::gw_recharge_inc_map_fp,
+     map_values::recharge_inc},
+};
+
+// Dataset steps in their own order: groundwater head comes before the rainfall.
+constexpr int kDatasetOrder[] = {0, 1, 2, 7, 3, 8, 9, 4, 5, 6};
+
+bool map_pass(const S& s) {
+  // An interval below one step writes at every pass.
+  const int64_t interval = s.map_interval_steps < 1 ? 1 : s.map_interval_steps;
+  return (s.step_count - 1) % interval == 0;
+}
+
+template <typename Write>
+void with_values(S& s, const map_row& row, Write write) {
+  if (row.values == map_values::recharge_inc && s.gwrechargecalc != nullptr &&
+      s.gwrechage != nullptr) {
+    recharge_since_last_map(s);
+    write(values_of(s, row.values));
+    restore_recharge_base(s);
+    return;
+  }
+  write(values_of(s, row.values));
+}
+
+void write_map_files(S& s, err_struct& err) {
+  ++s.map_file_number;
+  const std::string suffix = c_format("%04d.asc", s.map_file_number);
+  for (const map_row& row : kFileRows) {
+    if (!row.on(s)) continue;
+    const std::string folder = row.folder(s);
+    const bool slash = !folder.empty() && folder.back() == '/';
+    const std::string name = slash ? c_format("%s%s.%s", folder, row.base, suffix)
+                                   : c_format("%s%c%s.%s", folder, '/', row.base, suffix);
+    c_printf("opening file %s\n", name);
+    gFILE file(s.rio);
+    if (!file.open(name.c_str(), "w")) {
+      err.message << "Error: Can't open " << row.kind << " file [" << name << "]\n";
+      throw 400;
+    }
+    with_values(s, row, [&](const double* values) {
+      write_grass_map(file, 4, s.mask, s.map_north, s.map_south, s.map_east, s.map_west,
+                      s.grid_rows, s.grid_cols, values, s.grid_size);
+    });
+    file.close();
+  }
+}
+
+void write_dataset_steps(S& s) {
+  for (const int index : kDatasetOrder) {
+    const map_row& row = kFileRows[index];
+    gFILE& file = s.*row.dataset;
+    if (!row.on(s) || file == nullptr) continue;
+    with_values(s, row, [&](const double* values) {
+      write_VUL_map(file, s.elapsed_minutes, s.grid_rows, s.grid_cols, s.mask, values,
+                    s.map_dataset_binary);
+    });
+  }
+}
+
+}  // namespace
+
+void mainloop_write_maps(main_var_struct& s, err_struct& err) {
+  if (!map_pass(s)) return;
+  if (s.h_dep != nullptr && s.h != nullptr) GetAllDepths(s);
+  if (s.maps_per_step != 0) {
+    write_map_files(s, err);
+  } else if (s.map_dataset != 0) {
+    write_dataset_steps(s);
+  }
+  for (auto& datasets : s.con_map_datasets) {
+    for (auto& dataset : datasets) {
+      if (dataset) dataset->write_ts(s.elapsed_minutes);
+    }
+  }
+  if (s.options.snow_temp != 0) s.snow_temperature.write_ts(s.elapsed_minutes);
+}

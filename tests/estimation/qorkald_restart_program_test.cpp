@@ -1,0 +1,189 @@
+// qorkald stopped or killed during an estimation and resumed with /r, /s or /j: the resumed run
+// ends with the parameters and the model-call total of a run that went through.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/program_runner.h"
+#include "driver_program_fixture.h"
+#include "estimation_fixture.h"
+#include "run_manager_fixture.h"
+
+#ifdef QORKALD_BIN
+
+namespace kald::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Exponential decay y = c e^(-k t), t = 0..5, fitted to exact points over six iterations, with
+// serial lambdas so that every run of it is repeatable. The model stops or kills the master
+// once its call count reaches the number in ../trigger.
+class QorkaldRestart : public QorkaldDriver {
+ protected:
+  void write_decay_case() const {
+    const Lines control = {"kcf",
+                           "* control data",
+                           "restart estimation",
+                           "2 6 1 0 1",
+                           "1 1 double point",
+                           "10.0 2.0 0.3 0.03 10",
+                           "5.0 5.0 0.001",
+                           "0.1",
+                           "6 0.0 3 30 0.0 3",
+                           "1 1 1",
+                           "* parameter groups",
+                           "g1 relative 0.01 0.0 always_3 2.0 parabolic",
+                           "* parameter data",
+                           "c log factor 10.0 0.1 100.0 g1 1.0 0.0",
+                           "k log factor 0.5 0.001 10.0 g1 1.0 0.0",
+                           "* observation groups",
+                           "obsgp",
+                           "* observation data",
+                           "y0 5 1.0 obsgp",
+                           "y1 3.704091103 1.0 obsgp",
+                           "y2 2.74405818 1.0 obsgp",
+                           "y3 2.032848299 1.0 obsgp",
+                           "y4 1.50597106 1.0 obsgp",
+                           "y5 1.115650801 1.0 obsgp",
+                           "* model command line",
+                           "sh model.sh",
+                           "* model input/output",
+                           "in.tpl in.dat",
+                           "out.ins out.dat"};
+    for (const fs::path& dir : {m(), s()}) {
+      fs::create_directories(dir);
+      write_lines((dir / "case.kld").string(), control);
+      write_lines((dir / "in.tpl").string(),
+                  {"ktf $", "$c                    $ $k                    $"});
+      write_lines((dir / "out.ins").string(),
+                  {"kif @", "l1 !y0!", "l1 !y1!", "l1 !y2!", "l1 !y3!", "l1 !y4!", "l1 !y5!"});
+      write_model(dir, "model.sh",
+                  triggered_model("awk '{ for (t = 0; t <= 5; t++) printf \"%.17g\\n\", "
+                                  "$1 * exp(-$2 * t) }' in.dat > out.dat"));
+    }
+    write_lines((m() / "case.rmf").string(), {"x", "1 0 0 0"});
+  }
+
+  // The master with `args` and a fresh slave; `trigger` (when not empty) for the model.
+  Outcome run(const std::string& args, const std::string& trigger = "") const {
+    fs::remove_all(s() / "calls.log");
+    if (!trigger.empty()) write_lines((folder_ / "trigger").string(), {trigger});
+    const int port = free_loopback_port();
+    std::vector<std::string> all = {"case"};
+    if (!args.empty()) all.push_back(args);
+    all.insert(all.end(), {"/h", ":" + std::to_string(port)});
+    background_program master(m(), all);
+    write_lines((folder_ / "master.pid").string(), {std::to_string(master.pid())});
+    master.close_input();
+    background_program slave(s(), {"case", "/h", "127.0.0.1:" + std::to_string(port)});
+    Outcome o;
+    o.master = master.wait();
+    o.slave = slave.wait();
+    o.out = master.out();
+    return o;
+  }
+
+  std::string par() const { return read_file((m() / "case.par").string()); }
+
+  // The uninterrupted run: its parameter file, its total line and its slave's model calls.
+  void run_through() {
+    write_decay_case();
+    const Outcome o = run("");
+    ASSERT_EQ(o.master, 0) << o.out;
+    through_par_ = par();
+    through_total_ = total_calls(record());
+    through_calls_ = calls();
+    ASSERT_FALSE(through_total_.empty());
+    fs::remove_all(m());
+    fs::remove_all(s());
+    write_decay_case();
+  }
+
+  std::string through_par_;
+  std::string through_total_;
+  int through_calls_ = 0;
+};
+
+TEST_F(QorkaldRestart, FinishedRunLeavesTheEndMarkAndRefusesRestart) {
+  write_decay_case();
+  const Outcome o = run("");
+  ASSERT_EQ(o.master, 0) << o.out;
+  const std::string rst = read_file((m() / "case.rst").string());
+  ASSERT_EQ(rst.size(), 36u);
+  std::int32_t v[9];
+  std::memcpy(v, rst.data(), 36);
+  const std::int32_t wanted[9] = {28, -6, 2, 0, 0, 0, 0, 1, 28};
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(v[k], wanted[k]) << k;
+  EXPECT_TRUE(fs::exists(m() / "case.jst"));
+  EXPECT_TRUE(fs::exists(m() / "case.jac"));
+
+  const auto r = program_runner::run(m(), QORKALD_BIN, "case /r /h :0");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(through_frame(r.out).ends_with(
+      framed("Cannot restart: previous KALD run was not halted prematurely.")))
+      << r.out;
+}
+
+TEST_F(QorkaldRestart, StoppedRunResumedWithRestartSwitchEndsAsTheUninterruptedRun) {
+  run_through();
+  const Outcome stopped = run("", std::to_string(through_calls_ / 2) + " stop");
+  ASSERT_EQ(stopped.master, 0) << stopped.out;
+  EXPECT_FALSE(in_order(record(), {"    Optimisation complete: optimisation iteration limit of   "
+                                   "6 realized."}));
+  Lines before = record();
+  std::string last_header;
+  for (const std::string& line : before)
+    if (line.starts_with(" OPTIMISATION ITERATION NO.")) last_header = line;
+
+  const Outcome resumed = run("/r");
+  ASSERT_EQ(resumed.master, 0) << resumed.out;
+  EXPECT_EQ(par(), through_par_);
+  EXPECT_EQ(total_calls(record()), through_total_);
+  const Lines rec = record();
+  EXPECT_TRUE(in_order(Lines(rec.begin() + static_cast<std::ptrdiff_t>(before.size()), rec.end()),
+                       {"", "", std::string(30, ' ') + ".....RESTART.....", last_header}));
+}
+
+TEST_F(QorkaldRestart, KilledMasterResumesFromTheRunResultsOfItsBatch) {
+  run_through();
+  // Killed during the second derivative run of iteration 1.
+  for (const std::string sw : {"/s", "/r"}) {
+    SCOPED_TRACE(sw);
+    fs::remove_all(m());
+    write_decay_case();
+    (void)run("", "3 kill");
+    const Outcome resumed = run(sw);
+    ASSERT_EQ(resumed.master, 0) << resumed.out;
+    EXPECT_EQ(par(), through_par_);
+    EXPECT_EQ(total_calls(record()), through_total_);
+    // /s takes the first derivative run back from case.prf; /r repeats the initial run only.
+    EXPECT_EQ(calls(), through_calls_ - (sw == "/s" ? 2 : 1));
+  }
+}
+
+TEST_F(QorkaldRestart, JacobianRestartTakesTheSavedJacobian) {
+  run_through();
+  // Stopped at the first lambda trial of iteration 1, after four derivative runs.
+  (void)run("", "6 stop");
+  const Outcome resumed = run("/j");
+  ASSERT_EQ(resumed.master, 0) << resumed.out;
+  EXPECT_TRUE(in_order(split(resumed.out), {"    Jacobian already calculated."}));
+  EXPECT_TRUE(in_order(rmr(), {"    Jacobian already calculated."}));
+  EXPECT_TRUE(in_order(
+      record(), {"", "", std::string(14, ' ') + ".....RESTART: UPGRADING PARAMETERS AGAIN....."}));
+  EXPECT_EQ(calls(), through_calls_ - 5);
+  EXPECT_EQ(par(), through_par_);
+  EXPECT_EQ(total_calls(record()), through_total_);
+}
+
+}  // namespace
+}  // namespace kald::testing
+
+#endif

@@ -1,0 +1,209 @@
+#include "regularisation_weight_adjustment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "build_variant.h"
+#include "estimation_fixture.h"
+#include "kalddata.h"
+#include "unit_table.h"
+
+namespace kald::testing {
+namespace {
+
+// Two parameters; measurement rows in group 1, then regularisation rows (prior information) in
+// the groups given; the Jacobian rows and weights as given.
+class WeightAdjustmentTest : public WorkingFolderTest {
+ protected:
+  DriverState state;
+
+  void set_case(const std::vector<std::vector<double>>& measurement,
+                const std::vector<std::vector<double>>& regularisation,
+                const std::vector<double>& reg_weights, const std::vector<int>& reg_groups) {
+    reset_estimation_state();
+    KaldData& d = kalddata;
+    d.npar = d.nespar = 2;
+    d.nobs = static_cast<int>(measurement.size());
+    d.nprior = static_cast<int>(regularisation.size());
+    d.nxrow = d.nobs + d.nprior;
+    d.nobsgp = 3;
+    d.maxcompdim = 1;
+    d.wfmin = 1.0e-10;
+    d.wfmax = 1.0e10;
+    ASSERT_TRUE(kald_allocate(d.itrans, 1, 2, 0));
+    ASSERT_TRUE(kald_allocate(d.owght, 1, d.nxrow, 1.0));
+    ASSERT_TRUE(kald_allocate(d.nobgnm, 1, d.nxrow, 1));
+    ASSERT_TRUE(kald_allocate(d.x, d.nxrow, 2, 0.0));
+    ASSERT_TRUE(kald_allocate(d.obgnme, 1, 3));
+    d.obgnme(1) = "obsgp";
+    d.obgnme(2) = "regul1";
+    d.obgnme(3) = "regul2";
+    for (int i = 1; i <= d.nxrow; ++i) {
+      const bool reg = i > d.nobs;
+      const auto k = static_cast<std::size_t>(reg ? i - d.nobs - 1 : i - 1);
+      const std::vector<double>& row = reg ? regularisation[k] : measurement[k];
+      d.x(i, 1) = row[0];
+      d.x(i, 2) = row[1];
+      if (reg) {
+        d.owght(i) = reg_weights[k];
+        d.nobgnm(i) = reg_groups[k];
+      }
+    }
+    state.regularisation_group_flag = {0, 1, 1};
+    ASSERT_EQ(kald_units().open(d.irec, "case.rec", FileAction::write), 0);
+  }
+  void TearDown() override {
+    kald_units().close(kalddata.irec);
+    WorkingFolderTest::TearDown();
+  }
+  double weight(int reg_row) const { return kalddata.owght(kalddata.nobs + reg_row); }
+  double regularisation_sum() const {
+    double s = 0.0;
+    for (int r = kalddata.nobs + 1; r <= kalddata.nxrow; ++r) s += kalddata.owght(r);
+    return s;
+  }
+};
+
+// Group 1 ("regul1"): rows (1,0) weight 1 and (0,1) weight 4; group 2: one row of weight 1.
+struct GroupCase {
+  int iregadj;
+  int iteration;
+  std::vector<double> weak_row;
+  std::vector<double> expected;  // the three regularisation weights after the adjustment
+};
+
+TEST_F(WeightAdjustmentTest, GroupsAreBalancedAgainstTheStrongest) {
+  const std::vector<GroupCase> cases = {
+      // S1 = sqrt(1) + sqrt(4) = 3, S2 = sqrt(2): ratio 9/2.
+      {1, 1, {1.0, 1.0}, {1.0, 4.0, 4.5}},
+      // S2 = 0.1: ratio 900 in the first iteration, cut to 10 later.
+      {1, 1, {0.1, 0.0}, {1.0, 4.0, 900.0}},
+      {1, 2, {0.1, 0.0}, {1.0, 4.0, 10.0}},
+      // Square-root weights only: S1 = 3, S2 = 1, whatever the sensitivities.
+      {2, 1, {0.1, 0.0}, {1.0, 4.0, 9.0}},
+      // IREGADJ 3: the ratio of IREGADJ 1, then the reference weights sqrt(w) scaled to mean 1
+      // (1, 2, 1 times 3/4).
+      {3, 1, {1.0, 1.0}, {0.75, 6.0, 3.375}},
+  };
+  for (const GroupCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "IREGADJ " << c.iregadj << " iteration " << c.iteration);
+    set_case({{1.0, 2.0}}, {{1.0, 0.0}, {0.0, 1.0}, c.weak_row}, {1.0, 4.0, 1.0}, {2, 2, 3});
+    kalddata.iregadj = c.iregadj;
+    state.iteration_number = c.iteration;
+    store_reference_weights(state);
+    ASSERT_EQ(adjust_regularisation_groups(state), 0);
+    for (int r = 1; r <= 3; ++r) EXPECT_NEAR(weight(r), c.expected[r - 1], 1e-12) << r;
+    EXPECT_EQ(kalddata.owght(1), 1.0);  // measurement rows untouched
+  }
+}
+
+TEST_F(WeightAdjustmentTest, GroupAdjustmentRecordsTheSquareRootOfEachRatio) {
+  set_case({{1.0, 2.0}}, {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}, {1.0, 4.0, 1.0}, {2, 2, 3});
+  kalddata.iregadj = 1;
+  state.iteration_number = 1;
+  ASSERT_EQ(adjust_regularisation_groups(state), 0);
+  kald_units().close(kalddata.irec);
+  EXPECT_EQ(read_lines("case.rec"),
+            (Lines{"", "    Regularisation weights adjustment....",
+                   "    Group Name    Weights adjustment ratio from previous iteration",
+                   "     regul1          1.00000    ", "     regul2          2.12132    "}));
+}
+
+// Measurement Jacobian diag(1, 1e-5): only the first parameter direction is well determined.
+class SubspaceEnhancementTest : public WeightAdjustmentTest {
+ protected:
+  void set_subspace_case(int iregadj, double ratio, std::vector<double> reg_weights = {1, 1, 1}) {
+    set_case({{1.0, 0.0}, {0.0, 1.0e-5}}, {{2.0, 0.0}, {0.0, 3.0}, {1.0, 0.5}}, reg_weights,
+             {2, 2, 3});
+    KaldData& d = kalddata;
+    d.iregadj = iregadj;
+    d.noptregadj = 1;
+    d.regweightrat = ratio;
+    d.regsingthresh = 1.0 / std::sqrt(1.0e-4);
+    state.iteration_number = 1;
+    state.reg_weight_factor = 3.0;
+    store_reference_weights(state);
+  }
+};
+
+TEST_F(SubspaceEnhancementTest, RowsInsideTheRetainedSubspaceKeepUnitWeightUnderIregadj5) {
+  set_subspace_case(5, 4.0);
+  ASSERT_EQ(enhance_regularisation_subspace(state), 0);
+  // Row 1 lies in the retained direction (F = 1), row 2 outside it (F = 0), row 3 mostly in
+  // it (F = 0.8): weights 1, 16, 1 before the scaling to the factor 1.
+  EXPECT_NEAR(weight(1), 1.0 / 18.0, 1e-12);
+  EXPECT_NEAR(weight(2), 16.0 / 18.0, 1e-12);
+  EXPECT_NEAR(weight(3), 1.0 / 18.0, 1e-12);
+  EXPECT_NEAR(regularisation_sum(), 1.0, 1e-12);
+  // The factor in force is saved and reset to 1 within the bounds.
+  EXPECT_EQ(state.last_recalc_weight_factor, 3.0);
+  EXPECT_EQ(state.reg_weight_factor, 1.0);
+  // The next enhancement scales to the saved factor.
+  ASSERT_EQ(enhance_regularisation_subspace(state), 0);
+  EXPECT_NEAR(regularisation_sum(), 3.0, 1e-12);
+}
+
+TEST_F(SubspaceEnhancementTest, SpreadMapsRootWeightsOntoTheGivenRatio) {
+  for (const double ratio : {10.0, -10.0}) {
+    SCOPED_TRACE(ratio);
+    set_subspace_case(4, ratio);
+    ASSERT_EQ(enhance_regularisation_subspace(state), 0);
+    // Row 1 inside (smallest weight), row 2 outside (largest), row 3 between.
+    const double low = std::sqrt(weight(1));
+    const double high = std::sqrt(weight(2));
+    EXPECT_NEAR(high / low, std::fabs(ratio), 1e-9);
+    EXPECT_GT(weight(3), weight(1));
+    EXPECT_LT(weight(3), weight(2));
+    EXPECT_NEAR(regularisation_sum(), 1.0, 1e-12);
+    kald_units().close(kalddata.irec);
+  }
+}
+
+TEST_F(SubspaceEnhancementTest, RowWithZeroReferenceWeightStaysZero) {
+  set_subspace_case(5, 4.0, {1.0, 0.0, 1.0});
+  ASSERT_EQ(enhance_regularisation_subspace(state), 0);
+  EXPECT_EQ(weight(2), 0.0);
+  EXPECT_NEAR(weight(1), 0.5, 1e-12);  // rows 1 and 3 both inside: equal weights
+  EXPECT_NEAR(weight(3), 0.5, 1e-12);
+}
+
+TEST_F(SubspaceEnhancementTest, EnhancementRunsEveryNoptregadjIterations) {
+  set_subspace_case(4, 10.0);
+  kalddata.noptregadj = 3;
+  std::vector<int> due;
+  for (int n = 1; n <= 7; ++n) {
+    state.iteration_number = n;
+    if (subspace_enhancement_due(state)) due.push_back(n);
+  }
+  EXPECT_EQ(due, (std::vector<int>{1, 4, 7}));
+}
+
+// The MPI build announces the enhancement in its own wording.
+TEST_F(SubspaceEnhancementTest, AnnouncementFollowsTheBuildVariant) {
+  const struct {
+    BuildVariant variant;
+    const char* line;
+  } rows[] = {
+      {BuildVariant::serial, "    Undertaking Tikhonov regularisation subspace enhancement...."},
+      {BuildVariant::mpi, "    Undertaking Tikhonov regularisation subspace enhancment...."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    set_subspace_case(5, 4.0);
+    set_build_variant(row.variant);
+    const std::int32_t flag = enhance_regularisation_subspace(state);
+    set_build_variant(BuildVariant::serial);
+    ASSERT_EQ(flag, 0);
+    ASSERT_EQ(kald_units().close(kalddata.irec), 0);
+    const Lines record = read_lines("case.rec");
+    ASSERT_GE(record.size(), 2u);
+    EXPECT_EQ(record[0], "");
+    EXPECT_EQ(record[1], row.line);
+  }
+}
+
+}  // namespace
+}  // namespace kald::testing

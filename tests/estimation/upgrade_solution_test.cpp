@@ -1,0 +1,192 @@
+#include "upgrade_solution.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "compressed_jacobian.h"
+#include "lapack.h"
+#include "straight_line_fixture.h"
+#include "upgrade_fixture.h"
+
+namespace kald::testing {
+namespace {
+
+// Three parameters over six unequally weighted observations, full column rank.
+class UpgradeSolutionTest : public UpgradeCaseTest {
+ protected:
+  void SetUp() override {
+    UpgradeCaseTest::SetUp();
+    set_case({{1, 0, 2}, {1, 1, 0}, {1, 2, 1}, {1, 3, -1}, {1, 4, 0.5}, {1, 5, 3}},
+             {2.0, 3.1, 5.2, 6.8, 9.1, 13.0}, {1.0, 2.0, 0.5, 1.5, 1.0, 3.0}, {0.5, 0.5, 0.5});
+  }
+
+  std::vector<double> solve(double lambda) {
+    std::int32_t flag = 0;
+    EXPECT_EQ(form_upgrade_system(state_, opt_, false, flag), FormOutcome::formed);
+    EXPECT_EQ(solve_upgrade(state_, opt_, lambda, 1, false, flag), SolveOutcome::solved);
+    EXPECT_EQ(flag, 0);
+    return opt_.system.update;
+  }
+};
+
+TEST_F(UpgradeSolutionTest, CholeskyAtLambdaZeroGivesTheLeastSquaresStep) {
+  const std::vector<double> best = least_squares();
+  const std::vector<double> u = solve(0.0);
+  for (int p = 1; p <= 3; ++p) {
+    EXPECT_NEAR(kalddata.pval(p) + u[p - 1], best[p - 1], 1e-10) << "parameter " << p;
+  }
+  kald_units().close(kalddata.icnd);
+  const Lines cnd = read_lines("case.cnd");
+  ASSERT_EQ(cnd.size(), 4u);
+  EXPECT_EQ(cnd[2], " CURRENT VALUE OF MARQUARDT LAMBDA =     0.00    ");
+  EXPECT_EQ(cnd[3].substr(0, 37), "           MATRIX CONDITION NUMBER = ");
+}
+
+TEST_F(UpgradeSolutionTest, MarquardtLambdaShortensTheStepTowardsTheGradient) {
+  const std::vector<double> gauss_newton = solve(0.0);
+  const std::vector<double> damped = solve(100.0);
+  double n0 = 0.0, n1 = 0.0, descent = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    n0 += gauss_newton[i] * gauss_newton[i];
+    n1 += damped[i] * damped[i];
+    descent += damped[i] * opt_.system.gradient[i];
+  }
+  EXPECT_LT(n1, n0);
+  EXPECT_LT(descent, 0.0);  // still downhill
+}
+
+TEST_F(UpgradeSolutionTest, SvdRoutesAndLsqrAgreeWithCholeskyAtFullRank) {
+  const std::vector<double> cholesky = solve(0.0);
+  KaldData& d = kalddata;
+  d.eigthresh = 0.0;
+  d.lsqr_atol = d.lsqr_btol = 1e-15;
+  d.lsqr_conlim = 0.0;
+  d.lsqr_itnlim = 100;
+  ASSERT_EQ(kald_units().open(d.isdf, "case.svd", FileAction::write), 0);
+  struct route {
+    int svdmode, lsqrmode;
+  };
+  for (const route r : {route{1, 0}, route{2, 0}, route{0, 1}}) {
+    d.svdmode = r.svdmode;
+    d.lsqrmode = r.lsqrmode;
+    d.rlambda1 = 0.0;
+    const std::vector<double> u = solve(0.0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(u[i], cholesky[i], 1e-10) << "svdmode " << r.svdmode << " lsqr " << r.lsqrmode;
+    }
+  }
+}
+
+TEST_F(UpgradeSolutionTest, MaxsingOneKeepsOnlyTheTopEigendirection) {
+  KaldData& d = kalddata;
+  // The top eigenvector v of J'QJ, computed independently; the step is v (v . g') / e.
+  std::vector<double> normal(9, 0.0);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      for (int k = 1; k <= d.nobs; ++k)
+        normal[(j - 1) * 3 + i - 1] += d.owght(k) * d.x(k, i) * d.x(k, j);
+  std::vector<double> g(3, 0.0);
+  for (int i = 1; i <= 3; ++i)
+    for (int k = 1; k <= d.nobs; ++k)
+      g[i - 1] += d.x(k, i) * d.owght(k) * (d.oval(k) - state_.modval(k));
+  std::vector<double> e(3), work(64);
+  int n = 3, lwork = 64, info = 0;
+  dsyev_("V", "U", &n, normal.data(), &n, e.data(), work.data(), &lwork, &info, 1, 1);
+  ASSERT_EQ(info, 0);
+  const double* v = &normal[6];  // eigenvalues ascend: the last column is the top direction
+  const double projection = v[0] * g[0] + v[1] * g[1] + v[2] * g[2];
+  ASSERT_EQ(kald_units().open(d.isdf, "case.svd", FileAction::write), 0);
+  d.maxsing = 1;
+  d.eigthresh = 0.0;
+  for (const int mode : {1, 2}) {
+    d.svdmode = mode;
+    d.rlambda1 = 0.0;
+    const std::vector<double> u = solve(0.0);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(u[i], v[i] * projection / e[2], 1e-10) << "svdmode " << mode;
+  }
+  kald_units().close(d.isdf);
+  const Lines svd = read_lines("case.svd");
+  EXPECT_TRUE(has_line(svd, " SINGULAR VALUES:-"));
+  EXPECT_TRUE(has_line(svd, " Number of singular values used in solution = 1"));
+}
+
+TEST_F(UpgradeSolutionTest, ParameterWithoutEffectGetsScaleZeroAndNoUpgrade) {
+  KaldData& d = kalddata;
+  for (int k = 1; k <= d.nobs; ++k) d.x(k, 3) = 0.0;
+  model_outputs(state_.modval);
+  const std::vector<double> u = solve(0.0);
+  EXPECT_EQ(opt_.system.scale[2], 0.0);
+  EXPECT_EQ(opt_.system.no_effect_count, 1);
+  EXPECT_EQ(u[2], 0.0);
+  const std::vector<double> best = [&] {
+    d.npar = d.nespar = 2;  // the same problem without the third parameter
+    std::vector<double> b = least_squares();
+    d.npar = d.nespar = 3;
+    return b;
+  }();
+  for (int p = 1; p <= 2; ++p) EXPECT_NEAR(d.pval(p) + u[p - 1], best[p - 1], 1e-10);
+}
+
+TEST_F(UpgradeSolutionTest, ZeroGradientAndFrozenParametersEndTheForming) {
+  KaldData& d = kalddata;
+  std::int32_t flag = 0;
+  for (int p = 1; p <= 3; ++p) d.itrans(p) = -2000000;
+  EXPECT_EQ(form_upgrade_system(state_, opt_, false, flag), FormOutcome::no_free_parameter);
+  for (int p = 1; p <= 3; ++p) d.itrans(p) = 0;
+  for (int k = 1; k <= d.nobs; ++k) d.oval(k) = state_.modval(k);
+  EXPECT_EQ(form_upgrade_system(state_, opt_, false, flag), FormOutcome::gradient_zero);
+  kald_units().close(d.irec);
+  EXPECT_TRUE(
+      has_line(read_lines("case.rec"), "       phi gradient zero in non-frozen parameter space"));
+}
+
+TEST_F(UpgradeSolutionTest, CompressedJacobianGivesTheSameUpgradeAsTheFullOne) {
+  KaldData& d = kalddata;
+  d.x(2, 3) = 0.0;  // a zero that the store leaves out
+  model_outputs(state_.modval);
+  const std::vector<double> full = solve(1.0);
+  const int capacity = d.nxrow * d.nespar + 1;
+  d.maxcompdim = capacity;
+  ASSERT_TRUE(kald_allocate(d.xc, 1, capacity, 0.0));
+  ASSERT_TRUE(kald_allocate(d.ixc, 1, capacity, 0));
+  for (int j = 1; j <= d.nespar; ++j) {
+    for (int i = 1; i <= d.nxrow; ++i) {
+      std::int32_t ifail = -1;
+      store_value_(ifail, d.ncompdim, d.xc, d.ixc, d.x(i, j), i, j);
+      ASSERT_EQ(ifail, 0);
+    }
+  }
+  int nonzero = 0;
+  for (int j = 1; j <= d.nespar; ++j)
+    for (int i = 1; i <= d.nxrow; ++i) nonzero += d.x(i, j) != 0.0 ? 1 : 0;
+  ASSERT_EQ(d.ncompdim, nonzero);
+  const std::vector<double> compressed = solve(1.0);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(compressed[i], full[i], 1e-12);
+}
+
+TEST(SkipComp, FindsOnlyLambdasOfAFinishedParallelBatch) {
+  const std::vector<double> batch{10.0, 5.0, 20.0};
+  struct row {
+    int setting, parallel, preparing, done, size;
+    double lambda;
+    int expected;
+  };
+  for (const row r :
+       {row{-3, 1, 0, 1, 3, 20.0, 1}, row{-3, 1, 0, 1, 3, 20.0001, 1},
+        row{-3, 1, 0, 1, 3, 20.01, 0}, row{-3, 1, 0, 1, 2, 20.0, 0}, row{-3, 1, 0, 1, 0, 10.0, 0},
+        row{-3, 1, 0, 1, 3, 0.0, 0}, row{0, 1, 0, 1, 3, 10.0, 0}, row{-3, 0, 0, 1, 3, 10.0, 0},
+        row{-3, 1, 1, 1, 3, 10.0, 0}, row{-3, 1, 0, 0, 3, 10.0, 0}}) {
+    std::int32_t skip = -1;
+    skip_comp_(skip, 0, r.setting, r.parallel, r.preparing, r.done, r.size, r.lambda, batch);
+    EXPECT_EQ(skip, r.expected) << "lambda " << r.lambda << " size " << r.size;
+  }
+  std::int32_t skip = -1;
+  skip_comp_(skip, 0, -3, 1, 0, 1, 3, 10.0, {});
+  EXPECT_EQ(skip, 0);
+}
+
+}  // namespace
+}  // namespace kald::testing

@@ -1,0 +1,217 @@
+// The energy balance and the evapotranspiration rates, checked against the worked noon and
+// midnight examples and against the balance they solve.
+
+#include "evapotranspiration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "allocators.h"
+#include "model_state.h"
+#include "replace_io.h"
+
+namespace {
+
+constexpr long kCells = 2;
+
+class EvapoTransTest : public ::testing::Test {
+ protected:
+  replace_io rio_;
+  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
+  et_station noon_;
+
+  void SetUp() override {
+    main_var_struct& s = *s_;
+    s.cell_count = kCells;
+    s.basin_latitude = 40.0;
+    for (double** a : {&s.alb, &s.Ts, &s.fTs, &s.pot_et, &s.pot_aet, &s.sox, &s.soy, &s.h,
+                       &s.snowdepth_m, &s.veg, &s.Kt, &s.Rs}) {
+      d_alloc(a, kCells, "et");
+    }
+    for (long c = 1; c <= kCells; ++c) s.alb[c] = 0.2;
+    // 29.92 inHg, 40 %, 1 tenth, 10 knots, 80 F, direct 600 and diffuse 200 W/m2.
+    noon_.pressure = 1013.25;
+    noon_.humidity = 40.0;
+    noon_.cloud_cover = 1.0;
+    noon_.wind = 5.14444;
+    noon_.temperature = (80.0 - 32.0) * 0.5555555555555556;
+    noon_.direct = 600.0;
+    noon_.diffuse = 200.0;
+    noon_.year = 2005;
+    noon_.month = 6;
+    noon_.day = 1;
+    noon_.hour = 12;
+    noon_.record_count = 3;
+  }
+  void penman(double height, double transmission, double resistance) {
+    main_var_struct& s = *s_;
+    s.et_calc_penman = 1;
+    for (long c = 1; c <= kCells; ++c) {
+      s.veg[c] = height;
+      s.Kt[c] = transmission;
+      s.Rs[c] = resistance;
+    }
+  }
+  double per_hour(const double* rate) const { return rate[1] * 3600.0; }
+  double celsius() const { return s_->Ts[1] - 273.15; }
+};
+
+TEST_F(EvapoTransTest, DeardorffNoonExampleBalancesAtTheGroundTemperature) {
+  main_var_struct& s = *s_;
+  EXPECT_DOUBLE_EQ(evapo_trans(s, noon_), noon_.temperature);
+  EXPECT_NEAR(celsius(), 27.24, 0.005);
+  EXPECT_NEAR(per_hour(s.pot_et), 0.07518, 0.000005);
+  EXPECT_DOUBLE_EQ(s.pot_et[1], s.pot_aet[1]);
+  EXPECT_DOUBLE_EQ(s.pot_et[2], s.pot_et[1]);
+  // At convergence latent + sensible + ground (a third of sensible) equal the net radiation:
+  // the remaining ground heat flux is then a third of the sensible flux.
+  const double rho_a = 3.486 * 101.325 / (noon_.temperature + 275.0);
+  const double sensible =
+      1.013 * rho_a * 0.0025 * 5.14444 * (s.Ts[1] - (noon_.temperature + 273.15));
+  EXPECT_NEAR(s.fTs[1], sensible / 3.0, 1e-5);
+}
+
+TEST_F(EvapoTransTest, DeardorffMidnightRunsOnLongWaveAlone) {
+  main_var_struct& s = *s_;
+  et_station night = noon_;
+  night.hour = 0;
+  night.humidity = 60.0;
+  night.cloud_cover = 4.0;
+  night.temperature = (68.0 - 32.0) * 0.5555555555555556;
+  night.direct = 0.0;
+  night.diffuse = 0.0;
+  evapo_trans(s, night);
+  EXPECT_NEAR(celsius(), 14.29, 0.005);
+  EXPECT_NEAR(per_hour(s.pot_et), 0.007774, 0.0000005);
+  // Neither measured nor clear-sky light reaches the ground at night.
+  night.direct = 9999.0;
+  s.Ts[1] = s.Ts[2] = 0.0;
+  evapo_trans(s, night);
+  EXPECT_NEAR(per_hour(s.pot_et), 0.007774, 0.0000005);
+}
+
+TEST_F(EvapoTransTest, PenmanMonteithNoonExample) {
+  penman(0.3, 0.8, 80.0);
+  main_var_struct& s = *s_;
+  evapo_trans(s, noon_);
+  EXPECT_NEAR(per_hour(s.pot_et), 0.09066, 0.000005);
+  EXPECT_NEAR(per_hour(s.pot_aet), 0.05434, 0.000005);
+  EXPECT_NEAR(celsius(), 25.94, 0.005);
+}
+
+TEST_F(EvapoTransTest, PenmanMonteithWithoutWindGivesEqualRates) {
+  penman(0.3, 0.8, 80.0);
+  noon_.wind = 0.0;
+  evapo_trans(*s_, noon_);
+  EXPECT_GT(s_->pot_et[1], 0.0);
+  EXPECT_DOUBLE_EQ(s_->pot_et[1], s_->pot_aet[1]);
+}
+
+TEST_F(EvapoTransTest, StoredGroundTemperatureIsKeptAfterTheFirstStep) {
+  main_var_struct& s = *s_;
+  noon_.record_count = 4;
+  s.Ts[1] = s.Ts[2] = 290.0;
+  evapo_trans(s, noon_);
+  // Newton's method reaches the same root from another start.
+  EXPECT_NEAR(celsius(), 27.24, 0.005);
+}
+
+TEST_F(EvapoTransTest, SnowStopsEvaporationAndCapsTheGroundAtFreezing) {
+  main_var_struct& s = *s_;
+  s.snowdepth_m[1] = 0.5;
+  evapo_trans(s, noon_);
+  EXPECT_EQ(s.pot_et[1], 0.0);
+  EXPECT_EQ(s.pot_aet[1], 0.0);
+  EXPECT_LE(s.Ts[1], 273.15);
+  EXPECT_GT(s.pot_et[2], 0.0);
+}
+
+TEST_F(EvapoTransTest, PondedWaterTakesTheWaterAlbedo) {
+  main_var_struct& s = *s_;
+  s.h[1] = 0.002;
+  evapo_trans(s, noon_);
+  // Albedo 0.08 instead of 0.2 warms the ponded cell and raises its rate.
+  EXPECT_GT(s.Ts[1], s.Ts[2]);
+  EXPECT_GT(s.pot_et[1], s.pot_et[2]);
+}
+
+TEST_F(EvapoTransTest, CloudCoverAboveOneIsCappedWithAWarningPerCell) {
+  noon_.cloud_cover = 12.0;
+  testing::internal::CaptureStdout();
+  evapo_trans(*s_, noon_);
+  const std::string warning =
+      "WARNING: Cloud cover > 1.0 in evapo_trans.c - possible problem with hmet file ";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), warning + warning);
+}
+
+TEST_F(EvapoTransTest, NegativeTransmissionWarnsAndCountsAsOne) {
+  penman(0.3, -0.1, 80.0);
+  testing::internal::CaptureStdout();
+  evapo_trans(*s_, noon_);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("You have a vegetation transmission coefficient of 0.0 in cell 1 \n"),
+            std::string::npos);
+  EXPECT_NE(out.find("Your vegetation transmission coefficient for cell 2 is less than zero, "
+                     "this is not allowed \n"),
+            std::string::npos);
+  const double warmed = s_->Ts[1];
+  penman(0.3, 1.0, 80.0);
+  evapo_trans(*s_, noon_);
+  EXPECT_NEAR(s_->Ts[1], warmed, 1e-9);
+}
+
+TEST_F(EvapoTransTest, DirectRadiationOf9999SelectsTheClearSkyBeam) {
+  main_var_struct& s = *s_;
+  noon_.direct = 9998.0;
+  evapo_trans(s, noon_);
+  const double measured = s.Ts[1];
+  noon_.direct = 9999.0;
+  noon_.record_count = 3;
+  evapo_trans(s, noon_);
+  // The clear-sky beam (about 800 W/m2) is far weaker than 9998 taken as measured.
+  EXPECT_LT(s.Ts[1], measured - 20.0);
+  EXPECT_GT(celsius(), 27.24);
+}
+
+TEST(CanopyResistance, HourAndSeasonFactors) {
+  EXPECT_DOUBLE_EQ(canopy_resistance_ratio(0), 4.023803564);
+  EXPECT_DOUBLE_EQ(canopy_resistance_ratio(12), 1.0);
+  EXPECT_DOUBLE_EQ(canopy_resistance_ratio(24), 0.0);
+  EXPECT_DOUBLE_EQ(seasonal_rs_factor(true, 0, 0, 0, 0, 4, 36.9), 2.5);
+  EXPECT_DOUBLE_EQ(seasonal_rs_factor(true, 0, 0, 0, 0, 4, 37.0), 4.0);
+  EXPECT_DOUBLE_EQ(seasonal_rs_factor(false, 3, 11, 6, 8, 4, 40.0), 1.0);
+  const double expected[13] = {0, 4, 4, 4, 3, 2, 1, 1, 1, 2, 3, 4, 4};
+  for (int64_t month = 1; month <= 12; ++month) {
+    EXPECT_DOUBLE_EQ(seasonal_rs_factor(true, 3, 11, 6, 8, month, 40.0), expected[month])
+        << "month " << month;
+  }
+}
+
+TEST(SoilIce, UnfrozenFractionBetweenFreezingAndTenBelow) {
+  EXPECT_EQ(calculate_soil_ice(273.15, 0.0, 4.0, -0.2), 1.0);
+  EXPECT_EQ(calculate_soil_ice(263.15, 0.0, 4.0, -0.2), 0.0);
+  EXPECT_NEAR(calculate_soil_ice(273.10, 0.0, 4.0, -0.2), 0.4232, 0.00005);
+  EXPECT_LT(calculate_soil_ice(270.0, 0.0, 4.0, -0.2), calculate_soil_ice(272.0, 0.0, 4.0, -0.2));
+  EXPECT_NEAR(Es(273.15), 0.6108, 1e-12);
+}
+
+TEST_F(EvapoTransTest, DayOfYearFollowsTheGregorianLeapRule) {
+  // 1 March 2100 (no leap day) is day 60 like 1 March 2005; the declination depends on it.
+  main_var_struct& s = *s_;
+  noon_.month = 3;
+  noon_.day = 1;
+  noon_.year = 2005;
+  evapo_trans(s, noon_);
+  const double common = s.pot_et[1];
+  noon_.year = 2100;
+  evapo_trans(s, noon_);
+  EXPECT_DOUBLE_EQ(s.pot_et[1], common);
+  noon_.year = 2004;
+  evapo_trans(s, noon_);
+  EXPECT_NE(s.pot_et[1], common);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The sun's position, the beam's incidence on a cell and a cell's radiation balance.
+
+#include "sun_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr double kPiSun = 3.14159265;
+
+TEST(SunGeometry, DayOfYearAndHourAngle) {
+  for (int64_t year : {2004, 2005, 2100}) EXPECT_EQ(Julian_Day(year, 3, 1), 60);
+  EXPECT_EQ(Julian_Day(2005, 1, 1), 1);
+  EXPECT_EQ(Julian_Day(2005, 12, 31), 365);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Julian_Day(2005, 13, 1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "We have an Issue with the Julian Day, Please Fix!!!!     ");
+  EXPECT_EQ(Hour_Angle(12.005), 0.0);
+  EXPECT_DOUBLE_EQ(Hour_Angle(18.0), 1.570796325);
+  EXPECT_DOUBLE_EQ(Hour_Angle(6.0), -1.570796325);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Hour_Angle(25.0), 0.0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "We have an Issue with the Hour Angle, Please Fix!!!!     ");
+}
+
+TEST(SunGeometry, NoonSunStandsDueSouthAndTheDayIsSymmetric) {
+  for (double latitude : {10.0, 40.0, 65.0}) {
+    for (int64_t day : {15, 152, 355}) {
+      const double delta = Solar_Declination_Angle(day);
+      EXPECT_DOUBLE_EQ(Sun_Azimuth_Angle(latitude, Hour_Angle(12.0), delta), kPiSun);
+      // Morning and afternoon mirror each other about noon.
+      for (double hour : {8.0, 10.0, 11.0}) {
+        const double morning = Hour_Angle(hour), afternoon = Hour_Angle(24.0 - hour);
+        EXPECT_NEAR(Sun_Zenith_Angle(latitude, morning, delta),
+                    Sun_Zenith_Angle(latitude, afternoon, delta), 1e-12);
+        const double a = Sun_Azimuth_Angle(latitude, morning, delta);
+        const double b = Sun_Azimuth_Angle(latitude, afternoon, delta);
+        EXPECT_NEAR(std::remainder(a + b, kPiSun), 0.0, 1e-9)
+            << latitude << " " << day << " " << hour;
+        EXPECT_NEAR(Sun_Zenith_Angle(latitude, morning, delta) +
+                        Solar_Elevation_Angle(morning, delta, latitude),
+                    kPiSun / 2.0, 1e-8);
+      }
+    }
+  }
+}
+
+TEST(SunGeometry, HorizontalCellIncidence) {
+  const double phi = 40.0 * (22.0 / 7.0) / 180.0;
+  const double delta = Solar_Declination_Angle(152);
+  double incidence[3] = {};
+  const double noon =
+      Calculate_Aspect_Angle_To_Each_Cell_Duffie(1, incidence, 0.0, 0.0, delta, 0.0, phi);
+  EXPECT_NEAR(noon, 0.950716, 5e-7);
+  EXPECT_DOUBLE_EQ(incidence[1], noon);
+  const double w = 1.0;
+  EXPECT_NEAR(Calculate_Aspect_Angle_To_Each_Cell_Duffie(2, incidence, 0.0, 0.0, delta, w, phi),
+              std::cos(delta) * std::cos(phi) * std::cos(w) + std::sin(delta) * std::sin(phi),
+              1e-12);
+  EXPECT_EQ(Calculate_Aspect_Angle_To_Each_Cell_Duffie(2, incidence, 0.0, 0.0, delta, kPiSun, phi),
+            0.0);
+}
+
+TEST(SunGeometry, SurfaceAzimuthOfSlopes) {
+  EXPECT_DOUBLE_EQ(Calculate_Aspect_of_Cell(0.0, 0.1), 2.0 * 22.0 / 7.0);
+  EXPECT_DOUBLE_EQ(Calculate_Aspect_of_Cell(0.0, -0.1), 0.0);
+  EXPECT_DOUBLE_EQ(Calculate_Aspect_of_Cell(-0.1, 0.0), 11.0 / 7.0);
+  EXPECT_DOUBLE_EQ(Calculate_Aspect_of_Cell(0.1, 0.0), -11.0 / 7.0);
+  EXPECT_DOUBLE_EQ(Calculate_Aspect_of_Cell(0.1, 0.1), -11.0 / 7.0 - std::atan(1.0));
+  // 2 pi' becomes about 3.1441 before use: the same incidence as that angle itself.
+  double incidence[2] = {};
+  const double delta = 0.3, w = 0.4, phi = 0.7;
+  const double via_slope =
+      Calculate_Aspect_Angle_To_Each_Cell_Duffie(1, incidence, 0.0, 0.1, delta, w, phi);
+  const double gamma = 2.0 * 22.0 / 7.0 - kPiSun, beta = std::atan(0.1);
+  const double expected =
+      std::sin(delta) * std::sin(phi) * std::cos(beta) -
+      std::sin(delta) * std::cos(phi) * std::sin(beta) * std::cos(gamma) +
+      std::cos(delta) * std::cos(phi) * std::cos(beta) * std::cos(w) +
+      std::cos(delta) * std::sin(phi) * std::sin(beta) * std::cos(gamma) * std::cos(w) +
+      std::cos(delta) * std::sin(beta) * std::sin(gamma) * std::sin(w);
+  EXPECT_NEAR(via_slope, expected, 1e-12);
+}
+
+class RadiationTest : public ::testing::Test {
+ protected:
+  double r_short_[2] = {}, r_long_[2] = {}, inc_[2] = {}, eff_[2] = {};
+  double incidence_[2] = {0.0, 0.9};
+  bool shaded_[24] = {};
+  const cell_radiation out_{r_short_, r_long_, inc_, eff_};
+
+  void balance(double snow, double lai, double zenith = 0.5, double vapour = 10.0) {
+    Calculate_Radiation_Using_VESKA_Methods(1, 20.0, 2.0, snow, 152, 12, 1.0, 0.2, shaded_,
+                                            incidence_, zenith, vapour, lai, 100.0, out_);
+  }
+};
+
+TEST_F(RadiationTest, EmissivityAndCanopyFractionOfTheLongWave) {
+  const double sigma_t4 = 5.67e-8 * std::pow(293.15, 4.0);
+  balance(0.1, 0.0, 0.5, 10.0);
+  EXPECT_NEAR(r_long_[1], 0.757 * sigma_t4 * (1.0 + 0.17 * 0.04), 1e-9);
+  balance(0.1, 0.0, 0.5, 30.0);
+  EXPECT_NEAR(r_long_[1], 0.757 * sigma_t4 * (1.0 + 0.17 * 0.04), 1e-9);
+  balance(0.0, 1.0, 0.5, 10.0);
+  const double open = (0.74 + 0.049) * sigma_t4 * (1.0 + 0.17 * 0.04);
+  EXPECT_NEAR(r_long_[1], 0.45 * open + 0.55 * sigma_t4, 1e-9);
+}
+
+TEST_F(RadiationTest, ShadedCellKeepsItsIncomingShortWave) {
+  balance(0.0, 0.0);
+  const double reaching = inc_[1];
+  EXPECT_GT(reaching, 0.0);
+  EXPECT_DOUBLE_EQ(r_short_[1], 0.8 * reaching);
+  shaded_[12] = true;
+  balance(0.0, 0.0);
+  EXPECT_DOUBLE_EQ(inc_[1], reaching);
+  EXPECT_EQ(r_short_[1], 0.0);
+}
+
+TEST_F(RadiationTest, NoShortWaveBelowTheHorizonAndTheExcessTemperatureIsKept) {
+  balance(0.0, 0.0, 0.5);
+  const double day_excess = eff_[1];
+  EXPECT_NEAR(std::pow((r_short_[1] + r_long_[1]) / 5.67e-8, 0.25) - 273.15 - 20.0, day_excess,
+              1e-9);
+  balance(0.0, 0.0, 1.7);
+  EXPECT_EQ(r_short_[1], 0.0);
+  EXPECT_EQ(eff_[1], day_excess);
+}
+
+TEST(ClearSky, NoonReferenceOnALevelSurface) {
+  double incidence[3] = {};
+  const double value = Calculate_SW_Contribution(1, 6, 1, 12, 40.0, incidence, 0.0);
+  const double dr = 1.0 + 0.017 * std::cos((2.0 * 22.0 / 7.0 / 365.0) * (186 - 152));
+  EXPECT_NEAR(value, 0.75 * 1366.0 / (dr * dr) * incidence[2], 1e-9);
+  EXPECT_NEAR(incidence[2], 0.950716, 5e-7);
+  // Higher ground sees more of the beam.
+  EXPECT_GT(Calculate_SW_Contribution(1, 6, 1, 12, 40.0, incidence, 2000.0), value);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Terrain shading by a march along the sun's azimuth.
+
+#include "terrain_shading.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "sun_geometry.h"
+
+namespace {
+
+// A grid of rows x cols active cells numbered row by row, with a border row and column of 0.
+class ShadingGrid {
+ public:
+  ShadingGrid(int64_t rows, int64_t cols, double flat)
+      : rows_(rows),
+        cols_(cols),
+        table_((rows + 2) * (cols + 2), 0),
+        pointers_(rows + 2),
+        elev_(rows * cols + 1, flat),
+        flags_(rows * cols + 1),
+        flag_pointers_(rows * cols + 1, nullptr) {
+    long k = 0;
+    for (int64_t i = 0; i <= rows + 1; ++i) pointers_[i] = &table_[i * (cols + 2)];
+    for (int64_t i = 1; i <= rows; ++i) {
+      for (int64_t j = 1; j <= cols; ++j) pointers_[i][j] = ++k;
+    }
+    for (std::size_t c = 1; c < flags_.size(); ++c) flag_pointers_[c] = flags_[c].data();
+  }
+  shading_grid grid() {
+    return {pointers_.data(), elev_.data(), rows_, cols_, rows_ * cols_, 10.0};
+  }
+  double& elevation(int64_t i, int64_t j) { return elev_[pointers_[i][j]]; }
+  bool shaded(int64_t i, int64_t j, int hour) { return flags_[pointers_[i][j]][hour]; }
+  bool** flags() { return flag_pointers_.data(); }
+
+ private:
+  int64_t rows_, cols_;
+  std::vector<long> table_;
+  std::vector<long*> pointers_;
+  std::vector<double> elev_;
+  std::vector<std::array<bool, 24>> flags_;
+  std::vector<bool*> flag_pointers_;
+};
+
+TEST(TerrainShading, SunBelowTheHorizonShadesEveryCell) {
+  ShadingGrid g(4, 4, 100.0);
+  EXPECT_DOUBLE_EQ(Calculate_Shaded_Raster(g.flags(), g.grid(), 1.6, 1.0, 3), 100.0);
+  EXPECT_TRUE(g.shaded(1, 1, 3));
+  EXPECT_FALSE(g.shaded(1, 1, 4));
+  EXPECT_DOUBLE_EQ(Calculate_Shaded_Raster(g.flags(), g.grid(), 0.5, 1.0, 3), 0.0);
+  EXPECT_FALSE(g.shaded(1, 1, 3));
+}
+
+TEST(TerrainShading, RayHeightGrowsWithTheCotangentOfTheZenith) {
+  EXPECT_DOUBLE_EQ(Calculate_Sun_Elevation(0.7853981625, 30.0), 30.0);
+  EXPECT_DOUBLE_EQ(Calculate_Sun_Elevation(1.570796325, 30.0), 0.0);
+  EXPECT_NEAR(Calculate_Sun_Elevation(0.3, 30.0), 30.0 / std::tan(0.3), 1e-9);
+  EXPECT_NEAR(Calculate_Sun_Elevation(1.2, 30.0), 30.0 / std::tan(1.2), 1e-6);
+  EXPECT_NEAR(Calculate_Sun_Elevation(2.0, 30.0), 30.0 / std::tan(2.0), 1e-6);
+}
+
+TEST(TerrainShading, MarchStepsAndNearestIntegers) {
+  double dr = 0.0, dc = 0.0, length = 0.0;
+  Find_Position_Based_on_Angle(3.141592654, dr, dc, length);
+  EXPECT_EQ(dr, 1.0);
+  EXPECT_EQ(dc, 0.0);
+  Find_Position_Based_on_Angle(3.141592654 / 2.0 + 0.3, dr, dc, length);
+  EXPECT_DOUBLE_EQ(dr, std::tan(0.3));
+  EXPECT_EQ(dc, 1.0);
+  EXPECT_DOUBLE_EQ(length, std::sqrt(1.0 + dr * dr));
+  EXPECT_EQ(Closest_Neighbor_Int(2.5), 2);
+  EXPECT_EQ(Closest_Neighbor_Int(2.51), 3);
+  EXPECT_EQ(Closest_Neighbor_Int(-2.51), -3);
+  int64_t a = 0, b = 0, a2 = 0, b2 = 0;
+  double distance = 0.0;
+  EXPECT_NEAR(Find_Next_Cell_at_Angle(2, 1.0, 0.3, a, b, a2, b2, distance), 0.4, 1e-12);
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(b2, 0);
+  EXPECT_NEAR(distance, std::sqrt(4.0 + 0.36), 1e-12);
+}
+
+TEST(TerrainShading, MarchLeavingTheGridEndsUnshaded) {
+  ShadingGrid g(5, 5, 100.0);
+  g.elevation(1, 3) = 1000.0;  // on the edge row, which the march never inspects
+  // The sun due north of cell (3, 3), low: the march runs north to row 2, then off the grid.
+  EXPECT_EQ(Direction_Shading(g.grid(), 3, 3, 1.5, 0.0), 0.0);
+  // An azimuth outside 0 to 2 pi ends the march at once.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Direction_Shading(g.grid(), 3, 3, 1.5, 7.0), 0.0);
+  EXPECT_TRUE(testing::internal::GetCapturedStdout().ends_with("Please Fix and Start Over!!!   "));
+}
+
+TEST(TerrainShading, RidgeShadesItsLeeCellAtLowSunNotAtNoon) {
+  // Sun in the south (azimuth pi): the ridge on row 4 shades the cell north of it.
+  ShadingGrid g(6, 5, 100.0);
+  for (int64_t j = 1; j <= 5; ++j) g.elevation(4, j) = 120.0;
+  const double south = 3.141592654;
+  EXPECT_EQ(Direction_Shading(g.grid(), 3, 3, 1.3, south), 1.0);
+  EXPECT_EQ(Direction_Shading(g.grid(), 3, 3, 0.3, south), 0.0);
+  // The ridge itself and the cell south of it lie in the sun.
+  EXPECT_EQ(Direction_Shading(g.grid(), 4, 3, 1.3, south), 0.0);
+  EXPECT_EQ(Direction_Shading(g.grid(), 5, 3, 1.3, south), 0.0);
+  // A June day at latitude 40: night everywhere at midnight, the lee cell sunny at noon.
+  Calculate_HOURLY_Shaded_Raster(g.flags(), g.grid(), 40.0, Solar_Declination_Angle(152));
+  EXPECT_TRUE(g.shaded(3, 3, 0));
+  EXPECT_FALSE(g.shaded(3, 3, 12));
+  EXPECT_FALSE(g.shaded(2, 3, 12));
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// The groundwater member on the record: storage coefficients, the coupling of the moved water
+// table with the Green-Ampt soil zone, and the stream exchange while channel routing is idle.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "allocators.h"
+#include "err_struct.h"
+#include "groundwater_solver.h"
+#include "link_type.h"
+#include "loop_steps.h"
+#include "model_state.h"
+#include "replace_io.h"
+#include "richards_soil.h"
+#include "river_exchange.h"
+#include "well_container.h"
+
+namespace {
+
+// A 1 x 2 redistribution watershed of 10 m cells over an aquifer due for its step at the clock.
+struct aquifer_record {
+  replace_io rio;
+  main_var_struct s{&rio};
+  well_container wells;
+  gw_work work;
+  err_struct err;
+
+  aquifer_record() {
+    const long n = 2;
+    s.cell_count = n;
+    s.grid_rows = 1;
+    s.grid_cols = 2;
+    s.grid_size = 10.0;
+    for (double** a :
+         {&s.elevgw, &s.bottom_elev, &s.elev, &s.DELX, &s.DELY, &s.gw_Kx_hycond, &s.gw_Ky_hycond,
+          &s.TXX, &s.TYY, &s.STOR, &s.qwell, &s.qwell_static, &s.qrecharge, &s.bottomfav,
+          &s.exfiltrate, &s.source, &s.gw_flux, &s.gw_unsat_exchange, &s.gwrechage,
+          &s.soil_depth, &s.Ws1, &s.Ws1_L1, &s.Ws1_L2, &s.field_capacity, &s.phi_map, &s.thr_map,
+          &s.gw_inf_redist_theta, &s.elevgw_old, &s.gw_array_porosity}) {
+      d_alloc(a, n, "cell");
+    }
+    for (long** a : {&s.gwbound, &s.yes_exfil, &s.sat_source_cell}) l_alloc(a, n, "cell");
+    l2_alloc(2, 3, &s.mask, "mask");
+    s.mask[1][1] = 1;
+    s.mask[1][2] = 2;
+    for (long i = 1; i <= n; ++i) {
+      s.elev[i] = 100.0;
+      s.elevgw[i] = 90.0;
+      s.bottom_elev[i] = 50.0;
+      s.DELX[i] = s.DELY[i] = 10.0;
+      s.gw_Kx_hycond[i] = s.gw_Ky_hycond[i] = 1e-4;
+      s.gw_array_porosity[i] = 0.2;
+      s.gwbound[i] = 1;
+      s.phi_map[i] = 0.45;
+      s.thr_map[i] = 0.05;
+      s.field_capacity[i] = 0.3;
+    }
+    s.gw_simulation = 1;
+    s.inf_redistribution = 1;
+    s.gw_relax_coeff = 1.0;
+    s.gw_lsor_con = 1e-12;
+    s.gw_lsor_dir = 1;
+    s.update_tolerance = 1e-6;
+    s.current_time = 2453522.5;
+    s.gw_interval = 3600.0;
+    s.gw_interval_days = 3600.0 / 86400.0;
+    s.gw_last_time = s.current_time - s.gw_interval_days;
+    s.gw_next_time = s.current_time;
+  }
+  void step() { mainloop_groundwater(s, err, wells, work); }
+};
+
+TEST(GroundwaterMember, StorageIsOneAtTheSurfaceAndThePorosityForABadSoilValue) {
+  aquifer_record r;
+  r.s.elevgw[1] = 100.0;  // at the ground
+  r.s.elevgw[2] = 99.9;   // inside the soil-moisture zone, whose porosity is missing
+  r.s.phi_map[2] = 0.0;
+  testing::internal::CaptureStdout();
+  r.step();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(r.s.STOR[1], 1.0);
+  EXPECT_EQ(r.s.STOR[2], 0.2);
+  EXPECT_NE(out.find("there is a problem with groundwater storage term"), std::string::npos);
+  EXPECT_EQ(r.s.gw_next_time, r.s.current_time + r.s.gw_interval_days);
+}
+
+TEST(GroundwaterMember, OffScheduleOrCalibratingSnowChangesNothing) {
+  for (const bool snow : {false, true}) {
+    aquifer_record r;
+    if (snow) {
+      r.s.snow_calibrate = 1;
+    } else {
+      r.s.gw_next_time += 0.01;
+    }
+    r.s.bottomfav[1] = 5.0;
+    const double next = r.s.gw_next_time;
+    r.step();
+    EXPECT_EQ(r.s.elevgw[1], 90.0);
+    EXPECT_EQ(r.s.bottomfav[1], 5.0);
+    EXPECT_EQ(r.s.gw_next_time, next);
+  }
+}
+
+// The water table falls below the wetted zone (both within the soil-moisture depth): the newly
+// exposed soil is filled at field capacity with water taken from the next recharge.
+TEST(GroundwaterMember, FallingWaterTableFillsTheNewZoneAtFieldCapacityFromRecharge) {
+  aquifer_record r;
+  for (long i = 1; i <= 2; ++i) {
+    r.s.elevgw[i] = 99.75;  // 25 cm below the ground
+    r.s.soil_depth[i] = 25.0;
+    r.s.Ws1[i] = r.s.Ws1_L1[i] = 25.0 * 0.2;
+    r.s.qwell_static[i] = 1e-6;  // 0.1 mm/s over the cell: the table falls
+  }
+  r.s.gw_inf_redist_theta[1] = 0.1;
+  r.step();
+  for (long i = 1; i <= 2; ++i) {
+    const double w = (r.s.elev[i] - r.s.elevgw[i]) * 100.0;
+    ASSERT_GT(w, 25.0);
+    ASSERT_LT(w, r.s.soil_moist_depth);
+    EXPECT_DOUBLE_EQ(r.s.soil_depth[i], w);
+    const double added = (w - 25.0) * 0.3;
+    EXPECT_NEAR(r.s.Ws1[i], 5.0 + added, 1e-12);
+    EXPECT_NEAR(r.s.bottomfav[i], -added, 1e-12);
+    EXPECT_NEAR(r.s.Ws1[i] + r.s.bottomfav[i], 5.0, 1e-12);  // water moved, none made
+    EXPECT_EQ(r.s.gw_unsat_exchange[i], 0.0);
+  }
+  // The interval comes from Julian days, exact to a few microseconds.
+  EXPECT_NEAR(r.s.gw_pumping_volume, 2 * 1e-6 * 3600.0 * 100.0, 1e-8);
+}
+
+// One trapezoidal link of three 10 m nodes with 1 m of bed over 0.1 m of water; each node lies
+// in its own stream cell of the 1 x 3 grid.
+struct stream_record {
+  replace_io rio;
+  main_var_struct s{&rio};
+  err_struct err;
+
+  explicit stream_record(double head) {
+    const long n = 3;
+    s.cell_count = n;
+    s.grid_size = 10.0;
+    for (double** a : {&s.elevgw, &s.bottom_elev, &s.elev, &s.river_source}) d_alloc(a, n, "c");
+    l_alloc(&s.gwbound, n, "gwbound");
+    s.links = 1;
+    s.maxnodes = 3;
+    for (long** a : {&s.nx, &s.ltype, &s.ldex, &s.og_nx1}) l_alloc(a, 1, "link");
+    d_alloc(&s.chan_dx, 1, "chan_dx");
+    d_alloc(&s.strick, 1, "strick");
+    s.nx[1] = s.og_nx1[1] = 3;
+    s.ltype[1] = kLinkTrapezoid;
+    s.ldex[1] = 1;
+    s.chan_dx[1] = 10.0;
+    s.strick[1] = 20.0;
+    for (double*** t : {&s.qriv, &s.bel, &s.chan_node_depth, &s.Krb, &s.Mrb, &s.bottom, &s.sslope,
+                        &s.sslope2, &s.bankfull_dep, &s.gst_Vp, &s.area, &s.yp, &s.conv,
+                        &s.dconv, &s.topw, &s.qp}) {
+      d2_alloc(3, 1, t, "node");
+    }
+    l2_alloc(3, 1, &s.table_num, "table_num");
+    s.n_stream_cells = n;
+    l_alloc(&s.gst_ncellsingrid, n, "pairs");
+    for (long*** t : {&s.gst_link, &s.gst_node, &s.gst_gnum}) l2_alloc(n, 1, t, "pair");
+    for (double*** t : {&s.gst_pct, &s.gst_qriv}) d2_alloc(n, 1, t, "pair");
+    for (long g = 1; g <= n; ++g) {
+      s.elev[g] = 100.0;
+      s.bottom_elev[g] = 50.0;
+      s.elevgw[g] = head;
+      s.gwbound[g] = 4;
+      s.gst_ncellsingrid[g] = 1;
+      s.gst_link[g][1] = 1;
+      s.gst_node[g][1] = g;
+      s.gst_gnum[g][1] = g;
+      s.gst_pct[g][1] = 1.0;
+      s.bel[g][1] = 99.0;
+      s.chan_node_depth[g][1] = 0.1;
+      s.Krb[g][1] = 3.6;  // 1e-3 m/s
+      s.Mrb[g][1] = 1.0;
+      s.bottom[g][1] = 1.0;
+      s.sslope[g][1] = 0.0;
+      s.area[g][1] = 0.1;
+      s.yp[g][1] = 99.1;
+    }
+    s.chan_explicit = 1;
+    s.stream_loss = 1;
+    s.gw_simulation = 1;
+    s.water_table = 1;
+    s.current_time = 2453522.5;
+  }
+};
+
+TEST(GroundwaterStreamExchange, GainingNodeStartsChannelRoutingAtHalvedIntervals) {
+  stream_record r(99.6);  // the table stands above the water surface (99.1)
+  r.s.river_source[2] = 7.0;
+  r.s.gw_interval = 86400.0;
+  groundwater_stream_exchange(r.s, r.err, 86400.0);
+  EXPECT_EQ(r.s.gw_chan_mode, 1);
+  EXPECT_GT(r.s.qriv[2][1], 0.0);
+  EXPECT_EQ(r.s.chan_continuous, 1);
+  EXPECT_DOUBLE_EQ(r.s.chan_interval, 2700.0);
+  EXPECT_DOUBLE_EQ(r.s.chan_next_time, r.s.current_time);
+  EXPECT_DOUBLE_EQ(r.s.chan_last_time, r.s.current_time - 2700.0 / 86400.0);
+  EXPECT_EQ(r.s.river_source[2], 0.0);
+}
+
+// Below the bed the channel loses 1e-3 m/s over a 1 m perimeter: 36 m3 in an hour from nodes
+// that hold 1 m3 each, which are emptied exactly and book their water to their cells.
+TEST(GroundwaterStreamExchange, LosingNodeThatWouldLoseMoreThanItHoldsEmpties) {
+  stream_record r(95.0);
+  groundwater_stream_exchange(r.s, r.err, 3600.0);
+  EXPECT_EQ(r.s.gw_chan_mode, 2);
+  EXPECT_EQ(r.err.code, 0);
+  for (long g = 1; g <= 3; ++g) {
+    EXPECT_EQ(r.s.area[g][1], 0.0) << g;
+    EXPECT_NEAR(r.s.river_source[g], -1.0, 1e-12) << g;
+  }
+  EXPECT_EQ(r.s.chan_continuous, 0);
+}
+
+TEST(GroundwaterStreamExchange, NegativeAreaWithoutRoutingStopsNamingTheNode) {
+  stream_record r(95.0);
+  r.s.gst_ncellsingrid[3] = 0;  // node 3 has no cell: nothing is taken from it
+  r.s.area[3][1] = -1.0;
+  try {
+    groundwater_stream_exchange(r.s, r.err, 3600.0);
+    FAIL() << "no throw";
+  } catch (int code) {
+    EXPECT_EQ(code, 400);
+  }
+  EXPECT_EQ(r.err.message.str(),
+            "Error undating channels for groundwater influence without routing: node 3 link 1 \n");
+}
+
+TEST(RiverAquiferExchange, WithoutStreamLossOrLakesNothingIsWritten) {
+  stream_record r(99.6);
+  r.s.stream_loss = 0;
+  r.s.qriv[1][1] = 5.0;
+  river_exchange_args a;
+  a.qriv = r.s.qriv;
+  EXPECT_EQ(gw_chan_exchange(a, r.err), 0);
+  EXPECT_EQ(r.s.qriv[1][1], 5.0);
+}
+
+TEST(RiverAquiferExchange, BreakpointTableBeyondTheLastStopsWithCode4000) {
+  stream_record r(95.0);
+  r.s.ltype[1] = kLinkBreakpoint;
+  r.s.ntables = 1;
+  r.s.table_num[2][1] = 2;
+  river_exchange_args a;
+  a.qriv = r.s.qriv;
+  a.gst_qriv = r.s.gst_qriv;
+  a.links = 1;
+  a.nx = r.s.nx;
+  a.ltype = r.s.ltype;
+  a.ldex = r.s.ldex;
+  a.bel = r.s.bel;
+  a.depth = r.s.chan_node_depth;
+  a.bed_k = r.s.Krb;
+  a.bed_thickness = r.s.Mrb;
+  a.bottom_width = r.s.bottom;
+  a.side_slope = r.s.sslope;
+  a.upper_side_slope = r.s.sslope2;
+  a.main_depth = r.s.bankfull_dep;
+  a.table_num = r.s.table_num;
+  a.ntables = 1;
+  a.stream_cells = 3;
+  a.pairs_in_cell = r.s.gst_ncellsingrid;
+  a.pair_link = r.s.gst_link;
+  a.pair_node = r.s.gst_node;
+  a.pair_cell = r.s.gst_gnum;
+  a.pair_weight = r.s.gst_pct;
+  a.head = r.s.elevgw;
+  a.bottom = r.s.bottom_elev;
+  a.surface = r.s.elev;
+  a.gwbound = r.s.gwbound;
+  a.stream_loss = true;
+  a.water_table_known = true;
+  a.gw_simulation = true;
+  r.s.table_num[1][1] = 1;
+  double value[2][2] = {{0.0, 0.0}, {0.0, 1.0}};
+  double* rows[2] = {value[0], value[1]};
+  a.table_value = rows;
+  const long table_rows[2] = {0, 1};
+  const double table_step[2] = {0.0, 1.0};
+  a.table_rows = table_rows;
+  a.table_step = table_step;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gw_chan_exchange(a, r.err), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error in section: Request for table beyond max. table number.\n");
+  EXPECT_EQ(r.err.code, 4000);
+}
+
+}  // namespace
+
+// Two columns of a Richards run whose water table stands at the ground: the columns collapse,
+// and after the step no column keeps a sub-step above 10 s while the sweep order alternates.
+TEST(GroundwaterMember, RichardsPathShortensSubStepsAndAlternatesTheSweepOrder) {
+  aquifer_record r;
+  main_var_struct& s = r.s;
+  s.inf_redistribution = 0;
+  s.inf_richards = 1;
+  s.richards_c_option = 1;
+  s.richards_max_nodes = 4;
+  for (double** a : {&s.dtr, &s.DZOLD, &s.THETAOLD}) d_alloc(a, 4, "column");
+  for (long** a : {&s.soiltype, &s.numcells, &s.numtot}) l_alloc(a, 2, "column");
+  for (long** a : {&s.num1, &s.num2, &s.num3}) l_alloc(a, 2, "soil");
+  for (double*** t : {&s.PHEAD, &s.KHEAD, &s.THETA, &s.WATCAP, &s.DZ, &s.THETAS, &s.THETAR,
+                      &s.LAM, &s.BP, &s.thehac, &s.BChc, &s.ALPHA, &s.BETA, &s.AHAV, &s.BHAV}) {
+    d2_alloc(2, 3, t, "node");
+  }
+  s.layered_soils[1].depth[0] = 20.0;
+  s.layered_soils[1].rich_last_col[0] = 2.0;
+  s.num1[1] = s.num2[1] = s.num3[1] = 10;
+  for (long c = 1; c <= 2; ++c) {
+    s.elevgw[c] = 100.0;
+    s.soiltype[c] = 1;
+    s.numcells[c] = 1;
+    s.numtot[c] = 1;
+    for (long j = 0; j <= 3; ++j) {
+      s.DZ[c][j] = 2.0;
+      s.THETAS[c][j] = 0.45;
+      s.THETAR[c][j] = 0.05;
+      s.THETA[c][j] = 0.45;
+      s.LAM[c][j] = 0.3;
+      s.BP[c][j] = -20.0;
+      s.thehac[c][j] = brooks_thehac(0.45, 0.3);
+      s.BChc[c][j] = brooks_BChc(-20.0, 0.3);
+    }
+  }
+  s.dtr[1] = 0.5;
+  s.dtr[2] = 0.001;
+  r.step();
+  EXPECT_EQ(r.err.code, 0);
+  EXPECT_DOUBLE_EQ(s.dtr[1], 1.0 / 360.0);
+  EXPECT_EQ(s.dtr[2], 0.001);
+  EXPECT_EQ(s.gw_sweep_order, 2);
+  s.current_time = s.gw_next_time;
+  r.step();
+  EXPECT_EQ(s.gw_sweep_order, 1);
+  EXPECT_NEAR(s.elevgw[1], 100.0, 1e-9);  // a closed aquifer without sources stays
+}

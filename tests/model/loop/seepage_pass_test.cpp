@@ -1,0 +1,97 @@
+// The seepage pass of the infiltration step on the small watershed's four cells.
+
+#include "seepage_pass.h"
+
+#include <gtest/gtest.h>
+
+#include "allocators.h"
+#include "event_cycle_fixture.h"
+#include "model_state.h"
+
+namespace {
+
+class SeepagePassTest : public EventCycleTest {
+ protected:
+  static constexpr double kDt = 600.0;
+  static constexpr double kArea = 100.0;
+
+  void SetUp() override {
+    EventCycleTest::SetUp();
+    main_var_struct& s = *s_;
+    for (double** a : {&s.elev, &s.elevgw, &s.ks_map, &s.exfiltrate}) d_alloc(a, kCells, "cells");
+    l_alloc(&s.yes_exfil, kCells, "cells");
+    s.surface_saturated = 1;
+    s.soil_moist_depth = 40.0;  // cm
+    for (long i = 1; i <= kCells; ++i) {
+      s.elev[i] = 100.0;
+      s.ks_map[i] = 1e-6;
+      s.h[i] = 0.01;
+      s.yes_exfil[i] = 1;
+    }
+  }
+  double surface_volume() const {
+    double v = 0.0;
+    for (long i = 1; i <= kCells; ++i) v += s_->h[i] * kArea;
+    return v;
+  }
+};
+
+TEST_F(SeepagePassTest, RisingWaterTableSeepsOnlyWhereItMaySeepAndTheVolumeIsBooked) {
+  main_var_struct& s = *s_;
+  s.elevgw[1] = 100.41;  // 0.4 m above the ponded surface
+  s.elevgw[2] = 100.21;
+  s.elevgw[3] = 99.0;  // below the ground: no loss without groundwater flow
+  s.elevgw[4] = 101.0;
+  s.yes_exfil[4] = 0;
+  const double before = surface_volume();
+  seepage_pass(s, seepage_variant::redistribution, kDt, err_);
+  // L = E x Ks / (soil depth in m) x dt.
+  EXPECT_NEAR(s.h[1], 0.01 + 0.4 * 1e-6 / 0.4 * kDt, 1e-15);
+  EXPECT_NEAR(s.h[2], 0.01 + 0.2 * 1e-6 / 0.4 * kDt, 1e-15);
+  EXPECT_EQ(s.h[3], 0.01);
+  EXPECT_EQ(s.h[4], 0.01);
+  EXPECT_NEAR(surface_volume() - before, s.total_leakage_volume, 1e-12);
+  EXPECT_NEAR(s.exfiltrate[1], s.h[1] - 0.01, 1e-15);
+}
+
+TEST_F(SeepagePassTest, LossToTheAquiferEmptiesACellExactlyAndHeadBoundariesKeepTheirDepth) {
+  main_var_struct& s = *s_;
+  s.gw_simulation = 1;
+  s.gw_leakage_rate = 36.0;  // cm/h: 0.06 m lost over the step
+  s.ov_boundary = 1;
+  l_alloc(&s.boundary_type, kCells, "cells");
+  s.boundary_type[4] = 2;
+  s.h[2] = 0.1;
+  for (long i = 1; i <= kCells; ++i) s.elevgw[i] = 99.0;
+  seepage_pass(s, seepage_variant::redistribution, kDt, err_);
+  EXPECT_EQ(s.h[1], 0.0);  // 0.01 m ponded, 0.06 m asked
+  EXPECT_NEAR(s.h[2], 0.04, 1e-15);
+  EXPECT_EQ(s.h[4], 0.01);
+  EXPECT_NEAR(s.ov_bdy_head_in, 0.01 * kArea, 1e-12);
+  // Only the ponded water of the emptied cells is booked.
+  EXPECT_NEAR(s.total_leakage_volume, -(0.01 + 0.06 + 0.01 + 0.01) * kArea, 1e-12);
+}
+
+TEST_F(SeepagePassTest, BlockedAreaReducesTheBookedVolumeButNotTheRedistributionTotal) {
+  main_var_struct& s = *s_;
+  s.ovr_flow_block = 1;
+  d_alloc(&s.ovr_flow_block_area_frac, kCells, "cells");
+  s.ovr_flow_block_area_frac[1] = 0.25;
+  for (long i = 1; i <= kCells; ++i) s.elevgw[i] = 99.0;
+  s.elevgw[1] = 100.41;
+  seepage_pass(s, seepage_variant::redistribution, kDt, err_);
+  const double l = 0.4 * 1e-6 / 0.4 * kDt;
+  EXPECT_NEAR(s.exfiltrate[1], l, 1e-15);
+  EXPECT_NEAR(s.total_leakage_volume, 0.75 * l * kArea, 1e-12);
+}
+
+TEST_F(SeepagePassTest, NothingMovesUntilAWaterTableReachesTheSurface) {
+  main_var_struct& s = *s_;
+  s.surface_saturated = 0;
+  for (long i = 1; i <= kCells; ++i) s.elevgw[i] = 101.0;
+  seepage_pass(s, seepage_variant::redistribution, kDt, err_);
+  EXPECT_EQ(s.total_leakage_volume, 0.0);
+  EXPECT_EQ(s.h[1], 0.01);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The link/node dataset format: header, step blocks of channel links and superlinks, and the
+// output_ln_dataset object of nutrient and constituent quantities.
+
+#include "link_node_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link_type.h"
+#include "output_datasets.h"
+#include "program_runner.h"
+#include "replace_io.h"
+#include "scratch_folder.h"
+
+namespace {
+
+// A [node][link] table of `nodes` x `links`, from 1 in both.
+struct node_table {
+  std::vector<std::vector<double>> cells;
+  std::vector<double*> rows;
+  node_table(int nodes, int links) : cells(nodes + 1, std::vector<double>(links + 1, 0.0)) {
+    for (auto& row : cells) rows.push_back(row.data());
+  }
+  double** get() { return rows.data(); }
+};
+
+class LinkNodeFormatTest : public ::testing::Test {
+ protected:
+  scratch_folder folder_;
+  std::string written(const std::function<void(FILE*)>& write) {
+    const std::string name = folder_.file("ln.out");
+    FILE* file = std::fopen(name.c_str(), "w");
+    write(file);
+    std::fclose(file);
+    return program_runner::read_file(name);
+  }
+};
+
+TEST_F(LinkNodeFormatTest, HeaderHasItsKindCardUnlessTheKindIsOutOfRange) {
+  EXPECT_EQ(written([](FILE* f) { WriteLNHeader(f, 1, 1, 1, 120, 1, 6, 2005, 0, 0, 0); }),
+            "VESKA_LINKNODE_STREAM_FLOW\nNUM_LINKS     1\nTIME_STEP     1\nNUM_TS        120\n"
+            "START_TIME     1  6 2005  0  0  0\n");
+  EXPECT_EQ(written([](FILE* f) {
+              WriteLNHeader(f, 31, 2, 15, 8, 12, 11, 1999, 23, 5, 0);
+            }).substr(0, 31),
+            "VESKA_LINKNODE_STREAM_SED_FLUX\n");
+  EXPECT_EQ(
+      written([](FILE* f) { WriteLNHeader(f, 32, 1, 1, 1, 1, 1, 2000, 0, 0, 0); }).substr(0, 10),
+      "NUM_LINKS ");
+}
+
+TEST_F(LinkNodeFormatTest, StepBlockWritesValuesFillersAndRatios) {
+  node_table values(3, 2);
+  node_table area(3, 2);
+  values.cells[1][1] = 0.5;
+  values.cells[2][1] = 0.25;
+  const long limit[] = {0, 2, 1};
+  const long count[] = {0, 3, 1};
+  const long types[] = {0, kLinkTrapezoid, kLinkLake};
+  const long lake_of[] = {0, 0, 1};
+  const double lake_values[] = {0.0, 7.5};
+  EXPECT_EQ(written([&](FILE* f) {
+              WriteLNTimeStep(f, 2, limit, count, types, 0, values.get(), area.get(), 0, 0, 0,
+                              lake_of, lake_values);
+            }),
+            "TS    0\n3   1  0.50000   1  0.25000   0  -999.999   \n0  -999.999   \n\n");
+
+  // Velocity: discharge over area, 0 where the area is at most 1e-7.
+  area.cells[1][1] = 0.25;
+  area.cells[2][1] = 1e-7;
+  EXPECT_EQ(written([&](FILE* f) {
+              WriteLNTimeStep(f, 2, limit, count, types, 4, values.get(), area.get(), 2, 0, 0,
+                              lake_of, lake_values);
+            }),
+            "TS    4\n3   1  2.00000   1  0.00000   0  -999.999   \n-1 7.50000   \n\n");
+}
+
+TEST_F(LinkNodeFormatTest, SuperlinkCountIsPipesPlusOneInBothForms) {
+  node_table flow(5, 1);
+  for (int j = 1; j <= 5; ++j) flow.cells[j][1] = j;
+  const long pipes[] = {0, 4};
+  const std::string entries = "1  1.00000   1  2.00000   1  3.00000   1  4.00000   ";
+  EXPECT_EQ(written([&](FILE* f) {
+              WriteSuperlinkLNTimeStep(f, 1, pipes, 0, flow.get(), nullptr, 0, 1);
+            }),
+            "TS    0\n5   " + entries + "\n\n");
+  EXPECT_EQ(written([&](FILE* f) {
+              WriteSuperlinkLNTimeStep(f, 1, pipes, 0, flow.get(), flow.get(), 1, 0);
+            }),
+            "TS    0\n5   1  2.00000   1  4.00000   1  6.00000   1  8.00000   1  10.00000   \n\n");
+}
+
+TEST_F(LinkNodeFormatTest, DatasetScalesItsSourceAndClearsNodesAtTheLimit) {
+  replace_io rio;
+  const long limit[] = {0, 2};
+  const long count[] = {0, 3};
+  const long types[] = {0, kLinkTrapezoid};
+  // One-dimensional source [node + link * stride], stride 3: node i of link 1 at 3 + i.
+  std::vector<double> flat{0, 0, 0, 0, 500.0, 250.0, 125.0};
+  node_table table(3, 1);
+  table.cells[1][1] = 0.5;
+  table.cells[2][1] = 0.25;
+  struct form_case {
+    bool one_dimensional;
+    const char* first_value;
+  };
+  for (const form_case& c : {form_case{true, "0.50000"}, form_case{false, "500.00000"}}) {
+    output_ln_dataset dataset(&rio);
+    if (c.one_dimensional) {
+      dataset.init_1D_data(26, flat.data(), const_cast<long*>(limit), const_cast<long*>(count),
+                           const_cast<long*>(types), nullptr, nullptr, nullptr, 0, 1, 3, nullptr, 0,
+                           0);
+    } else {
+      dataset.init_2D_data(26, table.get(), const_cast<long*>(limit), const_cast<long*>(count),
+                           const_cast<long*>(types), nullptr, nullptr, nullptr, 0, 1, 3, nullptr, 0,
+                           0);
+    }
+    const std::string name = folder_.file("mass.lnd");
+    dataset.init_file(folder_.file("mass").c_str(), ".", "lnd", 1000.0);
+    dataset.write_ts();
+    dataset.write_ts();
+    dataset.end_file();
+    dataset.fp.close();
+    const std::string block =
+        std::string("3   1  ") + c.first_value + "   1  0.00000   0  -999.999   \n\n";
+    EXPECT_EQ(program_runner::read_file(name),
+              "VESKA_LINKNODE_MASS\nNUM_LINKS     1\nTIME_STEP     15\nNUM_TS        15\n"
+              "START_TIME     0  0    0  0  0  0\nTS    0\n" +
+                  block + "TS    1\n" + block + "ENDDS\n");
+  }
+}
+
+TEST_F(LinkNodeFormatTest, DatasetWithoutFileReportsEachStepAndCountsIt) {
+  replace_io rio;
+  output_ln_dataset dataset(&rio);
+  testing::internal::CaptureStdout();
+  dataset.init_file(folder_.file("nodir/").c_str(), "x", ".lnd", 1.0);
+  dataset.write_ts();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Error: unable to open file " + folder_.file("nodir/x.lnd") + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Error writing to link/node file...\n"), std::string::npos) << out;
+  EXPECT_EQ(dataset.step_number, 1);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include "groundwater_solver.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "err_struct.h"
+#include "well_container.h"
+
+namespace {
+
+// A rectangular all-active aquifer of 100 m cells, closed at its edges, owning every array.
+struct aquifer {
+  aquifer(int64_t rows_, int64_t cols_, double head0 = 20.0, double s = 0.3, double k = 1e-4)
+      : rows(rows_), cols(cols_), n(rows_ * cols_) {
+    const auto cells = static_cast<std::size_t>(n) + 1;
+    for (std::vector<double>* v :
+         {&head, &bottom, &surface, &dx, &dy, &kx, &ky, &tx, &ty, &stor, &well, &static_well,
+          &leak, &recharge, &sink, &bound}) {
+      v->assign(cells, 0.0);
+    }
+    code.assign(cells, 1);
+    table.assign(static_cast<std::size_t>((rows + 2) * (cols + 2)), 0);
+    for (int64_t r = 0; r < rows + 2; ++r) index.push_back(&table[r * (cols + 2)]);
+    long c = 0;
+    for (int64_t r = 1; r <= rows; ++r) {
+      for (int64_t q = 1; q <= cols; ++q) index[r][q] = ++c;
+    }
+    for (int64_t i = 1; i <= n; ++i) {
+      head[i] = head0;
+      surface[i] = 100.0;
+      dx[i] = dy[i] = 100.0;
+      kx[i] = ky[i] = k;
+      stor[i] = s;
+    }
+  }
+  long cell(int64_t r, int64_t c) const { return index[r][c]; }
+
+  gw_cells view() {
+    gw_cells g;
+    g.n = n;
+    g.head = head.data();
+    g.bottom = bottom.data();
+    g.surface = surface.data();
+    g.dx = dx.data();
+    g.dy = dy.data();
+    g.kx = kx.data();
+    g.ky = ky.data();
+    g.tx = tx.data();
+    g.ty = ty.data();
+    g.stor = stor.data();
+    g.code = code.data();
+    g.well_flux = well.data();
+    g.static_well = static_well.data();
+    g.leakage = leak.data();
+    g.recharge_cm = recharge.data();
+    g.sink = sink.data();
+    g.bound_out = bound.data();
+    g.index = index.data();
+    g.rows = rows;
+    g.cols = cols;
+    return g;
+  }
+
+  double step(double dt = 3600.0, int64_t order = 1, int64_t direction = 1) {
+    settings.order = order;
+    settings.direction = direction;
+    gw_cells g = view();
+    return groundwater(dt, g, settings, work, nullptr, nullptr, nullptr, err);
+  }
+
+  double storage_change(const std::vector<double>& before) const {
+    double sum = 0.0;
+    for (int64_t i = 1; i <= n; ++i) sum += stor[i] * (head[i] - before[i]) * dx[i] * dy[i];
+    return sum;
+  }
+
+  int64_t rows, cols, n;
+  std::vector<double> head, bottom, surface, dx, dy, kx, ky, tx, ty, stor, well, static_well,
+      leak, recharge, sink, bound;
+  std::vector<long> code, table;
+  std::vector<long*> index;
+  gw_settings settings;
+  gw_work work;
+  err_struct err;
+};
+
+TEST(GroundwaterStep, UniformRechargeOfAClosedBasinRaisesEveryHeadByRechargeOverStorage) {
+  aquifer a(3, 3);
+  for (int64_t i = 1; i <= a.n; ++i) a.recharge[i] = 3.0;
+  const double volume = a.step();
+  EXPECT_NEAR(volume, 2700.0, 1e-9);
+  for (int64_t i = 1; i <= a.n; ++i) EXPECT_NEAR(a.head[i] - 20.0, 0.1, 1e-9) << "cell " << i;
+  EXPECT_EQ(a.err.code, 0);
+}
+
+// Recharge on the left half of a strip and a well on the right: what the aquifer stores is what
+// the sources put in, in row lines and on a square grid.
+TEST(GroundwaterStep, ClosedAquiferStoresExactlyTheNetSourceVolume) {
+  struct balance_case {
+    int64_t rows, cols;
+    double tolerance, relative;
+  };
+  for (const balance_case& k : {balance_case{1, 20, 1e-5, 1e-9}, balance_case{5, 5, 1e-11, 1e-8}}) {
+    aquifer a(k.rows, k.cols);
+    a.settings.tolerance = k.tolerance;
+    for (int64_t r = 1; r <= k.rows; ++r) {
+      for (int64_t c = 1; c <= k.cols / 2; ++c) a.recharge[a.cell(r, c)] = 2.0;
+    }
+    a.static_well[a.cell(k.rows, k.cols)] = 0.02 / 1e4;  // 0.02 m3/s
+    const std::vector<double> before = a.head;
+    const double volume = a.step();
+    const double expected = 2.0 / 100.0 * 1e4 * k.rows * (k.cols / 2) - 0.02 * 3600.0;
+    EXPECT_NEAR(volume, expected, 1e-9 * std::fabs(expected));
+    EXPECT_NEAR(a.storage_change(before), volume, k.relative * std::fabs(volume))
+        << k.rows << " x " << k.cols;
+  }
+}
+
+TEST(GroundwaterStep, SpecifiedAndHeldHeadsStayBitwiseAndOnlyFlowIntoSolvedCellsIsCounted) {
+  aquifer a(3, 3);
+  a.code[a.cell(2, 1)] = 2;
+  a.head[a.cell(2, 1)] = 20.123456789;
+  a.code[a.cell(2, 3)] = 5;
+  a.head[a.cell(2, 3)] = 19.987654321;
+  a.code[a.cell(1, 1)] = 0;  // a neighbour of the code-2 cell that does not receive
+  for (int64_t i = 1; i <= a.n; ++i) a.recharge[i] = 1.0;
+  a.step();
+  EXPECT_EQ(a.head[a.cell(2, 1)], 20.123456789);
+  EXPECT_EQ(a.head[a.cell(2, 3)], 19.987654321);
+  const int64_t b = a.cell(2, 1);
+  const double d = a.head[b] - a.bottom[b];
+  double expected = 0.0;
+  for (const long k : {a.cell(3, 1), a.cell(2, 2)}) {
+    expected += d * (a.head[b] - a.head[k]) / 100.0 * 100.0 * 1e-4 * 3600.0;
+  }
+  EXPECT_DOUBLE_EQ(a.bound[b], expected);
+}
+
+TEST(GroundwaterStep, CentralMoundStaysSymmetricInBothSweepOrdersAndDirections) {
+  for (const int64_t order : {1, 2}) {
+    for (const int64_t direction : {1, 2}) {
+      aquifer a(5, 5);
+      a.settings.tolerance = 1e-12;
+      a.head[a.cell(3, 3)] = 25.0;
+      a.step(3600.0, order, direction);
+      for (int64_t r = 1; r <= 5; ++r) {
+        for (int64_t c = 1; c <= 5; ++c) {
+          const double h = a.head[a.cell(r, c)];
+          EXPECT_NEAR(h, a.head[a.cell(6 - r, c)], 1e-9);
+          EXPECT_NEAR(h, a.head[a.cell(r, 6 - c)], 1e-9);
+          EXPECT_NEAR(h, a.head[a.cell(c, r)], 1e-9);
+        }
+      }
+      EXPECT_LT(a.head[a.cell(3, 3)], 25.0);
+      EXPECT_GT(a.head[a.cell(3, 2)], 20.0);
+    }
+  }
+}
+
+TEST(GroundwaterStep, ThinAquiferStopsItsWellAndLeakage) {
+  aquifer a(1, 2);
+  a.settings.leakage_cm_h = 1.0;
+  a.head[1] = a.head[2] = 0.005;
+  a.static_well[1] = 1e-5;
+  const double volume = a.step();
+  EXPECT_EQ(a.well[1], 0.0);
+  EXPECT_EQ(a.leak[1], 0.0);
+  EXPECT_EQ(volume, 0.0);
+}
+
+TEST(GroundwaterStep, LossThatWouldDrainBelowTheFloorIsLimited) {
+  aquifer a(1, 1, 0.5);
+  a.static_well[1] = 1.0;  // far more than the cell holds
+  const double volume = a.step();
+  const double limited = (0.5 - 0.001) / 3600.0;
+  EXPECT_DOUBLE_EQ(volume, -limited * 3600.0 * 1e4);
+  EXPECT_NEAR(a.head[1], 0.001, 1e-9);
+}
+
+TEST(GroundwaterStep, ConstantWellOfTheContainerDrawsThroughTheWellFlux) {
+  aquifer a(3, 3);
+  well_container wells;
+  wells.wlAddWellFromTable(1, 0, 0.01, 0);
+  std::vector<long> ids(9, 0);
+  ids[4] = 1;  // the middle cell
+  std::vector<long*> id_rows = {&ids[0], &ids[3], &ids[6]};
+  wells.wlConvertWellsFromTableToMap(id_rows.data(), a.index.data(), 3, 3);
+  a.settings.wells = true;
+  a.settings.grid_size = 100.0;
+  gw_cells g = a.view();
+  const double volume = groundwater(3600.0, g, a.settings, a.work, nullptr, &wells, nullptr, a.err);
+  EXPECT_DOUBLE_EQ(a.well[5], 1e-6);
+  EXPECT_NEAR(volume, -36.0, 1e-9);
+  EXPECT_LT(a.head[5], a.head[1]);
+}
+
+TEST(GroundwaterStep, HeadsDoNotDependOnTheThreadCount) {
+  const auto run = [](int threads) {
+    omp_set_num_threads(threads);
+    aquifer a(160, 130);  // enough cells for the loops to split
+    for (int64_t i = 1; i <= a.n; ++i) {
+      a.head[i] = 20.0 + 0.01 * static_cast<double>(i % 7);
+      a.recharge[i] = 0.5 * static_cast<double>(i % 3);
+    }
+    a.static_well[777] = 1e-6;
+    a.code[5] = 2;
+    a.settings.leakage_cm_h = 0.01;
+    const double v = a.step();
+    a.head[0] = v;
+    return a.head;
+  };
+  const std::vector<double> one = run(1);
+  const std::vector<double> many = run(4);
+  omp_set_num_threads(omp_get_num_procs());
+  EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
+}
+
+TEST(GroundwaterStep, WorkStorageFollowsALargerSecondRun) {
+  gw_work work;
+  {
+    aquifer a(2, 2);
+    a.recharge[1] = 1.0;
+    gw_cells g = a.view();
+    groundwater(3600.0, g, a.settings, work, nullptr, nullptr, nullptr, a.err);
+  }
+  aquifer b(6, 7);
+  for (int64_t i = 1; i <= b.n; ++i) b.recharge[i] = 3.0;
+  gw_cells g = b.view();
+  const double volume = groundwater(3600.0, g, b.settings, work, nullptr, nullptr, nullptr, b.err);
+  EXPECT_NEAR(volume, 0.03 * 1e4 * 42, 1e-8);
+  EXPECT_NEAR(b.head[42] - 20.0, 0.1, 1e-9);
+}
+
+TEST(GroundwaterStep, NaNHeadStopsTheStepWithCode4000) {
+  aquifer a(2, 2);
+  a.head[3] = std::nan("");
+  testing::internal::CaptureStdout();
+  const double volume = a.step();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(volume, 0.0);
+  EXPECT_EQ(a.err.code, 4000);
+  EXPECT_NE(out.find("elevgw NaN in main()- point 7, grid cell 3\n"), std::string::npos);
+}
+
+// A head far from the solution with a tolerance that no sweep meets: the solver gives up.
+TEST(GroundwaterStep, LineSolverThatCannotMeetItsToleranceStopsWithCode4000) {
+  aquifer a(2, 2);
+  a.settings.tolerance = 0.0;  // no change is below 0
+  a.recharge[1] = 1.0;
+  testing::internal::CaptureStdout();
+  const double volume = a.step();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(volume, 0.0);
+  EXPECT_EQ(a.err.code, 4000);
+  EXPECT_NE(out.find("Error: the groundwater line solver did not converge in 100000 sweeps.\n"),
+            std::string::npos);
+}
+
+TEST(GroundwaterLineSolver, LineWithoutActiveCellsIsSkipped) {
+  aquifer a(3, 3);
+  for (int64_t c = 1; c <= 3; ++c) a.index[2][c] = 0;  // the middle row leaves the grid
+  for (int64_t i = 1; i <= a.n; ++i) a.recharge[i] = 3.0;
+  a.step();
+  EXPECT_NEAR(a.head[a.cell(1, 1)] - 20.0, 0.1, 1e-9);
+  EXPECT_NEAR(a.head[a.cell(3, 3)] - 20.0, 0.1, 1e-9);
+  EXPECT_EQ(a.head[4], 20.0);  // a cell not in the map is never solved
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include "multi_layer_green_ampt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "err_struct.h"
+
+namespace {
+
+// Soil 1: three horizons of K 2 cm/h, psi 10 cm, porosity 0.45, theta_i 0.2; horizons 1 and 2
+// of `d1` and `d2` cm. Cells of 10 m.
+struct layered_cells {
+  explicit layered_cells(size_t cells, double d1 = 10.0, double d2 = 20.0)
+      : h(cells + 1, 0.0),
+        F(cells + 1, 0.0),
+        Zf(cells + 1, 0.0),
+        rate(cells + 1, -1.0),
+        theta_rows(cells + 1, std::vector<double>(4, 0.2)),
+        theta_i(cells + 1),
+        soiltype(cells + 1, 1),
+        channel(cells + 1, 0),
+        boundary(cells + 1, 0),
+        saturated(cells + 1, 0) {
+    layered& soil = (*soils)[1];
+    for (int L = 0; L < 3; ++L) {
+      soil.hyd_cond[L] = 2.0;
+      soil.suction_head[L] = 10.0;
+      soil.porosity[L] = 0.45;
+      soil.init_moisture[L] = 0.2;
+    }
+    soil.depth[0] = d1;
+    soil.depth[1] = d2;
+    for (size_t i = 0; i <= cells; ++i) theta_i[i] = theta_rows[i].data();
+  }
+
+  void step(double dt, err_struct& err) {
+    multi_layer_cells c;
+    c.n = static_cast<int64_t>(h.size()) - 1;
+    c.dt = dt;
+    c.soiltype = soiltype.data();
+    c.F = F.data();
+    c.rate = rate.data();
+    c.h = h.data();
+    c.Zf = Zf.data();
+    c.soils = soils.get();
+    c.theta_i = theta_i.data();
+    c.channel_flag = 1;
+    c.channel_marker = channel.data();
+    c.boundary_flag = 1;
+    c.boundary_type = boundary.data();
+    c.boundary_volume = &boundary_volume;
+    c.cell_size = 10.0;
+    c.gw_saturated = saturated.data();
+    c.permafrost_coupling = coupling;
+    inf_gna_multi(c, err);
+  }
+
+  std::unique_ptr<layered_soil_table> soils = std::make_unique<layered_soil_table>("layered soil");
+  std::vector<double> h, F, Zf, rate;
+  std::vector<std::vector<double>> theta_rows;
+  std::vector<double*> theta_i;
+  std::vector<long> soiltype, channel, boundary, saturated;
+  double boundary_volume = 0.0;
+  int64_t coupling = 0;
+};
+
+TEST(MultiLayerGreenAmpt, EachStepKeepsSurfacePlusInfiltratedWater) {
+  layered_cells cells(3, 1.0, 2.0);
+  err_struct err;
+  const double rain[] = {0.0, 0.002, 0.02, 0.2};  // m per 10-minute step
+  for (int s = 1; s <= 12; ++s) {
+    std::vector<double> before(4);
+    for (size_t i = 1; i <= 3; ++i) {
+      cells.h[i] += rain[i];
+      before[i] = cells.h[i] + cells.F[i];
+    }
+    cells.step(600.0, err);
+    for (size_t i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(cells.h[i] + cells.F[i], before[i], 1e-15) << "cell " << i << " step " << s;
+    }
+  }
+  // The heaviest rain drove its front through both thin horizons into the third.
+  EXPECT_GT(cells.Zf[3], 3.0);
+  EXPECT_GT(cells.h[3], 0.0);
+}
+
+// With horizon 1 only 1 cm deep, one ponded step carries the front past its bottom, into
+// horizon 2.
+TEST(MultiLayerGreenAmpt, FrontCrossingHorizonOneInOneStepLandsInHorizonTwo) {
+  layered_cells cells(1, 1.0, 50.0);
+  err_struct err;
+  cells.h[1] = 0.1;
+  cells.step(3600.0, err);
+  ASSERT_GT(cells.F[1] * 100.0, 0.25);
+  EXPECT_GT(cells.Zf[1], 1.0);
+  EXPECT_LT(cells.Zf[1], 51.0);
+  // The next step takes the harmonic mean of both horizons: a slower horizon 2 slows it.
+  layered_cells slower(1, 1.0, 50.0);
+  (*slower.soils)[1].hyd_cond[1] = 0.5;
+  slower.h[1] = 0.1;
+  slower.step(3600.0, err);
+  EXPECT_DOUBLE_EQ(slower.F[1], cells.F[1]);
+  cells.step(600.0, err);
+  slower.step(600.0, err);
+  EXPECT_LT(slower.rate[1], cells.rate[1]);
+}
+
+TEST(MultiLayerGreenAmpt, HorizonAtPorosityInfiltratesWithOnePercentDeficit) {
+  layered_cells cells(1);
+  cells.theta_rows[1][1] = 0.45;
+  err_struct err;
+  cells.h[1] = 1e-4;  // 0.01 cm, all of it enters
+  cells.step(600.0, err);
+  EXPECT_DOUBLE_EQ(cells.h[1], 0.0);
+  EXPECT_NEAR(cells.Zf[1], 0.01 / (0.01 * 0.45), 1e-9);
+}
+
+TEST(MultiLayerGreenAmpt, DrySaturatedAndChannelCellsReportRateZeroAndKeepTheirWater) {
+  layered_cells cells(3);
+  cells.h[1] = 1e-19;
+  cells.h[2] = cells.h[3] = 0.01;
+  cells.saturated[2] = 1;
+  cells.channel[3] = 1;
+  err_struct err;
+  cells.step(600.0, err);
+  const double h0[] = {0.0, 1e-19, 0.01, 0.01};
+  for (size_t i = 1; i <= 3; ++i) {
+    EXPECT_DOUBLE_EQ(cells.rate[i], 0.0) << i;
+    EXPECT_DOUBLE_EQ(cells.h[i], h0[i]) << i;
+    EXPECT_DOUBLE_EQ(cells.F[i], 0.0) << i;
+  }
+}
+
+TEST(MultiLayerGreenAmpt, IterationThatNeverConvergesStopsNamingTheCell) {
+  layered_cells cells(3);
+  (*cells.soils)[2] = (*cells.soils)[1];
+  (*cells.soils)[2].hyd_cond[0] = std::numeric_limits<double>::quiet_NaN();
+  cells.soiltype[2] = cells.soiltype[3] = 2;
+  for (size_t i = 1; i <= 3; ++i) cells.h[i] = 0.01;
+  err_struct err;
+  try {
+    cells.step(600.0, err);
+    FAIL() << "no stop";
+  } catch (int code) {
+    EXPECT_EQ(code, 400);
+  }
+  EXPECT_EQ(err.message.str(),
+            "Error: the multi-layer Green-Ampt iteration of cell 2 did not converge in 1000 "
+            "iterations.\n");
+}
+
+TEST(MultiLayerGreenAmpt, PermafrostCouplingIsRefused) {
+  layered_cells cells(1);
+  cells.coupling = 1;
+  err_struct err;
+  EXPECT_THROW(cells.step(600.0, err), int);
+  EXPECT_NE(err.message.str().find("permafrost coupling"), std::string::npos);
+}
+
+TEST(MultiLayerTheta, WaterTableAboveTheSurfaceSaturatesEveryLayer) {
+  layered_cells cells(1);
+  (*cells.soils)[1].porosity[1] = 0.4;
+  const double A[] = {0.0, 2.0};
+  const double B[] = {0.0, 5.0};
+  const double ground[] = {0.0, 100.0};
+  const double table[] = {0.0, 100.2};
+  const double thickness[] = {0.0, 0.1, 0.2, 0.3};
+  std::vector<double> theta_row(4, -1.0), porosity_row(4, -1.0);
+  double* theta[] = {nullptr, theta_row.data()};
+  double* porosity[] = {nullptr, porosity_row.data()};
+  multi_theta(1, A, B, table, ground, thickness, 1, *cells.soils, cells.soiltype.data(), 3, theta,
+              porosity);
+  EXPECT_EQ(theta_row, (std::vector<double>{-1.0, 0.45, 0.45, 0.4}));
+  multi_theta(1, A, B, table, ground, thickness, 1, *cells.soils, cells.soiltype.data(), 2, theta,
+              porosity);
+  EXPECT_DOUBLE_EQ(theta_row[2], 0.4);
+  EXPECT_EQ(porosity_row, (std::vector<double>{-1.0, 0.45, 0.4, 0.4}));
+}
+
+// Without a water table the zone water spreads over the layers: two layers of 10 and 20 cm over
+// horizons of 10 and 20 cm take the horizons' water depths.
+TEST(MultiLayerTheta, WithoutWaterTableLayersHoldTheHorizonWater) {
+  layered_cells cells(1);
+  const double A[] = {0.0, 2.0};
+  const double B[] = {0.0, 5.0};
+  const double ground[] = {0.0, 100.0};
+  const double thickness[] = {0.0, 0.1, 0.2};
+  std::vector<double> theta_row(3), porosity_row(3);
+  double* theta[] = {nullptr, theta_row.data()};
+  double* porosity[] = {nullptr, porosity_row.data()};
+  multi_theta(1, A, B, ground, ground, thickness, 0, *cells.soils, cells.soiltype.data(), 2, theta,
+              porosity);
+  EXPECT_DOUBLE_EQ(theta_row[1], 0.2);
+  EXPECT_DOUBLE_EQ(theta_row[2], 0.25);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include "soil_moisture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "err_struct.h"
+
+namespace {
+
+// Cells of a redistribution soil (porosity 0.45, theta_r 0.05, K 1e-6 m/s, lambda 0.3, field
+// capacity 0.3, wilting point 0.1) with a 10 cm upper zone in a 40 cm root zone, one hour steps
+// and a soil ET demand of 0.01 cm/h; the multi-layer soil 1 has the same horizons (K in cm/h)
+// of 10 and 30 cm.
+struct moisture_cells {
+  explicit moisture_cells(size_t cells)
+      : open_et(cells + 1, 0.0),
+        soil_et(cells + 1, 0.01 / 3600.0),
+        recharge(cells + 1, 0.0),
+        h(cells + 1, 0.0),
+        water(cells + 1, 0.0),
+        A(cells + 1, 2.0),
+        B(cells + 1, 6.0),
+        D(cells + 1, 40.0),
+        infiltrated(cells + 1, 0.0),
+        evaporation(cells + 1, 0.0),
+        upper(cells + 1, 0.0),
+        lower(cells + 1, 0.0),
+        map_recharge(cells + 1, 0.0),
+        rain(cells + 1, 0.0),
+        porosity(cells + 1, 0.45),
+        theta_r(cells + 1, 0.05),
+        K(cells + 1, 1e-6),
+        lambda(cells + 1, 0.3),
+        fc(cells + 1, 0.3),
+        wp(cells + 1, 0.1),
+        saturated(cells + 1, 0),
+        boundary(cells + 1, 0),
+        soiltype(cells + 1, 1) {
+    layered& soil = (*soils)[1];
+    for (int L = 0; L < 3; ++L) {
+      soil.porosity[L] = 0.45;
+      soil.residual_sat[L] = 0.05;
+      soil.hyd_cond[L] = 0.36;
+      soil.pore_index[L] = 0.3;
+      soil.field_capacity[L] = 0.3;
+      soil.wilting_point[L] = 0.1;
+    }
+    soil.depth[0] = 10.0;
+    soil.depth[1] = 30.0;
+  }
+
+  soil_moisture_cells view() {
+    soil_moisture_cells c;
+    c.n = static_cast<int64_t>(h.size()) - 1;
+    c.dt = 3600.0;
+    c.open_water_et = open_et.data();
+    c.soil_et = soil_et.data();
+    c.recharge = recharge.data();
+    c.h = h.data();
+    c.soil_water = water.data();
+    c.A = A.data();
+    c.B = B.data();
+    c.zone_depth = D.data();
+    c.infiltrated = infiltrated.data();
+    c.surface_evaporation = evaporation.data();
+    c.upper_drainage = upper.data();
+    c.lower_drainage = lower.data();
+    c.map_recharge = map_recharge.data();
+    c.gw_saturated = saturated.data();
+    c.rainfall = rain.data();
+    c.long_term = 1;
+    c.boundary_flag = 1;
+    c.boundary_type = boundary.data();
+    c.infiltration_total = &infiltration_total;
+    c.gw_et_total = &gw_et_total;
+    c.porosity = porosity.data();
+    c.theta_r = theta_r.data();
+    c.K = K.data();
+    c.lambda = lambda.data();
+    c.field_capacity = fc.data();
+    c.wilting_point = wp.data();
+    c.upper_depth = 10.0;
+    c.total_depth = 40.0;
+    c.soils = soils.get();
+    c.soiltype = soiltype.data();
+    return c;
+  }
+
+  std::vector<double> open_et, soil_et, recharge, h, water, A, B, D, infiltrated, evaporation,
+      upper, lower, map_recharge, rain, porosity, theta_r, K, lambda, fc, wp;
+  std::vector<long> saturated, boundary, soiltype;
+  std::unique_ptr<layered_soil_table> soils = std::make_unique<layered_soil_table>("layered soil");
+  double infiltration_total = 0.0;
+  double gw_et_total = 0.0;
+};
+
+// Zone water + recharge + soil ET = infiltration, cell by cell, over wet and dry zones, one and
+// two zones, a zone thinner than the root zone (ET from groundwater) and water above porosity.
+TEST(SoilMoisture, ZoneWaterRechargeAndEvapotranspirationBalanceTheInfiltration) {
+  for (bool multi : {false, true}) {
+    SCOPED_TRACE(multi ? "multi-layer" : "redistribution");
+    moisture_cells cells(5);
+    cells.infiltrated = {0.0, 0.0, 0.01, 0.05, 0.002, 0.0};
+    cells.A = {0.0, 4.4, 3.5, 4.0, 2.0, 0.6};
+    cells.B = {0.0, 13.0, 6.0, 12.0, 0.0, 2.0};
+    cells.D = {0.0, 40.0, 40.0, 40.0, 6.0, 25.0};
+    std::vector<double> before(6);
+    for (size_t i = 1; i <= 5; ++i) before[i] = cells.A[i] + cells.B[i];
+    err_struct err;
+    soil_moisture_cells c = cells.view();
+    const double et = multi ? soil_moisture_gna_multi(c, err) : soil_moisture(c);
+    double balance = 0.0;
+    for (size_t i = 1; i <= 5; ++i) {
+      const double after = cells.A[i] + cells.B[i];
+      EXPECT_NEAR(cells.water[i], after, 1e-12) << i;
+      balance += after - before[i] + cells.recharge[i] - cells.infiltrated[i];
+      EXPECT_LE(cells.A[i], 0.45 * (cells.D[i] < 10.0 ? cells.D[i] : 10.0) + 1e-12) << i;
+      EXPECT_DOUBLE_EQ(cells.infiltrated[i], 0.0) << i;
+    }
+    EXPECT_NEAR(balance + et * 100.0, 6.2, 1e-9);
+    EXPECT_NEAR(cells.infiltration_total, 0.062, 1e-15);
+    EXPECT_GT(cells.gw_et_total, 0.0);  // the 6 and 25 cm zones lack root depth
+    EXPECT_DOUBLE_EQ(cells.recharge[3], cells.map_recharge[3]);
+  }
+}
+
+TEST(SoilMoisture, WaterAboveOrBelowTheZoneLimitsGoesToOrComesFromDrainage) {
+  moisture_cells wet(1);
+  wet.D[1] = 8.0;
+  wet.A[1] = 3.5;
+  wet.infiltrated[1] = 0.01;
+  soil_moisture_cells c = wet.view();
+  c.total_depth = 8.0;
+  soil_moisture(c);
+  EXPECT_DOUBLE_EQ(wet.A[1], 0.45 * 8.0);
+  EXPECT_NEAR(wet.upper[1], 3.5 + 1.0 - 0.01 - 3.6, 1e-12);
+  // One zone: what drains from it is the recharge.
+  EXPECT_DOUBLE_EQ(wet.recharge[1], wet.upper[1]);
+  EXPECT_DOUBLE_EQ(wet.lower[1], wet.upper[1]);
+
+  // A long step drains far more than the zone holds above its residual content.
+  moisture_cells draining(1);
+  draining.D[1] = 8.0;
+  draining.A[1] = 3.0;
+  draining.soil_et[1] = 0.0;
+  c = draining.view();
+  c.total_depth = 8.0;
+  c.dt = 1e7;
+  soil_moisture(c);
+  EXPECT_DOUBLE_EQ(draining.A[1], 0.05 * 8.0);
+  EXPECT_NEAR(draining.recharge[1], 3.0 - 0.4, 1e-12);
+}
+
+TEST(SoilMoisture, RainingAndBoundaryCellsDrainWithoutEvapotranspiration) {
+  moisture_cells cells(3);
+  cells.rain[1] = 1e-3;
+  cells.boundary[2] = 9;
+  cells.A = {0.0, 4.0, 4.0, 4.0};
+  cells.B = {0.0, 12.0, 12.0, 12.0};
+  soil_moisture_cells c = cells.view();
+  const double et = soil_moisture(c);
+  EXPECT_DOUBLE_EQ(cells.A[1] + cells.B[1] + cells.recharge[1], 16.0);
+  EXPECT_DOUBLE_EQ(cells.A[2] + cells.B[2] + cells.recharge[2], 16.0);
+  EXPECT_GT(cells.recharge[1], 0.0);
+  EXPECT_NEAR(et * 100.0, 16.0 - cells.A[3] - cells.B[3] - cells.recharge[3], 1e-12);
+  EXPECT_GT(et, 0.0);
+}
+
+TEST(SoilMoisture, ZoneAtTheWaterTableSendsInfiltrationToRechargeAndTakesItsEt) {
+  moisture_cells cells(2);
+  cells.D = {0.0, 0.0, 0.0};
+  cells.saturated[2] = 1;
+  cells.infiltrated = {0.0, 0.01, 0.01};
+  soil_moisture_cells c = cells.view();
+  const double et = soil_moisture(c);
+  EXPECT_EQ(cells.saturated[1], 1);
+  EXPECT_NEAR(cells.recharge[1], 1.0 - 0.01, 1e-12);
+  // Already saturated: ET from recharge, the infiltration kept for later.
+  EXPECT_NEAR(cells.recharge[2], -0.01, 1e-12);
+  EXPECT_DOUBLE_EQ(cells.infiltrated[2], 0.01);
+  EXPECT_NEAR(et, 0.0002, 1e-15);
+  EXPECT_NEAR(cells.gw_et_total, 0.0002, 1e-15);
+}
+
+TEST(SoilMoisture, OpenWaterEvaporatesBeforeTheSoil) {
+  moisture_cells cells(2);
+  cells.open_et.assign(3, 0.1 / 3600.0);
+  cells.h = {0.0, 0.0005, 0.01};  // 0.05 cm, less than the 0.1 cm demand; 1 cm, more
+  cells.A = {0.0, 4.0, 4.0};
+  cells.B = {0.0, 12.0, 12.0};
+  soil_moisture_cells c = cells.view();
+  soil_moisture(c);
+  EXPECT_DOUBLE_EQ(cells.h[1], 0.0);
+  EXPECT_DOUBLE_EQ(cells.evaporation[1], 0.05);
+  EXPECT_NEAR(cells.h[2], 0.009, 1e-15);
+  EXPECT_DOUBLE_EQ(cells.evaporation[2], 0.1);
+  // Half the step is left for the soil of cell 1; none for cell 2.
+  EXPECT_LT(cells.A[1] + cells.B[1], cells.A[2] + cells.B[2]);
+}
+
+TEST(SoilMoisture, ThetaInitStaysInsideResidualContentAndPorosity) {
+  const double porosity[] = {0.0, 0.45, 0.45, 0.45};
+  const double theta_r[] = {0.0, 0.05, 0.3, 0.05};
+  double theta[4] = {};
+  theta_init(3, theta, porosity, theta_r, 0.2);
+  EXPECT_DOUBLE_EQ(theta[1], 0.2);
+  EXPECT_DOUBLE_EQ(theta[2], 0.31);
+  theta_init(3, theta, porosity, theta_r, 0.5);
+  EXPECT_DOUBLE_EQ(theta[3], 0.44);
+}
+
+}  // namespace
