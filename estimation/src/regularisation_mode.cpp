@@ -477,7 +477,18 @@ std::int32_t regularisation_block(DriverState& state, const OptimisationState& o
   KaldData& d = kalddata;
   if (state.regularisation_active == 0) return 0;
   const bool search = d.noptmax != -1 && d.noptmax != -2;
-  if (jacobian_from_file && state.saved_reg_weight_factor_read) {
+  const bool saved_factor = jacobian_from_file && state.saved_reg_weight_factor_read;
+  if (!saved_factor) {
+    if (std::int32_t f = enhance_regularisation_subspace(state); f != 0) return f;
+  }
+  // The restart data hold the weights of the top of the iteration, so a resumed iteration
+  // adjusts them again as the uninterrupted one did; only the factor search is saved.
+  if (std::int32_t f = inverse_weight_groups(state); f != 0) return f;
+  if (d.iregadj >= 1 && d.iregadj <= 3) {
+    if (std::int32_t f = adjust_regularisation_groups(state); f != 0) return f;
+  }
+  if (std::int32_t f = apply_group_targets(state); f != 0) return f;
+  if (saved_factor) {
     state.new_reg_weight_factor = state.saved_reg_weight_factor;
     if (search && d.fracphim > 0.0) {
       DriverLines lines;
@@ -487,12 +498,6 @@ std::int32_t regularisation_block(DriverState& state, const OptimisationState& o
     }
     return write_new_factor(state);
   }
-  if (std::int32_t f = enhance_regularisation_subspace(state); f != 0) return f;
-  if (std::int32_t f = inverse_weight_groups(state); f != 0) return f;
-  if (d.iregadj >= 1 && d.iregadj <= 3) {
-    if (std::int32_t f = adjust_regularisation_groups(state); f != 0) return f;
-  }
-  if (std::int32_t f = apply_group_targets(state); f != 0) return f;
   if (search) {
     if (std::int32_t f = search_factor(state, opt); f != 0 || state.termination_code != 0) return f;
   }

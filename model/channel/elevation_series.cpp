@@ -150,6 +150,13 @@ pump_struct* elevseries::pmAddPump(char* rest, long link, long ltype) {
   auto* pump = new pump_struct;
   pump->dest_link = dest_link;
   pump->dest_node = ltype == 4 ? 1 : dest_node;
+  bind_pump_series(pump, by_elevation, name);
+  pump->next = channel_pumps_;
+  channel_pumps_ = pump;
+  return pump;
+}
+
+void elevseries::bind_pump_series(pump_struct* pump, bool by_elevation, const char* name) {
   if (by_elevation) {
     pump->flow_type = 0;
     pump->elev_series = elPointerFromName(name);
@@ -157,9 +164,6 @@ pump_struct* elevseries::pmAddPump(char* rest, long link, long ltype) {
     pump->flow_type = 1;
     pump->time_series = time_series_ != nullptr ? time_series_->tsPointerFromName(name) : nullptr;
   }
-  pump->next = channel_pumps_;
-  channel_pumps_ = pump;
-  return pump;
 }
 
 void elevseries::pmOverlandPumping(double* h, double dt, double t, double w) const {

@@ -84,6 +84,8 @@ class elevseries : public elevation_series_store {
   pump_struct* channel_pumps() const { return channel_pumps_; }
 
  private:
+  // Points a pump at the elevation series or the time series of that name.
+  void bind_pump_series(pump_struct* pump, bool by_elevation, const char* name);
   double lookup(double z, const elv_struct* series, bool interpolate) const;
   [[noreturn]] void fail(const char* text) const;
 

@@ -28,13 +28,7 @@ pump_struct* elevseries::pmAddOVPump(char* line, long** mask, long rows, long co
   pump->row = static_cast<long>(row);
   pump->col = static_cast<long>(col);
   pump->cell = mask[row][col];
-  if (by_elevation) {
-    pump->flow_type = 0;
-    pump->elev_series = elPointerFromName(name);
-  } else {
-    pump->flow_type = 1;
-    pump->time_series = time_series_ != nullptr ? time_series_->tsPointerFromName(name) : nullptr;
-  }
+  bind_pump_series(pump, by_elevation, name);
   pump->next = overland_pumps_;
   overland_pumps_ = pump;
   return pump;

@@ -12,6 +12,7 @@
 #include "location_pairs.h"
 #include "mapping_table.h"
 #include "model_state.h"
+#include "water_storage.h"
 #include "overland_hotstart.h"
 #include "richards_column.h"
 #include "roughness_inputs.h"
@@ -534,7 +535,7 @@ void veska_sim::main_infil_init() {
   s.init_simple_soil_volume = zone_volume;
   double soil_volume = 0.0;
   double richards_volume = 0.0;
-  s.init_gw_volume = 0.0;
+  s.init_gw_volume = groundwater_storage(s);
   for (int64_t j = 1; j <= n; ++j) {
     if (s.inf_moisture_state != 0) {
       const double below = s.gw_simulation != 0 ? s.elev[j] - s.elevgw[j] : 0.0;
@@ -542,10 +543,6 @@ void veska_sim::main_infil_init() {
       soil_volume += (deep ? (below - s.soil_depth[j] / 100.0) * s.gw_inf_redist_theta[j] : 0.0) *
                          area +
                      s.Ws1[j] / 100.0 * area;
-    }
-    if (s.gw_simulation != 0 && s.elevgw != nullptr && s.bottom_elev != nullptr &&
-        s.gw_array_porosity != nullptr) {
-      s.init_gw_volume += (s.elevgw[j] - s.bottom_elev[j]) * s.gw_array_porosity[j] * area;
     }
     if (s.inf_richards == 1 && s.THETA != nullptr) {
       richards_volume += richards_column_water(s, j) / 100.0 * area;

@@ -341,9 +341,48 @@ void write_error_lines(main_var_struct& s) {
   }
 }
 
+// The groundwater section, written before the rest of the end-of-run text.
+void write_groundwater_section(main_var_struct& s) {
+  s.final_gw_volume = groundwater_storage(s);
+  s.gw_balance_error = (s.final_gw_volume - s.init_gw_volume - s.gw_recharge_input_volume -
+                        s.gw_bound_flux_volume - s.xy_gw_gain + s.xy_gw_loss) /
+                       s.init_gw_volume * 100.0;
+  FILE* out = s.summary;
+  c_fprintf(out, "\n \n");
+  c_fprintf(out, "GROUNDWATER CALCULATIONS \n\n");
+  c_fprintf(out, "GW volume start =                %14.2lf \n", s.init_gw_volume);
+  c_fprintf(out, "GW volume end =                  %14.2lf \n", s.final_gw_volume);
+  c_fprintf(out, "Sat/unsat. volume (into gw) =    %14.2lf \n", s.sat_unsat_volume);
+  c_fprintf(out, "Exfiltration back on overland =  %14.2lf \n", s.exfiltration_volume);
+  c_fprintf(out, "Recharge to groundwater =        %14.2lf \n", s.gw_recharge_volume);
+  c_fprintf(out, "Flux across head boundaries=     %14.2lf \n", s.gw_bound_flux_volume);
+  c_fprintf(out, "Leakage to deep aquifer+         %14.2lf \n", s.gw_deep_leakage_volume);
+  c_fprintf(out, "Pumping                          %14.2lf \n", s.gw_pumping_volume);
+  c_fprintf(out, "To tile drains                   %14.2lf \n", s.sewer_tile_in + s.drain_tile_in);
+  c_fprintf(out, "Gain from XY boundaries          %14.2lf \n", s.xy_gw_gain);
+  c_fprintf(out, "Loss to XY boundaries            %14.2lf \n", s.xy_gw_loss);
+  c_fprintf(out, "Total flux from river to gw=     %14.2lf\n", s.river_to_gw_volume);
+  c_fprintf(out, "Total flux from gw to river=     %14.2lf\n", s.gw_to_river_volume);
+  c_fprintf(out, "Total inputs to groundwater=     %14.2lf \n", s.gw_recharge_input_volume);
+  c_fprintf(out, "Mass Balance error =             %14.2lf %%  \n", s.gw_balance_error);
+  c_fprintf(out, "\n");
+  c_fprintf(out, "If you have any head boundaries \n");
+  c_fprintf(out,
+            "Mass balance errors are likely due to the estimation of fluxes across these "
+            "boundaries, \n");
+  c_fprintf(out, "Which cannot be calculated exactly \n \n");
+  c_fprintf(out,
+            "Sat/unsaturated volume is the amount of water passed from the unsaturated zone to "
+            "the saturated zone \n");
+  c_fprintf(out,
+            "to maintain mass balance between the two domains and account for any changes to the "
+            "soil moisture in the unsaturated zone \n");
+}
+
 }  // namespace
 
 void main_finish_output(main_var_struct& s, err_struct&) {
+  if (s.gw_simulation != 0) write_groundwater_section(s);
   final_storages(s);
   global_balances(s);
   not_built_when(s.sacramento != 0, "the Sacramento section of the summary");

@@ -1146,6 +1146,7 @@ struct main_var_struct {
   double init_gw_volume = 0.0;
   double init_lake_volume = 0.0;
   double final_gw_volume = 0.0;
+  double gw_balance_error = 0.0;  // percent, of the groundwater section of the summary
   // Written by the end-of-run step.
   double final_surface_volume = 0.0;
   double final_soil_volume = 0.0;

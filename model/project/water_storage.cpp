@@ -67,3 +67,16 @@ double melt_storage(const main_var_struct& s) {
   }
   return volume;
 }
+
+double groundwater_storage(const main_var_struct& s) {
+  if (s.gw_simulation == 0 || s.elevgw == nullptr || s.bottom_elev == nullptr ||
+      s.gw_array_porosity == nullptr) {
+    return 0.0;
+  }
+  const double area = s.grid_size * s.grid_size;
+  double volume = 0.0;
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    volume += (s.elevgw[i] - s.bottom_elev[i]) * s.gw_array_porosity[i] * area;
+  }
+  return volume;
+}

@@ -19,6 +19,9 @@ double channel_storage(const main_var_struct& s);
 double snow_storage(const main_var_struct& s);
 double melt_storage(const main_var_struct& s);
 
+// Water in the aquifer above its bottom, over every active cell (m3); 0 without groundwater flow.
+double groundwater_storage(const main_var_struct& s);
+
 // A cell array that the run did not allocate reads as 0.
 inline double cell_value(const double* values, int64_t i) {
   return values != nullptr ? values[i] : 0.0;

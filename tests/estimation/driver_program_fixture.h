@@ -122,6 +122,8 @@ class QorkaldDriver : public ScratchFolderTest<> {
     const int port = free_loopback_port();
     args.insert(args.end(), {"/h", ":" + std::to_string(port)});
     background_program master(m(), args);
+    // For a model that kills the master (triggered_model).
+    write_lines((folder_ / "master.pid").string(), {std::to_string(master.pid())});
     master.send_input(input);
     master.close_input();
     std::vector<std::unique_ptr<background_program>> running;

@@ -1,18 +1,19 @@
 // qorkald in regularisation mode end to end on loopback: the straight line y = a x + b held
 // towards a = 1 by one prior item, whose regularised solution at measurement phi 1.107 is known
 // in closed form; the weight-factor lines, FRACPHIM, the IREGADJ adjustments, the start-up
-// refusals and inverse-weight parameters.
+// refusals, inverse-weight parameters, and a run stopped or killed and resumed.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "../support/program_runner.h"
 #include "driver_program_fixture.h"
 #include "estimation_fixture.h"
 
@@ -85,6 +86,16 @@ int iteration_of(const Lines& lines, std::size_t i) {
     n += lines[k].starts_with(" OPTIMISATION ITERATION NO.") ? 1 : 0;
   return n;
 }
+
+// Group targets: 0.5 for obsgp (y1, y2) and, with the group "obsg2 0.6" added, y3-y5 in obsg2.
+const Edit group_targets = [](Lines& l) {
+  for (std::string& line : l) {
+    if (line == "obsgp") line = "obsgp 0.5";
+    for (const char* y : {"y3 ", "y4 ", "y5 "}) {
+      if (line.starts_with(y)) line.replace(line.rfind("obsgp"), 5, "obsg2");
+    }
+  }
+};
 
 const std::string new_factor =
     "    Re-calculated regularisation weight factor               :   2.1664";
@@ -183,15 +194,7 @@ TEST_F(QorkaldRegularisation, GroupTargetsRescaleTheMeasurementGroupsEveryIterat
   r.counts = "2 5 1 1 3";
   r.groups = {"obsg2 0.6", "regul"};
   r.line2 = "1.0 1.0e-10 1.0e10 continue";
-  const Edit targets = [](Lines& l) {
-    for (std::string& line : l) {
-      if (line == "obsgp") line = "obsgp 0.5";
-      for (const char* y : {"y3 ", "y4 ", "y5 "}) {
-        if (line.starts_with(y)) line.replace(line.rfind("obsgp"), 5, "obsg2");
-      }
-    }
-  };
-  const Outcome o = run(r, targets);
+  const Outcome o = run(r, group_targets);
   ASSERT_EQ(o.master, 0) << o.out;
   const Lines lines = rec();
   std::vector<int> adjusted;
@@ -269,17 +272,17 @@ TEST_F(QorkaldRegularisation, InverseWeightParameterAtZeroStopsTheRun) {
 }
 
 // Fixture R over two iterations with restart data, and serial lambdas so that every run of it is
-// repeatable; its model stops the master once its call count reaches the number in ../trigger.
+// repeatable; its model stops or kills the master once its call count reaches ../trigger.
 class QorkaldRegularisationRestart : public QorkaldDriver {
  protected:
-  void write_restart_case() const {
+  void write_restart_case(Regularisation r = {}, const Edit& more = {}) const {
     std::filesystem::remove_all(m());
     std::filesystem::remove_all(s());
-    Regularisation r;
     r.line2 = "1.0 1.0e-10 1.0e10 continue";
-    write_cases(both(both(regularised(r), set_line(3, "restart regularisation")),
-                     set_line(6, "0.0 2.0 0.3 0.03 3")),
-                triggered_model(straight_line_outputs));
+    Edit edit = both(both(regularised(r), set_line(3, "restart regularisation")),
+                     set_line(6, "10.0 2.0 0.3 0.03 3"));
+    if (more) edit = both(edit, more);
+    write_cases(edit, triggered_model(straight_line_outputs));
     write_lines((m() / "case.rmf").string(), {"x", "1 0 0 0"});
   }
   // The master with the restart switch `sw` (or none) and a fresh slave; `trigger` for the model.
@@ -293,9 +296,11 @@ class QorkaldRegularisationRestart : public QorkaldDriver {
   std::string par() const { return read_file((m() / "case.par").string()); }
 };
 
-// Calls 1-8: the initial run, Jacobian runs 2-3, lambda trial 4 (iteration 1), Jacobian runs 5-6,
-// lambda trial 7 (iteration 2), the final run.
-TEST_F(QorkaldRegularisationRestart, StoppedRunResumedEndsAsTheUninterruptedRun) {
+// Calls 1-9: the initial run, Jacobian runs 2-3 and lambda trial 4 (iteration 1), Jacobian runs
+// 5-6 and lambda trials 7-8 (iteration 2), the final run. A stopped run ends at the top of the next
+// iteration, whose case.rst is newer than case.jac, so /j repeats the iteration before from
+// case.jst; a master killed in the lambda search leaves both of the same iteration.
+TEST_F(QorkaldRegularisationRestart, InterruptedRunResumedEndsAsTheUninterruptedRun) {
   write_restart_case();
   const Outcome through = run("");
   ASSERT_EQ(through.master, 0) << through.out;
@@ -303,16 +308,29 @@ TEST_F(QorkaldRegularisationRestart, StoppedRunResumedEndsAsTheUninterruptedRun)
   const std::string through_total = total_calls(record());
   const int through_calls = calls();
   ASSERT_FALSE(through_total.empty());
+  // The header of iteration 2: model calls, weight factor and the two phi parts.
+  const Lines through_lines = without_trailing_blanks(record());
+  const std::vector<std::size_t> second =
+      where(through_lines, " OPTIMISATION ITERATION NO.        : 2");
+  ASSERT_EQ(second.size(), 1u);
+  ASSERT_GE(through_lines.size(), second[0] + 5);
+  const Lines through_second_header(
+      through_lines.begin() + static_cast<std::ptrdiff_t>(second[0]),
+      through_lines.begin() + static_cast<std::ptrdiff_t>(second[0] + 5));
+  ASSERT_TRUE(through_second_header[2].starts_with("    Current regularisation weight factor"));
   struct Case {
     std::string sw;
-    int stop_at;
+    std::string trigger;
     int calls_saved;  // model calls the resumed run does not repeat; -1: not checked
   };
-  for (const Case& c : {Case{"/r", 4, -1}, Case{"/j", 4, 3}, Case{"/j", 5, 3}}) {
-    SCOPED_TRACE(c.sw + " after call " + std::to_string(c.stop_at));
+  for (const Case& c : {Case{"/r", "4 stop", -1}, Case{"/s", "3 kill", 2},
+                       Case{"/j", "5 stop", 3}, Case{"/j", "7 kill", 6}}) {
+    SCOPED_TRACE(c.sw + " after " + c.trigger);
     write_restart_case();
-    const Outcome stopped = run("", std::to_string(c.stop_at) + " stop");
-    ASSERT_EQ(stopped.master, 0) << stopped.out;
+    const Outcome stopped = run("", c.trigger);
+    if (c.trigger.ends_with("stop")) {
+      EXPECT_EQ(stopped.master, 0) << stopped.out;
+    }
     ASSERT_TRUE(total_calls(record()).empty());
     const Outcome resumed = run(c.sw);
     ASSERT_EQ(resumed.master, 0) << resumed.out;
@@ -320,6 +338,14 @@ TEST_F(QorkaldRegularisationRestart, StoppedRunResumedEndsAsTheUninterruptedRun)
     EXPECT_EQ(total_calls(record()), through_total);
     if (c.calls_saved >= 0) {
       EXPECT_EQ(calls(), through_calls - c.calls_saved);
+    }
+    if (c.sw == "/r") {
+      // Iteration 2 resumes with the factor and the phi parts the run had reached.
+      const Lines lines = without_trailing_blanks(record());
+      const std::vector<std::size_t> mark = where(lines, std::string(30, ' ') + ".....RESTART");
+      ASSERT_EQ(mark.size(), 1u);
+      EXPECT_TRUE(in_order(Lines(lines.begin() + static_cast<std::ptrdiff_t>(mark[0]), lines.end()),
+                           through_second_header));
     }
     if (c.sw == "/j") {
       // The saved factor is taken as it is: no search in the resumed iteration.
@@ -333,32 +359,59 @@ TEST_F(QorkaldRegularisationRestart, StoppedRunResumedEndsAsTheUninterruptedRun)
   }
 }
 
+// Two regularisation groups balanced against each other and measurement groups with targets, over
+// four iterations: the weights of the top of an iteration are adjusted again in the resumed one.
+TEST_F(QorkaldRegularisationRestart, ResumedIterationAdjustsTheWeightsAgain) {
+  Regularisation r;
+  r.counts = "2 5 1 2 4";
+  r.groups = {"obsg2 0.6", "regul1", "regul2"};
+  r.prior = {"pr1 1.0 * a = 1.0 1.0 regul1", "pr2 1.0 * b = 1.0 1.0 regul2"};
+  r.line3 = "1.3 1.0e-6 1";
+  const Edit targets = both(set_line(9, "4 0.0 3 30 0.0 3"), group_targets);
+  write_restart_case(r, targets);
+  const Outcome through = run("");
+  ASSERT_EQ(through.master, 0) << through.out;
+  const std::string through_par = par();
+  const std::string through_total = total_calls(record());
+  ASSERT_FALSE(through_total.empty());
+  // A stop in iteration 1's lambda search (/j repeats it from case.jst), a master killed in
+  // iteration 2's (case.rst of the same iteration), a stop in iteration 2's.
+  for (const auto& [sw, trigger] : std::vector<std::pair<std::string, std::string>>{
+           {"/j", "4 stop"}, {"/j", "9 kill"}, {"/r", "8 stop"}}) {
+    SCOPED_TRACE(sw + " after " + trigger);
+    write_restart_case(r, targets);
+    (void)run("", trigger);
+    ASSERT_TRUE(total_calls(record()).empty());
+    const Outcome resumed = run(sw);
+    ASSERT_EQ(resumed.master, 0) << resumed.out;
+    EXPECT_EQ(par(), through_par);
+    EXPECT_EQ(total_calls(record()), through_total);
+  }
+}
+
 TEST_F(QorkaldRegularisationRestart, JacobianRestartTakesTheFactorOfTheAppendedRecord) {
   write_restart_case();
-  ASSERT_EQ(run("", "4 stop").master, 0);
+  (void)run("", "7 kill");
   // The last record of case.rst: the weight factor as one float64 between its byte counts.
   const std::string name = (m() / "case.rst").string();
   std::string rst = read_file(name);
-  ASSERT_GE(rst.size(), 20u);
+  ASSERT_GE(rst.size(), 16u);
   std::int32_t before = 0;
   std::int32_t after = 0;
   double factor = 0.0;
-  std::memcpy(&before, rst.data() + rst.size() - 20, 4);
-  std::memcpy(&factor, rst.data() + rst.size() - 16, 8);
+  std::memcpy(&before, rst.data() + rst.size() - 16, 4);
+  std::memcpy(&factor, rst.data() + rst.size() - 12, 8);
   std::memcpy(&after, rst.data() + rst.size() - 4, 4);
   ASSERT_EQ(before, 8);
   ASSERT_EQ(after, 8);
   EXPECT_NEAR(factor, 2.1664, 1e-4);
   factor = 3.0;
-  std::memcpy(rst.data() + rst.size() - 16, &factor, 8);
-  {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << rst;
-  }
+  std::memcpy(rst.data() + rst.size() - 12, &factor, 8);
+  program_runner::write_file(name, rst);
   const Outcome resumed = run("/j");
   ASSERT_EQ(resumed.master, 0) << resumed.out;
   EXPECT_TRUE(in_order(without_trailing_blanks(record()),
-                       {" OPTIMISATION ITERATION NO.        : 1",
+                       {" OPTIMISATION ITERATION NO.        : 2",
                         "    Re-calculated regularisation weight factor               :   3.0000"}));
 }
 

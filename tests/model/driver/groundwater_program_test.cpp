@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -139,6 +140,23 @@ TEST_F(AquiferRunTest, WellLevelFileHoldsEveryPassAndItsHeadsBalanceThePumping) 
   double released = 0.0;
   for (int i = 0; i < 4; ++i) released += (90.0 - last[i]) * 0.2 * 100.0;
   EXPECT_NEAR(released, 0.36 * static_cast<double>(lines.size() - 1), 0.001);
+
+  // The summary's groundwater section books the same loss and closes the aquifer's balance.
+  const std::string summary = read("lt.sum");
+  const auto value_after = [&summary](const std::string& label) {
+    const size_t at = summary.find(label);
+    EXPECT_NE(at, std::string::npos) << label << "\n" << summary;
+    return at == std::string::npos ? 0.0 : std::stod(summary.substr(at + label.size()));
+  };
+  const double start = value_after("GW volume start =");
+  const double end = value_after("GW volume end =");
+  EXPECT_NEAR(start, 4 * 40.0 * 0.2 * 100.0, 0.005);
+  EXPECT_NEAR(start - end, released, 0.01);
+  EXPECT_NEAR(value_after("Pumping"), start - end, 0.01);
+  EXPECT_NEAR(value_after("Mass Balance error ="), 0.0, 0.01);
+  // Below the one percent at which the summary warns.
+  EXPECT_LT(std::abs(value_after("Overall mass balance error =")), 1.0);
+  EXPECT_EQ(summary.find("WARNING"), std::string::npos) << summary;
 }
 
 // Id 2 lies within the table's ids (1 and 3) but names no row of it.
