@@ -58,3 +58,47 @@ chan_grid_stream channel_grid_stream_of(main_var_struct& mv) {
   g.gst_sac_weight = mv.gst_sac_weight;
   return g;
 }
+
+chan_network network_of(long nlinks, long maxnodes, long* nx, long* ltype, long* ldex,
+                        double* chan_dx, double* strick, double** bel, double** bottom,
+                        double** sslope, double** sslope2, double** bankfull_dep, double** xarea,
+                        double** xtw, double** xk, long* numhts, double* ht_spc, long ntables,
+                        long** table_num) {
+  chan_network net;
+  net.nlinks = nlinks;
+  net.maxnodes = maxnodes;
+  net.nx = nx;
+  net.ltype = ltype;
+  net.ldex = ldex;
+  net.chan_dx = chan_dx;
+  net.strick = strick;
+  net.bel = bel;
+  net.bottom = bottom;
+  net.sslope = sslope;
+  net.sslope2 = sslope2;
+  net.bankfull_dep = bankfull_dep;
+  net.xarea = xarea;
+  net.xtw = xtw;
+  net.xk = xk;
+  net.numhts = numhts;
+  net.ht_spc = ht_spc;
+  net.ntables = ntables;
+  net.table_num = table_num;
+  return net;
+}
+
+chan_node_state node_state_of(double** yp, double** qp, double** area, double** conv,
+                              double** dconv, double** topw, double** chan_depth, double** qlat,
+                              double** qriv) {
+  chan_node_state s;
+  s.yp = yp;
+  s.qp = qp;
+  s.area = area;
+  s.conv = conv;
+  s.dconv = dconv;
+  s.topw = topw;
+  s.chan_depth = chan_depth;
+  s.qlat = qlat;
+  s.qriv = qriv;
+  return s;
+}

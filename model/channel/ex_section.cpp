@@ -1,5 +1,7 @@
 #include "ex_section.h"
 
+#include "channel_state_views.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -377,31 +379,10 @@ void ex_section(long nlinks, long maxnodes, long mode, double** bottom, double**
                 double** bankfull_dep, long* xsec_table_exceeded, double** xarea, double** xtw,
                 double** xk, long* numhts, double* ht_spc, long ntables, long** table_num,
                 long /*unused*/, double** chan_depth, err_struct* err) {
-  chan_network net;
-  net.nlinks = nlinks;
-  net.maxnodes = maxnodes;
-  net.nx = nx;
-  net.ltype = ltype;
-  net.ldex = ldex;
-  net.strick = strick;
-  net.bel = bel;
-  net.bottom = bottom;
-  net.sslope = sslope;
-  net.sslope2 = sslope2;
-  net.bankfull_dep = bankfull_dep;
-  net.xarea = xarea;
-  net.xtw = xtw;
-  net.xk = xk;
-  net.numhts = numhts;
-  net.ht_spc = ht_spc;
-  net.ntables = ntables;
-  net.table_num = table_num;
-  chan_node_state state;
-  state.yp = yp;
-  state.area = area;
-  state.conv = conv;
-  state.dconv = dconv;
-  state.topw = topw;
-  state.chan_depth = chan_depth;
+  const chan_network net =
+      network_of(nlinks, maxnodes, nx, ltype, ldex, nullptr, strick, bel, bottom, sslope, sslope2,
+                 bankfull_dep, xarea, xtw, xk, numhts, ht_spc, ntables, table_num);
+  chan_node_state state =
+      node_state_of(yp, nullptr, area, conv, dconv, topw, chan_depth, nullptr, nullptr);
   ex_section(net, state, mode, xsec_table_exceeded, err);
 }

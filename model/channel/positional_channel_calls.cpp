@@ -6,57 +6,13 @@
 
 #include "allocators.h"
 #include "channel_input.h"
+#include "channel_state_views.h"
 #include "err_struct.h"
 #include "ex_flow_route.h"
 #include "lateral_inflow.h"
 #include "model_state.h"
 
 namespace {
-
-// The network and section arrays that the router and the lateral exchange share.
-chan_network network_of(long nlinks, long maxnodes, long* nx, long* ltype, long* ldex,
-                        double* chan_dx, double* strick, double** bel, double** bottom,
-                        double** sslope, double** sslope2, double** bankfull_dep, double** xarea,
-                        double** xtw, double** xk, long* numhts, double* ht_spc, long ntables,
-                        long** table_num) {
-  chan_network net;
-  net.nlinks = nlinks;
-  net.maxnodes = maxnodes;
-  net.nx = nx;
-  net.ltype = ltype;
-  net.ldex = ldex;
-  net.chan_dx = chan_dx;
-  net.strick = strick;
-  net.bel = bel;
-  net.bottom = bottom;
-  net.sslope = sslope;
-  net.sslope2 = sslope2;
-  net.bankfull_dep = bankfull_dep;
-  net.xarea = xarea;
-  net.xtw = xtw;
-  net.xk = xk;
-  net.numhts = numhts;
-  net.ht_spc = ht_spc;
-  net.ntables = ntables;
-  net.table_num = table_num;
-  return net;
-}
-
-chan_node_state node_state_of(double** yp, double** qp, double** area, double** conv,
-                              double** dconv, double** topw, double** chan_depth, double** qlat,
-                              double** qriv) {
-  chan_node_state s;
-  s.yp = yp;
-  s.qp = qp;
-  s.area = area;
-  s.conv = conv;
-  s.dconv = dconv;
-  s.topw = topw;
-  s.chan_depth = chan_depth;
-  s.qlat = qlat;
-  s.qriv = qriv;
-  return s;
-}
 
 chan_grid_stream grid_stream_of(long n_stream_cells, long* gst_ncellsingrid, long** gst_link,
                                 long** gst_node, long** gst_gnum, double** gst_pct,
