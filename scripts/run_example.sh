@@ -15,6 +15,11 @@ status=0
 "$root/build/model/driver/veska" example.prj || status=$?
 echo
 echo "veska exited with status $status; its outputs are in $out"
+# The same watershed an hour further on, started from the depths the example ended with.
+if [ "$status" -eq 0 ]; then
+  "$root/build/model/driver/veska" restart.prj > restart.out || status=$?
+  echo "the restart (restart.prj) exited with status $status; its screen lines are in $out/restart.out"
+fi
 # The same watershed as a long-term run on two days of hourly weather.
 lt_out="$root/out/longterm"
 cd "$root"

@@ -77,6 +77,7 @@ void save(AcceptedPass& a, const DriverState& state, const OptimisationState& op
   a.best.lambda = opt.best_trial.lambda;
   a.best.failed = opt.best_trial.failed;
   a.best.limits = opt.best_trial.limits;
+  a.best.solution = opt.best_trial.solution;
   copy_values(a.best.pval, opt.best_trial.pval);
   copy_values(a.best.modval, opt.best_trial.modval);
   a.lambda = state.marquardt_lambda;
@@ -98,6 +99,7 @@ void restore(const AcceptedPass& a, DriverState& state, OptimisationState& opt,
   best.lambda = a.best.lambda;
   best.failed = a.best.failed;
   best.limits = a.best.limits;
+  best.solution = a.best.solution;
   copy_values(best.pval, a.best.pval);
   copy_values(best.modval, a.best.modval);
   state.marquardt_lambda = a.lambda;

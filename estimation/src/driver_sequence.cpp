@@ -58,7 +58,6 @@ std::int32_t start_up(DriverState& state, std::string_view version, std::string_
   if (std::int32_t f = derive_run_settings(state); f != 0) return f;
   if (std::int32_t f = open_solver_record_file(state); f != 0) return f;
   if (check_group_targets(state) != 0) return 1;
-  if (refuse_unavailable_modes() != 0) return 1;
   if (check_regularisation_groups(state) != 0) return 1;
   if (round_to_template_precision(state.templates) != 0) return 1;
   if (std::int32_t f = size_batch_tables(state); f != 0) return f;

@@ -12,8 +12,10 @@
 #include "kalddata.h"
 #include "linked_model.h"
 #include "numbered_messages.h"
+#include "pareto_mode.h"
 #include "restart_data.h"
 #include "svd_assist_data.h"
+#include "svd_assist_mode.h"
 
 namespace kald {
 
@@ -220,21 +222,21 @@ std::int32_t set_up_inverse_weights(DriverState& state) {
   return 0;
 }
 
-// Where the SVD-assist start and the Pareto set-up go; both modes are stand-ins in this build.
-std::int32_t set_up_pareto_and_svd_assist() {
+// Where the SVD-assist start and the Pareto set-up go.
+std::int32_t set_up_pareto_and_svd_assist(DriverState& state) {
   KaldData& d = kalddata;
   if (d.kaldmode == 4 && d.svda == 1) d.svda_mulbpa = 1;
-  auto unavailable = [](std::string_view what) {
-    return refuse(std::string(what) + " is not yet available in this build.");
-  };
-  if (d.svda == 1) return unavailable("SVD-assisted estimation");
-  SvdParmData& s = svd_parm_data;
-  s.bpargpnme.deallocate();
-  s.senfactor.deallocate();
-  if (!s.bpargpnme.allocate(1, 1) || !s.senfactor.allocate(1, 1, 0.0)) return memory_failure();
-  s.bnpargp = 1;
-  // Pareto mode with NOPTMAX of 0 or below runs in estimation mode.
-  if (d.kaldmode == 4 && (d.noptmax > 0 || d.noptmax < -2)) return unavailable("Pareto mode");
+  if (d.svda == 1) {
+    if (start_svd_assist(state) != 0) return 1;
+  } else {
+    SvdParmData& s = svd_parm_data;
+    s.bpargpnme.deallocate();
+    s.senfactor.deallocate();
+    if (!s.bpargpnme.allocate(1, 1) || !s.senfactor.allocate(1, 1, 0.0)) return memory_failure();
+    s.bnpargp = 1;
+  }
+  // Pareto mode with NOPTMAX of 0 or below was turned into estimation mode by the announcement.
+  if (d.kaldmode == 4) return set_up_pareto_mode(state);
   return 0;
 }
 
@@ -451,10 +453,8 @@ std::int32_t check_settings_and_switches(DriverState& state, std::string_view ti
 
 std::int32_t refuse_unavailable_features() {
   const KaldData& d = kalddata;
-  auto unavailable = [](std::string_view what) {
-    return refuse(std::string(what) + " is not yet available in this build.");
-  };
-  if (d.numcov > 0) return unavailable("Observation covariance matrices");
+  if (d.numcov > 0)
+    return refuse("Observation covariance matrices is not yet available in this build.");
   return 0;
 }
 
@@ -534,7 +534,7 @@ std::int32_t derive_run_settings(DriverState& state) {
   if (!allocate_prior_lists()) return memory_failure();
   derivative_settings(state);
   if (set_up_inverse_weights(state) != 0) return 1;
-  if (set_up_pareto_and_svd_assist() != 0) return 1;
+  if (set_up_pareto_and_svd_assist(state) != 0) return 1;
   if (set_up_prediction_group(state) != 0) return 1;
 
   instruction_set set;
@@ -564,12 +564,6 @@ std::int32_t check_group_targets(const DriverState& state) {
         "If group-specific target measurement objective function values are supplied, then "
         "every non-regularisation observation group must possess at least one member.");
   }
-  return 0;
-}
-
-std::int32_t refuse_unavailable_modes() {
-  if (kalddata.kaldmode == 2)
-    return refuse("Predictive analysis mode is not yet available in this build.");
   return 0;
 }
 

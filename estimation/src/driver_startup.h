@@ -27,7 +27,4 @@ std::int32_t derive_run_settings(DriverState& state);
 // With group targets, every group that is not a regularisation group must have a member: 0 or 1.
 std::int32_t check_group_targets(const DriverState& state);
 
-// Modes that pass the start-up checks but that this build cannot run yet: 0, or 1.
-std::int32_t refuse_unavailable_modes();
-
 }  // namespace kald

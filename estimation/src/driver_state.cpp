@@ -8,6 +8,7 @@
 #include "output_file_names.h"
 #include "run_manager_state.h"
 #include "run_scheduler.h"
+#include "svd_assist_mode.h"
 #include "unit_table.h"
 
 namespace kald {
@@ -105,6 +106,7 @@ std::int32_t driver_exit(DriverState& state, std::int32_t flag) {
     a->deallocate();
   }
   state.fail_count.deallocate();
+  release_svd_assist();
   state.parameters.close(true);
   state.observations.close(true);
   return flag;

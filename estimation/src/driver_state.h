@@ -11,6 +11,8 @@
 
 #include "kald_array.h"
 #include "matrix_writers.h"
+#include "pareto_mode.h"
+#include "predictive_state.h"
 #include "run_register.h"
 #include "template_writer.h"
 
@@ -56,6 +58,7 @@ struct DriverState {
   std::int32_t prediction_direction = 0;                 // -1 minimise, 1 maximise
   double prediction_weight = 0.0;
   std::vector<double> prediction_work;                   // NPREDSTP + NPAR + 100 NOBS + 303
+  PredictiveState predictive;                            // predictive analysis
   double reg_weight_factor = 0.0;
   double base_phimlim = 0.0;
   double phimaccept_ratio = 0.0;
@@ -130,6 +133,9 @@ struct DriverState {
   // common exit.
   run_register parameters;
   run_register observations;
+
+  // Pareto mode: the weight schedule, the base weights and the values of the record sets.
+  ParetoState pareto;
 };
 
 // Progress lines of the driver: the run record (checked; message 26 when a write fails), the

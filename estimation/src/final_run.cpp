@@ -15,9 +15,11 @@
 #include "model_run.h"
 #include "numbered_messages.h"
 #include "output_file_names.h"
+#include "predictive_mode.h"
 #include "regularisation_mode.h"
 #include "restart_data.h"
 #include "run_manager_state.h"
+#include "svd_assist_mode.h"
 #include "unit_table.h"
 
 namespace kald {
@@ -155,6 +157,12 @@ std::int32_t final_results(DriverState& state, bool glued) {
   in.weights_adjusted = state.regularisation_active != 0 && targets ? 1 : 0;
   in.group_phi = group_phi;
   in.group_factor = group_factor;
+  if (state.prediction_active != 0) {
+    in.prediction_group = prediction_group_index();
+    in.prediction_weight = state.prediction_weight;
+    in.predictive_error = state.predictive.extreme_error;
+    in.predictive_error_phi = state.predictive.extreme_noise_phi;
+  }
   int status = 0;
   wrtfin_(status, in);
   if (status == 0) return 0;
@@ -162,11 +170,12 @@ std::int32_t final_results(DriverState& state, bool glued) {
 }
 
 // F4: where the user finds what.
-void closing_screen_lines() {
+void closing_screen_lines(const DriverState& state) {
   const KaldData& d = kalddata;
   (void)kald_units().flush(d.irec);
   (void)kald_units().flush(d.isns);
   DriverLines lines;
+  write_prediction_result(state, lines);
   const auto see = [&](std::string_view suffix, std::string_view what) {
     const std::string name = case_file(suffix);
     flenme() = name;
@@ -192,7 +201,12 @@ std::int32_t final_phase(DriverState& state, bool glued) {
   KaldData& d = kalddata;
   DriverLines lines;
   if (d.noptmax != 0) {
-    if (state.termination_code == 10) {
+    if (d.svda == 1) {
+      // The model cannot run with the optimised super parameters; the base values stand in.
+      if (finish_svd_assist_run(state) != 0) return 1;
+    } else if (d.kaldmode == 4) {
+      // Pareto mode never runs the model one last time.
+    } else if (state.termination_code == 10) {
       lines.screen_text("");
       lines.screen_text(
           " Cannot run model one last time with optimised parameter values when stopping");
@@ -211,7 +225,7 @@ std::int32_t final_phase(DriverState& state, bool glued) {
   apply_final_weights(state);
   if (std::int32_t f = final_history_lines(state); f != 0) return f;
   if (std::int32_t f = final_results(state, glued); f != 0) return f;
-  closing_screen_lines();
+  closing_screen_lines(state);
   if (d.write_rrf != 0) (void)kald_units().close(d.irrf);
   if (std::int32_t f = write_restart_mark(state); f != 0) return f;
   return driver_done;

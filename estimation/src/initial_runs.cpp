@@ -15,9 +15,12 @@
 #include "observation_rereferencing.h"
 #include "output_file_names.h"
 #include "parameter_value_files.h"
+#include "pareto_mode.h"
+#include "predictive_mode.h"
 #include "run_messages.h"
 #include "run_results_file.h"
 #include "run_results_reader.h"
+#include "svd_assist_mode.h"
 #include "unit_table.h"
 #include "upgrade_solution.h"
 
@@ -246,6 +249,7 @@ std::int32_t write_initial_conditions(DriverState& state) {
   lines.record_text("");
   lines.record_text(" INITIAL CONDITIONS: ");
   if (lines.finish() != 0) return 2;
+  if (d.kaldmode == 4 && write_pareto_initial_factor(state) != 0) return 2;
   if (report_objective_function(state, false) != 0) return 2;
   if (d.verboserec == 1) {
     DriverLines blank;
@@ -258,6 +262,7 @@ std::int32_t write_initial_conditions(DriverState& state) {
     if (flag != 0) return 2;
     (void)kald_units().flush(d.irec);
   }
+  if (d.kaldmode == 4) return write_pareto_initial_set(state);
   return 0;
 }
 
@@ -294,13 +299,16 @@ void announce_first_run() {
 std::int32_t make_initial_runs(DriverState& state) {
   KaldData& d = kalddata;
   announce_first_run();
+  if (d.kaldmode == 4) apply_pareto_starting_weights(state);
   if (d.noptmax == -3 || d.write_rrf != 0) {
     if (write_rrf_header() != 0) return 2;
   }
   if (d.noptmax == -3) return run_parameter_value_files(state);
 
   std::int32_t flag = 0;
-  if (!d.rrffirstfile.blank()) {
+  if (initial_outputs_from_base_run(state)) {
+    // The base run's Jacobian file holds the outputs at these base values.
+  } else if (!d.rrffirstfile.blank()) {
     flag = read_initial_outputs(state);
   } else {
     flag = run_initial_parameters(state);
@@ -347,12 +355,23 @@ std::int32_t report_objective_function(const DriverState& state, bool run_failed
   const KaldData& d = kalddata;
   DriverLines lines;
   const double phi = run_failed ? failed_phi : state.current_phi;
+  const bool predictive = state.prediction_active != 0;
+  const double noise = state.predictive.current_noise_phi;
   if (short_form()) {
     lines.both("('    Sum of squared weighted residuals (ie phi) = ',1PG12.5)", {phi});
+    if (predictive && d.prednoise >= 1) {
+      lines.both("('    Predictive noise contribution              = ',1PG12.5)", {noise});
+    }
+    write_initial_prediction_lines(state, lines, false);
     return lines.finish();
   }
   lines.both("('    Sum of squared weighted residuals (ie phi)',T62,'= ',1PG12.5)", {phi});
+  if (predictive && d.prednoise > 0) {
+    lines.both("('    Contribution to phi from predictive error',T62,'= ',1PG12.5)", {noise});
+  }
+  const std::int32_t prediction_group = predictive ? prediction_group_index() : 0;
   for (std::int32_t g = 1; g <= d.nobsgp; ++g) {
+    if (g == prediction_group) continue;
     const double part = run_failed ? failed_phi : state.group_phi(g);
     lines.both("('    Contribution to phi from observation group ',A,T62,'= ',1PG12.5)",
                {quoted(d.obgnme(g).view()), part});
@@ -361,6 +380,7 @@ std::int32_t report_objective_function(const DriverState& state, bool run_failed
     lines.both("('    Contribution to phi from ungrouped prior information',T62,'= ',1PG12.5)",
                {state.group_phi(d.nobsgp + 1)});
   }
+  write_initial_prediction_lines(state, lines, true);
   return lines.finish();
 }
 

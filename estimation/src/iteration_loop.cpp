@@ -11,9 +11,12 @@
 #include "kalddata.h"
 #include "lambda_search.h"
 #include "output_file_names.h"
+#include "predictive_mode.h"
 #include "regularisation_mode.h"
+#include "resolution_data.h"
 #include "restart_data.h"
 #include "run_messages.h"
+#include "svd_assist_mode.h"
 #include "termination.h"
 
 namespace kald {
@@ -35,6 +38,7 @@ void initialise_loop(DriverState& state) {
   state.small_change_count = 0;
   state.iteration_number = 0;
   regularisation_after_initial_run(state);
+  start_prediction_tracking(state);
 }
 
 // Back to the parameters of the lowest phi, when the derivatives switched after an iteration
@@ -115,6 +119,8 @@ std::int32_t finish_iteration(DriverState& state, OptimisationState& opt,
   count_small_change(state, changes.relative);
   const bool improved = keep_lowest_phi(state);
   if (std::int32_t f = write_end_of_iteration_files(state, improved); f != 0) return f;
+  note_base_parameters_due(state, improved);
+  if (std::int32_t f = write_resolution_data(state, opt); f != 0) return f;
   bool back_to_lowest = false;
   // Regularisation mode compares the measurement objective functions.
   const bool regularisation = state.regularisation_active != 0;

@@ -17,6 +17,8 @@
 #include "numbered_messages.h"
 #include "objective_function.h"
 #include "output_file_names.h"
+#include "pareto_mode.h"
+#include "predictive_mode.h"
 #include "parameter_value_files.h"
 #include "regularisation_mode.h"
 #include "run_messages.h"
@@ -138,7 +140,7 @@ double outputs_objective(const KaldArray<double>& outputs, int mode) {
   return phi;
 }
 
-std::int32_t write_iteration_header(const DriverState& state) {
+std::int32_t write_iteration_header(DriverState& state) {
   const KaldData& d = kalddata;
   DriverLines lines;
   lines.both_text("");
@@ -153,6 +155,10 @@ std::int32_t write_iteration_header(const DriverState& state) {
   }
   const std::int32_t calls = d.p1start != 0 && state.iteration_number == 1 ? 1 : modcal[1];
   lines.both("('    Model calls so far',T36,': ',A)", {record_text::left_int(calls, 12)});
+  if (d.kaldmode == 4) {
+    if (lines.finish() != 0) return 2;
+    if (std::int32_t f = pareto_schedule_step(state); f != 0) return f;
+  }
   const bool short_form = d.nobsgp <= 1 && d.nprior == 0 && d.kaldmode != 2;
   if (short_form) {
     lines.both("('    Starting phi for this iteration: ',1PG12.5)", {state.current_phi});
@@ -160,7 +166,13 @@ std::int32_t write_iteration_header(const DriverState& state) {
     if (lines.finish() != 0) return 2;
     if (std::int32_t f = write_regularisation_header(state); f != 0) return f;
     lines.both("('    Starting phi for this iteration',T62,': ',1PG12.5)", {state.current_phi});
-    for (std::int32_t g = 1; g <= d.nobsgp; ++g) {
+    write_starting_noise_line(state, lines);
+    // Predictive analysis leaves out the prediction's group, and with it a single other group.
+    const std::int32_t prediction_group =
+        state.prediction_active != 0 ? prediction_group_index() : 0;
+    const bool groups = prediction_group == 0 || d.nobsgp > 2 || d.nprior > 0;
+    for (std::int32_t g = 1; g <= d.nobsgp && groups; ++g) {
+      if (g == prediction_group) continue;
       lines.both("('    Contribution to phi from observation group ',A,T62,': ',1PG12.5)",
                  {quoted(d.obgnme(g).view()), outputs_objective(state.modval, -g)});
     }
@@ -172,6 +184,7 @@ std::int32_t write_iteration_header(const DriverState& state) {
       }
     }
   }
+  write_extreme_prediction_lines(state, lines);
   if (lines.finish() != 0) return 2;
   if (std::int32_t f = write_original_weight_phis(state); f != 0) return f;
   (void)kald_units().flush(d.irec);
@@ -217,10 +230,12 @@ std::int32_t write_interim_residuals(const std::string& name, std::int32_t label
   ffopen_(flag, d.ignf, "w", name, 6, d.cline.span());
   if (flag != 0) return 2;
   const std::int32_t covariance_count = std::max(1, d.numcov);
-  reiwrite_(flag, d.ignf, label, 0, d.nxrow, 0, 0, d.nobsgp, d.numcov, first(d.owght, d.nxrow),
-            first(d.nobgnm, d.nxrow), first(d.nobscov, covariance_count), first(d.aobs, d.nxrow),
-            first(d.oval, d.nxrow), first(outputs, d.nxrow), first(d.obgnme, d.nobsgp),
-            first(d.covgp, covariance_count), as_given);
+  // Predictive analysis leaves its prediction (the last observation) out.
+  const int prediction = d.kaldmode == 2 ? 1 : 0;
+  reiwrite_(flag, d.ignf, label, 0, d.nxrow, prediction, d.nobs, d.nobsgp, d.numcov,
+            first(d.owght, d.nxrow), first(d.nobgnm, d.nxrow), first(d.nobscov, covariance_count),
+            first(d.aobs, d.nxrow), first(d.oval, d.nxrow), first(outputs, d.nxrow),
+            first(d.obgnme, d.nobsgp), first(d.covgp, covariance_count), as_given);
   if (flag == 0) return 0;
   stperr_(10, 1, "", 0, "", d.cline.span());
   return 2;
@@ -332,6 +347,7 @@ std::int32_t write_end_of_iteration_files(DriverState& state, bool improved) {
     const std::string name = case_file(".jco." + std::to_string(n));
     if (std::int32_t f = save_jacobian(name, state.modval); f != 0) return f;
   }
+  if (d.kaldmode == 4) return pareto_end_of_iteration(state);
   return 0;
 }
 

@@ -14,7 +14,7 @@ namespace kald {
 
 // The header at the top of an iteration (after `iteration_number` was raised), ending with the
 // record flushed and the objective-history line: 0, or 2 with the message.
-std::int32_t write_iteration_header(const DriverState& state);
+std::int32_t write_iteration_header(DriverState& state);
 
 // The sensitivity file's heading of the iteration; `glued` adds the note on glued parameters.
 std::int32_t write_sensitivity_header(const DriverState& state, bool glued);

@@ -21,8 +21,10 @@
 #include "model_interface_state.h"
 #include "numbered_messages.h"
 #include "observation_rereferencing.h"
+#include "predictive_mode.h"
 #include "regularisation_mode.h"
 #include "stop_file.h"
+#include "svd_assist_mode.h"
 #include "unit_table.h"
 #include "upgrade_solution.h"
 
@@ -56,14 +58,6 @@ bool regularisation_row(const DriverState& state, std::int32_t k) {
   if (state.regularisation_active == 0) return false;
   const std::int32_t g = d.nobgnm(k);
   return g >= 1 && g <= d.nobsgp && d.obgnme(g).view().starts_with("regul");
-}
-
-double jacobian_element(std::int32_t row, std::int32_t col) {
-  const KaldData& d = kalddata;
-  if (d.maxcompdim <= 1) return d.x(row, col);
-  double v = 0.0;
-  get_value_(d.ncompdim, d.xc, d.ixc, v, row, col);
-  return v;
 }
 
 std::string counted(std::int32_t n) { return std::to_string(n); }
@@ -292,6 +286,14 @@ std::int32_t write_jco() {
 
 }  // namespace
 
+double jacobian_element(std::int32_t row, std::int32_t col) {
+  const KaldData& d = kalddata;
+  if (d.maxcompdim <= 1) return d.x(row, col);
+  double v = 0.0;
+  get_value_(d.ncompdim, d.xc, d.ixc, v, row, col);
+  return v;
+}
+
 void decide_sensitivity_reuse(const DriverState& state, OptimisationState& opt) {
   const KaldData& d = kalddata;
   opt.reuse_operational = false;
@@ -386,6 +388,7 @@ std::int32_t derivative_run_count(const DriverState& state, const OptimisationSt
 
 std::int32_t jacobian_step(DriverState& state, OptimisationState& opt) {
   KaldData& d = kalddata;
+  if (redefine_super_parameters(state) != 0) return 1;
   decide_sensitivity_reuse(state, opt);
   opt.jacobian_runs = derivative_run_count(state, opt);
   opt.broyden_count = 0;
@@ -400,6 +403,8 @@ std::int32_t jacobian_step(DriverState& state, OptimisationState& opt) {
     state.jacobian_available = 0;
     if (flag != 0) return flag;
     if (state.regularisation_active != 0) state.reg_weight_factor = factor;
+  } else if (jacobian_from_base_sensitivities(state)) {
+    if (base_sensitivity_jacobian(state) != 0) return 1;
   } else if ((d.restart == 5 && first) || d.restart == 6) {
     // With re-referencing only the reference runs are announced, by their own lines.
     if (d.irefobs == 0) announce(opt, false);
@@ -455,7 +460,11 @@ std::int32_t derivative_switch_test(DriverState& state, OptimisationState& opt, 
   const std::int32_t n = state.iteration_number;
   if (state.derivative_state == 2 && state.derivative_switch_allowed != 0) {
     bool change = false;
-    if (state.regularisation_active != 0) {
+    std::int32_t reason = 1;
+    if (state.prediction_active != 0) {
+      reason = predictive_switch_reason(state, phi0, phi1, n);
+      change = reason != 0;
+    } else if (state.regularisation_active != 0) {
       // phi0 and phi1 are the measurement objective functions here.
       const double rho = phi0 != 0.0 ? phi1 / phi0 : 1.0;
       if (d.svda == 0 && rho > 1.0) {
@@ -471,9 +480,28 @@ std::int32_t derivative_switch_test(DriverState& state, OptimisationState& opt, 
     if (change) {
       (void)switch_derivatives_now(state, opt);
       if (upgrade_accepted) {
-        lines.record(
-            "(T5,'Relative phi reduction between optimisation ','iterations less than ',F6.4)",
-            {d.phiredswh});
+        switch (reason) {
+          case 2:
+            lines.record("(T5,'No improvement in prediction between ','optimisation iterations.')");
+            break;
+          case 3:
+            lines.record(
+                "(T5,'Absolute predictive improvement between ','iterations less than ',"
+                "F6.4)",
+                {d.abspredswh});
+            break;
+          case 4:
+            lines.record(
+                "(T5,'Relative predictive improvement between ','iterations less that ',"
+                "F6.4)",
+                {d.relpredswh});
+            break;
+          default:
+            lines.record(
+                "(T5,'Relative phi reduction between optimisation ','iterations less "
+                "than ',F6.4)",
+                {d.phiredswh});
+        }
       }
       lines.both_text("    Switch to higher order derivatives calculation");
       restore_lowest = state.lowest_phi_iteration != n && d.svda == 0;
@@ -485,7 +513,9 @@ std::int32_t derivative_switch_test(DriverState& state, OptimisationState& opt, 
   if (split_slope_configured() && state.split_slope_active == 0 && state.always_2_group_seen == 0 &&
       (state.derivative_state == 3 || state.derivative_state == 0)) {
     const std::int32_t since = state.switch_iteration > 0 ? state.switch_iteration : 1;
-    if (n > since && phi0 != 0.0 && phi1 / phi0 > d.splitswh) {
+    const bool split = state.prediction_active != 0 ? predictive_split_slope(state, phi0, phi1)
+                                                    : phi0 != 0.0 && phi1 / phi0 > d.splitswh;
+    if (n > since && split) {
       state.split_slope_active = 1;
       lines.both_text("    Split slope derivatives analysis begins during next iteration.");
     }

@@ -17,6 +17,7 @@
 #include "model_interface_state.h"
 #include "objective_function.h"
 #include "parameter_value_files.h"
+#include "predictive_mode.h"
 #include "regularisation_mode.h"
 #include "run_messages.h"
 #include "run_results_file.h"
@@ -139,6 +140,7 @@ class LambdaSearch {
   std::int32_t trial_from_update(bool& refreeze);
   std::int32_t freeze_pass(bool first_pass, bool& froze);
   std::int32_t run_serial_trial();
+  std::int32_t run_trial_model(bool& stop_two);
   std::int32_t evaluate();
   Next next_lambda(std::int32_t& flag);
   std::int32_t prepare_and_run_batch(bool& ended);
@@ -148,6 +150,7 @@ class LambdaSearch {
   std::int32_t smaller_batch_slot(double lambda) const;
   std::int32_t take_batch_trial(std::int32_t slot);
   std::int32_t raise_after_failure(bool& ended);
+  std::int32_t run_line_search();
 
   DriverState& state_;
   OptimisationState& opt_;
@@ -160,6 +163,10 @@ class LambdaSearch {
   bool frozen_any_ = false;
   bool broyden_ready_ = false;
   bool ratsuf_descent_ = false;  // taking smaller batch lambdas after the PHIRATSUF stop
+  // Predictive line search: the scaled upgrade of the lambda, and a chosen step evaluated
+  // without its lines again.
+  std::vector<double> scaled_update_;
+  bool quiet_ = false;
   std::vector<TrialRecord> slots_;
 };
 
@@ -250,7 +257,12 @@ std::int32_t LambdaSearch::freeze_pass(bool first_pass, bool& froze) {
 std::int32_t LambdaSearch::trial_from_update(bool& refreeze) {
   UpgradeSystem& sys = opt_.system;
   refreeze = false;
-  if (state_.prediction_active == 0) scale_to_optimum_length(sys, state_.modval);
+  if (state_.prediction_active == 0) {
+    scale_to_optimum_length(sys, state_.modval);
+  } else {
+    scale_to_target_phi(state_, sys, state_.modval);
+    scaled_update_ = sys.update;
+  }
   bool froze = false;
   if (std::int32_t f = freeze_pass(true, froze); f != 0) return f;
   if (!froze) {
@@ -263,6 +275,7 @@ std::int32_t LambdaSearch::trial_from_update(bool& refreeze) {
   opt_.trial.limits = limit_changes(opt_, state_.iteration_number, state_.facparmax_given);
   form_trial_values(opt_, opt_.trial.pval);
   opt_.trial.lambda = s_.lambda;
+  opt_.trial.solution = sys.solution;
   return 0;
 }
 
@@ -271,7 +284,6 @@ std::int32_t LambdaSearch::run_serial_trial() {
   if (announce_lambda(s_.lambda) != 0) return 2;
   int izero = 0;
   if (round_trial(state_, trial.pval, izero) != 0) return 1;
-  int flag = 0;
   ++lambdas_run_;
   if (izero == 1) {
     copy_array(trial.modval, state_.modval);
@@ -280,14 +292,8 @@ std::int32_t LambdaSearch::run_serial_trial() {
   }
   std::fputs("        running model .....\n", stdout);
   std::fflush(stdout);
-  if (store_run(state_, 1, trial.pval) != 0) return 1;
   bool stop_two = false;
-  const std::int32_t f = run_batch(state_, 1, -1, stop_two, 1, d_.lamforgive != 0 ? 1 : 0);
-  if (f != 0) return f;
-  retrieve_parallel_register_(flag, d_.nobs, state_.observations, 1, trial.modval,
-                              d_.obsregfile.view());
-  if (flag != 0) return 1;
-  if (record_trial_run(state_, trial.pval, trial.modval) != 0) return 2;
+  if (const std::int32_t f = run_trial_model(stop_two); f != 0) return f;
   if (stop_two) {
     state_.termination_code = 10;
     return 0;
@@ -297,6 +303,20 @@ std::int32_t LambdaSearch::run_serial_trial() {
   return e;
 }
 
+// The trial set as run 1 of a batch of its own, its outputs read back into the trial.
+std::int32_t LambdaSearch::run_trial_model(bool& stop_two) {
+  TrialRecord& trial = opt_.trial;
+  if (store_run(state_, 1, trial.pval) != 0) return 1;
+  stop_two = false;
+  const std::int32_t f = run_batch(state_, 1, -1, stop_two, 1, d_.lamforgive != 0 ? 1 : 0);
+  if (f != 0) return f;
+  int flag = 0;
+  retrieve_parallel_register_(flag, d_.nobs, state_.observations, 1, trial.modval,
+                              d_.obsregfile.view());
+  if (flag != 0) return 1;
+  return record_trial_run(state_, trial.pval, trial.modval) != 0 ? 2 : 0;
+}
+
 std::int32_t LambdaSearch::evaluate() {
   TrialRecord& trial = opt_.trial;
   trial.failed = run_failed(trial.modval);
@@ -304,10 +324,13 @@ std::int32_t LambdaSearch::evaluate() {
     int flag = 0;
     const std::string_view precision = d_.precis == 1 ? "double" : "single";
     const std::string_view point = d_.nopnt == 1 ? "nopoint" : "point";
-    errprmsav_(flag, d_.npar, {d_.apar.data(), at(d_.npar + 1)},
-               {trial.pval.data(), at(d_.npar + 1)}, d_.cline.span(), precision, point,
-               {d_.scale.data(), at(d_.npar + 1)}, {d_.offset.data(), at(d_.npar + 1)},
-               opt_.error_file_count, "###error.par");
+    // Super parameter values would not reproduce the failed base parameters.
+    if (d_.svda == 0) {
+      errprmsav_(flag, d_.npar, {d_.apar.data(), at(d_.npar + 1)},
+                 {trial.pval.data(), at(d_.npar + 1)}, d_.cline.span(), precision, point,
+                 {d_.scale.data(), at(d_.npar + 1)}, {d_.offset.data(), at(d_.npar + 1)},
+                 opt_.error_file_count, "###error.par");
+    }
     if (flag != 0) return 2;
     ++state_.failed_trials;
     ++result_.trials_failed;
@@ -326,10 +349,14 @@ std::int32_t LambdaSearch::evaluate() {
     ++state_.successful_trials;
     result_.any_success = true;
   }
+  if (state_.prediction_active != 0) evaluate_predictive_trial(state_, trial);
   ++result_.trials_evaluated;
   phi_ratio_ = trial.phi / result_.starting_phi;
   if (s_.trial == 1 || s_.first_phi >= no_phi_yet) s_.first_phi = trial.phi;
-  (void)write_phi_line(trial.phi, phi_ratio_, trial.failed);
+  if (!quiet_) (void)write_phi_line(trial.phi, phi_ratio_, trial.failed);
+  if (state_.prediction_active != 0 && !quiet_ && !trial.failed) {
+    if (write_trial_prediction_lines(state_) != 0) return 2;
+  }
   if (state_.regularisation_active != 0 && !trial.failed) {
     DriverLines lines;
     lines.both("('     Meas. fn. = ',1PG12.5)", {trial.phi_meas});
@@ -342,10 +369,12 @@ std::int32_t LambdaSearch::evaluate() {
     lines.both("('    Prediction = ',1PG12.5)", {trial.modval(row)});
     if (lines.finish() != 0) return 2;
   }
-  const bool better = state_.regularisation_active != 0
-                          ? better_regularisation_trial(trial, opt_.best_trial)
-                          : trial.phi < opt_.best_trial.phi;
+  const bool better =
+      state_.regularisation_active != 0 ? better_regularisation_trial(trial, opt_.best_trial)
+      : state_.prediction_active != 0   ? better_predictive_trial(state_, trial, opt_.best_trial)
+                                        : trial.phi < opt_.best_trial.phi;
   if (better) {
+    if (state_.prediction_active != 0) keep_best_prediction(state_);
     TrialRecord& best = opt_.best_trial;
     best.phi = trial.phi;
     best.phi_meas = trial.phi_meas;
@@ -353,6 +382,7 @@ std::int32_t LambdaSearch::evaluate() {
     best.lambda = trial.lambda;
     best.failed = trial.failed;
     best.limits = trial.limits;
+    best.solution = trial.solution;
     copy_array(best.pval, trial.pval);
     copy_array(best.modval, trial.modval);
   }
@@ -380,7 +410,8 @@ LambdaSearch::Next LambdaSearch::next_lambda(std::int32_t& flag) {
     return Next::go_on;
   }
   if (numlam_ == 1) return allowed();
-  if (!parallel && phi_ratio_ <= d_.phiratsuf) {
+  if (!parallel && phi_ratio_ <= d_.phiratsuf &&
+      (state_.prediction_active == 0 || trial.phi > d_.pd2)) {
     const std::int32_t slot = s_.raises == 0 ? smaller_batch_slot(s_.lambda) : 0;
     if (slot == 0) return stop(ratsuf_text);
     ratsuf_descent_ = true;
@@ -405,7 +436,13 @@ LambdaSearch::Next LambdaSearch::next_lambda(std::int32_t& flag) {
     s_.lambda = opt_.batch.batch_lambdas[at(k)];
     return Next::go_on;
   }
-  const std::string text = next_serial_lambda(s_, trial.phi, trial.failed, d_.phiredlam);
+  const std::string text =
+      state_.prediction_active != 0
+          ? next_predictive_lambda(s_, state_.predictive, trial.phi,
+                                   state_.predictive.trial_prediction, trial.failed,
+                                   opt_.best_trial.phi,
+                                   predictive_lambda_settings(state_))
+          : next_serial_lambda(s_, trial.phi, trial.failed, d_.phiredlam);
   if (!text.empty()) return stop(text);
   return Next::go_on;
 }
@@ -514,6 +551,7 @@ std::int32_t LambdaSearch::prepare_and_run_batch(bool& ended) {
     copy_array(slots_.back().pval, opt_.trial.pval);
     slots_.back().limits = opt_.trial.limits;
     slots_.back().lambda = lambda;
+    slots_.back().solution = opt_.trial.solution;
   }
   b.preparing_batch = 0;
   b.batch_size = static_cast<std::int32_t>(b.batch_lambdas.size());
@@ -559,6 +597,7 @@ std::int32_t LambdaSearch::take_batch_trial(std::int32_t slot) {
   copy_array(trial.modval, s.modval);
   trial.limits = s.limits;
   trial.lambda = s.lambda;
+  trial.solution = s.solution;
   broyden_ready_ = false;
   return evaluate();
 }
@@ -591,6 +630,73 @@ std::int32_t LambdaSearch::raise_after_failure(bool& ended) {
   return 0;
 }
 
+// The predictive line search of one lambda along its scaled upgrade; the chosen step's stored
+// outputs become the trial's, evaluated without a further run.
+std::int32_t LambdaSearch::run_line_search() {
+  constexpr std::int32_t stop_requested = 4;
+  UpgradeSystem& sys = opt_.system;
+  TrialRecord& trial = opt_.trial;
+  if (announce_lambda(s_.lambda) != 0) return 2;
+  ++lambdas_run_;
+  broyden_ready_ = false;
+  std::vector<TrialRecord> steps;
+  const std::vector<double> scaled = scaled_update_;
+  auto run_step = [&](double factor, LineSearchStep& step) -> std::int32_t {
+    for (std::size_t i = 0; i < sys.update.size() && i < scaled.size(); ++i) {
+      sys.update[i] = factor * scaled[i];
+    }
+    trial.limits = limit_changes(opt_, state_.iteration_number, state_.facparmax_given);
+    form_trial_values(opt_, trial.pval);
+    trial.lambda = s_.lambda;
+    int izero = 0;
+    if (round_trial(state_, trial.pval, izero) != 0) return 1;
+    if (izero == 1) {
+      copy_array(trial.modval, state_.modval);
+    } else {
+      bool stop_two = false;
+      if (std::int32_t f = run_trial_model(stop_two); f != 0) return f;
+      if (stop_two) {
+        state_.termination_code = 10;
+        return stop_requested;
+      }
+    }
+    steps.push_back(TrialRecord{});
+    TrialRecord& kept = steps.back();
+    copy_array(kept.pval, trial.pval);
+    copy_array(kept.modval, trial.modval);
+    kept.limits = trial.limits;
+    kept.lambda = trial.lambda;
+    TrialRecord scratch;
+    copy_array(scratch.pval, trial.pval);
+    copy_array(scratch.modval, trial.modval);
+    scratch.failed = run_failed(scratch.modval);
+    if (!scratch.failed) {
+      rotate_covariance_outputs(scratch.modval);
+      if (trial_phi(scratch) != 0) return 2;
+    }
+    evaluate_predictive_trial(state_, scratch);
+    step.phi = scratch.failed ? first_failure_phi : scratch.phi;
+    step.prediction = state_.predictive.trial_prediction;
+    return 0;
+  };
+  std::size_t chosen = 0;
+  const std::int32_t f = drive_line_search(
+      state_.predictive, line_search_settings(state_), d_.initschfac, result_.starting_phi,
+      state_.predictive.start_prediction, d_.prednoise > 0, run_step, chosen);
+  if (f == stop_requested) return 0;
+  if (f != 0) return f;
+  if (chosen < 1 || chosen > steps.size()) return 0;
+  const TrialRecord& kept = steps[chosen - 1];
+  copy_array(trial.pval, kept.pval);
+  copy_array(trial.modval, kept.modval);
+  trial.limits = kept.limits;
+  trial.lambda = kept.lambda;
+  quiet_ = true;
+  const std::int32_t e = evaluate();
+  quiet_ = false;
+  return e;
+}
+
 std::int32_t LambdaSearch::end_search() {
   (void)kald_units().flush(d_.irec);
   const TrialRecord& best = opt_.best_trial;
@@ -606,8 +712,11 @@ std::int32_t LambdaSearch::end_search() {
     copy_array(d_.pval, best.pval);
     copy_array(state_.modval, best.modval);
     opt_.previous_limits = best.limits;
+    if (state_.prediction_active != 0) accept_best_prediction(state_);
   }
   if (state_.regularisation_active != 0) return 0;
+  if (state_.prediction_active != 0 && result_.any_success)
+    return write_predictive_summary(state_, best.phi);
   return write_search_summary(result_);
 }
 
@@ -618,6 +727,13 @@ std::int32_t LambdaSearch::run(bool system_formed) {
   copy_array(opt_.start_modval, state_.modval);
   opt_.best_trial.phi = opt_.best_trial.phi_meas = opt_.best_trial.phi_reg = no_phi_yet;
   opt_.best_trial.lambda = state_.marquardt_lambda;
+  opt_.best_trial.solution = SolutionSummary{};
+  if (state_.prediction_active != 0) {
+    reset_best_prediction(state_);
+    PredictiveState& p = state_.predictive;
+    p.start_prediction = prediction_of(state_.modval, p.current_error);
+    p.last_search_settled = false;
+  }
   copy_array(opt_.trial.pval, d_.pval);
   copy_array(opt_.trial.modval, state_.modval);
   opt_.batch = LambdaBatch{};
@@ -685,7 +801,8 @@ std::int32_t LambdaSearch::run(bool system_formed) {
         }
         solved_trial = true;
       }
-      if (std::int32_t f = run_serial_trial(); f != 0) return f;
+      const std::int32_t f = line_search_wanted(state_) ? run_line_search() : run_serial_trial();
+      if (f != 0) return f;
       if (state_.termination_code != 0) return end_search();
     }
     std::int32_t flag = 0;

@@ -25,6 +25,14 @@ struct ChangeLimits {
   double factor = 0.0;
 };
 
+// What the solution for one lambda used: the lambda scaled by the largest scale factor squared
+// (Cholesky and SVD of the normal matrix, else 0) and the singular values kept (SVD routes, else
+// 0). The resolution data file takes the best trial's.
+struct SolutionSummary {
+  double scaled_lambda = 0.0;
+  std::int32_t singular_values = 0;
+};
+
 // One evaluated lambda trial (`best_trial` when it is the best of the search).
 struct TrialRecord {
   double phi = no_phi_yet;
@@ -35,6 +43,7 @@ struct TrialRecord {
   KaldArray<double> pval;    // 1..npar
   KaldArray<double> modval;  // 1..nxrow
   ChangeLimits limits;
+  SolutionSummary solution;
 };
 
 // The upgrade system of one pass (index i in solution order, j the Jacobian column).
@@ -59,6 +68,7 @@ struct UpgradeSystem {
   std::int32_t no_effect_count = 0;
   bool previous_solution_failed = false;
   std::int32_t raise_failures = 0;
+  SolutionSummary solution;  // of the last solve
 };
 
 // Lambda batch of parallel testing.

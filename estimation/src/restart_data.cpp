@@ -17,6 +17,7 @@
 #include "numbered_messages.h"
 #include "output_file_names.h"
 #include "sequential_records.h"
+#include "svd_assist_data.h"
 
 namespace kald {
 
@@ -386,6 +387,39 @@ std::int32_t write_failed(const std::string& name) {
 }
 
 // <case>.rst written whole through a temporary file; only a complete file replaces the old one.
+// Record 30's definition: for each super parameter its coefficients over the adjustable base
+// parameters.
+int write_super_definition(UnitTable& units, int unit) {
+  const SvdParmData& s = svd_parm_data;
+  const std::int32_t npar = kalddata.npar;
+  std::vector<double> values;
+  values.reserve(count(npar) * count(s.bnespar));
+  for (std::int32_t i = 1; i <= npar; ++i) {
+    for (std::int32_t k = 1; k <= s.bnespar; ++k)
+      values.push_back(s.tbx.contains(i, k) ? s.tbx(i, k) : 0.0);
+  }
+  return write_record(units, unit, std::span<const double>(values));
+}
+
+std::int32_t read_super_definition(UnitTable& units, int unit) {
+  SvdParmData& s = svd_parm_data;
+  const std::int32_t npar = kalddata.npar;
+  std::vector<unsigned char> bytes;
+  const ReadStatus status = read_record(units, unit, bytes, max_restart_record);
+  if (status != ReadStatus::ok) return message_of(status);
+  // The base case loaded at start-up sized the definition; another size is another case.
+  if (bytes.size() != 8 * count(npar) * count(s.bnespar)) return 23;
+  if (npar > 0 && s.bnespar > 0 && !s.tbx.contains(npar, s.bnespar)) return 23;
+  const unsigned char* p = bytes.data();
+  for (std::int32_t i = 1; i <= npar; ++i) {
+    for (std::int32_t k = 1; k <= s.bnespar; ++k) {
+      s.tbx(i, k) = get_real(p);
+      p += 8;
+    }
+  }
+  return 0;
+}
+
 // `body` writes what follows the first record.
 std::int32_t write_restart_file(const RestartHeader& header,
                                 const std::function<int(UnitTable&, int)>& body) {
@@ -546,6 +580,10 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
   list.push_back(
       plain("lambda factor", {},
             {scalar("rlamfac_adjust", d.rlamfac_adjust), scalar("rlamfacexp", d.rlamfacexp)}));
+  SvdParmData& base = svd_parm_data;
+  list.push_back(plain("base counts", {},
+                       {scalar("bnpriorcount", base.bnpriorcount),
+                        scalar("newbaseder", base.newbaseder)}));
   list.push_back(plain("forgiveness", {}, {scalar("lamforgive", d.lamforgive)}));
   list.push_back(
       plain("output settings", {},
@@ -644,6 +682,50 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
   list.push_back(std::move(normal_size));
   list.push_back(plain("saved normal", [saved] { return saved->normal_size > 0; },
                        {vector("saved_normal", state.saved_normal, n(saved->normal_size))}));
+  // Predictive analysis: its settings (the user-intervention file may change some), the most
+  // extreme prediction with its error terms and history, the current set's error terms.
+  PredictiveState& prediction = state.predictive;
+  list.push_back(plain(
+      "predictive analysis", [&d] { return d.kaldmode == 2; },
+      joined({{scalar("npredstp", d.npredstp),
+               scalar("npredmaxmin", d.npredmaxmin),
+               scalar("nprednored", d.nprednored),
+               scalar("prednoise", d.prednoise),
+               scalar("nsearch", d.nsearch),
+               scalar("prediction_direction", state.prediction_direction),
+               scalar("abspredstp", d.abspredstp),
+               scalar("relpredstp", d.relpredstp),
+               scalar("abspredswh", d.abspredswh),
+               scalar("relpredswh", d.relpredswh),
+               scalar("initschfac", d.initschfac),
+               scalar("mulschfac", d.mulschfac),
+               scalar("pd0", d.pd0),
+               scalar("pd1", d.pd1),
+               scalar("pd2", d.pd2),
+               scalar("abspredlam", d.abspredlam),
+               scalar("relpredlam", d.relpredlam),
+               scalar("prediction_weight", state.prediction_weight),
+               scalar("extreme_prediction", prediction.extreme_prediction),
+               scalar("extreme_error", prediction.extreme_error),
+               scalar("extreme_noise_phi", prediction.extreme_noise_phi),
+               scalar("current_error", prediction.current_error),
+               scalar("current_noise_phi", prediction.current_noise_phi),
+               scalar("second_root", prediction.second_root)},
+              sized("prediction_history", prediction.history)})));
+  // SVD-assist: the base parameters' states and the definition in force at the top of the
+  // iteration, which a restart uses unchanged.
+  const auto svd_assist = [&d] { return d.svda != 0; };
+  list.push_back(plain("base parameter count", svd_assist, {scalar("bnstmp", base.bnstmp)}));
+  list.push_back(
+      plain("base transformations", svd_assist, {array("bitrans", base.bitrans, n(base.bnpar))}));
+  list.push_back(plain("base values", svd_assist,
+                       {array("bpval", base.bpval, n(base.bnpar)),
+                        array("sval", base.sval, n(base.bnpar)),
+                        array("svalue", base.svalue, n(d.npar))}));
+  RestartRecord definition = plain("super parameter definition", svd_assist, {});
+  definition.write = write_super_definition;
+  definition.read = read_super_definition;
+  list.push_back(std::move(definition));
   list.push_back(
       plain("sensitivity re-use", {},
             {text("dosenreuse", d.dosenreuse), text("senpiexclude", d.senpiexclude),
@@ -653,6 +735,19 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
   list.push_back(plain(
       "re-use sensitivities", [&d] { return text_equal(d.dosenreuse.view(), "senreuse"); },
       sized("reuse_sensitivity", opt.reuse_sensitivity)));
+  // The second real is the starting factor of the writing run, kept for the layout only.
+  auto pareto_start = std::make_shared<double>(0.0);
+  ParetoState& pareto = state.pareto;
+  RestartRecord pareto_record =
+      plain("pareto state", [&d] { return d.kaldmode == 4; },
+            {scalar("pareto_wtfac_index", pareto.wtfac_index),
+             scalar("pareto_threshold_count", pareto.threshold_count),
+             scalar("pareto_factor", pareto.factor), scalar("pareto_start", *pareto_start),
+             vector("pareto_group_phi", pareto.group_phi, n(d.nobsgp)),
+             vector("pareto_base_weight", pareto.base_weight,
+                    [&pareto] { return pareto.base_weight.size(); })});
+  pareto_record.before_write = [pareto_start, &d] { *pareto_start = d.par_wtfac_start; };
+  list.push_back(std::move(pareto_record));
   list.push_back(plain(
       "parameter_range", [&d] { return d.iboundscale != 0; },
       sized("parameter_range", opt.parameter_range)));

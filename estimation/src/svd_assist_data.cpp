@@ -30,6 +30,7 @@ void svda_deallocate_() {
   s.colindex.deallocate();
   s.jindex.deallocate();
   s.svalue.deallocate();
+  s.control_offset.deallocate();
   s.tbx.deallocate();
   s.sss.deallocate();
   s.work.deallocate();

@@ -92,6 +92,9 @@ struct SvdParmData {
 
   // Super parameters and the definition.
   KaldArray<double> svalue;  // npar of the super case
+  // The super parameters' offsets as the control file gives them, which the slaves keep while
+  // the master's move with the definitions (npar; master only).
+  KaldArray<double> control_offset;
   KaldMatrix<double> tbx;    // ldtbx x bnespar
   KaldArray<double> sss;
   KaldArray<double> work;

@@ -10,7 +10,6 @@
 #include "file_opening.h"
 #include "kalddata.h"
 #include "number_io.h"
-#include "sequential_records.h"
 #include "svd_assist_data.h"
 #include "text_utilities.h"
 #include "unit_table.h"
@@ -176,12 +175,14 @@ void bprmsav_(std::int32_t& ifail, std::int32_t irun) {
   if (!write_bpa_file(ifail, copy)) return;
   if (!pareto || irun == 0) return;
 
+  // The Pareto parameter data file is a plain byte stream: the values follow the set's blocks
+  // without record markers, where the carry-over of a restart reads them as the set's S3.
   UnitTable& units = kald_units();
   const int unit = kalddata.ippd;
   const SvdParmData& s = svd_parm_data;
-  const std::span<const double> values(s.bpval.data(), static_cast<std::size_t>(s.bnpar));
-  if (write_record(units, unit, values) != 0 || units.flush(unit) != 0)
-    bpa_failure(ifail, units.name(unit));
+  BinaryWriter out(units, unit);
+  for (std::int32_t i = 1; i <= s.bnpar; ++i) out.real(s.bpval(i));
+  if (out.failed() || units.flush(unit) != 0) bpa_failure(ifail, units.name(unit));
 }
 
 void resdat_(std::int32_t& ifail, std::int32_t iunit, const ResolutionData& items,

@@ -11,6 +11,8 @@
 #include "kalddata.h"
 #include "model_interface_state.h"
 #include "output_file_names.h"
+#include "pareto_mode.h"
+#include "predictive_mode.h"
 #include "regularisation_mode.h"
 #include "unit_table.h"
 
@@ -63,6 +65,7 @@ constexpr TerminationRow termination_rows[] = {
      Fill::none},
     {13, 0, "('measurement obj. fn. lower than PHIMLIM.')", Fill::none, "", Fill::none},
     {17, 0, "('too many model run failures.')", Fill::none, "", Fill::none},
+    {21, 0, "('end of user-specified Pareto weights adjustment.')", Fill::none, "", Fill::none},
 };
 
 // The texts that regularisation mode words in its own way.
@@ -134,6 +137,8 @@ std::int32_t end_code(DriverState& state, bool switched) {
   const KaldData& d = kalddata;
   const bool regularisation = state.regularisation_active != 0;
   const double phi = regularisation ? state.current_phi_meas : state.current_phi;
+  // Pareto mode ends through its own weight schedule and threshold test.
+  if (d.kaldmode == 4) return pareto_end_code(state);
   if (d.kaldmode == 1 && phi == 0.0) return 2;
   if (phi <= d.phistopthresh) return 14;
   if (abandon(phi, state.iteration_number)) return 15;
@@ -141,11 +146,14 @@ std::int32_t end_code(DriverState& state, bool switched) {
   if (regularisation) {
     if (d.phimlim > state.lowest_phi_meas && d.regcontinue == 0) return 13;
     if (regularisation_functions_close(state)) return 1;
+  } else if (state.prediction_active != 0 && state.lowest_phi <= d.pd1) {
+    if (predictions_close(state)) return 12;
   } else if (lowest_phis_close(state)) {
     return 1;
   }
   if (!switched) {
-    if (state.iteration_number - state.lowest_phi_iteration >= d.nphinored) return 8;
+    const std::int32_t nored = state.prediction_active != 0 ? d.nprednored : d.nphinored;
+    if (state.iteration_number - state.lowest_phi_iteration >= nored) return 8;
     if (state.successful_trials == 0 && state.failed_trials > 0) return 17;
   }
   if (state.iteration_number >= d.noptmax) return 3;
@@ -156,6 +164,7 @@ std::int32_t end_code(DriverState& state, bool switched) {
 
 TerminationText termination_text(std::int32_t code, std::int32_t iteration) {
   const std::int32_t noptmax = kalddata.noptmax;
+  if (code == 22) return {pareto_threshold_text(), pareto_threshold_count_text()};
   if (kalddata.kaldmode == 3) {
     for (const TerminationRow& row : regularisation_rows) {
       if (row.code != code) continue;
@@ -192,6 +201,7 @@ void count_small_change(DriverState& state, double change) {
 
 bool keep_lowest_phi(DriverState& state) {
   if (state.regularisation_active != 0) return keep_regularisation_best(state);
+  if (state.prediction_active != 0) return keep_extreme_prediction(state);
   if (!(state.current_phi < state.lowest_phi)) return false;
   auto& history = state.lowest_phi_history;
   if (!history.empty()) {
@@ -215,7 +225,9 @@ std::int32_t termination_report(DriverState& state) {
   // Only the end-of-iteration tests ask for the residuals once more; a user stop keeps what the
   // iterations left.
   if (code == 4 || code == 5 || code == 6 || code == 11 || code == 31) state.rei_before_final = 0;
-  const TerminationText text = termination_text(code, state.iteration_number);
+  const TerminationText text = state.prediction_active != 0
+                                   ? predictive_termination_text(state, code)
+                                   : termination_text(code, state.iteration_number);
   state.termination_text = text.first;
   DriverLines lines;
   if (code == 31) {

@@ -17,6 +17,7 @@
 #include "lsqr.h"
 #include "numbered_messages.h"
 #include "objective_function.h"
+#include "predictive_mode.h"
 #include "statistical_matrices.h"
 #include "unit_table.h"
 
@@ -376,8 +377,8 @@ void lambda_line(std::int32_t unit, double lambda, bool arrow) {
           {lambda});
 }
 
-SolveOutcome cholesky_route(OptimisationState& opt, double lambda, bool consuming,
-                            std::int32_t& flag) {
+SolveOutcome cholesky_route(DriverState& state, OptimisationState& opt, double lambda,
+                            bool consuming, std::int32_t& flag) {
   const KaldData& d = kalddata;
   UpgradeSystem& sys = opt.system;
   const std::int32_t ld = std::max(1, d.nespar);
@@ -401,6 +402,10 @@ SolveOutcome cholesky_route(OptimisationState& opt, double lambda, bool consumin
     }
   }
   if (info != 0) return SolveOutcome::not_positive_definite;
+  if (state.prediction_active != 0) {
+    lagrange_update(state, sys, ld, state.modval);
+    return SolveOutcome::solved;
+  }
   std::vector<double> r(sys.rhs.begin(), sys.rhs.begin() + sys.n);
   dposl_(sys.normal.data(), ld, sys.n, r.data());
   for (std::int32_t i = 1; i <= sys.n; ++i) sys.update[at(i)] = sys.scale[at(i)] * r[at(i)];
@@ -433,6 +438,7 @@ SolveOutcome normal_svd_route(OptimisationState& opt, double lambda, bool consum
   std::int32_t used = 0;
   flag = truncate_singular_values(sigma, n, n, u, ld, false, consuming, used);
   if (flag != 0) return SolveOutcome::failed;
+  sys.solution.singular_values = used;
   for (std::int32_t i = 1; i <= n; ++i) {
     double s = 0.0;
     for (std::int32_t k = 1; k <= used; ++k) {
@@ -508,6 +514,7 @@ SolveOutcome jacobian_svd_route(OptimisationState& opt, double lambda, std::int3
   std::int32_t used = 0;
   flag = truncate_singular_values(t, count, sys.n, sys.right_vectors, m, true, consuming, used);
   if (flag != 0) return SolveOutcome::failed;
+  sys.solution.singular_values = used;
   // V(i, k) is row k of V' at column i.
   for (std::int32_t i = 1; i <= sys.n; ++i) {
     double s = 0.0;
@@ -611,6 +618,7 @@ SolveOutcome solve_upgrade(DriverState& state, OptimisationState& opt, double la
   UpgradeSystem& sys = opt.system;
   flag = 0;
   sys.update.assign(at(sys.n + 1), 0.0);
+  sys.solution = SolutionSummary{};
   const std::int32_t ld = std::max(1, d.nespar);
   if (d.lsqrmode == 0 && d.svdmode != 2) {
     // The upper triangle and diagonal are rebuilt from the lower triangle for every lambda.
@@ -624,6 +632,7 @@ SolveOutcome solve_upgrade(DriverState& state, OptimisationState& opt, double la
     double smax = 0.0;
     for (std::int32_t i = 1; i <= sys.n; ++i) smax = std::max(smax, std::abs(sys.scale[at(i)]));
     const double scaled = smax > 0.0 ? lambda / (smax * smax) : lambda;
+    sys.solution.scaled_lambda = scaled;
     for (std::int32_t i = 1; i <= sys.n; ++i) {
       if (d.svdmode == 0) {
         const double s = sys.scale[at(i)];
@@ -642,7 +651,7 @@ SolveOutcome solve_upgrade(DriverState& state, OptimisationState& opt, double la
   } else if (d.lsqrmode == 1) {
     outcome = lsqr_route(state, opt, lambda, consuming_batch);
   } else {
-    outcome = cholesky_route(opt, lambda, consuming_batch, flag);
+    outcome = cholesky_route(state, opt, lambda, consuming_batch, flag);
   }
   if (outcome != SolveOutcome::solved) return outcome;
   objclc1_(sys.update_norm, sys.n, sys.update);

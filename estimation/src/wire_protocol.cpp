@@ -1,5 +1,8 @@
 #include "wire_protocol.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "build_variant.h"
 #include "kalddata.h"
 #include "run_manager.h"
@@ -26,7 +29,14 @@ void send_svd_block(std::int32_t node, std::int32_t npar) {
   const std::int32_t bnpar = s.bnpar;
   qorputint_(node, s.bnstmp);
   qorputint_(node, s.last_nregadjpar);
-  qorputdoubles_(node, s.svalue.data(), npar);
+  // A slave writes its super parameters with its own control file's offsets, not with the
+  // master's moved ones, so it gets the reference values in that frame.
+  if (s.svalue.size() < npar) qorfatal_("Invalid SVD-assist data.");
+  std::vector<double> svalue(s.svalue.data(), s.svalue.data() + std::max(0, npar));
+  const KaldData& d = kalddata;
+  for (std::int32_t j = 1; j <= npar && s.control_offset.contains(j) && d.offset.contains(j); ++j)
+    svalue[static_cast<std::size_t>(j - 1)] += s.control_offset(j) - d.offset(j);
+  qorputdoubles_(node, svalue.data(), npar);
   if (bnpar > 0) {
     qorputdoubles_(node, s.sval.data(), bnpar);
     qorputints_(node, s.bitrans.data(), bnpar);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "err_struct.h"
+#include "hydraulic_structures.h"
 #include "link_type.h"
 #include "time_series.h"
 
@@ -30,23 +31,22 @@ inline double inflow_to_first_node(const chan_network& net, const chan_step_inpu
 }  // namespace
 
 void update_flux(const chan_network& net, const chan_node_state& st, const chan_step_inputs& in,
-                 double** q, double /*dt_sub*/, double* /*release_total*/, err_struct* err) {
+                 double** q, double dt_sub, double* release_total, err_struct* err) {
   double** depth = st.chan_depth;
   double** bel = net.bel;
   double** conv = st.conv;
+  // A structure link's discharge depends on the node state alone, so the structures go first
+  // (from the highest link down) and every other link may then take its downstream
+  // structure's flux in any order.
   for (long link = net.nlinks; link >= 1; --link) {
     if (is_structure(net.ltype[link])) {
-      err->message << "\nChannel link " << link
-                   << " is a hydraulic structure: structure links cannot be routed yet.\n";
-      throw 400;
+      structure_link_flux(net, st, in, link, q, dt_sub, release_total, err);
     }
   }
-  // Without structure links every link's fluxes depend on the section state alone, so the
-  // links may be done in any order.
 #pragma omp parallel for schedule(static) if (net.nlinks > 64)
   for (long link = 1; link <= net.nlinks; ++link) {
     const long word = net.ltype[link];
-    if (is_lake_or_flooded(word)) continue;
+    if (is_structure_lake_or_flooded(word)) continue;
     const long n = net.nx[link];
     const double dx = net.chan_dx[link];
     const long ds = net.dslink[link];

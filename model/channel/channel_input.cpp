@@ -11,6 +11,7 @@
 #include "breakpoint_tables.h"
 #include "c_format.h"
 #include "card_line.h"
+#include "channel_lake_input.h"
 #include "elevation_series.h"
 #include "err_struct.h"
 #include "g_file.h"
@@ -457,6 +458,8 @@ void chan_reader::pass1() {
         res_.lake_loss_flag = 1;
         break;
       case kStructure:
+        // Its discharge is kept in nodes 1 and 2.
+        if (maxnodes_ < 2) refuse("STRUCTURE", "a structure link needs MAXNODES of at least 2");
         ltype[link_] = kLinkStructure;
         mv_.ldex[link_] = link_;
         mv_.nx1[link_] = 2;
@@ -1050,9 +1053,13 @@ void chan_reader::run() {
   computational_nodes();
   if (opt_.grid_stream != nullptr) grid_stream();
   if (res_.lake_flag != 0) {
-    fail(
-        "Error: channel lakes (LAKE cards) cannot be read yet; remove the lake links from the "
-        "channel input file.\n");
+    chan_lake_counts counts;
+    counts.lakes = lakes_;
+    counts.max_numrate = max_numrate_;
+    counts.max_numpts = max_numpts_;
+    counts.lake_loss_flag = res_.lake_loss_flag;
+    counts.max_upstream = max_upstream_;
+    read_chan_lakes(file_, mv_, counts, rio_);
   }
 }
 

@@ -43,6 +43,10 @@ struct chan_network {
   // Channel lakes.
   long* lake2link = nullptr;
   double* lake_elev = nullptr;
+  double* lake_volume = nullptr;
+  // Structure links: element lists [link] and the elements they name.
+  strel* strels = nullptr;
+  hydr_element* hydr_elements = nullptr;
 
   long node_stride() const { return maxnodes + 1; }
 };

@@ -28,6 +28,9 @@ chan_network channel_network_of(main_var_struct& mv) {
   net.table_num = mv.table_num;
   net.lake2link = mv.lake2link;
   net.lake_elev = mv.lake_elev.empty() ? nullptr : mv.lake_elev.data();
+  net.lake_volume = mv.lake_volume.empty() ? nullptr : mv.lake_volume.data();
+  net.strels = mv.strels;
+  net.hydr_elements = mv.hydr_elements;
   return net;
 }
 
@@ -56,6 +59,7 @@ chan_grid_stream channel_grid_stream_of(main_var_struct& mv) {
   g.gst_qlat = mv.gst_qlat;
   g.gst_Vlat = mv.gst_Vlat;
   g.gst_sac_weight = mv.gst_sac_weight;
+  g.gst_cgw_weight = mv.gst_cgw_weight;
   return g;
 }
 

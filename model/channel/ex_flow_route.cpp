@@ -201,6 +201,25 @@ void book_lake_flows(const chan_network& net, const chan_node_state& st, chan_la
   }
 }
 
+// The lakes' seepage over the sub-step, into their volumes and the cells under them.
+void book_lake_seepage(chan_lake_state& lk, double dt_sub) {
+  for (long lake = 1; lake <= lk.nlakes; ++lake) {
+    if (lk.calc_loss[lake] != 1) continue;
+    for (long p = 1; p <= lk.numpts[lake]; ++p) {
+      const long c = lk.mask[lk.lake_search[lake][1][p]][lk.lake_search[lake][2][p]];
+      if (lk.lake_mask[c] != lake) continue;
+      const double v = lk.gst_qlake[c] * dt_sub * lk.grid_size;
+      lk.lake_volume[lake] += v;
+      if (lk.gst_qlake[c] <= 0.0) {
+        lk.lake_out_dv[lake] -= v;
+      } else {
+        lk.lake_in_dv[lake] += v;
+      }
+      lk.lake_source[c] += v;
+    }
+  }
+}
+
 }  // namespace
 
 double chan_courant_max(const chan_network& net, const chan_node_state& state, double dt_sub) {
@@ -251,12 +270,18 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
                    chan_route_work& work, chan_route_totals& totals, err_struct* err) {
   totals.release_inflow_vol = 0.0;
   totals.substeps = 0;
-  if (opt.lake_gw_flag == 1) {
-    err->message << "\nThe seepage between channel lakes and the aquifer is not built yet: "
-                    "channel routing with M_LAKE and lakes cannot run.\n";
-    throw 400;
-  }
   const bool gw = in.gw_chan_flag == 1 && in.gw_exchange;
+  const bool lake_gw = opt.lake_gw_flag == 1 && opt.chan_lakes_flag != 0;
+  if (lake_gw) {
+    const chan_lake_state* lk = opt.lakes;
+    if (!in.gw_exchange || lk == nullptr || lk->calc_loss == nullptr || lk->numpts == nullptr ||
+        lk->lake_search == nullptr || lk->mask == nullptr || lk->lake_mask == nullptr ||
+        lk->gst_qlake == nullptr || lk->lake_source == nullptr) {
+      err->message << "\nThe channel routing was given no lake seepage exchange for a run with "
+                      "M_LAKE and channel lakes.\n";
+      throw 400;
+    }
+  }
   long gw_status = 0;
   const bool lakes = opt.chan_lakes_flag != 0;
   if (lakes && opt.lakes == nullptr) {
@@ -339,7 +364,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     // B2, B3: signed Courant number, so flow up a link never limits the step.
     dt_sub = chan_courant_substep(cmax, opt.max_courant, dt_sub);
     // B4
-    if (gw) {
+    if (gw || lake_gw) {
       gw_status = in.gw_exchange();
       if (err->code == 4000) return -1;
     }
@@ -435,6 +460,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     pipe_total += last_pass.pipe_network;
     if (!section_from_area(state)) return -1;
     if (lakes) book_lake_flows(net, state, *opt.lakes, dt_sub);
+    if (lake_gw) book_lake_seepage(*opt.lakes, dt_sub);
     // B11: the pairs' share of what their node exchanged, into their cells.
     for (long c = gst.n_stream_cells; gw && c >= 1; --c) {
       for (long k = gst.gst_ncellsingrid[c]; k >= 1; --k) {

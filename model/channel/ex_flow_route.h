@@ -18,6 +18,16 @@ struct chan_lake_state {
   long** status_node = nullptr;    // 1 where a lake has taken the node over
   double** pct_flooded = nullptr;  // share of the node's cells under a lake
   long* og_nx1 = nullptr;          // node count of each link as read
+  // Lake seepage (lake_gw_flag): the lakes' search cells, which lake covers each cell, the
+  // seepage per cell the exchange left in gst_qlake (m2/s) and where each volume goes.
+  const long* calc_loss = nullptr;
+  const long* numpts = nullptr;
+  long*** lake_search = nullptr;
+  long** mask = nullptr;
+  const long* lake_mask = nullptr;
+  const double* gst_qlake = nullptr;
+  double* lake_source = nullptr;
+  double grid_size = 0.0;
 };
 
 struct chan_route_options {

@@ -17,22 +17,6 @@ enum exchange_regime { kNone = 0, kWeir = 1, kManningCapped = 2, kNoExchange = 3
 
 }  // namespace
 
-double submerged_weir_lookup(double upper, double lower, double exponent) {
-  static constexpr double kRatio[11] = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.76, 0.8, 0.95, 1.0};
-  static constexpr double kFactor[11] = {1, 1, 1, 1, 1, 1, 1, 1, 0.947, 0.75, 0};
-  const double r = std::pow(lower / upper, exponent);
-  if (r < 1e-7) return 1.0;
-  if (r > 1.0 - 1e-7) return 0.0;
-  for (int i = 0; i <= 9; ++i) {
-    if (std::fabs(r - kRatio[i]) < 1e-4) return kFactor[i];
-    if (kRatio[i] < r && r < kRatio[i + 1]) {
-      return kFactor[i + 1] +
-             (kFactor[i] - kFactor[i + 1]) * (kRatio[i + 1] - r) / (kRatio[i + 1] - kRatio[i]);
-    }
-  }
-  return 0.0;
-}
-
 lateral_inflow_totals lateral_inflow(const chan_network& net, chan_node_state& st,
                                      const chan_grid_stream& gst, const chan_overland_cells& cells,
                                      const lateral_inflow_options& opt, long* xsec_table_exceeded,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "channel_network.h"
+#include "weir_submergence.h"
 
 struct err_struct;
 
@@ -37,6 +38,3 @@ lateral_inflow_totals lateral_inflow(const chan_network& net, chan_node_state& s
                                      const lateral_inflow_options& opt, long* xsec_table_exceeded,
                                      err_struct* err);
 
-// Submergence factor in [0, 1] of a weir with heads `upper` and `lower` over its crest; the
-// head ratio is raised to `exponent`.
-double submerged_weir_lookup(double upper, double lower, double exponent);

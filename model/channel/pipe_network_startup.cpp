@@ -18,20 +18,22 @@ constexpr long kOverlandOutlet = 888;
 constexpr long kJunctionOutlet = 666;
 constexpr int64_t kSlowNetworkSize = 10000;
 
-// The network file parsers belong to the pipe-network object, which does not read its files
-// yet: a network that opens ends the run here rather than run without its pipes.
-[[noreturn]] void network_reader_missing(err_struct& err, const char* reader) {
-  err.message << "Error: the pipe network file reader " << reader
-              << " is not built yet; the network cannot be read.\n";
-  throw 400;
+// A grid-pipe file of the wrong layout has printed its lines; the run ends without more text.
+void stop_after_format_error(long status) {
+  if (status == -9) throw -1;
 }
 
-void read_superlink_files(superlinks&, main_var_struct&, err_struct& err) {
-  network_reader_missing(err, "superlinks::read_superlink");
+void read_superlink_files(superlinks& network, main_var_struct& s, err_struct& err) {
+  stop_after_format_error(network.read_superlink(s.storm_sewer_fp, s.grid_pipe_fp,
+                                                 superlink_fields(s), s.superlink_c_opt != 0,
+                                                 &err, s.rio));
+  // The run's tile-drain switch follows the network's leaky pipes.
+  if (s.superlink_leaky != 0) s.tile_drains = 1;
 }
 
-void read_drain_files(superlinks&, main_var_struct&, err_struct& err) {
-  network_reader_missing(err, "superlinks::read_drains");
+void read_drain_files(superlinks& network, main_var_struct& s, err_struct& err) {
+  stop_after_format_error(network.read_drains(s.storm_drain_fp, s.drain_grid_pipe_fp,
+                                              drain_fields(s, *s.drain), &err, s.rio));
 }
 
 bool inside_grid(long row, long col, int64_t rows, int64_t cols) {
@@ -47,6 +49,121 @@ bool inside_grid(long row, long col, int64_t rows, int64_t cols) {
 }
 
 }  // namespace
+
+pipe_network_fields superlink_fields(main_var_struct& s) {
+  pipe_network_fields f;
+  f.file_name = s.storm_sewer_file;
+  f.rows = static_cast<long>(s.job.rows);
+  f.cols = static_cast<long>(s.job.cols);
+  f.cell_map = s.mask;
+  f.nsjunc = &s.num_superjunctions;
+  f.nslinks = &s.num_superlinks;
+  f.maxpipes = &s.superlink_node_dim;
+  f.slink_dim = &s.slink_dim;
+  f.leaky_pipes = &s.superlink_leaky;
+  f.npipecells = &s.npipecells;
+  f.maxnumpipes = &s.maxnumpipes;
+  f.us_sjunc = &s.us_sjunc;
+  f.ds_sjunc = &s.ds_sjunc;
+  f.nnodes = &s.nnodes;
+  f.bound = &s.bound;
+  f.superjunct_i = &s.superjunct_i;
+  f.superjunct_j = &s.superjunct_j;
+  f.As_sjunc = &s.As_sjunc;
+  f.ground_elev = &s.ground_elev;
+  f.junc_bottom = &s.junc_bottom;
+  f.sjunc_head = &s.sjunc_head;
+  f.Q_junc = &s.Q_junc;
+  f.us_Zinv = &s.us_Zinv;
+  f.ds_Zinv = &s.ds_Zinv;
+  f.grate_sidelength_sjunc = &s.grate_sidelength_sjunc;
+  f.grate_dia_sjunc = &s.grate_dia_sjunc;
+  f.inlet_type = &s.inlet_type;
+  f.sec_type = &s.sec_type;
+  f.node_i = &s.superlink_node_i;
+  f.node_j = &s.superlink_node_j;
+  f.As = &s.As;
+  f.node_ground_elev = &s.node_ground_elev;
+  f.slink_node_Zinv = &s.slink_node_Zinv;
+  f.slink_node_depth = &s.slink_node_depth;
+  f.Q_node = &s.Q_node;
+  f.grate_sidelength_node = &s.grate_sidelength_node;
+  f.grate_dia_node = &s.grate_dia_node;
+  f.dx = &s.dx;
+  f.M_n = &s.M_n;
+  f.S0 = &s.S0;
+  f.diameter = &s.diameter;
+  f.width = &s.width;
+  f.conductivity = &s.superlink_pipe_conductivity;
+  f.spacing = &s.drain_spacing;
+  f.multiplier = &s.drain_multiplier;
+  f.cnodes = &s.superlink_cnodes;
+  f.num_nodes = &s.num_nodes;
+  f.dxc = &s.dxc;
+  f.otc_node = &s.otc_node;
+  f.otc_pipe = &s.otc_pipe;
+  f.gpi_ncellsingrid = &s.gpi_ncellsingrid;
+  f.gpi_link = &s.gpi_link;
+  f.gpi_node = &s.gpi_node;
+  f.gpi_gnum = &s.gpi_gnum;
+  f.gpi_pct = &s.gpi_pct;
+  return f;
+}
+
+pipe_network_fields drain_fields(main_var_struct& s, drain_var_struct& d) {
+  pipe_network_fields f;
+  f.file_name = s.storm_drain_file;
+  f.rows = static_cast<long>(s.job.rows);
+  f.cols = static_cast<long>(s.job.cols);
+  f.cell_map = s.mask;
+  f.nsjunc = &d.num_junctions;
+  f.nslinks = &d.num_links;
+  f.maxpipes = &d.max_nodes;
+  f.slink_dim = &d.array_dim;
+  f.leaky_pipes = &d.leaky_pipes;
+  f.npipecells = &d.gpi_cell_count;
+  f.maxnumpipes = &d.gpi_max_pipes;
+  f.us_sjunc = &d.us_junc;
+  f.ds_sjunc = &d.ds_junc;
+  f.nnodes = &d.nnodes;
+  f.bound = &d.bound;
+  f.superjunct_i = &d.junct_i;
+  f.superjunct_j = &d.junct_j;
+  f.As_sjunc = &d.As_sjunc;
+  f.ground_elev = &d.ground_elev;
+  f.junc_bottom = &d.junc_bottom;
+  f.sjunc_head = &d.junc_head;
+  f.Q_junc = &d.Q_junc;
+  f.us_Zinv = &d.us_Zinv;
+  f.ds_Zinv = &d.ds_Zinv;
+  f.grate_sidelength_sjunc = &d.grate_sidelength_junc;
+  f.grate_dia_sjunc = &d.grate_dia_sjunc;
+  f.inlet_type = &d.inlet_type;
+  f.sec_type = &d.sec_type;
+  f.node_i = &d.node_i;
+  f.node_j = &d.node_j;
+  f.As = &d.As;
+  f.node_ground_elev = &d.node_ground_elev;
+  f.slink_node_Zinv = &d.slink_node_Zinv;
+  f.slink_node_depth = &d.slink_node_depth;
+  f.Q_node = &d.Q_node;
+  f.grate_sidelength_node = &d.grate_sidelength_node;
+  f.grate_dia_node = &d.grate_dia_node;
+  f.dx = &d.dx;
+  f.M_n = &d.M_n;
+  f.S0 = &d.S0;
+  f.diameter = &d.diameter;
+  f.width = &d.width;
+  f.conductivity = &d.pipe_conductivity;
+  f.spacing = &d.spacing;
+  f.multiplier = &d.multiplier;
+  f.gpi_ncellsingrid = &d.gpi_ncellsingrid;
+  f.gpi_link = &d.gpi_link;
+  f.gpi_node = &d.gpi_node;
+  f.gpi_gnum = &d.gpi_gnum;
+  f.gpi_pct = &d.gpi_pct;
+  return f;
+}
 
 void channel_node_table::size_links(int64_t count, const std::vector<long>& nodes_per_link) {
   links = count;
@@ -106,6 +223,9 @@ void tie_pipe_network_to_grid(const pipe_network_view& net, long** mask, int64_t
       }
       continue;
     }
+    // A drain junction that empties into the superlink network names that network's junction
+    // in its first location number; its cell is the superlink junction's (Setup_Drain_Info).
+    if (!net.superlink && net.outlet_code[i] == kJunctionOutlet) continue;
     if (!inside_grid(row, col, rows, cols)) {
       refuse_position(err, c_format<const char*, int64_t>("%s junction %ld", net.kind, i), row, col,
                       rows, cols);
@@ -188,7 +308,7 @@ void setup_superlink_grid(main_var_struct& s, err_struct& err,
         "slow ");
   }
   l_alloc(&s.superlink_junc_gnum, junctions, "superlink_junc_gnum");
-  l2_alloc(10 * node_dim, links, &s.superlink_node_gnum, "superlink_node_gnum");
+  l2_alloc(10 * node_dim + 1, links + 1, &s.superlink_node_gnum, "superlink_node_gnum");
 
   pipe_network_view net;
   net.kind = "superlink";
@@ -221,6 +341,7 @@ void setup_drain_grid(main_var_struct& s, err_struct& err,
       d_alloc(&s.vol_tile_grid, cells + 1, "vol_tile_grid");
     }
     s.superlink_leaky = 1;
+    s.tile_drains = 1;
     d2_alloc(node_dim + 2, links + 1, &d.drain_tile_flow, "drain_tile_flow");
     d_alloc(&d.drain_Q_tile_grid, cells + 1, "drain_Q_tile_grid");
     d_alloc(&d.drain_vol_tile_grid, cells + 1, "drain_vol_tile_grid");

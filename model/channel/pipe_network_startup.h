@@ -10,6 +10,7 @@ struct err_struct;
 struct main_var_struct;
 struct drain_var_struct;
 class superlinks;
+struct pipe_network_fields;
 
 // The channel nodes that a junction discharging to a channel is matched against: per link
 // from 1, per node from 1, the node's grid row, column and cell number.
@@ -62,6 +63,11 @@ void setup_superlink_grid(main_var_struct& s, err_struct& err,
                           const channel_node_table& channel_nodes);
 // The same for the plain drain network, with the drain output header when it is asked for.
 void setup_drain_grid(main_var_struct& s, err_struct& err, const channel_node_table& channel_nodes);
+
+// Where the network file reader puts the superlink network (model-state labels) and the
+// plain drain network (drain-record labels).
+pipe_network_fields superlink_fields(main_var_struct& s);
+pipe_network_fields drain_fields(main_var_struct& s, drain_var_struct& d);
 
 // The start-up readers of the two networks.
 void read_superlink_network(main_var_struct& s, err_struct& err, superlinks& network);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class gFILE;
+
 // Finds the number of the cell at row rows_list[k], column cols_list[k] of `mask` (indices
 // 1..rows, 1..cols; non-zero marks an active cell), stores it in numbers[k] and prints
 // "row  column   number". A cell that is inactive or lies outside the grid leaves numbers[k]
@@ -16,3 +18,9 @@ void gnum_locater(long** mask, int64_t rows, int64_t cols, int64_t count, const 
 // where the neighbour is inactive.
 void o_connect(int64_t rows, int64_t cols, long* east, long* south, long* north, long* west,
                long** mask);
+
+// Writes the negative-depth report of `cell` to `file` (when open) and to standard output:
+// the cell's row and column found in `mask`, its elevation (elev[cell]), the time and advice on
+// the elevation model.
+void crash_rept(gFILE& file, int64_t rows, int64_t cols, long** mask, const double* elev,
+                int64_t cell, double time);

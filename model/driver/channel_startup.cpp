@@ -71,6 +71,9 @@ void veska_sim::Read_New_Streams() {
   read_chan_input(s.channel_input_fp, s, options, result, elev_series.get(), time_series.get(),
                   s.rio);
   if (err.code != 0) return;
+  if (s.options.xyinput.do_st()) {
+    s.options.xyinput.set_st_linknodes(s.links, s.nx1, s.ltype, s.lnx, s.lny);
+  }
 
   const long nd = static_cast<long>(s.maxnodes + 1);
   const long ld = static_cast<long>(s.links + 1);
@@ -94,7 +97,6 @@ void veska_sim::Read_New_Streams() {
   }
   Read_Channel_Hotstart();
   if (s.chan_lakes != 0) flood_links_below_lakes(s);
-  stop_unless_built(err, s.chan_lakes, "channel lakes");
   stop_unless_built(err, s.nutrients, "stream nutrients");
   stop_unless_built(err, s.chan_con_trans, "channel contaminants");
   if (s.stream_loss != 0 || s.chan_con_trans != 0) {
@@ -103,6 +105,9 @@ void veska_sim::Read_New_Streams() {
   }
   if (s.chan_lakes != 0 && s.m_lake != 0 && s.lake_source == nullptr) {
     d_alloc(&s.lake_source, cells, "lake_source");
+  }
+  if (s.chan_lakes != 0 && s.m_lake != 0 && s.gst_qlake == nullptr) {
+    d_alloc(&s.gst_qlake, cells, "gst_qlake");
   }
   // Water-level maxima of the erodible breakpoint links, one row per breakpoint link.
   long bp_rows = 0;
@@ -118,10 +123,8 @@ void veska_sim::Read_New_Streams() {
   Read_celldepdis_Locations();
   Read_Sedograph_Locations();
   // Output lists only: the pipe network itself is read later by its own start-up.
-  if (s.storm_sewer != 0) {
-    std::fputs("veska: the superlink junction and node output locations are not read yet.\n",
-               stderr);
-  }
+  Read_Superlink_Junc_Locations();
+  Read_Superlink_Node_Locations();
 
   s.head_links = 0;
   for (long k = 1; k <= s.links; ++k) {
@@ -133,8 +136,8 @@ void veska_sim::Read_New_Streams() {
   if (s.calibration_quiet != 1) std::puts("Setting up the grid-stream data... ");
   Setup_GST_Info();
   if (s.super_quiet == 0 && s.calibration_quiet != 1) std::puts("done.");
-  stop_unless_built(err, s.sacramento, "the Sacramento links to the channels");
-  stop_unless_built(err, s.conceptual_gw, "the conceptual groundwater links to the channels");
+  Setup_Sacramento_Links();
+  Setup_conceptual_gw_Links();
 
   check_short_links(static_cast<long>(s.links), s.nx, s.rio);
   if (s.new_streams != 0 && s.gst_ncellsingrid != nullptr) {

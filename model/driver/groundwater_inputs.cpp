@@ -149,6 +149,7 @@ void veska_sim::Read_GW2() {
   }
 
   s.options.xyinput.InitGwInterpBdy(s.gwbound, n, s.cell_x, s.cell_y, err);
+  s.xy_gw_input = s.options.xyinput.do_gw() ? 1 : 0;
 
   if (s.options.use_wells != 0) {
     s.wells_from_table = 1;

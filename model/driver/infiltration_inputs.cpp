@@ -114,11 +114,11 @@ void veska_sim::Read_Infiltration() {
       throw 400;
     }
     if (s.options.permafrost_gipl != 0 || s.options.multi_layer_infil_gipl != 0) {
-      // The permafrost node tables come with the permafrost set-up.
+      // Setup_GIPL, which runs before the infiltration inputs, made the node maps.
       for (int64_t i = 1; i <= s.cell_count; ++i) {
-        GIPL_node_linkage_to_multilayeredGA(i, s.permaf_mask, nullptr, s.numcells, nullptr, nullptr,
-                                            nullptr, s.permafrost_soil, s.soiltype, s.layered_soils,
-                                            s.inf_multi_layer, err);
+        GIPL_node_linkage_to_multilayeredGA(i, s.permaf_mask, s.GIPL_soiltype, s.numcells, nullptr,
+                                            s.node_toGIPL, s.node_fromGIPL, s.permafrost_soil,
+                                            s.soiltype, s.layered_soils, s.inf_multi_layer, err);
       }
     }
     for (int64_t i = 1; i <= s.cell_count; ++i) {

@@ -1,5 +1,6 @@
 #include "loop_steps.h"
 #include "model_state.h"
+#include "radar_rainfall.h"
 #include "veska_sim.h"
 
 // The time-loop members hand the run's records to the loop library's steps.
@@ -35,6 +36,22 @@ void veska_sim::mainloop_snowmelt() { ::mainloop_snowmelt(*state, err); }
 
 void veska_sim::mainloop_snow_melt_to_ov() { ::mainloop_snow_melt_to_ov(*state, err); }
 
+void veska_sim::SetupVESKADataForRadar() { ::SetupVESKADataForRadar(state->radar, *state); }
+
+int64_t veska_sim::ReadRadarHeader(const char* file) {
+  return ::ReadRadarHeader(state->radar, file, *state->rio, err);
+}
+
+void veska_sim::SetupRadarMapping(const char* file) {
+  ::SetupRadarMapping(file, state->radar, state->mask, *state->rio, err);
+}
+
+int64_t veska_sim::ReadRadarPrecip(const char* file) {
+  return ::ReadRadarPrecip(file, state->radar, state->radar_mm, *state->rio);
+}
+
+void veska_sim::PutRadarPrecipToGrid() { ::PutRadarPrecipToGrid(state->radar); }
+
 void veska_sim::mainloop_soil_moisture() { ::mainloop_soil_moisture(*state, err); }
 
 void veska_sim::mainloop_sac_sma() { ::mainloop_sac_sma(*state, err); }
@@ -43,7 +60,9 @@ void veska_sim::mainloop_conceptual_groundwater() {
   ::mainloop_conceptual_groundwater(*state, err);
 }
 
-void veska_sim::mainloop_ov_boundary() { ::mainloop_ov_boundary(*state, err); }
+void veska_sim::mainloop_ov_boundary() {
+  ::mainloop_ov_boundary(*state, err, time_series.get(), elev_series.get());
+}
 
 void veska_sim::mainloop_ov_BMP() { ::mainloop_ov_BMP(*state, err); }
 
@@ -51,7 +70,9 @@ void veska_sim::mainloop_overland_routing() { ::mainloop_overland_routing(*state
 
 void veska_sim::mainloop_drains() { ::mainloop_drains(*state, err); }
 
-void veska_sim::mainloop_superlink_routing() { ::mainloop_superlink_routing(*state, err); }
+void veska_sim::mainloop_superlink_routing() {
+  ::mainloop_superlink_routing(*state, err, superlink);
+}
 
 void veska_sim::mainloop_groundwater() {
   ::mainloop_groundwater(*state, err, wells, gw_solver_work, time_series.get());
@@ -73,7 +94,7 @@ void veska_sim::mainloop_check_end_of_event() {
   ::mainloop_check_end_of_event(*state, err, [this](int64_t phase) { do_analyzers(phase); });
 }
 
-void veska_sim::mainloop_event_over() { ::mainloop_event_over(*state, err); }
+void veska_sim::mainloop_event_over() { ::mainloop_event_over(*state, err, xsec_state); }
 
 void veska_sim::mainloop_EoEv_Mass_Balance() { ::mainloop_EoEv_Mass_Balance(*state, err); }
 

@@ -9,6 +9,7 @@
 #include "cell_numbering.h"
 #include "dikes_and_boundaries.h"
 #include "interception_inputs.h"
+#include "land_exchange.h"
 #include "location_pairs.h"
 #include "mapping_table.h"
 #include "model_state.h"
@@ -160,12 +161,7 @@ void veska_sim::Read_Overland_Roughness() {
         fill(s.roughness_exp, n, 0.0);
       }
     }
-    for (int64_t i = 1; i <= n; ++i) {
-      if (s.dist_rough[i] > 0.0) continue;
-      err.message << "Overland Manning n=0 at grid cell " << i
-                  << ". Check your overland roughness inputs, mapping table and index map \n";
-      throw 400;
-    }
+    check_overland_roughness(s, err);
     return;
   }
   if (!(s.manning_n_value > 1e-6)) {
@@ -260,6 +256,10 @@ void veska_sim::compute_OV_VOLSTART() {
     volume += s.h[i] * area;
   }
   s.init_surface_volume = volume;
+  // A run may start under snow (its initial snow water equivalent): that water is storage
+  // at the start as much as the snow left at the end.
+  s.init_snow_volume = snow_storage(s);
+  s.init_melt_volume = melt_storage(s);
 }
 
 void veska_sim::Read_Theta_Locations() {
@@ -403,6 +403,8 @@ namespace {
 void snow_state_defaults(main_var_struct& s) {
   s.snow_model_params[3] = 3.0;
   s.snow_model_params[4] = 0.67;
+  // Swi starts at its reset value: the frozen-depth formula of the snow-pack model divides by it.
+  s.snow_model_params[7] = 0.07;
   s.snow_model_params[8] = 3600.0;
   s.snow_model_params[10] = 0.077;
   const bool swe_given = s.options.init_swe_depth_kind != 0;

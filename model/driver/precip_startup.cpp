@@ -6,6 +6,7 @@
 #include "dates.h"
 #include "model_state.h"
 #include "precip_file.h"
+#include "radar_rainfall.h"
 #include "run_mode.h"
 #include "simulation_clock.h"
 #include "veska_sim.h"
@@ -65,10 +66,8 @@ void scan_precip_file(main_var_struct& s, err_struct& err) {
     ++n;
     s.event_start_jul.at(n, s.precip_file_name, err) =
         greg_2_jul(first.year, first.month, first.day, first.hour, first.minute, 0.0);
-    if (s.radar_event == 2) {
-      err.message << "Error: event " << n << " of the precipitation file " << s.precip_file_name
-                  << " names radar rainfall files; radar rainfall is not available yet.\n";
-      throw 400;
+    if (s.radar_event == 2 && !s.radar_filenames.empty()) {
+      ReadRadarHeader(s.radar, s.radar_filenames[0].c_str(), *s.rio, err);
     }
   }
   if (result == -1) {

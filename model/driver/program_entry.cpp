@@ -6,6 +6,8 @@
 
 #include "c_format.h"
 #include "control_file_calibrations.h"
+#include "montecarlo.h"
+#include "optim_sce.h"
 #include "run_mode.h"
 #include "veska_sim.h"
 
@@ -141,8 +143,9 @@ void web_form_page() {
   print_as_page_text(decoded, decoded_length);
 }
 
-// 1 for a run mode whose target is not built yet, else 0.
-int status_of_mode_result(int64_t result) { return result == kRunModeNotBuilt ? 1 : 0; }
+// The multi-run modes exit 0; one whose engine is still a stand-in made no calibration and
+// fails.
+int status_of_engine_mode(bool engine_built) { return engine_built ? 0 : 1; }
 
 int dispatch(const command_struct& command, int64_t runs, int argc, char** argv, bool web) {
   const char* mode_argument = argv[1];
@@ -153,10 +156,12 @@ int dispatch(const command_struct& command, int64_t runs, int argc, char** argv,
     }
     case kSceCalibration:
       mpidata.SetupPartitions(1);
-      return status_of_mode_result(mpidata.main_sce(command.input_file));
+      mpidata.main_sce(command.input_file);
+      return status_of_engine_mode(kSceEngineBuilt);
     case kBatchRuns:
       mpidata.SetupPartitions(1);
-      return status_of_mode_result(mpidata.main_batch(runs, command.input_file, mode_argument));
+      mpidata.main_batch(runs, command.input_file, mode_argument);
+      return 0;
     case kVersion:
       main_version();
       return 0;
@@ -165,9 +170,11 @@ int dispatch(const command_struct& command, int64_t runs, int argc, char** argv,
       return 0;
     case kMonteCarlo:
       mpidata.SetupPartitions(1);
-      return status_of_mode_result(mpidata.main_montecarlo(runs, command.input_file));
+      mpidata.main_montecarlo(runs, command.input_file);
+      return status_of_engine_mode(kMonteCarloEngineBuilt);
     case kSensitivity:
-      return status_of_mode_result(mpidata.main_sensitivity(command.input_file));
+      mpidata.main_sensitivity(command.input_file);
+      return status_of_engine_mode(kMonteCarloEngineBuilt);
     case kCalibrationSlm:
       return slm_rvq(argc, argv) == kCalibrationNotBuilt ? 1 : 0;
     case kCalibrationMs:

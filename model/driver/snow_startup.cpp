@@ -28,7 +28,10 @@ void veska_sim::Read_NWSRFS_Model() {
   if (s.long_term == 0) return;
   const int64_t n = s.cell_count;
   const double scf = o.nwsrfs_scf != 0 ? o.nwsrfs_scf_value : 1.0;
-  if (s.eb_snow != 0) {
+  // A temperature-index or hybrid card takes the melt path even beside EB_SNOW, and it needs
+  // the parameters below.
+  const bool energy_only = s.nwsrfs_snow == 0 && s.nwsrfs_snow_w_rad == 0 && s.hy_snow == 0;
+  if (s.eb_snow != 0 && energy_only) {
     if (s.SCF != nullptr) {
       for (int64_t i = 1; i <= n; ++i) s.SCF[i] = scf;
     }

@@ -5,6 +5,7 @@
 #include "simulation_clock.h"
 #include "time_series.h"
 #include "veska_sim.h"
+#include "xy_output_steps.h"
 
 // The start time of the run, the relative time series made absolute from it, and the first
 // update of every member's schedule.
@@ -96,8 +97,9 @@ void veska_sim::main_timeseries_init() {
   Init_XY_Output();
 }
 
-// The XY point output comes with the output datasets; until then there is nothing to start.
-void veska_sim::Init_XY_Output() {}
+void veska_sim::Init_XY_Output() { init_xy_output(*state); }
+
+void veska_sim::Do_XY_Output() { do_xy_output(*state); }
 
 void veska_sim::main_time_step_setup() {
   main_var_struct& s = *state;

@@ -1,8 +1,12 @@
 #include <cstdio>
 
+#include "bmp_structures.h"
 #include "constituent_balances.h"
+#include "drain_network.h"
 #include "elevation_series.h"
+#include "land_exchange.h"
 #include "link_node_datasets.h"
+#include "lumped_links.h"
 #include "lumped_models.h"
 #include "map_datasets.h"
 #include "mapping_table.h"
@@ -11,6 +15,7 @@
 #include "pipe_network_startup.h"
 #include "soil_moisture_hotstart.h"
 #include "soil_tables.h"
+#include "superlink_setup.h"
 #include "veska_sim.h"
 
 // The start-up readers and computations that the start-up sequence calls are not built yet.
@@ -53,6 +58,10 @@ void veska_sim::Read_Sacramento() { read_sacramento(*state, err); }
 
 void veska_sim::Read_Conceptual_GW() { read_conceptual_gw(*state, err); }
 
+void veska_sim::Setup_Sacramento_Links() { setup_sacramento_links(*state, err); }
+
+void veska_sim::Setup_conceptual_gw_Links() { setup_conceptual_gw_links(*state, err); }
+
 void veska_sim::Read_Old_Streams() { read_old_streams(*state, err); }
 
 void veska_sim::ReadSMHotstart() { read_sm_hotstart(*state, err); }
@@ -85,11 +94,15 @@ void veska_sim::Read_Overland_Contaminants() {
 
 void veska_sim::Read_Sediments() { not_built_when(state->soil_erosion, "Read_Sediments"); }
 
-void veska_sim::Read_BMPs() { not_built_when(state->ov_BMP, "Read_BMPs"); }
+void veska_sim::Read_BMPs() { read_bmps(*state, err, *mtable); }
 
-void veska_sim::Setup_Superlink_Info() { not_built("Setup_Superlink_Info"); }
+void veska_sim::Setup_Superlink_Info() { ::Setup_Superlink_Info(*state, err); }
 
-void veska_sim::Setup_Drain_Info() { not_built("Setup_Drain_Info"); }
+void veska_sim::Read_Superlink_Junc_Locations() { ::Read_Superlink_Junc_Locations(*state, err); }
+
+void veska_sim::Read_Superlink_Node_Locations() { ::Read_Superlink_Node_Locations(*state, err); }
+
+void veska_sim::Setup_Drain_Info() { setup_drain_info(*state, err); }
 
 void veska_sim::Setup_GIPL() {
   if (state->options.permafrost_gipl == 0 && state->options.multi_layer_infil_gipl == 0) return;
@@ -103,5 +116,5 @@ void veska_sim::Read_Permafrost_Soil() {
   read_permafrost_soil(*state, err, *mtable, readers);
 }
 
-void veska_sim::main_yrm_init() { not_built_when(state->yrm, "main_yrm_init"); }
+void veska_sim::main_yrm_init() { ::main_yrm_init(*state, err); }
 

@@ -18,6 +18,7 @@
 #include "replace_io.h"
 #include "superlink_network.h"
 #include "well_container.h"
+#include "xsec_update.h"
 
 class elevseries;
 class timeseries;
@@ -78,6 +79,8 @@ class veska_sim {
   void Read_GW2();
   void Read_Sacramento();
   void Read_Conceptual_GW();
+  void Setup_Sacramento_Links();
+  void Setup_conceptual_gw_Links();
   void Read_Old_Streams();
   void Read_Interception();
   void Read_Overland_Lakes();
@@ -123,6 +126,8 @@ class veska_sim {
                        int64_t extra_rows, int64_t width);
   void Setup_GST_Info();
   void Setup_Superlink_Info();
+  void Read_Superlink_Junc_Locations();
+  void Read_Superlink_Node_Locations();
   void Setup_Drain_Info();
   void Setup_GIPL();
   void Read_NWSRFS_Model();
@@ -155,6 +160,7 @@ class veska_sim {
                            rain_date_table& rain_dates, std::vector<std::string>* radar_filenames,
                            radar_container& radar);
   void Init_XY_Output();
+  void Do_XY_Output();
 
   // --- time-loop members ---
   void mainloop_Do_Time_Step();
@@ -170,6 +176,12 @@ class veska_sim {
   void mainloop_GIPL();
   void mainloop_snowmelt();
   void mainloop_snow_melt_to_ov();
+  // Radar rainfall on the run's radar container.
+  void SetupVESKADataForRadar();
+  int64_t ReadRadarHeader(const char* file);
+  void SetupRadarMapping(const char* file);
+  int64_t ReadRadarPrecip(const char* file);
+  void PutRadarPrecipToGrid();
   void mainloop_soil_moisture();
   void mainloop_sac_sma();
   void mainloop_conceptual_groundwater();
@@ -236,6 +248,7 @@ class veska_sim {
   lumo_write_data lumo_writer;
   superlinks superlink;
   chan_route_work chan_work;  // channel routing scratch, sized on the first channel step
+  xsec_update_state xsec_state;  // eroded breakpoint sections, kept for the run
   hmet_io hmet;
   // Heap members, built in this order after the members above; a failed constructor releases
   // those already built in reverse order.

@@ -7,6 +7,7 @@
 #include "c_format.h"
 #include "g_file.h"
 #include "model_state.h"
+#include "run_mode.h"
 #include "startup_readers.h"
 #include "veska_sim.h"
 
@@ -94,4 +95,5 @@ void veska_sim::read_watershed_mask() {
   write_mask_map(s, err);
   announce(s, c_format("number of grid cells in watershed: %ld\n", s.cell_count));
   s.watershed_area = static_cast<double>(s.cell_count) * s.grid_size * s.grid_size;
+  mpidata.init_mask(s.cell_count, s.grid_rows, s.grid_cols, s.mask);
 }

@@ -1,6 +1,7 @@
 #include "hmet_reader.h"
 
 #include "err_struct.h"
+#include "hmet_gridded.h"
 
 void hmet_memory::remember(int64_t hour, double value) {
   if (hour >= 0 && hour < kHours) {
@@ -48,16 +49,21 @@ double hmet_repaired(bool missing, double value, int64_t hour, hmet_memory& memo
 
 int64_t hmet_io::read_hmet(FILE* file, const char* file_name, int64_t call_number,
                            const hmet_formats& formats, bool quiet, hmet_values& values,
-                           hmet_file_facts& facts, int32_t* days_in_month, err_struct& err) {
+                           hmet_file_facts& facts, int32_t* days_in_month, err_struct& err,
+                           const hmet_model_grid* grid) {
   const char* name = file_name != nullptr ? file_name : "";
   if (file == nullptr) {
     err.message << "Error: the hydrometeorological file " << name << " is not open.\n";
     throw 400;
   }
   if (formats.ascii != 0 && formats.okb == 0) {
-    err.message << "Error: gridded hydrometeorological files (HMET_ASCII) cannot be read yet; "
-                   "use the OKB, SAMSON or Surface Airways format.\n";
-    throw 400;
+    if (call_number == 1) return gridded_scan(file, quiet, values, facts, err);
+    if (grid == nullptr) {
+      err.message << "Error: the gridded hydrometeorological files of " << name
+                  << " need the model grid to be sampled for.\n";
+      throw 400;
+    }
+    return gridded_read(file, call_number, values, *grid, err);
   }
   if (call_number == 1) {
     if (formats.okb == 1) return okb_scan(file, name, quiet, values, facts, err);

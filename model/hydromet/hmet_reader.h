@@ -6,6 +6,7 @@
 #include <string>
 
 struct err_struct;
+struct hmet_model_grid;
 struct main_var_struct;
 
 // The weather of one record as the reader delivers it: radiation in W/m2, cloud cover as the
@@ -70,11 +71,13 @@ class hmet_io {
 
   // Call 1 scans the whole file, fills `facts` and the first record's date into `values`,
   // rewinds and returns 0. Later calls deliver the next record: -1 at the end of the data,
-  // else OKB the number of fields read, SAMSON 1, Surface Airways 0. Format errors throw 400
-  // with the message in `err`.
+  // else OKB the number of fields read, SAMSON 1, Surface Airways 0, gridded ASCII 1. Format
+  // errors throw 400 with the message in `err`. The gridded format writes its per-cell values
+  // into `grid` (needed from call 2 on) and its basin mean temperature into `values`.
   int64_t read_hmet(FILE* file, const char* file_name, int64_t call_number,
                     const hmet_formats& formats, bool quiet, hmet_values& values,
-                    hmet_file_facts& facts, int32_t* days_in_month, err_struct& err);
+                    hmet_file_facts& facts, int32_t* days_in_month, err_struct& err,
+                    const hmet_model_grid* grid = nullptr);
 
   int64_t read_counter = 0;
 
@@ -110,6 +113,10 @@ class hmet_io {
   bool sa_next_line(FILE* file, const char* name, sa_line& line, err_struct& err);
   void sa_store(const sa_line& line, const char* name, hmet_file_facts& facts, err_struct& err);
   bool sa_assemble_day(FILE* file, const char* name, hmet_file_facts& facts, err_struct& err);
+  int64_t gridded_scan(FILE* list, bool quiet, hmet_values& v, hmet_file_facts& facts,
+                       err_struct& err);
+  int64_t gridded_read(FILE* list, int64_t call_number, hmet_values& v,
+                       const hmet_model_grid& model, err_struct& err);
 
   int64_t line_counter_ = 0;
   int64_t current_day_ = 0;

@@ -1,3 +1,4 @@
+#include "hmet_gridded.h"
 #include "hmet_reader.h"
 #include "model_state.h"
 
@@ -17,8 +18,23 @@ int64_t read_hmet_into_state(main_var_struct& s, hmet_io& hmet, int64_t call_num
   facts.missing_count = s.hmet_missing_count;
   const hmet_formats formats{s.hmet_okb, s.hmet_samson, s.hmet_surfaways, s.hmet_ascii};
   const bool quiet = s.super_quiet != 0 || s.calibration_quiet == 1;
+  hmet_model_grid grid;
+  grid.west = s.map_west;
+  grid.north = s.map_north;
+  grid.cell = s.grid_size;
+  grid.rows = static_cast<long>(s.grid_rows);
+  grid.cols = static_cast<long>(s.grid_cols);
+  grid.cells = static_cast<long>(s.cell_count);
+  grid.mask = s.mask;
+  grid.direct = s.direct_gridded;
+  grid.diffuse = s.diffuse_gridded;
+  grid.cloud = s.cloud_cover_gridded;
+  grid.temper = s.temper_gridded;
+  grid.rh = s.rh_gridded;
+  grid.pres = s.pres_gridded;
+  grid.vel = s.vel_gridded;
   const int64_t result = hmet.read_hmet(s.hmet_fp, s.hmet_file, call_number, formats, quiet, v,
-                                        facts, days_in_month, err);
+                                        facts, days_in_month, err, &grid);
   s.hmet_missing_count = facts.missing_count;
   if (call_number == 1) {
     s.hmet_end_year = facts.end_year;
@@ -38,6 +54,11 @@ int64_t read_hmet_into_state(main_var_struct& s, hmet_io& hmet, int64_t call_num
   s.hmet_day = v.day;
   s.hmet_hour = v.hour;
   if (call_number == 1) return result;
+  // The gridded format delivers its values per cell; of the gage values only the temperature.
+  if (s.hmet_ascii != 0) {
+    s.hmet_temperature = v.temperature;
+    return result;
+  }
   s.hmet_direct_rad = v.direct_rad;
   s.hmet_diffuse_rad = v.diffuse_rad;
   s.hmet_cloud_cover = v.cloud_cover;

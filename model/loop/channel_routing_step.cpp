@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chan_point_input.h"
+#include "channel_lakes.h"
 #include "channel_state_views.h"
 #include "dates.h"
 #include "drain_bmp_records.h"
@@ -20,29 +21,8 @@
 
 namespace {
 
-// Parts the router would need that other pieces build: a run reaching one stops here.
-void stop_unless_built(err_struct& err, int64_t option, const char* part) {
-  if (option == 0) return;
-  err.message << "\nThe channel routing step cannot route " << part << ": it is not built yet.\n";
-  throw 400;
-}
-
 constexpr long kChannelOutletCode = 999;  // a pipe-network junction that empties into a channel
 
-// Lake exchange with the grid since the last look, into the run and event totals.
-void book_lake_exchange(main_var_struct& s) {
-  const std::size_t lakes = std::min({static_cast<std::size_t>(std::max<int64_t>(s.num_lakes, 0)),
-                                      s.lake_in_dv.size() > 0 ? s.lake_in_dv.size() - 1 : 0,
-                                      s.lake_out_dv.size() > 0 ? s.lake_out_dv.size() - 1 : 0});
-  for (std::size_t k = 1; k <= lakes; ++k) {
-    s.lake_in_total += s.lake_in_dv[k];
-    s.event_lake_in += s.lake_in_dv[k];
-    s.lake_out_total += s.lake_out_dv[k];
-    s.event_lake_out += s.lake_out_dv[k];
-    s.lake_in_dv[k] = 0.0;
-    s.lake_out_dv[k] = 0.0;
-  }
-}
 
 // Deliveries of pipe-network junctions into the channels: booked where the junction's outlet
 // is a channel, cleared everywhere. Summed in junction order so the totals do not depend on
@@ -66,6 +46,7 @@ void book_pipe_deliveries(main_var_struct& s) {
         [&](int64_t j) { return static_cast<long>(s.inlet_type[0][j]); }, booked);
     s.sl_to_chan_event += v;
     s.sl_to_chan_total += v;
+    s.sewer_to_chan += v;
   }
   drain_var_struct* d = s.drain.get();
   if (s.storm_drain != 0 && d != nullptr && d->q_to_channel != nullptr &&
@@ -75,6 +56,8 @@ void book_pipe_deliveries(main_var_struct& s) {
         [&](int64_t j) { return static_cast<long>(d->inlet_type[0][j]); }, booked);
     d->drain_to_chan_event += v;
     d->drain_to_chan_total += v;
+    s.drain_to_chan += v;
+    s.event_drain_ov_in += v;
   }
 }
 
@@ -138,6 +121,21 @@ void channel_sediment_substep(err_struct& err) {
 }
 
 }  // namespace
+
+void book_lake_exchange(main_var_struct& s, bool seen) {
+  const std::size_t lakes = std::min({static_cast<std::size_t>(std::max<int64_t>(s.num_lakes, 0)),
+                                      s.lake_in_dv.size() > 0 ? s.lake_in_dv.size() - 1 : 0,
+                                      s.lake_out_dv.size() > 0 ? s.lake_out_dv.size() - 1 : 0});
+  for (std::size_t k = 1; k <= lakes; ++k) {
+    if (seen && (s.lake_in_dv[k] > 1e-16 || s.lake_out_dv[k] > 1e-16)) s.lake_exchange_seen = 1;
+    s.lake_in_total += s.lake_in_dv[k];
+    s.event_lake_in += s.lake_in_dv[k];
+    s.lake_out_total += s.lake_out_dv[k];
+    s.event_lake_out += s.lake_out_dv[k];
+    s.lake_in_dv[k] = 0.0;
+    s.lake_out_dv[k] = 0.0;
+  }
+}
 
 // The step's interval: the clock difference, or the scheduled interval when the clock has not
 // moved since the last step (the first one after start-up among them).
@@ -209,7 +207,6 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
   if (s.snow_calibrate == 1) return;
   const bool routing = s.chan_explicit == 1;
   if (!routing && s.chan_mesh_routing != 1) return;
-  stop_unless_built(err, s.chan_lakes, "channel lakes");
   const double dt = channel_step_interval(s);
   for (long k = 1; k <= s.links; ++k) {
     for (long i = 1; i <= s.nx[k]; ++i) s.area_old[i][k] = s.area[i][k];
@@ -225,15 +222,21 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
   cells.ov_boundary_flag = s.ov_boundary;
   cells.boundary_type = s.boundary_type;
   cells.lake_mask = s.lake_mask;
-  long exceeded = 0;
+  long& exceeded = s.xsec_table_exceeded;
   long overbank_links = 0;
   for (long k = 1; k <= s.links; ++k) {
     if (is_overbank(s.ltype[k])) overbank_links = 1;
   }
 
-  if (s.ov_wet != 0 || s.overbank_flow != 0 || overbank_links != 0) {
+  // The lumped base flow reaches the channels also while the surface is dry.
+  const bool baseflow = s.sacramento != 0 || s.conceptual_gw != 0;
+  if (s.ov_wet != 0 || s.overbank_flow != 0 || overbank_links != 0 || baseflow) {
     lateral_inflow_options lat;
     lat.dt_chan = dt;
+    lat.sac_flag = s.sacramento != 0 && s.gst_sac_weight != nullptr;
+    lat.sac_baseflow = s.sac_baseflow_rate;
+    lat.cgw_flag = s.conceptual_gw != 0 && s.gst_cgw_weight != nullptr;
+    lat.cgw_baseflow = s.cgw_outflow_rate;
     lat.overbank_all_flag = s.overbank_flow;
     lat.dist_rough = s.dist_rough;
     lat.roughness_exp = s.roughness_exp;
@@ -245,15 +248,53 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     s.chan_continuous = 1;
   }
 
+  if (s.chan_lakes == 1) {
+    s.chan_continuous = 1;
+    book_lake_exchange(s, true);
+    lake_calcs(s, err);
+    if (s.lakes_first_step != 0 && s.new_flooded_grid != nullptr) {
+      for (int64_t c = 1; c <= s.cell_count; ++c) {
+        if (s.lake_mask[c] > 0) s.new_flooded_grid[c] = 1;
+      }
+      s.lakes_first_step = 0;
+    }
+    book_lake_exchange(s, true);
+  }
+  chan_lake_state lake_state;
+  if (s.chan_lakes != 0) {
+    lake_state.nlakes = static_cast<long>(s.num_lakes);
+    lake_state.lake_volume = s.lake_volume.data();
+    lake_state.lake_in_dv = s.lake_in_dv.data();
+    lake_state.lake_out_dv = s.lake_out_dv.data();
+    lake_state.status_node = s.status_node;
+    lake_state.pct_flooded = s.pct_flooded;
+    lake_state.og_nx1 = s.og_nx1;
+  }
+
   double outlet_volume = 0.0;
   if (routing && s.chan_continuous == 1) {
     chan_step_inputs in;
+    long opt_lake_gw = 0;
     if (s.stream_loss != 0 || s.gw_simulation != 0) {
       in.gw_chan_flag = 1;
       in.gw_exchange = [&s, &err]() { return gw_chan_exchange(river_exchange_args_of(s), err); };
       in.gst_qriv = s.gst_qriv;
       in.river_source = s.river_source;
       if (s.chan_con_trans != 0) in.gst_qriv_vol = s.gst_qriv_vol;
+    }
+    if (s.chan_lakes != 0 && s.m_lake != 0 && s.gst_qlake != nullptr &&
+        s.lake_source != nullptr) {
+      // The lakes seep through the same exchange, sub-step by sub-step.
+      in.gw_exchange = [&s, &err]() { return gw_chan_exchange(river_exchange_args_of(s), err); };
+      opt_lake_gw = 1;
+      lake_state.calc_loss = s.calc_loss.data();
+      lake_state.numpts = s.numpts.data();
+      lake_state.lake_search = s.lake_search;
+      lake_state.mask = s.mask;
+      lake_state.lake_mask = s.lake_mask;
+      lake_state.gst_qlake = s.gst_qlake;
+      lake_state.lake_source = s.lake_source;
+      lake_state.grid_size = s.grid_size;
     }
     in.dt_chan = dt;
     in.head_boundary_flag = s.head_bound;
@@ -277,6 +318,11 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     if (s.max_courant_number > 0.0) opt.max_courant = s.max_courant_number;
     opt.overbank_all_flag = s.overbank_flow;
     opt.overbank_links_flag = overbank_links;
+    if (s.chan_lakes != 0) {
+      opt.chan_lakes_flag = s.chan_lakes;
+      opt.lakes = &lake_state;
+      opt.lake_gw_flag = opt_lake_gw;
+    }
     chan_route_totals totals;
     s.gw_chan_mode =
         ex_flow_route(net, node_state, in, opt, streams, cells, &exceeded, work, totals, &err);

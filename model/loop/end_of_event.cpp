@@ -32,24 +32,9 @@ void skip_to_next_event(main_var_struct& s, bool variant_a) {
     s.chan_next_time = s.ov_next_time;
     if (variant_a) s.chan_continuous = 0;
   }
-  if (s.ov_con_trans != 0) {
-    s.ov_trans_next = s.ov_next_time;
-    s.ov_trans_last = s.ov_last_time;
-    s.ov_infil_src_next = s.infil_next_time;
-    s.ov_precip_src_next = s.ov_next_time;
-    if (s.ov_trans_next > s.ov_infil_src_next) s.ov_trans_next = s.ov_infil_src_next;
-    if (channels) {
-      s.ov_chan_lat_src_next = s.ov_next_time;
-    } else {
-      s.ov_outlet_src_next = s.ov_next_time;
-    }
-    if (s.first_order_reactions != 0) s.ov_uptake_src_next = s.ov_decay_src_next = s.ov_next_time;
-  }
+  if (s.ov_con_trans != 0) follow_overland_clocks(s, channels, false);
   if (s.chan_con_trans != 0 && (variant_a || channels)) follow_channel_clocks(s);
-  if (s.ov_BMP != 0) {
-    s.bmp_next_time = s.ov_next_time;
-    s.bmp_last_time = s.ov_last_time;
-  }
+  if (s.ov_BMP != 0) follow_bmp_clocks(s);
 }
 
 void closing_line(const main_var_struct& s, const char* line) {

@@ -9,6 +9,7 @@
 #include "evapotranspiration.h"
 #include "frost_index.h"
 #include "hmet_reader.h"
+#include "lake_evaporation.h"
 #include "loop_steps.h"
 #include "model_state.h"
 #include "simulation_clock.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "c_format.h"
+#include "channel_lakes.h"
 #include "event_report.h"
 #include "event_totals.h"
 #include "loop_steps.h"
@@ -18,9 +19,6 @@ namespace {
 constexpr double kTiny = 1e-16;
 // ft3 per m3 as the optimisation file has always written it.
 constexpr double kOptimFactor = 35.32;
-
-// The channel-lake step comes with the channel network.
-void lake_calcs(main_var_struct&, err_struct&) {}
 
 bool infiltrates(const main_var_struct& s) {
   return s.inf_green_ampt != 0 || s.inf_redistribution != 0 || s.inf_multi_layer != 0 ||

@@ -28,3 +28,37 @@ void follow_channel_clocks(main_var_struct& s) {
     *last_time = last;
   }
 }
+
+void follow_overland_clocks(main_var_struct& s, bool channels, bool lateral_last) {
+  s.ov_trans_next = s.ov_next_time;
+  s.ov_trans_last = s.ov_last_time;
+  s.ov_infil_src_next = s.infil_next_time;
+  s.ov_precip_src_next = s.ov_next_time;
+  if (s.ov_trans_next > s.ov_infil_src_next) s.ov_trans_next = s.ov_infil_src_next;
+  if (channels) {
+    s.ov_chan_lat_src_next = s.ov_next_time;
+    if (lateral_last) s.ov_chan_lat_src_last = s.ov_last_time;
+  } else {
+    s.ov_outlet_src_next = s.ov_next_time;
+  }
+  if (s.first_order_reactions != 0) s.ov_uptake_src_next = s.ov_decay_src_next = s.ov_next_time;
+}
+
+void follow_constituent_source_clocks(main_var_struct& s) {
+  if (s.chan_explicit == 0) {
+    s.ov_outlet_src_last = s.ov_last_time;
+    s.ov_outlet_src_next = s.ov_next_time;
+  } else {
+    s.ov_chan_lat_src_last = s.ov_last_time;
+    s.ov_chan_lat_src_next = s.ov_next_time;
+  }
+  if (s.first_order_reactions != 0) {
+    s.ov_decay_src_last = s.ov_uptake_src_last = s.ov_last_time;
+    s.ov_decay_src_next = s.ov_uptake_src_next = s.ov_next_time;
+  }
+}
+
+void follow_bmp_clocks(main_var_struct& s) {
+  s.bmp_next_time = s.ov_next_time;
+  s.bmp_last_time = s.ov_last_time;
+}

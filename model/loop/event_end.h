@@ -11,3 +11,14 @@ void end_event(main_var_struct& s, const char* reason);
 // The channel constituent clocks (transport, outlet, and decay, nutrients and groundwater
 // exchange where those are on) take the channel schedule's next and last update.
 void follow_channel_clocks(main_var_struct& s);
+
+// The overland constituent clocks take the overland schedule, no later than the infiltration
+// clock; `lateral_last` also moves the last update of the lateral mass into the channels.
+void follow_overland_clocks(main_var_struct& s, bool channels, bool lateral_last);
+
+// The BMP schedule takes the overland schedule.
+void follow_bmp_clocks(main_var_struct& s);
+// The overland constituent source clocks that run with the overland step: the outlet (or the
+// channel lateral) source and, with first-order reactions, decay and uptake take its last and
+// next times.
+void follow_constituent_source_clocks(main_var_struct& s);

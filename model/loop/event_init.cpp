@@ -34,6 +34,14 @@ void zero(long* values, int64_t i) {
   if (values != nullptr) values[i] = 0;
 }
 
+// The infiltrated depth starts again from 0; so does the depth the infiltration step booked
+// last, or the next booking would take the previous event's depth back out of the run total.
+void zero_infiltrated(main_var_struct& s, int64_t i) {
+  zero(s.infdep, i);
+  zero(s.infdep2, i);
+  if (static_cast<int64_t>(s.infdep_b.size()) > i) s.infdep_b[static_cast<size_t>(i)] = 0.0;
+}
+
 void collect_bottom_flux(main_var_struct& s, int64_t i, double area) {
   if (s.gw_simulation != 0 || s.bottomfav == nullptr) return;
   s.total_recharge_volume += s.bottomfav[i] / 100.0 * area;
@@ -137,19 +145,16 @@ void clear_cell_state(main_var_struct& s, double area) {
   for (int64_t i = 1; i <= s.cell_count; ++i) {
     if (!continuous) zero(s.dh, i);
     if (s.inf_green_ampt != 0) {
-      zero(s.infdep, i);
-      zero(s.infdep2, i);
+      zero_infiltrated(s, i);
     }
     if (s.inf_multi_layer != 0) {
       zero(s.wetdep, i);
       zero(s.fav, i);
-      zero(s.infdep, i);
-      zero(s.infdep2, i);
+      zero_infiltrated(s, i);
     }
     if (s.inf_richards != 0) {
       zero(s.fav, i);
-      zero(s.infdep, i);
-      zero(s.infdep2, i);
+      zero_infiltrated(s, i);
       collect_direct_evaporation(s, i, area);
       zero(s.inf_rich, i);
       if (s.bound_type != nullptr) s.bound_type[i] = 1;
@@ -188,8 +193,7 @@ void redistribution_moisture(main_var_struct& s, double area) {
       zero(counter, i);
     }
     zero(s.vinf_n, i);
-    zero(s.infdep, i);
-    zero(s.infdep2, i);
+    zero_infiltrated(s, i);
     const double phi = cell_value(s.phi_map, i);
     const double thr = cell_value(s.thr_map, i);
     if (s.long_term != 0 && s.thi != nullptr) {
@@ -326,6 +330,7 @@ void mainloop_event_init(main_var_struct& s, err_struct& err) {
   const double area = s.grid_size * s.grid_size;
 
   s.ov_active = 1;
+  s.xsec_table_exceeded = 0;
   if (s.long_term == 1 && s.pass_count != 1 && s.inf_richards != 0) {
     s.soil_et_depth = richards_solver(s, (now - s.infil_last_time) * 86400.0, err);
     s.total_et_volume += s.soil_et_depth * area;

@@ -7,6 +7,7 @@
 #include "gage_rainfall.h"
 #include "loop_steps.h"
 #include "precip_file.h"
+#include "radar_rainfall.h"
 #include "simulation_clock.h"
 
 namespace {
@@ -158,6 +159,12 @@ void mainloop_read_rainfall(main_var_struct& s, err_struct& err, int32_t* days_i
   s.rain_state = 1;
   ++s.event_number;
   s.next_rain_time = s.event_start_julian;
+  if (s.radar_event == 2) {
+    // The geometry is copied at the first radar event, once the rainfall array exists.
+    if (s.radar.cell_map == nullptr) SetupVESKADataForRadar(s.radar, s);
+    const char* first_file = s.radar_filenames.empty() ? "" : s.radar_filenames[0].c_str();
+    SetupRadarMapping(first_file, s.radar, s.mask, *s.rio, err);
+  }
   if (yrm_event_mode) s.event_number = s.yrm_event_num;
 
   if (s.long_term != 0 && !event_inside_hmet_window(s)) {

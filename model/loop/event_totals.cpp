@@ -90,6 +90,11 @@ constexpr snapshot_total kSnapshotTotals[] = {
 
 void start_event_totals(main_var_struct& s) {
   for (const volume total : kEventTotals) s.*total = 0.0;
+  if (s.drain != nullptr) {
+    drain_var_struct& d = *s.drain;
+    d.ov_to_drain_event = d.drain_to_ov_event = d.gw_to_tile_event = 0.0;
+    d.drain_to_chan_event = d.drain_to_sl_event = 0.0;
+  }
   for (const snapshot_total& t : kSnapshotTotals) {
     s.*t.event_value = 0.0;
     s.*t.start = s.*t.run_total;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "allocators.h"
 #include "c_format.h"
 #include "channel_state_views.h"
 #include "err_struct.h"
@@ -12,9 +13,12 @@
 #include "groundwater_solver.h"
 #include "link_type.h"
 #include "loop_steps.h"
+#include "event_end.h"
 #include "model_state.h"
+#include "permafrost_model.h"
 #include "richards_soil.h"
 #include "river_exchange.h"
+#include "tile_withdrawal.h"
 #include "unsaturated_update.h"
 #include "well_container.h"
 
@@ -229,16 +233,6 @@ void green_ampt_storage(main_var_struct& s, err_struct& err) {
 
 double solve(main_var_struct& s, err_struct& err, well_container& wells, gw_work& work,
              const timeseries* series, double dt, bool coupled) {
-  if (s.options.permafrost_gipl != 0 || s.options.multi_layer_infil_gipl != 0) {
-    err.message << "\nThe groundwater step cannot follow the permafrost (GIPL_*): the coupling "
-                   "is not built yet.\n";
-    throw 400;
-  }
-  if (s.tile_drains != 0) {
-    err.message << "\nThe groundwater step cannot exchange water with tile drains: it is not "
-                   "built yet.\n";
-    throw 400;
-  }
   gw_cells g;
   g.n = s.cell_count;
   g.head = s.elevgw;
@@ -265,6 +259,16 @@ double solve(main_var_struct& s, err_struct& err, well_container& wells, gw_work
   g.index = s.mask;
   g.rows = s.grid_rows;
   g.cols = s.grid_cols;
+  if (s.options.permafrost_gipl != 0) {
+    if (s.extent_GIPLgw == nullptr) {
+      d_alloc(&s.extent_GIPLgw, static_cast<long>(s.cell_count), "extent_GIPLgw");
+    }
+    g.thawed = s.extent_GIPLgw;
+    g.perma_tem = s.perma_tem;
+    g.permaf_mask = s.permaf_mask;
+    g.permafrost_class = s.GIPL_soiltype;
+    g.permafrost_soil = &s.permafrost_soil;
+  }
   gw_settings set;
   set.relax = s.gw_relax_coeff;
   set.tolerance = s.gw_lsor_con;
@@ -296,6 +300,12 @@ void richards_path(main_var_struct& s) {
     } else {
       havercamp(c, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.ALPHA, s.BETA, s.AHAV, s.BHAV,
                 s.THETAR, s.THETAS, s.numcells);
+    }
+    if (s.options.permafrost_gipl != 0 || s.options.multi_layer_infil_gipl == 1) {
+      GIPLthermal_hydroconductivity_linkage(static_cast<long>(c), s.fr_lq_wat, s.perma_tem,
+                                            s.KHEAD, s.K_init, 0, static_cast<long>(s.numcells[c]),
+                                            s.permaf_mask, s.GIPL_soiltype, s.node_fromGIPL,
+                                            s.permafrost_soil);
     }
     if (s.erosion_step_count != 1) s.event_recharge_depth_sum += s.bottomfav[c];
     const double recharge = s.bottomfav[c] / 100.0 * area;
@@ -465,10 +475,9 @@ void book_step_volumes(main_var_struct& s, double dt) {
   }
 }
 
-// The water table reached the ground between events: the surface processes run again at the
-// base step.
-void restart_surface_processes(main_var_struct& s, err_struct& err) {
-  if (s.surface_saturated != 1 || s.event_in_progress != 0 || s.ov_active != 0) return;
+}  // namespace
+
+void restart_surface_clocks(main_var_struct& s, err_struct& err) {
   s.ov_active = 1;
   s.ov_interval = s.base_time_step;
   s.infil_interval = s.ov_interval;
@@ -485,17 +494,7 @@ void restart_surface_processes(main_var_struct& s, err_struct& err) {
     s.ov_trans_interval_days = s.ov_interval_days;
     s.ov_infil_src_last = s.infil_last_time;
     s.ov_infil_src_next = s.infil_next_time;
-    if (s.chan_explicit == 0) {
-      s.ov_outlet_src_last = s.ov_last_time;
-      s.ov_outlet_src_next = s.ov_next_time;
-    } else {
-      s.ov_chan_lat_src_last = s.ov_last_time;
-      s.ov_chan_lat_src_next = s.ov_next_time;
-    }
-    if (s.first_order_reactions != 0) {
-      s.ov_decay_src_last = s.ov_uptake_src_last = s.ov_last_time;
-      s.ov_decay_src_next = s.ov_uptake_src_next = s.ov_next_time;
-    }
+    follow_constituent_source_clocks(s);
   }
   const bool redist = s.inf_redistribution != 0;
   const bool multi = s.inf_multi_layer != 0;
@@ -572,10 +571,42 @@ void restart_surface_processes(main_var_struct& s, err_struct& err) {
                    "built yet.\n";
     throw 400;
   }
+}
+
+namespace {
+
+// The water table reached the ground between events: the surface processes run again at the
+// base step.
+void restart_surface_processes(main_var_struct& s, err_struct& err) {
+  if (s.surface_saturated != 1 || s.event_in_progress != 0 || s.ov_active != 0) return;
+  restart_surface_clocks(s, err);
   if (s.ov_BMP != 0 && s.bmp_outflow_active == 0) {
     s.bmp_next_time = s.ov_next_time;
     s.bmp_last_time = s.ov_last_time;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The conductivity (m/s) under a lake bed per cell, from the infiltration method; a later
+// method in the order Green-Ampt, multi-layer, Richards overrides an earlier one.
+std::vector<double> lake_bed_conductivity(const main_var_struct& s) {
+  std::vector<double> k(static_cast<std::size_t>(s.cell_count + 1), 0.0);
+  for (int64_t c = 1; c <= s.cell_count; ++c) {
+    double v = 0.0;
+    if ((s.inf_green_ampt != 0 || s.inf_redistribution != 0) && s.ks_map != nullptr) {
+      v = s.ks_map[c];
+    }
+    if (s.inf_multi_layer != 0 && s.soiltype != nullptr &&
+        s.layered_soils.contains(s.soiltype[c])) {
+      v = s.layered_soils[s.soiltype[c]].hyd_cond[0] / 360000.0;
+    }
+    if (s.inf_richards != 0 && s.KS != nullptr) v = s.KS[c][1] / 360000.0;
+    k[static_cast<std::size_t>(c)] = v;
+  }
+  return k;
 }
 
 }  // namespace
@@ -617,6 +648,17 @@ river_exchange_args river_exchange_args_of(main_var_struct& s) {
   a.lakes_exist = s.chan_lakes != 0;
   a.water_table_known = s.water_table != 0 || s.gw_simulation != 0;
   a.gw_simulation = s.gw_simulation != 0;
+  if (a.m_lake && a.lakes_exist) {
+    a.cells = static_cast<long>(s.cell_count);
+    a.grid_size = s.grid_size;
+    a.lake_mask = s.lake_mask;
+    a.lake_elev = s.lake_elev.data();
+    a.lake_bed_thickness = s.Mlake.data();
+    a.calc_loss = s.calc_loss.data();
+    if (s.lake_bed_k.empty()) s.lake_bed_k = lake_bed_conductivity(s);
+    a.lake_bed_k = s.lake_bed_k.data();
+    a.gst_qlake = s.gst_qlake;
+  }
   return a;
 }
 
@@ -671,6 +713,26 @@ void update_losing_channels(main_var_struct& s, err_struct& err, double dt) {
   }
 }
 
+// The lakes' seepage of the interval into their volumes and cells, each volume booked once:
+// what other members left in the accumulators goes first.
+void book_lake_seepage(main_var_struct& s, double dt) {
+  book_lake_exchange(s);
+  for (long k = 1; k <= s.num_lakes; ++k) {
+    for (long j = 1; j <= s.lake_cells[k]; ++j) {
+      const long c = s.mask[s.lake_search[k][1][j]][s.lake_search[k][2][j]];
+      const double v = s.gst_qlake[c] * dt * s.grid_size;
+      s.lake_volume[k] += v;
+      if (v > 0.0) {
+        s.lake_in_dv[k] += v;
+      } else {
+        s.lake_out_dv[k] -= v;
+      }
+      s.lake_source[c] += v;
+    }
+  }
+  book_lake_exchange(s);
+}
+
 void start_channel_routing(main_var_struct& s) {
   s.chan_continuous = 1;
   s.chan_interval = s.chan_con_trans != 0 ? s.time_step : s.gw_interval;
@@ -699,6 +761,7 @@ void groundwater_stream_exchange(main_var_struct& s, err_struct& err, double dt)
   }
   s.gw_chan_mode = gw_chan_exchange(river_exchange_args_of(s), err);
   if (err.code == 4000) return;
+  if (s.chan_lakes == 1 && s.m_lake != 0) book_lake_seepage(s, dt);
   if (s.gw_chan_mode == 2) update_losing_channels(s, err, dt);
   if (s.gw_chan_mode == 1) {
     for (int64_t c = 1; c <= s.cell_count; ++c) s.river_source[c] = 0.0;
@@ -706,7 +769,7 @@ void groundwater_stream_exchange(main_var_struct& s, err_struct& err, double dt)
   } else if (s.gw_chan_mode == 2) {
     const chan_network net = channel_network_of(s);
     chan_node_state node_state = channel_node_state_of(s);
-    long exceeded = 0;
+    long& exceeded = s.xsec_table_exceeded;
     ex_section(net, node_state, kSectionFromArea, &exceeded, &err);
   }
 }
@@ -720,16 +783,33 @@ void mainloop_groundwater(main_var_struct& s, err_struct& err, well_container& w
   const double dt = (s.gw_next_time - s.gw_last_time) * 86400.0;
   s.surface_saturated = 0;
   book_previous_exchange(s);
+  // A nested run's boundary heads come from the outer model before the solution.
+  if (s.options.xyinput.do_gw()) {
+    double gain = 0.0;
+    double loss = 0.0;
+    s.options.xyinput.put_gwts(s.elevgw, s.STOR, s.grid_size, gain, loss, s.current_time, series);
+    s.xy_gw_gain += gain;
+    s.event_xy_gw_gain += gain;
+    s.xy_gw_loss += loss;
+    s.event_xy_gw_loss += loss;
+  }
 
+  // Whatever the infiltration method, the tile water leaves the aquifer before the solution. The
+  // Green-Ampt coupling sees that fall as part of the interval's change of head, so the soil
+  // above the falling table is booked the same way whatever lowered it.
   if (s.inf_richards != 0) {
+    take_tile_water(s);
     s.gw_recharge_input_volume += solve(s, err, wells, work, series, dt, true);
     if (err.code == 4000) return;
     richards_path(s);
   } else if (s.inf_redistribution != 0 || s.inf_multi_layer != 0) {
     green_ampt_storage(s, err);
+    take_tile_water(s);
     s.gw_recharge_input_volume += solve(s, err, wells, work, series, dt, false);
     if (err.code == 4000) return;
     couple_green_ampt(s, err);
+  } else {
+    take_tile_water(s);
   }
   if (err.code == 4000) return;
 

@@ -10,6 +10,7 @@
 #include "c_format.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "xy_output_steps.h"
 
 namespace {
 
@@ -272,4 +273,5 @@ void mainloop_hydrograph_output(main_var_struct& s, err_struct&) {
   lake_line(s);
   if (is_open(s.outlet_hydro_fp)) std::fflush(s.outlet_hydro_fp);
   if (is_open(s.sig_outlet_hydro_fp)) std::fflush(s.sig_outlet_hydro_fp);
+  do_xy_output(s);
 }

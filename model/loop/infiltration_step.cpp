@@ -6,6 +6,7 @@
 #include "loop_steps.h"
 #include "model_state.h"
 #include "multi_layer_green_ampt.h"
+#include "permafrost_profile.h"
 #include "richards_column.h"
 #include "seepage_pass.h"
 #include "simulation_clock.h"
@@ -78,6 +79,7 @@ void infiltrate_layers(main_var_struct& s, double dt, err_struct& err) {
   c.soils = &s.layered_soils;
   c.theta_i = s.THETA_ML;
   c.permafrost_coupling = permafrost_coupled(s) ? 1 : 0;
+  if (c.permafrost_coupling != 0) c.permafrost = permafrost_links_of(s);
   inf_gna_multi(c, err);
 }
 

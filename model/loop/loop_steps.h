@@ -6,11 +6,14 @@
 struct main_var_struct;
 struct err_struct;
 struct chan_route_work;
+struct xsec_update_state;
 class timeseries;
+class elevseries;
 class hmet_io;
 class well_container;
 struct gw_work;
 struct river_exchange_args;
+class superlinks;
 
 // The time-loop members, each a step over the run's model state that reports through the run's
 // error record.
@@ -35,14 +38,20 @@ void mainloop_ET(main_var_struct& state, err_struct& err, hmet_io& hmet);
 void mainloop_GIPL(main_var_struct& state, err_struct& err);
 void mainloop_snowmelt(main_var_struct& state, err_struct& err);
 void mainloop_snow_melt_to_ov(main_var_struct& state, err_struct& err);
+// Water reached a dry surface: overland, infiltration, constituent and soil-moisture clocks
+// restart at the base step with the soil state re-initialised (the BMP clocks are not touched).
+void restart_surface_clocks(main_var_struct& state, err_struct& err);
 void mainloop_soil_moisture(main_var_struct& state, err_struct& err);
 void mainloop_sac_sma(main_var_struct& state, err_struct& err);
 void mainloop_conceptual_groundwater(main_var_struct& state, err_struct& err);
-void mainloop_ov_boundary(main_var_struct& state, err_struct& err);
+// `series` and `elev_series` are the run's time-series and elevation-series stores: the
+// boundary values and the rating curves of structure cells, and the overland pumps.
+void mainloop_ov_boundary(main_var_struct& state, err_struct& err, const timeseries* series,
+                          const elevseries* elev_series);
 void mainloop_ov_BMP(main_var_struct& state, err_struct& err);
 void mainloop_overland_routing(main_var_struct& state, err_struct& err);
 void mainloop_drains(main_var_struct& state, err_struct& err);
-void mainloop_superlink_routing(main_var_struct& state, err_struct& err);
+void mainloop_superlink_routing(main_var_struct& state, err_struct& err, superlinks& network);
 // `wells` are the run's pumping wells and `work` the run's solver storage; `series` the run's
 // time-series store (null when the wells follow none).
 void mainloop_groundwater(main_var_struct& state, err_struct& err, well_container& wells,
@@ -60,6 +69,9 @@ void mainloop_channel_routing(main_var_struct& state, err_struct& err, chan_rout
 // Seconds the channel step routes: the clock difference, or chan_interval when it is 1e-6 days
 // or less.
 double channel_step_interval(const main_var_struct& state);
+// The channel lakes' volumes exchanged since the last look (lake_in_dv, lake_out_dv) into the
+// run and event totals, then cleared; `seen` also sets lake_exchange_seen when a lake moved.
+void book_lake_exchange(main_var_struct& state, bool seen = false);
 // The outlet depth of the stream head boundary (from its series at the clock when the run has
 // one and `series` is given) into the outlet node of the last link.
 void write_stream_head_bound(main_var_struct& state, const timeseries* series = nullptr);
@@ -72,7 +84,7 @@ void mainloop_screen_output(main_var_struct& state, err_struct& err);
 // `do_analyzers` runs the run's analyzers with the given phase when an event ends.
 void mainloop_check_end_of_event(main_var_struct& state, err_struct& err,
                                  const std::function<void(int64_t)>& do_analyzers);
-void mainloop_event_over(main_var_struct& state, err_struct& err);
+void mainloop_event_over(main_var_struct& state, err_struct& err, xsec_update_state& sections);
 void mainloop_EoEv_Mass_Balance(main_var_struct& state, err_struct& err);
 
 // Constituent transport and output.

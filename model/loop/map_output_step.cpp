@@ -4,6 +4,7 @@
 #include <string>
 
 #include "c_format.h"
+#include "channel_lakes.h"
 #include "err_struct.h"
 #include "grid_map_writers.h"
 #include "loop_steps.h"
@@ -12,11 +13,6 @@
 namespace {
 
 using S = main_var_struct;
-
-// Without channel lakes the depth map is the overland depth.
-void GetAllDepths(S& s) {
-  for (int64_t i = 1; i <= s.cell_count; ++i) s.h_dep[i] = s.h[i];
-}
 
 // The recharge since the previous incremental map, computed in place over the previous
 // cumulative values; restore_recharge_base makes them the cumulative values again.

@@ -6,6 +6,7 @@
 
 #include "ade_routing.h"
 #include "c_format.h"
+#include "explicit_routing.h"
 #include "err_struct.h"
 #include "link_type.h"
 #include "loop_steps.h"
@@ -63,28 +64,24 @@ int64_t scan(main_var_struct& s, err_struct& err, const char* after, double& act
   return flowing;
 }
 
-void book_lake_exchange(main_var_struct& s) {
-  if (s.chan_lakes == 0) return;
-  for (int64_t k = 1; k <= s.num_lakes; ++k) {
-    double& in = s.lake_in_dv.at(static_cast<size_t>(k));
-    double& out = s.lake_out_dv.at(static_cast<size_t>(k));
-    if (in > 1e-16 || out > 1e-16) s.lake_exchange_seen = 1;
-    s.lake_in_total += in;
-    s.event_lake_in += in;
-    s.lake_out_total += out;
-    s.event_lake_out += out;
-    in = 0.0;
-    out = 0.0;
-  }
-}
-
 double route(main_var_struct& s, err_struct& err, double dt) {
-  if (s.overtype == 1) {
-    err.message << "The explicit overland routing scheme (route_overland_adtv_wetlands) is not "
-                   "built yet.\n";
-    throw 400;
-  }
   const int64_t lowspots = s.dike_map != 0 && s.lowspot_file_flag != 0 ? 1 : 0;
+  if (s.overtype == 1) {
+    const bool lakes = s.chan_lakes != 0;
+    const double discharge = route_overland_adtv_wetlands(
+        dt, s.cell_count, s.mask, s.elev, s.rightcon, s.belowcon, s.leftcon, s.abovecon,
+        s.grid_size, s.h, s.dh, s.sox, s.soy, s.retent_dep, s.dist_rough, s.qx, s.qy,
+        s.outlet_cell, s.outlet_slope, s.chan_explicit, s.dike_map, s.dike_mask, lowspots,
+        s.lowspot_count, s.lowspots, s.overland_lake_map, s.olake_count, s.oland_lake_mask,
+        s.oland_lake_new, s.olakes, s.chan_lakes, s.num_lakes, nullptr, nullptr, s.lake_mask,
+        lakes ? s.lake_elev.data() : nullptr, lakes ? s.lake_volume.data() : nullptr,
+        lakes ? s.lake_in_dv.data() : nullptr, lakes ? s.lake_out_dv.data() : nullptr,
+        s.wetlands_table_on, s.wetland_mask, s.wetlands, s.quiet, s.ov_boundary, s.boundary_type,
+        s.boundary_temp, &s.ov_bdy_slope_out, &s.ov_bdy_head_in, &s.ov_bdy_head_out,
+        &s.ov_bdy_q_in, &s.ov_bdy_q_out, &s.ov_bdy_q_unmet, 0.0, 0.0, 0.0, 0.0, s.grid_rows,
+        s.grid_cols, s.low_spot_flow_cell, s.ov_step_control);
+    return discharge * dt;
+  }
   return route_overland_ADEPC(
       dt, s.cell_count, s.rightcon, s.belowcon, s.abovecon, s.leftcon, s.grid_size, s.h, s.dh,
       s.retent_dep, s.dist_rough, s.qx, s.qy, s.elev, s.outlet_cell, s.outlet_slope, s.hdummy,
@@ -219,7 +216,7 @@ void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
 
   s.outlet_discharge = 0.0;
   s.lake_exchange_seen = 0;
-  book_lake_exchange(s);
+  book_lake_exchange(s, true);
 
   if (s.ov_wet == 1 || s.ov_flowing == 1) {
     const double volume = route(s, err, dt);
@@ -244,7 +241,7 @@ void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
 
   if (erosion_due && s.soil_erosion == 1) soil_erode(s);
   if (s.overland_lake_map != 0) s.ov_lake_dirty = 1;
-  book_lake_exchange(s);
+  book_lake_exchange(s, true);
   s.ov_last_time = s.current_time;
   s.ov_next_time = s.current_time + s.ov_interval_days;
   if (s.raining != 0) return;

@@ -5,6 +5,7 @@
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "rain_interception.h"
 #include "simulation_clock.h"
 
 namespace {
@@ -19,6 +20,20 @@ bool head_boundary(const main_var_struct& s, int64_t i) {
   return type == 2 || type == 3 || type == 9;
 }
 
+// The structure of the cell takes the rain on its own surface; the rest falls on the cell.
+void capture_bmp_rain(main_var_struct& s, int64_t i, double& depth) {
+  BMP_struct& b = *s.bmp;
+  const long k = b.GNUM_num != nullptr ? b.GNUM_num[i] : 0;
+  if (k <= 0) return;
+  const double captured = b.area[k] * depth;
+  b.vol[k] += captured;
+  b.global_rain_captured += captured;
+  b.event_rain_captured += captured;
+  s.bmp_precip_volume += captured;
+  s.event_bmp_out_1 += captured;
+  depth *= 1.0 - b.area[k] / (s.grid_size * s.grid_size);
+}
+
 }  // namespace
 
 void mainloop_rain_to_overland(main_var_struct& s, err_struct& err) {
@@ -30,14 +45,18 @@ void mainloop_rain_to_overland(main_var_struct& s, err_struct& err) {
 
   const bool intercept = interception_on(s);
   if (intercept) {
-    err.message << "Canopy interception (rain_intercept) is not built yet.\n";
-    throw 400;
+    const interception_season season{.seasonal = s.seasonal_rs != 0,
+                                      .spring = s.seasonal_rs_spring,
+                                      .fall = s.seasonal_rs_fall,
+                                      .summer_start = s.seasonal_rs_summer_start,
+                                      .summer_end = s.seasonal_rs_summer_end,
+                                      .month = s.current_month,
+                                      .latitude = s.basin_latitude};
+    rain_intercept(s.cell_count, dt, s.icep_stor, s.icep_coef, s.ri, s.ri_eff, s.icep_dep,
+                   s.interception_volume, s.grid_size, season, s.chan_lakes, s.lake_mask,
+                   s.snow_canopy_intercept, s.temper_gridded, s.snow_pxtemp_value);
   }
-  if (s.ov_BMP != 0) {
-    err.message << "Rain capture by BMP structures is not built yet.\n";
-    throw 400;
-  }
-  if (s.snow_canopy_intercept == 1 && s.ri_eff != nullptr) {
+  if (!intercept && s.snow_canopy_intercept == 1 && s.ri_eff != nullptr) {
     for (int64_t i = 1; i <= s.cell_count; ++i) s.ri_eff[i] = s.ri[i];
   }
   if (s.overland_lake_map != 0) {
@@ -57,19 +76,28 @@ void mainloop_rain_to_overland(main_var_struct& s, err_struct& err) {
       s.total_precip_volume += volume;
       continue;
     }
+    // With interception only the throughfall reaches the ground.
+    const double rate = intercept ? s.ri_eff[i] : s.ri[i];
+    s.rain_volume += rate * dt * area / 3600000.0;
+    s.total_precip_volume += rate * dt * area / 3600000.0;
+    s.rain_rate_sum += rate;
+    // Rain on an overland lake belongs to the lake alone; the extent step books it as flow
+    // into the lakes.
     if (s.overland_lake_map != 0 && s.oland_lake_new[i] > 0) {
-      s.olakes[s.oland_lake_new[i]].lake_dv += volume;
-      s.total_olake_rain_volume += volume;
+      s.olakes[s.oland_lake_new[i]].lake_dv += rate * dt * area / 3600000.0;
       s.ov_lake_dirty = 1;
+      s.dh[i] = 0.0;
+      continue;
     }
-    s.rain_volume += volume;
-    s.total_precip_volume += volume;
-    s.rain_rate_sum += s.ri[i];
 
-    double depth = s.ri[i] * dt / 3600000.0;
+    double depth = rate * dt / 3600000.0;
     if (head_boundary(s, i)) {
+      // The boundary keeps its imposed level: its rain leaves the grid here, once.
       s.ov_bdy_head_out += depth * area;
-    } else if (long_term && s.snowdepth[i] > 1e-16) {
+      s.dh[i] = 0.0;
+      continue;
+    }
+    if (long_term && s.snowdepth[i] > 1e-16) {
       s.H_Val[i] += s.SCF[i] * depth * 1000.0;
     }
     if (long_term && s.snow_pxtemp_value >= s.temper_gridded[i] - 1e-16) {
@@ -80,6 +108,7 @@ void mainloop_rain_to_overland(main_var_struct& s, err_struct& err) {
       if (s.ovr_flow_block != 0 && s.ovr_flow_block_area_frac[i] < 1.0) {
         depth *= 1.0 - s.ovr_flow_block_area_frac[i];
       }
+      if (s.ov_BMP != 0 && s.bmp != nullptr) capture_bmp_rain(s, i, depth);
       if (long_term && s.snowdepth[i] > 1e-16) {
         s.snowdepth[i] += s.SCF[i] * depth;
       } else {

@@ -6,6 +6,7 @@
 #include "gage_rainfall.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "radar_rainfall.h"
 #include "simulation_clock.h"
 
 namespace {
@@ -23,10 +24,15 @@ int64_t closing_record(const main_var_struct& s) {
   return s.rates_card != 0 ? s.rain_period_count - 1 : s.rain_period_count;
 }
 
-void spread_record(main_var_struct& s, err_struct& err) {
-  if (s.radar_event != 0) {
-    err.message << "Radar precipitation (ReadRadarPrecip) is not built yet.\n";
-    throw 400;
+void spread_record(main_var_struct& s, err_struct&) {
+  if (s.radar_event == 2) {
+    // The grid recorded at the end of a period is the rate of that period.
+    const auto record = static_cast<size_t>(s.rain_step);
+    const char* file = record < s.radar_filenames.size() ? s.radar_filenames[record].c_str() : "";
+    c_printf("Reading radar precip file %s.\n", file);
+    ReadRadarPrecip(file, s.radar, s.radar_mm, *s.rio);
+    PutRadarPrecipToGrid(s.radar);
+    return;
   }
   double** rates = s.gage_rain;
   if (s.rain_inv_distance == 1) {

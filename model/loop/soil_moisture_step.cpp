@@ -3,6 +3,7 @@
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "permafrost_profile.h"
 #include "simulation_clock.h"
 #include "soil_moisture.h"
 
@@ -55,6 +56,7 @@ soil_moisture_cells accounting_cells(main_var_struct& s, double dt) {
   c.soils = &s.layered_soils;
   c.soiltype = s.soiltype;
   c.permafrost_coupling = coupled ? 1 : 0;
+  if (coupled) c.permafrost = permafrost_links_of(s);
   return c;
 }
 

@@ -1,6 +1,8 @@
 #include "event_report.h"
 
+#include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "c_format.h"
@@ -205,8 +207,8 @@ void boundary_and_structure_volumes(FILE* out, const main_var_struct& s) {
     if (channels) {
       c_fprintf(out, "volume of non-SL drains to channels: %16.1lf\n", s.drain_to_chan);
     }
-    if (s.drain_tile_in > 0.0) {
-      c_fprintf(out, "volume of gw to non-SL tile drains:  %16.1lf\n", s.event_drain_tile_in);
+    if (s.drain != nullptr && s.drain->leaky_pipes != 0) {
+      c_fprintf(out, "volume of gw to non-SL tile drains:  %16.1lf\n", s.drain->gw_to_tile_event);
     }
     if (s.storm_sewer != 0) {
       c_fprintf(out, "volume of non-SL drains to superlink:%16.1lf\n", s.drain_to_sewer);
@@ -250,12 +252,194 @@ void final_volumes_and_balance(FILE* out, const main_var_struct& s) {
   if (error == -1.0) c_fprintf(out, "Note: no rainfall was input.\n");
 }
 
-// Sections filled by the Richards, groundwater, constituent, sediment and run-description
-// writers as they arrive; each writes nothing until then.
-void richards_and_groundwater_summaries(FILE*, const main_var_struct&) {}
+void richards_summary(FILE* out, const main_var_struct& s) {
+  c_fprintf(out, "\n \n Richard's EQ. Computations \n \n");
+  c_fprintf(out, "Initial volume in soils (cu. m.):                            %16.1lf\n",
+            s.soil_volume_start);
+  c_fprintf(out, "net vol infiltrated to soil (cu. m.):                        %16.1lf\n",
+            s.event_net_infil_volume);
+  c_fprintf(out, "vol groundwater recharge (cu. m):                            %16.1lf\n",
+            s.event_bottom_flux_volume);
+  c_fprintf(out, "vol exchanged with groundwater for domain changes (cu. m):   %16.1lf\n",
+            s.event_gw_to_unsat_volume);
+  c_fprintf(out, "Final volume in soils (cu. m.):                              %16.1lf\n",
+            s.soil_volume_end);
+  c_fprintf(out, "Richard equation mass balance error         %5.4lf percent\n",
+            s.richards_balance_error);
+  c_fprintf(out, "Number of cells at start of event   %12ld\n", s.soil_cell_count_start);
+  c_fprintf(out, "\n");
+  c_fprintf(out, "Number of cells at end of event     %12ld\n", s.soil_cell_count_end);
+  c_fprintf(out, "net volume of infiltration is infiltration minus evaporation\n");
+}
+
+void groundwater_summary(FILE* out, const main_var_struct& s) {
+  c_fprintf(out, "\n \n GROUNDWATER CALCULATION SUMMARIES FOR EVENT \n \n");
+  c_fprintf(out, "volume of water directly to surface from groundwater (cu. m): %16.1lf\n",
+            s.event_exfiltration_volume);
+  c_fprintf(out, "beginning vol of water exfiltrated this event (cu. m):        %16.1lf\n",
+            s.exfiltration_start);
+  c_fprintf(out, "total vol of water exfiltrated this run (cu. m):              %16.1lf\n",
+            s.exfiltration_volume);
+  c_fprintf(out, "vol from gw to unsat this event, w/o recharge (cu. m):        %16.1lf\n",
+            s.event_gw_to_unsat_volume);
+  c_fprintf(out, "vol groundwater recharge (cu. m):                             %16.1lf\n",
+            s.event_bottom_flux_volume);
+  if (s.chan_explicit != 0) {
+    c_fprintf(out, "vol from gw to chan  this event (cu. m):                      %16.1lf\n",
+              s.event_gw_to_chan_volume);
+    c_fprintf(out, "vol from chan to gw  this event (cu. m):                      %16.1lf\n",
+              s.event_chan_to_gw_volume);
+    if (s.chan_lakes != 0) {
+      c_fprintf(out, "vol from gw to lakes this event (cu. m):                      %16.1lf\n",
+                s.event_gw_to_lake_volume);
+      c_fprintf(out, "vol from lakes to gw this event (cu. m):                      %16.1lf\n",
+                s.event_lake_to_gw_volume);
+    }
+  }
+  if (s.storm_sewer != 0) {
+    c_fprintf(out, "vol gw to tile dtrains (cu. m):                               %16.1lf\n",
+              s.gw_to_sl_tile_event);
+  }
+  if (s.xy_gw_input != 0) {
+    c_fprintf(out, "vol gain for gw from XY boundaries:                           %16.1lf\n",
+              s.event_xy_gw_gain);
+    c_fprintf(out, "vol loss for gw from XY boundaries:                           %16.1lf\n",
+              s.event_xy_gw_loss);
+  }
+}
+
+void richards_and_groundwater_summaries(FILE* out, const main_var_struct& s) {
+  if (s.inf_richards != 0) richards_summary(out, s);
+  if (s.gw_simulation != 0) groundwater_summary(out, s);
+}
+
+// Sections filled by the constituent and sediment writers as they arrive; each writes nothing
+// until then.
 void constituent_balances(FILE*, const main_var_struct&) {}
 void sediment_summaries(FILE*, const main_var_struct&) {}
-void warnings_and_run_description(FILE*, const main_var_struct&) {}
+
+// Lines printed when their condition holds, in order.
+struct conditional_line {
+  bool when;
+  const char* text;
+};
+
+void lines_of(FILE* out, std::initializer_list<conditional_line> lines) {
+  for (const conditional_line& line : lines) {
+    if (line.when) c_fprintf(out, "%s", line.text);
+  }
+}
+
+void warnings(FILE* out, const main_var_struct& s) {
+  const double error_percent = 100.0 * s.event_balance_fraction;
+  const bool high_error = std::fabs(error_percent) > 1.0;
+  const double rain_to_overland = s.event_interception_volume + s.rain_volume;
+  int64_t count = 0;
+  if (s.xsec_table_exceeded != 0) ++count;
+  if (s.ov_volume > 0.05 * rain_to_overland) ++count;  // counted, but has no text of its own
+  if (high_error) ++count;
+  c_fprintf(out, "THE FOLLOWING WARNINGS ARE GIVEN:\n");
+  if (high_error) {
+    c_fprintf(out, " !!!!!!!!!!!!!!!!!!!!!!!!!!!!!WARNING!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n");
+    c_fprintf(out, " Mass conservation error is larger than typical values (<1 percent).\n");
+    c_fprintf(out, " This indicates a problem with your data set, or that you are using the model\n");
+    c_fprintf(out, " to simulate an extreme event which violates one or more assumptions made\n");
+    c_fprintf(out, " in the development of VESKA.  You should first check for errors in the\n");
+    c_fprintf(out, " channel inputs, including cross-sectional data.  A decrease in the model\n");
+    c_fprintf(out, " time step may also help alleviate this problem.\n\n");
+    c_printf(" !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!WARNING!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n");
+    c_printf(" Mass conservation error is high for this event! %10.6lf percent. \n", error_percent);
+    c_printf("Check the Summary File (*.sum) for more detail. \n \n");
+  }
+  if (s.xsec_table_exceeded != 0) {
+    c_fprintf(out, "-Depths exceeded the range of look-up table X-section data.\n");
+    c_fprintf(out, " This is usually a source of error, particularly near hydrograph peaks.\n");
+  }
+  if (count == 0) c_fprintf(out, "No Warnings.\n");
+}
+
+void run_description(FILE* out, const main_var_struct& s) {
+  const master_table_flags& tables = s.mtable_flags;
+  const bool table = s.mapping_table != 0;
+  c_fprintf(out, "\n THE FOLLOWING INPUTS WERE READ:\n");
+  c_fprintf(out, "A VUL Project File was used.\n");
+  lines_of(out, {{s.float_maps_read != 0, "Floating point GRASS maps were read.\n"},
+                 {s.in_hyd_location != 0,
+                  "Locations where discharge hydrographs are to be written.\n"},
+                 {s.in_gwflux_location != 0, "Point stream/groundwater fluxes were written.\n"},
+                 {s.in_celldepdis_location != 0, "cell depth, discharge were written.\n"}});
+
+  // The backwater initialisation, APFA sections and uniform initial moisture are never run,
+  // and Preissmann slots belong to the implicit routing this model refuses.
+  c_fprintf(out, "\n THE FOLLOWING PROCESSES WERE SIMULATED:\n");
+  lines_of(out,
+           {{s.chan_explicit != 0, "Explicit diffusive-wave channel routing.\n"},
+            {s.chan_drain_routing != 0,
+             "This was a channel initialation run using the DRAIN method.\n"},
+            {s.ntables > 0, "Look-up table data were read.\n"},
+            {s.interception_coeff != 0, "Interception losses.\n"},
+            {s.roughness != 0 || (table && tables.roughness != 0 && s.manning_n == 0),
+             "Distributed overland roughness.\n"},
+            {s.manning_n != 0, "Uniform overland roughness.\n"},
+            {s.moisture != 0 || (table && tables.ga_soil_moisture != 0),
+             "Distributed initial soil moisture.\n"},
+            {s.chan_lakes != 0, "Lakes were simulated.\n"},
+            {table && tables.retention != 0 && s.retention == 0 && s.reten_depth == 0,
+             "Spatially varied retention.\n"},
+            {s.retention != 0 || s.reten_depth != 0, "Uniform retention depth.\n"},
+            {s.inf_redistribution != 0, "Infiltration with redistribution.\n"},
+            {s.inf_green_ampt != 0, "Green & Ampt infiltration.\n"},
+            {s.inf_richards != 0, "Infiltration by Richards Eq.\n"},
+            {s.inf_multi_layer != 0, "G&A Infiltration through layered soils.\n"},
+            {s.soil_erosion != 0, "Overland soil erosion.\n"},
+            {s.channel_sediment != 0,
+             "Sediment transport in channels using Yang's eqn. for sand.\n"},
+            {s.sacramento != 0,
+             "Base flow using the Sacramento Soil Moisture Accounting Model.\n"}});
+
+  const int64_t map_type = s.job.map_type;
+  const bool infiltration = s.inf_green_ampt != 0 || s.inf_redistribution != 0 ||
+                            s.inf_richards != 0 || s.inf_multi_layer != 0;
+  c_fprintf(out, "\n THE FOLLOWING OUTPUT MAPS WERE WRITTEN EVERY %ld TIMESTEP(S):\n",
+            s.map_interval_steps);
+  lines_of(out,
+           {{map_type == 0, "Floating point GRASS output maps were written.\n"},
+            {s.inf_redistribution != 0,
+             "Soil surface moisture maps were output.\nInfiltration rate maps were output.\n"},
+            {map_type == 1 || map_type == 2 || map_type == 4, "ASCII VUL maps of:\n"},
+            {map_type == 2, "BINARY VUL maps of:\n"},
+            {s.depth != 0, "     overland flow depth.\n"},
+            {s.discharge != 0, "     discharge.\n"},
+            {s.cum_discharge_map != 0, "     cummulative overland discharge.\n"},
+            {s.overland_chan_discharge != 0,
+             "     channel discharge on overland discharge maps\n"},
+            {s.dis_rain != 0, "     distributed rainfall rate.\n"},
+            {s.inf_depth != 0, "     distributed infiltration depth.\n"},
+            {s.rate_of_infil != 0 && infiltration, "     distributed infiltration rate.\n"},
+            {s.surf_moist != 0, "     distributed surface moisture.\n"},
+            {s.gw_recharge_cum != 0, "     groundwater recharge cumulative.\n"},
+            {s.gw_recharge_inc != 0, "     groundwater recharge incremental.\n"},
+            {s.chan_depth_map != 0, "     channel depth.\n"},
+            {s.sed_flags.net_sed_volume != 0, "     net volume of erosion/deposition.\n"},
+            {s.sed_flags.vol_sed_susp != 0, "     suspended sediment volume.\n"},
+            {s.sed_flags.max_sed_flux != 0, "     sediment flux.\n"},
+            {s.chan_sed_flux_map != 0, "      channel sediment flux.\n"}});
+
+  c_fprintf(out, "\n THE FOLLOWING ASCII OUTPUT FILES WERE WRITTEN TO EVERY %ld TIMESTEP(S):\n",
+            s.hyd_interval_steps);
+  c_fprintf(out, "     hydrograph at the catchment outlet.\n");
+  lines_of(out, {{s.in_hyd_location != 0, "     hydrographs at selected locations.\n"},
+                 {s.soil_erosion != 0, "     sediment outflow at the catchment outlet.\n"},
+                 {s.sed_locations != 0, "     sediment hydrographs at selected locations.\n"},
+                 {s.superlink_junc_flow != 0, "Flows to/from selected superjunctions.\n"},
+                 {s.superlink_node_flow != 0, "Flows to/from selected superlink nodes.\n"},
+                 {s.in_gwflux_location != 0, "Stream/groundwater exchange fluxes.\n"}});
+}
+
+void warnings_and_run_description(FILE* out, const main_var_struct& s) {
+  warnings(out, s);
+  run_description(out, s);
+}
 
 }  // namespace
 

@@ -4,9 +4,12 @@
 #include <initializer_list>
 
 #include "c_format.h"
+#include "err_struct.h"
+#include "hotstart_files.h"
 #include "map_datasets.h"
 #include "model_state.h"
 #include "richards_column.h"
+#include "tile_withdrawal.h"
 #include "water_storage.h"
 
 namespace {
@@ -31,12 +34,17 @@ void final_storages(main_var_struct& s) {
   if (s.chan_lakes != 0) {
     for (std::size_t j = 1; j < s.lake_volume.size(); ++j) s.final_lake_volume += s.lake_volume[j];
   }
+  if (s.overland_lake_map != 0) {
+    s.ov_lake_volume = 0.0;
+    for (int64_t k = 1; k <= s.olake_count; ++k) s.ov_lake_volume += s.olakes[k].volume;
+    s.ov_lake_in_total = s.total_olake_rain_volume;
+    s.ov_lake_out_total = s.total_olake_out_volume;
+  }
   if (s.long_term != 0 && soil_layer_kept(s)) {
     for (int64_t i = 1; i <= s.cell_count; ++i) {
       s.direct_evap_volume += cell_value(s.DIRECT_EVAP, i) / 100.0 * area;
     }
   }
-  not_built_when(s.gw_simulation != 0, "the groundwater section of the summary");
 
   s.final_surface_volume = surface_storage(s, false);
   s.final_soil_volume = 0.0;
@@ -75,11 +83,15 @@ void final_storages(main_var_struct& s) {
 
 void global_balances(main_var_struct& s) {
   const bool bmp = s.ov_BMP != 0;
+  // The overland lakes hold water of the surface as well.
+  const double olake0 = s.overland_lake_map != 0 ? s.ov_lake_volume_init : 0.0;
+  const double olake1 = s.overland_lake_map != 0 ? s.ov_lake_volume : 0.0;
+  const double snow0 = s.init_snow_volume + s.init_melt_volume;
   const double s0 = s.init_chan_volume + s.init_surface_volume + s.init_soil_volume +
-                    s.init_gw_volume + s.init_lake_volume;
+                    s.init_gw_volume + s.init_lake_volume + olake0 + snow0;
   const double s1 = s.final_chan_volume + s.final_surface_volume + s.final_soil_volume +
                     s.final_gw_volume + s.final_snow_volume + s.final_melt_volume +
-                    s.final_lake_volume + s.sewer_volume_final;
+                    s.final_lake_volume + s.sewer_volume_final + olake1;
   double in = s.gw_bound_flux_volume + s.total_precip_volume + s.ov_point_source_volume +
               s.gw_to_lake_volume + s.chan_point_volume + s.ov_bdy_in_total;
   if (bmp) in += s.bmp_to_ov_volume;
@@ -107,12 +119,12 @@ void global_balances(main_var_struct& s) {
               s.sewer_to_chan + s.sewer_to_ov + s.ov_bdy_in_total;
   if (bmp) is += s.bmp_to_ov_volume;
   const double ss0 = s.init_chan_volume + s.init_surface_volume + s.init_lake_volume +
-                     s.drain_to_chan + s.drain_to_ov;
+                     s.drain_to_chan + s.drain_to_ov + olake0 + snow0;
   const double os = s.lake_to_gw_volume + s.river_to_gw_volume + s.direct_evap_volume +
                     s.total_discharge_volume + s.total_infil_volume + s.ov_bdy_out_total +
                     s.lake_evap_total + s.sewer_ov_in + s.drain_ov_in;
   double ss1 = s.final_snow_volume + s.final_chan_volume + s.final_melt_volume +
-               s.final_surface_volume + s.final_lake_volume;
+               s.final_surface_volume + s.final_lake_volume + olake1;
   if (bmp) ss1 += s.bmp_precip_volume + s.bmp_ov_in_volume;
   s.surface_balance_error = is > 0.0 ? ((is + ss0) - (os + ss1)) * 100.0 / (is + ss1) : 0.0;
 
@@ -343,9 +355,12 @@ void write_error_lines(main_var_struct& s) {
 
 // The groundwater section, written before the rest of the end-of-run text.
 void write_groundwater_section(main_var_struct& s) {
+  // The tiles' water since the last groundwater update leaves the aquifer before it is summed.
+  take_tile_water(s);
   s.final_gw_volume = groundwater_storage(s);
   s.gw_balance_error = (s.final_gw_volume - s.init_gw_volume - s.gw_recharge_input_volume -
-                        s.gw_bound_flux_volume - s.xy_gw_gain + s.xy_gw_loss) /
+                        s.gw_bound_flux_volume - s.xy_gw_gain + s.xy_gw_loss +
+                        s.gw_tile_taken_volume) /
                        s.init_gw_volume * 100.0;
   FILE* out = s.summary;
   c_fprintf(out, "\n \n");
@@ -379,13 +394,102 @@ void write_groundwater_section(main_var_struct& s) {
             "soil moisture in the unsaturated zone \n");
 }
 
+// Sacramento section: the basin's store contents and balance, then the run totals it replaces
+// with the basin's values and both global errors recomputed from them.
+void write_sacramento_section(main_var_struct& s) {
+  FILE* out = s.summary;
+  fland_params& p = s.sac_params;
+  const double final_storage = p.uztwc + p.uzfwc + p.lztwc + p.lzfsc + p.lzfpc;
+  s.sac_vol_final = final_storage;
+  s.sac_final_storage = final_storage;
+  c_fprintf(out, "\n\nSimulation summary for the Sacramento Soil Moisture Accounting Model\n");
+  c_fprintf(out, "as incorporated in the VESKA\n");
+  c_fprintf(out, "Model.  Internal SAC-SMA mass conservation check.\n\n");
+  struct store_line {
+    double content;
+    double capacity;
+  };
+  auto stores = [out](const store_line (&v)[5], bool last_blank) {
+    c_fprintf(out, "uztwc:  %10.3lf mm, %8.2lf%%\n", v[0].content, v[0].content / v[0].capacity * 100.0);
+    c_fprintf(out, "uzfwc:  %10.3lf mm, %8.2lf%%\n", v[1].content, v[1].content / v[1].capacity * 100.0);
+    c_fprintf(out, "lztwc:  %10.3lf mm, %8.2lf%%\n", v[2].content, v[2].content / v[2].capacity * 100.0);
+    c_fprintf(out, "lzfpc:  %10.3lf mm, %8.2lf%%\n", v[3].content, v[3].content / v[3].capacity * 100.0);
+    c_fprintf(out, "lzfsc:  %10.3lf mm, %8.2lf%%\n", v[4].content, v[4].content / v[4].capacity * 100.0);
+    if (last_blank) c_fprintf(out, "\n");
+  };
+  c_fprintf(out, "Initial state variable values:\n");
+  stores({{s.uztwc_init, p.uztwm}, {s.uzfwc_init, p.uzfwm}, {s.lztwc_init, p.lztwm},
+          {s.lzfpc_init, p.lzfpm}, {s.lzfsc_init, p.lzfsm}},
+         false);
+  c_fprintf(out, "Final state variable values:\n");
+  stores({{p.uztwc, p.uztwm}, {p.uzfwc, p.uzfwm}, {p.lztwc, p.lztwm}, {p.lzfpc, p.lzfpm},
+          {p.lzfsc, p.lzfsm}},
+         true);
+  c_fprintf(out, "\nMass Balance Information:\n\n");
+  c_fprintf(out, "Initial subsurface storage(mm):        %10.3lf\n", s.sac_initial_storage);
+  c_fprintf(out, "Input rainfall (mm):                   %10.3lf\n", s.sac_input_total);
+  c_fprintf(out, "PET calculated by VESKA (mm):          %10.3lf\n", s.sac_pet_total);
+  c_fprintf(out, "AET calculated by Sacramento (mm):     %10.3lf\n", s.sac_aet_total);
+  c_fprintf(out, "Subsurface runoff (mm):                %10.3lf\n", s.sac_runoff_total);
+  c_fprintf(out, "Recharge to deep g.w. (mm):            %10.3lf\n", s.sac_deep_total);
+  c_fprintf(out, "Final volume of subsurface water (mm): %10.3lf\n", s.sac_final_storage);
+  c_fprintf(out, "Residual (neg. means mass created (mm):%10.3lf\n",
+            s.sac_input_total + s.sac_initial_storage - s.sac_aet_total - s.sac_runoff_total -
+                s.sac_deep_total - s.sac_final_storage);
+  c_fprintf(out, "\n");
+  c_fprintf(out, "Sacramento simulation total residual water balance: %18.16f mm\n",
+            p.residual_balance);
+
+  const double f = static_cast<double>(s.cell_count) * s.grid_size * s.grid_size / 1000.0;
+  s.sac_mm_to_m3 = f;
+  c_fprintf(out, "\nSacramento storages and fluxes expressed as volumes (m^3):\n");
+  c_fprintf(out, "Initial volume=   %10.1lf\n", s.sac_vol_initial * f);
+  c_fprintf(out, "Volume of ET=     %10.1lf\n", s.sac_vol_et * f);
+  c_fprintf(out, "Volume of precip= %10.1lf\n", s.sac_vol_precip * f);
+  c_fprintf(out, "Volume of outflow=%10.1lf\n", s.sac_runoff_total * f);
+  c_fprintf(out, "Final volume=     %10.1lf\n", s.sac_vol_final * f);
+  c_fprintf(out, "Residual=         %10.1lf\n",
+            (s.sac_vol_initial - s.sac_vol_et + s.sac_vol_precip - s.sac_runoff_total -
+             s.sac_vol_final) *
+                f);
+
+  const double a = s.watershed_area / 1000.0;
+  s.init_soil_volume = (s.lztwc_init + s.uztwc_init) * a;
+  s.init_gw_volume = (s.lzfsc_init + s.uzfwc_init + s.lzfpc_init) * a;
+  s.final_soil_volume = (p.lztwc + p.uztwc) * a;
+  s.final_gw_volume = (p.lzfsc + p.uzfwc + p.lzfpc) * a;
+  s.total_et_volume = s.sac_aet_total * a;
+  s.river_to_gw_volume = s.sac_baseflow_volume;
+  s.sac_deep_recharge = s.sac_deep_total * a;
+
+  // The storm-drain volume stays out of the final storage here.
+  const double s1 = s.final_chan_volume + s.final_surface_volume + s.final_soil_volume +
+                    s.final_gw_volume + s.final_snow_volume + s.final_melt_volume +
+                    s.final_lake_volume;
+  const double s0 = s.init_chan_volume + s.init_surface_volume + s.init_soil_volume +
+                    s.init_gw_volume + s.init_lake_volume;
+  s.global_storage_start = s0;
+  s.global_storage_end = s1;
+  s.overall_balance_error = (s1 - s0 - s.total_precip_volume + s.total_et_volume +
+                             s.total_discharge_volume - s.gw_bound_flux_volume -
+                             s.ov_point_source_volume - s.xy_gw_gain + s.xy_gw_loss) /
+                            (s.total_precip_volume + s0) * 100.0;
+  s.surface_balance_error =
+      ((s.gw_to_river_volume - s.river_to_gw_volume) + s.init_chan_volume +
+       s.init_surface_volume + s.total_precip_volume + s.ov_point_source_volume -
+       (s.total_discharge_volume + s.direct_evap_volume + s.total_infil_volume +
+        s.final_chan_volume + s.final_snow_volume + s.final_melt_volume +
+        s.final_surface_volume)) *
+      100.0 / s.total_precip_volume;
+}
+
 }  // namespace
 
-void main_finish_output(main_var_struct& s, err_struct&) {
+void main_finish_output(main_var_struct& s, err_struct& err) {
   if (s.gw_simulation != 0) write_groundwater_section(s);
   final_storages(s);
   global_balances(s);
-  not_built_when(s.sacramento != 0, "the Sacramento section of the summary");
+  if (s.sacramento != 0) write_sacramento_section(s);
   write_totals(s);
   write_error_lines(s);
   not_built_when(s.dike_map != 0, "the dike overtopping list");
@@ -393,10 +497,11 @@ void main_finish_output(main_var_struct& s, err_struct&) {
   not_built_when(s.constituent_transport_on != 0, "the constituent summaries");
   not_built_when(s.flood_grid != 0, "the maximum-depth map");
   end_map_datasets(s);
-  not_built_when(s.write_chan_hotstart != 0, "the channel hotstart files");
+  write_channel_hotstart(s);
   not_built_when(s.vul_hydro != 0, "the VUL hydrograph file");
-  not_built_when(s.options.write_ov_hotstart != 0, "the overland-depth hotstart map");
-  not_built_when(s.options.write_sm_hotstart != 0, "the soil-moisture hotstart map");
+  if (!write_groundwater_hotstart(s, err)) return;
+  write_overland_hotstart(s);
+  write_soil_moisture_hotstart(s);
 }
 
 void main_close_all_files(main_var_struct& s) {

@@ -803,7 +803,7 @@ double route_overland_ADEPC(
     lowspot_q(dt_step, W, mask, elev, h, lowspot_count, lowspots, olake_flag, oland_lake_new,
               olakes, boundary_flag, boundary_type, &to_boundary, &from_boundary,
               low_spot_flow_cell, clake_flag, lake_mask, lake_elev, lake_in_dv, lake_out_dv,
-              lake_volume, *err);
+              lake_volume);
     call.boundary_out += to_boundary;
     call.boundary_in += from_boundary;
   }

@@ -100,10 +100,7 @@ void Read_OV_Boundary(main_var_struct& s, err_struct& err, GISMTable& table) {
       if (err.stop != 0) throw static_cast<int>(err.code > 0 ? err.code : 400);
     }
   }
-  if (from_outer_model) {
-    err.message << "\nError: the overland boundary cells of this nested run come from the outer "
-                   "model's XY boundary points,\nbut nested-model boundaries are not available "
-                   "yet.\n";
-    throw 400;
-  }
+  xy_input& nested = s.options.xyinput;
+  if (nested.do_ov()) nested.set_ov_point_types(s.boundary_type, n, err);
+  nested.InitOvInterpBdy(s.boundary_type, n, s.cell_x, s.cell_y, err);
 }

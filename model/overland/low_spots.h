@@ -1,5 +1,4 @@
-// Dike low spots: the low-spot file and the flow across the low spots, which is not built
-// yet (reaching it stops the run).
+// Dike low spots: the low-spot file and the flow over the low spots.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +19,13 @@ int64_t caGetCard(char* line);
 // lines throws the integer 147. Positions are checked against the grid by the start-up check.
 void read_lowspots(gFILE& file, const char* name, int64_t* count, ls** spots, replace_io* rio);
 
-// Moves water across the low spots over one step of dt seconds and returns in `to_boundary`
-// and `from_boundary` the volumes moved into and taken from head-boundary cells. Until the low
-// spots are built it writes its stop text into err and throws 400.
+// Moves water over the low spots for one step of dt seconds, low spot by low spot: a cell, an
+// overland lake, a channel lake or a fixed-level boundary cell on either side, the weir law
+// with its submergence factor, and a plain upstream cell never drawn below the crest. The
+// volumes moved into and drawn from fixed-level boundary cells are added to `to_boundary` and
+// `from_boundary`; the cells beside an overtopped low spot get low_spot_flow_cell 1.
 void lowspot_q(double dt, double W, long** mask, const double* elev, double* h,
                int64_t lowspot_count, ls* lowspots, int64_t olake_flag, long* oland_lake_new,
                lk* olakes, int64_t boundary_flag, long* boundary_type, double* to_boundary,
                double* from_boundary, long* low_spot_flow_cell, int64_t clake_flag, long* lake_mask,
-               double* lake_elev, double* lake_in_dv, double* lake_out_dv, double* lake_volume,
-               err_struct& err);
+               double* lake_elev, double* lake_in_dv, double* lake_out_dv, double* lake_volume);

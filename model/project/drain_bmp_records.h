@@ -13,7 +13,8 @@ struct drain_var_struct {
   drain_var_struct& operator=(const drain_var_struct&) = delete;
 
   int64_t leaky_pipes = 0;
-  int64_t drain_step_state = 0;
+  int64_t drain_step_state = 0;  // the network runs at every overland step
+  int64_t tile_status = 0;       // the last tile exchange found groundwater to take
   int64_t max_nodes = 0;
   int64_t num_junctions = 0;
   int64_t num_links = 0;

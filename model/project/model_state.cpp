@@ -61,9 +61,18 @@ void main_var_struct::release_owned() {
   l_free(&chan_point_address);
   for (double** list : {&superlink_q_to_channel, &lake_source, &gst_qlake}) d_free(list);
   for (long** list : {&og_gwbound_type, &channel_cells}) l_free(list);
+  i3_free(&lake_search);
+  for (double*** table : {&lake_rate_elev, &lake_rate_area, &lake_rate_volume, &pct_flooded}) {
+    d2_free(table);
+  }
+  for (long** list : {&new_flooded_grid, &og_ndep, &og_dslink, &og_lytpe}) l_free(list);
+  for (long*** table : {&status_node, &og_uslinks}) l2_free(table);
   for (double*** table : {&max_yp, &av_qriv, &gst_qriv, &gst_qriv_vol, &gst_Vp}) d2_free(table);
   d3_free(&xbp_lnn);
   d3_free(&ybp_lnn);
+  d2_free(&new_bel);
+  d2_free(&ch_sand_vol0);
+  d3_free(&ch_sand_vol);
   for (long*** table : {&uslinks, &table_num, &con_vect, &gst_link, &gst_node, &gst_gnum,
                         &gst_row, &gst_col}) {
     l2_free(table);
@@ -72,7 +81,8 @@ void main_var_struct::release_owned() {
        {&conv, &dconv, &topw, &chan_node_depth, &yp_max_flood, &area_old, &stdummy, &qlat, &qriv,
         &Fr, &qp_vol, &qp_vol_sed, &bottom,
         &bankfull_dep, &sslope, &sslope2, &max_eros, &lnx, &lny, &Krb, &Mrb, &xarea, &xtw, &xk,
-        &xp, &xi1, &xdkda, &gst_pct, &gst_sac_weight, &gst_Vlat, &gst_qlat}) {
+        &xp, &xi1, &xdkda, &gst_pct, &gst_sac_weight, &gst_Vlat, &gst_qlat,
+        &gst_cgw_weight}) {
     d2_free(table);
   }
   delete[] strels;
@@ -95,6 +105,27 @@ void main_var_struct::release_owned() {
   delete[] ov_hydr_elements;
   ov_hydr_elements = nullptr;
 
+  // Superlink network arrays.
+  for (long** list : {&us_sjunc, &ds_sjunc, &nnodes, &num_nodes, &bound, &gpi_ncellsingrid,
+                      &superlink_chan_con_node, &superlink_chan_con_link, &sjunc, &sl_link,
+                      &sl_node}) {
+    l_free(list);
+  }
+  for (double** list : {&As_sjunc, &ground_elev, &junc_bottom, &sjunc_head, &Q_junc, &us_Zinv,
+                        &ds_Zinv, &grate_sidelength_sjunc, &grate_dia_sjunc,
+                        &superlink_q_to_cell, &sewer_cell_exchange, &chan_heads_to_superlink,
+                        &chan_superlink_vol}) {
+    d_free(list);
+  }
+  for (long*** table : {&sec_type, &otc_node, &otc_pipe, &gpi_link, &gpi_node, &gpi_gnum}) {
+    l2_free(table);
+  }
+  for (double*** table : {&As, &node_ground_elev, &slink_node_Zinv, &slink_node_depth, &Q_node,
+                          &grate_sidelength_node, &grate_dia_node, &dx, &dxc, &M_n, &S0,
+                          &diameter, &width, &superlink_pipe_conductivity, &drain_spacing,
+                          &drain_multiplier, &gpi_pct, &ov_superlink_sed}) {
+    d2_free(table);
+  }
   // Pipe networks, lumped models, permafrost and constituent rate tables of start-up.
   for (long** list : {&superjunct_i, &superjunct_j, &superlink_cnodes, &superlink_junc_gnum,
                       &con_link, &con_node, &GIPL_soiltype}) {
@@ -104,7 +135,7 @@ void main_var_struct::release_owned() {
                         &node_toGIPL, &node_fromGIPL}) {
     l2_free(table);
   }
-  for (double** list : {&Q_tile_grid, &vol_tile_grid, &tilerecharge_to_gw, &upslope_area, &U1,
+  for (double** list : {&Q_tile_grid, &vol_tile_grid, &tilerecharge_to_gw, &upslope_area, &sac_topo_weight, &gipl_snowdepth, &U1,
                         &snowdensity, &gipl_temperature, &extent_GIPLgw}) {
     d_free(list);
   }

@@ -26,6 +26,8 @@
 #include "soil_layers.h"
 #include "soil_transport.h"
 
+class analyzer;
+
 class run_results;
 struct ts_struct;
 
@@ -605,10 +607,35 @@ struct main_var_struct {
   double lzfsc_init = 0.0;
   double lzfpc_init = 0.0;
   char sacramento_file[kOptionNameSize] = {};
+  // Run totals of the Sacramento step (mm unless stated) and the end-of-run's final storage
+  // (mm, the volume block's and the balance's copy) with its mm to m3 factor.
+  double sac_initial_storage = 0.0, sac_vol_initial = 0.0;
+  double sac_input_total = 0.0, sac_vol_precip = 0.0;
+  double sac_pet_total = 0.0;
+  double sac_aet_total = 0.0, sac_vol_et = 0.0;
+  double sac_runoff_total = 0.0;
+  double sac_deep_total = 0.0;
+  double sac_baseflow_volume = 0.0;  // m3
+  double event_sac_input_volume = 0.0;  // m3
+  double sac_vol_final = 0.0, sac_final_storage = 0.0, sac_mm_to_m3 = 0.0;
 
   // 32: conceptual groundwater
   congw_params congw;
   char conceptual_gw_file[kOptionNameSize] = {};
+  // Lumped base-flow steps and their channel weights: per-cell topographic weight of the
+  // Sacramento share, the conceptual weight per grid-stream pair, the rates (m3/s) the
+  // channel routing spreads, and the update counters and infiltration marks (m).
+  double* sac_topo_weight = nullptr;
+  double** gst_cgw_weight = nullptr;
+  double sac_baseflow_rate = 0.0, cgw_outflow_rate = 0.0, sac_runoff = 0.0;
+  double sac_infil_prev = 0.0, cgw_infil_prev = 0.0;
+  int64_t sac_call_count = 0;
+  double cgw_call_count = 0.0;
+  // Permafrost step: steps made (1 at each event start) and coupling passes since the last
+  // step; the permafrost model's own per-cell snow depth (m), kept apart from the snow model.
+  int64_t gipl_step_count = 1;
+  double gipl_call_count = 0.0;
+  double* gipl_snowdepth = nullptr;
 
   // 33: display, BMP and flood
   int64_t x_freq = -1;
@@ -793,6 +820,9 @@ struct main_var_struct {
   int64_t event_balance_due = 0;
   int64_t event_report_due = 0;
   int64_t event_rain_read = 0;
+  // Land-management exchange: the day numbers written at the last event end.
+  int64_t purv_event_end_day = 0;
+  int64_t purv_next_event_day = 0;
   int64_t raining = 0;
   int64_t event_year = 0;
   int64_t event_month = 0;
@@ -905,6 +935,27 @@ struct main_var_struct {
   std::vector<double> lake_in_dv;
   std::vector<double> lake_out_dv;
   int64_t lake_exchange_seen = 0;
+  // Channel lakes of the channel input file (per lake from 1; tables owned, 1-D, 2-D and 3-D
+  // allocators): stage tables [lake][point], search cells [lake][1 row, 2 column][point], the
+  // per-cell flood marks and the node tables [node][link] of lakes over links.
+  std::vector<double> maxwse, lake_area, prevlake_volume, cumulative_lake_evap,
+      lake_volume_last_chan, Mlake;
+  std::vector<long> numpts, lake_cells, yes_static_lake, yes_defined_curve_lake, numrate,
+      calc_loss;
+  long*** lake_search = nullptr;
+  double** lake_rate_elev = nullptr;
+  double** lake_rate_area = nullptr;
+  double** lake_rate_volume = nullptr;
+  long* new_flooded_grid = nullptr;
+  double** pct_flooded = nullptr;
+  long** status_node = nullptr;
+  long* og_ndep = nullptr;
+  long* og_dslink = nullptr;
+  long* og_lytpe = nullptr;
+  long** og_uslinks = nullptr;
+  int64_t og_nlinks = 0;
+  int64_t lake_extent_warned = 0;  // the maximum-extent warning, once per run
+  std::vector<double> lake_bed_k;  // per cell, m/s: the soil conductivity under a lake bed
   // Channel routing step and network start-up: the outlet depth series (owned by the series
   // store), the step's transfer arrays and books, and the long-term schedule flags (arrays
   // owned, 1-D and 2-D allocators).
@@ -926,6 +977,15 @@ struct main_var_struct {
   int64_t lakes_first_step = 1;
   double*** xbp_lnn = nullptr;  // erodible breakpoint sections [bplink][node][pair]
   double*** ybp_lnn = nullptr;
+  // Bed of the erodible channel links after an event (filled by the channel sediment set-up;
+  // owned, 2-D and 3-D allocators): their count, the longest section, the eroded bed and the
+  // sand volumes [node][link][class] against the reference volumes [bplink][node].
+  int64_t erodible_bp_links = 0;
+  int64_t max_xsec_pairs = 0;
+  double ch_sed_porosity = 0.0;
+  double** new_bel = nullptr;       // [node][link]
+  double** ch_sand_vol0 = nullptr;  // [bplink][node]
+  double*** ch_sand_vol = nullptr;
   int64_t sewer_to_surface = 0;    // the pipe network spilled onto the grid in its last step
   int64_t sed_transport_mode = 0;  // 1: channel sediment routed inside the channel step
   // Overland routing and infiltration kernels: the run's step control of the "ade" schemes and
@@ -1008,6 +1068,10 @@ struct main_var_struct {
   double* chan_point_Q = nullptr;
   int64_t snow_fell = 0;
   int64_t melt_present = 0;
+  // Snow steps: hours since the last hourly snow update (per run) and whether the melt
+  // release is scheduled.
+  double time_from_update = 0.0;
+  int64_t melt_routing_on = 0;
   int64_t bmp_outflow_active = 0;  // a BMP released water in the last BMP step
   // Event start values, event totals and the event balance (m3 unless noted).
   double soil_et_depth = 0.0;
@@ -1058,9 +1122,12 @@ struct main_var_struct {
   double sl_to_chan_event = 0.0;
   double sl_to_ov_event = 0.0;
   double ov_to_sl_event = 0.0;
-  double event_drain_ov_in = 0.0;  // drain network: overland to drains, groundwater to tiles
+  // Drain network, outside the surface as the superlink network is: what it delivers to the
+  // grid and the channels comes in, what its inlets take goes out; the tile inflow reaches the
+  // surface only through those deliveries, so event_drain_tile_in stays 0.
+  double event_drain_ov_in = 0.0;
   double event_drain_tile_in = 0.0;
-  double event_drain_out = 0.0;  // drains to channels and overland
+  double event_drain_out = 0.0;
   double event_bmp_in = 0.0;
   double event_bmp_out_1 = 0.0;
   double event_bmp_out_2 = 0.0;
@@ -1105,6 +1172,8 @@ struct main_var_struct {
   double gw_deep_leakage_volume = 0.0;
   double gw_pumping_volume = 0.0;
   double gw_bound_flux_volume = 0.0;
+  // Tile drains: what the groundwater step took out of the aquifer for either pipe network.
+  double gw_tile_taken_volume = 0.0;
   double river_to_gw_volume = 0.0;
   double gw_to_river_volume = 0.0;
   double lake_to_gw_volume = 0.0;
@@ -1128,6 +1197,7 @@ struct main_var_struct {
   double drain_to_sewer = 0.0;
   int64_t xy_gw_input = 0;  // an XY groundwater boundary input drives the run
   double xy_gw_gain = 0.0, xy_gw_loss = 0.0;
+  double event_xy_gw_gain = 0.0, event_xy_gw_loss = 0.0;
   // Groundwater step: the sweep order it alternates in the Richards path (1 forward, 2
   // backward), the recharge outside head-boundary cells, the depth moved between the saturated
   // and unsaturated zones in the last step (cm over cells) and its volume over the run.
@@ -1144,6 +1214,8 @@ struct main_var_struct {
   double init_soil_volume = 0.0;
   double init_simple_soil_volume = 0.0;
   double init_gw_volume = 0.0;
+  double init_snow_volume = 0.0;  // snow and held melt water at the start of the run
+  double init_melt_volume = 0.0;
   double init_lake_volume = 0.0;
   double final_gw_volume = 0.0;
   double gw_balance_error = 0.0;  // percent, of the groundwater section of the summary
@@ -1202,6 +1274,72 @@ struct main_var_struct {
   double* Q_tile_grid = nullptr;
   double* vol_tile_grid = nullptr;
   double* tilerecharge_to_gw = nullptr;
+  // Superlink network (owned): the reader's arrays [junction], [link] and [node or pipe][link],
+  // the exchange arrays of the start-up, the output locations and the step's books.
+  int64_t slink_dim = 0;
+  int64_t npipecells = 0;
+  int64_t maxnumpipes = 0;
+  long* us_sjunc = nullptr;
+  long* ds_sjunc = nullptr;
+  long* nnodes = nullptr;
+  long* num_nodes = nullptr;
+  long* bound = nullptr;
+  double* As_sjunc = nullptr;
+  double* ground_elev = nullptr;
+  double* junc_bottom = nullptr;
+  double* sjunc_head = nullptr;
+  double* Q_junc = nullptr;
+  double* us_Zinv = nullptr;
+  double* ds_Zinv = nullptr;
+  double* grate_sidelength_sjunc = nullptr;
+  double* grate_dia_sjunc = nullptr;
+  long** sec_type = nullptr;
+  long** otc_node = nullptr;
+  long** otc_pipe = nullptr;
+  double** As = nullptr;
+  double** node_ground_elev = nullptr;
+  double** slink_node_Zinv = nullptr;
+  double** slink_node_depth = nullptr;
+  double** Q_node = nullptr;
+  double** grate_sidelength_node = nullptr;
+  double** grate_dia_node = nullptr;
+  double** dx = nullptr;
+  double** dxc = nullptr;
+  double** M_n = nullptr;
+  double** S0 = nullptr;
+  double** diameter = nullptr;
+  double** width = nullptr;
+  double** superlink_pipe_conductivity = nullptr;
+  double** drain_spacing = nullptr;
+  double** drain_multiplier = nullptr;
+  long* gpi_ncellsingrid = nullptr;
+  long** gpi_link = nullptr;
+  long** gpi_node = nullptr;
+  long** gpi_gnum = nullptr;
+  double** gpi_pct = nullptr;
+  double* superlink_q_to_cell = nullptr;   // m3 per superjunction
+  double* sewer_cell_exchange = nullptr;   // m3 per cell, "ov_superlink_vol"
+  long* superlink_chan_con_node = nullptr;
+  long* superlink_chan_con_link = nullptr;
+  double* chan_heads_to_superlink = nullptr;
+  double* chan_superlink_vol = nullptr;  // flat channel-node slot
+  int64_t n_sl_junc_locations = 0;
+  long* sjunc = nullptr;
+  int64_t n_sl_node_locations = 0;
+  long* sl_link = nullptr;
+  long* sl_node = nullptr;
+  int64_t sewer_tile_status = 0;
+  int64_t sewer_to_channel = 0;
+  double sl_vol_to_network = 0.0;
+  double sl_vol_from_network = 0.0;
+  double sl_remaining_vol = 0.0;  // network storage after the last call
+  double gw_to_sl_tile_event = 0.0;  // run totals: sewer_ov_in, sewer_to_ov, sewer_tile_in
+  double sed_water_to_sl_event = 0.0, sed_water_to_sl_total = 0.0;
+  double sed_water_from_sl_event = 0.0, sed_water_from_sl_total = 0.0;
+  double sed_water_sl_exchange_event = 0.0, sed_water_sl_exchange_total = 0.0;
+  double** ov_superlink_sed = nullptr;  // [class][cell]
+  std::vector<double> event_ov_to_superlink_sed;  // per class
+  std::vector<double> GLOBAL_OV_TO_SUPERLINK_SED;
   int64_t num_basins = 0;
   long* con_link = nullptr;
   long* con_node = nullptr;
@@ -1250,6 +1388,12 @@ struct main_var_struct {
   double* PHEADITER = nullptr;
   double* THETAOLD = nullptr;
   double* DZOLD = nullptr;  // node thicknesses before a water-table update
+
+  // Set when a channel depth or area lies above its look-up table; cleared at each event start.
+  long xsec_table_exceeded = 0;
+
+  // The run's analyzers in file order; destroyed with the record, which closes their files.
+  std::unique_ptr<analyzer, void (*)(analyzer*)> analyzers{nullptr, nullptr};
 
  private:
   // Frees every owned array and deletes every owned sub-record that is set; runs first in the

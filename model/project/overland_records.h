@@ -80,4 +80,15 @@ struct ade_step_control {
   std::vector<double> qx_old;
   std::vector<double> qy_old;
   std::vector<double> oland_lake_dv;
+  // The explicit scheme: sub-step control carried from call to call, the depths and channel
+  // lakes at the start of a call, and the moved depth of every east and south face of a pass.
+  int64_t callnum = 0;     // 1: the sub-step begins with the south faces
+  int64_t steps_more = 0;  // further calls that keep the reduced sub-step
+  int64_t was_stepped = 0;
+  double last_dt = 0.0;  // the reduced sub-step, s
+  std::vector<double> h_old;
+  std::vector<double> lakeelev_old;
+  std::vector<double> lakevol_old;
+  std::vector<double> face_move;       // per cell: depth moved across its face in a pass, m
+  std::vector<unsigned char> face_flags;  // per cell: what its face did in a pass
 };

@@ -429,13 +429,15 @@ void xy_output_file_card(card_context& c, char* values) {
   (c.options.xyoutput.*Setter)(name_value(values).c_str());
 }
 
-// A nested run must not go on as if its boundaries had been read.
-[[noreturn]] void xy_input_card(card_context& /*c*/, char* values) {
-  err_struct error;
-  error.code = 400;
-  error.message << "Error: XY boundary input is not read yet; the boundary file "
-                << name_value(values) << " cannot be used\n";
-  throw error;
+// The XY boundary input cards read their files at once, so that later cards see the series.
+template <void (xy_input::*Reader)(const char*, replace_io*, timeseries*), int OvFlags>
+void xy_input_card(card_context& c, char* values) {
+  if (OvFlags >= 1) {
+    c.options.ov_boundary = 1;
+    c.options.xy_ov_depth_input = 1;
+  }
+  if (OvFlags >= 2) c.options.xy_ov_stage_input = 1;
+  (c.options.xyinput.*Reader)(name_value(values).c_str(), &c.rio, &c.time_series);
 }
 
 // ---- the card table ------------------------------------------------------------------------
@@ -885,13 +887,13 @@ constexpr card_row kCardRows[] = {
     {"xybdyoutput_ovdep", 458, xy_output_file_card<&xy_output::SetOVOutputFile>},
     {"xybdyoutput_gwhead", 459, xy_output_file_card<&xy_output::SetGWOutputFile>},
     {"xybdyoutput_stflow", 460, xy_output_file_card<&xy_output::SetSTOutputFile>},
-    {"xybdyinput_ovdep", 461, xy_input_card},
-    {"xybdyinput_gwhead", 462, xy_input_card},
-    {"xybdyinput_stflow", 463, xy_input_card},
-    {"xybdyinput_sttimeseries", 464, xy_input_card},
-    {"xybdyinput_gwheadinterp", 465, xy_input_card},
-    {"xybdyinput_ovdepthinterp", 466, xy_input_card},
-    {"xybdyinput_ov_stage_interp", 467, xy_input_card},
+    {"xybdyinput_ovdep", 461, xy_input_card<&xy_input::readovts, 1>},
+    {"xybdyinput_gwhead", 462, xy_input_card<&xy_input::readgwts, 0>},
+    {"xybdyinput_stflow", 463, xy_input_card<&xy_input::readstts, 0>},
+    {"xybdyinput_sttimeseries", 464, xy_input_card<&xy_input::readst_VESKAts, 0>},
+    {"xybdyinput_gwheadinterp", 465, xy_input_card<&xy_input::readgwtsinterp, 0>},
+    {"xybdyinput_ovdepthinterp", 466, xy_input_card<&xy_input::readovtsinterp, 1>},
+    {"xybdyinput_ov_stage_interp", 467, xy_input_card<&xy_input::readovtsinterp, 2>},
     // TROF data file
     {"trof_file", 316, card<name_of<&O::trof_file_file>>},
     {"trof_base_grid", 317, card<name_of<&O::trof_base_grid_file>>},

@@ -14,6 +14,7 @@ void permalayered::release() {
   l_free(&Dn_init_nums);
   l_free(&Dn_nums);
   l_free(&Dn_out_nums);
+  l_free(&Layer_nums);
   d_free(&Q1);
   d_free(&P1);
   l2_free(&cell_address);

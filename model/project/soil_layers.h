@@ -46,6 +46,7 @@ struct permalayered {
   int64_t* Dn_init_nums = nullptr;
   int64_t* Dn_nums = nullptr;
   int64_t* Dn_out_nums = nullptr;
+  int64_t* Layer_nums = nullptr;  // layers of each class
   double** Dn_init = nullptr;
   double** T_init = nullptr;
   double** Dn_out = nullptr;

@@ -5,6 +5,7 @@
 
 #include "c_format.h"
 #include "err_struct.h"
+#include "permafrost_model.h"
 #include "tridiagonal.h"
 #include "well_container.h"
 
@@ -84,10 +85,17 @@ double transmitting(double t_i, double t_n, double d_i, double d_n) {
 void coefficient_phases(double h, gw_cells& g, gw_work& w) {
   const int64_t n = g.n;
   double* head = g.head;
+  const bool thawed = g.thawed != nullptr;
+  if (thawed) {
+    Soil_thermal_GWTransmissivity_linkage(g.thawed, g.perma_tem, g.surface, head, g.bottom,
+                                          static_cast<long>(n), g.permaf_mask, g.permafrost_class,
+                                          *g.permafrost_soil);
+  }
 #pragma omp parallel for schedule(static) if (n >= kParallelCells)
   for (int64_t i = 1; i <= n; ++i) {
     w.iter_head[i] = head[i];
-    const double thickness = std::max(head[i] - g.bottom[i], kMinThickness);
+    const double d = thawed && g.permaf_mask[i] > 0 ? g.thawed[i] : head[i] - g.bottom[i];
+    const double thickness = std::max(d, kMinThickness);
     g.tx[i] = g.kx[i] * thickness;
     g.ty[i] = g.ky[i] * thickness;
     head[i] = w.old_head[i];

@@ -11,6 +11,8 @@ class timeseries;
 class well_container;
 
 // Views of the caller's per-cell arrays (cells 1..n, element 0 spare); not owned.
+struct permalayered;
+
 struct gw_cells {
   int64_t n = 0;
   double* head = nullptr;  // m, solved in place
@@ -39,6 +41,13 @@ struct gw_cells {
   long* const* index = nullptr;
   int64_t rows = 0;
   int64_t cols = 0;
+  // With the permafrost linkage (thawed set): the thawed saturated thickness (m) replaces
+  // head - bottom as the transmissive thickness of the cells under permafrost.
+  double* thawed = nullptr;
+  double** perma_tem = nullptr;
+  const long* permaf_mask = nullptr;
+  const long* permafrost_class = nullptr;
+  const permalayered* permafrost_soil = nullptr;
 };
 
 struct gw_settings {

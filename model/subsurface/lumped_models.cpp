@@ -1,23 +1,25 @@
 #include "lumped_models.h"
 
 #include "allocators.h"
+#include "conceptual_groundwater.h"
 #include "c_format.h"
 #include "err_struct.h"
 #include "g_file.h"
 #include "model_state.h"
+#include "replace_io.h"
+#include "sacramento.h"
 #include "startup_readers.h"
 
-void read_sacramento_params(gFILE&, main_var_struct&, err_struct& err) {
-  err.message << "Error: the Sacramento parameter file reader (read_sacramento_params) is not "
-                 "built yet; a SACRAMENTO run cannot start.\n";
-  throw 400;
+void read_sacramento_params(gFILE& file, main_var_struct& s, err_struct& err) {
+  read_sacramento_params(file, s.num_basins, s.sac_params, s.topo_index, s.topo_dex, s.mask,
+                         s.elev, static_cast<long>(s.grid_rows), static_cast<long>(s.grid_cols),
+                         s.grid_size, *s.rio, err);
 }
 
-void read_conceptual_gw_params(gFILE&, main_var_struct&, err_struct& err) {
-  err.message << "Error: the conceptual groundwater parameter file reader "
-                 "(read_conceptual_gw_params) is not built yet; a CONCEPTUAL_GW run cannot "
-                 "start.\n";
-  throw 400;
+void read_conceptual_gw_params(gFILE& file, main_var_struct& s, err_struct& err) {
+  read_conceptual_gw_params(file, s.num_basins, s.congw, s.topo_index_cgs, s.upslope_area,
+                            s.mask, s.elev, static_cast<long>(s.grid_rows),
+                            static_cast<long>(s.grid_cols), s.grid_size, *s.rio, err);
 }
 
 void read_sacramento(main_var_struct& s, err_struct& err, const lumped_param_reader& read_params) {

@@ -12,8 +12,7 @@ struct main_var_struct;
 // arrays) of `s` from the open file.
 using lumped_param_reader = std::function<void(gFILE& file, main_var_struct& s, err_struct& err)>;
 
-// The parameter readers of the two models, until they exist: each stops with 400 naming
-// itself.
+// The parameter readers of the two models on the run's record.
 void read_sacramento_params(gFILE& file, main_var_struct& s, err_struct& err);
 void read_conceptual_gw_params(gFILE& file, main_var_struct& s, err_struct& err);
 

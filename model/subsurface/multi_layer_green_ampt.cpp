@@ -39,10 +39,16 @@ step_result multi_layer_step(const multi_layer_cells& c, int64_t i) {
     deficit[L] = soil.porosity[L] - c.theta_i[i][L + 1];
     if (deficit[L] == 0.0) deficit[L] = 0.01 * soil.porosity[L];
   }
-  const double K1 =
+  double K1 =
       c.frozen_soil != 0 ? K_frozen_soil(soil.hyd_cond[0], c.liquid_fraction[i]) : soil.hyd_cond[0];
-  const double K2 = soil.hyd_cond[1];
-  const double K3 = soil.hyd_cond[2];
+  double K2 = soil.hyd_cond[1];
+  double K3 = soil.hyd_cond[2];
+  if (c.permafrost_coupling != 0) {
+    const long cell = static_cast<long>(i);
+    K1 = c.permafrost.horizon_K(soil.hyd_cond[0], cell, 1);
+    K2 = c.permafrost.horizon_K(soil.hyd_cond[1], cell, 2);
+    K3 = c.permafrost.horizon_K(soil.hyd_cond[2], cell, 3);
+  }
   const double D1 = soil.depth[0];
   const double D2 = soil.depth[1];
   const double Fc = c.F[i] * 100.0;
@@ -115,11 +121,6 @@ step_result multi_layer_step(const multi_layer_cells& c, int64_t i) {
 }  // namespace
 
 void inf_gna_multi(const multi_layer_cells& c, err_struct& err) {
-  if (c.permafrost_coupling != 0) {
-    err.message << "Error: the permafrost coupling of the multi-layer infiltration is not built "
-                   "yet.\n";
-    throw 400;
-  }
   const bool boundaries = c.boundary_flag != 0;
   const int64_t n = c.n;
   int64_t failed = 0;  // the first cell whose iteration did not converge

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "infiltration_cells.h"
+#include "permafrost_model.h"
 #include "soil_table_readers.h"
 
 struct err_struct;
@@ -22,6 +23,7 @@ struct multi_layer_cells : infiltration_surroundings {
   const layered_soil_table* soils = nullptr;
   double* const* theta_i = nullptr;  // [cell][horizon 1..3]
   int64_t permafrost_coupling = 0;   // either permafrost coupling card
+  permafrost_links permafrost;       // read with the coupling only
 };
 
 // Newton iterations after which a cell's step is given up.
@@ -29,8 +31,8 @@ constexpr int64_t kMultiLayerNewtonLimit = 1000;
 
 // One step: the front advances through the horizons with the harmonic-mean conductivity of the
 // wetted depth, limited by the water on the surface. A cell whose iteration does not converge
-// in kMultiLayerNewtonLimit iterations stops the run with 400 naming the (first such) cell; the
-// permafrost coupling is refused the same way.
+// in kMultiLayerNewtonLimit iterations stops the run with 400 naming the (first such) cell. With
+// the permafrost coupling each horizon's conductivity is reduced by the ice of its node.
 void inf_gna_multi(const multi_layer_cells& c, err_struct& err);
 
 // Water content and porosity of each constituent layer (1 to `layers`, 2 or 3) of cell i from

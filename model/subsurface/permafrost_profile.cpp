@@ -8,6 +8,7 @@
 #include "err_struct.h"
 #include "mapping_table.h"
 #include "model_state.h"
+#include "permafrost_model.h"
 #include "soil_layers.h"
 
 void init_permafrost_temperatures(const permalayered& soil, int64_t cell_count,
@@ -63,9 +64,12 @@ void read_permafrost_soil(main_var_struct& s, err_struct& err, GISMTable& mtable
   for (int64_t c = 1; c <= soil.soil_count; ++c) {
     nodes = std::max<long>(nodes, static_cast<long>(soil.Dn_nums[c]));
   }
+  // Three horizons are linked to representative nodes, whatever a class's node count.
+  nodes = std::max<long>(nodes, 3);
   d_alloc(&s.U1, nodes, "U1");
   d_alloc(&s.snowdensity, cells, "snowdensity");
   d_alloc(&s.gipl_temperature, cells, "gipl_temperature");
+  d_alloc(&s.gipl_snowdepth, cells, "gipl_snowdepth");
   if (s.water_table != 0 && s.gw_simulation != 0) {
     d_alloc(&s.extent_GIPLgw, cells, "extent_GIPLgw");
   }
@@ -76,4 +80,15 @@ void read_permafrost_soil(main_var_struct& s, err_struct& err, GISMTable& mtable
   l2_alloc(cells, nodes, &s.node_fromGIPL, "node_fromGIPL");
   init_permafrost_temperatures(soil, s.cell_count, s.permaf_mask, s.GIPL_soiltype, s.perma_tem,
                                s.U1, err);
+}
+
+permafrost_links permafrost_links_of(main_var_struct& s) {
+  permafrost_links p;
+  p.factor = s.fr_lq_wat;
+  p.temperature = s.perma_tem;
+  p.mask = s.permaf_mask;
+  p.soil_class = s.GIPL_soiltype;
+  p.node_fromGIPL = s.node_fromGIPL;
+  p.soil = &s.permafrost_soil;
+  return p;
 }

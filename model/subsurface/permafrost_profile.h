@@ -7,6 +7,7 @@
 struct err_struct;
 struct main_var_struct;
 struct permalayered;
+struct permafrost_links;
 class GISMTable;
 class soil_table_readers;
 
@@ -22,3 +23,6 @@ void init_permafrost_temperatures(const permalayered& soil, int64_t cell_count,
 // table from the mapping table, then the node tables and the initial temperatures.
 void read_permafrost_soil(main_var_struct& s, err_struct& err, GISMTable& mtable,
                           soil_table_readers& readers);
+
+// The run's permafrost tables as the water methods' kernels read them.
+permafrost_links permafrost_links_of(main_var_struct& s);

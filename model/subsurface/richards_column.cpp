@@ -8,6 +8,7 @@
 #include "err_struct.h"
 #include "frozen_soil.h"
 #include "model_state.h"
+#include "permafrost_model.h"
 #include "richards_soil.h"
 #include "tridiagonal.h"
 
@@ -21,10 +22,29 @@ bool permafrost_coupled(const main_var_struct& s) {
   return s.options.permafrost_gipl != 0 || s.options.multi_layer_infil_gipl != 0;
 }
 
-[[noreturn]] void refuse_permafrost(err_struct& err) {
-  err.message << "Error: the permafrost coupling of the Richards soil column is not built yet; "
-                 "a run with PERMAFROST_GIPL or MULTI_LAYER_INFIL_GIPL cannot use INF_RICHARDS.\n";
-  throw 400;
+// The tables indexed by Richards node come from the permafrost start-up, which sized them by the
+// permafrost nodes before the Richards columns were known: widen them to the Richards columns.
+void widen_richards_node_tables(main_var_struct& s) {
+  const permalayered& soil = s.permafrost_soil;
+  long width = std::max<long>(3, static_cast<long>(s.richards_max_nodes));
+  width = std::max<long>(width, static_cast<long>(soil.depth_count));
+  for (int64_t c = 1; c <= soil.soil_count; ++c) {
+    width = std::max<long>(width, static_cast<long>(soil.Dn_nums[c]));
+  }
+  const long cells = static_cast<long>(s.cell_count);
+  d2_free(&s.fr_lq_wat);
+  d2_free(&s.K_init);
+  l2_free(&s.node_fromGIPL);
+  d2_alloc(cells, width, &s.fr_lq_wat, "fr_lq_wat");
+  d2_alloc(cells, width, &s.K_init, "K_init");
+  l2_alloc(cells, width, &s.node_fromGIPL, "node_fromGIPL");
+}
+
+void permafrost_conductivity(main_var_struct& s, int64_t i) {
+  GIPLthermal_hydroconductivity_linkage(static_cast<long>(i), s.fr_lq_wat, s.perma_tem, s.KHEAD,
+                                        s.K_init, 0, static_cast<long>(s.numcells[i]),
+                                        s.permaf_mask, s.GIPL_soiltype, s.node_fromGIPL,
+                                        s.permafrost_soil);
 }
 
 void make_table(double*** table, int64_t n, int64_t m, const char* name) {
@@ -57,8 +77,12 @@ void theta_of(main_var_struct& s, int64_t i, int64_t j) {
               i, j, s.richards_c_option);
 }
 
-void frozen_top(main_var_struct& s, int64_t i, err_struct& err) {
-  if (permafrost_coupled(s)) refuse_permafrost(err);
+// The ice of the permafrost nodes replaces the frozen-soil reduction of the top node.
+void frozen_top(main_var_struct& s, int64_t i) {
+  if (permafrost_coupled(s)) {
+    permafrost_conductivity(s, i);
+    return;
+  }
   if (s.gtfsm != 0 && s.SE != nullptr) s.KHEAD[i][1] = K_frozen_soil(s.KHEAD[i][1], s.SE[i]);
 }
 
@@ -182,7 +206,7 @@ void allocate_richards_columns(main_var_struct& s, int64_t m) {
 }
 
 void initialize_rich(main_var_struct& s, err_struct& err) {
-  if (permafrost_coupled(s)) refuse_permafrost(err);
+  if (permafrost_coupled(s)) widen_richards_node_tables(s);
   const bool table = s.water_table != 0;
   const bool gw = s.gw_simulation != 0;
   const double dzg = 100.0 * s.aquifer_delta_z;
@@ -243,7 +267,12 @@ void initialize_rich(main_var_struct& s, err_struct& err) {
     s.THETAS[i][0] = s.THETAS[i][1];
     s.WATFLUX[i][0] = 0.0;
     hydraulic_functions(s, i);
-    frozen_top(s, i, err);
+    if (permafrost_coupled(s)) {
+      GIPL_node_linkage_to_richards(static_cast<long>(i), s.permaf_mask, s.GIPL_soiltype,
+                                    static_cast<long>(s.numcells[i]), s.DZ[i], s.node_toGIPL,
+                                    s.node_fromGIPL, s.permafrost_soil);
+    }
+    frozen_top(s, i);
 
     double remaining = 100.0 * (s.root_depth != nullptr ? s.root_depth[i] : 0.0);
     double water = 0.0;
@@ -265,7 +294,7 @@ void initialize_rich(main_var_struct& s, err_struct& err) {
             column_volume * area_factor);
 }
 
-double richards_solver(main_var_struct& s, double interval_seconds, err_struct& err) {
+double richards_solver(main_var_struct& s, double interval_seconds, err_struct&) {
   const double T = interval_seconds / 3600.0;
   const double area = s.grid_size * s.grid_size;
   const bool table = s.water_table != 0;
@@ -492,7 +521,7 @@ double richards_solver(main_var_struct& s, double interval_seconds, err_struct& 
           P[i][n] = P[i][n - 1];
         }
         hydraulic_functions(s, i);
-        frozen_top(s, i, err);
+        frozen_top(s, i);
 
         residual = 0.0;
         for (int64_t j = 1; j <= n - 1; ++j) {

@@ -12,6 +12,7 @@ namespace {
 constexpr double kWet = 1e-6;  // m of water that counts as a flowing node
 constexpr double kTiny = 1e-16;
 constexpr double kThinAquifer = 0.01;
+constexpr long kLakeCell = 7;  // groundwater boundary code under a channel lake
 
 struct crossing {
   long link, node, cell;
@@ -72,11 +73,36 @@ bool wetted_perimeter(const river_exchange_args& a, const crossing& x, double e,
 
 }  // namespace
 
+double lake_cell_seepage(const river_exchange_args& a, long c, double w, double k_over_t) {
+  const double s = a.surface[c];
+  const double g = a.grid_size;
+  if (!a.water_table_known) return w - s > kTiny ? (w - s) * (-k_over_t) * g : 0.0;
+  if (a.gw_simulation && a.gwbound[c] != kLakeCell) return 0.0;
+  const double h = a.head[c];
+  const double b = a.bottom[c];
+  if (h > s && h - b > kThinAquifer) return (h - w) * k_over_t * g;
+  if (b < w && w - s > kTiny) return (w - s) * (-k_over_t) * g;
+  return 0.0;
+}
+
 long gw_chan_exchange(const river_exchange_args& a, err_struct& err) {
   if (a.m_lake && a.lakes_exist) {
-    err.message << "\nThe seepage between channel lakes and the aquifer (M_LAKE with channel "
-                   "lakes) is not built yet.\n";
-    throw 400;
+    if (a.lake_mask == nullptr || a.gst_qlake == nullptr || a.lake_elev == nullptr ||
+        a.lake_bed_thickness == nullptr || a.lake_bed_k == nullptr || a.surface == nullptr ||
+        (a.water_table_known && (a.head == nullptr || a.bottom == nullptr))) {
+      err.message << "\nThe lake seepage (M_LAKE) needs the channel lakes, their bed "
+                     "thickness, the soil conductivity and the water table.\n";
+      throw 400;
+    }
+    for (long c = 1; c <= a.cells; ++c) {
+      const long lake = a.lake_mask[c];
+      a.gst_qlake[c] = 0.0;
+      if (lake < 1) continue;
+      // A lake without a bed of its own (no MLAKE and no project default) keeps its water.
+      const double t = a.lake_bed_thickness[lake] / 100.0;
+      if ((a.calc_loss != nullptr && a.calc_loss[lake] != 1) || !(t > 0.0)) continue;
+      a.gst_qlake[c] = lake_cell_seepage(a, c, a.lake_elev[lake], a.lake_bed_k[c] / t);
+    }
   }
   if (!a.stream_loss) return 0;
   const bool known = a.water_table_known;

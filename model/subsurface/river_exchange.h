@@ -44,6 +44,18 @@ struct river_exchange_args {
   const double* surface = nullptr;
   const long* gwbound = nullptr;  // 4: a stream cell of a groundwater simulation
 
+  // Lakes (m_lake): the lake of each cell (0 for none), each lake's level, bed thickness (cm,
+  // as the MLAKE card gives it) and loss switch, the conductivity under the lake per cell (m/s)
+  // and the seepage per cell (m2/s, rate times grid size, positive into the lake).
+  long cells = 0;
+  double grid_size = 0.0;
+  const long* lake_mask = nullptr;
+  const double* lake_elev = nullptr;
+  const double* lake_bed_thickness = nullptr;
+  const long* calc_loss = nullptr;
+  const double* lake_bed_k = nullptr;
+  double* gst_qlake = nullptr;
+
   bool stream_loss = false;
   bool m_lake = false;
   bool lakes_exist = false;
@@ -53,6 +65,11 @@ struct river_exchange_args {
 
 // 1 when some node ends with water coming from the aquifer, else 2 when some node holding water
 // loses water to it, else 0. A breakpoint table beyond the last one prints its message to the
-// error stream, stores code 4000 and returns 0. The seepage of channel lakes into their cells
-// is not built: `m_lake` with lakes ends the run with code 400 naming it.
+// error stream, stores code 4000 and returns 0. With `m_lake` and lakes the seepage of every
+// lake cell is written to gst_qlake first.
 long gw_chan_exchange(const river_exchange_args& a, err_struct& err);
+
+// Seepage of one cell under a lake at level w with K/t = k_over_t (1/s); positive into the
+// lake. Without a known water table only losses; a simulated aquifer exchanges only under
+// cells of boundary code 7.
+double lake_cell_seepage(const river_exchange_args& a, long cell, double w, double k_over_t);

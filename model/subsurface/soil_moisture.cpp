@@ -59,6 +59,8 @@ cell_totals account_cell(const soil_moisture_cells& c, int64_t i, bool multi) {
   if (c.olake_flag != 0 && c.olake_marker[i] >= 1) return t;
   if (c.channel_flag != 0 && c.channel_marker[i] >= 1) return t;
   const bool boundary = c.boundary_flag != 0 && is_head_boundary(c.boundary_type[i]);
+  const bool coupled = multi && c.permafrost_coupling != 0;
+  const long cell = static_cast<long>(i);
 
   zone_soil upper;
   zone_soil lower;
@@ -176,8 +178,11 @@ cell_totals account_cell(const soil_moisture_cells& c, int64_t i, bool multi) {
       double Kr = relative_conductivity(upper.K, theta1, upper, upper.lambda);
       if (c.frozen_soil != 0) Kr = K_frozen_soil(Kr, c.liquid_fraction[i]);
       if (multi) {
+        if (coupled) Kr = c.permafrost.horizon_K(Kr, cell, 1);
         if (two_zones) {
-          Kr = std::sqrt(Kr * relative_conductivity(lower.K, theta1, upper, lower.lambda));
+          double Kr2 = relative_conductivity(lower.K, theta1, upper, lower.lambda);
+          if (coupled) Kr2 = c.permafrost.horizon_K(Kr2, cell, 2);
+          Kr = std::sqrt(Kr * Kr2);
         }
         D1d = Kr * c.dt / 3600.0;
       } else {
@@ -192,9 +197,11 @@ cell_totals account_cell(const soil_moisture_cells& c, int64_t i, bool multi) {
         D2 = 0.0;
       } else if (multi) {
         double Kr2 = relative_conductivity(lower.K, theta2, lower, lower.lambda);
+        if (coupled) Kr2 = c.permafrost.horizon_K(Kr2, cell, 2);
         if (deepest_level) {
-          Kr2 = std::sqrt(
-              Kr2 * relative_conductivity(soil->hyd_cond[2], theta2, lower, soil->pore_index[2]));
+          double Kr3 = relative_conductivity(soil->hyd_cond[2], theta2, lower, soil->pore_index[2]);
+          if (coupled) Kr3 = c.permafrost.horizon_K(Kr3, cell, 3);
+          Kr2 = std::sqrt(Kr2 * Kr3);
         }
         D2 = Kr2 * c.dt / 3600.0;
         if (D1d > D2) D1d = D2;
@@ -265,12 +272,7 @@ double account_cells(const soil_moisture_cells& c, bool multi, bool parallel) {
 
 double soil_moisture(const soil_moisture_cells& c) { return account_cells(c, false, true); }
 
-double soil_moisture_gna_multi(const soil_moisture_cells& c, err_struct& err) {
-  if (c.permafrost_coupling != 0) {
-    err.message << "Error: the permafrost coupling of the multi-layer soil moisture is not built "
-                   "yet.\n";
-    throw 400;
-  }
+double soil_moisture_gna_multi(const soil_moisture_cells& c, err_struct&) {
   return account_cells(c, true, false);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "permafrost_model.h"
 #include "soil_table_readers.h"
 
 struct err_struct;
@@ -58,14 +59,15 @@ struct soil_moisture_cells {
   const layered_soil_table* soils = nullptr;
   const long* soiltype = nullptr;
   int64_t permafrost_coupling = 0;
+  permafrost_links permafrost;  // read with the coupling only
 };
 
 // One accounting step of the redistribution method; returns the evapotranspiration of the step,
 // m summed over the cells.
 double soil_moisture(const soil_moisture_cells& c);
 
-// The same for the multi-layer method, with each zone's soil from the cell's horizons. The
-// permafrost coupling stops the run with 400 (not built yet).
+// The same for the multi-layer method, with each zone's soil from the cell's horizons; with the
+// permafrost coupling each horizon's conductivity is reduced by the ice of its node.
 double soil_moisture_gna_multi(const soil_moisture_cells& c, err_struct& err);
 
 // theta_i of every cell from one uniform value, kept 0.01 inside the residual content and the

@@ -10,10 +10,6 @@ class replace_io;
 
 // The soil-table readers of the Richards, multi-layer and permafrost methods and the
 // permafrost node linkage of the multi-layer method.
-//
-// Not built yet: the permafrost readers end the run (the integer 400 thrown, the text in the
-// run's record) naming the table they cannot read yet, rather than returning a count that the
-// caller would take for an empty table.
 
 // The Richards soil table (read_richards_soil_table of richards_soil.h).
 int64_t read_soil_table(gFILE& file, richards_soil_table_args& args, replace_io* rio,
@@ -30,8 +26,9 @@ int64_t read_multi_layered_soil_table(gFILE& file, int64_t* soiltype,
 int64_t read_permafrost_layered_soil_table(gFILE& file, permalayered& record, int64_t cell_count,
                                            replace_io* rio, err_struct& err);
 
-// For a cell whose permafrost id is not 0 (refused until the permafrost model lands); other
-// cells have nothing to link.
+// For a cell whose permafrost id is above 0: the horizon code of each permafrost node and the
+// representative node of each horizon, from the cell's multi-layer soil; other cells have
+// nothing to link.
 int64_t GIPL_node_linkage_to_multilayeredGA(int64_t cell, const int64_t* permaf_mask,
                                             const int64_t* GIPL_soiltype, const int64_t* numcells,
                                             double* const* DZ, int64_t* const* node_toGIPL,

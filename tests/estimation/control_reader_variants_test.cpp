@@ -16,12 +16,6 @@ std::string illegal_at(int line) {
   return "Illegal entry on line " + std::to_string(line) + " of file case.kld. Check with TIRSOK.";
 }
 
-Edit insert_before(int n, Lines inserted) {
-  return [n, inserted](Lines& lines) {
-    lines.insert(lines.begin() + (n - 1), inserted.begin(), inserted.end());
-  };
-}
-
 struct VariantCase {
   const char* what;
   Edit edit;

@@ -106,6 +106,43 @@ class QorkaldDriver : public ScratchFolderTest<> {
     }
   }
 
+  // The super case of SVD-assisted estimation: the straight line run with NOPTMAX -2 writes
+  // base.jco; then m/ and s/ hold the super case with NOPTMAX `noptmax` (parameters sp1 and
+  // sp2), the base files, the base-parameter stand-in and `model` as model.sh. `edit` changes
+  // the super case's control file last.
+  void write_super_cases(const std::string& noptmax, const Edit& edit = {},
+                         const std::string& model = straight_line_model) {
+    namespace fs = std::filesystem;
+    write_cases([](Lines& l) { l[8] = "-2 0.01 3 3 0.01 3"; });
+    const Outcome base = run_pair({"case"});
+    ASSERT_EQ(base.master, 0) << base.out;
+    const Lines base_control = read_lines((m() / "case.kld").string());
+    const fs::path jco = folder_ / "base.jco";
+    fs::copy_file(m() / "case.jco", jco, fs::copy_options::overwrite_existing);
+    fs::remove_all(m());
+    fs::remove_all(s());
+    write_cases(
+        [&](Lines& l) {
+          l[8] = noptmax + " 0.01 3 3 0.01 3";
+          l[11] = "sp relative 0.01 0.0 always_2 2.0 parabolic";
+          l[13] = "sp1 none relative 1.0 -1e10 1e10 sp 1.0 0.0";
+          l[14] = "sp2 none relative 1.0 -1e10 1e10 sp 1.0 0.0";
+          std::replace(l.begin(), l.end(), std::string("sh model.sh"),
+                       std::string("sh svdmodel.sh"));
+          std::replace(l.begin(), l.end(), std::string("in.tpl in.dat"),
+                       std::string("veltra.tpl veltra.in"));
+          l.insert(l.begin() + 10, {"* svd assist", "base.kld", "base.jco", "0 0 0 1"});
+          if (edit) edit(l);
+        },
+        model);
+    for (const fs::path& dir : {m(), s()}) {
+      write_lines((dir / "base.kld").string(), base_control);
+      fs::copy_file(jco, dir / "base.jco");
+      fs::copy_file(fs::path(SUITE_TEST_DIR) / "veltra_stand_in.sh", dir / "veltra.sh");
+      write_model(dir, "svdmodel.sh", "sh veltra.sh veltra.in || exit 1\nsh model.sh");
+    }
+  }
+
   // Without its template the master's start-up check of the model files fails after the
   // record files are open, so that no slave is needed.
   void end_before_model_runs() const { std::filesystem::remove(m() / "in.tpl"); }

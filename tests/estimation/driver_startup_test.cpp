@@ -258,11 +258,6 @@ TEST_F(DriverStartup, RefusesFeaturesNotYetBuilt) {
     kalddata.restart = 1;
     EXPECT_EQ(refuse_unavailable_features(), 0) << mode;
   }
-  kalddata.kaldmode = 2;
-  EXPECT_EQ(refuse_unavailable_modes(), 1);
-  EXPECT_EQ(message(), "Predictive analysis mode is not yet available in this build.");
-  kalddata.kaldmode = 3;
-  EXPECT_EQ(refuse_unavailable_modes(), 0);
 }
 
 TEST_F(DriverStartup, SizesTheBatchFromTheDerivativeRuns) {

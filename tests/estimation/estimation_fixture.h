@@ -45,6 +45,11 @@ inline Edit set_line(int n, std::string text) {
   return [n, text](Lines& l) { l[static_cast<std::size_t>(n - 1)] = text; };
 }
 
+// `text` inserted before file line n.
+inline Edit insert_before(int n, Lines text) {
+  return [n, text](Lines& l) { l.insert(l.begin() + (n - 1), text.begin(), text.end()); };
+}
+
 // The edit `a`, then the edit `b`.
 inline Edit both(Edit a, Edit b) {
   return [a, b](Lines& lines) {

@@ -20,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// `text` inserted before file line n.
-Edit insert_before(int n, Lines text) {
-  return [n, text](Lines& l) { l.insert(l.begin() + (n - 1), text.begin(), text.end()); };
-}
-
 Edit append_lines(Lines text) {
   return [text](Lines& l) { l.insert(l.end(), text.begin(), text.end()); };
 }
@@ -115,35 +110,6 @@ TEST_F(QorkaldStartup, RefusesModeSettingsAfterTheRunRecordIsOpen) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     expect_stage_three_refusal(row.edit, "case", row.message);
-  }
-}
-
-TEST_F(QorkaldStartup, ModesThatPassTheChecksStopAtTheirStandIns) {
-  // One prediction, which the model and the instructions now produce.
-  const Edit prediction =
-      both(both(set_line(3, "norestart prediction"), set_line(4, "2 6 1 0 2")),
-           both(insert_before(24, {"y6 0.0 1.0 predict"}),
-                both(insert_before(18, {"predict"}),
-                     append_lines({"* predictive analysis", "1", "1.207 1.25 2.0", "0.0 0.005",
-                                   "0.0 0.05", "4 0.0 0.005 4"}))));
-  const struct {
-    std::string what;
-    Edit edit;
-    std::string message;
-  } rows[] = {
-      {"prediction", prediction, "Predictive analysis mode is not yet available in this build."},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.what);
-    write_cases(row.edit);
-    if (row.what == "prediction") {
-      write_lines((m() / "out.ins").string(),
-                  {"kif @", "l1 !y1!", "l1 !y2!", "l1 !y3!", "l1 !y4!", "l1 !y5!", "l1 !y6!"});
-    }
-    const auto result = run_alone("case");
-    EXPECT_EQ(result.status, 1) << result.out;
-    EXPECT_NE(flat(result.out).find(row.message), std::string::npos) << result.out;
-    EXPECT_TRUE(fs::exists(m() / "case.rec"));
   }
 }
 

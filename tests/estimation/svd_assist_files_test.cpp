@@ -169,7 +169,7 @@ TEST_F(SvdAssistFilesTest, BaseParameterValueFileAndItsNumberedCopy) {
   EXPECT_FALSE(std::filesystem::exists("base.bpa.-1"));
 }
 
-TEST_F(SvdAssistFilesTest, ParetoModeWritesOnlyTheCopyAndAppendsTheValuesRecord) {
+TEST_F(SvdAssistFilesTest, ParetoModeWritesOnlyTheCopyAndAppendsTheValuesUnframed) {
   set_base_parameters({{"p1", 0, 1.5}, {"p2", 1, 3.0}});
   svd_parm_data.baseparfile = "base.bpa";
   kalddata.kaldmode = 4;
@@ -184,10 +184,8 @@ TEST_F(SvdAssistFilesTest, ParetoModeWritesOnlyTheCopyAndAppendsTheValuesRecord)
   bprmsav_(ifail, 3);
   ASSERT_EQ(ifail, 0);
   EXPECT_TRUE(std::filesystem::exists("base.bpa.3"));
-  std::string expected("\x10\0\0\0", 4);
   const double values[] = {1.5, 3.0};
-  expected.append(reinterpret_cast<const char*>(values), sizeof values);
-  expected.append("\x10\0\0\0", 4);
+  const std::string expected(reinterpret_cast<const char*>(values), sizeof values);
   EXPECT_EQ(read_file("case.ppd"), expected);
 }
 

@@ -24,10 +24,42 @@ inline const std::string kEventLinesPattern =
     "event  1 elapsed time     0\\.00   6/01/2005 00:00:00 Qout=      0\\.00000000 cms\n"
     "Event   1 is over due to single event criteria \n";
 
+// An event without input counts as 100 percent lost: the screen warns after the event.
+inline const std::string kHighErrorScreen =
+    " !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!WARNING!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n"
+    " Mass conservation error is high for this event! -100.000000 percent. \n"
+    "Check the Summary File (*.sum) for more detail. \n \n";
+inline const std::string kHighErrorScreenPattern =
+    " !+WARNING!+\n Mass conservation error is high for this event! -100\\.000000 percent\\. \n"
+    "Check the Summary File \\(\\*\\.sum\\) for more detail\\. \n \n";
+
+// The closing section of the report of an event without input on a grid of uniform roughness,
+// with the map and hydrograph intervals in time steps.
+inline std::string no_rain_warnings(const std::string& map_steps,
+                                    const std::string& hydrograph_steps) {
+  return "THE FOLLOWING WARNINGS ARE GIVEN:\n"
+         " !!!!!!!!!!!!!!!!!!!!!!!!!!!!!WARNING!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n"
+         " Mass conservation error is larger than typical values (<1 percent).\n"
+         " This indicates a problem with your data set, or that you are using the model\n"
+         " to simulate an extreme event which violates one or more assumptions made\n"
+         " in the development of VESKA.  You should first check for errors in the\n"
+         " channel inputs, including cross-sectional data.  A decrease in the model\n"
+         " time step may also help alleviate this problem.\n\n"
+         "\n THE FOLLOWING INPUTS WERE READ:\nA VUL Project File was used.\n"
+         "Floating point GRASS maps were read.\n"
+         "\n THE FOLLOWING PROCESSES WERE SIMULATED:\nUniform overland roughness.\n"
+         "\n THE FOLLOWING OUTPUT MAPS WERE WRITTEN EVERY " +
+         map_steps +
+         " TIMESTEP(S):\nFloating point GRASS output maps were written.\n"
+         "\n THE FOLLOWING ASCII OUTPUT FILES WERE WRITTEN TO EVERY " +
+         hydrograph_steps + " TIMESTEP(S):\n     hydrograph at the catchment outlet.\n";
+}
+
 // The event report of a single uniform-rain event of 10-second steps that started on 1 June
 // 2005 at 00:00 and in which no rain reached the grid; `rain` is the rainfall line's
 // "%6.1lf mm/h for %6.1lf" text.
-inline std::string empty_event_report(const std::string& rain) {
+inline std::string empty_event_report(const std::string& rain, const std::string& map_steps = "360",
+                                      const std::string& hydrograph_steps = "90") {
   const std::string title =
       "         VESKA EVENT RUNOFF SIMULATION SUMMARY\n"
       "            Event began on 06/01/2005 at 00:00\n"
@@ -58,7 +90,8 @@ inline std::string empty_event_report(const std::string& rain) {
          "Mass input + original mass:                   0.000000 m3\n"
          "Mass output + final mass:                     0.000000 m3\n"
          "mass cleanup error from overland:             0.000000 m3\n\n"
-         "Note: no rainfall was input.\n\n";
+         "Note: no rainfall was input.\n\n" +
+         no_rain_warnings(map_steps, hydrograph_steps);
 }
 
 // The totals section of a plain run (no lakes, no groundwater, no soil layer) with nothing

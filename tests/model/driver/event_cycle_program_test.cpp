@@ -18,7 +18,8 @@ namespace {
 
 using program_runner::program_result;
 
-const std::regex kRunEnd("Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
+const std::regex kRunEnd("(" + event_cycle::kHighErrorScreenPattern +
+                         ")?Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
 
 class EventCycleProgramTest : public program_folder_test {
  protected:
@@ -63,7 +64,9 @@ TEST_F(EventCycleProgramTest, SingleEventRunsToItsDurationAndWritesTheTotals) {
       << totals;
   EXPECT_TRUE(std::regex_search(totals, std::regex("Overall mass balance error = +-?0\\.000000 ")))
       << totals;
-  EXPECT_EQ(file("s.out").find("WARNING"), std::string::npos);
+  // The event report lists its warnings under "THE FOLLOWING WARNINGS ARE GIVEN:"; none here.
+  EXPECT_EQ(file("s.out").find("!WARNING!"), std::string::npos);
+  EXPECT_EQ(file("s.out").find("WARNING:"), std::string::npos);
 }
 
 TEST_F(EventCycleProgramTest, AbsoluteEndBeforeTheStartEndsTheRunAtTheFirstPass) {

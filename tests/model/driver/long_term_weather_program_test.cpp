@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "long_term_maps.h"
 #include "program_folder_test.h"
 #include "program_runner.h"
 
@@ -50,20 +51,7 @@ std::string line_of(const std::string& text, int n) {
 class LongTermWeatherTest : public program_folder_test {
  protected:
   void SetUp() override {
-    const std::string header = "north: 1020\nsouth: 1000\neast: 520\nwest: 500\nrows: 2\ncols: 2\n";
-    const auto map = [&](const std::string& name, const std::string& v) {
-      write(name, header + v + " " + v + "\n" + v + " " + v + "\n");
-    };
-    map("mask.asc", "1");
-    map("elev.asc", "100.0");
-    map("alb.asc", "0.2");
-    map("ks.asc", "1.0");
-    map("hc.asc", "10");
-    map("phi.asc", "0.45");
-    map("thi.asc", "0.25");
-    map("lam.asc", "0.3");
-    map("thr.asc", "0.05");
-    write("rain.gag", "");
+    write_long_term_maps(dir_);
   }
   program_result run(const std::string& records, const std::string& cards = "") {
     write("met.okb", records);

@@ -69,13 +69,6 @@ TEST_F(NetworkInputsProgramTest, InputFilesThatDoNotOpenStopStartUp) {
   }
 }
 
-TEST_F(NetworkInputsProgramTest, NetworkFileThatOpensStopsAtTheMissingNetworkReader) {
-  write("drain.net", "NOT READ\n");
-  const program_result r = run(kRoughness + kUniformRain + "STORM_DRAIN \"drain.net\"\n");
-  EXPECT_EQ(r.status, 144);
-  EXPECT_NE(r.out.find("superlinks::read_drains is not built yet"), std::string::npos) << r.out;
-}
-
 TEST(OverlandPumpFile, MissingFileStores83AndAPumpLineAddsOneOverlandPump) {
   working_folder folder;
   veska_sim sim;

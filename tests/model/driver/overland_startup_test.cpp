@@ -188,7 +188,8 @@ TEST_F(OverlandStartupTest, LongTermCellsStartSnowFreeWithTheSnowModelDefaults) 
   s.snowdepth[2] = 0.3;
   s.wave[3][51][5] = 1.0;
   ASSERT_EQ(call(&veska_sim::main_infil_init), 0) << sim_.err.message.str();
-  const double params[12] = {0, 0, 0, 3.0, 0.67, 10.0, 3.0, 0, 3600.0, 1.0, 0.077, 0.077};
+  // Swi (slot 7) starts at its reset value, which the frozen-depth formula divides by.
+  const double params[12] = {0, 0, 0, 3.0, 0.67, 10.0, 3.0, 0.07, 3600.0, 1.0, 0.077, 0.077};
   for (long j = 1; j <= n; ++j) {
     for (long k = 1; k <= 23; ++k) {
       EXPECT_EQ(s.sn_stat[j][k], k == 16 ? 3.0 : k == 10 ? 0.67 : 0.0) << j << " " << k;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "event_cycle.h"
 #include "model_state.h"
 #include "run_results.h"
 #include "scratch_folder.h"
@@ -112,7 +113,8 @@ class RunDriverTest : public ::testing::Test {
 };
 
 // The process number leads the run-time line when the run has several threads.
-const std::regex kRunEnd("(0: )?Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
+const std::regex kRunEnd("(" + event_cycle::kHighErrorScreenPattern +
+                         ")?(0: )?Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
 const std::regex kOutTimeLine("total time \\(s\\): [ 0-9]{5}\\.[0-9]{2}\n");
 
 TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
@@ -325,8 +327,9 @@ TEST_F(RunDriverTest, CalibrationSwitchesMakeTheRunCalibrationQuiet) {
     EXPECT_EQ(sim.state->calibration_quiet, c.quiet);
     EXPECT_EQ(sim.calib_quiet, c.quiet);
     // Calibration-quiet runs print neither the progress word nor the run time; why the event
-    // ended is printed in every run.
-    EXPECT_EQ(out == "Event   1 is over due to single event criteria \nVESKA Terminated.\n",
+    // ended and the event's high-error warning are printed in every run.
+    EXPECT_EQ(out == "Event   1 is over due to single event criteria \n" +
+                         event_cycle::kHighErrorScreen + "VESKA Terminated.\n",
               c.quiet == 1)
         << out;
   }

@@ -253,12 +253,13 @@ TEST_F(StartTimeTest, EmptyRainFileHoldsNoEventsAndTheRunStartsAtItsFirstEntry) 
   EXPECT_EQ(s_.rain_state, 0);
 }
 
-TEST_F(StartTimeTest, RadarFileEventsAreRefusedForNow) {
+TEST_F(StartTimeTest, RadarFileEventsAreScannedLikeOthers) {
+  // The radar file itself need not exist before the event starts.
   open_rain("EVENT r\nNRGAG files\nNRPDS 1\nRADAR 2005 1 1 0 0 a.asc\n");
   testing::internal::CaptureStdout();
-  EXPECT_THROW(sim_.main_precip_hmet_init(), int);
+  EXPECT_NO_THROW(sim_.main_precip_hmet_init());
   testing::internal::GetCapturedStdout();
-  EXPECT_NE(sim_.err.message.str().find("radar rainfall is not available yet"), std::string::npos);
+  EXPECT_EQ(s_.event_count, 1);
 }
 
 TEST_F(StartTimeTest, LongTermRunTakesItsWindowFromTheWeatherFileAfterHour24) {

@@ -64,7 +64,7 @@ class StartupProgramTest : public program_folder_test {
 // The project gives no duration, so its single event is over at the first pass.
 const std::regex kRunTail("total time to init\\(s\\): [ 0-9]{6}\\.[0-9]\nRunning\\.\\.\\.\\." +
                           event_cycle::event_start("0") + event_cycle::kEventLinesPattern +
-                          "Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
+                          event_cycle::kHighErrorScreenPattern + "Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
 
 TEST_F(StartupProgramTest, WholeStartUpPrintsItsLinesAndWritesTheSummaryHeader) {
   const program_result r = run_project(kBase + kRain);
@@ -266,7 +266,7 @@ TEST_F(StartupProgramTest, MissingHydrographIntervalWarnsAtEveryCheckAndTheRunGo
       std::regex_match(r.out.substr((kBanner + kReading + kFinished + printed).size()), kRunTail))
       << r.out;
   EXPECT_EQ(summary(), kSummaryHeader + repeated + "Running.... \n\n" +
-                           event_cycle::empty_event_report("  10.0 mm/h for   30.0") +
+                           event_cycle::empty_event_report("  10.0 mm/h for   30.0", "360", "360") +
                            event_cycle::kZeroTotals);
   EXPECT_EQ(r.status, 0);
 }

@@ -338,10 +338,10 @@ TEST_F(HmetReaderTest, SurfaceAirwaysMissingWindDaysRaiseTheWindText) {
       << message;
 }
 
-TEST_F(HmetReaderTest, GriddedFormatIsRefused) {
+TEST_F(HmetReaderTest, GriddedFormatNeedsTheModelGridToReadAnHour) {
   formats_.ascii = 1;
-  open("");
-  EXPECT_NE(failure(1).find("HMET_ASCII"), std::string::npos);
+  open("s2005060112\n");
+  EXPECT_NE(failure(2).find("need the model grid"), std::string::npos);
 }
 
 }  // namespace

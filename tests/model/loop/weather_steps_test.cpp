@@ -263,10 +263,12 @@ TEST_F(WeatherStepsTest, FrostIndexHistoryStartsWithTheFirstHourTwentyFourTimes)
   main_var_struct& s = *s_;
   s.cfgi = 1;
   start(okb_hours(12, 2), first_hour() + 12 * kHour);
-  EXPECT_THROW(pass(), int);
+  pass();
   ASSERT_EQ(s.temp_hr.size(), 3u * 25u);
   for (int h = 1; h <= 24; ++h) EXPECT_DOUBLE_EQ(s.temp_hr[2 * 25 + h], s.temper_gridded[2]);
   EXPECT_DOUBLE_EQ(s.daily_temp[2] / 24.0, s.temper_gridded[2]);
+  // A warm day keeps the ground unfrozen.
+  EXPECT_EQ(s.CFGI[2], 0.0);
 }
 
 TEST_F(WeatherStepsTest, UnfrozenFractionFollowsTheGroundTemperature) {

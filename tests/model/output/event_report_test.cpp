@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model_state.h"
 #include "program_runner.h"
@@ -137,6 +138,105 @@ TEST_F(EventReportTest, ChannelRunListsLateralFlowsWithTheOutflowNegative) {
       << text;
   EXPECT_NE(text.find("final volume in channels (cu. m):                 2.5\n"), std::string::npos)
       << text;
+}
+
+}  // namespace
+
+namespace {
+
+class ReportTailTest : public EventReportTest {
+ protected:
+  // The report and what the screen showed while it was written.
+  std::pair<std::string, std::string> report_and_screen() {
+    testing::internal::CaptureStdout();
+    const std::string text = report();
+    return {text, testing::internal::GetCapturedStdout()};
+  }
+};
+
+TEST_F(ReportTailTest, WarningsCountStrictlyAboveOnePercentAndTheStorageRuleHasNoText) {
+  struct warning_case {
+    double fraction;
+    double remaining;  // m3 left on the surface of 100 m3 of rain
+    bool balance_text;
+    bool no_warnings;
+  };
+  for (const warning_case& c : {warning_case{0.01, 0.0, false, true},
+                                warning_case{-0.0100001, 0.0, true, false},
+                                warning_case{0.0, 6.0, false, false},
+                                warning_case{-1.0, 0.0, true, false}}) {
+    s_->event_balance_fraction = c.fraction;
+    s_->rain_volume = 100.0;
+    s_->ov_volume = c.remaining;
+    const auto [text, screen] = report_and_screen();
+    const std::size_t tail = text.find("THE FOLLOWING WARNINGS ARE GIVEN:\n");
+    ASSERT_NE(tail, std::string::npos) << text;
+    EXPECT_EQ(text.find(" Mass conservation error is larger", tail) != std::string::npos,
+              c.balance_text)
+        << c.fraction;
+    EXPECT_EQ(text.find("No Warnings.\n", tail) != std::string::npos, c.no_warnings)
+        << c.fraction;
+    EXPECT_EQ(screen.find("Check the Summary File (*.sum) for more detail. \n \n") !=
+                  std::string::npos,
+              c.balance_text);
+  }
+  EXPECT_NE(report_and_screen().second.find(
+                " Mass conservation error is high for this event! -100.000000 percent. \n"),
+            std::string::npos);
+}
+
+TEST_F(ReportTailTest, LookUpTableDepthsWarnAndMapTypesChooseTheirHeadings) {
+  s_->xsec_table_exceeded = 1;
+  s_->rain_volume = 100.0;
+  s_->depth = 1;
+  s_->map_interval_steps = 6;
+  s_->job.map_type = 2;
+  std::string text = report_and_screen().first;
+  EXPECT_NE(text.find("THE FOLLOWING WARNINGS ARE GIVEN:\n"
+                      "-Depths exceeded the range of look-up table X-section data.\n"
+                      " This is usually a source of error, particularly near hydrograph peaks.\n"
+                      "\n THE FOLLOWING INPUTS WERE READ:\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" THE FOLLOWING OUTPUT MAPS WERE WRITTEN EVERY 6 TIMESTEP(S):\n"
+                      "ASCII VUL maps of:\nBINARY VUL maps of:\n     overland flow depth.\n"),
+            std::string::npos)
+      << text;
+  s_->job.map_type = 3;
+  text = report_and_screen().first;
+  EXPECT_NE(text.find("TIMESTEP(S):\n     overland flow depth.\n"), std::string::npos) << text;
+}
+
+TEST_F(ReportTailTest, RichardsSectionListsItsElevenLinesAndAnEmptyColumnHasNoError) {
+  s_->inf_richards = 1;
+  s_->soil_volume_start = 0.0;
+  s_->richards_balance_error = 0.0;
+  s_->soil_cell_count_start = 12;
+  s_->soil_cell_count_end = 12;
+  const std::string text = report_and_screen().first;
+  EXPECT_NE(text.find("\n \n Richard's EQ. Computations \n \n"
+                      "Initial volume in soils (cu. m.):                            "
+                      "             0.0\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Richard equation mass balance error         0.0000 percent\n"
+                      "Number of cells at start of event             12\n\n"
+                      "Number of cells at end of event               12\n"
+                      "net volume of infiltration is infiltration minus evaporation\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("GROUNDWATER CALCULATION SUMMARIES"), std::string::npos);
+}
+
+TEST_F(ReportTailTest, GroundwaterSectionShowsChannelAndLakeLinesOnlyWithThem) {
+  s_->gw_simulation = 1;
+  s_->chan_explicit = 1;
+  std::string text = report_and_screen().first;
+  EXPECT_NE(text.find("vol from chan to gw  this event (cu. m):"), std::string::npos) << text;
+  EXPECT_EQ(text.find("vol from gw to lakes"), std::string::npos);
+  s_->chan_lakes = 1;
+  text = report_and_screen().first;
+  EXPECT_NE(text.find("vol from lakes to gw this event (cu. m):"), std::string::npos);
 }
 
 }  // namespace

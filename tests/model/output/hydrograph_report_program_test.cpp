@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "event_cycle.h"
 #include "plane_project.h"
 #include "program_folder_test.h"
 #include "valley_project.h"
@@ -156,7 +157,7 @@ TEST_F(PlaneOutputTest, EventReportListsTheEventAndClosesItsBalance) {
                         "Mass input + original mass:                 259.200000 m3\n"
                         "Mass output + final mass:                   259.200000 m3\n"
                         "mass cleanup error from overland:             0.000000 m3\n\n"
-                        "\n\n \nSIMULATION TOTALS\n"),
+                        "\nTHE FOLLOWING WARNINGS ARE GIVEN:\n\n THE FOLLOWING INPUTS WERE READ:\n"),
             std::string::npos)
       << report;
   for (const char* absent : {"channel", "lake", "specified", "basin-averaged", "-------"}) {
@@ -173,7 +174,8 @@ TEST_F(PlaneOutputTest, DryGageEventReportsNoInput) {
       plane_project::kProject + plane_project::kRoughness + "PRECIP_FILE \"rain.gag\"\n";
   project.replace(project.find("TOT_TIME 120"), 12, "TOT_TIME 60");
   write("plane.prj", project);
-  ASSERT_EQ(run_in_folder(VESKA_BIN, "plane.prj").status, 0);
+  const program_result r = run_in_folder(VESKA_BIN, "plane.prj");
+  ASSERT_EQ(r.status, 0);
   const std::string sum = read("plane.sum");
   EXPECT_NE(sum.find("            Event began on 06/01/2005 at 10:00\n"
                      "With raingage data using inverse-distance squared interpolation.\n\n"),
@@ -189,9 +191,14 @@ TEST_F(PlaneOutputTest, DryGageEventReportsNoInput) {
                      "Mass input + original mass:                   0.000000 m3\n"
                      "Mass output + final mass:                     0.000000 m3\n"
                      "mass cleanup error from overland:             0.000000 m3\n\n"
-                     "Note: no rainfall was input.\n\n\n \nSIMULATION TOTALS"),
+                     "Note: no rainfall was input.\n\n" +
+                     event_cycle::no_rain_warnings("720", "6") + "\n \nSIMULATION TOTALS"),
             std::string::npos)
       << sum;
+  const std::string& screen = event_cycle::kHighErrorScreen;
+  EXPECT_NE(r.out.find(screen), std::string::npos) << r.out;
+  write("plane.prj", project + "SUPER_QUIET\n");
+  EXPECT_NE(run_in_folder(VESKA_BIN, "plane.prj").out.find(screen), std::string::npos);
 }
 
 TEST_F(PlaneOutputTest, ThreadCountLeavesTheHydrographUnchanged) {

@@ -116,3 +116,73 @@ TEST_F(RunFinishTest, SimpleSoilBalanceTakesTheGroundwaterEvaporationAsAVolume) 
 }
 
 }  // namespace
+
+namespace {
+
+// The basin of the lumped valley after two hourly updates that drained 3.5 and 3.24 mm.
+TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
+  s_->sacramento = 1;
+  s_->cell_count = 18;
+  s_->watershed_area = 1800.0;
+  T_1_free(&s_->h);
+  d_alloc(&s_->h, 18, "h");
+  fland_params& p = s_->sac_params;
+  p.uztwm = 50, p.uzfwm = 20, p.lztwm = 100, p.lzfsm = 50, p.lzfpm = 200;
+  s_->uztwc_init = 50, s_->uzfwc_init = 0, s_->lztwc_init = 100, s_->lzfpc_init = 100;
+  s_->lzfsc_init = 25;
+  p.uztwc = 50, p.uzfwc = 0, p.lztwc = 100, p.lzfsc = 20.25, p.lzfpc = 98.01;
+  s_->sac_initial_storage = s_->sac_vol_initial = 275.0;
+  s_->sac_runoff_total = 6.74;
+  s_->sac_deep_total = 0.5;
+  s_->sac_baseflow_volume = 12.132;
+  s_->total_precip_volume = 1.0;
+  const std::string text = finish();
+  EXPECT_NE(text.find("\n\nSimulation summary for the Sacramento Soil Moisture Accounting Model\n"
+                      "as incorporated in the VESKA\n"
+                      "Model.  Internal SAC-SMA mass conservation check.\n\n"
+                      "Initial state variable values:\n"
+                      "uztwc:      50.000 mm,   100.00%\nuzfwc:       0.000 mm,     0.00%\n"
+                      "lztwc:     100.000 mm,   100.00%\nlzfpc:     100.000 mm,    50.00%\n"
+                      "lzfsc:      25.000 mm,    50.00%\nFinal state variable values:\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("lzfsc:      20.250 mm,    40.50%\n\n"), std::string::npos);
+  EXPECT_NE(text.find("Initial subsurface storage(mm):           275.000\n"), std::string::npos);
+  EXPECT_NE(text.find("Subsurface runoff (mm):                     6.740\n"), std::string::npos);
+  EXPECT_NE(text.find("Final volume of subsurface water (mm):    268.260\n"), std::string::npos);
+  EXPECT_NE(text.find("Initial volume=        495.0\nVolume of ET=            0.0\n"
+                      "Volume of precip=        0.0\nVolume of outflow=      12.1\n"
+                      "Final volume=          482.9\n"),
+            std::string::npos)
+      << text;
+  EXPECT_LT(text.find("Final volume=          482.9"), text.find("SIMULATION TOTALS"));
+  EXPECT_DOUBLE_EQ(s_->init_soil_volume, 150.0 * 1.8);
+  EXPECT_DOUBLE_EQ(s_->init_gw_volume, 125.0 * 1.8);
+  EXPECT_DOUBLE_EQ(s_->sac_deep_recharge, 0.5 * 1.8);  // turned into m3 in place
+  EXPECT_NE(text.find("Total recharge to deep g.w.=                              0.90\n"),
+            std::string::npos)
+      << text;
+  EXPECT_DOUBLE_EQ(s_->river_to_gw_volume, 12.132);
+}
+
+}  // namespace
+
+namespace {
+
+// A run that starts under snow which neither melts nor grows: the snow is storage at both ends.
+TEST_F(RunFinishTest, SnowAtTheStartIsStorageLikeTheSnowAtTheEnd) {
+  s_->snow_fell = 1;
+  d_alloc(&s_->snowdepth, 4, "snowdepth");
+  for (int i = 1; i <= 4; ++i) s_->snowdepth[i] = 0.25;
+  s_->init_snow_volume = 4 * 0.25 * 100.0;
+  s_->total_precip_volume = 10.0;
+  s_->total_discharge_volume = 10.0;
+  const std::string summary = finish();
+  EXPECT_NE(summary.find("Final volume of snow=                                   100.00\n"),
+            std::string::npos)
+      << summary;
+  EXPECT_NEAR(s_->overall_balance_error, 0.0, 1e-12);
+  EXPECT_NEAR(s_->surface_balance_error, 0.0, 1e-12);
+}
+
+}  // namespace

@@ -271,11 +271,14 @@ TEST_F(OverlandInputsTest, BoundaryWithoutStructureCellsReadsNoStructureTable) {
   EXPECT_EQ(s.face_head, nullptr);
   EXPECT_EQ(s.ov_hydr_elements, nullptr);
 
-  // The boundary points of an outer model cannot be read yet.
+  // An outer model's boundary point makes its cell a type-9 cell.
   s.xy_ov_depth_input = 1;
-  EXPECT_EQ(call([&] { Read_OV_Boundary(s, err, table); }), 400);
-  EXPECT_NE(err.message.str().find("nested-model boundaries are not available yet"),
-            std::string::npos);
+  s.options.xyinput.ovpts.add_cells(1);
+  s.options.xyinput.ovpts[0].cell = 1;
+  s.options.xyinput.num_ovpts = 1;
+  ASSERT_EQ(call([&] { Read_OV_Boundary(s, err, table); }), 0) << err.message.str();
+  EXPECT_EQ(s.boundary_type[1], 9);
+  EXPECT_EQ(s.boundary_type[2], 2);
 }
 
 TEST_F(OverlandInputsTest, WetlandTableSwitchesWetlandsOn) {

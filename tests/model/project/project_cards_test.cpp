@@ -605,7 +605,6 @@ TEST_F(ProjectCardsTest, AcceptsEveryKeywordWithAValueAndWarnsAboutNone) {
     if (keyword == "calib_obj_func") expected = 104;
     // The missing replacement files and the XY boundary input end the reading.
     if (keyword == "replace_params" || keyword == "replace_vals") expected = 400;
-    if (keyword.rfind("xybdyinput_", 0) == 0) expected = 400;
     // A layer of its own, as the folder cards change it.
     replace_io layer;
     layer.SetErrorPtr(&err);
@@ -1078,18 +1077,33 @@ TEST_F(ProjectCardsTest, CreatesTheNutrientPropertyRecordAtTheFirstPropertyCard)
   }
 }
 
-TEST_F(ProjectCardsTest, EndsTheRunAtAnXYBoundaryInputCard) {
-  for (const char* keyword :
-       {"XYBDYINPUT_OVDEP", "XYBDYINPUT_GWHEAD", "XYBDYINPUT_STFLOW", "XYBDYINPUT_STTIMESERIES",
-        "XYBDYINPUT_GWHEADINTERP", "XYBDYINPUT_OVDEPTHINTERP", "XYBDYINPUT_OV_STAGE_INTERP"}) {
-    SCOPED_TRACE(keyword);
-    const err_struct thrown =
-        refused(std::string("VESKAPROJECT\n") + keyword + " bdy.xy\nNUM_THREADS 2\n");
-    EXPECT_EQ(thrown.code, 400);
-    EXPECT_EQ(thrown.message.str(),
-              "Error: XY boundary input is not read yet; the boundary file bdy.xy cannot be "
-              "used\n");
-    EXPECT_EQ(printed, "");  // the reading stopped at the card
+TEST_F(ProjectCardsTest, XYBoundaryInputCardsReadTheirFileAtOnceAndGoOnWhenItIsMissing) {
+  const struct {
+    const char* keyword;
+    const char* printed;
+    int64_t ov_flags;  // 0 none, 1 boundary and depth input, 2 also the stage input
+  } cases[] = {
+      {"XYBDYINPUT_OVDEP", "Error: unable to open overland xy boundary input file.\n", 1},
+      {"XYBDYINPUT_GWHEAD", "Error: unable to open groundwater xy boundary input file.\n", 0},
+      {"XYBDYINPUT_STFLOW", "Error: unable to open stream xy boundary input file.\n", 0},
+      {"XYBDYINPUT_STTIMESERIES", "Error: unable to open stream xy boundary input file.\n", 0},
+      {"XYBDYINPUT_GWHEADINTERP", "Error: unable to open groundwater xy boundary input file.\n",
+       0},
+      {"XYBDYINPUT_OVDEPTHINTERP", "Error: unable to open overland xy boundary input file.\n",
+       1},
+      {"XYBDYINPUT_OV_STAGE_INTERP", "Error: unable to open overland xy boundary input file.\n",
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    options = std::make_unique<tavrinoptions>(&rio);
+    const std::string printed = read(std::string("VESKAPROJECT\n") + c.keyword +
+                                     " missing.xy\nWATERSHED_MASK \"m.asc\"\n");
+    EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+    EXPECT_EQ(options->ov_boundary, c.ov_flags >= 1 ? 1 : 0);
+    EXPECT_EQ(options->xy_ov_depth_input, c.ov_flags >= 1 ? 1 : 0);
+    EXPECT_EQ(options->xy_ov_stage_input, c.ov_flags >= 2 ? 1 : 0);
+    EXPECT_STREQ(options->watershed_mask_file, "m.asc");  // the reading went on
   }
 }
 

@@ -232,6 +232,9 @@ TEST_F(ProjectProgramTest, ShippedExampleReadsWithoutWarnings) {
   EXPECT_NE(read("example.sum").find("Initial volume on surface=                              "
                                      "412.50 \n"),
             std::string::npos);
+  // Its storm sewer writes one line per call after the header.
+  EXPECT_EQ(read("superlink_flows.out").rfind("Call# VtoSL VtoVESKA   QtoSL    QtoVESKA \n0 ", 0),
+            0u);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "allocators.h"
 #include "err_struct.h"
+#include "soil_layers.h"
 #include "well_container.h"
 
 namespace {
@@ -139,6 +141,43 @@ TEST(GroundwaterStep, SpecifiedAndHeldHeadsStayBitwiseAndOnlyFlowIntoSolvedCells
     expected += d * (a.head[b] - a.head[k]) / 100.0 * 100.0 * 1e-4 * 3600.0;
   }
   EXPECT_DOUBLE_EQ(a.bound[b], expected);
+}
+
+// A strip fed from a specified head on its left: frozen ground under the middle cell leaves it
+// almost no transmissive thickness, so far less water reaches the right cell.
+TEST(GroundwaterStep, FrozenPermafrostCellBlocksTheFlowThroughIt) {
+  const auto right_rise = [](bool frozen) {
+    aquifer a(1, 3);
+    a.code[1] = 2;
+    a.head[1] = 25.0;
+    permalayered soil;
+    d2_alloc(1, 3, &soil.Depth, "Depth");
+    l_alloc(&soil.Dn_nums, 1, "Dn_nums");
+    soil.soil_count = 1;
+    soil.Dn_nums[1] = 3;
+    double** T = nullptr;
+    d2_alloc(3, 3, &T, "perma_tem");
+    for (long k = 1; k <= 3; ++k) {
+      soil.Depth[1][k] = static_cast<double>(k - 1);
+      T[2][k] = -2.0;
+    }
+    std::vector<double> thawed(4, 0.0);
+    const std::vector<long> mask = {0, 0, frozen ? 1 : 0, 0};
+    const std::vector<long> klass(4, 1);
+    gw_cells g = a.view();
+    g.thawed = thawed.data();
+    g.perma_tem = T;
+    g.permaf_mask = mask.data();
+    g.permafrost_class = klass.data();
+    g.permafrost_soil = &soil;
+    groundwater(86400.0, g, a.settings, a.work, nullptr, nullptr, nullptr, a.err);
+    d2_free(&T);
+    EXPECT_EQ(a.err.code, 0);
+    return a.head[3] - 20.0;
+  };
+  const double open = right_rise(false);
+  EXPECT_GT(open, 0.01);
+  EXPECT_LT(right_rise(true), 1e-3 * open);
 }
 
 TEST(GroundwaterStep, CentralMoundStaysSymmetricInBothSweepOrdersAndDirections) {

@@ -77,11 +77,16 @@ TEST_F(LumpedModelsTest, ConceptualModelMakesUpslopeAreasBeforeItsReader) {
   EXPECT_EQ(s.num_basins, 2);
 }
 
-TEST_F(LumpedModelsTest, ParameterReadersStopUntilTheyAreBuilt) {
+TEST_F(LumpedModelsTest, DefaultReaderRefusesAFileWithoutItsHeader) {
   s.sacramento = 1;
   std::strcpy(s.sacramento_file, "params.txt");
-  EXPECT_THROW(read_sacramento(s, err), int);
-  EXPECT_NE(err.message.str().find("read_sacramento_params"), std::string::npos);
+  int code = 0;
+  try {
+    read_sacramento(s, err);
+  } catch (int c) {
+    code = c;
+  }
+  EXPECT_EQ(code, 144);
 }
 
 TEST_F(LumpedModelsTest, LinkMapGivesEachActiveCellItsLink) {

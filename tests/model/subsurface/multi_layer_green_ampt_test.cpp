@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "allocators.h"
 #include "err_struct.h"
+#include "soil_layers.h"
 
 namespace {
 
@@ -57,6 +59,7 @@ struct layered_cells {
     c.cell_size = 10.0;
     c.gw_saturated = saturated.data();
     c.permafrost_coupling = coupling;
+    c.permafrost = links;
     inf_gna_multi(c, err);
   }
 
@@ -67,6 +70,7 @@ struct layered_cells {
   std::vector<long> soiltype, channel, boundary, saturated;
   double boundary_volume = 0.0;
   int64_t coupling = 0;
+  permafrost_links links;
 };
 
 TEST(MultiLayerGreenAmpt, EachStepKeepsSurfacePlusInfiltratedWater) {
@@ -154,12 +158,41 @@ TEST(MultiLayerGreenAmpt, IterationThatNeverConvergesStopsNamingTheCell) {
             "iterations.\n");
 }
 
-TEST(MultiLayerGreenAmpt, PermafrostCouplingIsRefused) {
-  layered_cells cells(1);
+// Cells 1 and 2 under permafrost (node 1 represents every horizon) at +2 and -1 C, cell 3
+// outside it, all ponded alike.
+TEST(MultiLayerGreenAmpt, PermafrostCouplingSlowsOnlyTheFrozenCell) {
+  layered_cells cells(3);
   cells.coupling = 1;
+  permalayered record;
+  double** factor = nullptr;
+  double** T = nullptr;
+  long** rep = nullptr;
+  d2_alloc(3, 3, &factor, "factor");
+  d2_alloc(3, 3, &T, "perma_tem");
+  l2_alloc(3, 3, &rep, "node_fromGIPL");
+  const long mask[4] = {0, 1, 1, 0};
+  const long klass[4] = {0, 1, 1, 0};
+  for (long i = 1; i <= 3; ++i) {
+    for (long h = 1; h <= 3; ++h) rep[i][h] = 1;
+  }
+  T[1][1] = 2.0;
+  T[2][1] = -1.0;
+  cells.links = permafrost_links{factor, T, mask, klass, rep, &record};
+  for (size_t i = 1; i <= 3; ++i) cells.h[i] = 0.1;
   err_struct err;
-  EXPECT_THROW(cells.step(600.0, err), int);
-  EXPECT_NE(err.message.str().find("permafrost coupling"), std::string::npos);
+  cells.step(600.0, err);
+  EXPECT_EQ(err.message.str(), "");
+  EXPECT_EQ(cells.F[1], cells.F[3]) << "a thawed column infiltrates as without permafrost";
+  EXPECT_GT(cells.F[2], 0.0);
+  EXPECT_LT(cells.F[2], 0.9 * cells.F[1]);
+  const double f = std::pow(1.0 / (1.0 + 0.49 * 1.22 * 1.22), 0.6667);
+  for (long h = 1; h <= 3; ++h) {
+    EXPECT_EQ(factor[1][h], 1.0);
+    EXPECT_NEAR(factor[2][h], f, 1e-12);
+  }
+  d2_free(&factor);
+  d2_free(&T);
+  l2_free(&rep);
 }
 
 TEST(MultiLayerTheta, WaterTableAboveTheSurfaceSaturatesEveryLayer) {

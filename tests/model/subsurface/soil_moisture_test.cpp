@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "allocators.h"
 #include "err_struct.h"
+#include "soil_layers.h"
 
 namespace {
 
@@ -124,6 +126,41 @@ TEST(SoilMoisture, ZoneWaterRechargeAndEvapotranspirationBalanceTheInfiltration)
     EXPECT_GT(cells.gw_et_total, 0.0);  // the 6 and 25 cm zones lack root depth
     EXPECT_DOUBLE_EQ(cells.recharge[3], cells.map_recharge[3]);
   }
+}
+
+// Equally wet zones in cells 1 (permafrost at +1 C), 2 (at -1 C) and 3 (no permafrost): only the
+// frozen cell drains more slowly.
+TEST(SoilMoisture, MultiLayerPermafrostCouplingSlowsOnlyTheFrozenCell) {
+  moisture_cells cells(3);
+  cells.A = {0.0, 4.0, 4.0, 4.0};
+  cells.B = {0.0, 12.0, 12.0, 12.0};
+  permalayered record;
+  double** factor = nullptr;
+  double** T = nullptr;
+  long** rep = nullptr;
+  d2_alloc(3, 3, &factor, "factor");
+  d2_alloc(3, 3, &T, "perma_tem");
+  l2_alloc(3, 3, &rep, "node_fromGIPL");
+  for (long i = 1; i <= 3; ++i) {
+    for (long h = 1; h <= 3; ++h) rep[i][h] = 1;
+  }
+  T[1][1] = 1.0;
+  T[2][1] = -1.0;
+  const long mask[4] = {0, 1, 1, 0};
+  const long klass[4] = {0, 1, 1, 0};
+  soil_moisture_cells c = cells.view();
+  c.permafrost_coupling = 1;
+  c.permafrost = permafrost_links{factor, T, mask, klass, rep, &record};
+  err_struct err;
+  soil_moisture_gna_multi(c, err);
+  EXPECT_EQ(cells.upper[1], cells.upper[3]);
+  EXPECT_EQ(cells.lower[1], cells.lower[3]);
+  EXPECT_GT(cells.lower[2], 0.0);
+  EXPECT_LT(cells.upper[2], cells.upper[1]);
+  EXPECT_LT(cells.lower[2], cells.lower[1]);
+  d2_free(&factor);
+  d2_free(&T);
+  l2_free(&rep);
 }
 
 TEST(SoilMoisture, WaterAboveOrBelowTheZoneLimitsGoesToOrComesFromDrainage) {

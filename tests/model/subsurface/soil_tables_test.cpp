@@ -6,61 +6,49 @@
 #include <memory>
 #include <string>
 
+#include "allocators.h"
 #include "err_struct.h"
 #include "g_file.h"
+#include "soil_layers.h"
 
 namespace {
 
-// Each reader that is not built yet ends the run naming its table, never with a count that a
-// caller would take for an empty table.
-TEST(SoilTables, ReadersNotBuiltYetEndTheRunNamingTheirTable) {
+TEST(SoilTables, PermafrostLinkageTakesTheHorizonsOfTheCellsOwnSoil) {
   auto layered = std::make_unique<layered_soil_table>("layered soil");
+  (*layered)[7].depth[0] = 20.0;
+  (*layered)[7].depth[1] = 20.0;
+  (*layered)[7].depth[2] = 100.0;
   permalayered record;
-  gFILE file;
-  struct reader_case {
-    const char* table;
-    std::function<void(soil_table_readers&, err_struct&)> call;
-  };
-  const reader_case cases[] = {
-      {"PERMAFROST_LAYER_SOIL table",
-       [&](soil_table_readers& r, err_struct&) {
-         r.read_permafrost_layered_soil_table(file, record, 4, nullptr);
-       }},
-  };
-  for (const reader_case& c : cases) {
-    SCOPED_TRACE(c.table);
-    err_struct err;
-    subsurface_soil_tables readers(err);
-    EXPECT_THROW(
-        {
-          try {
-            c.call(readers, err);
-          } catch (int code) {
-            EXPECT_EQ(code, 400);
-            throw;
-          }
-        },
-        int);
-    EXPECT_EQ(err.message.str(), std::string("Error: the ") + c.table +
-                                     " is not read yet; this run cannot use it until its reader "
-                                     "is built.\n");
-  }
-}
-
-TEST(SoilTables, PermafrostLinkageRefusesOnlyCellsWithAPermafrostId) {
-  auto layered = std::make_unique<layered_soil_table>("layered soil");
-  permalayered record;
+  d2_alloc(1, 6, &record.Depth, "Depth");
+  l_alloc(&record.Dn_nums, 1, "Dn_nums");
+  record.soil_count = 1;
+  record.Dn_nums[1] = 6;
+  for (long k = 1; k <= 6; ++k) record.Depth[1][k] = 0.1 * static_cast<double>(k) - 0.05;
+  long** code = nullptr;
+  long** rep = nullptr;
+  l2_alloc(2, 6, &code, "code");
+  l2_alloc(2, 6, &rep, "rep");
   err_struct err;
-  const int64_t permaf_mask[3] = {0, 0, 2};
-  EXPECT_EQ(GIPL_node_linkage_to_multilayeredGA(1, permaf_mask, nullptr, nullptr, nullptr, nullptr,
-                                                nullptr, record, nullptr, *layered, 0, err),
-            0);
+  const int64_t permaf_mask[3] = {0, 0, 1};
+  const int64_t gipl_class[3] = {0, 1, 1};
+  const int64_t soiltype[3] = {0, 7, 7};
+  for (int64_t cell = 1; cell <= 2; ++cell) {
+    EXPECT_EQ(GIPL_node_linkage_to_multilayeredGA(cell, permaf_mask, gipl_class, nullptr, nullptr,
+                                                  code, rep, record, soiltype, *layered, 0, err),
+              0);
+  }
   EXPECT_EQ(err.message.str(), "");
-  EXPECT_THROW(
-      GIPL_node_linkage_to_multilayeredGA(2, permaf_mask, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, record, nullptr, *layered, 0, err),
-      int);
-  EXPECT_NE(err.message.str().find("permafrost soil table"), std::string::npos);
+  // Nodes at 0.05 .. 0.55 m against horizon bottoms at 0.2 and 0.4 m.
+  const long codes[7] = {0, 1, 1, 2, 2, 3, 3};
+  for (long k = 1; k <= 6; ++k) {
+    EXPECT_EQ(code[2][k], codes[k]) << k;
+    EXPECT_EQ(code[1][k], 0) << "a cell without permafrost is not linked";
+  }
+  EXPECT_EQ(rep[2][1], 2);
+  EXPECT_EQ(rep[2][2], 3);
+  EXPECT_EQ(rep[2][3], 5);
+  l2_free(&code);
+  l2_free(&rep);
 }
 
 }  // namespace

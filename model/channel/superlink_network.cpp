@@ -1,5 +1,0 @@
-#include "superlink_network.h"
-
-superlinks::superlinks() = default;
-
-superlinks::~superlinks() = default;

@@ -1,0 +1,36 @@
+// Gridded ASCII weather: a list of path stems, each naming eight grid files of one hour, and
+// the mapping of model cells onto the weather grids.
+#pragma once
+
+#include <cstdint>
+
+// The model grid the weather grids are sampled for, and where the per-cell values go (one per
+// active cell, from index 1).
+struct hmet_model_grid {
+  double west = 0.0;   // x of the west edge
+  double north = 0.0;  // y of the north edge
+  double cell = 0.0;   // cell size
+  long rows = 0;
+  long cols = 0;
+  long cells = 0;
+  long** mask = nullptr;  // [row][col] -> active cell number, 0 outside
+  double* direct = nullptr;
+  double* diffuse = nullptr;
+  double* cloud = nullptr;
+  double* temper = nullptr;
+  double* rh = nullptr;
+  double* pres = nullptr;
+  double* vel = nullptr;
+};
+
+// 0-based column of the weather grid under the centre of model cell (i, j), clamped.
+long X_from_I(long i, long j, double x0, double c, long cols, long rows, double xg, double cg,
+              long grid_cols);
+// 0-based row, counted from the top, of the weather grid under the centre of (i, j), clamped.
+long Y_from_J(long i, long j, double y0, double c, long cols, long rows, double yg, double cg,
+              long grid_rows);
+// Distance between the cell centre and the chosen grid cell's corner; prints an error line
+// when it exceeds 1.3 grid cells. Never stops the run.
+double Check_XY_Error(long i, long j, double y0, double x0, double c, long cols, long rows,
+                      double yg, double xg, double cg, long X, long Y, long grid_rows,
+                      long grid_cols);

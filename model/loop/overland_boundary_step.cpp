@@ -1,0 +1,52 @@
+// The overland boundary step: the boundary values of the cells at the clock, their conditions
+// applied to the depths, channel lakes and boundary totals, then the overland pumps.
+#include "boundary_conditions.h"
+#include "elevation_series.h"
+#include "err_struct.h"
+#include "loop_steps.h"
+#include "model_state.h"
+#include "simulation_clock.h"
+
+void mainloop_ov_boundary(main_var_struct& s, err_struct& err, const timeseries* series,
+                          const elevseries* elev_series) {
+  if (!update_due(s.ov_next_time, s.current_time, s.update_tolerance)) return;
+  const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+  const int64_t xy_input = s.xy_ov_depth_input != 0 || s.xy_ov_stage_input != 0 ? 1 : 0;
+  if (s.ov_boundary != 0 || xy_input != 0) {
+    SetOverlandBoundaryValues(s.cell_count, s.boundary_val, s.boundary_type, s.boundary_temp,
+                              s.current_time, series);
+    const overland_rating rating = [&](double head, const elv_struct* curve) {
+      if (elev_series == nullptr || curve == nullptr) {
+        err.message << "An overland boundary structure has no rating curve.\n";
+        throw 400;
+      }
+      return elev_series->elValFromElev_rating(head, curve);
+    };
+    // The outer model's depths are imposed first; they join the head-boundary volumes.
+    auto& nested = s.options.xyinput;
+    if (xy_input != 0 && nested.do_ov()) {
+      double gain = 0.0;
+      double loss = 0.0;
+      if (s.xy_ov_stage_input != 0) {
+        nested.put_ovtsstage(s.h, s.elev, s.grid_size, gain, loss, s.current_time, series);
+      } else {
+        nested.put_ovts(s.h, s.grid_size, gain, loss, s.current_time, series);
+      }
+      s.ov_bdy_head_in += gain;
+      s.ov_bdy_head_out += loss;
+    }
+    const bool lakes = s.chan_lakes != 0;
+    DoOverlandBoundaryConditions(
+        xy_input, s.cell_count, s.h, s.elev, dt, s.grid_size, s.dist_rough, s.rightcon, s.leftcon,
+        s.abovecon, s.belowcon, s.boundary_type, s.boundary_temp, &s.ov_bdy_slope_out,
+        &s.ov_bdy_head_in, &s.ov_bdy_head_out, &s.ov_bdy_q_in, &s.ov_bdy_q_out, &s.ov_bdy_q_unmet,
+        s.current_time, s.retent_dep, s.ov_hydr_elements, s.face_dir, s.face_head, s.dike_mask,
+        s.dike_map, s.chan_lakes, s.lake_mask, lakes ? s.lake_elev.data() : nullptr,
+        lakes ? s.lake_volume.data() : nullptr, lakes ? s.lake_in_dv.data() : nullptr,
+        lakes ? s.lake_out_dv.data() : nullptr, s.roughness_exp, s.ov_mann_exp, s.xy_ov_stage_input,
+        rating);
+  }
+  if (s.options.ov_pump != 0 && elev_series != nullptr) {
+    elev_series->pmOverlandPumping(s.h, dt, s.current_time, s.grid_size);
+  }
+}

@@ -1,0 +1,138 @@
+// The Pareto weight schedule, the threshold count and the carrying over of record sets.
+
+#include "pareto_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "estimation_fixture.h"
+
+namespace kald::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ParetoSchedule, FactorIndexAndEndFollowTheIterations) {
+  struct Case {
+    const char* name;
+    ParetoSchedule schedule;  // start, general, final iterations; increments
+    std::vector<int> index;   // per iteration from 1
+    int end;                  // iteration after which the run ends; 0 for none
+  };
+  const std::vector<Case> cases = {
+      {"no iterations at the start", {0, 1, 1, 4}, {1, 2, 3, 4}, 4},
+      {"one increment", {2, 1, 2, 1}, {0, 0, 1, 1}, 4},
+      {"final factor never used", {1, 3, 0, 2}, {0, 1, 1, 1}, 4},
+      {"s + g (k - 1) + e", {2, 3, 2, 3}, {0, 0, 1, 1, 1, 2, 2, 2, 3, 3}, 10},
+      {"no end of its own", {1, 2, 0, 1}, {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int n = 1; n <= static_cast<int>(c.index.size()); ++n) {
+      const ParetoStep step = pareto_schedule(c.schedule, n);
+      EXPECT_EQ(step.index, c.index[static_cast<std::size_t>(n - 1)]) << n;
+      EXPECT_EQ(step.ends, n == c.end) << n;
+    }
+  }
+}
+
+TEST(ParetoSchedule, FactorStepsEvenlyFromStartToFinal) {
+  EXPECT_DOUBLE_EQ(pareto_weight_factor(0.5, 2.0, 0, 3), 0.5);
+  EXPECT_DOUBLE_EQ(pareto_weight_factor(0.5, 2.0, 1, 3), 1.0);
+  EXPECT_DOUBLE_EQ(pareto_weight_factor(1.0, 3.0, 1, 2), 2.0);
+  EXPECT_DOUBLE_EQ(pareto_weight_factor(0.5, 2.0, 3, 3), 2.0);
+}
+
+TEST(ParetoThreshold, CountRestartsWhenTheTestFails) {
+  // Iterations 1 to 6; the test holds in 3, 5 and 6.
+  const bool holds[] = {false, false, true, false, true, true};
+  const std::int32_t counts[] = {0, 0, 1, 0, 1, 2};
+  std::int32_t count = 0;
+  for (int k = 0; k < 6; ++k) {
+    count = next_threshold_count(count, holds[k]);
+    EXPECT_EQ(count, counts[k]) << k + 1;
+  }
+}
+
+class ParetoCarryOver : public ScratchFolderTest<> {
+ protected:
+  // A .ppd file of two parameters, two groups and `reported` reported observations, with
+  // `doubles` set values after the header.
+  void write_ppd(std::int32_t parameters, std::int32_t groups, std::int32_t reported,
+                 int doubles) const {
+    std::string bytes;
+    auto put_int = [&bytes](std::int32_t v) { bytes.append(reinterpret_cast<char*>(&v), 4); };
+    auto put_real = [&bytes](double v) { bytes.append(reinterpret_cast<char*>(&v), 8); };
+    put_int(parameters);
+    for (int k = 0; k < 2 * parameters; ++k) put_real(1.0);
+    bytes += std::string(12 * static_cast<std::size_t>(parameters), 'p');
+    put_int(groups);
+    bytes += std::string(12 * static_cast<std::size_t>(groups), 'g');
+    put_int(reported);
+    bytes += std::string(20 * static_cast<std::size_t>(reported), 'o');
+    for (int k = 0; k < doubles; ++k) put_real(k + 0.5);
+    FILE* f = std::fopen(ppd_.string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  std::int32_t copy(std::int32_t& sets) const {
+    return copy_pareto_sets(ppd_.string(), scratch_.string(), {2, 2, 0}, sets);
+  }
+  const fs::path ppd_ = folder_ / "case.ppd";
+  const fs::path scratch_ = folder_ / "t###.###";
+};
+
+TEST_F(ParetoCarryOver, IncompleteLastSetIsDropped) {
+  // Two sets of 2 + 2 doubles and three doubles of a third.
+  write_ppd(2, 2, 0, 11);
+  std::int32_t sets = -1;
+  ASSERT_EQ(copy(sets), 0);
+  EXPECT_EQ(sets, 2);
+  // One record per block: 4 + 16 + 4 bytes each, two blocks per set.
+  EXPECT_EQ(fs::file_size(scratch_), 2u * 2u * 24u);
+}
+
+TEST_F(ParetoCarryOver, HeaderAloneLeavesNoScratchFile) {
+  write_ppd(2, 2, 0, 0);
+  std::int32_t sets = -1;
+  ASSERT_EQ(copy(sets), 0);
+  EXPECT_EQ(sets, 0);
+  EXPECT_FALSE(fs::exists(scratch_));
+}
+
+TEST_F(ParetoCarryOver, OldRegularScratchFileIsReplaced) {
+  write_lines(scratch_.string(), {"left over"});
+  write_ppd(2, 2, 0, 4);
+  std::int32_t sets = -1;
+  ASSERT_EQ(copy(sets), 0);
+  EXPECT_EQ(sets, 1);
+  EXPECT_EQ(fs::file_size(scratch_), 2u * 24u);
+}
+
+TEST_F(ParetoCarryOver, FileOfAnotherCaseIsRefused) {
+  struct Case {
+    const char* name;
+    std::int32_t parameters, groups, reported;
+  };
+  for (const Case& c : {Case{"parameter count", 3, 2, 0}, Case{"group count", 2, 3, 0},
+                        Case{"report count", 2, 2, 1}}) {
+    SCOPED_TRACE(c.name);
+    write_ppd(c.parameters, c.groups, c.reported, 40);
+    std::int32_t sets = -1;
+    EXPECT_EQ(copy(sets), 1);
+    EXPECT_EQ(sets, 0);
+  }
+  fs::remove(ppd_);
+  std::int32_t sets = -1;
+  EXPECT_EQ(copy(sets), 1);
+}
+
+}  // namespace
+}  // namespace kald::testing

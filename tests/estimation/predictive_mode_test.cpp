@@ -1,0 +1,341 @@
+#include "predictive_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kalddata.h"
+#include "upgrade_fixture.h"
+#include "upgrade_solution.h"
+
+namespace kald::testing {
+namespace {
+
+// The straight line y = a x + b at x = 1..5 (observations 2.1, 3.9, 6.2, 7.8, 10.1) with the
+// prediction y6 = 6a + b as a sixth row of weight 0. The least-squares optimum is (1.99, 0.05)
+// with phi 0.107; with g = (6, 1), (J'J)^-1 g = (0.3, -0.7) and g'(J'J)^-1 g = 1.1, so the
+// extremes of the prediction at phi = 1.207 are (1.99, 0.05) +- (0.3, -0.7).
+class PredictiveUpgradeTest : public UpgradeCaseTest {
+ protected:
+  void set_prediction_case(std::vector<double> start, std::int32_t direction) {
+    reset_estimation_state();
+    state_.modval.deallocate();
+    state_.predictive = PredictiveState{};
+    opt_ = OptimisationState{};
+    set_case({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}, {2.1, 3.9, 6.2, 7.8, 10.1, 0.0},
+             {1, 1, 1, 1, 1, 0}, start);
+    kalddata.pd0 = 1.207;
+    kalddata.pd1 = 1.25;
+    state_.prediction_active = 1;
+    state_.prediction_direction = direction;
+  }
+  // The Lagrange upgrade for lambda 0, before any scaling.
+  std::vector<double> lagrange_upgrade() {
+    std::int32_t flag = 0;
+    EXPECT_EQ(form_upgrade_system(state_, opt_, false, flag), FormOutcome::formed);
+    EXPECT_EQ(solve_upgrade(state_, opt_, 0.0, 1, true, flag), SolveOutcome::solved);
+    return opt_.system.update;
+  }
+};
+
+TEST_F(PredictiveUpgradeTest, LagrangeStepReachesTheConstrainedExtremeInEitherDirection) {
+  for (const std::int32_t direction : {1, -1}) {
+    SCOPED_TRACE(direction);
+    set_prediction_case({1.0, 1.0}, direction);
+    const std::vector<double> u = lagrange_upgrade();
+    const double a = 1.0 + u[0];
+    const double b = 1.0 + u[1];
+    EXPECT_NEAR(a, 1.99 + direction * 0.3, 1e-9);
+    EXPECT_NEAR(b, 0.05 - direction * 0.7, 1e-9);
+    // The scaled step lands on phi = PD0 of the linear model too: at the larger root, which
+    // is the Lagrange step itself (t1 = 1) when maximising from here.
+    scale_to_target_phi(state_, opt_.system, state_.modval);
+    const std::vector<double>& t = opt_.system.update;
+    double phi = 0.0;
+    for (int k = 1; k <= 5; ++k) {
+      const double r = kalddata.oval(k) - ((1.0 + t[0]) * k + (1.0 + t[1]));
+      phi += r * r;
+    }
+    EXPECT_NEAR(phi, 1.207, 1e-9);
+    if (direction == 1) {
+      EXPECT_NEAR(t[0], u[0], 1e-9);
+      EXPECT_NEAR(t[1], u[1], 1e-9);
+    } else {
+      EXPECT_GT(t[0] / u[0], 1.0);
+    }
+  }
+}
+
+TEST_F(PredictiveUpgradeTest, ScalingLengthensTowardsPd0AndStopsAtTheMinimumWhenUnreachable) {
+  // From the optimum, half of the step to the extreme: phi 0.107 lies below PD0, so the step
+  // is lengthened to the root t1 = 2.
+  set_prediction_case({1.99, 0.05}, 1);
+  (void)lagrange_upgrade();
+  opt_.system.update = {0.15, -0.35};
+  scale_to_target_phi(state_, opt_.system, state_.modval);
+  EXPECT_NEAR(opt_.system.update[0], 0.3, 1e-9);
+  EXPECT_NEAR(opt_.system.update[1], -0.7, 1e-9);
+  EXPECT_NEAR(state_.predictive.second_root, -2.0, 1e-9);
+  // PD0 below the least attainable phi: no real root, so the step of least phi along u
+  // (from (1, 1), the least-squares step itself) is taken.
+  set_prediction_case({1.0, 1.0}, 1);
+  kalddata.pd0 = 0.05;
+  (void)lagrange_upgrade();
+  opt_.system.update = {0.5 * 0.99, 0.5 * -0.95};
+  scale_to_target_phi(state_, opt_.system, state_.modval);
+  EXPECT_NEAR(opt_.system.update[0], 0.99, 1e-9);
+  EXPECT_NEAR(opt_.system.update[1], -0.95, 1e-9);
+}
+
+TEST_F(PredictiveUpgradeTest, TrialWithPhiAbovePd1NeverBeatsABestWithinPd1) {
+  set_prediction_case({1.0, 1.0}, -1);  // minimised
+  TrialRecord best, trial;
+  best.phi = 1.2;
+  state_.predictive.best_prediction = 11.0;
+  trial.phi = 1.01 * kalddata.pd1;
+  state_.predictive.trial_prediction = -1.0e10;
+  EXPECT_FALSE(better_predictive_trial(state_, trial, best));
+  trial.phi = kalddata.pd1;
+  state_.predictive.trial_prediction = 10.9;
+  EXPECT_TRUE(better_predictive_trial(state_, trial, best));
+  // While the best phi is above PD1 only phi counts.
+  best.phi = 5.0;
+  trial.phi = 4.0;
+  state_.predictive.trial_prediction = 1.0e10;
+  EXPECT_TRUE(better_predictive_trial(state_, trial, best));
+}
+
+TEST_F(PredictiveUpgradeTest, ExtremePredictionKeptAndItsHistoryEndsTheRun) {
+  set_prediction_case({1.0, 1.0}, 1);
+  KaldData& d = kalddata;
+  d.npredstp = 0;  // NPREDSTP 1: an empty history
+  d.abspredstp = 0.0;
+  d.relpredstp = 0.0;
+  state_.current_phi = 30.31;
+  state_.lowest_phi_history.assign(2, 1.0e300);
+  start_prediction_tracking(state_);
+  EXPECT_EQ(state_.predictive.extreme_prediction, -1.0e300);
+  state_.lowest_phi = 30.31;
+  // A lower phi above PD1 is a new best point without a prediction.
+  state_.iteration_number = 1;
+  state_.current_phi = 5.0;
+  EXPECT_TRUE(keep_extreme_prediction(state_));
+  EXPECT_EQ(state_.predictive.extreme_prediction, -1.0e300);
+  // Within PD1 a better prediction is kept with the phi that goes with it.
+  state_.iteration_number = 2;
+  state_.current_phi = 1.207;
+  state_.modval(6) = 13.09;
+  EXPECT_TRUE(keep_extreme_prediction(state_));
+  EXPECT_EQ(state_.predictive.extreme_prediction, 13.09);
+  EXPECT_EQ(state_.lowest_phi, 1.207);
+  EXPECT_EQ(state_.lowest_phi_iteration, 2);
+  // A lower phi with a worse prediction is not.
+  state_.iteration_number = 3;
+  state_.current_phi = 0.5;
+  state_.modval(6) = 12.0;
+  EXPECT_FALSE(keep_extreme_prediction(state_));
+  EXPECT_EQ(state_.lowest_phi_iteration, 2);
+  EXPECT_TRUE(predictions_close(state_));
+  const TerminationText text = predictive_termination_text(state_, 12);
+  EXPECT_EQ(text.first, "the  1 most extreme predictions with phi less ");
+  EXPECT_EQ(text.second,
+            std::string(26, ' ') + "than  1.25     are within a distance of  0.00    ");
+}
+
+TEST(PredictionHistory, RelativeFormWhenTheAbsoluteTestFails) {
+  kald_data_reset();
+  DriverState state;
+  state.prediction_direction = 1;
+  kalddata.abspredstp = 0.1;
+  kalddata.relpredstp = 0.01;
+  state.predictive.extreme_prediction = 100.0;
+  state.predictive.history = {99.5, 99.2};
+  EXPECT_TRUE(predictions_close(state));
+  EXPECT_EQ(state.predictive.close_form, 2);
+  state.predictive.history = {99.5, 98.0};
+  EXPECT_FALSE(predictions_close(state));
+  state.predictive.extreme_prediction = 0.0;  // no relative test at zero
+  state.predictive.history = {0.5};
+  EXPECT_FALSE(predictions_close(state));
+}
+
+TEST(PredictiveSwitch, PhiTestsAbovePd1AndPredictionTestsWithin) {
+  kald_data_reset();
+  KaldData& d = kalddata;
+  d.nobs = 1;
+  d.pd1 = 1.25;
+  d.noptswitch = 2;
+  d.phiredswh = 0.1;
+  d.relpredswh = 0.01;
+  DriverState state;
+  state.prediction_direction = 1;
+  ASSERT_TRUE(state.modval.allocate(1, 1, 0.0));
+  state.predictive.start_prediction = 10.0;
+  const struct {
+    const char* what;
+    double phi0, phi1, prediction, abspredswh;
+    std::int32_t iteration, reason;
+  } rows[] = {
+      {"phi rises above PD1, at once", 2.0, 3.0, 10.0, 0.5, 1, 1},
+      {"small phi reduction above PD1", 2.0, 1.9, 10.0, 0.5, 2, 1},
+      {"small phi reduction before NOPTSWITCH", 2.0, 1.9, 10.0, 0.5, 1, 0},
+      {"large phi reduction", 5.0, 2.0, 10.0, 0.5, 2, 0},
+      {"prediction not improved", 1.2, 1.2, 9.0, 0.5, 2, 2},
+      {"small absolute improvement", 1.2, 1.2, 10.3, 0.5, 2, 3},
+      {"small relative improvement", 1.2, 1.2, 10.05, 0.0, 2, 4},
+      {"large improvement", 1.2, 1.2, 10.6, 0.5, 2, 0},
+      {"within PD1 before NOPTSWITCH", 1.2, 1.2, 9.0, 0.5, 1, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    d.abspredswh = row.abspredswh;
+    state.modval(1) = row.prediction;
+    EXPECT_EQ(predictive_switch_reason(state, row.phi0, row.phi1, row.iteration), row.reason);
+  }
+}
+
+// PD0 1, PD1 2, PD2 10; the prediction is maximised unless a row says otherwise.
+struct LambdaRow {
+  std::string what;
+  std::int32_t trial;
+  std::int32_t raises;
+  double previous_phi;
+  double previous_prediction;
+  double phi;
+  double prediction;
+  double best_phi;
+  std::string stop;  // empty: the search goes on with `next_lambda`
+  double next_lambda;
+  bool maximise = true;
+  double abspredlam = 0.5;
+};
+
+TEST(PredictiveLambdas, NextLambdaRules) {
+  const LambdaRow rows[] = {
+      {"phi rises at trial 2 while lowering: turn", 2, 0, 20.0, 5.0, 25.0, 5.0, 20.0, "", 20.0},
+      {"phi rises later", 3, 0, 20.0, 5.0, 25.0, 5.0, 20.0, "No more lambdas: phi rising", 0.0},
+      {"small reduction above PD2", 3, 0, 20.0, 5.0, 19.9, 5.0, 19.9,
+       "No more lambdas: relative phi reduction between lambdas less than 0.0300", 0.0},
+      {"small reduction of phi - PD0 below PD2", 3, 0, 5.0, 5.0, 4.95, 5.0, 4.95,
+       "No more lambdas: rel. [phi-pd0] reduction between lambdas less than 0.0300", 0.0},
+      {"reduction of phi - PD0 goes on lowering", 3, 0, 5.0, 5.0, 4.0, 5.0, 4.0, "", 5.0},
+      {"phi above PD1 after the best came within", 3, 0, 1.5, 10.0, 2.5, 11.0, 1.5,
+       "No more lambdas: phi has risen above target", 0.0},
+      {"phi above PD1 at trial 2: turn", 2, 0, 1.5, 10.0, 2.5, 11.0, 1.5, "", 20.0},
+      {"relative prediction change", 3, 0, 1.5, 100.0, 1.5, 100.5, 1.5,
+       "No more lambdas: relative prediction change less than   0.0100", 0.0},
+      {"absolute prediction change", 3, 0, 1.5, 10.0, 1.5, 10.3, 1.5,
+       "No more lambdas: absolute prediction change less than   0.5000", 0.0},
+      {"two predictions of 0", 3, 0, 1.5, 0.0, 1.5, 0.0, 1.5,
+       "No more lambdas: no change in prediction", 0.0, true, 0.0},
+      {"better prediction goes on raising", 3, 1, 1.5, 10.0, 1.5, 12.0, 1.5, "", 20.0},
+      {"worse prediction, maximising", 3, 0, 1.5, 12.0, 1.5, 10.0, 1.5,
+       "No more lambdas: prediction falling", 0.0},
+      {"worse prediction, minimising", 3, 0, 1.5, 10.0, 1.5, 12.0, 1.5,
+       "No more lambdas: prediction rising", 0.0, false},
+      {"worse prediction at trial 2: turn", 2, 0, 1.5, 12.0, 1.5, 10.0, 1.5, "", 20.0},
+      {"worse prediction coming down from above PD1", 3, 0, 3.0, 12.0, 1.5, 10.0, 1.5, "", 5.0},
+  };
+  for (const LambdaRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    SerialLambdas s;
+    s.lambda = 10.0;
+    s.start_lambda = 10.0;
+    s.factor = 2.0;
+    s.trial = row.trial;
+    s.raises = row.raises;
+    s.previous_phi = row.previous_phi;
+    PredictiveState p;
+    p.previous_prediction = row.previous_prediction;
+    const PredictiveLambdaSettings settings{1.0,         2.0, 10.0, 0.03, 0.01, row.abspredlam,
+                                            row.maximise};
+    const std::string stop =
+        next_predictive_lambda(s, p, row.phi, row.prediction, false, row.best_phi, settings);
+    EXPECT_EQ(stop, row.stop);
+    if (row.stop.empty()) {
+      EXPECT_DOUBLE_EQ(s.lambda, row.next_lambda);
+    }
+    EXPECT_EQ(p.previous_prediction, row.prediction);
+  }
+}
+
+// PD0 1, PD1 3: the target phi is 2. Maximised.
+LineSearchSettings search_settings(double mulschfac = 2.0) {
+  LineSearchSettings s;
+  s.pd0 = 1.0;
+  s.pd1 = 3.0;
+  s.mulschfac = mulschfac;
+  s.nsearch = 6;
+  return s;
+}
+
+class LineSearchDriving : public WorkingFolderTest {
+ protected:
+  void SetUp() override {
+    WorkingFolderTest::SetUp();
+    ASSERT_EQ(kald_units().open(kalddata.irec, "case.rec", FileAction::write), 0);
+  }
+  // A runner that answers each factor with the next scripted (phi, prediction).
+  LineSearchStepRunner scripted(std::vector<LineSearchStep> script) {
+    return [this, script](double factor, LineSearchStep& step) -> std::int32_t {
+      factors.push_back(factor);
+      const std::size_t k = std::min(factors.size(), script.size()) - 1;
+      step.phi = script[k].phi;
+      step.prediction = script[k].prediction;
+      return 0;
+    };
+  }
+  std::vector<double> factors;
+};
+
+TEST_F(LineSearchDriving, SettledSearchStartsTheNextLambdaAtItsFactorOverRootMulschfac) {
+  PredictiveState p;
+  LineSearchSettings s = search_settings(4.0);
+  s.abspredstp = 1.0;  // a change of 0.1 or less settles
+  std::size_t chosen = 0;
+  ASSERT_EQ(drive_line_search(p, s, 2.0, 4.0, 10.0, false, scripted({{2.5, 10.05, 0.0}}), chosen),
+            0);
+  EXPECT_EQ(factors, std::vector<double>{2.0});
+  EXPECT_EQ(chosen, 1u);
+  EXPECT_TRUE(p.last_search_settled);
+  factors.clear();
+  s.nsearch = 2;
+  // The next lambda starts at 2 / sqrt(4); this one ends unsettled after NSEARCH steps.
+  ASSERT_EQ(drive_line_search(p, s, 2.0, 4.0, 10.0, false,
+                              scripted({{3.5, 11.0, 0.0}, {3.0, 12.0, 0.0}}), chosen),
+            0);
+  ASSERT_EQ(factors.size(), 2u);
+  EXPECT_DOUBLE_EQ(factors[0], 1.0);
+  EXPECT_FALSE(p.last_search_settled);
+  factors.clear();
+  ASSERT_EQ(drive_line_search(p, s, 2.0, 4.0, 10.0, false, scripted({{2.5, 10.05, 0.0}}), chosen),
+            0);
+  EXPECT_DOUBLE_EQ(factors[0], 2.0);  // back to INITSCHFAC
+}
+
+TEST_F(LineSearchDriving, EqualPhisAboveTargetInBackwardModeEndWithoutANonFiniteStep) {
+  PredictiveState p;
+  std::size_t chosen = 0;
+  // phi0 4 above T: the first step raises phi to 6, the step back (factor -1) gives 6 again.
+  ASSERT_EQ(drive_line_search(p, search_settings(), 1.0, 4.0, 10.0, false,
+                              scripted({{6.0, 11.0, 0.0}, {6.0, 10.5, 0.0}}), chosen),
+            0);
+  ASSERT_EQ(factors.size(), 2u);
+  EXPECT_DOUBLE_EQ(factors[1], 1.0 * (2.0 - 4.0) / (6.0 - 4.0));
+  for (const double f : factors) EXPECT_TRUE(std::isfinite(f));
+  EXPECT_EQ(chosen, 1u);  // no step within PD1: the lowest phi, the earliest on a tie
+  EXPECT_FALSE(p.last_search_settled);
+}
+
+TEST_F(LineSearchDriving, RunnerFailureEndsTheSearchWithItsFlag) {
+  PredictiveState p;
+  std::size_t chosen = 7;
+  const LineSearchStepRunner failing = [](double, LineSearchStep&) { return 1; };
+  EXPECT_EQ(drive_line_search(p, search_settings(), 1.0, 4.0, 10.0, false, failing, chosen), 1);
+  EXPECT_EQ(chosen, 0u);
+}
+
+}  // namespace
+}  // namespace kald::testing

@@ -1,0 +1,207 @@
+// qorkald in predictive analysis on the straight line with a sixth output y6 = 6a + b as the
+// prediction: maximised and minimised with phi held at PD0, and stopped and resumed.
+//
+// The constrained extreme of 6a + b with phi = PD0 = 1.207 lies at
+// p + s (J'J)^-1 g sqrt((PD0 - 0.107) / g'(J'J)^-1 g), p = (1.99, 0.05) the least-squares
+// optimum, g = (6, 1), (J'J)^-1 g = (0.3, -0.7), g'(J'J)^-1 g = 1.1: s = +1 gives (2.29, -0.65)
+// and 13.09, s = -1 gives (1.69, 0.75) and 10.89. The model is linear, so the Lagrange step
+// reaches the extreme in the first iteration.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver_program_fixture.h"
+#include "estimation_fixture.h"
+
+#ifdef QORKALD_BIN
+
+namespace kald::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string line_of_six =
+    "awk '{ for (x = 1; x <= 6; x++) printf \"%.17g\\n\", $1 * x + $2 }' in.dat > out.dat";
+
+// Fixture P; `direction` is NPREDMAXMIN, `restart` the word of line 3.
+Edit prediction_case(const std::string& direction, const std::string& restart = "norestart",
+                     const std::string& lambda_line = "0.0 0.005") {
+  Edit edit = both(set_line(3, restart + " prediction"),
+                   both(set_line(4, "2 6 1 0 2"), set_line(9, "6 0.01 3 3 0.01 3")));
+  // From the end backwards, so that the earlier line numbers hold.
+  edit = both(edit, [direction, lambda_line](Lines& l) {
+    l.insert(l.end(), {"* predictive analysis", direction, "1.207 1.25 2.0", lambda_line,
+                       "0.0 0.05", "4 0.0 0.005 4"});
+  });
+  edit = both(edit, insert_before(24, {"y6 0.0 1.0 predict"}));
+  return both(edit, insert_before(18, {"predict"}));
+}
+
+Lines stripped(Lines lines) {
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+std::string at_column_62(const std::string& head, const std::string& rest) {
+  return head + std::string(61 - head.size(), ' ') + rest;
+}
+
+class QorkaldPredictive : public QorkaldDriver {
+ protected:
+  void write_prediction_case(const std::string& direction, const std::string& restart = "norestart",
+                             const std::string& lambda_line = "0.0 0.005") const {
+    write_cases(prediction_case(direction, restart, lambda_line), triggered_model(line_of_six));
+    for (const fs::path& dir : {m(), s()}) {
+      write_lines((dir / "out.ins").string(),
+                  {"kif @", "l1 !y1!", "l1 !y2!", "l1 !y3!", "l1 !y4!", "l1 !y5!", "l1 !y6!"});
+    }
+  }
+  Lines par() const { return read_lines((m() / "case.par").string()); }
+};
+
+TEST_F(QorkaldPredictive, MaximisedPredictionReachesTheConstrainedExtreme) {
+  write_prediction_case("1");
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  EXPECT_NEAR(parameter_in(par(), "a"), 2.29, 1e-6);
+  EXPECT_NEAR(parameter_in(par(), "b"), -0.65, 1e-6);
+  const Lines screen = stripped(split(o.out));
+  EXPECT_TRUE(in_order(
+      screen, {" Recording run statistics .....", "", " Maximum prediction value =   13.0900"}))
+      << o.out;
+  const std::string head = "    Maximum prediction so far for phi less than PD1";
+  const Lines rec = stripped(record());
+  EXPECT_TRUE(in_order(
+      rec, {" OPTIMISATION ITERATION NO.        : 1", at_column_62(head, ": min phi > PD1"),
+            " OPTIMISATION ITERATION NO.        : 2", at_column_62(head, ":   13.090")}))
+      << o.out;
+  // Iteration 1 ends at the target phi with the extreme prediction.
+  EXPECT_TRUE(
+      in_order(rec, {"    Prediction =   13.090", "    Best  phi  this  iteration    :   1.2070",
+                     "    Best prediction this iteration:   13.090"}))
+      << o.out;
+  // The prediction's group has no phi line of its own; the initial prediction is 6 + 1.
+  EXPECT_FALSE(in_order(rec, {"    Contribution to phi from observation group \"predict\""}));
+  EXPECT_TRUE(in_order(
+      rec, {" INITIAL CONDITIONS:", "    Sum of squared weighted residuals (ie phi) =   30.310",
+            "    Prediction                                 =   7.0000"}))
+      << o.out;
+  // Nor is it among the interim residuals.
+  const Lines rei = read_lines((m() / "case.rei").string());
+  EXPECT_TRUE(std::any_of(rei.begin(), rei.end(),
+                          [](const std::string& l) { return l.starts_with(" y5 "); }));
+  for (const std::string& line : rei) EXPECT_FALSE(line.starts_with(" y6 ")) << line;
+}
+
+TEST_F(QorkaldPredictive, MinimisedPredictionReachesTheOtherExtreme) {
+  write_prediction_case("-1");
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  EXPECT_NEAR(parameter_in(par(), "a"), 1.69, 1e-6);
+  EXPECT_NEAR(parameter_in(par(), "b"), 0.75, 1e-6);
+  EXPECT_TRUE(in_order(stripped(split(o.out)), {"", " Minimum prediction value =   10.8900"}))
+      << o.out;
+  EXPECT_TRUE(in_order(
+      stripped(record()),
+      {" OPTIMISATION ITERATION NO.        : 2",
+       at_column_62("    Minimum prediction so far for phi less than PD1", ":   10.890")}));
+}
+
+TEST_F(QorkaldPredictive, StoppedRunResumedWithRestartSwitchEndsAsTheUninterruptedRun) {
+  write_prediction_case("1", "restart");
+  const Outcome through = run_pair({"case"});
+  ASSERT_EQ(through.master, 0) << through.out;
+  const std::string through_par = read_file((m() / "case.par").string());
+  const std::string through_total = total_calls(record());
+  // Call 3 is a derivative run of iteration 1; call 6 one of iteration 2, which resumes with
+  // the extreme prediction of iteration 1 from the restart data.
+  for (const int call : {3, 6}) {
+    SCOPED_TRACE(call);
+    fs::remove_all(m());
+    fs::remove_all(s());
+    write_prediction_case("1", "restart");
+    write_lines((folder_ / "trigger").string(), {std::to_string(call) + " stop"});
+    const Outcome stopped = run_pair({"case"});
+    ASSERT_EQ(stopped.master, 0) << stopped.out;
+    const std::size_t before = record().size();
+    EXPECT_TRUE(total_calls(record()).empty()) << stopped.out;
+
+    fs::remove_all(s() / "calls.log");
+    const Outcome resumed = run_pair({"case", "/r"});
+    ASSERT_EQ(resumed.master, 0) << resumed.out;
+    EXPECT_EQ(read_file((m() / "case.par").string()), through_par);
+    EXPECT_EQ(total_calls(record()), through_total);
+    const Lines rec = stripped(record());
+    const std::string header = call == 3 ? " OPTIMISATION ITERATION NO.        : 1"
+                                         : " OPTIMISATION ITERATION NO.        : 2";
+    const std::string extreme = call == 3 ? ": min phi > PD1" : ":   13.090";
+    EXPECT_TRUE(in_order(Lines(rec.begin() + static_cast<std::ptrdiff_t>(before), rec.end()),
+                         {header, at_column_62("    Maximum prediction so far for phi less "
+                                               "than PD1",
+                                               extreme)}))
+        << resumed.out;
+    EXPECT_TRUE(in_order(stripped(split(resumed.out)), {" Maximum prediction value =   13.0900"}))
+        << resumed.out;
+  }
+}
+
+TEST_F(QorkaldPredictive, LineSearchStepsAreTheOnlyTrialRuns) {
+  // From the least-squares optimum (phi 0.107, below PD2) every lambda searches along its
+  // upgrade: INITSCHFAC 0.5, MULSCHFAC 2, NSEARCH 5. The chosen step is never run again.
+  write_prediction_case("1", "norestart", "0.0 0.005 0.5 2.0 5");
+  for (const fs::path& dir : {m(), s()}) {
+    Lines control = read_lines((dir / "case.kld").string());
+    control[13] = "a none relative 1.99 -10.0 10.0 g1 1.0 0.0";
+    control[14] = "b none relative 0.05 -10.0 10.0 g1 1.0 0.0";
+    write_lines((dir / "case.kld").string(), control);
+  }
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  const Lines screen = split(o.out);
+  const auto count = [&screen](const std::string& start) {
+    return std::count_if(screen.begin(), screen.end(),
+                         [&start](const std::string& l) { return l.starts_with(start); });
+  };
+  const auto iterations = count(" OPTIMISATION ITERATION NO.");
+  const auto steps = count("          Line search factor = ");
+  EXPECT_GT(steps, iterations) << "a search of more than one step";
+  EXPECT_EQ(calls(), 1 + 2 * iterations + steps + 1) << o.out;
+  // No later iteration betters the prediction of the second.
+  EXPECT_TRUE(in_order(stripped(record()),
+                       {"    Optimisation complete:   4 optimisation iterations have elapsed since "
+                        "most",
+                        "                           extreme prediction was achieved."}))
+      << o.out;
+}
+
+TEST_F(QorkaldPredictive, PredictiveNoiseSharesPd0WithTheParameters) {
+  // PREDNOISE with weight 1: the extreme of 6a + b + e with phi + e^2 = PD0 adds
+  // sqrt(1.1 x (1.1 + 1)) = 1.51987 to 11.99, the error term e being sqrt(1.1 / 2.1) = 0.72375
+  // and the parameters (1.99, 0.05) + e (0.3, -0.7); the model's own y6 is 13.50987 - e.
+  write_prediction_case("1 1");
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  const double e = std::sqrt(1.1 / 2.1);
+  EXPECT_NEAR(parameter_in(par(), "a"), 1.99 + 0.3 * e, 1e-6);
+  EXPECT_NEAR(parameter_in(par(), "b"), 0.05 - 0.7 * e, 1e-6);
+  EXPECT_TRUE(in_order(stripped(split(o.out)), {" Maximum prediction value =   12.7861",
+                                                "  Predictive error         =  0.723747"}))
+      << o.out;
+  // Iteration 1 reaches it: phi 1.207 is the parameters' 0.683 and the noise's e^2.
+  EXPECT_TRUE(in_order(stripped(record()),
+                       {" OPTIMISATION ITERATION NO.        : 1", "    Prediction =   13.510",
+                        "   Pred. error =  0.72375", "    Best  phi  this  iteration    :   1.2070",
+                        " OPTIMISATION ITERATION NO.        : 2",
+                        "    Contribution to phi from predictive error                :  0.52381"}))
+      << o.out;
+}
+
+}  // namespace
+}  // namespace kald::testing
+
+#endif

@@ -1,0 +1,238 @@
+// The plain drain network on a row of cells, filled by hand: one step moves what its inlets
+// take down the tree to the outlets, and the set-up refuses networks that would lose water.
+
+#include "drain_network.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "allocators.h"
+#include "drain_bmp_records.h"
+#include "err_struct.h"
+#include "model_state.h"
+#include "replace_io.h"
+
+namespace {
+
+// Junctions j = 1 .. n in cells j of a row of 10 m cells; links given as (up, down) pairs, each
+// a single pipe; `codes` the outlet code of each junction.
+class DrainNetworkTest : public ::testing::Test {
+ protected:
+  void network(const std::vector<long>& codes, const std::vector<std::pair<long, long>>& links) {
+    s.drain = std::make_unique<drain_var_struct>();
+    drain_var_struct& d = *s.drain;
+    const long n = static_cast<long>(codes.size());
+    const long m = static_cast<long>(links.size());
+    d.num_junctions = n;
+    d.num_links = m;
+    s.cell_count = n + 1;
+    d_free(&s.h);
+    d_alloc(&s.h, n + 1, "h");
+    for (long** a :
+         {&d.us_junc, &d.ds_junc, &d.nnodes, &d.drain_junc_gnum, &d.junct_i, &d.junct_j}) {
+      l_alloc(a, n + m, "junction");
+    }
+    for (double** a : {&d.Q_junc, &d.junc_head, &d.As_sjunc, &d.ground_elev,
+                       &d.grate_sidelength_junc, &d.grate_dia_sjunc}) {
+      d_alloc(a, n + m, "junction");
+    }
+    for (long*** t : {&d.inlet_type, &d.superlink_node_gnum}) l2_alloc(4, n + m, t, "node");
+    for (double*** t :
+         {&d.Q_node, &d.slink_node_depth, &d.slink_node_Zinv, &d.grate_sidelength_node,
+          &d.grate_dia_node, &d.node_ground_elev, &d.As, &d.drain_tile_flow}) {
+      d2_alloc(4, n + m, t, "node");
+    }
+    for (long j = 1; j <= n; ++j) {
+      d.inlet_type[0][j] = codes[j - 1];
+      d.drain_junc_gnum[j] = j;
+      d.ground_elev[j] = 100.0;
+    }
+    for (long k = 1; k <= m; ++k) {
+      d.us_junc[k] = links[k - 1].first;
+      d.ds_junc[k] = links[k - 1].second;
+      d.nnodes[k] = 1;
+    }
+  }
+  drain_var_struct& d() { return *s.drain; }
+  // The exchange arrays that the set-up makes.
+  long step(long tile_flag = 0) {
+    drain_var_struct& net = d();
+    if (net.q_to_cell == nullptr) {
+      d_alloc(&net.q_to_cell, net.num_junctions, "q_to_cell");
+      d_alloc(&net.q_to_channel, net.num_junctions, "q_to_channel");
+      d_alloc(&net.ov_superlink_vol, static_cast<long>(s.cell_count), "ov_superlink_vol");
+    }
+    drain_step_args a;
+    a.dt = 10.0;
+    a.h = s.h;
+    a.cell_size = 10.0;
+    a.node_stride = 10;
+    a.tile_flag = tile_flag;
+    return drain_network_step(d(), a, err);
+  }
+  double surface() const {
+    double v = 0.0;
+    for (long i = 1; i < s.cell_count; ++i) v += s.h[i] * 100.0;
+    return v;
+  }
+  int setup() {
+    err.message.str("");
+    try {
+      setup_drain_info(s, err);
+    } catch (int code) {
+      return code;
+    }
+    return 0;
+  }
+
+  replace_io rio;
+  err_struct err;
+  main_var_struct s{&rio};
+};
+
+TEST_F(DrainNetworkTest, PassesWhatItsInletsTakeToTheOverlandOutletAndLosesNothing) {
+  // Junction 1 drains its whole cell (type 10); it feeds junction 2 and then the 888 outlet 3.
+  network({10, 0, 888}, {{1, 2}, {2, 3}});
+  s.h[1] = 0.02;
+  s.h[2] = 0.01;
+  const double before = surface();
+  ASSERT_EQ(step(), 0);
+  EXPECT_EQ(s.h[1], 0.0);
+  EXPECT_NEAR(s.h[3], 0.02, 1e-15);
+  EXPECT_NEAR(surface(), before, 1e-12);
+  EXPECT_NEAR(d().ov_superlink_vol[1], 2.0, 1e-12);
+  EXPECT_NEAR(d().q_to_cell[3], 2.0, 1e-12);
+  EXPECT_NEAR(d().Q_junc[3], 0.2, 1e-12);  // kept after the step
+  EXPECT_EQ(d().Q_junc[1], 0.0);
+  EXPECT_EQ(d().drain_to_surface, 1.0);
+  EXPECT_EQ(d().drain_to_channel, 0.0);
+}
+
+TEST_F(DrainNetworkTest, TileInflowJoinsOnlyWhenTheExchangeReportedIt) {
+  network({0, 888}, {{1, 2}});
+  d().drain_tile_flow[1][1] = 0.001;
+  ASSERT_EQ(step(0), 0);
+  EXPECT_EQ(s.h[2], 0.0);
+  EXPECT_EQ(d().drain_tile_flow[1][1], 0.001);
+  ASSERT_EQ(step(1), 0);
+  EXPECT_NEAR(s.h[2], 0.01 / 100.0, 1e-15);
+  EXPECT_EQ(d().drain_tile_flow[1][1], 0.0);
+}
+
+TEST_F(DrainNetworkTest, DeliversToChannelsAndSuperlinkJunctionsAndStopsOnANonRealFlow) {
+  network({10, 999, 10, 666}, {{1, 2}, {3, 4}});
+  for (double** a : {&d().q_to_superlink}) d_alloc(a, 8, "q_to_superlink");
+  l_alloc(&d().superlink_junc, 4, "superlink_junc");
+  d().superlink_junc[4] = 7;
+  s.h[1] = 0.01;
+  s.h[3] = 0.03;
+  ASSERT_EQ(step(), 0);
+  EXPECT_NEAR(d().q_to_channel[2], 1.0, 1e-12);
+  EXPECT_NEAR(d().q_to_superlink[7], 3.0, 1e-12);
+  EXPECT_EQ(d().drain_to_channel, 1.0);
+  EXPECT_EQ(s.h[2] + s.h[4], 0.0);
+
+  network({0, 888}, {{1, 2}});
+  d().drain_tile_flow[1][1] = std::numeric_limits<double>::quiet_NaN();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(step(1), -1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Flow from drainage junction 2 to overland cell 2 is NaN \n"
+                     "Check your drainage network \n "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Program termanated due to NaN in the non-SUPERLINK drain system"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(err.code, 300);
+}
+
+TEST_F(DrainNetworkTest, SetupRefusesNetworksThatCannotDeliverTheirWater) {
+  struct row {
+    std::vector<long> codes;
+    std::vector<std::pair<long, long>> links;
+    std::string text;
+  };
+  const row rows[] = {
+      {{0, 0, 888, 0},
+       {{1, 2}, {2, 3}, {4, 1}},
+       "invalid network for drains\nLink 3 has higher number than downstream links \n"
+       "Link numbers must increase in the downstream direction \n"},
+      {{0, 888, 888},
+       {{1, 2}, {1, 3}},
+       "invalid network for drains\nSuperjunction 1 is upstream of more than one link \n"},
+      {{0, 0, 888},
+       {{1, 2}},
+       "invalid network for drains\nJunction 2 receives flow but is neither an outlet nor the "
+       "upstream junction of a link \n"},
+      {{888, 0},
+       {{1, 2}},
+       "invalid network for drains within network junction. 1 is an "
+       "overland outlet.\n"},
+      {{0, 666},
+       {{1, 2}},
+       "invalid network for drains\nJunction 2 drains to superlink junction 5, which does "
+       "not exist \n"},
+  };
+  for (const row& r : rows) {
+    network(r.codes, r.links);
+    d().junct_i[2] = 5;
+    s.storm_drain = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(setup(), 400) << r.text;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err.message.str(), r.text);
+    if (r.links.size() == 3) {
+      EXPECT_NE(out.find("Warning: For link 3 upstream junc 4 has higher number than downstream "
+                         "junc 1.\nJunction numbers should increase in the downstream "
+                         "direction.\n"),
+                std::string::npos)
+          << out;
+    }
+  }
+}
+
+TEST_F(DrainNetworkTest, SetupTiesOutletsAndCountsThem) {
+  network({0, 999, 0, 999, 0, 888}, {{1, 2}, {3, 4}, {5, 6}});
+  s.storm_drain = 1;
+  s.chan_explicit = 1;
+  s.links = 3;
+  s.maxnodes = 4;
+  for (long j : {2, 4}) {
+    d().junct_i[j] = j / 2;  // link
+    d().junct_j[j] = 3;      // node
+  }
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(setup(), 0) << err.message.str();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Your drain network has 2 channel outlets and 1 overland outlets \n");
+  EXPECT_EQ(d().chan_con_link[4], 2);
+  EXPECT_EQ(d().chan_con_node[4], 3);
+
+  // A junction emptying into superlink junction 2 sits in that junction's cell.
+  network({0, 666}, {{1, 2}});
+  s.storm_sewer = 1;
+  s.num_superjunctions = 3;
+  l_alloc(&s.superlink_junc_gnum, 3, "superlink_junc_gnum");
+  s.superlink_junc_gnum[2] = 5;
+  d().junct_i[2] = 2;
+  testing::internal::CaptureStdout();
+  const int code = setup();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(code, 0) << err.message.str();
+  EXPECT_EQ(d().superlink_junc[2], 2);
+  EXPECT_EQ(d().superlink_drain_junc[2], 2);
+  EXPECT_EQ(d().drain_junc_gnum[2], 5);
+
+  // An outlet on a node the channel network does not have.
+  network({0, 999}, {{1, 2}});
+  d().junct_i[2] = 4;
+  d().junct_j[2] = 1;
+  EXPECT_EQ(setup(), 400);
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+#include "hydraulic_structures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "channel_fixture.h"
+#include "channel_structures.h"
+#include "culvert_flow.h"
+#include "culvert_section.h"
+#include "elevation_series.h"
+#include "err_struct.h"
+#include "link_type.h"
+#include "replace_io.h"
+#include "time_series.h"
+
+namespace {
+
+hydr_element weir(double length, double crest, double forward, double reverse) {
+  hydr_element e;
+  e.kind = kStructWeir;
+  e.length = length;
+  e.up_invert = crest;
+  e.disch_coeff_forward = forward;
+  e.disch_coeff_reverse = reverse;
+  return e;
+}
+
+hydr_element box_culvert(double length) {
+  hydr_element e;
+  e.kind = kStructRectCulvert;
+  e.width = 1.0;
+  e.height = 1.0;
+  e.up_invert = 100.0;
+  e.down_invert = 99.95;
+  e.length = length;
+  e.roughness = 0.013;
+  e.disch_coeff_forward = 0.6;
+  e.disch_coeff_reverse = 0.6;
+  e.orifice_coeff = 0.6;
+  return e;
+}
+
+// Three links of three nodes; link 2 is a structure of element 1 of `elements`.
+struct structure_chain : trapezoid_chain {
+  strel lists[5];
+  explicit structure_chain(hydr_element* elements)
+      : trapezoid_chain(3, 3, 10.0, 0.001, 1.0, 1.0, 0.03) {
+    lists[2].first = lists[2].last = 1;
+    ltype[2] = kLinkStructure;
+    net.strels = lists;
+    net.hydr_elements = elements;
+  }
+};
+
+TEST(WeirFlow, FollowsFreeSubmergedAndReverseLaws) {
+  struct row {
+    double hw, tw, q;
+  };
+  const row rows[] = {
+      {101.0, 99.0, 2.045874},     // free flow, forward coefficient
+      {100.3, 101.0, -1.704895},   // submerged reverse flow, reverse coefficient
+      {101.0, 100.8, 1.901673},    // submerged
+      {101.0, 100.995, 0.264438},  // submerged, linear below 1 cm of head difference
+      {101.0, 101.0, 0.0},         // equal levels above the crest
+      {99.5, 99.8, 0.0},           // both below the crest
+  };
+  hydr_element e[2] = {hydr_element{}, weir(2.0, 100.0, 0.6, 0.5)};
+  for (const row& r : rows) {
+    double q = 99.0;
+    weir_flow(e, 1, r.hw, r.tw, 0.0, 0.0, &q);
+    EXPECT_NEAR(q, r.q, 1e-6) << "hw " << r.hw << " tw " << r.tw;
+  }
+}
+
+TEST(SagWeirFlow, IsAntisymmetricAndZeroBelowTheCrest) {
+  hydr_element e[2];
+  e[1].kind = kStructSagWeir;
+  e[1].width = 0.1;
+  e[1].height = 0.3;
+  e[1].length = 5.0;
+  e[1].up_invert = 100.0;
+  e[1].disch_coeff_forward = 0.8;
+  e[1].disch_coeff_reverse = 0.8;
+  double q = 1.0;
+  sag_weir_flow(e, 1, 100.0, 99.0, 0.0, 0.0, &q);
+  EXPECT_EQ(q, 0.0);
+  double forward = 0.0, reverse = 0.0, higher = 0.0;
+  sag_weir_flow(e, 1, 100.5, 99.0, 0.0, 0.0, &forward);
+  sag_weir_flow(e, 1, 99.0, 100.5, 0.0, 0.0, &reverse);
+  sag_weir_flow(e, 1, 100.8, 99.0, 0.0, 0.0, &higher);
+  EXPECT_GT(forward, 0.0);
+  EXPECT_DOUBLE_EQ(reverse, -forward);
+  EXPECT_GT(higher, forward);
+}
+
+TEST(CulvertSection, BoxAndRoundGeometry) {
+  double A = 0.0, P = 0.0, T = 0.0;
+  culvsec(1.0, 1.2, 2.0, kSectionBox, &A, &P, &T);
+  EXPECT_DOUBLE_EQ(A, 2.0);
+  EXPECT_DOUBLE_EQ(P, 6.0);  // 2B + 2d
+  EXPECT_DOUBLE_EQ(T, 0.0);
+  // A half-full round pipe: half the circle, top width the diameter.
+  culvsec(2.0, 1.0, 0.0, kSectionRound, &A, &P, &T);
+  EXPECT_NEAR(A, M_PI / 2.0, 1e-9);
+  EXPECT_NEAR(P, M_PI, 1e-9);
+  EXPECT_NEAR(T, 2.0, 1e-12);
+  EXPECT_NEAR(area_calc(kSectionRound, 2.0, 0.0, 1.0), M_PI / 2.0, 1e-9);
+  EXPECT_NEAR(superlink_T_calc(kSectionRound, 2.0, 0.0, 0.5), T_calc(kSectionRound, 2.0, 0.0, 0.5),
+              1e-12);
+  EXPECT_EQ(area_calc(kSectionBox, 1.0, 2.0, -0.5), 0.0);
+  EXPECT_EQ(superlink_area_calc(kSectionBox, 1.0, 2.0, -0.5), -1.0);
+}
+
+TEST(CriticalDepth, SatisfiesTheCriticalFlowCondition) {
+  err_struct err;
+  double yc = 0.0;
+  crit_calc(kSectionBox, 1.0, 1.0, 1.0, &yc, &err);
+  EXPECT_NEAR(yc, 0.467136, 1e-6);
+  // Round: Q^2 T / (g A^3) = 1 at the critical depth.
+  for (double Q : {0.1, 0.5, 1.0}) {
+    crit_calc(kSectionRound, 1.0, 0.0, Q, &yc, &err);
+    EXPECT_EQ(err.code, 0);
+    const double A = area_calc(kSectionRound, 1.0, 0.0, yc);
+    const double T = T_calc(kSectionRound, 1.0, 0.0, yc);
+    EXPECT_NEAR(Q * Q * T / (9.81 * A * A * A), 1.0, 1e-6) << Q;
+    double yc2 = 0.0;
+    EXPECT_EQ(superlink_crit_calc(kSectionRound, 1.0, 0.0, Q, &yc2), 0);
+    EXPECT_NEAR(yc2, yc, 1e-9);
+  }
+  yc = 0.25;
+  crit_calc(kSectionOval, 1.0, 1.0, 1.0, &yc, &err);
+  EXPECT_EQ(err.code, 123);
+  EXPECT_EQ(err.stop, 1);
+  EXPECT_EQ(yc, 0.25);
+}
+
+TEST(NormalDepth, SatisfiesManningAndReportsOvalSections) {
+  const double n = 0.013, S = 0.001;
+  for (long s : {kSectionRound, kSectionBox}) {
+    const double Q = 0.3;
+    double yn = 0.0;
+    ASSERT_EQ(superlink_norm_calc(s, 1.0, 1.0, n, Q, S, &yn), 0) << s;
+    double A = 0.0, P = 0.0, T = 0.0;
+    superlink_culvsec(1.0, yn, 1.0, s, &A, &P, &T);
+    EXPECT_NEAR(std::sqrt(S) / n * std::pow(A / P, 2.0 / 3.0) * A, Q, 1e-5) << s;
+  }
+  testing::internal::CaptureStdout();
+  double yn = 0.0;
+  EXPECT_EQ(superlink_norm_calc(kSectionOval, 1.0, 1.0, n, 0.3, S, &yn), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "arch culverts not yet supported in subroutine superlink_norm_calc() \nprogram "
+            "terminated\n");
+}
+
+TEST(CulvertFlow, ClassifiesRegimes) {
+  err_struct err;
+  hydr_element e[2] = {hydr_element{}, box_culvert(10.0)};
+  double q = 0.0, y = 0.0, A = 0.0;
+  long regime = 0;
+  culv_flow(e, 1, 100.9, 99.0, &q, &regime, &y, &A, &err);
+  EXPECT_EQ(regime, 2);
+  EXPECT_NEAR(q, 0.947184, 1e-6);
+  // Equal levels above the crown at both ends: a full barrel with nothing to drive it.
+  culv_flow(e, 1, 101.5, 101.5, &q, &regime, &y, &A, &err);
+  EXPECT_EQ(regime, -4);
+  EXPECT_EQ(q, 0.0);
+  // Headwater 1.6 D over the inlet, free outlet: the smaller of inlet and outlet control.
+  culv_flow(e, 1, 101.6, 99.0, &q, &regime, &y, &A, &err);
+  EXPECT_TRUE(regime == 5 || regime == 6) << regime;
+  // Long barrels on a mild slope use the friction laws; steep ones the short-barrel laws.
+  hydr_element mild = box_culvert(50.0);
+  mild.down_invert = 100.0 - 0.005 * 50.0;
+  hydr_element both[3] = {hydr_element{}, mild, mild};
+  both[2].down_invert = 100.0 - 0.02 * 50.0;
+  culv_flow(both, 1, 100.5, 99.0, &q, &regime, &y, &A, &err);
+  EXPECT_EQ(regime, 2);
+  EXPECT_NEAR(q,
+              A * std::sqrt((100.5 - 99.0) /
+                            (0.013 * 0.013 * 50.0 / std::pow(A / (2.0 * y + 1.0), 4.0 / 3.0) +
+                             1.0 / 19.62)),
+              1e-9);
+  culv_flow(both, 2, 100.5, 98.0, &q, &regime, &y, &A, &err);
+  EXPECT_EQ(regime, 1);
+  EXPECT_GT(q, 0.0);
+}
+
+TEST(CulvertFlow, RoundInletControlMeetsTheOrificeBalance) {
+  err_struct err;
+  hydr_element e[2] = {hydr_element{}, box_culvert(10.0)};
+  e[1].kind = kStructRoundCulvert;
+  e[1].down_invert = 99.8;  // steep: inlet control
+  double q = 0.0, y = 0.0, A = 0.0;
+  long regime = 0;
+  culv_flow(e, 1, 100.7, 99.0, &q, &regime, &y, &A, &err);
+  EXPECT_EQ(regime, 1);
+  EXPECT_GT(q, 0.0);
+  const double C = 0.6;  // orifice and discharge coefficients agree here
+  EXPECT_NEAR(circ_func(kSectionRound, 1.0, 1.0, C, 0.7, q, &err), 0.0, 1e-3);
+}
+
+TEST(CulvertFlow, ZeroBarrelLengthIsReportedAndStopsTheStructureStep) {
+  err_struct err;
+  hydr_element e[2] = {hydr_element{}, box_culvert(0.0)};
+  double q = 0.0, y = 0.0, A = 0.0;
+  long regime = 0;
+  testing::internal::CaptureStdout();
+  culv_flow(e, 1, 100.9, 99.0, &q, &regime, &y, &A, &err);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Problem in culv_flow (ex_flow_route).  The culvert barrel length"
+            "in culvert number 1 is 0.0.  This is not possible. Program terminated.\n");
+  EXPECT_EQ(q, kCulvertFailed);
+
+  structure_chain ch(e);
+  ch.set_depth(0.5);
+  chan_step_inputs in;
+  in.dt_chan = 10.0;
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(update_flux(ch.net, ch.state, in, ch.state.qp, 10.0, nullptr, &ch.err), int);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ch.err.message.str(), "Error in link number: 2when updating culvert flux values");
+}
+
+TEST(StructureStep, NeverPassesMoreThanTheUpstreamNodeHolds) {
+  hydr_element e[2] = {hydr_element{}, weir(50.0, 0.0, 1.0, 1.0)};
+  structure_chain ch(e);
+  e[1].up_invert = ch.bel.get()[3][1] - 0.5;  // a wide weir far below the water
+  ch.set_depth(0.01);
+  chan_step_inputs in;
+  in.dt_chan = 60.0;
+  const double dt = 60.0;
+  double** q = ch.state.qp;
+  update_flux(ch.net, ch.state, in, q, dt, nullptr, &ch.err);
+  const double held = ch.dx[1] * ch.state.area[3][1];
+  EXPECT_NEAR(q[1][2] * dt, held, 1e-12);
+  EXPECT_EQ(q[2][2], q[1][2]);
+  EXPECT_EQ(q[3][1], q[1][2]);  // the upstream link's end passes the structure's flux
+
+  // Reverse flow is limited by the downstream link's first node.
+  for (long i = 1; i <= 3; ++i) {
+    ch.yp.get()[i][1] = ch.bel.get()[i][1];
+    ch.depth.get()[i][1] = 0.0;
+    ch.yp.get()[i][3] = ch.bel.get()[i][3] + 0.2;
+    ch.depth.get()[i][3] = 0.2;
+  }
+  e[1].up_invert = ch.bel.get()[1][3] - 0.5;
+  ex_section(ch.net, ch.state, kSectionFromDepth, &ch.exceeded, &ch.err);
+  update_flux(ch.net, ch.state, in, q, dt, nullptr, &ch.err);
+  EXPECT_NEAR(q[1][2] * dt, -ch.dx[3] * ch.state.area[1][3], 1e-12);
+}
+
+TEST(StructureStep, SumsRatingAndRuleCurveElementsAtTheHeadwater) {
+  hydr_element e[3];
+  double levels[2] = {99.0, 101.0};
+  double flows[2] = {0.0, 2.0};
+  elv_struct curve;
+  curve.elevations = levels;
+  curve.values = flows;
+  curve.count = 2;
+  e[1].kind = kStructRatingCurve;
+  e[1].elev_series = &curve;
+  e[2].kind = kStructRuleCurve;  // the value of the interval's lower end
+  e[2].elev_series = &curve;
+  structure_chain ch(e);
+  ch.lists[2].last = 2;
+  ch.set_depth(0.5);
+  err_struct err;
+  timeseries series;
+  replace_io rio;
+  elevseries store(&err, &series, &rio);
+  chan_step_inputs in;
+  in.dt_chan = 1.0;
+  in.elev_series = &store;
+  double** q = ch.state.qp;
+  update_flux(ch.net, ch.state, in, q, 1.0, nullptr, &ch.err);
+  const double hw = ch.yp.get()[3][1];
+  EXPECT_NEAR(q[1][2], (hw - 99.0), 1e-12);  // rating 1 m3/s per m above 99, rule 0
+  curve.elevations = curve.values = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// The SUPERLINK solver on small networks read from text: the dense LU, the sub-step rule, the
+// first call, steady flow through one pipe with its water balance, and the head system's
+// refusals and resets.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "allocators.h"
+#include "culvert_section.h"
+#include "err_struct.h"
+#include "model_state.h"
+#include "pipe_network_startup.h"
+#include "replace_io.h"
+#include "scratch_folder.h"
+#include "superlink_network.h"
+#include "superlink_setup.h"
+
+namespace {
+
+TEST(SuperlinkLu, SolvesAKnownSystem) {
+  double m[4][4] = {{0, 0, 0, 0}, {0, 2, 1, 1}, {0, 4, -6, 0}, {0, -2, 7, 2}};
+  double* a[4] = {m[0], m[1], m[2], m[3]};
+  long indx[4] = {};
+  double parity = 0.0;
+  ASSERT_EQ(superlinks::ludcmp_tmq(a, 3, indx, &parity), 0);
+  double b[4] = {0, 5, -2, 9};
+  superlinks::lubksb_tmq(a, 3, indx, b);
+  EXPECT_NEAR(b[1], 1.0, 1e-12);
+  EXPECT_NEAR(b[2], 1.0, 1e-12);
+  EXPECT_NEAR(b[3], 2.0, 1e-12);
+}
+
+TEST(SuperlinkLu, APivotTieGoesToTheLaterRow) {
+  double m[3][3] = {{0, 0, 0}, {0, 1, 1}, {0, 1, -1}};
+  double* a[3] = {m[0], m[1], m[2]};
+  long indx[3] = {};
+  double parity = 0.0;
+  ASSERT_EQ(superlinks::ludcmp_tmq(a, 2, indx, &parity), 0);
+  EXPECT_EQ(indx[1], 2);
+  EXPECT_EQ(parity, -1.0);
+  double b[3] = {0, 3, 1};  // x + y = 3, x - y = 1
+  superlinks::lubksb_tmq(a, 2, indx, b);
+  EXPECT_NEAR(b[1], 2.0, 1e-12);
+  EXPECT_NEAR(b[2], 1.0, 1e-12);
+}
+
+TEST(SuperlinkLu, AZeroRowIsSingular) {
+  double m[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}};
+  double* a[4] = {m[0], m[1], m[2], m[3]};
+  long indx[4] = {};
+  double parity = 0.0;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(superlinks::ludcmp_tmq(a, 3, indx, &parity), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "problem at superjunc 3 \n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Numerical Recipes run-time error...\nSingular matrix in routine ludcmp_tmq.\n"
+            "...now exiting to system...\n");
+}
+
+TEST(SuperlinkSubsteps, CourantLimitSplitsTheStepAndTheLastSubstepAbsorbsAShortRemainder) {
+  const struct {
+    double dt, tau;
+    std::vector<double> steps;
+  } cases[] = {
+      {10, 3, {3, 3, 4}},                       // a remainder of 1 s joins the last sub-step
+      {10, 4, {4, 4, 2}},                       // a remainder of exactly half stays its own
+      {10, 0.5, std::vector<double>(10, 1.0)},  // never below ddt_min
+      {0.7, 0.5, {0.7}},                        // nor above the step
+      {10, 100000, {10}},                       // no limit: one sub-step
+  };
+  for (const auto& c : cases) {
+    std::vector<double> steps;
+    double dtau = superlink_substep(c.dt, c.tau, 1.0);
+    for (double elapsed = 0.0; elapsed < c.dt - 1e-16;) {
+      dtau = superlink_next_substep(c.dt, elapsed, dtau);
+      elapsed += dtau;
+      steps.push_back(dtau);
+    }
+    EXPECT_EQ(steps, c.steps) << c.dt << " " << c.tau;
+  }
+}
+
+// A network read from text on a one-row grid of 10 m cells, tied to the grid and set up as the
+// start-up does, with the record's books.
+class SuperlinkSolverTest : public ::testing::Test {
+ protected:
+  void load(const std::string& text, long cols, long c_opt = 0) {
+    load_into(s, pipes, text, cols, c_opt);
+  }
+
+  void load_into(main_var_struct& r, superlinks& network, const std::string& text, long cols,
+                 long c_opt = 0) {
+    r.job.rows = 1;
+    r.job.cols = cols;
+    r.cell_count = cols;
+    r.grid_size = 10.0;
+    r.super_quiet = 1;
+    r.storm_sewer = 1;
+    r.superlink_c_opt = c_opt;
+    l2_alloc(2, cols + 1, &r.mask, "mask");
+    for (long c = 1; c <= cols; ++c) r.mask[1][c] = c;
+    d_alloc(&r.h, cols + 1, "h");
+    std::ofstream(folder.file("net.txt")) << text;
+    gFILE network_file;
+    gFILE grid_pipe;
+    network_file.open(folder.file("net.txt").c_str(), "r");
+    testing::internal::CaptureStdout();  // the reader's warnings
+    const long status =
+        network.read_superlink(network_file, grid_pipe, superlink_fields(r), c_opt, &err, &rio);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    setup_superlink_grid(r, err, channel_node_table{});
+    Setup_Superlink_Info(r, err);
+  }
+
+  // One call of dt seconds; returns the volume taken from the grid.
+  double step(double dt) {
+    double intake = 0.0;
+    pipes.superlink(superlink_call_of(s, dt, &intake), &err);
+    ++s.sewer_step_count;
+    return intake;
+  }
+
+  working_folder folder;  // the solver writes superlink_flows.out into the working directory
+  replace_io rio;
+  main_var_struct s{&rio};
+  err_struct err;
+  superlinks pipes;
+};
+
+// Superjunction 1 takes all the water of cell 1 into a 0.3 m pipe of the given length and
+// slope; superjunction 2 pours it onto cell 2.
+std::string one_pipe(double length, double slope, double drop = 1.0) {
+  const double z2 = 99.0 - drop;
+  return "CONNECT 1 1 2\nSJUNC 1 100 99 1.0 10 1 1 0 0\nSJUNC 2 99 " + std::to_string(z2 - 0.1) +
+         " 1.0 888 1 2 0 0\nSLINK 1 1\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 99 " + std::to_string(z2) +
+         " 0 0 1 2 0 0\nPIPE 1 1 0.3 0.0 " + std::to_string(slope) + " 0.013 " +
+         std::to_string(length) + " 0 0 0\n";
+}
+
+TEST_F(SuperlinkSolverTest, FirstCallStartsEmptyAndWritesTheHeaderAndItsLine) {
+  load(one_pipe(10.0, 0.01, 0.1), 2);
+  // Whatever the record held, the first call starts from an empty network.
+  s.sjunc_head[1] = 99.5;
+  s.slink_node_depth[1][1] = 0.5;
+  step(10.0);
+  EXPECT_NEAR(s.sjunc_head[1], 99.0, 1e-4);
+  EXPECT_NEAR(s.slink_node_depth[1][1], 1e-4, 1e-3);
+  EXPECT_DOUBLE_EQ(s.sjunc_head[2], 98.8);  // a boundary holds its bottom
+  EXPECT_DOUBLE_EQ(s.us_Zinv[1], 99.0);
+  EXPECT_DOUBLE_EQ(s.ds_Zinv[1], 98.9);
+  std::ifstream in("superlink_flows.out");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("Call# VtoSL VtoVESKA   QtoSL    QtoVESKA \n0 ", 0), 0u) << text;
+}
+
+TEST_F(SuperlinkSolverTest, SteadyInflowThroughALongPipeSettlesAtNormalDepth) {
+  // Long pipes, so that the local-loss term of each computational pipe is small beside its
+  // friction.
+  load(one_pipe(500.0, 0.01, 5.0), 2, 1);
+  const double q = 0.004;
+  double in = 0.0, delivered = 0.0;
+  for (int call = 0; call < 720; ++call) {
+    s.h[1] += q * 10.0 / 100.0;
+    const double before = s.h[2];
+    in += step(10.0);
+    delivered += (s.h[2] - before) * 100.0;
+  }
+  EXPECT_NEAR(s.sl_vol_to_network / 10.0, q, 1e-6);
+  EXPECT_NEAR(s.sl_vol_from_network / 10.0, q, 0.005 * q);
+  double yn = 0.0;
+  ASSERT_EQ(superlink_norm_calc(1, 0.3, 0.0, 0.013, q, 0.01, &yn), 0);
+  // Node 4 lies half-way down the pipe, cut into 10, 4 x 120 and 10 m.
+  EXPECT_NEAR(s.slink_node_depth[4][1], yn, 0.02 * yn);
+}
+
+TEST_F(SuperlinkSolverTest, ExchangeWithTheGridIsBookedExactlyAndStorageHoldsTheManholes) {
+  // The strip's sewer: a 10 m pipe under two manholes of 1 m2.
+  load(
+      "CONNECT 1 1 2\nSJUNC 1 99.7 98.7 1.0 10 1 1 0.0 0.0\nSJUNC 2 99.6 98.5 1.0 888 1 2 0 0\n"
+      "SLINK 1 1\nNODE 1 99.7 98.7 0.0 0 1 1 0.0 0.0\nNODE 2 99.6 98.6 0.0 0 1 2 0.0 0.0\n"
+      "PIPE 1 1 0.3 0.0 0.01 0.013 10.0 0.0 0.0 0.0\n",
+      2);
+  double to_pipes = 0.0, from_pipes = 0.0, taken = 0.0, given = 0.0;
+  for (int call = 0; call < 180; ++call) {
+    s.h[1] += 0.0004;  // 0.004 m3/s onto cell 1
+    const double before1 = s.h[1], before2 = s.h[2];
+    taken += step(10.0);
+    to_pipes += s.sl_vol_to_network;
+    from_pipes += s.sl_vol_from_network;
+    given += (s.h[2] - before2) * 100.0;
+    EXPECT_NEAR((before1 - s.h[1]) * 100.0, s.sl_vol_to_network, 1e-12);
+  }
+  EXPECT_NEAR(taken, to_pipes, 1e-9);
+  EXPECT_NEAR(given, from_pipes, 1e-9);
+  EXPECT_NEAR(s.sl_vol_from_network / 10.0, 0.004, 0.005 * 0.004);
+  // Steady: the pipe volume at the entrance depth plus the water standing in the upper manhole.
+  const double h1 = s.slink_node_depth[1][1];
+  const double manhole = s.As_sjunc[1] * (s.sjunc_head[1] - s.junc_bottom[1]);
+  EXPECT_GT(manhole, 0.04);
+  EXPECT_NEAR(s.sl_remaining_vol, 10.0 * superlink_area_calc(1, 0.3, 0.0, h1) + manhole, 1e-9);
+}
+
+TEST_F(SuperlinkSolverTest, BoundarySuperjunctionsHoldTheirBottomsWhateverTheFlow) {
+  // Both ends are boundaries (inlet types above 10): the head system is the identity.
+  load(
+      "CONNECT 1 1 2\nSJUNC 1 100 99 1.0 11 1 1 0 0\nSJUNC 2 99 98 1.0 888 1 2 0 0\n"
+      "SLINK 1 1\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 99 98.1 0 0 1 2 0 0\n"
+      "PIPE 1 1 0.3 0.0 0.01 0.013 90 0 0 0\n",
+      2);
+  s.h[1] = 0.5;
+  for (int call = 0; call < 5; ++call) step(10.0);
+  EXPECT_DOUBLE_EQ(s.sjunc_head[1], 99.0);
+  EXPECT_DOUBLE_EQ(s.sjunc_head[2], 98.0);
+  EXPECT_DOUBLE_EQ(s.h[1], 0.5);  // no inflow from the cell above a boundary
+}
+
+TEST_F(SuperlinkSolverTest, AnIsolatedSuperjunctionWithoutAreaEndsTheRunWith134) {
+  load(
+      "CONNECT 1 1 2\nSJUNC 1 100 99 1.0 0 1 1 0 0\nSJUNC 2 99 98 1.0 888 1 2 0 0\n"
+      "SJUNC 3 99 98 0.0 0 1 2 0 0\nSLINK 1 1\nNODE 1 100 99 0 0 1 1 0 0\n"
+      "NODE 2 99 98.1 0 0 1 2 0 0\nPIPE 1 1 0.3 0.0 0.01 0.013 90 0 0 0\n",
+      2);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int code = 0;
+  try {
+    step(10.0);
+  } catch (int thrown) {
+    code = thrown;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "problem at superjunc 3 \n");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Singular matrix in routine ludcmp_tmq."),
+            std::string::npos);
+  EXPECT_EQ(code, 134);
+}
+
+TEST_F(SuperlinkSolverTest, HeadsFarBelowTheBottomAreResetAndSlightlyBelowKept) {
+  // A lone surcharging superjunction whose ground lies under its bottom drains to its ground
+  // in one step of 10 s.
+  for (const double below : {0.002, 0.0005}) {
+    replace_io layer;
+    main_var_struct fresh{&layer};
+    superlinks own;
+    fresh.high_head_release = 1;
+    load_into(fresh, own, "SJUNC 1 " + std::to_string(99.0 - below) + " 99 1.0 1 1 1 0 0\n", 1);
+    double intake = 0.0;
+    own.superlink(superlink_call_of(fresh, 10.0, &intake), &err);
+    const double expected = below > 0.001 ? 99.0 : 99.0 - below;
+    EXPECT_NEAR(fresh.sjunc_head[1], expected, 1e-9) << below;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The bed update of one erodible breakpoint node on a hand-filled section: the volume between
+// the old and the new section is the sediment volume change, the bed follows the thalweg, and
+// the limits hold.
+
+#include "xsec_update.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "allocators.h"
+#include "breakpoint_tables.h"
+#include "err_struct.h"
+#include "link_type.h"
+
+namespace {
+
+constexpr long kPairs = 5;
+constexpr long kLevels = 30;
+constexpr double kDx = 10.0;
+const std::array<double, kPairs + 1> kX = {0, 0.0, 3.0, 5.0, 7.0, 10.0};
+const std::array<double, kPairs + 1> kY = {0, 103.0, 100.5, 100.0, 100.5, 103.0};
+
+// Link 1 of one node, its section from kX / kY with a table of 30 levels of 0.1 m; the event
+// reached 1 m above the bed at 100.
+class XsecUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d3_alloc(1, 1, kPairs + 1, &tb.xbp_lnn, "xbp_lnn");
+    d3_alloc(1, 1, kPairs + 1, &tb.ybp_lnn, "ybp_lnn");
+    for (double*** t : {&tb.xarea, &tb.xtw, &tb.xk, &tb.xp}) d2_alloc(kLevels + 1, 2, t, "table");
+    l2_alloc(2, 2, &tb.table_num, "table_num");
+    l_alloc(&tb.numpairs, 2, "numpairs");
+    l_alloc(&tb.numhts, 2, "numhts");
+    d_alloc(&tb.ht_spc, 2, "ht_spc");
+    l_alloc(&tb.bplink, 2, "bplink");
+    for (double*** t : {&bel, &new_bel, &max_eros, &max_yp, &sand0}) d2_alloc(2, 2, t, "node");
+    d3_alloc(2, 2, 1, &sand, "ch_sand_vol");
+    tb.bplink[1] = 1;
+    tb.table_num[1][1] = 1;
+    tb.numpairs[1] = kPairs;
+    tb.numhts[1] = kLevels;
+    for (long p = 1; p <= kPairs; ++p) {
+      tb.xbp_lnn[1][1][p] = kX[p];
+      tb.ybp_lnn[1][1][p] = kY[p];
+    }
+    xsec_calculation(1, 1, 1.0 / strick[1], tb);
+    bel[1][1] = new_bel[1][1] = 100.0;
+    max_eros[1][1] = 0.6;
+    max_yp[1][1] = 101.0;
+  }
+  void TearDown() override {
+    d3_free(&tb.xbp_lnn);
+    d3_free(&tb.ybp_lnn);
+    for (double*** t : {&tb.xarea, &tb.xtw, &tb.xk, &tb.xp}) d2_free(t);
+    l2_free(&tb.table_num);
+    for (long** a : {&tb.numpairs, &tb.numhts, &tb.bplink}) l_free(a);
+    d_free(&tb.ht_spc);
+    for (double*** t : {&bel, &new_bel, &max_eros, &max_yp, &sand0}) d2_free(t);
+    d3_free(&sand);
+  }
+  // A sand loss of `dv` m3 of bed (porosity 0.5), then the update.
+  void update(double dv, long switch_on = 1) {
+    sand0[1][1] = 1.0 + dv / 2.0;
+    sand[1][1][0] = 1.0;
+    xsec_update(0, 1, nx, ltype, bel, dx, max_yp, 0.5, sand0, sand, tb, kPairs, strick, switch_on,
+                new_bel, max_eros, 1, 1, state);
+  }
+  double y(long p) const { return tb.ybp_lnn[1][1][p]; }
+  // Volume between the stored and the given section over the reach.
+  double moved() const {
+    double v = 0.0;
+    for (long p = 2; p <= kPairs; ++p) {
+      v += ((kY[p - 1] - y(p - 1)) + (kY[p] - y(p))) * (kX[p] - kX[p - 1]) / 2.0 * kDx;
+    }
+    return v;
+  }
+
+  breakpoint_table_set tb;
+  double **bel = nullptr, **new_bel = nullptr, **max_eros = nullptr, **max_yp = nullptr,
+         **sand0 = nullptr, ***sand = nullptr;
+  long nx[2] = {0, 1};
+  long ltype[2] = {0, kLinkErodible | kLinkBreakpoint};
+  double dx[2] = {0, kDx};
+  double strick[2] = {0, 30.0};
+  xsec_update_state state;
+};
+
+TEST_F(XsecUpdateTest, ErosionRemovesTheVolumeLowestAtTheThalwegAndMovesTheBed) {
+  const double area_before = tb.xarea[10][1];
+  update(2.0);
+  EXPECT_NEAR(moved(), 2.0, 2.0 * 1e-5);
+  EXPECT_EQ(y(1), 103.0);  // above the event's highest level
+  EXPECT_EQ(y(5), 103.0);
+  const double drop = 100.0 - y(3);
+  EXPECT_GT(drop, 0.0);
+  for (long p = 1; p <= kPairs; ++p) EXPECT_LE(kY[p] - y(p), drop + 1e-15) << p;
+  EXPECT_DOUBLE_EQ(new_bel[1][1], y(3));
+  EXPECT_DOUBLE_EQ(bel[1][1], new_bel[1][1]);
+  EXPECT_GT(tb.xarea[10][1], area_before);  // the table follows the deeper section
+}
+
+TEST_F(XsecUpdateTest, DepositionFillsTheVolumeAndTheSwitchOffMovesOnlyNewBel) {
+  update(-1.5, 0);
+  EXPECT_GT(new_bel[1][1], 100.0);
+  EXPECT_EQ(bel[1][1], 100.0);
+  EXPECT_EQ(y(3), 100.0);  // the stored section stays
+
+  update(-1.5);
+  EXPECT_NEAR(moved(), -1.5, 1.5 * 1e-5);
+  EXPECT_GT(y(3), 100.0);
+}
+
+TEST_F(XsecUpdateTest, ErosionBeyondTheDepthIsLimitedAndTheBedNeverGoesBelowItsFloor) {
+  testing::internal::CaptureStdout();
+  update(500.0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "WARNING: In xsec_update - 3\n"
+            "Detected that the stream bed change in link 1, node 1 is greater than the max "
+            "channel depth\n"
+            "It is impossible that change of stream bed elevation is greater than maximum "
+            "channel depth\n"
+            "Setting the change in stream bed elevation equal to the depth of the channel\n");
+  EXPECT_DOUBLE_EQ(new_bel[1][1], 99.4);  // 100 less the 0.6 m allowed
+
+  // Resting on the floor, a further loss is skipped; no change or no depth is skipped too.
+  const double thalweg = y(3);
+  update(1.0);
+  EXPECT_EQ(y(3), thalweg);
+  max_yp[1][1] = bel[1][1];
+  update(-1.0);
+  EXPECT_EQ(y(3), thalweg);
+  EXPECT_EQ(new_bel[1][1], 99.4);
+}
+
+}  // namespace

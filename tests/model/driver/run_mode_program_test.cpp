@@ -1,0 +1,102 @@
+// The multi-run modes of the program: numbered batch runs of one project, and the Monte Carlo,
+// sensitivity and SCE modes while their engines are stand-ins.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "plane_fixture.h"
+
+namespace {
+
+using plane_fixture::program_result;
+
+const std::string kBanner1 =
+    "Parallel version of VESKA (8.0\xE1) with SCE (OpenMP), 1 total threads.\n";
+
+class RunModeProgramTest : public plane_fixture::plane_program_test {
+ protected:
+  // The plane for 30 minutes with its roughness taken from value line `line` (0: none given).
+  void write_batch_project(int line = 0) {
+    write("pars.in", "1\n[N] \"%6.4lf\"\n");
+    write("vals.in", "0.05\n0.0\n0.07\n");
+    std::string cards = plane_fixture::kPlane + "TOT_TIME 30\n" + plane_fixture::kUniformRain +
+                        "REPLACE_PARAMS \"pars.in\"\n";
+    if (line > 0) cards += "REPLACE_LINE " + std::to_string(line) + "\n";
+    cards += "REPLACE_VALS \"vals.in\"\nMANNING_N [N]\n";
+    write("plane.prj", cards);
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+};
+
+TEST_F(RunModeProgramTest, BatchMakesNumberedRunsOnSuccessiveValueLines) {
+  write_batch_project();
+  const program_result r = run_in_folder(VESKA_BIN, "-b3 plane.prj");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.out.rfind(kBanner1 + "VESKA is running in batch mode, and is running 3 runs...\n", 0),
+            0u)
+      << r.out;
+  EXPECT_FALSE(exists("plane.sum"));
+  EXPECT_FALSE(exists("plane.hyd"));
+  const char* values[] = {"= 0.0500\n", "= 0.0000\n", "= 0.0700\n"};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const std::string prefix = "000" + std::to_string(k) + "_";
+    ASSERT_TRUE(exists(prefix + "plane.sum"));
+    EXPECT_TRUE(exists(prefix + "plane.hyd"));
+    EXPECT_NE(read(prefix + "plane.sum").find(std::string("  [N]            ") + values[k]),
+              std::string::npos)
+        << read(prefix + "plane.sum");
+  }
+  // Run 1 has no roughness and fails; the run after it still goes to its end.
+  EXPECT_EQ(read("0001_plane.sum").find("SIMULATION TOTALS"), std::string::npos);
+  EXPECT_NE(read("0002_plane.sum").find("SIMULATION TOTALS"), std::string::npos);
+  EXPECT_NE(r.out.find("Invalid spatially uniform overland flow Manning n value=0\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(plane_fixture::kPremature), std::string::npos);
+}
+
+TEST_F(RunModeProgramTest, LastBatchRunEqualsASingleRunOnTheSameValueLine) {
+  write_batch_project();
+  ASSERT_EQ(run_in_folder(VESKA_BIN, "-b3 plane.prj").status, 0);
+  const std::string batch_hyd = read("0002_plane.hyd");
+  write_batch_project(3);
+  ASSERT_EQ(run_in_folder(VESKA_BIN, "plane.prj").status, 0);
+  ASSERT_FALSE(batch_hyd.empty());
+  EXPECT_EQ(batch_hyd, read("plane.hyd"));
+}
+
+TEST_F(RunModeProgramTest, BatchWithoutACountMakesOneRun) {
+  write_batch_project();
+  const program_result r = run_in_folder(VESKA_BIN, "-b plane.prj");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("VESKA is running in batch mode, and is running 1 runs...\n"),
+            std::string::npos);
+  EXPECT_TRUE(exists("0000_plane.sum"));
+  EXPECT_FALSE(exists("0001_plane.sum"));
+  EXPECT_FALSE(exists("plane.sum"));
+}
+
+TEST_F(RunModeProgramTest, CalibrationModesReachTheirStandInsAndFail) {
+  const struct {
+    const char* args;
+    const char* err;
+    const char* out;  // what follows the banner
+  } cases[] = {
+      {"-m2 mc.in", "veska: Monte Carlo runs are not built yet.\n", ""},
+      {"-s s.in", "veska: Monte Carlo runs are not built yet.\n", ""},
+      {"-c sce.in", "veska: the SCE calibration is not built yet.\n",
+       "Error: unable to successfully run the SCE method"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const program_result r = run_in_folder(VESKA_BIN, c.args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, kBanner1 + c.out);
+    EXPECT_EQ(r.status, 1);
+  }
+  EXPECT_FALSE(exists("sce_best.out"));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Snow depth, density and snow temperature of one cell.
+#include "snow_depth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct snow_column {
+  double depth = 0.0, temp = 0.0, density = 0.0, prev = 0.0;
+  void step(double swe, double layer, double melt, double t, double p, double dh = 1.0) {
+    Calculate_Snow_Depth_NWSRFS_Method(1, swe, depth, layer, melt, t, dh, p, temp, density, prev,
+                                       0.0);
+  }
+};
+
+TEST(SnowDepth, FirstColdSnowfallTakesTheNewSnowDensity) {
+  snow_column c;
+  c.step(0.01, 0.0, 0.0, -20.0, 10.0);
+  EXPECT_DOUBLE_EQ(c.density, 0.05);
+  EXPECT_NEAR(c.depth, 0.2, 1e-12);
+  EXPECT_EQ(c.temp, -20.0);
+  EXPECT_EQ(c.prev, -20.0);
+}
+
+TEST(SnowDepth, NewSnowDensityGrowsAboveMinusFifteen) {
+  snow_column c;
+  c.step(0.01, 0.0, 0.0, -6.0, 10.0);
+  const double rho = 0.05 + 0.0017 * std::pow(9.0, 1.5);
+  EXPECT_NEAR(c.density, rho, 1e-12);
+  EXPECT_NEAR(c.depth, 1.0 / rho / 100.0, 1e-12);
+}
+
+TEST(SnowDepth, DensityAboveTheCapIsCutWithTheDepthRaised) {
+  // Old snow compacts by the closed form of the step; with a density above 0.6 the cap acts.
+  snow_column c;
+  c.depth = 0.1;
+  c.density = 0.7;
+  c.temp = -1.0;
+  c.step(0.07, 0.0, 0.0, 5.0, 0.0);
+  const double b = 0.026 * std::exp(0.08 * -1.0 - 21.0 * 0.7);
+  const double bw = 0.1 * b * 70.0;
+  const double rho_c = 0.7 * (std::exp(bw) - 1.0) / bw;
+  const double dc = 0.1 * 70.0 / rho_c;
+  EXPECT_DOUBLE_EQ(c.density, 0.6);
+  EXPECT_NEAR(c.depth, dc * rho_c / 0.6 / 100.0, 1e-12);
+}
+
+TEST(SnowDepth, DryPackChangesOnlyByCompaction) {
+  // Without liquid water there is no metamorphism term.
+  snow_column dry, wet;
+  for (snow_column* c : {&dry, &wet}) {
+    c->depth = 0.5;
+    c->density = 0.2;
+    c->temp = -5.0;
+  }
+  dry.step(0.1, 0.0, 0.0, 2.0, 0.0);
+  wet.step(0.1, 0.001, 0.0, 2.0, 0.0);
+  const double b = 0.026 * std::exp(0.08 * -5.0 - 21.0 * 0.2);
+  const double bw = 0.1 * b * 100.0;
+  EXPECT_NEAR(dry.density, 0.2 * (std::exp(bw) - 1.0) / bw, 1e-12);
+  EXPECT_GT(wet.density, dry.density);
+}
+
+TEST(SnowDepth, MeltedPackResetsDepthDensityAndTemperature) {
+  snow_column c;
+  c.depth = 0.3;
+  c.density = 0.3;
+  c.temp = -4.0;
+  c.step(0.0, 0.0, 0.01, 3.0, 0.0);
+  EXPECT_EQ(c.depth, 0.0);
+  EXPECT_EQ(c.density, 0.0);
+  EXPECT_EQ(c.temp, 0.0);
+  EXPECT_EQ(c.prev, 3.0);
+}
+
+TEST(SnowDepth, SnowTemperatureNeverRisesAboveZero) {
+  snow_column c;
+  c.depth = 0.3;
+  c.density = 0.25;
+  c.temp = -0.5;
+  c.prev = -3.0;
+  c.step(0.075, 0.002, 0.0, 8.0, 0.0);
+  EXPECT_LE(c.temp, 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The snowmelt step on a hand-filled record of one cell.
+#include "snow_melt.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "snow_record.h"
+
+namespace {
+
+TEST(SnowMeltDates, DayCountSinceMarch21) {
+  struct row {
+    int64_t month, day, days;
+  };
+  for (const row& r : {row{3, 21, 0}, row{3, 31, 10}, row{4, 1, 11}, row{3, 20, 364},
+                       row{1, 1, 286}, row{12, 31, 285}}) {
+    EXPECT_EQ(Calculate_day_since_March_21st(r.month, r.day) + r.day, r.days)
+        << r.month << "/" << r.day;
+  }
+}
+
+TEST(SnowMeltDates, MonthOutsideTheYearWarnsAndGivesZero) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Calculate_day_since_March_21st(13, 1), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "WE HAVE A PROBLEM WITH THE DATES!!!");
+}
+
+class SnowMeltTest : public ::testing::Test {
+ protected:
+  snow_record r_;
+  main_var_struct& s_ = *r_;
+  void SetUp() override {
+    s_.nwsrfs_snow = 1;
+    s_.current_month = 1;
+    s_.current_day = 10;
+    s_.MF_Max[1] = s_.MF_Min[1] = 0.9;
+    s_.snowdepth[1] = 0.25;
+    s_.vel_gridded[1] = 2.057776;
+  }
+};
+
+TEST_F(SnowMeltTest, TemperatureIndexMeltAboveTheHoldingCapacity) {
+  s_.temper_gridded[1] = 5.0;
+  EXPECT_EQ(snow_melt(s_, 3600.0), 1);
+  // Mn 0.75 mm; capacity 0.2375 * 0.05 mm stays as held water.
+  EXPECT_NEAR(s_.snowdepth[1], 0.249261875, 1e-12);
+  EXPECT_NEAR(s_.Wq[1], 0.011875, 1e-12);
+  EXPECT_NEAR(s_.snow_melt_to_ov[1], 7.38125e-4, 1e-12);
+  EXPECT_NEAR(s_.Melt_Waves[1][1][0], 7.38125e-4, 1e-12);
+  EXPECT_EQ(s_.Melt_Waves[1][1][1], s_.Melt_Waves[1][1][0]);
+  EXPECT_EQ(s_.melt_present, 1);
+  EXPECT_EQ(s_.melt_occurred[1], 1);
+}
+
+TEST_F(SnowMeltTest, SnowfallBelowFreezingBuildsTheHeatDeficit) {
+  s_.temper_gridded[1] = -5.0;
+  s_.SNOW_PRECIP_6HR[1][1] = 2.0;
+  s_.ATI_2[1] = -5.0;  // no deficit from the melt factor
+  snow_melt(s_, 3600.0);
+  EXPECT_NEAR(s_.D_2[1], 0.25, 1e-12);
+  EXPECT_EQ(s_.snow_melt_to_ov[1], 0.0);
+  EXPECT_EQ(s_.snowdepth[1], 0.25);
+}
+
+TEST_F(SnowMeltTest, RainOnSnowNeedsTheSixHourMeanAndTheNewestHour) {
+  struct row {
+    const char* name;
+    double slots[7];
+    bool rain_melt;
+  };
+  const row rows[] = {
+      {"wet six hours", {0, 1.0, 2.0, 2.0, 2.0, 2.0, 2.0}, true},
+      {"dry newest hour", {0, 0.2, 2.0, 2.0, 2.0, 2.0, 2.0}, false},
+      {"mean at 1.5", {0, 1.0, 1.0, 1.0, 2.0, 2.0, 2.0}, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    snow_record fresh;
+    main_var_struct& s = *fresh;
+    s.nwsrfs_snow = 1;
+    s.current_month = 1;
+    s.current_day = 10;
+    s.MF_Max[1] = s.MF_Min[1] = 0.9;
+    s.snowdepth[1] = 0.25;
+    s.temper_gridded[1] = 5.0;
+    for (int k = 1; k <= 6; ++k) s.SNOW_PRECIP_6HR[1][k] = r.slots[k];
+    snow_melt(s, 3600.0);
+    // Rain melt replaces the melt-factor melt of 0.75 mm.
+    const double mr = 6.12e-10 * (std::pow(278.15, 4) - std::pow(273.15, 4));
+    const double input = r.rain_melt ? mr : 0.75;
+    EXPECT_NEAR(s.snow_melt_to_ov[1], (input - 0.011875) / 1000.0, 1e-12);
+  }
+}
+
+TEST_F(SnowMeltTest, EnergyBalanceMeltOfTheWorkedHour) {
+  s_.nwsrfs_snow = 0;
+  s_.eb_snow = 1;
+  s_.temper_gridded[1] = 5.0;
+  snow_melt(s_, 3600.0);
+  const double f = 0.0002 * 2.057776 / 1000.0 * 3600.0;
+  const double es = 2.749e8 * std::exp(-4278.6 / 247.8);
+  const double q = 4.956e-9 * std::pow(278.15, 4) - 27.0 + (0.5 * es - 6.11) * 600.0 * f +
+                   0.00061 * 1013.25 * 600.0 * f * 5.0;
+  EXPECT_NEAR(q, 3.856616, 1e-6);
+  EXPECT_NEAR(0.25 - s_.snowdepth[1], q / 80.0 * 0.01, 1e-12);
+  // The pack loses exactly what the melt layers receive.
+  EXPECT_NEAR(0.25 - s_.snowdepth[1], s_.snow_melt_to_ov[1], 1e-15);
+}
+
+TEST_F(SnowMeltTest, VanishedPackResetsTheCellAndReportsNoSnow) {
+  s_.nwsrfs_snow = 0;
+  s_.eb_snow = 1;
+  s_.temper_gridded[1] = 20.0;
+  s_.snowdepth[1] = 1e-4;
+  s_.Wq[1] = 0.3;
+  s_.snap_veska_params[1][5] = 4.0;
+  EXPECT_EQ(snow_melt(s_, 3600.0), 0);
+  EXPECT_EQ(s_.snowdepth[1], 0.0);
+  EXPECT_NEAR(s_.snow_melt_to_ov[1], 1e-4, 1e-18);
+  EXPECT_EQ(s_.Wq[1], 0.0);
+  EXPECT_EQ(s_.snowdepth_m[1], 0.0);
+  EXPECT_EQ(s_.snap_veska_params[1][5], 0.0);
+  EXPECT_EQ(s_.snap_veska_params[1][7], 0.07);
+}
+
+TEST_F(SnowMeltTest, RetentionLayersTakeTheMeltAsANewWave) {
+  s_.nwsrfs_snow = 0;
+  s_.eb_snow = 1;
+  s_.snap_retention = 1;
+  s_.melt_wave_count = 6;
+  s_.temper_gridded[1] = 5.0;
+  s_.Melt_Waves[1][6][0] = 0.002;
+  s_.Melt_Waves[1][6][1] = 0.001;
+  s_.snow_melt_to_ov[1] = 0.002;
+  testing::internal::CaptureStdout();
+  snow_melt(s_, 3600.0);
+  // No balance message: the layers hold the old water and the new melt.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const double melt = 0.25 - s_.snowdepth[1];
+  EXPECT_NEAR(s_.Melt_Waves[1][6][0], melt, 1e-15);
+  EXPECT_EQ(s_.Melt_Waves[1][5][0], 0.002);
+  EXPECT_NEAR(s_.snow_melt_to_ov[1], 0.002 + melt, 1e-15);
+}
+
+TEST_F(SnowMeltTest, SnowPackModelSuppliesTheDepth) {
+  s_.nwsrfs_snow = 0;
+  s_.eb_snow = 1;
+  s_.snap_snow_depth = 1;
+  s_.temper_gridded[1] = 5.0;
+  s_.hmet_temperature = 5.0;
+  s_.snowdepth_m[1] = 0.5;
+  s_.snap_veska_params[1][9] = 0.2;  // a light pack compacts within the hour
+  snow_melt(s_, 3600.0);
+  EXPECT_GT(s_.snowdepth_m[1], 0.0);
+  EXPECT_LT(s_.snowdepth_m[1], 0.5);
+  EXPECT_EQ(s_.snowdepth_m[1], s_.snap_veska_params[1][5] / 100.0);
+  EXPECT_EQ(s_.sn_stat[1][21], 1.0);
+}
+
+TEST_F(SnowMeltTest, LakeAndBoundaryCellsAreSkipped) {
+  s_.temper_gridded[1] = 5.0;
+  s_.ov_boundary = 1;
+  s_.boundary_type[1] = 3;
+  s_.Wq[1] = 1.0;
+  EXPECT_EQ(snow_melt(s_, 3600.0), 0);
+  EXPECT_EQ(s_.snowdepth[1], 0.25);
+  EXPECT_EQ(s_.Wq[1], 0.0);
+}
+
+TEST(SnowMeltLayers, RetentionLayersMoveDownAndKeepTheWater) {
+  double rows[7][4] = {};
+  double* layers[7];
+  for (int k = 0; k <= 6; ++k) layers[k] = rows[k];
+  double total = 0.0;
+  for (double m : {0.006, 0.0, 0.003}) {
+    const double rate = Determine_Vertical_Percolation_Rate_Through_Snow(m, 0.5, 0.6, 0.02, -1.0);
+    EXPECT_GE(rate, m / 6.0);
+    Create_Melt_Wave(layers, 6, m, rate);
+    total += m;
+  }
+  double sum = 0.0;
+  for (int k = 1; k <= 6; ++k) {
+    sum += rows[k][0];
+    EXPECT_LE(rows[k][1], rows[k][0]);
+  }
+  EXPECT_NEAR(sum, total, 1e-15);
+  EXPECT_EQ(rows[6][0], 0.003);
+  EXPECT_EQ(rows[4][0], 0.006);
+  EXPECT_GE(rows[4][1], 0.006 / 4.0);
+}
+
+TEST(SnowMeltHistory, SixHourHistoryMovesByOneSlot) {
+  double rows[2][9] = {{}, {0, 1, 2, 3, 4, 5, 6, 0, 0}};
+  double* history[2] = {rows[0], rows[1]};
+  Adjust_SNOW_PRECIP_6HR(history, 1);
+  const double expected[7] = {0, 0, 1, 2, 3, 4, 5};
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(rows[1][k], expected[k]) << k;
+}
+
+}  // namespace

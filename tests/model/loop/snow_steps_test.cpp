@@ -1,0 +1,172 @@
+// The snow members on a hand-filled long-term record: when the snow model runs and how the melt
+// water reaches the surface.
+#include <gtest/gtest.h>
+
+#include "err_struct.h"
+#include "loop_steps.h"
+#include "simulation_clock.h"
+#include "snow_record.h"
+
+namespace {
+
+constexpr double kHour = 1.0 / 24.0;
+
+class SnowStepsTest : public ::testing::Test {
+ protected:
+  snow_record r_{3};
+  main_var_struct& s_ = *r_;
+  err_struct err_;
+  void SetUp() override {
+    s_.update_tolerance = kUpdateTolerance;
+    s_.ov_active = 1;
+    s_.current_time = 100.0;
+  }
+  // One call of the snow member at the clock, then the clock moves by `interval` days.
+  void snow_call(double interval) {
+    s_.snow_next_time = s_.current_time;
+    mainloop_snowmelt(s_, err_);
+    s_.snow_next_time = s_.current_time + interval;
+    s_.current_time += interval;
+  }
+  // Melt water of `amount` (m) released at `rate` per hour in the single wave of `cell`.
+  void waiting(int64_t cell, double amount, double rate) {
+    s_.Melt_Waves[cell][1][0] = amount;
+    s_.Melt_Waves[cell][1][1] = rate;
+    s_.snow_melt_to_ov[cell] = amount;
+    s_.snowdepth[cell] = 0.1;
+  }
+  void release_after(double seconds) {
+    s_.melt_routing_on = 1;
+    s_.melt_present = 1;
+    s_.melt_ov_next_time = s_.current_time;
+    s_.melt_ov_last_time = s_.current_time - seconds / 86400.0;
+    s_.melt_ov_interval_days = seconds / 86400.0;
+    mainloop_snow_melt_to_ov(s_, err_);
+  }
+};
+
+TEST_F(SnowStepsTest, TemperatureIndexRunsOnceTheHourIsComplete) {
+  s_.nwsrfs_snow = 1;
+  s_.snow_fell = 1;
+  s_.snowdepth[1] = 0.25;
+  s_.temper_gridded[1] = 5.0;
+  s_.MF_Max[1] = s_.MF_Min[1] = 0.9;
+  s_.SNOW_PRECIP_6HR[1][1] = 4.0;
+  s_.snow_interval_days = kHour / 2.0;
+  s_.snow_last_time = s_.current_time - kHour / 2.0;
+  snow_call(kHour / 2.0);
+  EXPECT_EQ(s_.snowdepth[1], 0.25);
+  EXPECT_EQ(s_.SNOW_PRECIP_6HR[1][2], 0.0);
+  EXPECT_NEAR(s_.time_from_update, 0.5, 1e-9);
+  snow_call(kHour / 2.0);
+  EXPECT_LT(s_.snowdepth[1], 0.25);
+  EXPECT_EQ(s_.SNOW_PRECIP_6HR[1][2], 4.0);
+  EXPECT_EQ(s_.SNOW_PRECIP_6HR[1][1], 0.0);
+  EXPECT_EQ(s_.time_from_update, 0.0);
+  // The melt waits, so its release is scheduled from now.
+  EXPECT_EQ(s_.melt_routing_on, 1);
+  EXPECT_NEAR(s_.melt_ov_next_time, s_.current_time - kHour / 2.0, 1e-9);
+  EXPECT_NEAR(s_.snow_last_time, s_.current_time - kHour / 2.0, 1e-9);
+}
+
+TEST_F(SnowStepsTest, EnergyBalanceRunsAtEveryCallAndMarksSnowCells) {
+  s_.eb_snow = 1;
+  s_.snow_fell = 1;
+  s_.snow_no_infiltrate = 1;
+  s_.snowdepth[2] = 0.25;
+  s_.temper_gridded[2] = 5.0;
+  s_.snow_interval_days = kHour / 4.0;
+  s_.snow_last_time = s_.current_time - kHour / 4.0;
+  snow_call(kHour / 4.0);
+  const double after_one = s_.snowdepth[2];
+  EXPECT_LT(after_one, 0.25);
+  EXPECT_EQ(s_.snow_no_infil_cell[1], 0);
+  EXPECT_EQ(s_.snow_no_infil_cell[2], 1);
+  snow_call(kHour / 4.0);
+  EXPECT_NEAR(0.25 - s_.snowdepth[2], 2.0 * (0.25 - after_one), 1e-12);
+}
+
+TEST_F(SnowStepsTest, ReleaseTakesOneHoursRateOrItsShare) {
+  struct row {
+    const char* name;
+    double seconds, released;
+  };
+  for (const row& r : {row{"an hour", 3600.0, 0.002}, row{"two hours", 7200.0, 0.002},
+                       row{"ten minutes", 600.0, 0.002 / 6.0}}) {
+    SCOPED_TRACE(r.name);
+    waiting(1, 0.005, 0.002);
+    s_.h[1] = 0.0;
+    release_after(r.seconds);
+    EXPECT_NEAR(s_.h[1], r.released, 1e-15);
+    EXPECT_NEAR(s_.snow_melt_to_ov[1] + s_.h[1], 0.005, 1e-15);
+    EXPECT_NEAR(s_.Melt_Waves[1][1][0], 0.005 - r.released, 1e-15);
+    EXPECT_EQ(s_.melt_present, 1);
+  }
+}
+
+TEST_F(SnowStepsTest, VanishedPackReleasesItsWholeWave) {
+  waiting(3, 0.005, 0.001);
+  s_.snowdepth[3] = 0.0;
+  release_after(3600.0);
+  EXPECT_NEAR(s_.h[3], 0.005, 1e-15);
+  EXPECT_EQ(s_.snow_melt_to_ov[3], 0.0);
+  EXPECT_EQ(s_.Melt_Waves[3][1][1], 0.0);
+  EXPECT_EQ(s_.melt_present, 0);
+}
+
+TEST_F(SnowStepsTest, LakeAndHeadBoundaryCellsKeepTheirMelt) {
+  long lakes[4] = {0, 1, 0, 0};
+  s_.chan_lakes = 1;
+  s_.lake_mask = lakes;
+  s_.ov_boundary = 1;
+  for (long type : {2L, 3L, 9L}) {
+    s_.boundary_type[2] = type;
+    waiting(1, 0.004, 0.004);
+    waiting(2, 0.004, 0.004);
+    waiting(3, 0.004, 0.004);
+    s_.h[3] = 0.0;
+    release_after(3600.0);
+    EXPECT_EQ(s_.snow_melt_to_ov[1], 0.004) << type;
+    EXPECT_EQ(s_.snow_melt_to_ov[2], 0.004) << type;
+    EXPECT_EQ(s_.h[1] + s_.h[2], 0.0) << type;
+    // The last cell is released like any other.
+    EXPECT_NEAR(s_.h[3], 0.004, 1e-15) << type;
+  }
+  s_.lake_mask = nullptr;
+}
+
+TEST_F(SnowStepsTest, SnowCalibrationKeepsTheSurfaceDryAndAsleep) {
+  s_.ov_active = 0;
+  s_.snow_calibrate = 1;
+  waiting(1, 0.005, 0.002);
+  release_after(3600.0);
+  EXPECT_EQ(s_.h[1], 0.0);
+  EXPECT_NEAR(s_.snow_melt_to_ov[1], 0.003, 1e-15);
+  EXPECT_EQ(s_.ov_active, 0);
+}
+
+TEST_F(SnowStepsTest, MeltOnADrySurfaceRestartsTheSurfaceSteps) {
+  s_.ov_active = 0;
+  s_.base_time_step = 30.0;
+  waiting(1, 0.005, 0.002);
+  release_after(3600.0);
+  EXPECT_EQ(s_.ov_active, 1);
+  EXPECT_EQ(s_.ov_interval, 30.0);
+  EXPECT_EQ(s_.ov_last_time, s_.current_time);
+  EXPECT_EQ(s_.melt_ov_next_time, s_.current_time + 3600.0 / 86400.0);
+}
+
+TEST_F(SnowStepsTest, ReleaseWithNothingWaitingSleepsUntilTheNextEvent) {
+  s_.event_number = 1;
+  s_.event_start_jul[2] = 130.0;
+  s_.ov_interval_days = 0.01;
+  s_.melt_routing_on = 1;
+  s_.melt_present = 0;
+  s_.melt_ov_next_time = s_.current_time;
+  mainloop_snow_melt_to_ov(s_, err_);
+  EXPECT_EQ(s_.melt_routing_on, 0);
+  EXPECT_EQ(s_.melt_ov_next_time, 130.0);
+  EXPECT_NEAR(s_.melt_ov_last_time, 129.99, 1e-12);
+}
+
+}  // namespace

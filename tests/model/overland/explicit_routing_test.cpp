@@ -1,0 +1,201 @@
+#include "explicit_routing.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "overland_plane.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+// The plane of overland_plane.h with what the explicit scheme reads besides: ground slopes to
+// the east and south neighbours, dikes, overland lakes and the channel switch set (no outlet).
+struct explicit_plane : overland_plane {
+  explicit_plane(int64_t rows, int64_t cols, double tilt, double depth)
+      : overland_plane(rows, cols, 10.0, tilt, depth, 0.05) {
+    for (auto* v : {&sox, &soy}) v->assign(static_cast<size_t>(n + 1), 0.0);
+    dike.assign(static_cast<size_t>(n + 1), 0);
+    olake_new.assign(static_cast<size_t>(n + 1), 0);
+    for (int64_t i = 1; i <= n; ++i) {
+      if (right[i] != 0) sox[i] = (elev[i] - elev[right[i]]) / W;
+      if (below[i] != 0) soy[i] = (elev[i] - elev[below[i]]) / W;
+    }
+  }
+
+  double call(double dt, ade_step_control& control) {
+    return route_overland_adtv_wetlands(
+        dt, n, mask.data(), elev.data(), right.data(), below.data(), left.data(), above.data(), W,
+        h.data(), dh.data(), sox.data(), soy.data(), retent.data(), rough.data(), qx.data(),
+        qy.data(), outlet, outlet_slope, chan_outlet, dike_flag, dike.data(), 0, 0, nullptr,
+        olake_flag, 0, zeros.data(), olake_new.data(), olakes.data(), clake_flag,
+        static_cast<int64_t>(lake_volume.size()) - 1, nullptr, nullptr, lake_mask.data(),
+        lake_elev.data(), lake_volume.data(), lake_in.data(), lake_out.data(), 0, zeros.data(),
+        nullptr, quiet, 0, boundary.data(), nullptr, nullptr, &head_in, &head_out, nullptr, nullptr,
+        nullptr, 0.0, 0.0, 0.0, 0.0, 0, 0, zeros.data(), control);
+  }
+
+  double lake_water() const {
+    double sum = 0.0;
+    for (size_t k = 1; k < lake_volume.size(); ++k) sum += lake_volume[k];
+    for (size_t k = 1; k < olakes.size(); ++k) sum += olakes[k].lake_dv;
+    return sum;
+  }
+
+  std::vector<double> sox, soy;
+  std::vector<long> dike, olake_new;
+  std::vector<lk> olakes{lk{}};
+  int64_t dike_flag = 0;
+  int64_t olake_flag = 0;
+  int64_t quiet = 0;
+  double head_in = 0.0, head_out = 0.0;
+};
+
+struct thread_count_guard {
+  int saved = omp_get_max_threads();
+  ~thread_count_guard() { omp_set_num_threads(saved); }
+};
+
+TEST(ExplicitRouting, ClosedGridKeepsItsWaterAndReturnsFaceDischarges) {
+  explicit_plane plane(4, 4, 0.001, 0.02);
+  ade_step_control control;
+  const double start = plane.volume();
+  for (int call = 0; call < 10; ++call) EXPECT_EQ(plane.call(10.0, control), 0.0);
+  EXPECT_NEAR(plane.volume(), start, start * 1e-12);
+  EXPECT_GT(plane.h[16], plane.h[1]);
+  for (int64_t i = 1; i <= plane.n; ++i) EXPECT_EQ(plane.dh[i], 0.0);
+
+  // One stable sub-step between two cells: the face carries Manning's discharge times the width.
+  explicit_plane pair(1, 2, 0.01, 0.1);
+  pair.call(1.0, control);
+  const double q = std::sqrt(0.01) / 0.05 * std::pow(0.1, 5.0 / 3.0);
+  EXPECT_NEAR(pair.qx[1], q * 10.0, 1e-12);
+  EXPECT_NEAR(pair.h[1], 0.1 - q * 1.0 / 10.0, 1e-15);
+}
+
+TEST(ExplicitRouting, DividesTheSubStepAndKeepsItForFourCalls) {
+  explicit_plane pair(1, 2, 0.01, 0.05);
+  ade_step_control control;
+  auto call = [&] {
+    pair.h[1] = pair.h[2] = 0.05;
+    CaptureStdout();
+    pair.call(60.0, control);
+    return GetCapturedStdout();
+  };
+  const std::string first = call();
+  EXPECT_EQ(first.rfind("need to split...(", 0), 0u) << first;
+  EXPECT_NE(first.find(" *Changing overland time step to 20.00 seconds...\n"), std::string::npos);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(call(), "") << k;
+  const std::string fifth = call();
+  EXPECT_EQ(fifth.rfind("Resetting time step to 60.00 for overland flow...\n", 0), 0u) << fifth;
+
+  // A column that no sub-step makes stable: five divisions, then the call goes on.
+  explicit_plane deep(1, 2, 0.01, 10.0);
+  ade_step_control fresh;
+  const double start = deep.volume();
+  CaptureStdout();
+  deep.call(60.0, fresh);
+  const std::string out = GetCapturedStdout();
+  std::string divisions;
+  for (size_t at = out.find(" *Changing"); at != std::string::npos;
+       at = out.find(" *Changing", at + 1)) {
+    const size_t from = at + std::string(" *Changing overland time step to ").size();
+    divisions += out.substr(from, out.find(" seconds", from) - from) + ";";
+  }
+  EXPECT_EQ(divisions, "20.00;6.67;2.22;0.74;0.25;");
+  EXPECT_NE(out.find(" *Time step to small to divide, continuing with current time step\n"),
+            std::string::npos);
+  EXPECT_NEAR(deep.volume(), start, start * 1e-12);
+}
+
+TEST(ExplicitRouting, OutletGivesAtMostItsWater) {
+  explicit_plane cell(1, 1, 0.0, 1.0);
+  cell.chan_outlet = 0;
+  cell.outlet = 1;
+  cell.outlet_slope = 0.01;
+  ade_step_control control;
+  // Manning's law would take 20 m3/s for 60 s from 100 m3.
+  EXPECT_NEAR(cell.call(60.0, control), 100.0 / 60.0, 1e-12);
+  EXPECT_EQ(cell.h[1], 0.0);
+  EXPECT_EQ(cell.call(60.0, control), 0.0);
+}
+
+TEST(ExplicitRouting, DepthsAreBitwiseEqualOnOneAndFourThreads) {
+  thread_count_guard guard;
+  auto run = [](int threads) {
+    omp_set_num_threads(threads);
+    explicit_plane plane(50, 50, 0.001, 0.01);
+    for (int64_t i = 1; i <= plane.n; ++i) plane.h[i] += 0.001 * static_cast<double>(i % 7);
+    ade_step_control control;
+    for (int call = 0; call < 3; ++call) plane.call(10.0, control);
+    return plane;
+  };
+  const explicit_plane one = run(1);
+  const explicit_plane four = run(4);
+  const size_t bytes = one.h.size() * sizeof(double);
+  EXPECT_EQ(std::memcmp(one.h.data(), four.h.data(), bytes), 0);
+  EXPECT_EQ(std::memcmp(one.qx.data(), four.qx.data(), bytes), 0);
+  EXPECT_EQ(std::memcmp(one.qy.data(), four.qy.data(), bytes), 0);
+}
+
+// A closed 3 x 3 grid around a channel lake in its centre that stands above the land.
+explicit_plane channel_lake_grid() {
+  explicit_plane grid(3, 3, 0.0, 0.02);
+  grid.clake_flag = 1;
+  grid.quiet = 1;
+  grid.lake_mask[5] = 1;
+  grid.h[5] = 0.0;
+  grid.lake_elev = {0.0, 100.1};
+  grid.lake_volume = {0.0, 50.0};
+  grid.lake_in = {0.0, 0.0};
+  grid.lake_out = {0.0, 0.0};
+  return grid;
+}
+
+TEST(ExplicitRouting, ChannelLakeAndGridKeepTheirWaterTogether) {
+  for (const long dike : {0L, 4L}) {
+    SCOPED_TRACE(dike);
+    explicit_plane grid = channel_lake_grid();
+    // The west cell's dike closes only its south face; its east face onto the lake stays open.
+    grid.dike_flag = 1;
+    grid.dike[4] = dike;
+    ade_step_control control;
+    const double start = grid.volume() + grid.lake_water();
+    for (int call = 0; call < 5; ++call) grid.call(10.0, control);
+    EXPECT_NEAR(grid.volume() + grid.lake_water(), start, start * 1e-12);
+    EXPECT_GT(grid.h[4], 0.02);  // the lake stood higher and fed its shore
+    EXPECT_GT(grid.lake_out[1], 0.0);
+    EXPECT_EQ(grid.h[5], 0.0);
+  }
+
+  // A face between two cells of the lake carries nothing.
+  explicit_plane grid = channel_lake_grid();
+  grid.lake_mask[6] = 1;
+  grid.h[6] = 0.0;
+  ade_step_control control;
+  grid.call(10.0, control);
+  EXPECT_EQ(grid.qx[5], 0.0);
+}
+
+TEST(ExplicitRouting, OverlandLakeBooksWhatItsShoreGivesAndTakes) {
+  explicit_plane grid(3, 3, 0.01, 0.02);
+  grid.olake_flag = 1;
+  grid.olake_new[5] = 1;
+  grid.h[5] = 0.0;
+  grid.olakes.push_back(lk{});
+  grid.olakes[1].lake_wse = 99.5;  // below every shore cell: all of them drain into it
+  ade_step_control control;
+  const double start = grid.volume();
+  grid.call(10.0, control);
+  EXPECT_NEAR(grid.volume() + grid.lake_water(), start, start * 1e-12);
+  EXPECT_GT(grid.olakes[1].lake_dv, 0.0);
+  EXPECT_EQ(grid.h[5], 0.0);
+  for (int64_t i = 1; i <= grid.n; ++i) EXPECT_EQ(grid.dh[i], 0.0);
+}
+
+}  // namespace

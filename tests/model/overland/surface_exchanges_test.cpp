@@ -1,0 +1,286 @@
+// The boundary conditions, the dike low spots and the overland lake extent: worked examples on
+// cells of 10 m and steps of 10 s.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "boundary_conditions.h"
+#include "lake_extent.h"
+#include "low_spots.h"
+#include "overland_plane.h"
+#include "time_series.h"
+
+namespace {
+
+// A 2 x 2 grid: every cell has two open sides. Cell values come from the test.
+struct boundary_grid : overland_plane {
+  boundary_grid() : overland_plane(2, 2, 10.0, 0.0, 0.0, 0.05) {
+    temp.assign(5, 0.0);
+    type.assign(5, 0);
+    structures.assign(5, ov_hydr_element{});
+  }
+  void apply(int64_t clake = 0) {
+    DoOverlandBoundaryConditions(
+        0, n, h.data(), elev.data(), 10.0, W, rough.data(), right.data(), left.data(), above.data(),
+        below.data(), type.data(), temp.data(), &totals[0], &totals[1], &totals[2], &totals[3],
+        &totals[4], &totals[5], 0.0, nullptr, structures.data(), face_dir, face_head, nullptr, 0,
+        clake, lake_mask.data(), lake_elev.data(), lake_volume.data(), lake_in.data(),
+        lake_out.data(), rough_exp.data(), mann.data(), 0,
+        [](double head, const elv_struct*) { return 2.0 * head; });
+  }
+  std::vector<double> temp;
+  std::vector<long> type;
+  std::vector<ov_hydr_element> structures;
+  long face_dir[5] = {};
+  double face_head[5] = {};
+  // slope loss, head gain, head loss, discharge gain, discharge loss, unmet
+  double totals[6] = {};
+};
+
+TEST(OverlandBoundaries, EachTypeMovesAndBooksItsWater) {
+  struct boundary_case {
+    const char* name;
+    long type;
+    double value;
+    double depth;
+    double depth_after;
+    int total;  // the total that moves, -1 for none
+    double booked;
+    double unmet = 0.0;
+  };
+  // q = h^1.666667 sqrt(S) W / n over 10 s and 100 m2.
+  const double slope_drop = std::pow(0.05, 1.666667) * std::sqrt(0.01) * 10.0 / 0.05 * 0.1;
+  const boundary_case cases[] = {
+      {"slope outflow", 1, 0.01, 0.05, 0.05 - slope_drop, 0, slope_drop * 100.0},
+      {"slope outflow empties", 1, 0.01, 0.2, 0.0, 0, 20.0},
+      {"head below ground", 2, 99.0, 0.03, 0.0, 2, 3.0},
+      {"head above ground", 2, 100.05, 0.0, 0.05, 1, 5.0},
+      {"one cubic foot", 4, 1.0, 0.0, 0.00283168466, 3, 0.283168466},
+      {"withdrawal beyond the water", 5, -2.0, 0.01, 0.0, 4, 1.0, 19.0},
+  };
+  for (const boundary_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boundary_grid g;
+    g.type[1] = c.type;
+    g.temp[1] = c.value;
+    g.h[1] = c.depth;
+    g.apply();
+    EXPECT_NEAR(g.h[1], c.depth_after, 1e-12);
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_NEAR(g.totals[k], k == c.total ? c.booked : 0.0, 1e-9) << k;
+    }
+    EXPECT_NEAR(g.totals[5], c.unmet, 1e-9);
+  }
+  EXPECT_NEAR(slope_drop, 0.01357207, 1e-8);
+}
+
+TEST(OverlandBoundaries, SlopeOutflowOfAChannelLakeTakesAtMostTheLake) {
+  boundary_grid g;
+  g.type[1] = 1;
+  g.temp[1] = 0.01;
+  g.lake_mask[1] = 1;
+  g.lake_elev = {0.0, 101.0};
+  g.lake_volume = {0.0, 0.5};
+  g.lake_in = {0.0, 0.0};
+  g.lake_out = {0.0, 0.0};
+  g.apply(1);
+  EXPECT_NEAR(g.totals[0], 0.5, 1e-12);
+  EXPECT_EQ(g.lake_volume[1], 0.0);
+  EXPECT_NEAR(g.lake_out[1], 0.5, 1e-12);
+}
+
+TEST(OverlandBoundaries, StructureReceivesFromTheHigherAndGivesToTheLowerNeighbour) {
+  boundary_grid g;
+  // Cell 1 between a higher receiver on its right and a lower one below it.
+  g.type = {0, 6, 99, 99, 0};
+  g.h = {0.0, 0.10, 0.30, 0.0, 0.0};
+  g.apply();
+  const double in = std::min(2.0 * 0.2 * 10.0 / 100.0, 0.2);
+  // Both heads are taken before any water moves.
+  const double out = std::min(2.0 * 0.10 * 10.0 / 100.0, 0.10);
+  EXPECT_NEAR(g.h[2], 0.30 - in, 1e-12);
+  EXPECT_NEAR(g.h[3], out, 1e-12);
+  EXPECT_NEAR(g.h[1] + g.h[2] + g.h[3], 0.40, 1e-12);
+
+  // One-way outflow: into both receivers from the depth left by the first, nothing when dry.
+  for (const double depth : {0.10, 1e-17}) {
+    SCOPED_TRACE(depth);
+    boundary_grid one_way;
+    one_way.type = {0, 7, 99, 99, 0};
+    one_way.h = {0.0, depth, 0.0, 0.0, 0.0};
+    one_way.apply();
+    const double first = depth > 1e-16 ? 2.0 * depth * 0.1 : 0.0;
+    const double second = depth > 1e-16 ? 2.0 * (depth - first) * 0.1 : 0.0;
+    EXPECT_NEAR(one_way.h[2], first, 1e-15);
+    EXPECT_NEAR(one_way.h[3], second, 1e-15);
+    EXPECT_NEAR(one_way.h[1] + one_way.h[2] + one_way.h[3], depth, 1e-15);
+  }
+}
+
+TEST(OverlandBoundaries, UnknownSeriesIsRaisedAfterTheLoop) {
+  timeseries store;
+  const double val[] = {0.0, 5.0, 7.0, 0.0};
+  const long type[] = {0, 2, 3, 1};
+  double temp[] = {9.0, 9.0, 9.0, 9.0};
+  try {
+    SetOverlandBoundaryValues(3, val, type, temp, 2450000.0, &store);
+    FAIL() << "no error";
+  } catch (const err_struct& e) {
+    EXPECT_NE(e.message.str().find("The specified time series index is 7"), std::string::npos)
+        << e.message.str();
+  }
+  // The cells after the failing one still got their values.
+  EXPECT_EQ(temp[1], 5.0);
+  EXPECT_EQ(temp[3], 0.0);
+}
+
+// Two cells side by side, a dike between them with one low spot of full crest length.
+struct low_spot_pair : overland_plane {
+  explicit low_spot_pair(double crest) : overland_plane(1, 2, 10.0, 0.0, 0.0, 0.05) {
+    spots[1] = ls{1, 1, 2, 1.0, crest, 0.0};
+    flagged.assign(3, 0);
+    new_lakes.assign(3, 0);
+  }
+  void run() {
+    lowspot_q(10.0, W, mask.data(), elev.data(), h.data(), 1, spots, 0, new_lakes.data(), nullptr,
+              boundary_flag, boundary.data(), &into_boundary, &from_boundary, flagged.data(), 0,
+              lake_mask.data(), nullptr, nullptr, nullptr, nullptr);
+  }
+  ls spots[2];
+  std::vector<long> flagged, new_lakes;
+  int64_t boundary_flag = 0;
+  double into_boundary = 0.0, from_boundary = 0.0;
+};
+
+TEST(LowSpots, WeirLawWithItsSubmergence) {
+  struct spot_case {
+    double up, down, flow;
+  };
+  // Crest at 100.2: Hu 0.1 over it; the lower side below the crest, then at Hd/Hu 0.9.
+  for (const spot_case& c :
+       {spot_case{100.3, 100.0, 0.468017}, spot_case{100.3, 100.29, 0.410134}}) {
+    SCOPED_TRACE(c.down);
+    low_spot_pair pair(100.2);
+    pair.h = {0.0, c.up - 100.0, c.down - 100.0};
+    const double before = pair.volume();
+    pair.run();
+    EXPECT_NEAR(pair.spots[1].last_flow, c.flow, 5e-7);
+    EXPECT_NEAR(pair.volume(), before, 1e-12);
+    // The upstream cell is never drawn below the crest.
+    EXPECT_GE(pair.h[1] + 100.0, 100.2 - 1e-12);
+    EXPECT_EQ(pair.flagged[1] + pair.flagged[2], 2);
+  }
+
+  low_spot_pair level(100.2);
+  level.h = {0.0, 0.3, 0.2995};
+  level.spots[1].last_flow = 7.0;
+  level.run();
+  EXPECT_EQ(level.spots[1].last_flow, 7.0);
+  EXPECT_EQ(level.h[1], 0.3);
+  EXPECT_EQ(level.flagged[1], 0);
+
+  // A fixed-level receiver keeps its depth; the volume leaves the grid through it.
+  low_spot_pair edge(100.2);
+  edge.h = {0.0, 0.3, 0.0};
+  edge.boundary_flag = 1;
+  edge.boundary[2] = 2;
+  edge.run();
+  EXPECT_EQ(edge.h[2], 0.0);
+  EXPECT_NEAR(edge.into_boundary, (0.3 - edge.h[1]) * 100.0, 1e-12);
+}
+
+// A row of cells: a lake in cell 1 and dry land beside it.
+struct lake_row : overland_plane {
+  explicit lake_row(int64_t cols) : overland_plane(1, cols, 10.0, 0.0, 0.0, 0.05) {
+    map.assign(static_cast<size_t>(n + 1), 0);
+    map[1] = 1;
+    extent = map;
+    lakes[1].lake_wse = lakes[1].init_wse = 99.05;
+    lakes[1].num_cells = 1;
+    lakes[1].volume = 5.0;
+    for (int64_t i = 1; i <= n; ++i) elev[i] = 99.0 + 0.1 * static_cast<double>(i - 1);
+  }
+  void run() {
+    olake_extent(mask.data(), W, elev.data(), h.data(), above.data(), below.data(), left.data(),
+                 right.data(), 1, map.data(), extent.data(), lakes, 0, nullptr, &in, &out, n, 1, n,
+                 &err);
+  }
+  std::vector<long> map, extent;
+  lk lakes[2];
+  double in = 0.0, out = 0.0;
+  err_struct err;
+};
+
+TEST(OverlandLakeExtent, OneCandidateJoinsWithItsWater) {
+  lake_row row(3);
+  row.h[2] = 0.01;
+  row.lakes[1].lake_dv = 20.0;
+  row.run();
+  EXPECT_NEAR(row.lakes[1].lake_wse, 99.18, 1e-12);
+  EXPECT_NEAR(row.lakes[1].volume, 26.0, 1e-12);
+  EXPECT_NEAR(row.in, 21.0, 1e-12);
+  EXPECT_EQ(row.h[2], 0.0);
+  EXPECT_EQ(row.extent[2], 1);
+  EXPECT_EQ(row.lakes[1].num_cells, 2);
+}
+
+TEST(OverlandLakeExtent, SmallGridGrowsAndFallsBackWithoutStopping) {
+  // Nine cells give the old work lists no room at all.
+  overland_plane bowl(3, 3, 10.0, 0.0, 0.0, 0.05);
+  std::vector<long> map(10, 0), extent;
+  for (int64_t i = 1; i <= 9; ++i)
+    bowl.elev[i] = i == 5 ? 99.0 : 99.1 + 0.01 * static_cast<double>(i);
+  map[5] = 1;
+  extent = map;
+  lk lakes[2];
+  lakes[1].lake_wse = lakes[1].init_wse = 99.05;
+  lakes[1].num_cells = 1;
+  lakes[1].volume = 5.0;
+  lakes[1].lake_dv = 40.0;
+  double in = 0.0, out = 0.0;
+  err_struct err;
+  auto run = [&] {
+    olake_extent(bowl.mask.data(), 10.0, bowl.elev.data(), bowl.h.data(), bowl.above.data(),
+                 bowl.below.data(), bowl.left.data(), bowl.right.data(), 1, map.data(),
+                 extent.data(), lakes, 0, nullptr, &in, &out, 9, 3, 3, &err);
+  };
+  ASSERT_NO_THROW(run()) << err.message.str();
+  EXPECT_GT(lakes[1].num_cells, 1);
+  EXPECT_NEAR(lakes[1].volume, 45.0, 1e-12);
+  // Giving most of it back drains the added cells, highest first, and the level falls.
+  lakes[1].lake_dv = -35.0;
+  ASSERT_NO_THROW(run()) << err.message.str();
+  EXPECT_NEAR(lakes[1].volume, 10.0, 1e-12);
+  EXPECT_NEAR(out, 35.0, 1e-12);
+  EXPECT_LT(lakes[1].lake_wse, 99.2);
+
+  // A lake above its first level with no added cells simply falls (mended: no stop).
+  lake_row row(2);
+  row.lakes[1].lake_wse = 99.2;
+  row.lakes[1].volume = 20.0;
+  row.lakes[1].lake_dv = -5.0;
+  ASSERT_NO_THROW(row.run()) << row.err.message.str();
+  EXPECT_NEAR(row.lakes[1].lake_wse, 99.15, 1e-12);
+  EXPECT_NEAR(row.lakes[1].volume, 15.0, 1e-12);
+}
+
+TEST(OverlandLakeExtent, SortKeepsValuesWithTheirKeys) {
+  std::vector<double> keys(101);
+  std::vector<long> values(101);
+  for (long k = 1; k <= 100; ++k) {
+    keys[static_cast<size_t>(k)] = std::fmod(37.0 * static_cast<double>(k), 101.0);
+    values[static_cast<size_t>(k)] = k;
+  }
+  err_struct err;
+  sort2(100, keys.data(), values.data(), &err);
+  for (size_t k = 1; k <= 100; ++k) {
+    if (k > 1) {
+      EXPECT_LE(keys[k - 1], keys[k]);
+    }
+    EXPECT_EQ(keys[k], std::fmod(37.0 * static_cast<double>(values[k]), 101.0));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Shares of the basin-wide base flow among the grid-stream pairs.
+
+#include "lumped_links.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "allocators.h"
+#include "err_struct.h"
+#include "model_state.h"
+#include "replace_io.h"
+
+namespace {
+
+// One link over a 1 x 2 grid: cell 1 holds two pairs (half of nodes 1 and 2), cell 2 one.
+class LumpedLinksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s.cell_count = 2;
+    s.grid_rows = 1;
+    s.grid_cols = 2;
+    s.grid_size = 10.0;
+    s.links = 1;
+    s.n_stream_cells = 2;
+    s.max_nodes_in_cell = 2;
+    s.new_streams = 1;
+    s.super_quiet = 1;
+    l2_alloc(2, 3, &s.mask, "mask");
+    s.mask[1][1] = 1;
+    s.mask[1][2] = 2;
+    l_alloc(&s.gst_ncellsingrid, 2, "n");
+    l2_alloc(2, 2, &s.gst_link, "link");
+    l2_alloc(2, 2, &s.gst_gnum, "gnum");
+    d2_alloc(2, 2, &s.gst_pct, "pct");
+    d2_alloc(2, 2, &s.gst_sac_weight, "w");
+    s.gst_ncellsingrid[1] = 2;
+    s.gst_ncellsingrid[2] = 1;
+    const double pct[3][3] = {{}, {0, 0.5, 0.5}, {0, 1.0, 0}};
+    for (long g = 1; g <= 2; ++g) {
+      for (long p = 1; p <= s.gst_ncellsingrid[g]; ++p) {
+        s.gst_link[g][p] = 1;
+        s.gst_gnum[g][p] = g;
+        s.gst_pct[g][p] = pct[g][p];
+      }
+    }
+    d_alloc(&s.chan_dx, 1, "dx");
+    s.chan_dx[1] = 10.0;
+    l_alloc(&s.ndep, 1, "ndep");
+    l_alloc(&s.dslink, 1, "dslink");
+    l_alloc(&s.nx1, 1, "nx1");
+    l2_alloc(1, 1, &s.uslinks, "uslinks");
+    l_alloc(&s.con_link, 2, "con_link");
+    d_alloc(&s.upslope_area, 2, "upslope_area");
+  }
+
+  replace_io rio;
+  main_var_struct s{&rio};
+  err_struct err;
+};
+
+TEST_F(LumpedLinksTest, SacramentoWeightsFollowChannelLengthAndTheIndexOfEachCellOnce) {
+  s.sacramento = 1;
+  s.topo_index = 1;
+  d_alloc(&s.topo_dex, 2, "topo_dex");
+  s.topo_dex[1] = 2.0;
+  s.topo_dex[2] = 3.0;
+  setup_sacramento_links(s, err);
+  // Cell 1 enters the index sum once although it holds two pairs.
+  EXPECT_DOUBLE_EQ(s.sac_topo_weight[1], 0.4);
+  EXPECT_NEAR(s.gst_sac_weight[1][1], 0.2, 1e-12);
+  EXPECT_NEAR(s.gst_sac_weight[1][2], 0.2, 1e-12);
+  EXPECT_NEAR(s.gst_sac_weight[2][1], 0.6, 1e-12);
+  EXPECT_NEAR(s.gst_sac_weight[1][1] + s.gst_sac_weight[1][2] + s.gst_sac_weight[2][1], 1.0,
+              1e-9);
+}
+
+TEST_F(LumpedLinksTest, SacramentoWithoutAnIndexStopsOnItsFirstWeight) {
+  s.sacramento = 1;
+  EXPECT_THROW(setup_sacramento_links(s, err), int);
+  EXPECT_EQ(err.message.str(), "Error: grid stream sacramento weights <=0.0\n");
+}
+
+TEST_F(LumpedLinksTest, ConceptualWeightsShareTheStripOverTheNodeSpacings) {
+  s.conceptual_gw = 1;
+  s.nx1[1] = 3;
+  s.con_link[1] = s.con_link[2] = 1;
+  s.upslope_area[1] = 100.0;
+  s.upslope_area[2] = 300.0;
+  setup_conceptual_gw_links(s, err);
+  // Strip 300 over 2 spacings, relative to the largest area 300: half a share per unit pct.
+  EXPECT_DOUBLE_EQ(s.gst_cgw_weight[1][1], 0.25);
+  EXPECT_DOUBLE_EQ(s.gst_cgw_weight[2][1], 0.5);
+}
+
+TEST_F(LumpedLinksTest, ConceptualOneNodeLinkGetsNoShareAndNoAreaIsRefused) {
+  s.conceptual_gw = 1;
+  s.nx1[1] = 1;
+  s.con_link[1] = 1;
+  s.upslope_area[1] = 100.0;
+  testing::internal::CaptureStdout();
+  setup_conceptual_gw_links(s, err);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "1  link  1 area   100.00 \nSummation of the cgw weights is not equal to 1.0.\n");
+  EXPECT_EQ(s.gst_cgw_weight[1][1], 0.0);
+
+  s.con_link[1] = 0;
+  EXPECT_THROW(setup_conceptual_gw_links(s, err), int);
+  EXPECT_EQ(err.message.str(),
+            "Error: no channel cell has an upslope area for the conceptual groundwater "
+            "weights.\n");
+}
+
+}  // namespace

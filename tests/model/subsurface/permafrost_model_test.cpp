@@ -1,0 +1,194 @@
+// The permafrost heat model and its couplings to the water methods.
+
+#include "permafrost_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "allocators.h"
+#include "soil_layers.h"
+
+namespace {
+
+// One soil class of one layer (Tf 0 C) with nodes at the given depths, and `cells` cells of
+// that class; the tables are released with the record.
+struct column {
+  permalayered soil;
+  long cells;
+  long nodes;
+  std::vector<long> mask, soil_class;
+  double** T = nullptr;
+  double** theta = nullptr;
+  std::vector<double> snow, density, upper, work;
+
+  column(const std::vector<double>& depths, long n_cells = 1)
+      : cells(n_cells), nodes(static_cast<long>(depths.size())), mask(n_cells + 1, 1),
+        soil_class(n_cells + 1, 1), snow(n_cells + 1, 0.0), density(n_cells + 1, 0.0),
+        upper(n_cells + 1, 0.0), work(depths.size() + 1, 0.0) {
+    for (double*** t : {&soil.Thick, &soil.Tfr, &soil.Wvol, &soil.Wunf, &soil.Tfr2, &soil.Bclv,
+                        &soil.Cclv, &soil.Cond_th, &soil.Cond_fr, &soil.Cvol}) {
+      d2_alloc(1, 1, t, "layer");
+    }
+    d2_alloc(1, nodes, &soil.Depth, "Depth");
+    l_alloc(&soil.Dn_nums, 1, "Dn_nums");
+    l_alloc(&soil.Layer_nums, 1, "Layer_nums");
+    d_alloc(&soil.P1, nodes + 1, "P1");
+    d_alloc(&soil.Q1, nodes + 1, "Q1");
+    soil.soil_count = 1;
+    soil.depth_count = nodes;
+    soil.Dn_nums[1] = nodes;
+    soil.Layer_nums[1] = 1;
+    for (long k = 1; k <= nodes; ++k) soil.Depth[1][k] = depths[static_cast<size_t>(k - 1)];
+    soil.Thick[1][1] = depths.back() + 1.0;
+    soil.Wvol[1][1] = 0.3;
+    soil.Tfr2[1][1] = 0.05;
+    soil.Bclv[1][1] = -0.5;
+    soil.Cclv[1][1] = 1.0;
+    soil.Cond_th[1][1] = 1.5;
+    soil.Cond_fr[1][1] = 2.0;
+    soil.Cvol[1][1] = 2e6;
+    d2_alloc(n_cells, nodes, &T, "perma_tem");
+    d2_alloc(n_cells, nodes, &theta, "THETA_GIPL");
+  }
+  ~column() {
+    d2_free(&T);
+    d2_free(&theta);
+  }
+  column(const column&) = delete;
+  column& operator=(const column&) = delete;
+
+  void step(long dt, double air, double run_snow = 0.0) {
+    GIPL(dt, cells, mask.data(), T, soil_class.data(), run_snow, 200.0, snow.data(),
+         work.data(), density.data(), upper.data(), air, theta, soil, 0, 1.0, 0, nullptr, 0,
+         nullptr);
+  }
+};
+
+TEST(PermafrostModelTest, NoElapsedTimeLeavesTheTemperatures) {
+  column col({0.0, 1.0, 2.0});
+  for (long k = 1; k <= 3; ++k) col.T[1][k] = -3.0;
+  col.step(0, 10.0);
+  for (long k = 1; k <= 3; ++k) EXPECT_EQ(col.T[1][k], -3.0);
+}
+
+TEST(PermafrostModelTest, GeothermalProfileUnderAFixedTopIsSteady) {
+  column col({0.0, 1.0, 2.0, 3.0});
+  for (long k = 1; k <= 4; ++k) col.T[1][k] = 5.0 + 0.015 * col.soil.Depth[1][k];
+  col.step(86400, 5.0);
+  for (long k = 1; k <= 4; ++k) {
+    EXPECT_NEAR(col.T[1][k], 5.0 + 0.015 * col.soil.Depth[1][k], 1e-9) << k;
+  }
+}
+
+TEST(PermafrostModelTest, SurfaceFollowsTheAirWithoutSnowOrWhenThawed) {
+  column col({0.0, 0.5, 1.0, 2.0}, 2);
+  for (long k = 1; k <= 4; ++k) col.T[1][k] = col.T[2][k] = -2.0;
+  col.T[2][1] = 0.5;  // cell 2's top node is thawed
+  col.step(3600, -10.0);
+  EXPECT_DOUBLE_EQ(col.T[1][1], -10.0);
+  EXPECT_DOUBLE_EQ(col.upper[1], -10.0);
+  // Snow given for the run: the frozen top couples through the snow, the thawed one ignores it.
+  column snowy({0.0, 0.5, 1.0, 2.0}, 2);
+  for (long k = 1; k <= 4; ++k) snowy.T[1][k] = snowy.T[2][k] = -2.0;
+  snowy.T[2][1] = 0.5;
+  snowy.step(3600, -10.0, 0.5);
+  EXPECT_GT(snowy.T[1][1], -10.0);
+  EXPECT_DOUBLE_EQ(snowy.T[2][1], -10.0);
+  EXPECT_DOUBLE_EQ(snowy.snow[1], 0.5);
+}
+
+TEST(PermafrostModelTest, PhaseChangeBandStartsAtExactlyTfMinusTheHalfWidth) {
+  column col({0.0, 1.0});
+  permalayered& s = col.soil;
+  const double W = 0.3, cs = 2e6;
+  const double edge = heatCapacity(s, 1, 0.5, -0.08, 0.0, 0);
+  const double u = unfrWater(-0.08, 0.05, -0.5, 1.0);
+  EXPECT_DOUBLE_EQ(edge, (W - u) * 1.671e8 / 0.08 +
+                             0.5 * ((1e6 * u + cs + 500.0 * (W - u)) + (cs + 1e6 * W)));
+  EXPECT_DOUBLE_EQ(s.Wunf[1][1], u);
+  const double colder = heatCapacity(s, 1, 0.5, -0.09, 0.0, 0);
+  EXPECT_LT(colder, edge / 10.0);
+  EXPECT_DOUBLE_EQ(heatCapacity(s, 1, 0.5, 1.0, 0.0, 0), cs + 1e6 * W);
+  EXPECT_DOUBLE_EQ(soilThermalConductivity(s, 1, 0.5, 0.0, 0.0, 0), 1.75);
+  EXPECT_DOUBLE_EQ(soilThermalConductivity(s, 1, 0.5, 0.1, 0.0, 0), 1.5);
+  EXPECT_EQ(numLayers(50.0, 1, s), 1);
+  EXPECT_DOUBLE_EQ(snowProperties(1, std::vector<double>{0, 100}.data(),
+                                  std::vector<double>{0, 0.5}.data()),
+                   0.5 / (0.018 + 0.087) + 1.0 / 15.14);
+}
+
+TEST(PermafrostModelTest, HardFreezingStepEndsAndMaskedCellsKeepTheirTemperatures) {
+  // A start inside the phase-change band under a warm air keeps the sweeps from converging
+  // quickly; the step still ends finite, and the cell outside the mask is untouched.
+  column col({0.0, 0.1, 0.2, 0.3}, 2);
+  for (long k = 1; k <= 4; ++k) col.T[1][k] = col.T[2][k] = -0.05;
+  col.mask[2] = 0;
+  col.step(864000, 20.0);
+  for (long k = 1; k <= 4; ++k) EXPECT_EQ(col.T[2][k], -0.05);
+  for (long k = 1; k <= 4; ++k) EXPECT_TRUE(std::isfinite(col.T[1][k]));
+  EXPECT_EQ(col.upper[2], 0.0);
+}
+
+TEST(PermafrostCouplingTest, IceImpedanceAndRichardsConductivities) {
+  EXPECT_DOUBLE_EQ(ice_impedance_factor(0.0), 1.0);
+  EXPECT_DOUBLE_EQ(ice_impedance_factor(-1.0), std::pow(1.0 / (1.0 + 0.49 * 1.22 * 1.22), 0.6667));
+  column col({0.0, 0.5, 1.0});
+  col.T[1][1] = 2.0;
+  col.T[1][2] = -1.0;
+  long** from = nullptr;
+  long** to = nullptr;
+  double** K = nullptr;
+  double** K0 = nullptr;
+  double** f = nullptr;
+  l2_alloc(1, 3, &from, "from");
+  l2_alloc(1, 3, &to, "to");
+  d2_alloc(1, 3, &K, "K");
+  d2_alloc(1, 3, &K0, "K0");
+  d2_alloc(1, 3, &f, "f");
+  const double dz[] = {0, 50, 50};  // cm
+  GIPL_node_linkage_to_richards(1, col.mask.data(), col.soil_class.data(), 2, dz, to, from,
+                                col.soil);
+  EXPECT_EQ(to[1][1], 1);
+  EXPECT_EQ(to[1][2], 2);
+  EXPECT_EQ(to[1][3], 2);
+  EXPECT_EQ(from[1][1], 2);  // Richards node 1 reaches 0.5 m: permafrost node 2
+  EXPECT_EQ(from[1][2], 3);
+  K[1][1] = K[1][2] = 0.5;
+  GIPLthermal_hydroconductivity_linkage(1, f, col.T, K, K0, 0, 2, col.mask.data(),
+                                        col.soil_class.data(), from, col.soil);
+  const double factor = ice_impedance_factor(-1.0);
+  EXPECT_DOUBLE_EQ(f[1][1], factor);
+  EXPECT_NEAR(K[1][1], std::exp(factor * std::log(0.5) + (1 - factor) * std::log(0.01)), 1e-15);
+  EXPECT_EQ(K0[1][1], 0.5);
+  EXPECT_EQ(K[1][2], 0.5);  // node 3 at 0 C is not frozen
+  l2_free(&from);
+  l2_free(&to);
+  d2_free(&K);
+  d2_free(&K0);
+  d2_free(&f);
+}
+
+TEST(PermafrostCouplingTest, HorizonsAndThawedThickness) {
+  column col({0.1, 0.2, 0.3, 0.4, 0.5});
+  long** code = nullptr;
+  long** rep = nullptr;
+  l2_alloc(1, 5, &code, "code");
+  l2_alloc(1, 5, &rep, "rep");
+  // Every node lies above the 100 cm bottom of horizon 1.
+  link_nodes_to_horizons(1, 1, col.soil, 100.0, 50.0, 0.0, code, rep);
+  for (long h = 1; h <= 3; ++h) EXPECT_EQ(rep[1][h], 2) << h;
+  for (long k = 1; k <= 5; ++k) EXPECT_EQ(code[1][k], 1) << k;
+  l2_free(&code);
+  l2_free(&rep);
+
+  for (long k = 1; k <= 5; ++k) col.T[1][k] = -1.0;
+  std::vector<double> thick(2, 9.0), ground(2, 100.0), table(2, 100.0), bottom(2, 99.0);
+  Soil_thermal_GWTransmissivity_linkage(thick.data(), col.T, ground.data(), table.data(),
+                                        bottom.data(), 1, col.mask.data(),
+                                        col.soil_class.data(), col.soil);
+  EXPECT_EQ(thick[1], 0.0);
+}
+
+}  // namespace

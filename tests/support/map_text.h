@@ -1,0 +1,24 @@
+#pragma once
+
+// Reading back what a run wrote: the lines of a text, the values of a grid map.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The numbers of a map after its six header lines, row by row.
+inline std::vector<double> map_values(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  for (int i = 0; i < 6; ++i) std::getline(in, line);
+  std::vector<double> values;
+  for (double v; in >> v;) values.push_back(v);
+  return values;
+}
