@@ -137,9 +137,8 @@ void test_runoff_complete(main_var_struct& s) {
 }
 
 void suspend_long_term(main_var_struct& s, err_struct& err) {
-  // The sewer network is not built, so no sewer overflows onto the surface.
   if (s.long_term == 0 || s.surface_saturated != 0 || s.options.ov_pump != 0 ||
-      s.overbank_flow != 0 ||
+      s.overbank_flow != 0 || s.sewer_to_surface != 0 ||
       (s.ov_BMP != 0 && s.bmp_outflow_active != 0) || s.ov_flowing != 0) {
     return;
   }
