@@ -8,25 +8,18 @@
 #include <cstring>
 #include <vector>
 
+#include "aquifer_grid.h"
 #include "err_struct.h"
 #include "groundwater_solver.h"
 
 namespace {
 
-struct bench_aquifer {
-  bench_aquifer(long rows_, long cols_) : rows(rows_), cols(cols_), n(rows_ * cols_) {
-    const auto cells = static_cast<std::size_t>(n) + 1;
-    for (std::vector<double>* v : {&head, &bottom, &surface, &dx, &dy, &kx, &ky, &tx, &ty, &stor,
-                                   &well, &static_well, &leak, &recharge, &sink, &bound}) {
-      v->assign(cells, 0.0);
-    }
-    code.assign(cells, 1);
-    table.assign(static_cast<std::size_t>((rows + 2) * (cols + 2)), 0);
-    for (long r = 0; r < rows + 2; ++r) index.push_back(&table[static_cast<std::size_t>(r * (cols + 2))]);
-    long i = 0;
+// The grid drains into its last column, where the heads are held.
+struct bench_aquifer : aquifer_grid {
+  bench_aquifer(long rows_, long cols_) : aquifer_grid(rows_, cols_) {
     for (long r = 1; r <= rows; ++r) {
       for (long c = 1; c <= cols; ++c) {
-        index[r][c] = ++i;
+        const long i = cell(r, c);
         head[i] = 40.0 - 0.001 * 10.0 * static_cast<double>(c - 1);
         surface[i] = 100.0;
         dx[i] = dy[i] = 10.0;
@@ -36,38 +29,6 @@ struct bench_aquifer {
       }
     }
   }
-
-  gw_cells view() {
-    gw_cells g;
-    g.n = n;
-    g.head = head.data();
-    g.bottom = bottom.data();
-    g.surface = surface.data();
-    g.dx = dx.data();
-    g.dy = dy.data();
-    g.kx = kx.data();
-    g.ky = ky.data();
-    g.tx = tx.data();
-    g.ty = ty.data();
-    g.stor = stor.data();
-    g.code = code.data();
-    g.well_flux = well.data();
-    g.static_well = static_well.data();
-    g.leakage = leak.data();
-    g.recharge_cm = recharge.data();
-    g.sink = sink.data();
-    g.bound_out = bound.data();
-    g.index = index.data();
-    g.rows = rows;
-    g.cols = cols;
-    return g;
-  }
-
-  long rows, cols, n;
-  std::vector<double> head, bottom, surface, dx, dy, kx, ky, tx, ty, stor, well, static_well,
-      leak, recharge, sink, bound;
-  std::vector<long> code, table;
-  std::vector<long*> index;
 };
 
 // Runs the steps on `threads` threads; returns the cell-updates per second and the final heads.

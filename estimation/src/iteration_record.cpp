@@ -140,6 +140,25 @@ double outputs_objective(const KaldArray<double>& outputs, int mode) {
   return phi;
 }
 
+void write_group_contributions(const DriverState& state, DriverLines& lines) {
+  const KaldData& d = kalddata;
+  // Predictive analysis leaves out the prediction's group, and with it a single other group.
+  const std::int32_t prediction_group = state.prediction_active != 0 ? prediction_group_index() : 0;
+  const bool groups = prediction_group == 0 || d.nobsgp > 2 || d.nprior > 0;
+  for (std::int32_t g = 1; g <= d.nobsgp && groups; ++g) {
+    if (g == prediction_group) continue;
+    lines.both("('    Contribution to phi from observation group ',A,T62,': ',1PG12.5)",
+               {quoted(d.obgnme(g).view()), outputs_objective(state.modval, -g)});
+  }
+  if (d.nprior > 0) {
+    const double ungrouped = outputs_objective(state.modval, -999);
+    if (ungrouped > -1.0e299) {
+      lines.both("('    Contribution to phi from ungrouped prior information',T62,': ',1PG12.5)",
+                 {ungrouped});
+    }
+  }
+}
+
 std::int32_t write_iteration_header(DriverState& state) {
   const KaldData& d = kalddata;
   DriverLines lines;
@@ -167,22 +186,7 @@ std::int32_t write_iteration_header(DriverState& state) {
     if (std::int32_t f = write_regularisation_header(state); f != 0) return f;
     lines.both("('    Starting phi for this iteration',T62,': ',1PG12.5)", {state.current_phi});
     write_starting_noise_line(state, lines);
-    // Predictive analysis leaves out the prediction's group, and with it a single other group.
-    const std::int32_t prediction_group =
-        state.prediction_active != 0 ? prediction_group_index() : 0;
-    const bool groups = prediction_group == 0 || d.nobsgp > 2 || d.nprior > 0;
-    for (std::int32_t g = 1; g <= d.nobsgp && groups; ++g) {
-      if (g == prediction_group) continue;
-      lines.both("('    Contribution to phi from observation group ',A,T62,': ',1PG12.5)",
-                 {quoted(d.obgnme(g).view()), outputs_objective(state.modval, -g)});
-    }
-    if (d.nprior > 0) {
-      const double ungrouped = outputs_objective(state.modval, -999);
-      if (ungrouped > -1.0e299) {
-        lines.both("('    Contribution to phi from ungrouped prior information',T62,': ',1PG12.5)",
-                   {ungrouped});
-      }
-    }
+    write_group_contributions(state, lines);
   }
   write_extreme_prediction_lines(state, lines);
   if (lines.finish() != 0) return 2;

@@ -14,6 +14,10 @@ namespace kald {
 
 // The header at the top of an iteration (after `iteration_number` was raised), ending with the
 // record flushed and the objective-history line: 0, or 2 with the message.
+// The contribution of each observation group to phi (the prediction's group left out in
+// predictive analysis) and that of the ungrouped prior information, to screen and record.
+void write_group_contributions(const DriverState& state, DriverLines& lines);
+
 std::int32_t write_iteration_header(DriverState& state);
 
 // The sensitivity file's heading of the iteration; `glued` adds the note on glued parameters.

@@ -516,17 +516,7 @@ std::int32_t apply_new_weight_factor(DriverState& state) {
     DriverLines lines;
     lines.both("('    New starting objective function for this itn. (ie. phi)',T62,': ',1PG12.5)",
                {state.current_phi});
-    for (std::int32_t g = 1; g <= d.nobsgp; ++g) {
-      lines.both("('    Contribution to phi from observation group ',A,T62,': ',1PG12.5)",
-                 {quoted(d.obgnme(g).view()), outputs_objective(state.modval, -g)});
-    }
-    if (d.nprior > 0) {
-      const double ungrouped = outputs_objective(state.modval, -999);
-      if (ungrouped > -1.0e299) {
-        lines.both("('    Contribution to phi from ungrouped prior information',T62,': ',1PG12.5)",
-                   {ungrouped});
-      }
-    }
+    write_group_contributions(state, lines);
     if (lines.finish() != 0) return 2;
   }
   const PhiParts parts = split_phi(state, state.modval);

@@ -12,19 +12,13 @@
 
 #include "program_folder_test.h"
 #include "program_runner.h"
+#include "valley_project.h"
 
 namespace {
 
 using program_runner::program_result;
 
-const std::string kHeader =
-    "north: 1060\nsouth: 1000\neast: 530\nwest: 500\nrows: 6\ncols: 3\n";
-const std::string kValley =
-    "VESKAPROJECT\nWATERSHED_MASK \"mask.asc\"\nELEVATION \"elev.asc\"\nSUMMARY \"valley.sum\"\n"
-    "OUTLET_HYDRO \"valley.hyd\"\nGRIDSIZE 10\nROWS 6\nCOLS 3\nTIMESTEP 10\nTOT_TIME 120\n"
-    "HYD_FREQ 1\nMAP_FREQ 120\nOUTROW 6\nOUTCOL 2\nOUTSLOPE 0.01\nMANNING_N 0.05\n"
-    "PRECIP_UNIF\nRAIN_INTENSITY 36\nRAIN_DURATION 120\nSTART_DATE 2005 6 1\nSTART_TIME 0 0\n"
-    "CHAN_EXPLIC\nCHANNEL_INPUT \"chan.chn\"\nSTREAM_CELL \"chan.gst\"\n";
+const std::string& kValley = valley_project::kProject;
 const std::string kPremature =
     "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
 
@@ -54,22 +48,7 @@ std::string grid_stream_file(int last_node = 6) {
 
 class ChannelProgramTest : public program_folder_test {
  protected:
-  void SetUp() override {
-    std::string mask = kHeader;
-    std::string elev = kHeader;
-    for (int r = 1; r <= 6; ++r) {
-      for (int c = 1; c <= 3; ++c) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1f", 100.0 - 0.1 * (r - 1) + 0.2 * std::abs(c - 2));
-        mask += std::string("1") + (c == 3 ? "\n" : " ");
-        elev += std::string(text) + (c == 3 ? "\n" : " ");
-      }
-    }
-    write("mask.asc", mask);
-    write("elev.asc", elev);
-    write("chan.chn", channel_file());
-    write("chan.gst", grid_stream_file());
-  }
+  void SetUp() override { valley_project::write_inputs(dir_); }
   program_result run(const std::string& cards = "", const std::string& threads = "1") {
     write("valley.prj", kValley + cards);
     return run_in_folder(VESKA_BIN, "valley.prj", "OMP_NUM_THREADS=" + threads);

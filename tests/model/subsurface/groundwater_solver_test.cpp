@@ -9,29 +9,17 @@
 #include <vector>
 
 #include "allocators.h"
+#include "aquifer_grid.h"
 #include "err_struct.h"
 #include "soil_layers.h"
 #include "well_container.h"
 
 namespace {
 
-// A rectangular all-active aquifer of 100 m cells, closed at its edges, owning every array.
-struct aquifer {
+// A rectangular all-active aquifer of 100 m cells, closed at its edges.
+struct aquifer : aquifer_grid {
   aquifer(int64_t rows_, int64_t cols_, double head0 = 20.0, double s = 0.3, double k = 1e-4)
-      : rows(rows_), cols(cols_), n(rows_ * cols_) {
-    const auto cells = static_cast<std::size_t>(n) + 1;
-    for (std::vector<double>* v :
-         {&head, &bottom, &surface, &dx, &dy, &kx, &ky, &tx, &ty, &stor, &well, &static_well,
-          &leak, &recharge, &sink, &bound}) {
-      v->assign(cells, 0.0);
-    }
-    code.assign(cells, 1);
-    table.assign(static_cast<std::size_t>((rows + 2) * (cols + 2)), 0);
-    for (int64_t r = 0; r < rows + 2; ++r) index.push_back(&table[r * (cols + 2)]);
-    long c = 0;
-    for (int64_t r = 1; r <= rows; ++r) {
-      for (int64_t q = 1; q <= cols; ++q) index[r][q] = ++c;
-    }
+      : aquifer_grid(rows_, cols_) {
     for (int64_t i = 1; i <= n; ++i) {
       head[i] = head0;
       surface[i] = 100.0;
@@ -39,33 +27,6 @@ struct aquifer {
       kx[i] = ky[i] = k;
       stor[i] = s;
     }
-  }
-  long cell(int64_t r, int64_t c) const { return index[r][c]; }
-
-  gw_cells view() {
-    gw_cells g;
-    g.n = n;
-    g.head = head.data();
-    g.bottom = bottom.data();
-    g.surface = surface.data();
-    g.dx = dx.data();
-    g.dy = dy.data();
-    g.kx = kx.data();
-    g.ky = ky.data();
-    g.tx = tx.data();
-    g.ty = ty.data();
-    g.stor = stor.data();
-    g.code = code.data();
-    g.well_flux = well.data();
-    g.static_well = static_well.data();
-    g.leakage = leak.data();
-    g.recharge_cm = recharge.data();
-    g.sink = sink.data();
-    g.bound_out = bound.data();
-    g.index = index.data();
-    g.rows = rows;
-    g.cols = cols;
-    return g;
   }
 
   double step(double dt = 3600.0, int64_t order = 1, int64_t direction = 1) {
@@ -81,11 +42,6 @@ struct aquifer {
     return sum;
   }
 
-  int64_t rows, cols, n;
-  std::vector<double> head, bottom, surface, dx, dy, kx, ky, tx, ty, stor, well, static_well,
-      leak, recharge, sink, bound;
-  std::vector<long> code, table;
-  std::vector<long*> index;
   gw_settings settings;
   gw_work work;
   err_struct err;
