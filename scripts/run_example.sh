@@ -33,4 +33,17 @@ echo
 echo "long-term veska exited with status $lt_status; its summary is $lt_out/longterm.sum and its"
 echo "hourly evapotranspiration lines are in $lt_out/evap_out"
 [ "$status" -ne 0 ] || status=$lt_status
+# A control-file calibration of the rain intensity of a small plane.
+cal_out="$root/out/calibration"
+cd "$root"
+rm -rf "$cal_out"
+mkdir -p "$cal_out"
+cp -r examples/calibration/. "$cal_out/"
+cd "$cal_out"
+cal_status=0
+"$root/build/model/driver/veska" -slm case.kld > slm.out || cal_status=$?
+echo
+echo "the calibration (veska -slm case.kld) exited with status $cal_status; its record is"
+echo "$cal_out/case.rec and the estimated rain intensity is in $cal_out/case.par"
+[ "$status" -ne 0 ] || status=$cal_status
 exit "$status"

@@ -46,6 +46,9 @@ struct superlink_solver_state {
   std::vector<double> bound_junc_head, Q_us, Q_ds, us_A, ds_A, us_top_width, ds_top_width;
   std::vector<double> us_gam, us_kap, us_mu, ds_gam, ds_kap, ds_mu, Dstar;
   std::vector<double> us_alpha, us_beta, us_chi, ds_alpha, ds_beta, ds_chi;
+  // Water each superlink holds by its own continuity: what its end flows and node inlets
+  // brought in since the set-up.
+  std::vector<double> held;
   table Q, ldepth, A, wet_per, top_width, hyd_R, Ac, C, l_veloc, n_veloc;
   table a, b, c, P, D, E, T, U, V, W, O, X, Y, Z;
   table F;
@@ -64,10 +67,10 @@ struct superlink_solver_state {
     dim = slink_dim + 1;
     junctions = nsjunc;
     const auto n = static_cast<std::size_t>(dim);
-    for (auto* v :
-         {&bound_junc_head, &Q_us,    &Q_ds,   &us_A,     &ds_A,    &us_top_width, &ds_top_width,
-          &us_gam,          &us_kap,  &us_mu,  &ds_gam,   &ds_kap,  &ds_mu,        &Dstar,
-          &us_alpha,        &us_beta, &us_chi, &ds_alpha, &ds_beta, &ds_chi,       &G}) {
+    for (auto* v : {&bound_junc_head, &Q_us,   &Q_ds,     &us_A,    &ds_A,   &us_top_width,
+                    &ds_top_width,    &us_gam, &us_kap,   &us_mu,   &ds_gam, &ds_kap,
+                    &ds_mu,           &Dstar,  &us_alpha, &us_beta, &us_chi, &ds_alpha,
+                    &ds_beta,         &ds_chi, &G,        &held}) {
       v->assign(n, 0.0);
     }
     numnodes.assign(n, 0);
@@ -90,15 +93,13 @@ namespace {
 
 using state = superlink_solver_state;
 
-// Pipe volume from the link areas plus node storage of nodes 1..N, and the water standing in
-// the superjunctions that are not boundaries.
+// The water standing in the superjunctions that are not boundaries plus what each superlink
+// holds by its own continuity. The link areas are no measure of the latter: the end nodes of a
+// superlink have no continuity equation, so the depths of a one-pipe superlink show water that
+// its end flows never brought in.
 double network_storage_of(const superlink_call& c, state& w) {
   double s = 0.0;
-  for (long i = 1; i <= c.nslinks; ++i) {
-    for (long k = 1; k <= w.numnodes[i]; ++k) {
-      s += c.dxc[k][i] * w.A(k, i) + c.slink_node_depth[k][i] * c.As[k][i];
-    }
-  }
+  for (long i = 1; i <= c.nslinks; ++i) s += w.held[i];
   for (long j = 1; j <= c.nsjunc; ++j) {
     if (c.bound[j] != 1) s += c.As_sjunc[j] * (c.sjunc_head[j] - c.junc_bottom[j]);
   }
@@ -113,6 +114,7 @@ void first_call_setup(const superlink_call& c, state& w) {
   for (long i = 1; i <= c.nslinks; ++i) {
     const long N = w.numnodes[i];
     w.Q_us[i] = w.Q_ds[i] = 0.0;
+    w.held[i] = 0.0;
     c.us_Zinv[i] = c.slink_node_Zinv[1][i];
     c.ds_Zinv[i] = c.slink_node_Zinv[N + 1][i];
     for (long k = 1; k <= N + 1; ++k) {
@@ -208,13 +210,20 @@ void superlink_coefficients(const superlink_call& c, state& w, long i, double dt
     w.D(k, i) = storage_width * h[k][i] / dtau + c.Q_node[k][i];
   }
 
+  // The end nodes have no continuity equation: the superjunction rows stand for them. Both
+  // recurrences therefore take the flow beyond an end as the end pipe's own. With the end nodes'
+  // E and D in one sweep and not in the other, the forward and backward relations would describe
+  // different equations, the two end flows of a one-pipe superlink would differ, and the
+  // superlink would make or lose water.
+  const auto Ei = [&](long k) { return k == 1 || k == N + 1 ? 0.0 : w.E(k, i); };
+  const auto Di = [&](long k) { return k == 1 || k == N + 1 ? 0.0 : w.D(k, i); };
   // Forward recurrence: Q_k = U_k h_k+1 + V_k + W_k h_1.
   {
     const double gA = kG * w.A(1, i);
     const double T1 = w.a(1, i) + w.b(1, i) + w.c(1, i);
     w.T(1, i) = T1;
-    w.U(1, i) = (w.c(1, i) * w.E(2, i) - gA) / T1;
-    w.V(1, i) = (w.P(1, i) - w.c(1, i) * w.D(2, i)) / T1;
+    w.U(1, i) = (w.c(1, i) * Ei(2) - gA) / T1;
+    w.V(1, i) = (w.P(1, i) - w.c(1, i) * Di(2)) / T1;
     w.W(1, i) = gA / T1;
   }
   for (long k = 2; k <= N; ++k) {
@@ -223,8 +232,8 @@ void superlink_coefficients(const superlink_call& c, state& w, long i, double dt
     const double den = w.U(k - 1, i) - w.E(k, i);
     const double Tk = w.a(k, i) + w.b(k, i) + w.c(k, i) - Gk / den;
     w.T(k, i) = Tk;
-    w.U(k, i) = (w.c(k, i) * w.E(k + 1, i) - gA) / Tk;
-    w.V(k, i) = (w.a(k, i) * w.D(k, i) + w.P(k, i) - w.c(k, i) * w.D(k + 1, i) -
+    w.U(k, i) = (w.c(k, i) * Ei(k + 1) - gA) / Tk;
+    w.V(k, i) = (w.a(k, i) * w.D(k, i) + w.P(k, i) - w.c(k, i) * Di(k + 1) -
                  (w.D(k, i) + w.V(k - 1, i)) * Gk / den) /
                 Tk;
     w.W(k, i) = -Gk * w.W(k - 1, i) / (den * Tk);
@@ -234,8 +243,8 @@ void superlink_coefficients(const superlink_call& c, state& w, long i, double dt
     const double gA = kG * w.A(N, i);
     const double ON = w.a(N, i) + w.b(N, i) + w.c(N, i);
     w.O(N, i) = ON;
-    w.X(N, i) = (gA - w.a(N, i) * w.E(N, i)) / ON;
-    w.Y(N, i) = (w.a(N, i) * w.D(N, i) + w.P(N, i)) / ON;
+    w.X(N, i) = (gA - w.a(N, i) * Ei(N)) / ON;
+    w.Y(N, i) = (w.a(N, i) * Di(N) + w.P(N, i)) / ON;
     w.Z(N, i) = -gA / ON;
   }
   for (long k = N - 1; k >= 1; --k) {
@@ -244,8 +253,8 @@ void superlink_coefficients(const superlink_call& c, state& w, long i, double dt
     const double den = w.E(k + 1, i) + w.X(k + 1, i);
     const double Ok = w.a(k, i) + w.b(k, i) + w.c(k, i) + Kk / den;
     w.O(k, i) = Ok;
-    w.X(k, i) = (gA - w.a(k, i) * w.E(k, i)) / Ok;
-    w.Y(k, i) = (w.a(k, i) * w.D(k, i) + w.P(k, i) - w.c(k, i) * w.D(k + 1, i) -
+    w.X(k, i) = (gA - w.a(k, i) * Ei(k)) / Ok;
+    w.Y(k, i) = (w.a(k, i) * Di(k) + w.P(k, i) - w.c(k, i) * w.D(k + 1, i) -
                  (w.D(k + 1, i) - w.Y(k + 1, i)) * Kk / den) /
                 Ok;
     w.Z(k, i) = Kk * w.Z(k + 1, i) / (den * Ok);
@@ -344,7 +353,7 @@ void solve_heads(const superlink_call& c, state& w, double dtau) {
   }
 }
 
-void recover_superlink(const superlink_call& c, state& w, long i) {
+void recover_superlink(const superlink_call& c, state& w, long i, double dtau) {
   const long N = w.numnodes[i];
   double** h = c.slink_node_depth;
   const double Hu = c.sjunc_head[c.us_sjunc[i]];
@@ -363,6 +372,11 @@ void recover_superlink(const superlink_call& c, state& w, long i) {
     h[k][i] = hk;
     if (k > 2) w.Q(k - 1, i) = h[1][i] * w.W(k - 1, i) + w.V(k - 1, i) + hk * w.U(k - 1, i);
   }
+  // The head system sees the superlink only through its end flows: they and its node inlets
+  // are what it holds.
+  double inlets = 0.0;
+  for (long k = 1; k <= N + 1; ++k) inlets += c.Q_node[k][i];
+  w.held[i] += (w.Q_us[i] - w.Q_ds[i] + inlets) * dtau;
 }
 
 struct call_volumes {
@@ -532,7 +546,7 @@ long superlinks::superlink(const superlink_call& c, err_struct* err) {
     elapsed += dtau;
     for (long i = 1; i <= c.nslinks; ++i) superlink_coefficients(c, w, i, dtau);
     solve_heads(c, w, dtau);
-    for (long i = 1; i <= c.nslinks; ++i) recover_superlink(c, w, i);
+    for (long i = 1; i <= c.nslinks; ++i) recover_superlink(c, w, i, dtau);
     deliver_outlets(c, w, dtau, vol, *err);
   }
 

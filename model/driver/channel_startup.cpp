@@ -7,6 +7,7 @@
 #include "allocators.h"
 #include "c_format.h"
 #include "chan_point_input.h"
+#include "constituent_registry.h"
 #include "channel_network_checks.h"
 #include "channel_input.h"
 #include "dates.h"
@@ -17,20 +18,15 @@
 #include "link_type.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "nutrient_states.h"
 #include "replace_io.h"
+#include "sediment_inputs.h"
 #include "startup_readers.h"
 #include "time_series.h"
 #include "token_readers.h"
 #include "veska_sim.h"
 
 namespace {
-
-// Parts of the channel start-up that other pieces build: a run that asks for one stops here.
-void stop_unless_built(err_struct& err, int64_t option, const char* part) {
-  if (option == 0) return;
-  err.message << "\nThe channel start-up cannot set up " << part << ": it is not built yet.\n";
-  throw 400;
-}
 
 // The upstream links of a channel lake take the lake's level up to their first node above
 // it; a link drowned all through becomes a flooded part of the lake. Links are visited from
@@ -80,7 +76,7 @@ void veska_sim::Read_New_Streams() {
   const long cells = static_cast<long>(s.cell_count + 1);
   d2_alloc(nd, ld, &s.yp_max_flood, "yp_max_flood");
   if (s.channel_sediment == 1 && s.sed_transport_mode == 2) s.chan_con_trans = 1;
-  stop_unless_built(err, s.channel_sediment, "channel sediment");
+  Setup_Channel_Sediment();
   if (s.chan_lakes != 0) {
     for (int64_t k = 1; k <= s.num_lakes && static_cast<std::size_t>(k) < s.lake_volume.size();
          ++k) {
@@ -97,8 +93,9 @@ void veska_sim::Read_New_Streams() {
   }
   Read_Channel_Hotstart();
   if (s.chan_lakes != 0) flood_links_below_lakes(s);
-  stop_unless_built(err, s.nutrients, "stream nutrients");
-  stop_unless_built(err, s.chan_con_trans, "channel contaminants");
+  nutrient_channel_malloc(s);
+  Setup_Channel_Contaminants();
+  nutrient_channel_bind(s);
   if (s.stream_loss != 0 || s.chan_con_trans != 0) {
     if (s.qriv == nullptr) d2_alloc(nd, ld, &s.qriv, "qriv");
     if (s.av_qriv == nullptr) d2_alloc(nd, ld, &s.av_qriv, "av_qriv");
@@ -148,6 +145,8 @@ void veska_sim::Read_New_Streams() {
 }
 
 // Initial water level of every stream node: from the depth hotstart, else a dry bed.
+void veska_sim::Setup_Channel_Sediment() { setup_channel_sediment(*state, err); }
+
 void veska_sim::Read_Channel_Hotstart() {
   main_var_struct& s = *state;
   for (long k = 1; k <= s.links; ++k) {
@@ -185,12 +184,12 @@ void veska_sim::Read_Channel_Hotstart() {
 
 void veska_sim::add_chan_arrays(int64_t kind, flex_array_2d<double>& array, int64_t /*count*/,
                                 int64_t extra_rows, int64_t width) {
-  if (kind >= 0 && kind <= 2 && state->nutrients != 0) {
-    err.message << "\nThe channel constituent tables cannot take the stream nutrient items: "
-                   "stream nutrients are not built yet.\n";
-    throw 400;
-  }
-  if (extra_rows > 0) array.add_arrays(static_cast<long>(extra_rows), 0.0, static_cast<long>(width));
+  ::add_chan_arrays(*state, err, nutrient_arrays_of(state->nutrient_main.get()), kind, array,
+                    extra_rows, width);
+}
+
+void veska_sim::Setup_Channel_Contaminants() {
+  setup_channel_contaminants(*state, err, nutrient_arrays_of(state->nutrient_main.get()));
 }
 
 void veska_sim::Setup_GST_Info() {

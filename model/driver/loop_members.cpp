@@ -106,13 +106,19 @@ void veska_sim::mainloop_ov_source_term() { ::mainloop_ov_source_term(*state, er
 
 void veska_sim::mainloop_overland_transport() { ::mainloop_overland_transport(*state, err); }
 
+void veska_sim::update_GAR_soil_moisture_in_layers() {
+  ::update_GAR_soil_moisture_in_layers(*state);
+}
+
 void veska_sim::mainloop_chan_sediment_contam() { ::mainloop_chan_sediment_contam(*state, err); }
 
 void veska_sim::mainloop_chan_source_term() { ::mainloop_chan_source_term(*state, err); }
 
 void veska_sim::mainloop_chan_transport() { ::mainloop_chan_transport(*state, err); }
 
-void veska_sim::mainloop_hydrograph_output() { ::mainloop_hydrograph_output(*state, err); }
+void veska_sim::mainloop_hydrograph_output() {
+  ::mainloop_hydrograph_output(*state, err, &lumo_writer);
+}
 
 void veska_sim::mainloop_do_xwin_graphics() { ::mainloop_do_xwin_graphics(*state, err); }
 

@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "c_format.h"
+#include "calibration_core.h"
 #include "control_file_calibrations.h"
-#include "montecarlo.h"
-#include "optim_sce.h"
 #include "run_mode.h"
 #include "veska_sim.h"
 
@@ -143,9 +142,15 @@ void web_form_page() {
   print_as_page_text(decoded, decoded_length);
 }
 
-// The multi-run modes exit 0; one whose engine is still a stand-in made no calibration and
-// fails.
-int status_of_engine_mode(bool engine_built) { return engine_built ? 0 : 1; }
+int64_t calibration_run_of_project(const char* project_file, const char* mode) {
+  return main_veska(project_file, nullptr, mode);
+}
+
+// The control-file calibrations run the model in this process through the calibration hook.
+int run_control_file_calibration(int (*driver)(int, char**), int argc, char** argv) {
+  set_calibration_model_run(&calibration_run_of_project);
+  return driver(argc, argv) == 0 ? 0 : 1;
+}
 
 int dispatch(const command_struct& command, int64_t runs, int argc, char** argv, bool web) {
   const char* mode_argument = argv[1];
@@ -156,8 +161,7 @@ int dispatch(const command_struct& command, int64_t runs, int argc, char** argv,
     }
     case kSceCalibration:
       mpidata.SetupPartitions(1);
-      mpidata.main_sce(command.input_file);
-      return status_of_engine_mode(kSceEngineBuilt);
+      return mpidata.main_sce(command.input_file) == 1 ? 0 : 1;
     case kBatchRuns:
       mpidata.SetupPartitions(1);
       mpidata.main_batch(runs, command.input_file, mode_argument);
@@ -170,19 +174,17 @@ int dispatch(const command_struct& command, int64_t runs, int argc, char** argv,
       return 0;
     case kMonteCarlo:
       mpidata.SetupPartitions(1);
-      mpidata.main_montecarlo(runs, command.input_file);
-      return status_of_engine_mode(kMonteCarloEngineBuilt);
+      return mpidata.main_montecarlo(runs, command.input_file) == 1 ? 0 : 1;
     case kSensitivity:
-      mpidata.main_sensitivity(command.input_file);
-      return status_of_engine_mode(kMonteCarloEngineBuilt);
+      return mpidata.main_sensitivity(command.input_file) == 1 ? 0 : 1;
     case kCalibrationSlm:
-      return slm_rvq(argc, argv) == kCalibrationNotBuilt ? 1 : 0;
+      return run_control_file_calibration(slm_rvq, argc, argv);
     case kCalibrationMs:
-      return ms_rvq(argc, argv) == kCalibrationNotBuilt ? 1 : 0;
+      return run_control_file_calibration(ms_rvq, argc, argv);
     case kCalibrationTr:
-      return tr_rvq(argc, argv) == kCalibrationNotBuilt ? 1 : 0;
+      return run_control_file_calibration(tr_rvq, argc, argv);
     case kCalibrationMlsl:
-      return mlsl_rvq(argc, argv) == kCalibrationNotBuilt ? 1 : 0;
+      return run_control_file_calibration(mlsl_rvq, argc, argv);
     default:
       return 0;
   }

@@ -36,15 +36,22 @@ int64_t mpi_setup::main_batch(int64_t runs, const char* project_file, const char
 }
 
 int64_t mpi_setup::main_montecarlo(int64_t runs, const char* input_file) {
-  return montecarlo_runs<montecarlo>(*this, runs, input_file, main_calib);
+  return montecarlo_runs<montecarlo>(*this, runs, input_file, veska_calibration_model());
 }
 
 int64_t mpi_setup::main_sensitivity(const char* input_file) {
-  return sensitivity_runs<montecarlo>(*this, input_file, main_calib);
+  return sensitivity_runs<montecarlo>(*this, input_file, veska_calibration_model());
 }
 
-void mpi_setup::main_sce(const char* input_file) {
-  sce_calibration<optim_sce>(input_file, main_calib);
+int64_t mpi_setup::main_sce(const char* input_file) {
+  return sce_calibration<optim_sce>(input_file, veska_calibration_model()) ? 1 : 0;
+}
+
+void issue_mode_failure(int64_t code) {
+  if (code == -1) return;
+  err_struct err;
+  err.code = code;
+  err.main_err();
 }
 
 // --- partition operations ---

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "c_format.h"
+#include "err_struct.h"
 #include "g_file.h"
 #include "model_function.h"
 
@@ -36,7 +37,8 @@ class mpi_setup {
   // 1 when the Monte Carlo runs were made, 0 when their set-up failed.
   int64_t main_montecarlo(int64_t runs, const char* input_file);
   int64_t main_sensitivity(const char* input_file);
-  void main_sce(const char* input_file);
+  // 1 when the search ran and its best values were reported, 0 on a failure path.
+  int64_t main_sce(const char* input_file);
 
   // --- partition operations ---
   void init_mask(int64_t cells, int64_t rows, int64_t cols, int64_t** map);
@@ -126,54 +128,89 @@ void batch_runs(int64_t runs, const char* project_file, const char* mode) {
   }
 }
 
+// Issues a code thrown while a calibration mode set up; -1 means it was issued before the throw.
+void issue_mode_failure(int64_t code);
+
+// Runs the set-up and runs of a calibration mode; a failure thrown while the mode sets up (a
+// malformed observed-event file, a project file that cannot be opened, a parameter list that
+// cannot be read) is issued and ends the mode. False when something was thrown.
+template <class Body>
+bool run_calibration_mode(Body&& body) {
+  try {
+    body();
+    return true;
+  } catch (int code) {
+    issue_mode_failure(code);
+  } catch (long code) {
+    issue_mode_failure(code);
+  } catch (err_struct& thrown) {
+    if (thrown.code == 0) thrown.code = 400;
+    thrown.main_err();
+  }
+  return false;
+}
+
 template <class MonteCarlo>
 int64_t montecarlo_runs(mpi_setup& layout, int64_t runs, const char* input_file,
-                        veska_model_function model) {
-  MonteCarlo runner(runs / layout.GetNPartitions(), input_file, &layout);
-  runner.setmodel(model);
-  if (!runner.go()) return 0;
-  runner.find_best();
-  return 1;
+                        const calibration_model& model) {
+  int64_t made = 0;
+  run_calibration_mode([&] {
+    MonteCarlo runner(runs / layout.GetNPartitions(), input_file, &layout);
+    runner.setmodel(&model);
+    if (!runner.go()) return;
+    runner.find_best();
+    made = 1;
+  });
+  return made;
 }
 
 constexpr int64_t kSensitivityRuns = 500;
 
 template <class MonteCarlo>
-int64_t sensitivity_runs(mpi_setup& layout, const char* input_file, veska_model_function model) {
+int64_t sensitivity_runs(mpi_setup& layout, const char* input_file,
+                         const calibration_model& model) {
   return montecarlo_runs<MonteCarlo>(layout, kSensitivityRuns, input_file, model);
 }
 
+// True when the search ran.
 template <class Optimiser>
-void sce_calibration(const char* input_file, veska_model_function model) {
-  auto sce = std::make_unique<Optimiser>();
-  sce->init_sce(input_file, "sce_output.out", 1, 1);
-  if (sce->read_obs() == -1) {
-    c_printf(
-        "Error: unable to open the observation file for reading or problem while reading "
-        "it.\nAttempted to read file: %s\n",
-        sce->get_obs_file_name());
-    return;
-  }
-  sce->set_veska_model(model);
-  sce->Set_log(1);
-  const int64_t made = sce->run_sceua();
-  if (made < 1) {
-    c_printf("Error: unable to successfully run the SCE method");
-    return;
-  }
-  const int64_t n = sce->get_num_params();
-  std::vector<double> best(static_cast<std::size_t>(n > 0 ? n + 1 : 1), 0.0);
-  sce->get_best(best.data());
+bool sce_calibration(const char* input_file, const calibration_model& model) {
+  bool searched = false;
+  run_calibration_mode([&] {
+    auto sce = std::make_unique<Optimiser>();
+    sce->init_sce(input_file, "sce_output.out", 1, 1);
+    if (sce->read_obs() == -1) {
+      c_printf(
+          "Error: unable to open the observation file for reading or problem while reading "
+          "it.\nAttempted to read file: %s\n",
+          sce->get_obs_file_name());
+      return;
+    }
+    sce->set_veska_model(&model);
+    sce->Set_log(1);
+    const int64_t made = sce->run_sceua();
+    if (made < 1) {
+      c_printf("Error: unable to successfully run the SCE method");
+      return;
+    }
+    searched = true;
+    const int64_t n = sce->get_num_params();
+    std::vector<double> best(static_cast<std::size_t>(n > 0 ? n + 1 : 1), 0.0);
+    sce->get_best(best.data());
 
-  gFILE out;  // no layer: the name is used as it stands
-  if (!out.open("sce_best.out", "w")) {
-    c_printf("Error: unable to open sce_best.out for writing.\n");
-  }
-  c_printf("The best results of the SCE calibration after %ld runs:\n", made);
-  if (out != nullptr) c_fprintf(out, "The best results of the SCE calibration %ld runs:\n", made);
-  for (int64_t i = 1; i <= n; ++i) {
-    if (out != nullptr) c_fprintf(out, "%le\n", best[static_cast<std::size_t>(i)]);
-    c_printf("%le\n", best[static_cast<std::size_t>(i)]);
-  }
-  out.close();
+    gFILE out;  // no layer: the name is used as it stands
+    if (!out.open("sce_best.out", "w")) {
+      c_printf("Error: unable to open sce_best.out for writing.\n");
+    }
+    c_printf("The best results of the SCE calibration after %ld runs:\n", made);
+    if (out != nullptr) {
+      c_fprintf(out, "The best results of the SCE calibration %ld runs:\n", made);
+    }
+    for (int64_t i = 1; i <= n; ++i) {
+      if (out != nullptr) c_fprintf(out, "%le\n", best[static_cast<std::size_t>(i)]);
+      c_printf("%le\n", best[static_cast<std::size_t>(i)]);
+    }
+    out.close();
+  });
+  return searched;
 }

@@ -14,6 +14,11 @@ void run_results::allocate(int64_t events, int64_t locations) {
   event_slots_ = events * locations + 2;
   d_alloc(&peaks, event_slots_ - 1, "peaks");
   d_alloc(&volumes, event_slots_ - 1, "volumes");
+  // An event the run never reaches keeps a negative value, which scores as a failed event.
+  for (int64_t k = 0; peaks != nullptr && volumes != nullptr && k < event_slots_; ++k) {
+    peaks[k] = -1.0;
+    volumes[k] = -1.0;
+  }
 }
 
 void run_results::release() {

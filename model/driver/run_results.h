@@ -13,8 +13,8 @@ class run_results : public calibration_capture {
   run_results(const run_results&) = delete;
   run_results& operator=(const run_results&) = delete;
 
-  // Sizes the arrays for the counts: location_count + 1 per-location values and
-  // event_count * location_count + 2 event values, all zero.
+  // Sizes the arrays for the counts: location_count + 1 per-location values, all zero, and
+  // event_count * location_count + 2 event values, all -1 until an event stores them.
   void allocate(int64_t events, int64_t locations);
   // Releases each array that is set and clears it, so releasing twice is harmless.
   void release();

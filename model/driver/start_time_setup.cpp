@@ -359,7 +359,8 @@ void veska_sim::main_time_step_setup() {
     } else {
       follow(s.ov_chan_lat_src_next, s.ov_chan_lat_src_last, s.ov_next_time, s.ov_last_time);
     }
-    if (s.soil_con_trans != 0) {
+    // Without soil-moisture accounting the soil column keeps the infiltration schedule.
+    if (s.soil_con_trans != 0 && s.inf_moisture_state != 0) {
       follow(s.soil_trans_next, s.soil_trans_last, s.sm_next_time, s.sm_last_time);
     } else {
       follow(s.soil_trans_next, s.soil_trans_last, s.infil_next_time, s.infil_last_time);

@@ -9,6 +9,7 @@
 #include "elevation_series.h"
 #include "mapping_table.h"
 #include "model_state.h"
+#include "nutrient_states.h"
 #include "option_copy.h"
 #include "project_reader.h"
 #include "run_mode.h"
@@ -149,7 +150,7 @@ void veska_sim::main_readprj(const char* project_file) {
     if (state->job.map_type == 4) {
       lumo_writer.lumoInitializeWrite_x(lumo.lumo_input_file);
     } else {
-      lumo_writer.lumoInitializeWrite(lumo.lumo_input_file);
+      lumo_writer.lumoInitializeWrite(lumo.lumo_input_file, &err);
     }
   }
   // TROF map input is not part of this build: its flag stays clear.
@@ -227,7 +228,7 @@ void veska_sim::main_alloc_and_read() {
   if (s.nutrients != 0) {
     stage("ntraq_ReadAqEnv_ov", [&] { ntraq_ReadAqEnv_ov(); });
     if (err.code != 0) throw -1;
-    stage("malloc_basic_constituents", [&] { malloc_basic_constituents(9, s.cell_count, 1, 0); });
+    stage("malloc_basic_constituents", [&] { malloc_basic_constituents(9, s.cell_count, 1); });
     run_reader({"ntr_ReadOVNtrInit", &veska_sim::ntr_ReadOVNtrInit, true});
     run_reader({"ntr_ReadGWNtrInit", &veska_sim::ntr_ReadGWNtrInit, false});
     s.ov_con_trans = 1;
@@ -242,13 +243,15 @@ void veska_sim::main_alloc_and_read() {
 
   if (s.nutrients != 0 && s.soil_con_trans != 0) {
     stage("ntr_ReadDLVSoils", [&] { ntr_ReadDLVSoils(); });
+    stage("Init_Soil_Interaction", [&] { nutrient_init_soil_interaction(s); });
   }
 
   if (s.lumo_options_ref != nullptr && s.lumo_options_ref->lumo_fluxes != 0) {
     s.lumo_flux_data = new lumo_data_struct(&replace);
     stage("lumoFluxInit", [&] {
       lumo_writer.lumoFluxInit(s.lumo_flux_data, *s.lumo_options_ref, s.mask, s.job.rows,
-                               s.job.cols, s.cell_count, s.time_step, calib_quiet, &replace);
+                               s.job.cols, s.cell_count, s.time_step, calib_quiet, &replace,
+                               s.links, s.nx, &err);
     });
   }
 }

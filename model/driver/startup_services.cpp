@@ -2,6 +2,8 @@
 
 #include "bmp_structures.h"
 #include "constituent_balances.h"
+#include "constituent_inputs.h"
+#include "constituent_registry.h"
 #include "drain_network.h"
 #include "elevation_series.h"
 #include "land_exchange.h"
@@ -10,9 +12,12 @@
 #include "lumped_models.h"
 #include "map_datasets.h"
 #include "mapping_table.h"
+#include "nutrient_states.h"
 #include "model_state.h"
 #include "permafrost_profile.h"
+#include "output_files.h"
 #include "pipe_network_startup.h"
+#include "sediment_inputs.h"
 #include "soil_moisture_hotstart.h"
 #include "soil_tables.h"
 #include "superlink_setup.h"
@@ -84,15 +89,22 @@ int64_t veska_sim::ReadOVPumps() {
 
 void veska_sim::Read_Drain_Pipe_Network() { read_drain_pipe_network(*state, err, superlink); }
 
-void veska_sim::malloc_basic_constituents(int64_t, int64_t, int64_t, int64_t) {
-  not_built("malloc_basic_constituents");
+// The nutrient call sizes the module's overland state first, since its species arrays become
+// the first rows of the constituent tables, and binds it to the tables afterwards.
+void veska_sim::malloc_basic_constituents(int64_t n, int64_t cells, int64_t nutrient_call) {
+  if (nutrient_call != 0) nutrient_grid_malloc(*state);
+  ::malloc_basic_constituents(*state, err, n, cells, nutrient_call,
+                              nutrient_arrays_of(state->nutrient_main.get()));
+  if (nutrient_call != 0) nutrient_grid_bind(*state);
 }
 
-void veska_sim::Read_Overland_Contaminants() {
-  not_built_when(state->ov_con_trans, "Read_Overland_Contaminants");
+void veska_sim::Read_Overland_Contaminants() { read_overland_contaminants(*state, err, *mtable); }
+
+void veska_sim::Read_Sediments() {
+  read_sediments(*state, err, *mtable, [this] { main_opensedfiles(); });
 }
 
-void veska_sim::Read_Sediments() { not_built_when(state->soil_erosion, "Read_Sediments"); }
+void veska_sim::main_opensedfiles() { ::main_opensedfiles(*state, err); }
 
 void veska_sim::Read_BMPs() { read_bmps(*state, err, *mtable); }
 

@@ -24,6 +24,7 @@ class elevseries;
 class timeseries;
 class GISMTable;
 class run_results;
+class observed_data;
 struct main_var_struct;
 
 // One model run: it owns everything the run needs, and the start-up stages, time-loop members
@@ -64,6 +65,11 @@ class veska_sim {
   void main_write_openlinknodedatasets();
   void main_write_open_constituentdatasets();
   void main_calib_init();
+  // One calibration run with the trial values (elements 1..count) handed to the replacement
+  // layer, scored against `observed`; returns the cost.
+  double main_calib(const char* parameter_list_file, const char* project_file,
+                    const double* values, observed_data* observed, int64_t count,
+                    const char* mode, int64_t run);
   void main_init_Graphics();
   void init_ov_constituent_mb();
 
@@ -112,10 +118,12 @@ class veska_sim {
   [[noreturn]] void throw_file_premature_EOF_error(const char* kind, const char* name);
 
   // Start-up readers and computations of the other subsystems.
-  void malloc_basic_constituents(int64_t constituents, int64_t cells, int64_t first,
-                                 int64_t second);
+  void malloc_basic_constituents(int64_t n, int64_t cells, int64_t nutrient_call);
   void Read_Overland_Contaminants();
   void Read_Sediments();
+  void main_opensedfiles();
+  void Setup_Channel_Sediment();
+  void Setup_Channel_Contaminants();
   void Read_Theta_Locations();
   void Read_BMPs();
   void Read_New_Streams();
@@ -194,6 +202,7 @@ class veska_sim {
   void mainloop_ov_sediment_contam();
   void mainloop_ov_source_term();
   void mainloop_overland_transport();
+  void update_GAR_soil_moisture_in_layers();
   void mainloop_groundwater();
   void mainloop_overland_lakes();
   void mainloop_channel_routing();

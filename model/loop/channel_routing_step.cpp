@@ -2,6 +2,7 @@
 // router over the channel interval, and the volumes that crossed the channel's borders.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "chan_point_input.h"
 #include "channel_lakes.h"
@@ -113,12 +114,6 @@ double halved_groundwater_interval(const main_var_struct& s, double interval) {
   return s.chan_con_trans != 0 ? s.time_step : interval;
 }
 
-// The channel sediment sub-step of the routing step.
-void channel_sediment_substep(err_struct& err) {
-  err.message << "\nThe channel sediment sub-step is not built yet: channel sediment cannot be "
-                 "routed.\n";
-  throw 400;
-}
 
 }  // namespace
 
@@ -318,6 +313,11 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     if (s.max_courant_number > 0.0) opt.max_courant = s.max_courant_number;
     opt.overbank_all_flag = s.overbank_flow;
     opt.overbank_links_flag = overbank_links;
+    // The wash load moves with the water volume through each node's face over the step.
+    if (s.channel_sediment != 0 && s.sed_transport_mode == 1) {
+      opt.chan_sediment_flag = 1;
+      opt.qp_vol_sed = s.qp_vol_sed;
+    }
     if (s.chan_lakes != 0) {
       opt.chan_lakes_flag = s.chan_lakes;
       opt.lakes = &lake_state;
@@ -333,6 +333,7 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     s.ov_bdy_head_in += totals.bnd_total_a;
     s.ov_bdy_head_out += totals.bnd_total_b;
     outlet_volume = totals.outlet_vol;
+    s.chan_exit_volume += outlet_volume;  // the channel constituents' outlet term takes it
     s.outlet_discharge = s.qp[s.nx[s.links]][s.links];
     book_pipe_deliveries(s);
   }
@@ -362,7 +363,7 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
   if (!routing) outlet_volume = s.outlet_discharge * dt;
   s.event_ov_outflow += outlet_volume;
   s.total_discharge_volume += outlet_volume;
-  if (s.channel_sediment != 0 && s.sed_transport_mode == 1) channel_sediment_substep(err);
+  if (s.channel_sediment != 0 && s.sed_transport_mode == 1) mainloop_channel_sediment(s, err, dt);
 
   for (long k = 1; k <= s.links; ++k) {
     for (long i = 1; i <= s.nx[k]; ++i) s.qlat[i][k] = 0.0;

@@ -12,6 +12,7 @@
 #include "loop_steps.h"
 #include "model_state.h"
 #include "richards_column.h"
+#include "sediment_summaries.h"
 #include "water_storage.h"
 
 namespace {
@@ -273,6 +274,7 @@ void mainloop_EoEv_Mass_Balance(main_var_struct& s, err_struct& err) {
   }
   if (s.event_report_due == 0) return;
   s.event_report_due = 0;
+  sum_overland_sediment_totals(s);
   run_report(s);
   if (s.summary != nullptr) std::fflush(s.summary);
   ++s.events_closed;

@@ -1,6 +1,7 @@
 // The event start in the loop: the schedules of the event's members restart from it, every
 // event total is cleared or snapshotted, and the event's initial volumes are taken.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -324,6 +325,22 @@ void network_and_boundary_schedules(main_var_struct& s, double now) {
 
 }  // namespace
 
+// The sediment books of one event: each event report shows only what moved during its event.
+void clear_event_sediment_totals(main_var_struct& s) {
+  if (s.event_sed_to_chan != nullptr) {
+    std::fill(s.event_sed_to_chan, s.event_sed_to_chan + s.sed_flags.num_classes + 1, 0.0);
+  }
+  for (double* lakes : {s.event_lake_sand_in, s.event_lake_depo_in}) {
+    if (lakes != nullptr) std::fill(lakes, lakes + s.num_lakes + 1, 0.0);
+  }
+  s.sand_out_event = 0.0;
+  s.wash_out_event = 0.0;
+  s.wash_out_peak = 0.0;
+  s.sand_to_chan_event = 0.0;
+  s.lake_wash_in_event = 0.0;
+  s.lake_wash_settled_event = 0.0;
+}
+
 void mainloop_event_init(main_var_struct& s, err_struct& err) {
   if (!update_due(s.event_start_julian, s.current_time, s.update_tolerance)) return;
   const double now = s.current_time;
@@ -361,6 +378,7 @@ void mainloop_event_init(main_var_struct& s, err_struct& err) {
   if (s.pass_count != 1) s.erosion_step_count = 1;
   s.infil_step_count = 1;
   start_event_totals(s);
+  clear_event_sediment_totals(s);
   s.first_rain_pending = 1;
   s.rain_rate_sum = 0.0;
   s.rain_step = 1;

@@ -16,6 +16,7 @@
 #include "event_end.h"
 #include "model_state.h"
 #include "permafrost_model.h"
+#include "redistribution_restart.h"
 #include "richards_soil.h"
 #include "river_exchange.h"
 #include "tile_withdrawal.h"
@@ -542,24 +543,7 @@ void restart_surface_clocks(main_var_struct& s, err_struct& err) {
             for (int k = 1; k <= 3; ++k) s.THETA_ML[c][k] = soil->porosity[k - 1];
           }
         }
-        if (redist && (s.thr_map[c] > s.thi[c] || s.thi[c] > s.phi_map[c])) {
-          c_printf("cell: %ld  thi: %lf  thr: %lf   phi: %lf\n", c, s.thi[c], s.thr_map[c],
-                   s.phi_map[c]);
-          if (s.thr_map[c] > s.thi[c]) {
-            s.thi[c] = s.thr_map[c] + 0.01;
-            c_printf(
-                "Problem initializing inf_redist in main loop, thi<thr at grid cell %ld, "
-                "increasing it to %lf\n",
-                c, s.thi[c]);
-          }
-          if (s.thi[c] > s.phi_map[c]) {
-            s.thi[c] = s.phi_map[c] - 0.01;
-            c_printf(
-                "Problem initializing inf_redist in main loop, thi>phi at grid cell %ld, "
-                "decreasing it to %lf\n",
-                c, s.thi[c]);
-          }
-        }
+        if (redist) keep_restart_moisture_in_range(s, c);
         s.direct_evap_volume += s.DIRECT_EVAP[c] / 100.0 * s.grid_size * s.grid_size;
         s.DIRECT_EVAP[c] = 0.0;
         if (redist) s.teta_n[c] = s.surf[c] = s.thi[c];

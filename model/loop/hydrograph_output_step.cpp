@@ -9,6 +9,8 @@
 
 #include "c_format.h"
 #include "loop_steps.h"
+#include "lumo_flux_record.h"
+#include "lumo_writer.h"
 #include "model_state.h"
 #include "xy_output_steps.h"
 
@@ -25,20 +27,14 @@ void note_missing_outputs(main_var_struct& s) {
     const char* what;
   };
   const missing list[] = {
-      {s.lumo_options_ref != nullptr, "the LUMO inflow and flux lines"},
-      {s.soil_erosion != 0, "the outlet sediment files"},
       {is_open(s.out_gwflux_location_fp), "the groundwater-flux location file"},
       {is_open(s.superlink_junc_flow_fp) || is_open(s.superlink_node_flow_fp),
        "the superlink location files"},
       {is_open(s.drain_output_fp), "the drain-network output"},
-      {is_open(s.out_con_location_fp) || is_open(s.out_mass_location_fp),
-       "the constituent location files"},
       {is_open(s.out_theta_location_fp) &&
            (s.inf_richards != 0 ||
             (s.long_term != 0 && (s.inf_redistribution != 0 || s.inf_multi_layer != 0))),
        "the layered soil-moisture location values"},
-      {is_open(s.out_sed_location_fp) || is_open(s.sed_flags.out_tss_loc_fp),
-       "the sediment location files"},
       {is_open(s.chan_depth_fp) || is_open(s.chan_discharge_fp) || is_open(s.chan_stage_fp) ||
            is_open(s.chan_velocity_fp) || is_open(s.chan_sed_flux_fp),
        "the channel link/node dataset steps"},
@@ -50,6 +46,19 @@ void note_missing_outputs(main_var_struct& s) {
   for (const missing& m : list) {
     if (m.asked) c_fprintf(stderr, "veska: the hydrograph step does not write %s yet.\n", m.what);
   }
+}
+
+// The LUMO day: day of year and clock time, seconds left out.
+double lumo_day(const main_var_struct& s) {
+  return static_cast<double>(s.day_of_year) + static_cast<double>(s.current_hour) / 24.0 +
+         static_cast<double>(s.current_minute) / 1440.0;
+}
+
+void lumo_lines(main_var_struct& s, lumo_write_data& lumo) {
+  const lumo_options& options = *s.lumo_options_ref;
+  const double day = lumo_day(s);
+  if (options.lumo_input != 0) lumo.lumoWriteTimeStep(day, static_cast<float>(s.outlet_discharge));
+  if (options.lumo_fluxes != 0) lumo.lumoWriteFlux(s.lumo_flux_data, day);
 }
 
 double long_term_time(const main_var_struct& s) {
@@ -100,6 +109,50 @@ void outlet_hydrograph(main_var_struct& s) {
   ++s.outlet_lines_written;
 }
 
+double outlet_time(const main_var_struct& s) {
+  if (s.long_term != 0) return s.long_term_output_time;
+  return s.strict_julian_date != 0 ? s.current_time : s.elapsed_minutes;
+}
+
+// Address of node `node` of link `link` in the flat node tables.
+int64_t flat_node(const main_var_struct& s, int64_t link, int64_t node) {
+  return link * (s.maxnodes + 1) + node;
+}
+
+// The outlet sediment graph: the overland export of the step, or with channel sediment the
+// wash load of each fine class and the sand outflow of every sand slot at the outlet.
+void outlet_sediment(const main_var_struct& s) {
+  const bool cfs = s.q_in_cfs != 0;
+  const double k = cfs ? s.ft3_per_m3 : 1.0;
+  const double time = outlet_time(s);
+  FILE* out = s.sed_flags.outlet_sed_flux_fp;
+  const bool channel = s.channel_sediment != 0 && s.qs_out_chan_sand != nullptr;
+  if (!channel) {
+    const double volume = s.ov_sed != nullptr ? s.ov_sed->outlet_volume : 0.0;
+    const double rate = s.time_step > 0.0 ? volume / s.time_step : 0.0;
+    if (is_open(s.sed_flags.outlet_sed_flux_fp)) {
+      c_fprintf(out, "%16.8lf %16.10lf\n", time, k * rate);
+    }
+    return;
+  }
+  if (is_open(s.sed_flags.outlet_sed_flux_fp)) {
+    if (cfs && s.long_term == 0 && s.strict_julian_date != 0) {
+      c_fprintf(out, "%16.8lf ", time);
+    } else if (cfs || s.long_term != 0) {
+      c_fprintf(out, "%16.8lf", time);
+    } else {
+      c_fprintf(out, "%16.10lf", time);
+    }
+    write_sediment_outflows(out, true, k, s.qs_out_chan_wash, s.num_fine_classes,
+                            s.qs_out_chan_sand, s.sed_flags.num_classes + 2, s.num_sand_classes);
+    c_fprintf(out, "\n");
+  }
+  if (is_open(s.sed_flags.outlet_sed_tss_fp) && s.chan_sed_conc != nullptr && s.links > 0) {
+    const double conc = s.chan_sed_conc[flat_node(s, s.links, s.nx[s.links])][0];
+    c_fprintf(s.sed_flags.outlet_sed_tss_fp, "%16.4lf %16.4lf \n", time, conc);
+  }
+}
+
 void location_time(FILE* out, const main_var_struct& s) {
   if (s.long_term != 0) {
     c_fprintf(out, "%16.8lf ", s.long_term_output_time);
@@ -113,6 +166,30 @@ int64_t cell_at(const main_var_struct& s, long row, long col) {
   if (s.mask == nullptr || row < 1 || row > s.grid_rows || col < 1 || col > s.grid_cols) return 0;
   const long cell = s.mask[row][col];
   return cell >= 1 && cell <= s.cell_count ? cell : 0;
+}
+
+// Sediment rates and suspended concentrations at the sediment output nodes.
+void sediment_locations(const main_var_struct& s) {
+  if (s.channel_sediment == 0 || s.qsmax == nullptr || s.slink == nullptr) return;
+  const double f = s.q_in_cfs != 0 ? s.ft3_per_m3 : 1.0;
+  const int64_t columns = s.num_fine_classes + s.num_sand_classes + 1;
+  if (is_open(s.out_sed_location_fp)) {
+    FILE* out = s.out_sed_location_fp;
+    location_time(out, s);
+    for (int64_t j = 1; j <= s.n_sed_locations; ++j) {
+      const double* row = s.qsmax[flat_node(s, s.slink[j], s.snode[j])];
+      for (int64_t c = 1; c <= columns; ++c) c_fprintf(out, "%16.10lf ", f * row[c]);
+    }
+    c_fprintf(out, "\n");
+  }
+  if (is_open(s.sed_flags.out_tss_loc_fp) && s.chan_sed_conc != nullptr) {
+    FILE* out = s.sed_flags.out_tss_loc_fp;
+    location_time(out, s);
+    for (int64_t j = 1; j <= s.n_sed_locations; ++j) {
+      c_fprintf(out, "%16.4lf", s.chan_sed_conc[flat_node(s, s.slink[j], s.snode[j])][0]);
+    }
+    c_fprintf(out, "\n");
+  }
 }
 
 void channel_locations(const main_var_struct& s) {
@@ -155,6 +232,43 @@ void channel_locations(const main_var_struct& s) {
     location_time(out, s);
     for (int64_t k = 1; k <= s.n_hyd_locations; ++k) {
       c_fprintf(out, "%12.6lf ", s.chan_node_depth[s.hnode[k]][s.hlink[k]]);
+    }
+    c_fprintf(out, "\n");
+  }
+}
+
+// Channel concentration of every constituent at each hydrograph location, and its dissolved
+// (with sediment-bound contaminants also its attached) mass flux.
+void constituent_locations(main_var_struct& s) {
+  if (s.hnode == nullptr || s.hlink == nullptr) return;
+  const auto slot = [&s](int64_t k) {
+    const int64_t j = flat_node(s, s.hlink[k], s.hnode[k]);
+    return j >= 0 && j < s.num_flat_nodes ? j : -1;
+  };
+  const auto value = [](flex_array_2d<double>& table, int64_t c, int64_t j) {
+    const double* row = table[c];
+    return row != nullptr && j >= 0 ? row[j] : 0.0;
+  };
+  if (is_open(s.out_con_location_fp)) {
+    FILE* out = s.out_con_location_fp;
+    location_time(out, s);
+    for (int64_t k = 1; k <= s.n_hyd_locations; ++k) {
+      for (int64_t c = 1; c <= s.num_constituents; ++c) {
+        c_fprintf(out, "%12.6lf ", value(s.chan_node_conc, c, slot(k)));
+      }
+    }
+    c_fprintf(out, "\n");
+  }
+  if (is_open(s.out_mass_location_fp)) {
+    FILE* out = s.out_mass_location_fp;
+    location_time(out, s);
+    for (int64_t k = 1; k <= s.n_hyd_locations; ++k) {
+      for (int64_t c = 1; c <= s.num_constituents; ++c) {
+        c_fprintf(out, "%12.6lf ", value(s.dissolved_chan_flux, c, slot(k)));
+        if (s.sediment_contam != 0) {
+          c_fprintf(out, "%12.6lf ", value(s.attached_chan_flux, c, slot(k)));
+        }
+      }
     }
     c_fprintf(out, "\n");
   }
@@ -259,15 +373,24 @@ void write_sediment_outflows(FILE* out, bool leading_blank, double k, const doub
   for (int64_t c = 1; sand != nullptr && c <= last; ++c) value(k * sand[c]);
 }
 
-void mainloop_hydrograph_output(main_var_struct& s, err_struct&) {
+void mainloop_hydrograph_output(main_var_struct& s, err_struct&, lumo_write_data* lumo) {
+  const bool lumo_on = lumo != nullptr && s.lumo_options_ref != nullptr;
+  if (lumo_on && s.lumo_options_ref->lumo_fluxes != 0) {
+    lumo->lumoTrackFlux(s.lumo_flux_data, s.qx, s.qy, s.cell_count, s.rightcon, s.belowcon,
+                        s.chan_explicit, s.qp, s.grid_size);
+  }
   // An interval shorter than one step writes at every pass.
   const int64_t every = std::max<int64_t>(1, s.hyd_interval_steps);
   if (s.step_count % every != 0) return;
   note_missing_outputs(s);
   if (s.long_term != 0) s.long_term_output_time = long_term_time(s);
+  if (lumo_on) lumo_lines(s, *lumo);
   rates(s);
   outlet_hydrograph(s);
+  if (s.soil_erosion != 0) outlet_sediment(s);
   channel_locations(s);
+  constituent_locations(s);
+  sediment_locations(s);
   soil_moisture_locations(s);
   cell_locations(s);
   lake_line(s);

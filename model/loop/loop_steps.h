@@ -8,6 +8,7 @@ struct err_struct;
 struct chan_route_work;
 struct xsec_update_state;
 class timeseries;
+class lumo_write_data;
 class elevseries;
 class hmet_io;
 class well_container;
@@ -66,6 +67,17 @@ void mainloop_overland_lakes(main_var_struct& state, err_struct& err);
 // run's time-series store, which holds the outlet depth series of a BOUND_TS run.
 void mainloop_channel_routing(main_var_struct& state, err_struct& err, chan_route_work& work,
                               const timeseries* series = nullptr);
+// The channel sediment sub-step of the channel step over `dt` seconds: the sediment lying on
+// the stream cells enters the nodes (fines leave again with lateral outflow on overbank links),
+// the sand and wash-load kernels move it, and the channel, outlet and lake books follow. A
+// lateral volume that is not a number throws 400. `kernels` replaces the two kernels (tests).
+struct channel_sediment_kernels {
+  std::function<void(main_var_struct&, double)> sand;
+  std::function<void(main_var_struct&, double)> wash;
+};
+void mainloop_channel_sediment(main_var_struct& state, err_struct& err, double dt);
+void mainloop_channel_sediment(main_var_struct& state, err_struct& err, double dt,
+                               const channel_sediment_kernels& kernels);
 // Seconds the channel step routes: the clock difference, or chan_interval when it is 1e-6 days
 // or less.
 double channel_step_interval(const main_var_struct& state);
@@ -92,9 +104,13 @@ void mainloop_soil_contaminant(main_var_struct& state, err_struct& err);
 void mainloop_ov_sediment_contam(main_var_struct& state, err_struct& err);
 void mainloop_ov_source_term(main_var_struct& state, err_struct& err);
 void mainloop_overland_transport(main_var_struct& state, err_struct& err);
+// Refreshes THETA of every cell and constituent soil layer for the nutrient soil exchange.
+void update_GAR_soil_moisture_in_layers(main_var_struct& state);
 void mainloop_chan_sediment_contam(main_var_struct& state, err_struct& err);
 void mainloop_chan_source_term(main_var_struct& state, err_struct& err);
 void mainloop_chan_transport(main_var_struct& state, err_struct& err);
-void mainloop_hydrograph_output(main_var_struct& state, err_struct& err);
+// `lumo` is the run's LUMO exchange writer (null: no LUMO lines).
+void mainloop_hydrograph_output(main_var_struct& state, err_struct& err,
+                                lumo_write_data* lumo = nullptr);
 void mainloop_do_xwin_graphics(main_var_struct& state, err_struct& err);
 void mainloop_write_maps(main_var_struct& state, err_struct& err);

@@ -34,18 +34,47 @@ enum class map_values {
   moisture,
   gw_head,
   recharge_cum,
-  recharge_inc
+  recharge_inc,
+  sed_flux,
+  net_sed,
+  susp_sed
 };
 
 // One per-step quantity: its switch, folder card, base name, kind text and dataset handle.
 struct map_row {
   bool (*on)(const S&);
   const char* (*folder)(const S&);
-  const char* base;
+  const char* base;  // null: written as a dataset step only
   const char* kind;
-  gFILE S::*dataset;
+  gFILE& (*dataset)(S&);
   map_values values;
 };
+
+template <gFILE S::*handle>
+gFILE& member(S& s) {
+  return s.*handle;
+}
+
+bool erosion(const S& s) { return s.soil_erosion != 0 && s.ov_sed != nullptr; }
+
+// The sediment maps are filled from the erosion state when they are written: the flux in
+// cm3/s, the net volume as a depth in mm and the suspended volume in m3.
+void fill_sediment_values(S& s, map_values which) {
+  ov_sed_var_struct& sed = *s.ov_sed;
+  const int64_t classes = s.sed_flags.num_classes;
+  const double area = s.grid_size * s.grid_size;
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    if (which == map_values::sed_flux) {
+      double sum = 0.0;
+      for (int64_t k = 1; k <= classes; ++k) sum += 1000000.0 * sed.ov_qsmax[i][k];
+      sed.ov_qsmax_total[i] = sum;
+    } else if (which == map_values::net_sed) {
+      sed.ov_net_sed[i] = 1000.0 * sed.ov_qsvol[i][0] / area;
+    } else {
+      sed.ov_conc[i] = sed.ov_qsconc[i][0];
+    }
+  }
+}
 
 const double* values_of(const S& s, map_values which) {
   switch (which) {
@@ -69,6 +98,12 @@ const double* values_of(const S& s, map_values which) {
       return s.gwrechage;
     case map_values::recharge_inc:
       return s.gwrechargecalc;
+    case map_values::sed_flux:
+      return s.ov_sed->ov_qsmax_total;
+    case map_values::net_sed:
+      return s.ov_sed->ov_net_sed;
+    case map_values::susp_sed:
+      return s.ov_sed->ov_conc;
   }
   return nullptr;
 }
@@ -77,41 +112,55 @@ const double* values_of(const S& s, map_values which) {
 const map_row kFileRows[] = {
     {[](const S& s) { return s.depth != 0; },
      [](const S& s) -> const char* { return s.options.depth_file; }, "depth", "output depth map",
-     &S::depth_map_fp, map_values::depth},
+     member<&S::depth_map_fp>, map_values::depth},
     {[](const S& s) { return s.discharge != 0; },
      [](const S& s) -> const char* { return s.options.discharge_file; }, "discharge",
-     "output discharge map", &S::discharge_map_fp, map_values::discharge},
+     "output discharge map", member<&S::discharge_map_fp>, map_values::discharge},
     {[](const S& s) { return s.cum_discharge_map != 0; },
      [](const S& s) -> const char* { return s.options.cum_discharge_map_file; },
-     " cumulative discharge", "output summary discharge map", &S::cum_discharge_map_fp,
+     " cumulative discharge", "output summary discharge map", member<&S::cum_discharge_map_fp>,
      map_values::cum_discharge},
     {[](const S& s) { return s.dis_rain != 0; },
      [](const S& s) -> const char* { return s.options.dis_rain_file; }, "rain",
-     "output rainfall map", &S::rain_map_fp, map_values::rain},
+     "output rainfall map", member<&S::rain_map_fp>, map_values::rain},
     {[](const S& s) { return s.inf_depth != 0; },
      [](const S& s) -> const char* { return s.options.inf_depth_file; }, "infdep",
-     "output cumulative infilatration depth map", &S::infiltrated_depth_map_fp, map_values::infdep},
+     "output cumulative infilatration depth map", member<&S::infiltrated_depth_map_fp>,
+     map_values::infdep},
     {[](const S& s) { return s.rate_of_infil != 0; },
      [](const S& s) -> const char* { return s.options.rate_of_infil_file; }, "infrate",
-     "output infilatration rate map", &S::infiltration_rate_map_fp, map_values::infrate},
+     "output infilatration rate map", member<&S::infiltration_rate_map_fp>,
+     map_values::infrate},
     {[](const S& s) { return s.surf_moist != 0; },
      [](const S& s) -> const char* { return s.options.surf_moist_file; }, "smoist",
-     "output surface moisture content", &S::surface_moisture_map_fp, map_values::moisture},
+     "output surface moisture content", member<&S::surface_moisture_map_fp>,
+     map_values::moisture},
+    {[](const S& s) { return erosion(s) && s.sed_flags.max_sed_flux != 0; },
+     [](const S& s) -> const char* { return s.sed_flags.max_sed_flux_file; }, "max_sed_flux",
+     "output sediment flux map", [](S& s) -> gFILE& { return s.sed_flags.max_sed_flux_fp; },
+     map_values::sed_flux},
     {[](const S& s) { return s.gw_output != 0; },
      [](const S& s) -> const char* { return s.gw_output_file; }, "gw_head",
-     "output groundwater head map", &S::groundwater_head_map_fp, map_values::gw_head},
+     "output groundwater head map", member<&S::groundwater_head_map_fp>, map_values::gw_head},
     {[](const S& s) { return s.gw_recharge_cum != 0; },
      [](const S& s) -> const char* { return s.options.gw_recharge_cum_file; }, "gwrechargecum",
-     "output cumulative groundwater recharge map", &S::gw_recharge_cum_map_fp,
+     "output cumulative groundwater recharge map", member<&S::gw_recharge_cum_map_fp>,
      map_values::recharge_cum},
     {[](const S& s) { return s.gw_recharge_inc != 0; },
      [](const S& s) -> const char* { return s.options.gw_recharge_inc_file; }, "gwrechargeinc",
-     "output incremental groundwater recharge map", &S::gw_recharge_inc_map_fp,
+     "output incremental groundwater recharge map", member<&S::gw_recharge_inc_map_fp>,
      map_values::recharge_inc},
+    {[](const S& s) { return erosion(s) && s.sed_flags.net_sed_volume != 0; },
+     [](const S& s) -> const char* { return s.sed_flags.net_sed_volume_file; }, "net_sed_volume",
+     "output depth map", [](S& s) -> gFILE& { return s.sed_flags.sediment_volume_fp; },
+     map_values::net_sed},
+    {[](const S& s) { return erosion(s) && s.sed_flags.vol_sed_susp != 0; },
+     [](const S& s) -> const char* { return s.sed_flags.vol_sed_susp_file; }, nullptr, nullptr,
+     [](S& s) -> gFILE& { return s.sed_flags.vol_sed_susp_fp; }, map_values::susp_sed},
 };
 
 // Dataset steps in their own order: groundwater head comes before the rainfall.
-constexpr int kDatasetOrder[] = {0, 1, 2, 7, 3, 8, 9, 4, 5, 6};
+constexpr int kDatasetOrder[] = {0, 1, 2, 8, 3, 9, 10, 4, 5, 6, 7, 11, 12};
 
 bool map_pass(const S& s) {
   // An interval below one step writes at every pass.
@@ -128,6 +177,10 @@ void with_values(S& s, const map_row& row, Write write) {
     restore_recharge_base(s);
     return;
   }
+  if (row.values == map_values::sed_flux || row.values == map_values::net_sed ||
+      row.values == map_values::susp_sed) {
+    fill_sediment_values(s, row.values);
+  }
   write(values_of(s, row.values));
 }
 
@@ -135,7 +188,7 @@ void write_map_files(S& s, err_struct& err) {
   ++s.map_file_number;
   const std::string suffix = c_format("%04d.asc", s.map_file_number);
   for (const map_row& row : kFileRows) {
-    if (!row.on(s)) continue;
+    if (row.base == nullptr || !row.on(s)) continue;
     const std::string folder = row.folder(s);
     const bool slash = !folder.empty() && folder.back() == '/';
     const std::string name = slash ? c_format("%s%s.%s", folder, row.base, suffix)
@@ -157,7 +210,7 @@ void write_map_files(S& s, err_struct& err) {
 void write_dataset_steps(S& s) {
   for (const int index : kDatasetOrder) {
     const map_row& row = kFileRows[index];
-    gFILE& file = s.*row.dataset;
+    gFILE& file = row.dataset(s);
     if (!row.on(s) || file == nullptr) continue;
     with_values(s, row, [&](const double* values) {
       write_VUL_map(file, s.elapsed_minutes, s.grid_rows, s.grid_cols, s.mask, values,

@@ -13,15 +13,9 @@
 #include "model_state.h"
 #include "overland_roughness.h"
 #include "simulation_clock.h"
+#include "soil_erosion_step.h"
 
 namespace {
-
-// Erosion is not built: the call site says so once per run and changes nothing.
-void soil_erode(main_var_struct& s) {
-  if (s.soil_erode_noted != 0) return;
-  s.soil_erode_noted = 1;
-  std::fputs("veska: soil_erode is not built yet; the soil is not eroded.\n", stderr);
-}
 
 bool lake_cell(const main_var_struct& s, int64_t i, bool& channel_lake) {
   channel_lake = false;
@@ -238,7 +232,11 @@ void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
     ++s.ov_route_count;
   }
 
-  if (erosion_due && s.soil_erosion == 1) soil_erode(s);
+  if (erosion_due && s.soil_erosion == 1 && s.sed_transport_mode == 1 && s.ov_sed != nullptr) {
+    erode_overland_soil(s, dt);
+  } else {
+    clear_overland_sediment_export(s);
+  }
   if (s.overland_lake_map != 0) s.ov_lake_dirty = 1;
   book_lake_exchange(s, true);
   s.ov_last_time = s.current_time;

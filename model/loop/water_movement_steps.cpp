@@ -9,5 +9,4 @@
 
 void mainloop_do_win_graphics(main_var_struct&, err_struct&) {}
 
-void mainloop_ov_contam_pointsource(main_var_struct&, err_struct&) {}
 

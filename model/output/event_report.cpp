@@ -7,6 +7,7 @@
 
 #include "c_format.h"
 #include "model_state.h"
+#include "sediment_summaries.h"
 
 namespace {
 
@@ -316,7 +317,7 @@ void richards_and_groundwater_summaries(FILE* out, const main_var_struct& s) {
 // Sections filled by the constituent and sediment writers as they arrive; each writes nothing
 // until then.
 void constituent_balances(FILE*, const main_var_struct&) {}
-void sediment_summaries(FILE*, const main_var_struct&) {}
+void sediment_summaries(FILE* out, const main_var_struct& s) { write_event_sediment_report(out, s); }
 
 // Lines printed when their condition holds, in order.
 struct conditional_line {

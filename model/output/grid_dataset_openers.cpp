@@ -35,7 +35,9 @@ namespace {
 
 constexpr std::size_t kBinaryNameBytes = 40;
 
+// A handle that the sediment file opener opened already gets its header where it stands.
 void open_or_throw(const char* name, gFILE& file, const char* mode) {
+  if (static_cast<FILE*>(file) != nullptr) return;
   if (file.open(name, mode)) return;
   err_struct failure;
   failure.code = 59;

@@ -100,11 +100,6 @@ void main_mapwrite_startfiles(main_var_struct& s, err_struct&) {
     s.snow_temperature.init_file(get_filetype(&s), s.options.snow_temp_file, "", "", 1060,
                                  "Snow_Temperature", s);
   }
-  // The map step writes these rows with the processes that fill them.
-  if (s.soil_erosion != 0 && (s.sed_flags.max_sed_flux != 0 || s.sed_flags.net_sed_volume != 0 ||
-                              s.sed_flags.vol_sed_susp != 0)) {
-    std::fputs("veska: the sediment maps are not written yet.\n", stderr);
-  }
   if (s.options.snow_swe_file_flag != 0 || s.options.snow_sd_file_flag != 0) {
     std::fputs("veska: the snow water equivalent and snow depth maps are not written yet.\n",
                stderr);

@@ -5,10 +5,12 @@
 
 #include "c_format.h"
 #include "err_struct.h"
+#include "final_maps.h"
 #include "hotstart_files.h"
 #include "map_datasets.h"
 #include "model_state.h"
 #include "richards_column.h"
+#include "sediment_summaries.h"
 #include "tile_withdrawal.h"
 #include "water_storage.h"
 
@@ -492,16 +494,23 @@ void main_finish_output(main_var_struct& s, err_struct& err) {
   if (s.sacramento != 0) write_sacramento_section(s);
   write_totals(s);
   write_error_lines(s);
-  not_built_when(s.dike_map != 0, "the dike overtopping list");
-  not_built_when(s.soil_erosion != 0, "the sediment summaries");
+  write_dike_overtopping(s);
+  sum_overland_sediment_totals(s);
+  if (!write_sediment_summaries(s, err)) return;
   not_built_when(s.constituent_transport_on != 0, "the constituent summaries");
-  not_built_when(s.flood_grid != 0, "the maximum-depth map");
+  write_optimization_line(s);
+  write_max_depth_map(s);
+  write_max_stream_depths(s);
   end_map_datasets(s);
   write_channel_hotstart(s);
-  not_built_when(s.vul_hydro != 0, "the VUL hydrograph file");
   if (!write_groundwater_hotstart(s, err)) return;
+  if (!write_adjusted_elevation_map(s, err)) return;
+  if (!write_sat_source_map(s, err)) return;
+  write_vul_hydrograph_file(s);
   write_overland_hotstart(s);
   write_soil_moisture_hotstart(s);
+  write_lateral_sediment_file(s);
+  end_snow_datasets(s);
 }
 
 void main_close_all_files(main_var_struct& s) {
@@ -543,7 +552,7 @@ void main_close_all_files(main_var_struct& s) {
   close({&s.sed_flags.outlet_sed_flux_fp, &s.sed_flags.out_tss_loc_fp,
          &s.sed_flags.outlet_sed_tss_fp, &s.in_sed_location_fp, &s.out_sed_location_fp,
          &s.contaminant_conc_map_fp});
-  close({&s.groundwater_head_map_fp});
+  close({&s.groundwater_head_map_fp, &s.new_bed_elevations_fp});
   close({&s.summary, &s.outlet_hydro_fp, &s.out_hyd_location_fp, &s.out_gwflux_location_fp,
          &s.out_celldepdis_location_fp, &s.vul_hydro_fp, &s.out_hyd_location_reread_fp});
   close({&s.init_swe_depth_fp, &s.swe_map_fp});

@@ -7,7 +7,12 @@
 main_var_struct::main_var_struct(replace_io* layer) : rio(layer) {
 #define VESKA_NAME_CONSTITUENT_ARRAY(name) name.set_name(#name);
   VESKA_CONSTITUENT_ARRAYS(VESKA_NAME_CONSTITUENT_ARRAY)
+  VESKA_CONSTITUENT_TOTAL_LISTS(VESKA_NAME_CONSTITUENT_ARRAY)
 #undef VESKA_NAME_CONSTITUENT_ARRAY
+  soil_diss_fraction.set_name("soil_diss_fraction");
+  sed_sorbed_conc.set_name("sed_sorbed_conc");
+  sed_contam_work4.set_name("sed_contam_work4");
+  soil_exfil_vol.set_name("soil_exfil_vol");
   constituent_type.set_name("constituent_type");
   soil_mass.set_name("soil_mass");
   soil_conc.set_name("soil_conc");
@@ -89,7 +94,17 @@ void main_var_struct::release_owned() {
   strels = nullptr;
   delete[] hydr_elements;
   hydr_elements = nullptr;
-  for (double*** table : {&qp, &yp, &bel, &area, &ov_contam_mass, &ov_contam_conc, &land_mass}) {
+  // The constituent registry's plain arrays; its growable tables free themselves.
+#define VESKA_FREE_CONSTITUENT_CELLS(name) d_free(&name);
+  VESKA_CONSTITUENT_CELL_ARRAYS(VESKA_FREE_CONSTITUENT_CELLS)
+#undef VESKA_FREE_CONSTITUENT_CELLS
+  d_free(&contam_load_map);
+  T_2_free(&contam_descriptions);
+  T_2_free(&contam_output_files);
+  for (double*** table : {&ov_sed_vol_qsx, &ov_sed_vol_qsy, &ov_sed_vol_susp, &ov_vol_sed_susp}) {
+    d2_free(table);
+  }
+  for (double*** table : {&qp, &yp, &bel, &area}) {
     d2_free(table);
   }
   // Inputs of the overland routing kernels.
@@ -140,8 +155,7 @@ void main_var_struct::release_owned() {
     d_free(list);
   }
   for (double*** table : {&superlink_tile_flow, &perma_tem, &fr_lq_wat, &hydro_conduc,
-                          &THETA_GIPL, &K_init, &THETA, &decay_rate, &uptake_rate,
-                          &soil_decay_rate}) {
+                          &THETA_GIPL, &K_init, &THETA}) {
     d2_free(table);
   }
   for (double*** table : {&PHEAD, &KHEAD, &WATCAP, &WATFLUX, &SOURCE, &DZ, &KS, &THETAS, &THETAR,
@@ -150,6 +164,26 @@ void main_var_struct::release_owned() {
     d2_free(table);
   }
   for (double** list : {&KRINTER, &PHEADITER, &THETAOLD, &DZOLD}) d_free(list);
+  // Sediment classes and the channel sediment state.
+  l_free(&sand);
+  for (double** list : {&sed_fall, &sed_density, &qs_out_chan_sand, &qs_out_chan_wash,
+                        &tot_sed_to_chan, &event_sed_to_chan, &lake_into_vol, &totalsand,
+                        &tot_lake_depo_in, &tot_lake_sand_in, &event_lake_sand_in,
+                        &event_lake_depo_in, &init_sed_vol_lake}) {
+    d_free(list);
+  }
+  for (double*** table :
+       {&GLOBAL_MASS_SED, &GLOBAL_VOL_SED, &ov_sed_conc, &ov_sed_vol_deposited,
+        &ov_sed_vol_eroded, &org_bel, &SS_node_conc_vol, &chan_sed_conc, &qsmax, &qsmax_total,
+        &lake_depo_vol, &sed_vol_overland_to_lake, &SS_conc_lake, &SS_conc_vol_lake,
+        &SS_vol_lake, &SS_vol_lake_to_overland, &SS_vol_overland_to_lake, &SS_vol_lake_settled,
+        &SS_vol_chan_to_lake, &SS_vol_lake_to_chan, &GLOBAL_SS_vol_lake_to_chan,
+        &GLOBAL_SS_vol_chan_to_lake, &GLOBAL_sed_vol_overland_to_lake,
+        &GLOBAL_SS_vol_lake_to_overland, &GLOBAL_SS_vol_lake_settled,
+        &GLOBAL_SS_vol_overland_to_lake}) {
+    d2_free(table);
+  }
+  for (double**** cube : {&ch_wash_vol, &qlat_sed, &qlat_tot_sed}) d3_free(cube);
 
   // Heap sub-records, each when set. The drain record goes whenever it exists, also when it
   // was created without the storm-drain option.

@@ -8,6 +8,7 @@
 
 #include "calibration_capture.h"
 #include "channel_structures.h"
+#include "constituent_fields.h"
 #include "date_radar_records.h"
 #include "drain_bmp_records.h"
 #include "file_indexed_table.h"
@@ -23,6 +24,7 @@
 #include "overland_records.h"
 #include "overland_sediment.h"
 #include "replace_io.h"
+#include "sediment_scratch.h"
 #include "soil_layers.h"
 #include "soil_transport.h"
 
@@ -246,7 +248,17 @@ enum con_type : int32_t {
   X(GLOBAL_GW_MASS)                 \
   X(ov_exit_mass)                   \
   X(precip_conc)                    \
-  X(water_soil_partition_coef)
+  X(water_soil_partition_coef)      \
+  X(OV_DLV_GAIN_MASS)               \
+  X(OV_DLV_LOSS_MASS)               \
+  X(ov_exfil_dmt)                   \
+  X(GLOBAL_DLV_GAIN)                \
+  X(GLOBAL_DLV_LOSS)                \
+  X(GLOBAL_PRECIP_MASS)             \
+  X(event_ov_dlv_gain_mass)         \
+  X(event_ov_dlv_loss_mass)         \
+  X(infil_mass_unmapped)            \
+  X(infil_mass_unmapped_prev)
 
 // Run switches of area 3 copied from or derived from the project options; each starts at 0.
 #define VESKA_RUN_SWITCHES(X)                                                                                                                                                                                                                                                                                                                                                                                                                                              \
@@ -307,7 +319,7 @@ enum con_type : int32_t {
   X(ov_decay_coef)                                                                            \
   X(ov_disp_coef) X(ov_mass_load) X(ov_uptake_rate) X(manning_n_value) X(snow_reynolds_value) \
       X(event_min_q) X(max_courant_number) X(bound_depth) X(k_river) X(m_lake_value)          \
-          X(first_order_chan_q) X(chan_decay_coef) X(chan_disp_coef) X(init_chan_conc)        \
+          X(first_order_chan_q) X(chan_decay_per_day) X(chan_disp_coef) X(init_chan_conc)        \
               X(richards_weight) X(richards_dtheta_max) X(gw_timestep) X(gw_lsor_con)         \
                   X(single_unsat_sat) X(gw_leakage_rate) X(gw_unif_porosity_value)            \
                       X(gw_unif_hycond_value) X(aquifer_delta_z) X(rain_intensity)            \
@@ -499,6 +511,58 @@ struct main_var_struct {
   double mixing_layer_depth = 40.0;  // cm
   flex_array_3d soil_mass;
   flex_array_3d soil_conc;
+  // The constituent registry and its arrays (see constituent_fields.h). Contaminants come
+  // first, then the nutrient constituents; the tables hold one row per constituent, a row
+  // shared with the nutrient module staying the module's.
+  int64_t num_contaminants = 0;
+  int64_t num_dlv_constituents = 0;
+  int64_t first_dlv_constituent = -1;  // -1 until the nutrient call finds it
+  int64_t num_contam = 0;              // NUM_CONTAM of the contaminant table
+  int64_t soil_con_layers = 0;         // layers of the constituent soil column, 0 to 3
+  char** contam_descriptions = nullptr;  // 300 characters each (owned)
+  char** contam_output_files = nullptr;
+  VESKA_CONSTITUENT_TOTAL_LISTS(VESKA_DECLARE_CONSTITUENT_ARRAY)
+#define VESKA_DECLARE_CONSTITUENT_TABLE(name) flex_array_2d<double> name;
+#define VESKA_DECLARE_CONSTITUENT_CUBE(name) flex_array_3d name;
+#define VESKA_DECLARE_CONSTITUENT_CELLS(name) double* name = nullptr;
+#define VESKA_DECLARE_CONSTITUENT_WORK(name) std::vector<double> name;
+  VESKA_OV_CONSTITUENT_TABLES(VESKA_DECLARE_CONSTITUENT_TABLE)
+  VESKA_SOIL_CONSTITUENT_TABLES(VESKA_DECLARE_CONSTITUENT_TABLE)
+  VESKA_SED_CONSTITUENT_TABLES(VESKA_DECLARE_CONSTITUENT_TABLE)
+  VESKA_CONSTITUENT_CELL_ARRAYS(VESKA_DECLARE_CONSTITUENT_CELLS)  // owned
+  double* contam_load_map = nullptr;  // the load map of the first contaminant (owned)
+  flex_array_3d soil_diss_fraction;
+  flex_array_3d sed_sorbed_conc;
+  flex_array_3d sed_contam_work4;
+  flex_array_2d<double> soil_dissolved_fraction;  // [cell][layer] of the constituent at hand
+  flex_array_2d<double> soil_mass_work;
+  flex_array_2d<double> soil_conc_work;
+  flex_array_1d<double> soil_exfil_vol;  // per cell; each registry call adds N cells
+  // Overland sediment volumes of the sediment-bound exchange [cell][class] (owned).
+  double** ov_sed_vol_qsx = nullptr;
+  double** ov_sed_vol_qsy = nullptr;
+  double** ov_sed_vol_susp = nullptr;
+  double** ov_vol_sed_susp = nullptr;
+  // Channel constituents: node tables [constituent][flat node], flat node = link *
+  // (maxnodes + 1) + node over num_flat_nodes slots, which include the outlet node.
+  int64_t num_flat_nodes = 0;
+  flex_array_2d<double> chan_node_conc;
+  flex_array_2d<double> chan_node_mass;
+  flex_array_2d<double> chan_node_disp;
+  flex_array_2d<double> qriv_mass;  // with stream loss, or lake mass
+  VESKA_CHAN_CONSTITUENT_TABLES(VESKA_DECLARE_CONSTITUENT_TABLE)
+  VESKA_CHAN_NODE_WORK(VESKA_DECLARE_CONSTITUENT_WORK)
+  VESKA_LAKE_CONSTITUENT_TABLES(VESKA_DECLARE_CONSTITUENT_TABLE)
+  VESKA_LAKE_WORK(VESKA_DECLARE_CONSTITUENT_WORK)
+  std::vector<double> lake_gw_vol;  // per cell
+  VESKA_CHAN_SED_CONSTITUENT_TABLES(VESKA_DECLARE_CONSTITUENT_TABLE)
+  VESKA_CHAN_SED_CONSTITUENT_CUBES(VESKA_DECLARE_CONSTITUENT_CUBE)
+  VESKA_LAKE_SED_CONSTITUENT_TABLES(VESKA_DECLARE_CONSTITUENT_TABLE)
+  VESKA_LAKE_SED_CONSTITUENT_CUBES(VESKA_DECLARE_CONSTITUENT_CUBE)
+#undef VESKA_DECLARE_CONSTITUENT_TABLE
+#undef VESKA_DECLARE_CONSTITUENT_CUBE
+#undef VESKA_DECLARE_CONSTITUENT_CELLS
+#undef VESKA_DECLARE_CONSTITUENT_WORK
 
   // 9: superlink network
   VESKA_SUPERLINK_HANDLES(VESKA_DECLARE_HANDLE)
@@ -537,6 +601,68 @@ struct main_var_struct {
   // 18: overland sediment
   std::unique_ptr<ov_sed_var_struct> ov_sed;
   ov_sed_flags sed_flags{rio};
+  // Sediment classes and the channel sediment state (owned; 1-D, 2-D and 3-D allocators).
+  // Classes 1..sed_flags.num_classes with entry 0 the total over classes; the sand arrays hold
+  // one more slot after the last sand class. Channel tables are [node][link][class], flat node
+  // tables [link * (maxnodes + 1) + node][class], lake tables [lake][class] (lakes only).
+  int64_t num_sand_classes = 0;
+  int64_t num_fine_classes = 0;
+  int64_t outlet_sed_tss = 0;
+  int64_t out_tss_loc = 0;
+  int64_t adjust_elev = 0;
+  double sand_size = 0.0;  // mm: a class at least this coarse is sand
+  double silt_size = 0.0;
+  double clay_size = 0.0;
+  long* sand = nullptr;         // per class: 1 sand, 0 fine
+  double* sed_fall = nullptr;   // per class, m/s
+  double* sed_density = nullptr;
+  double** GLOBAL_MASS_SED = nullptr;  // [class][0..4]
+  double** GLOBAL_VOL_SED = nullptr;
+  double** ov_sed_conc = nullptr;  // [cell][class]
+  double** ov_sed_vol_deposited = nullptr;
+  double** ov_sed_vol_eroded = nullptr;
+  double** org_bel = nullptr;  // [node][link], erodible links
+  double*** ch_wash_vol = nullptr;
+  double*** qlat_sed = nullptr;
+  double*** qlat_tot_sed = nullptr;
+  double* qs_out_chan_sand = nullptr;  // [0..classes + 1]
+  double* qs_out_chan_wash = nullptr;  // [0..classes]
+  double* tot_sed_to_chan = nullptr;
+  double* event_sed_to_chan = nullptr;
+  double* lake_into_vol = nullptr;
+  double* totalsand = nullptr;
+  double** SS_node_conc_vol = nullptr;  // [flat][class]
+  double** chan_sed_conc = nullptr;
+  double** qsmax = nullptr;        // [flat][0..classes + 1]
+  double** qsmax_total = nullptr;  // [node][link]
+  double* tot_lake_depo_in = nullptr;  // [0..lakes], entry 0 all lakes
+  double* tot_lake_sand_in = nullptr;
+  double* event_lake_sand_in = nullptr;
+  double* event_lake_depo_in = nullptr;
+  double* init_sed_vol_lake = nullptr;
+  double** lake_depo_vol = nullptr;  // [lake][0..classes + 1]
+  double** sed_vol_overland_to_lake = nullptr;
+  double** SS_conc_lake = nullptr;
+  double** SS_conc_vol_lake = nullptr;
+  double** SS_vol_lake = nullptr;
+  double** SS_vol_lake_to_overland = nullptr;
+  double** SS_vol_overland_to_lake = nullptr;
+  double** SS_vol_lake_settled = nullptr;
+  double** SS_vol_chan_to_lake = nullptr;
+  double** SS_vol_lake_to_chan = nullptr;
+  double** GLOBAL_SS_vol_lake_to_chan = nullptr;
+  double** GLOBAL_SS_vol_chan_to_lake = nullptr;
+  double** GLOBAL_sed_vol_overland_to_lake = nullptr;
+  double** GLOBAL_SS_vol_lake_to_overland = nullptr;
+  double** GLOBAL_SS_vol_lake_settled = nullptr;
+  double** GLOBAL_SS_vol_overland_to_lake = nullptr;
+  double chan_sand_init_vol = 0.0;  // m3 of bed sand the channels start with
+  double sand_to_chan_total = 0.0;
+  double sand_out_total = 0.0;
+  double sand_out_event = 0.0;
+  double wash_out_total = 0.0;
+  double lake_wash_in_total = 0.0;
+  double lake_wash_settled_total = 0.0;
 
   // 19: snow, frozen ground, channel sediment. The first seven go to the snowmelt kernel.
   double snap_exponent = 3.0;
@@ -674,6 +800,15 @@ struct main_var_struct {
 
   // Output opening: the TROF output switch of the dataset type; no project card sets it.
   int64_t trof_output = 0;
+  // The TROF output file's state; this build never opens it, so the ids stay 0.
+  int64_t trof_file_open = 0;
+  int32_t trof_file_id = 0;
+  int32_t trof_grid_group_id = 0;
+  int32_t trof_stream_group_id = 0;
+  double trof_reference_value = 0.0;
+  // The updated channel bed elevations of the end of a run with channel sediment; closed with
+  // the run's files.
+  gFILE new_bed_elevations_fp{rio};
 
   // 40: output dataset lists
   std::vector<std::vector<std::unique_ptr<output_2dg_dataset>>> con_map_datasets;
@@ -988,6 +1123,38 @@ struct main_var_struct {
   double*** ch_sand_vol = nullptr;
   int64_t sewer_to_surface = 0;    // the pipe network spilled onto the grid in its last step
   int64_t sed_transport_mode = 0;  // 1: channel sediment routed inside the channel step
+  // Sediment kernels: the run's scratch arrays (sized by the kernels, not owned elsewhere).
+  sediment_scratch sed_scratch;
+  // Channel constituents: the accumulation intervals the channel source-term step keeps for the
+  // transport step (decay, outlet and groundwater in seconds, nutrient kinetics in days), the
+  // lateral-inflow interval of the overland channel-exchange term (seconds), and the channel
+  // transporter's work arrays (flat nodes; area_adt by flat node too; lake volumes per lake).
+  double chan_decay_src_interval = 0.0;
+  double chan_exit_src_interval = 0.0;
+  double chan_gw_src_interval = 0.0;
+  double chan_nutr_interval_days = 0.0;
+  double ov_chan_lat_src_interval = 0.0;
+  double chan_exit_volume = 0.0;  // m3 through the outlet since the last channel outlet term
+  std::vector<double> cstarI1, mstarI1, area_adt, lake_volume_adt;
+  // Overland constituents: the intervals each source term last gathered over, which the
+  // transport step prorates by (seconds; the two nutrient terms in days), and the sweep order
+  // of the overland transporter (1 north-south first, 2 east-west first).
+  double ov_precip_src_interval = 0.0;
+  double ov_infil_src_interval = 0.0;
+  double ov_uptake_src_interval = 0.0;
+  double ov_decay_src_interval = 0.0;
+  double ov_outlet_src_interval = 0.0;
+  double ov_nutr_src_interval_days = 0.0;
+  double soil_nutr_src_interval_days = 0.0;
+  int64_t ov_sweep_order = 1;
+  // Channel sediment sub-step: event totals of the sand reaching the channels and of the wash
+  // load entering and settling in channel lakes, m3 (run totals in the sediment block).
+  double sand_to_chan_event = 0.0;
+  double lake_wash_in_event = 0.0;
+  double lake_wash_settled_event = 0.0;
+  // Overland erosion: sediment volume per class that left the grid at the outlet in the step,
+  // entry 0 the total; kept with SEDIMENT_CONTAM for the sediment-bound exchange.
+  std::vector<double> ov_sed_outlet_volume;
   // Overland routing and infiltration kernels: the run's step control of the "ade" schemes and
   // the inputs they read where the matching option is on (per cell from 1 unless noted; owned).
   ade_step_control ov_step_control;
@@ -1021,7 +1188,6 @@ struct main_var_struct {
   int64_t ade_sweep_order = 1;
   int64_t ov_route_count = 0;
   int64_t ov_lake_dirty = 0;
-  int64_t soil_erode_noted = 0;  // the erosion stand-in has said so once
   double ov_outflow_con = 0.0;
   double total_lake_rain_volume = 0.0;
   double total_olake_rain_volume = 0.0;
@@ -1136,12 +1302,8 @@ struct main_var_struct {
   double event_water_out = 0.0;
   double event_balance_fraction = 0.0;
   double sewer_report_volume = 0.0;
-  // Overland constituents per constituent k and cell i, [k][i] (owned): mass in the water (g),
-  // its concentration (g/m3) and the mass on the land surface (g).
+  // Constituents of the run; their arrays are in the constituent registry's block.
   int64_t num_constituents = 0;
-  double** ov_contam_mass = nullptr;
-  double** ov_contam_conc = nullptr;
-  double** land_mass = nullptr;
   double wash_out_peak = 0.0;  // sediment at the outlet: peak and event total
   double wash_out_event = 0.0;
   // Run totals with their event values and event-start snapshots.
@@ -1357,9 +1519,6 @@ struct main_var_struct {
   long** node_toGIPL = nullptr;
   long** node_fromGIPL = nullptr;
   double** THETA = nullptr;  // Richards water content [cell][node]
-  double** decay_rate = nullptr;  // [constituent][cell]
-  double** uptake_rate = nullptr;
-  double** soil_decay_rate = nullptr;
   flex_array_1d<double> soil_layer_thickness;  // m, from layer 1
   flex_array_1d<double> soil_layer_bottom;
   // Richards soil columns [cell][node], nodes 0..richards_max_nodes - 1, and the solver's

@@ -1,8 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class replace_io;
+struct main_var_struct;
+struct DLVMetEnvironment;
+
+// The module's states (overland, stream, lake and soil), made by the transport subsystem at
+// start-up; the record only owns and destroys them.
+class nutrient_module_base {
+ public:
+  virtual ~nutrient_module_base() = default;
+};
 
 // The nine aquatic species in entry order: NO2, NO3, NH4, ON, OP, DP, ALG, CBOD, DO.
 constexpr int kNutrientSpecies = 9;
@@ -50,8 +60,27 @@ class nutr_main {
   nutr_main(const nutr_main&) = delete;
   nutr_main& operator=(const nutr_main&) = delete;
 
+  // Stores the cell count; returns the mean of values[1..n]. The two reals are not used.
+  double Init(long n, const double* values, double, double) {
+    cell_count = n;
+    if (n <= 0 || values == nullptr) return 0.0;
+    double sum = 0.0;
+    for (long i = 1; i <= n; ++i) sum += values[i];
+    return sum / static_cast<double>(n);
+  }
+  // No meteorological coupling: the hook leaves every state as it is.
+  void update_hmet(main_var_struct&, double) {}
+
   replace_io* rio;  // not owned
+  DLVMetEnvironment* met_environment = nullptr;  // stays null
+  int32_t time_struct[4] = {};
+  long cell_count = 0;
   nutr_aqenv aqenv;
+  // Null until grid start-up sizes the states; destroyed before the aquatic environment.
+  std::unique_ptr<nutrient_module_base> states;
+  // Outlet concentration and mass of each species; nothing computes them.
+  double outlet_conc[kNutrientSpecies] = {};
+  double outlet_mass[kNutrientSpecies] = {};
   nutr_ov_input ov_input;
   nutr_ov_output ov_output;
   nutr_st_input st_input;

@@ -116,7 +116,7 @@ void copy_explicit_channel_options(main_var_struct& s, const tavrinoptions& o) {
   s.stream_loss = o.stream_loss;
   copy_name(s.stream_cell_file, o.stream_cell_file);
   s.first_order_chan_q = o.first_order_chan_q;
-  s.chan_decay_coef = o.chan_decay_coef;
+  s.chan_decay_per_day = o.chan_decay_coef;
   s.chan_disp_coef = o.chan_disp_coef;
   s.init_chan_conc = o.init_chan_conc;
   s.out_con_location = o.out_con_location;

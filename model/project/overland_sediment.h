@@ -42,6 +42,8 @@ struct ov_sed_var_struct {
   ov_sed_var_struct(const ov_sed_var_struct&) = delete;
   ov_sed_var_struct& operator=(const ov_sed_var_struct&) = delete;
 
+  // Sediment volume that left the grid at the outlet in the step (m3), for the outlet line.
+  double outlet_volume = 0.0;
   double* spec_grav = nullptr;
   double* part_diam = nullptr;
   double* f_bind = nullptr;

@@ -4,6 +4,7 @@
 
 #include "err_struct.h"
 #include "model_state.h"
+#include "nutrient_states.h"
 
 namespace {
 
@@ -11,16 +12,21 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kGrainDensity = 2.65;
 constexpr double kWetDepth = 1e-16;
 
+// The constituent registry may have sized the layer arrays already; their length stays.
+void at_least(flex_array_1d<double>& a, long cells) {
+  if (a.num_cells < cells) a.add_cells(cells - a.num_cells, 0.0);
+}
+
 void lay_out_soil_layers(main_var_struct& s) {
   flex_array_1d<double>& thick = s.soil_layer_thickness;
   flex_array_1d<double>& bottom = s.soil_layer_bottom;
   const double m = s.mixing_layer_depth;
   const double t = s.top_layer_depth;
   const double depth = s.soil_moist_depth;
-  const int64_t layers = s.soil_transport.num_layers;
+  const int64_t layers = s.soil_con_layers;
   if (s.inf_redistribution != 0) {
-    thick.add_cells(3, 0.0);
-    bottom.add_cells(3, 0.0);
+    at_least(thick, 3);
+    at_least(bottom, 3);
     thick[1] = m / 100.0;
     bottom[1] = thick[1];
     if (layers == 2) thick[2] = (depth - m) / 100.0;
@@ -32,23 +38,21 @@ void lay_out_soil_layers(main_var_struct& s) {
       bottom[3] = bottom[2] + thick[3];
     }
   } else if (s.inf_green_ampt != 0) {
-    thick.add_cells(1, 0.0);
-    bottom.add_cells(1, 0.0);
+    at_least(thick, 1);
+    at_least(bottom, 1);
     thick[1] = m / 100.0;
     bottom[1] = thick[1];
   } else if (s.inf_multi_layer != 0) {
-    thick.add_cells(3, 0.0);
-    bottom.add_cells(3, 0.0);
+    at_least(thick, 3);
+    at_least(bottom, 3);
   }
 }
 
 }  // namespace
 
-void set_soil_thickness(main_var_struct&) {
-  std::fputs(
-      "veska: set_soil_thickness of the nutrient soil part is not built yet; the "
-      "nutrient soil layers keep no thickness.\n",
-      stderr);
+void set_soil_thickness(main_var_struct& s) {
+  nutrient_states* m = s.nutrients != 0 ? nutrient_states_of(s.nutrient_main.get()) : nullptr;
+  if (m != nullptr) m->soil.set_soil_thickness(s.soil_layer_thickness, s.soil_layer_bottom);
 }
 
 void init_ov_constituent_mb(main_var_struct& s, err_struct& err) {
@@ -65,7 +69,7 @@ void init_ov_constituent_mb(main_var_struct& s, err_struct& err) {
   }
   if (s.num_constituents > 0 &&
       (s.ov_contam_conc == nullptr || s.ov_contam_mass == nullptr || s.land_mass == nullptr ||
-       s.decay_rate == nullptr || s.uptake_rate == nullptr ||
+       s.ov_decay_coef_grid == nullptr || s.ov_uptake_coef_grid == nullptr ||
        (soil_constituents && (s.soil_decay_rate == nullptr || s.soil_mass[1] == nullptr ||
                               s.soil_conc[1] == nullptr)))) {
     err.message << "Error: the initial constituent balances need the constituent tables, "
@@ -76,16 +80,16 @@ void init_ov_constituent_mb(main_var_struct& s, err_struct& err) {
   if (s.nutrients != 0) set_soil_thickness(s);
 
   const double area = s.grid_size * s.grid_size;
-  const int64_t layers = s.soil_transport.num_layers;
+  const int64_t layers = s.soil_con_layers;
   for (int64_t i = 1; i <= s.num_constituents; ++i) {
     s.OV_MASS_INIT[i] = 0.0;
     s.OV_LAND_MASS_INIT[i] = 0.0;
     const con_type kind = s.constituent_type[i];
     for (int64_t j = 1; j <= s.cell_count; ++j) {
       if (kind == kContaminant) {
-        s.decay_rate[i][j] /= kSecondsPerDay;
-        s.uptake_rate[i][j] /= kSecondsPerDay;
-        if (soil_constituents) s.soil_decay_rate[i][j] = s.decay_rate[i][j];
+        s.ov_decay_coef_grid[i][j] /= kSecondsPerDay;
+        s.ov_uptake_coef_grid[i][j] /= kSecondsPerDay;
+        if (soil_constituents) s.soil_decay_rate[i][j] = s.ov_decay_coef_grid[i][j];
       }
       s.land_mass[i][j] *= 1000.0;
       const double depth = s.h[j];

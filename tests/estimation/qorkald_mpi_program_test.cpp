@@ -72,6 +72,14 @@ class QorkaldMpi : public QorkaldDriver {
 #endif
   }
 
+  // A run declared overdue on a loaded machine goes out once more to an idle node.
+  static int overdue_runs(const Lines& management) {
+    return static_cast<int>(
+        std::count_if(management.begin(), management.end(), [](const std::string& line) {
+          return line.find("overdue run on node") != std::string::npos;
+        }));
+  }
+
   static int occurrences(const std::string& text, const std::string& piece) {
     int n = 0;
     for (std::size_t at = text.find(piece); at != std::string::npos;
@@ -89,13 +97,13 @@ TEST_F(QorkaldMpi, EstimatesTheStraightLineWithTwoSlaveRanks) {
   const Lines par = read_lines((m() / "case.par").string());
   EXPECT_NEAR(parameter_value(par, "a"), 1.99, 1e-7);
   EXPECT_NEAR(parameter_value(par, "b"), 0.05, 1e-7);
-  EXPECT_EQ(calls("m/run1") + calls("m/run2"), 8);
+  const Lines management = rmr();
+  EXPECT_EQ(calls("m/run1") + calls("m/run2"), 8 + overdue_runs(management));
   EXPECT_GT(calls("m/run1"), 0);
   EXPECT_GT(calls("m/run2"), 0);
   EXPECT_TRUE(no_register_files());
   ASSERT_GE(record().size(), 4u);
   EXPECT_EQ(record()[3], " QORKALD Version: 14.02");
-  const Lines management = rmr();
   EXPECT_NE(std::find(management.begin(), management.end(), " COMMUNICATIONS PROTOCOL = MPI."),
             management.end());
   const auto stats = std::find(management.begin(), management.end(), " QORSTATS:-");
@@ -217,7 +225,7 @@ TEST_F(QorkaldMpi, FourRanksDescribeThreeSlaveFolders) {
     EXPECT_TRUE(stats[k].ends_with("run" + std::to_string(k))) << stats[k];
   }
   EXPECT_TRUE(stats[4].starts_with("   Total CPU time"));
-  EXPECT_EQ(calls("m/run1") + calls("m/run2") + calls("m/run3"), 8);
+  EXPECT_EQ(calls("m/run1") + calls("m/run2") + calls("m/run3"), 8 + overdue_runs(management));
 }
 
 TEST_F(QorkaldMpi, OneRankStopsWithoutARecord) {

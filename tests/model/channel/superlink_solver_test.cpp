@@ -180,13 +180,14 @@ TEST_F(SuperlinkSolverTest, SteadyInflowThroughALongPipeSettlesAtNormalDepth) {
   EXPECT_NEAR(s.slink_node_depth[4][1], yn, 0.02 * yn);
 }
 
-TEST_F(SuperlinkSolverTest, ExchangeWithTheGridIsBookedExactlyAndStorageHoldsTheManholes) {
-  // The strip's sewer: a 10 m pipe under two manholes of 1 m2.
-  load(
-      "CONNECT 1 1 2\nSJUNC 1 99.7 98.7 1.0 10 1 1 0.0 0.0\nSJUNC 2 99.6 98.5 1.0 888 1 2 0 0\n"
-      "SLINK 1 1\nNODE 1 99.7 98.7 0.0 0 1 1 0.0 0.0\nNODE 2 99.6 98.6 0.0 0 1 2 0.0 0.0\n"
-      "PIPE 1 1 0.3 0.0 0.01 0.013 10.0 0.0 0.0 0.0\n",
-      2);
+// The strip's sewer: a 10 m pipe under two manholes of 1 m2.
+const std::string kStripSewer =
+    "CONNECT 1 1 2\nSJUNC 1 99.7 98.7 1.0 10 1 1 0.0 0.0\nSJUNC 2 99.6 98.5 1.0 888 1 2 0 0\n"
+    "SLINK 1 1\nNODE 1 99.7 98.7 0.0 0 1 1 0.0 0.0\nNODE 2 99.6 98.6 0.0 0 1 2 0.0 0.0\n"
+    "PIPE 1 1 0.3 0.0 0.01 0.013 10.0 0.0 0.0 0.0\n";
+
+TEST_F(SuperlinkSolverTest, ExchangeWithTheGridIsBookedExactly) {
+  load(kStripSewer, 2);
   double to_pipes = 0.0, from_pipes = 0.0, taken = 0.0, given = 0.0;
   for (int call = 0; call < 180; ++call) {
     s.h[1] += 0.0004;  // 0.004 m3/s onto cell 1
@@ -200,11 +201,69 @@ TEST_F(SuperlinkSolverTest, ExchangeWithTheGridIsBookedExactlyAndStorageHoldsThe
   EXPECT_NEAR(taken, to_pipes, 1e-9);
   EXPECT_NEAR(given, from_pipes, 1e-9);
   EXPECT_NEAR(s.sl_vol_from_network / 10.0, 0.004, 0.005 * 0.004);
-  // Steady: the pipe volume at the entrance depth plus the water standing in the upper manhole.
-  const double h1 = s.slink_node_depth[1][1];
-  const double manhole = s.As_sjunc[1] * (s.sjunc_head[1] - s.junc_bottom[1]);
-  EXPECT_GT(manhole, 0.04);
-  EXPECT_NEAR(s.sl_remaining_vol, 10.0 * superlink_area_calc(1, 0.3, 0.0, h1) + manhole, 1e-9);
+}
+
+// A superlink of one pipe has no interior node to hold water: all it takes from the upper
+// manhole reaches the outlet, while the pipe fills, runs and drains, so the network holds
+// nothing but the manhole's water.
+TEST_F(SuperlinkSolverTest, APipeBetweenTwoManholesPassesOnWhatItTakes) {
+  load(kStripSewer, 2);
+  double in = 0.0, out = 0.0;
+  for (int call = 0; call < 360; ++call) {
+    if (call < 180) s.h[1] += 0.0004;
+    step(10.0);
+    in += s.sl_vol_to_network;
+    out += s.sl_vol_from_network;
+    const double manhole = s.As_sjunc[1] * (s.sjunc_head[1] - s.junc_bottom[1]);
+    ASSERT_NEAR(s.sl_remaining_vol, manhole, 1e-12) << call;
+  }
+  EXPECT_GT(out, 7.0);
+  EXPECT_NEAR(in - out, s.sl_remaining_vol, 1e-9);
+  EXPECT_LT(s.sl_remaining_vol, 0.001);  // drained
+}
+
+// From the event start on, what the network took less what it gave equals the change of its
+// storage, while it fills, runs steady and drains again: with one pipe between two manholes
+// (whose end nodes have no continuity of their own), with the pipe cut into computational
+// pipes, and with two superlinks meeting in a manhole whose head the system solves, fed also
+// through a node inlet.
+TEST_F(SuperlinkSolverTest, NetworkStorageChangesByWhatItTookLessWhatItGave) {
+  const std::string series =
+      "CONNECT 1 1 2\nCONNECT 2 2 3\nSJUNC 1 100 99 1.0 10 1 1 0 0\n"
+      "SJUNC 2 99.5 98.7 4.0 0 1 2 0 0\nSJUNC 3 99 98 1.0 888 1 3 0 0\n"
+      "SLINK 1 3\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 99.9 98.95 0.5 1 1 2 0.6 0.6\n"
+      "NODE 3 99.8 98.9 0.5 0 1 2 0 0\nNODE 4 99.5 98.85 0 0 1 2 0 0\n"
+      "PIPE 1 1 0.3 0.0 0.005 0.013 10 0 0 0\nPIPE 2 1 0.3 0.0 0.005 0.013 10 0 0 0\n"
+      "PIPE 3 1 0.3 0.0 0.005 0.013 10 0 0 0\nSLINK 2 1\nNODE 1 99.5 98.7 0 0 1 2 0 0\n"
+      "NODE 2 99 98.3 0 0 1 3 0 0\nPIPE 1 1 0.3 0.0 0.02 0.013 20 0 0 0\n";
+  const struct {
+    std::string network;
+    long cols;
+    long c_opt;
+  } cases[] = {{kStripSewer, 2, 0}, {kStripSewer, 2, 1}, {series, 3, 0}};
+  for (const auto& c : cases) {
+    replace_io layer;
+    main_var_struct r{&layer};
+    superlinks own;
+    load_into(r, own, c.network, c.cols, c.c_opt);
+    double in = 0.0, out = 0.0, start = 0.0;
+    for (int call = 0; call < 360; ++call) {
+      if (call < 180) {
+        r.h[1] += 0.0004;
+        r.h[2] += 0.0002;
+      }
+      double intake = 0.0;
+      own.superlink(superlink_call_of(r, 10.0, &intake), &err);
+      if (call == 1) start = r.sewer_report_volume;
+      if (call >= 1) {
+        in += r.sl_vol_to_network;
+        out += r.sl_vol_from_network;
+      }
+      ++r.sewer_step_count;
+    }
+    EXPECT_GT(in, 7.0) << c.network;
+    EXPECT_NEAR(r.sl_remaining_vol - start, in - out, 1e-9) << c.network;
+  }
 }
 
 TEST_F(SuperlinkSolverTest, BoundarySuperjunctionsHoldTheirBottomsWhateverTheFlow) {

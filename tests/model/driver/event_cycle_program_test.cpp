@@ -98,9 +98,10 @@ TEST_F(EventCycleProgramTest, ScreenLineInCubicFeetAndStreamExtremesWithoutANetw
 TEST_F(EventCycleProgramTest, OptimisationLineOfTheEventInBothUnits) {
   EXPECT_EQ(run("OPTIMIZE\n").status, 0);
   // The event's outflow volume, 0.4355 m3 of the 2 m3 of rain, and its small peak.
-  EXPECT_EQ(file("veska_optim.out"), "1     0.000           0.4355\n");
+  // Then the run's line: the event counter + 1 and the outlet volume.
+  EXPECT_EQ(file("veska_optim.out"), "1     0.000           0.4355\n2      0.435514\n");
   EXPECT_EQ(run("OPTIMIZE\nQOUT_CFS\n").status, 0);
-  EXPECT_EQ(file("veska_optim.out"), "1     0.01         15.38234\n");
+  EXPECT_EQ(file("veska_optim.out"), "1     0.01         15.38234\n2     15.382341\n");
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(GridReadersProgramTest, MaskElevationAndOutletAreAnnouncedAndMaskmapIsWri
   // Beside the inputs and what the runner keeps, only the run's own outputs are left.
   const std::set<std::string> allowed = {"m.asc",      "e.asc",     "p.prj",        "s.out",
                                          "q.out",      "maskmap",   "out_time.out", "stdin.txt",
-                                         "stdout.txt", "stderr.txt"};
+                                         "stdout.txt", "stderr.txt", "satsource_file"};
   for (const auto& entry : fs::directory_iterator(dir_)) {
     EXPECT_TRUE(allowed.count(entry.path().filename().string())) << entry.path();
   }

@@ -165,7 +165,8 @@ TEST_F(PipeNetworkProgramTest, SuperlinkSewerCarriesTheUpperCellsAroundTheDikeAn
   expect_steady_outlet(r.out, kOutletFlow);
 
   std::string header;
-  const std::vector<superlink_call_line> calls = superlink_calls(read("superlink_flows.out"), header);
+  const std::vector<superlink_call_line> calls =
+      superlink_calls(read("superlink_flows.out"), header);
   EXPECT_EQ(header + "\n", "Call# VtoSL VtoVESKA   QtoSL    QtoVESKA \n");
   ASSERT_GT(calls.size(), 700u);
   double in = 0.0, out = 0.0;
@@ -183,12 +184,10 @@ TEST_F(PipeNetworkProgramTest, SuperlinkSewerCarriesTheUpperCellsAroundTheDikeAn
   EXPECT_NEAR(total(sum, "Volume of overland to subsurface drains"), in, 0.01) << sum;
   EXPECT_NEAR(total(sum, "Volume of subsurface drains to overland"), out, 0.01) << sum;
   EXPECT_TRUE(zero_error(sum, "Mass balance error of surface components =")) << sum;
-  // A superlink of one computational pipe carries no continuity of its own pipe volume, so the
-  // network's residual stays below what it holds at the end (the manhole water is counted).
-  const double held = total(sum, "Final volume in drains=");
-  EXPECT_GT(held, 0.05);
-  EXPECT_LE(std::fabs(total(sum, "Subsurface drain mass bal error m^3=")), held) << sum;
-  EXPECT_LT(std::fabs(total(sum, "Overall mass balance error =")), 100.0 * held / 43.2) << sum;
+  // The network keeps what it took less what it gave, its manhole water included.
+  EXPECT_GT(total(sum, "Final volume in drains="), 0.04) << sum;
+  EXPECT_LE(std::fabs(total(sum, "Subsurface drain mass bal error m^3=")), 0.01) << sum;
+  EXPECT_LE(std::fabs(total(sum, "Overall mass balance error =")), 0.01) << sum;
 }
 
 TEST_F(PipeNetworkProgramTest, SuperlinkNetworkFileRefusals) {

@@ -154,13 +154,19 @@ TEST_F(ProgramTest, SingleRunOnTwoThreadsNamesTheProcessInTheRunTimeLine) {
   EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(ProgramTest, ControlFileCalibrationsNotBuiltYetSayItOnStandardErrorAndExitOne) {
-  for (const std::string args : {"-slm x", "-ms x", "-tr x", "-mlsl x"}) {
-    SCOPED_TRACE(args);
-    const program_result r = run(args, "OMP_NUM_THREADS=1");
-    EXPECT_EQ(r.out, kBanner1);
-    EXPECT_NE(r.err.find("not available yet"), std::string::npos) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+TEST_F(ProgramTest, ControlFileCalibrationsWithoutTheirInputNameItAndExitOne) {
+  const struct {
+    std::string args;
+    std::string missing;
+  } cases[] = {{"-slm x", "Cannot open x.kld \n"},
+               {"-ms x", "Cannot open ms.in \n"},
+               {"-tr x", "Cannot open tr.in \n"},
+               {"-mlsl x", "Cannot open mlsl.in \n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const program_result r = run(c.args, "OMP_NUM_THREADS=1");
+    EXPECT_EQ(r.out.rfind(kBanner1, 0), 0u) << r.out;
+    EXPECT_NE(r.err.find(c.missing), std::string::npos) << r.err;
     EXPECT_EQ(r.status, 1);
   }
 }

@@ -1,5 +1,5 @@
 // The multi-run modes of the program: numbered batch runs of one project, and the Monte Carlo,
-// sensitivity and SCE modes while their engines are stand-ins.
+// sensitivity and SCE modes refusing a missing input file.
 
 #include <gtest/gtest.h>
 
@@ -78,25 +78,27 @@ TEST_F(RunModeProgramTest, BatchWithoutACountMakesOneRun) {
   EXPECT_FALSE(exists("plane.sum"));
 }
 
-TEST_F(RunModeProgramTest, CalibrationModesReachTheirStandInsAndFail) {
+TEST_F(RunModeProgramTest, CalibrationModesWithoutTheirInputFileFail) {
   const struct {
     const char* args;
-    const char* err;
     const char* out;  // what follows the banner
   } cases[] = {
-      {"-m2 mc.in", "veska: Monte Carlo runs are not built yet.\n", ""},
-      {"-s s.in", "veska: Monte Carlo runs are not built yet.\n", ""},
-      {"-c sce.in", "veska: the SCE calibration is not built yet.\n",
-       "Error: unable to successfully run the SCE method"},
+      {"-m2 mc.in", "Error: unable to read the input monte carlo file."},
+      {"-s s.in", "Error: unable to read the input monte carlo file."},
+      {"-c sce.in",
+       "Can't open SCE input file sce.in\n"
+       "Error: unable to open the observation file for reading or problem while reading it.\n"
+       "Attempted to read file: \n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const program_result r = run_in_folder(VESKA_BIN, c.args);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, kBanner1 + c.out);
     EXPECT_EQ(r.status, 1);
   }
   EXPECT_FALSE(exists("sce_best.out"));
+  EXPECT_FALSE(exists("best.out"));
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ TEST(RunModeObject, SetupPartitionsMakesOnePartitionWhateverItIsGiven) {
 
 // --- the run modes with stand-ins for the simulation object and the optimisers ---
 
-double no_model(const char*, const char*, double*, observed_data*, int64_t, const char*, int64_t) {
-  return 0.0;
-}
+struct no_model_type : calibration_model {
+  std::unique_ptr<calibration_trial> make_simulation() const override { return nullptr; }
+} const no_model;
 
 struct batch_record {
   int64_t line, batch_on, batch_run;
@@ -99,7 +99,7 @@ struct monte_carlo_calls {
   int64_t runs = 0;
   std::string input;
   mpi_setup* layout = nullptr;
-  veska_model_function model = nullptr;
+  const calibration_model* model = nullptr;
   bool go_result = false;
   int find_best = 0;
 } mc;
@@ -110,7 +110,7 @@ struct fake_montecarlo {
     mc.input = input;
     mc.layout = layout;
   }
-  void setmodel(veska_model_function model) { mc.model = model; }
+  void setmodel(const calibration_model* model) { mc.model = model; }
   bool go() { return mc.go_result; }
   void find_best() { ++mc.find_best; }
 };
@@ -144,7 +144,8 @@ struct sce_script {
   std::vector<double> best;
   std::string input, output;
   int64_t write_output = 0, second = 0, log = 0;
-  veska_model_function model = nullptr;
+  const calibration_model* model = nullptr;
+  int64_t thrown = 0;
 } sce;
 
 struct fake_sce {
@@ -154,8 +155,11 @@ struct fake_sce {
     sce.write_output = write_output;
     sce.second = second;
   }
-  int64_t read_obs() { return sce.read_obs; }
-  void set_veska_model(veska_model_function model) { sce.model = model; }
+  int64_t read_obs() {
+    if (sce.thrown != 0) throw static_cast<int>(sce.thrown);
+    return sce.read_obs;
+  }
+  void set_veska_model(const calibration_model* model) { sce.model = model; }
   void Set_log(int64_t on) { sce.log = on; }
   int64_t run_sceua() { return sce.runs; }
   int64_t get_num_params() const { return static_cast<int64_t>(sce.best.size()); }
@@ -171,7 +175,7 @@ TEST(RunModes, SceWritesTheBestValuesAfterASuccessfulSearch) {
   sce.runs = 7;
   sce.best = {0.5, 2.0};
   testing::internal::CaptureStdout();
-  sce_calibration<fake_sce>("sce.in", no_model);
+  EXPECT_TRUE(sce_calibration<fake_sce>("sce.in", no_model));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "The best results of the SCE calibration after 7 runs:\n5.000000e-01\n2.000000e+00\n");
   EXPECT_EQ(program_runner::read_file(folder.path() / "sce_best.out"),
@@ -202,10 +206,22 @@ TEST(RunModes, SceFailuresPrintTheirLineAndWriteNoFile) {
     sce.runs = c.runs;
     sce.best = {1.0};
     testing::internal::CaptureStdout();
-    sce_calibration<fake_sce>("sce.in", no_model);
+    EXPECT_FALSE(sce_calibration<fake_sce>("sce.in", no_model));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "sce_best.out"));
   }
+}
+
+// A malformed observed-event file throws its code while the mode sets up; the mode issues it.
+TEST(RunModes, SceIssuesACodeThrownWhileSettingUpAndFails) {
+  working_folder folder;
+  sce = sce_script{};
+  sce.thrown = 135;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(sce_calibration<fake_sce>("sce.in", no_model));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\nError: observed data file improperly formatted.\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "sce_best.out"));
 }
 
 TEST(RunModes, SceStillPrintsTheValuesWhenTheResultFileCannotBeOpened) {
@@ -215,7 +231,7 @@ TEST(RunModes, SceStillPrintsTheValuesWhenTheResultFileCannotBeOpened) {
   sce.runs = 3;
   sce.best = {0.25};
   testing::internal::CaptureStdout();
-  sce_calibration<fake_sce>("sce.in", no_model);
+  EXPECT_TRUE(sce_calibration<fake_sce>("sce.in", no_model));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Error: unable to open sce_best.out for writing.\n"
             "The best results of the SCE calibration after 3 runs:\n2.500000e-01\n");

@@ -211,13 +211,16 @@ TEST_F(StartupSequenceTest, OptimizeCardWithoutSinkGivesAnOwnedSink) {
 // run creates (the nutrient objects, an owned sink, the grid tables) goes with its object. The
 // address sanitizer's leak check reports whatever a run leaves behind.
 TEST_F(StartupSequenceTest, FiftySimulationObjectsInARowReleaseWhatTheyCreate) {
-  project("NUTRIENTS\nNO2_KOC 3.0\nNUTRIENTS\nOPTIMIZE opt.out\n");
-  for (int run_number = 0; run_number < 50; ++run_number) {
-    SCOPED_TRACE(run_number);
-    veska_sim sim;
-    run(sim);
-    ASSERT_EQ(code_, 0);
-    ASSERT_TRUE(sim.state->calib_results_owned);
+  // With nutrients the module also sizes its states and lends their rows to the tables.
+  for (const bool nutrients : {true, false}) {
+    project(nutrients ? "NUTRIENTS\nNO2_KOC 3.0\nNUTRIENTS\nOPTIMIZE opt.out\n" : "OPTIMIZE opt.out\n");
+    for (int run_number = 0; run_number < 50; ++run_number) {
+      SCOPED_TRACE(run_number);
+      veska_sim sim;
+      run(sim);
+      ASSERT_EQ(code_, 0);
+      ASSERT_TRUE(sim.state->calib_results_owned);
+    }
   }
 }
 
@@ -359,8 +362,10 @@ TEST(RunResults, SlotsHoldEveryEventAtEveryLocation) {
   EXPECT_EQ(sink.event_slots(), 8);
   EXPECT_EQ(sink.slot(1, 1), 2);
   EXPECT_EQ(sink.slot(2, 3), 7);
+  // Events the run never reaches keep -1, which scores as a failed event.
   for (int64_t k = 0; k < sink.event_slots(); ++k) {
-    EXPECT_EQ(sink.peaks[k], 0.0);
+    EXPECT_EQ(sink.peaks[k], -1.0);
+    EXPECT_EQ(sink.volumes[k], -1.0);
     sink.volumes[k] = 1.0;
   }
   for (int64_t l = 0; l <= sink.location_count; ++l) sink.qp_loc[l] = sink.vol_loc[l] = 2.0;

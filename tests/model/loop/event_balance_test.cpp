@@ -163,8 +163,8 @@ TEST_F(EventBalanceTest, OverlandConstituentMassesAreKilograms) {
   s.num_constituents = 2;
   l_alloc(&s.lake_mask, kCells, "lake_mask");
   s.lake_mask[4] = 1;
-  for (double*** table : {&s.ov_contam_mass, &s.ov_contam_conc, &s.land_mass}) {
-    d2_alloc(2, kCells, table, "constituent");
+  for (flex_array_2d<double>* table : {&s.ov_contam_mass, &s.ov_contam_conc, &s.land_mass}) {
+    table->add_arrays(2, 0.0, kCells);
   }
   for (flex_array_1d<double>* a : {&s.OV_MASS_FINAL, &s.GLOBAL_MASS_FINAL, &s.OV_LAND_MASS_FINAL}) {
     a->add_cells(2, 0.0);

@@ -35,6 +35,32 @@ TEST_F(EventCycleTest, EventStartClearsEventTotalsAndSnapshotsRunTotals) {
   EXPECT_EQ(s.ov_active, 1);
 }
 
+// A later event's report must not carry what moved in the events before it.
+TEST_F(EventCycleTest, EventStartClearsTheSedimentBooksOfTheEvent) {
+  main_var_struct& s = *s_;
+  s.sed_flags.num_classes = 2;
+  s.num_lakes = 1;
+  double to_chan[3] = {3.0, 1.0, 2.0};
+  double sand_in[2] = {4.0, 4.0};
+  double depo_in[2] = {5.0, 5.0};
+  s.event_sed_to_chan = to_chan;
+  s.event_lake_sand_in = sand_in;
+  s.event_lake_depo_in = depo_in;
+  s.sand_out_event = s.wash_out_event = s.wash_out_peak = 1.0;
+  s.sand_to_chan_event = s.lake_wash_in_event = s.lake_wash_settled_event = 1.0;
+  s.sand_out_total = 6.0;
+  event_init();
+  for (double v : to_chan) EXPECT_EQ(v, 0.0);
+  for (double v : sand_in) EXPECT_EQ(v, 0.0);
+  for (double v : depo_in) EXPECT_EQ(v, 0.0);
+  for (double v : {s.sand_out_event, s.wash_out_event, s.wash_out_peak, s.sand_to_chan_event,
+                   s.lake_wash_in_event, s.lake_wash_settled_event}) {
+    EXPECT_EQ(v, 0.0);
+  }
+  EXPECT_EQ(s.sand_out_total, 6.0);
+  s.event_sed_to_chan = s.event_lake_sand_in = s.event_lake_depo_in = nullptr;
+}
+
 TEST_F(EventCycleTest, EventStartActsOnlyAtTheEventsFirstRecord) {
   s_->current_time = start_ + 0.02 / 86400.0;
   s_->rain_volume = 7.0;
@@ -134,8 +160,8 @@ TEST_F(EventCycleTest, ConstituentTotalsRestartFromTheMassesOnTheGrid) {
   s.num_constituents = 1;
   l_alloc(&s.lake_mask, kCells, "lake_mask");
   s.lake_mask[4] = 1;
-  d2_alloc(1, kCells, &s.ov_contam_mass, "ov_contam_mass");
-  d2_alloc(1, kCells, &s.land_mass, "land_mass");
+  s.ov_contam_mass.add_arrays(1, 0.0, kCells);
+  s.land_mass.add_arrays(1, 0.0, kCells);
   for (flex_array_1d<double>* a :
        {&s.event_ov_mass_init, &s.event_ov_land_mass, &s.event_ov_mass_out}) {
     a->add_cells(1, 7.0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "allocators.h"
@@ -163,6 +164,53 @@ TEST_F(OverlandStepsTest, InfiltrationBooksTheDepthThatLeftTheSurface) {
   EXPECT_NEAR(s.total_infil_volume, soaked, 1e-12);
   EXPECT_NEAR(left, soaked, 1e-12);
   EXPECT_EQ(s.infil_next_time, s.current_time + s.infil_interval_days);
+}
+
+TEST_F(OverlandStepsTest, ErosionRunsOnlyInStepsWithFlowAndBooksTheNetVolume) {
+  main_var_struct& s = *s_;
+  s.soil_erosion = 1;
+  s.sed_transport_mode = 1;
+  s.sed_flags.num_classes = 1;
+  s.sed_flags.tc_method = 2;
+  s.ov_sed = std::make_unique<ov_sed_var_struct>();
+  ov_sed_var_struct& sed = *s.ov_sed;
+  for (double** a : {&sed.sed_K, &sed.splash_K, &sed.detach_coef, &sed.detach_exp,
+                     &sed.detach_crit, &sed.qsx, &sed.qsy}) {
+    d_alloc(a, kCells, "cells");
+  }
+  for (double** a : {&sed.part_diam, &sed.spec_grav, &s.sed_fall}) d_alloc(a, 1, "class");
+  l_alloc(&sed.sed_class, 1, "class");
+  l_alloc(&s.sand, 1, "class");
+  l_alloc(&s.channel_cells, kCells, "cells");
+  d3_alloc(kCells, 1, 4, &sed.sed_fract, "sed_fract");
+  d3_alloc(kCells, 1, 4, &sed.vol_sed, "vol_sed");
+  for (double*** a : {&sed.ov_qsvol, &s.ov_sed_vol_deposited, &s.ov_sed_vol_eroded}) {
+    d2_alloc(kCells, 1, a, "cells");
+  }
+  sed.part_diam[1] = 0.01;
+  sed.spec_grav[1] = 2.65;
+  for (long i = 1; i <= kCells; ++i) {
+    sed.sed_fract[i][1][1] = 1.0;
+    s.ri[i] = 36.0;
+  }
+  // Rain on standing water without flow erodes nothing, and nothing is left at the outlet.
+  sed.outlet_volume = 5.0;
+  s.h[2] = 0.001;
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+  EXPECT_EQ(sed.vol_sed[2][1][1], 0.0);
+  EXPECT_EQ(sed.outlet_volume, 0.0);
+
+  s.qx[2] = 0.001;
+  s.ov_next_time = s.current_time;
+  s.ov_last_time = s.current_time - s.ov_interval_days;
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+  const double lifted = sed.vol_sed[2][1][2] + sed.vol_sed[2][1][3];
+  EXPECT_GT(lifted, 0.0);
+  EXPECT_NEAR(sed.vol_sed[2][1][1], -lifted, 1e-18);
+  // The net volume of the step stays in ov_qsvol; the step books are cleared for the next.
+  EXPECT_NEAR(sed.ov_qsvol[2][0], -sed.vol_sed[2][1][2], 1e-18);
+  EXPECT_EQ(s.ov_sed_vol_eroded[2][0], 0.0);
+  EXPECT_EQ(s.ov_sed_vol_deposited[2][1], 0.0);
 }
 
 }  // namespace

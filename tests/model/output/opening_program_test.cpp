@@ -49,8 +49,9 @@ TEST_F(OpeningProgramTest, ProjectWithoutOptionalCardsCreatesOnlyTheSummaryAndHy
   }
   // The runner's own files aside.
   for (const char* runner : {"stdin.txt", "stdout.txt", "stderr.txt"}) files.erase(runner);
+  // Every run ends with its saturated-source map.
   EXPECT_EQ(files, (std::set<std::string>{"e.asc", "m.asc", "maskmap", "out_time.out", "p.prj",
-                                          "q.out", "s.out"}));
+                                          "q.out", "s.out", "satsource_file"}));
   EXPECT_TRUE(read("q.out").starts_with("    0.00       0.00000000\n"));
 }
 

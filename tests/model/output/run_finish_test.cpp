@@ -22,7 +22,7 @@ const std::string kWarning =
 
 class RunFinishTest : public ::testing::Test {
  protected:
-  scratch_folder folder_;
+  working_folder folder_;  // the end of the run writes satsource_file here
   replace_io rio_;
   err_struct err_;
   std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
@@ -53,7 +53,8 @@ TEST_F(RunFinishTest, LostWaterWarnsInTheSummaryAndOnTheScreen) {
                          kWarning),
             std::string::npos)
       << summary;
-  EXPECT_TRUE(summary.ends_with(kWarning)) << summary;
+  // Every summary ends with the empty line after the sediment sections.
+  EXPECT_TRUE(summary.ends_with(kWarning + "\n")) << summary;
   EXPECT_EQ(printed_,
             "WARNING: Overall Mass Balance ERROR is high!  20.000000 percent \n"
             "Check the Summary File (*.sum) for more detail. \n \n");
@@ -109,7 +110,7 @@ TEST_F(RunFinishTest, SimpleSoilBalanceTakesTheGroundwaterEvaporationAsAVolume) 
   const std::string summary = finish();
   EXPECT_DOUBLE_EQ(s.final_simple_soil_volume, 140.0);
   EXPECT_TRUE(summary.ends_with(
-      "Simple soil moisture mass balance =                        0.000000 percent \n\n"))
+      "Simple soil moisture mass balance =                        0.000000 percent \n\n\n"))
       << summary;
   EXPECT_NE(summary.find("Initial volume in soil over simple soil depth           100.00 \n"),
             std::string::npos);

@@ -160,7 +160,11 @@ TEST(ModelState, FreshRecordNamesEveryGrowableArrayAndLeavesItEmpty) {
       "ov_dlv_dmt_in",       "ov_dlv_dmt_out",       "GLOBAL_MASS_CON_ERROR",
       "GLOBAL_MASS_DECAY",   "GLOBAL_MASS_INIT",     "GLOBAL_MASS_FINAL",
       "GLOBAL_POINT_SOURCE", "GLOBAL_MASS_OUT",      "GLOBAL_GW_MASS",
-      "ov_exit_mass",        "precip_conc",          "water_soil_partition_coef"};
+      "ov_exit_mass",        "precip_conc",          "water_soil_partition_coef",
+      "OV_DLV_GAIN_MASS",    "OV_DLV_LOSS_MASS",     "ov_exfil_dmt",
+      "GLOBAL_DLV_GAIN",     "GLOBAL_DLV_LOSS",      "GLOBAL_PRECIP_MASS",
+      "event_ov_dlv_gain_mass", "event_ov_dlv_loss_mass", "infil_mass_unmapped",
+      "infil_mass_unmapped_prev"};
   replace_io rio;
   auto r = fresh_record(rio);
   std::vector<std::string> names;

@@ -206,11 +206,16 @@ TEST_F(ProjectProgramTest, CardErrorsEndTheRunWithTheirCodes) {
     EXPECT_TRUE(r.out.ends_with(c.ending + kPremature)) << r.out;
     EXPECT_EQ(r.status, c.status) << r.err;
   }
-  for (const std::string cards :
-       {"CALIB_OBJ_FUNC RMSE\nCALIB_COMP_DATA EVENT\n", "NUTRIENTS\nAQ_ENV aq.dat\n"}) {
-    SCOPED_TRACE(cards);
-    EXPECT_EQ(run_project(cards).status, 0);
-  }
+  EXPECT_EQ(run_project("CALIB_OBJ_FUNC RMSE\nCALIB_COMP_DATA EVENT\n").status, 0);
+  // The nutrient cards read; start-up sizes the overland nutrient state once and the run
+  // goes on without species values.
+  const program_result nutrients = run_project("NUTRIENTS\nAQ_ENV aq.dat\n");
+  const std::string line = "\nAllocating memory for overland DLV...Done\n";
+  const std::size_t at = nutrients.out.find(line);
+  EXPECT_NE(at, std::string::npos) << nutrients.out;
+  EXPECT_EQ(nutrients.out.find(line, at + 1), std::string::npos) << "printed once";
+  EXPECT_EQ(nutrients.out.find("Error"), std::string::npos) << nutrients.out;
+  EXPECT_EQ(nutrients.status, 0) << nutrients.err;
 }
 
 TEST_F(ProjectProgramTest, StreamMappingTableThatDoesNotOpenEndsTheRun) {

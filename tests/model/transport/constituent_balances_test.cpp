@@ -28,9 +28,10 @@ class ConstituentBalancesTest : public ::testing::Test {
     d_alloc(&s.phi_map, kCells, "phi_map");
     s.h[1] = 0.01;
     s.phi_map[1] = s.phi_map[2] = 0.45;
-    for (double*** t : {&s.ov_contam_conc, &s.ov_contam_mass, &s.land_mass, &s.decay_rate,
-                        &s.uptake_rate, &s.soil_decay_rate}) {
-      d2_alloc(kConstituents, kCells, t, "constituent table");
+    for (flex_array_2d<double>* t : {&s.ov_contam_conc, &s.ov_contam_mass, &s.land_mass,
+                                     &s.ov_decay_coef_grid, &s.ov_uptake_coef_grid,
+                                     &s.soil_decay_rate}) {
+      t->add_arrays(kConstituents, 0.0, kCells);
     }
     s.constituent_type.add_cells(kConstituents, kConstituentNone);
     s.constituent_type[1] = kContaminant;
@@ -42,14 +43,14 @@ class ConstituentBalancesTest : public ::testing::Test {
       for (long j = 1; j <= kCells; ++j) {
         s.ov_contam_conc[i][j] = 5.0;
         s.land_mass[i][j] = 2.0;
-        s.decay_rate[i][j] = 8.64;
-        s.uptake_rate[i][j] = 0.864;
+        s.ov_decay_coef_grid[i][j] = 8.64;
+        s.ov_uptake_coef_grid[i][j] = 0.864;
       }
     }
   }
   void soil_layers(long layers) {
     s.soil_con_trans = 1;
-    s.soil_transport.num_layers = layers;
+    s.soil_con_layers = layers;
     s.soil_mass.add_arrays(kConstituents, -1.0, kCells, layers);
     s.soil_conc.add_arrays(kConstituents, -1.0, kCells, layers);
   }
@@ -71,7 +72,7 @@ TEST_F(ConstituentBalancesTest, RedistributionLaysOutThreeSoilLayers) {
   s.inf_redistribution = 1;
   s.top_layer_depth = 20.0;
   s.soil_moist_depth = 40.0;
-  s.soil_transport.num_layers = 3;
+  s.soil_con_layers = 3;
   ASSERT_EQ(run(), 0);
   const double thickness[] = {0.05, 0.15, 0.20};
   const double bottom[] = {0.05, 0.20, 0.40};
@@ -85,8 +86,8 @@ TEST_F(ConstituentBalancesTest, InitialMassesFollowFromConcentrationsAndSumToThe
   s.inf_green_ampt = 1;
   soil_layers(1);
   ASSERT_EQ(run(), 0) << err.message.str();
-  EXPECT_NEAR(s.decay_rate[1][1], 1e-4, 1e-18);
-  EXPECT_NEAR(s.uptake_rate[1][2], 1e-5, 1e-18);
+  EXPECT_NEAR(s.ov_decay_coef_grid[1][1], 1e-4, 1e-18);
+  EXPECT_NEAR(s.ov_uptake_coef_grid[1][2], 1e-5, 1e-18);
   EXPECT_NEAR(s.soil_decay_rate[1][1], 1e-4, 1e-18);
   EXPECT_DOUBLE_EQ(s.ov_contam_mass[1][1], 5.0) << "5 g/m3 over 0.01 m on 100 m2";
   EXPECT_EQ(s.ov_contam_mass[1][2], 0.0);
@@ -102,7 +103,7 @@ TEST_F(ConstituentBalancesTest, InitialMassesFollowFromConcentrationsAndSumToThe
   EXPECT_NEAR(s.OV_MASS_INIT[1], 0.005, 1e-15);
 
   // The nutrient keeps its daily rates and gets no soil state; its land value is counted.
-  EXPECT_EQ(s.decay_rate[2][1], 8.64);
+  EXPECT_EQ(s.ov_decay_coef_grid[2][1], 8.64);
   EXPECT_EQ(s.soil_mass[2][1][1], -1.0);
   EXPECT_EQ(s.land_mass[2][1], 2000.0);
   EXPECT_NEAR(s.OV_LAND_MASS_INIT[2], 4.0, 1e-12);
@@ -112,7 +113,7 @@ TEST_F(ConstituentBalancesTest, WithoutOverlandTransportNothingChanges) {
   s.ov_con_trans = 0;
   s.inf_green_ampt = 1;
   ASSERT_EQ(run(), 0);
-  EXPECT_EQ(s.decay_rate[1][1], 8.64);
+  EXPECT_EQ(s.ov_decay_coef_grid[1][1], 8.64);
   EXPECT_EQ(s.land_mass[1][1], 2.0);
   EXPECT_EQ(s.soil_layer_thickness.num_cells, 0);
 }
@@ -127,7 +128,7 @@ TEST_F(ConstituentBalancesTest, SoilConstituentsWithoutLayeredInfiltrationAreRef
                   "the soil constituent layers need GREEN_AMPT, INF_REDIST or INF_LAYERED_SOIL"),
               std::string::npos)
         << err.message.str();
-    EXPECT_EQ(s.decay_rate[1][1], 8.64) << "refused before anything changes";
+    EXPECT_EQ(s.ov_decay_coef_grid[1][1], 8.64) << "refused before anything changes";
   }
 }
 

@@ -1,0 +1,444 @@
+// The overland constituent members of the time loop: the source-term step, which gathers each
+// term on its own schedule, and the transport step, which applies the gathered sources and
+// moves every constituent over the grid once per overland update.
+
+#include <algorithm>
+#include <cmath>
+
+#include "constituent_booking.h"
+#include "event_totals.h"
+#include "green_ampt_redistribution.h"
+#include "loop_steps.h"
+#include "model_state.h"
+#include "nutrient_index_mapping.h"
+#include "nutrient_states.h"
+#include "overland_constituent_sources.h"
+#include "overland_constituent_transport.h"
+#include "simulation_clock.h"
+
+namespace {
+
+constexpr double kTiny = 1e-16;
+constexpr int32_t kSoilOnlyNutrient = 3;
+
+bool due(const main_var_struct& s, double next) {
+  return std::fabs(next - s.current_time) < kUpdateTolerance;
+}
+
+// Seconds since a term's last update, then the term's schedule moves on.
+double run_term(main_var_struct& s, double& last) {
+  const double dt = (s.current_time - last) * 86400.0;
+  last = s.current_time;
+  return dt;
+}
+
+int32_t kind_of(main_var_struct& s, long k) { return static_cast<int32_t>(s.constituent_type[k]); }
+
+// The table when it holds row k, else null: tables that the run's options never grow stay
+// empty and must not be indexed.
+double** rows_upto(flex_array_2d<double>& table, long k) {
+  return table.row_count >= k ? static_cast<double**>(table) : nullptr;
+}
+
+void gather_rain(main_var_struct& s) {
+  const double dt = run_term(s, s.ov_precip_src_last);
+  precip_source_args a;
+  a.cells = s.cell_count;
+  a.width = s.grid_size;
+  a.ov_precip_source = s.ov_precip_source;
+  a.ri = s.ri;
+  a.ri_eff = s.ri_eff;
+  a.precip_conc = s.precip_conc;
+  a.interception = interception_on(s) ? 1 : 0;
+  a.dt = dt;
+  a.ov_constituent_mass = s.ov_contam_mass;
+  a.ov_constituent_conc = s.ov_contam_conc;
+  a.h_old = s.h_old;
+  a.lakes_present = s.chan_lakes;
+  a.ov_lake_number = s.lake_mask;
+  a.ov_lake_cell_state = s.new_flooded_grid;
+  for (long k = 1; k <= s.num_constituents; ++k) {
+    a.k = k;
+    precip_source(a);
+  }
+  s.ov_precip_src_interval = dt;
+  s.ov_precip_src_next = s.next_rain_time;
+}
+
+void gather_infiltration(main_var_struct& s) {
+  const double dt = run_term(s, s.ov_infil_src_last);
+  inf_source_args a;
+  a.cells = s.cell_count;
+  a.ov_infil_source = s.ov_infil_source;
+  a.infil_volume = s.ov_infil_vol;
+  a.ov_constituent_conc = s.ov_contam_conc;
+  a.constituents = s.num_constituents;
+  a.h = s.h;
+  a.ov_constituent_mass = s.ov_contam_mass;
+  a.lakes_present = s.chan_lakes;
+  a.ov_lake_number = s.lake_mask;
+  a.soil_infil_mass = s.soil_infil_mass;
+  a.soil_infil_rows = s.soil_infil_mass.row_count;
+  a.nutrients = s.nutrients;
+  a.first_nutrient = s.first_dlv_constituent;
+  a.ov_infil_unpooled_mass = s.infil_mass_unmapped;
+  a.ov_lake_cell_state = s.new_flooded_grid;
+  a.ov_infil_dmt = s.ov_infil_dmt;
+  for (long k = 1; k <= s.num_constituents; ++k) {
+    a.k = k;
+    const int32_t kind = kind_of(s, k);
+    a.nutrient_species = (kind == 2 || kind == kSoilOnlyNutrient) ? 1 : 0;
+    inf_source(a);
+  }
+  s.ov_infil_src_interval = dt;
+  s.ov_infil_src_next = s.infil_next_time;
+}
+
+void gather_uptake(main_var_struct& s) {
+  const double dt = run_term(s, s.ov_uptake_src_last);
+  uptake_source_args a;
+  a.cells = s.cell_count;
+  a.width = s.grid_size;
+  a.ov_uptake_source = s.ov_uptake_source;
+  a.ov_uptake_coef = s.ov_uptake_coef_grid;
+  a.ov_constituent_conc = s.ov_contam_conc;
+  a.h = s.h;
+  a.ov_static_soil_conc = s.soil_conc_input;
+  a.soil_mass = s.soil_mass;
+  a.dt = dt;
+  a.lakes_present = s.chan_lakes;
+  a.ov_lake_number = s.lake_mask;
+  a.ov_land_surface_mass = s.land_mass;
+  a.soil_transport = s.soil_con_trans;
+  a.soil_dissolved_fraction = s.soil_diss_fraction;
+  a.redistribution = s.inf_redistribution;
+  a.soil_layer_depth = s.soil_layer_thickness;
+  a.theta_all = s.theta_all;
+  a.THETA = s.THETA;
+  a.mixing_layer_depth = s.mixing_layer_depth;
+  a.ov_constituent_mass = s.ov_contam_mass;
+  a.layered_soil = s.inf_multi_layer;
+  a.layered_soils = &s.layered_soils[0];
+  a.soiltype = s.soiltype;
+  a.layered_soil_types = main_var_struct::kSoilTypeEntries;
+  for (long k = 1; k <= s.num_constituents; ++k) {
+    if (kind_of(s, k) != 1) continue;
+    a.k = k;
+    ov_first_order_uptake_source(a);
+  }
+  s.ov_uptake_src_interval = dt;
+  const double factor = s.soil_con_trans != 0 ? 1.0 : s.kinetics_timestep_factor;
+  s.ov_uptake_src_next = s.current_time + factor * s.ov_interval_days;
+}
+
+void gather_decay(main_var_struct& s) {
+  const double dt = run_term(s, s.ov_decay_src_last);
+  decay_source_args a;
+  a.cells = s.cell_count;
+  a.width = s.grid_size;
+  a.ov_decay_source = s.ov_decay_source;
+  a.ov_decay_coef = s.ov_decay_coef_grid;
+  a.ov_constituent_conc = s.ov_contam_conc;
+  a.h = s.h;
+  a.h_old = s.h_old;
+  a.dt = dt;
+  a.lakes_present = s.chan_lakes;
+  a.ov_lake_number = s.lake_mask;
+  for (long k = 1; k <= s.num_constituents; ++k) {
+    if (kind_of(s, k) != 1) continue;
+    a.k = k;
+    ov_first_order_decay_source(a);
+  }
+  s.ov_decay_src_interval = dt;
+  s.ov_decay_src_next = s.current_time + s.kinetics_timestep_factor * s.ov_interval_days;
+}
+
+void gather_outlet(main_var_struct& s) {
+  const double dt = run_term(s, s.ov_outlet_src_last);
+  const long outlet = s.outlet_cell;
+  for (long k = 1; k <= s.num_constituents; ++k) {
+    if (outlet >= 1 && outlet <= s.cell_count) {
+      s.ov_exit_mass[k] += s.ov_contam_conc[k][outlet] * s.ov_outflow_con;
+    }
+  }
+  s.ov_outflow_con = 0.0;
+  s.ov_outlet_src_interval = dt;
+  s.ov_outlet_src_next = s.current_time + s.ov_interval_days;
+}
+
+void gather_channel_exchange(main_var_struct& s) {
+  const double dt = run_term(s, s.ov_chan_lat_src_last);
+  chan_lat_source_args a;
+  a.node_stride = s.maxnodes + 1;
+  a.gst_link = s.gst_link;
+  a.gst_node = s.gst_node;
+  a.stream_cells = s.n_stream_cells;
+  a.gst_ncellsingrid = s.gst_ncellsingrid;
+  a.gst_gnum = s.gst_gnum;
+  a.exchanged_volume = s.gst_Vlat;
+  a.ov_qlat_source = s.ov_qlat_source;
+  a.chan_qlat_mass = s.chan_qlat_mass;
+  a.ov_constituent_conc = s.ov_contam_conc;
+  a.chan_node_conc = s.chan_node_conc;
+  a.link_type = s.ltype;
+  a.lakes_present = s.chan_lakes;
+  a.ov_lake_number = s.lake_mask;
+  if (a.gst_ncellsingrid != nullptr && a.exchanged_volume != nullptr) {
+    for (long k = 1; k <= s.num_constituents; ++k) {
+      a.k = k;
+      a.chan_qlat_mass = rows_upto(s.chan_qlat_mass, k);
+      a.chan_node_conc = rows_upto(s.chan_node_conc, k);
+      long width = static_cast<long>((s.links + 1) * (s.maxnodes + 1));
+      if (a.chan_qlat_mass != nullptr) width = std::min(width, s.chan_qlat_mass.row_width);
+      if (a.chan_node_conc != nullptr) width = std::min(width, s.chan_node_conc.row_width);
+      a.flat_nodes = width;
+      ov_chan_lat_source(a);
+    }
+    for (long c = 1; c <= s.n_stream_cells; ++c) {
+      for (long e = 1; e <= s.gst_ncellsingrid[c]; ++e) s.gst_Vlat[c][e] = 0.0;
+    }
+  }
+  s.ov_chan_lat_src_interval = dt;
+  s.ov_chan_lat_src_next = s.current_time + s.ov_interval_days;
+}
+
+}  // namespace
+
+void update_GAR_soil_moisture_in_layers(main_var_struct& s) {
+  if (s.THETA == nullptr) return;
+  const long layers = s.soil_con_layers;
+  for (long i = 1; i <= s.cell_count; ++i) {
+    for (long j = 1; j <= layers; ++j) {
+      s.THETA[i][j] =
+          s.inf_redistribution != 0
+              ? GAR_theta(i, j, layers, s.Ws1_L1, s.Ws1_L2, s.top_layer_depth, s.phi_map,
+                          s.soil_moist_depth, s.mixing_layer_depth, s.elevgw, s.elev,
+                          s.soil_layer_thickness, s.water_table)
+              : s.theta_all[i];
+    }
+  }
+}
+
+void mainloop_ov_source_term(main_var_struct& s, err_struct&) {
+  if (s.ov_con_trans == 0) return;
+  if (s.raining != 0 && due(s, s.ov_precip_src_next)) gather_rain(s);
+  if (due(s, s.ov_infil_src_next)) gather_infiltration(s);
+  if (s.first_order_reactions != 0 && due(s, s.ov_uptake_src_next)) gather_uptake(s);
+  if (s.first_order_reactions != 0 && due(s, s.ov_decay_src_next)) gather_decay(s);
+  const double next_kinetics = s.current_time + s.kinetics_timestep_factor * s.ov_interval_days;
+  if (s.nutrients != 0 && due(s, s.ov_nutr_src_next)) {
+    const double days = s.current_time - s.ov_nutr_src_last;
+    nutrient_update_hmet(s, days);
+    nutrient_ov_kinetics(s, days);
+    s.ov_nutr_src_interval_days = days;
+    s.ov_nutr_src_last = s.current_time;
+    s.ov_nutr_src_next = next_kinetics;
+  }
+  if (s.nutrients != 0 && s.soil_con_trans != 0 && due(s, s.soil_nutr_src_next)) {
+    const double days = s.current_time - s.soil_nutr_src_last;
+    nutrient_update_hmet(s, days);
+    update_GAR_soil_moisture_in_layers(s);
+    nutrient_interact_soils(s, days, interception_on(s) ? s.ri_eff : s.ri);
+    s.soil_nutr_src_interval_days = days;
+    s.soil_nutr_src_last = s.current_time;
+    s.soil_nutr_src_next = next_kinetics;
+  }
+  if (s.chan_explicit == 0 && due(s, s.ov_outlet_src_next)) gather_outlet(s);
+  if (s.chan_explicit != 0 && due(s, s.ov_chan_lat_src_next)) gather_channel_exchange(s);
+}
+
+namespace {
+
+// The source application's record for every cell of the run; k, i and the kinds vary.
+ov_source_dmdt_args source_args(main_var_struct& s, double dt) {
+  ov_source_dmdt_args a;
+  a.dt = dt;
+  a.clock = s.current_time;
+  a.ov_out_dmt = s.ov_out_dmt;
+  a.ov_decay_dmt = s.ov_decay_dmt;
+  a.ov_infil_dmt = s.ov_infil_dmt;
+  a.ov_qlat_dmt = s.ov_qlat_dmt;
+  a.ov_uptake_dmt = s.ov_uptake_dmt;
+  a.ov_precip_dmt = s.ov_precip_dmt;
+  a.rain_interval = s.ov_precip_src_interval;
+  a.infil_interval = s.ov_infil_src_interval;
+  a.uptake_interval = s.ov_uptake_src_interval;
+  a.decay_interval = s.ov_decay_src_interval;
+  a.outlet_interval = s.ov_outlet_src_interval;
+  a.ov_precip_source = s.ov_precip_source;
+  a.ov_infil_source = s.ov_infil_source;
+  a.ov_uptake_source = s.ov_uptake_source;
+  a.ov_decay_source = s.ov_decay_source;
+  a.ov_exit_mass = s.ov_exit_mass;
+  a.outlet_cell = s.outlet_cell;
+  a.channel_routing = s.chan_explicit;
+  a.contaminant_table = s.first_order_reactions;
+  a.ov_qlat_source = s.ov_qlat_source;
+  a.chan_lat_interval = s.ov_chan_lat_src_interval;
+  a.lakes_present = s.chan_lakes;
+  a.ov_lake_number = s.lake_mask;
+  a.ov_dlv_dmt_in = s.ov_dlv_dmt_in;
+  a.ov_dlv_dmt_out = s.ov_dlv_dmt_out;
+  a.nutrients = s.nutrients;
+  a.nutrient_kinetics_interval = s.ov_nutr_src_interval_days;
+  a.soil_and_nutrients = (s.soil_con_trans != 0 && s.nutrients != 0) ? 1 : 0;
+  a.nutrient_soil_interval = s.soil_nutr_src_interval_days;
+  a.water_table = s.water_table;
+  a.exfiltrating = s.yes_exfil;
+  a.ov_exfil_dmt = s.ov_exfil_dmt;
+  a.soil_last_time = s.soil_trans_last;
+  a.ov_last_time = s.ov_trans_last;  // the overland transport clock before this update
+  a.soil_transport = s.soil_con_trans;
+  a.sediment_contam = s.sediment_contam;
+  a.ov_sed_contam_dmt = s.sed_source_dmt;
+  a.mass_ov_cell = s.mass_ov_cell;
+  a.soil_infil_mass = s.soil_infil_mass;
+  a.soil_infil_rows = s.soil_infil_mass.row_count;
+  a.ov_infil_unpooled_mass = s.infil_mass_unmapped;
+  return a;
+}
+
+overland_transporter_args transporter_args(main_var_struct& s, double dt) {
+  overland_transporter_args a;
+  a.dt = dt;
+  a.cells = s.cell_count;
+  a.rightcon = s.rightcon;
+  a.belowcon = s.belowcon;
+  a.abovecon = s.abovecon;
+  a.leftcon = s.leftcon;
+  a.width = s.grid_size;
+  a.h = s.h;
+  a.qx = s.qx;
+  a.qy = s.qy;
+  a.conc_ov_cell = s.conc_ov_cell;
+  a.mass_ov_cell = s.mass_ov_cell;
+  a.disp_coef_ov_cell = s.disp_coef_ov_cell;
+  a.sweep_order = s.ov_sweep_order;
+  a.source_ov_cell = s.source_ov_cell;
+  a.Adummy = s.Adummy;
+  a.Bdummy = s.Bdummy;
+  a.Ddummy = s.Ddummy;
+  a.Edummy = s.Edummy;
+  a.Fdummy = s.Fdummy;
+  a.Hdummy = s.Hdummy;
+  a.lakes_present = s.chan_lakes;
+  a.ov_lake_number = s.lake_mask;
+  a.lake_conc = s.lake_conc;
+  a.lake_ov_inflow_mass = s.lake_ov_inflow_mass;
+  a.ov_lake_cell_state = s.new_flooded_grid;
+  a.event_ov_neg_mass = s.event_ov_neg_mass;
+  return a;
+}
+
+// Where the mass of a cell that dried out goes: its lake, the top soil layer (booked as
+// infiltration) or back onto the land surface.
+void hand_on_dry_cell(main_var_struct& s, long k, long i, double mass) {
+  if (has_lake_number(s.chan_lakes, s.lake_mask, i) && s.lake_ov_inflow_mass.row_count >= k &&
+      s.lake_mask[i] <= s.lake_ov_inflow_mass.row_width) {
+    s.lake_ov_inflow_mass[k][s.lake_mask[i]] += mass;
+    return;
+  }
+  if (s.soil_con_trans == 0) {
+    if (s.land_mass.row_count >= k) s.land_mass[k][i] += mass;
+    return;
+  }
+  s.ov_infil_dmt[k] += mass;
+  const long row = ntr_GetIndexForOtherArray(s.first_dlv_constituent, k, true, true);
+  if (row == -1) {
+    s.infil_mass_unmapped[k] += mass;
+  } else if (row >= 1 && row <= s.soil_infil_mass.row_count) {
+    s.soil_infil_mass[row][i] += mass;
+  }
+}
+
+void book_constituent(main_var_struct& s, long k) {
+  if (s.chan_explicit == 0) {
+    book_step_amount(s.ov_out_dmt[k], &s.OV_MASS_OUT[k], &s.event_ov_mass_out[k],
+                     &s.GLOBAL_MASS_OUT[k]);
+    s.ov_qlat_dmt[k] = 0.0;
+  } else {
+    book_step_amount(s.ov_qlat_dmt[k], &s.OV_QLAT_MASS[k], &s.event_ov_qlat_mass[k], nullptr);
+    s.ov_out_dmt[k] = 0.0;
+  }
+  book_step_amount(s.ov_point_dmt[k], &s.OV_POINT_MASS[k], &s.event_ov_point_mass[k],
+                   &s.GLOBAL_POINT_SOURCE[k]);
+  book_step_amount(s.ov_decay_dmt[k], &s.OV_MASS_DECAY[k], &s.event_ov_decay_mass[k],
+                   &s.GLOBAL_MASS_DECAY[k]);
+  book_step_amount(s.ov_infil_dmt[k], &s.OV_INFIL_MASS[k], &s.event_ov_infil_mass[k], nullptr);
+  book_step_amount(s.ov_uptake_dmt[k], &s.OV_UPTAKE_MASS[k], &s.event_ov_uptake_mass[k],
+                   nullptr);
+  book_step_amount(s.ov_precip_dmt[k], &s.OV_PRECIP_MASS[k], &s.event_ov_precip_mass[k],
+                   &s.GLOBAL_PRECIP_MASS[k]);
+  book_step_amount(s.ov_exfil_dmt[k], &s.OV_EXFIL_MASS[k], &s.event_ov_exfil_mass[k], nullptr);
+  if (s.sediment_contam != 0) {
+    book_step_amount(s.sed_source_dmt[k], &s.SED_SOURCE_MASS[k], &s.event_sed_source_mass[k],
+                     nullptr);
+  }
+  book_step_amount(s.ov_dlv_dmt_out[k], &s.OV_DLV_LOSS_MASS[k], &s.event_ov_dlv_loss_mass[k],
+                   &s.GLOBAL_DLV_LOSS[k]);
+  book_step_amount(s.ov_dlv_dmt_in[k], &s.OV_DLV_GAIN_MASS[k], &s.event_ov_dlv_gain_mass[k],
+                   &s.GLOBAL_DLV_GAIN[k]);
+}
+
+void transport_constituent(main_var_struct& s, long k, double dt) {
+  const long n = s.cell_count;
+  ov_source_dmdt_args src = source_args(s, dt);
+  src.k = k;
+  src.contaminant = kind_of(s, k) == 1 ? 1 : 0;
+  src.aquatic_nutrient = kind_of(s, k) == 2 ? 1 : 0;
+  src.ov_dlv_source = rows_upto(s.ov_dlv_source, k);
+  src.ov_exfil_source = rows_upto(s.ov_exfil_source, k);
+  src.ov_sed_contam_source = rows_upto(s.sed_source, k);
+  src.soil_uptake_mass = rows_upto(s.soil_surface_exchange, k);
+  src.soil_infil_row = ntr_GetIndexForOtherArray(s.first_dlv_constituent, k, true, true);
+  const double* disp = s.ov_disp_coef_grid.row_count >= k ? s.ov_disp_coef_grid[k] : nullptr;
+  for (long i = 1; i <= n; ++i) {
+    s.conc_ov_cell[i] = s.ov_contam_conc[k][i];
+    s.mass_ov_cell[i] = s.ov_contam_mass[k][i];
+    s.disp_coef_ov_cell[i] = disp != nullptr ? disp[i] : 0.0;
+    if (is_lake_cell(s.chan_lakes, s.lake_mask, s.new_flooded_grid, i)) {
+      s.source_ov_cell[i] = 0.0;
+    } else {
+      src.i = i;
+      s.source_ov_cell[i] = ov_source_dmdt(src);
+    }
+  }
+  overland_transporter_args t = transporter_args(s, dt);
+  t.k = k;
+  generic_overland_transporter(t);
+  for (long i = 1; i <= n; ++i) {
+    double& mass = s.ov_contam_mass[k][i];
+    double& conc = s.ov_contam_conc[k][i];
+    mass = s.mass_ov_cell[i];
+    conc = s.conc_ov_cell[i];
+    if (mass < 0.0) {
+      // A dry cell's deficit is booked as the transporter books those of wet cells.
+      s.event_ov_neg_mass[k] += -mass / 1000.0;
+      mass = 0.0;
+      conc = 0.0;
+    }
+    if (s.h[i] < kTiny && mass >= kTiny) {
+      hand_on_dry_cell(s, k, i, mass);
+      mass = 0.0;
+      conc = 0.0;
+    }
+  }
+  book_constituent(s, k);
+}
+
+}  // namespace
+
+void mainloop_overland_transport(main_var_struct& s, err_struct&) {
+  if (s.ov_con_trans == 0 || !due(s, s.ov_trans_next)) return;
+  const double dt = (s.ov_trans_next - s.ov_trans_last) * 86400.0;
+  if (dt > 0.0) {
+    for (long k = 1; k <= s.num_constituents; ++k) {
+      if (kind_of(s, k) == kSoilOnlyNutrient) continue;
+      transport_constituent(s, k, dt);
+    }
+  }
+  s.ov_sweep_order = s.ov_sweep_order == 1 ? 2 : 1;
+  s.ov_trans_last = s.current_time;
+  s.ov_trans_next = s.current_time + s.ov_trans_interval_days;
+  for (long i = 1; i <= s.cell_count; ++i) s.h_old[i] = s.h[i];
+}

@@ -1,0 +1,203 @@
+#include "soil_column_step.h"
+
+#include <algorithm>
+
+#include "green_ampt_redistribution.h"
+#include "model_state.h"
+#include "nutrient_index_mapping.h"
+#include "simulation_clock.h"
+#include "soil_column_transport.h"
+#include "sorbed_contaminants.h"
+
+namespace {
+
+constexpr double kTiny = 1e-16;
+
+long kind_of(main_var_struct& s, long c) {
+  return c <= s.constituent_type.get_num_cells() ? static_cast<long>(s.constituent_type[c]) : 0;
+}
+
+const layered* layered_records(main_var_struct& s) {
+  return s.inf_multi_layer != 0 ? &s.layered_soils[0] : nullptr;
+}
+
+// Layer water contents into the soil-column object's own table.
+void refresh_water_contents(main_var_struct& s, long layers) {
+  sct& column = s.soil_transport;
+  const long cells = static_cast<long>(s.cell_count);
+  if (column.num_cells == -1) column.init(cells, layers, s.inf_redistribution != 0 ? 1 : 0);
+  const long rows = std::min<long>(cells, column.num_cells);
+  for (long i = 1; i <= rows; ++i) {
+    if (s.inf_redistribution != 0) {
+      for (long j = 1; j <= layers; ++j)
+        column.theta[i][j] = GAR_theta(i, j, layers, s.Ws1_L1, s.Ws1_L2, s.top_layer_depth,
+                                       s.phi_map, s.soil_moist_depth, s.mixing_layer_depth,
+                                       s.elevgw, s.elev, s.soil_layer_thickness, s.water_table);
+    } else {
+      column.theta[i][1] = s.theta_all[i];
+    }
+  }
+}
+
+soil_column_args column_args(main_var_struct& s, long c, long layers) {
+  soil_column_args a;
+  a.c = c;
+  a.cells = static_cast<long>(s.cell_count);
+  a.bottomfav = s.bottomfav;
+  a.soil_moist_depth = s.soil_moist_depth;
+  a.ov_lake_map = static_cast<long>(s.overland_lake_map);
+  a.ov_lake_index = s.oland_lake_mask;
+  a.yes_exfil = s.yes_exfil;
+  a.chan_lakes_present = static_cast<long>(s.chan_lakes);
+  a.ov_lake_number = s.lake_mask;
+  a.phi_map = s.phi_map;
+  a.top_layer_depth = s.top_layer_depth;
+  a.L1L2_Flux = s.L1L2_Flux;
+  a.mixing_depth = s.mixing_layer_depth;
+  a.soil_mass = s.soil_mass_work;
+  a.soil_conc = s.soil_conc_work;
+  a.dissolved_fraction = s.soil_dissolved_fraction;
+  a.soil_uptake_mass = s.soil_surface_exchange;
+  a.soil_layer_depth = s.soil_layer_thickness;
+  a.layers = layers;
+  a.redistribution = s.inf_redistribution != 0 ? 1 : 0;
+  a.soil_infil_mass = s.soil_infil_mass;
+  a.soil_seep_down_mass = s.soil_gw_down_dmt;
+  a.soil_seep_up_mass = s.soil_gw_up_dmt;
+  a.soil_exfil_mass = s.soil_exfil_source;
+  a.dx = s.grid_size;
+  a.water_table = static_cast<long>(s.water_table);
+  a.soil_exfil_volume = s.soil_exfil_vol;
+  a.theta_all = s.theta_all;
+  a.gw_conc = s.gw_conc;
+  a.gw_rows = s.gw_conc.row_count;
+  a.static_conc = static_cast<long>(s.soil_static_conc);
+  a.first_nutrient = s.first_dlv_constituent > 0 ? static_cast<long>(s.first_dlv_constituent) : 0;
+  a.ov_lake_cell_state = s.new_flooded_grid;
+  a.layered_soils = s.inf_multi_layer != 0 ? 1 : 0;
+  a.layered_soil = layered_records(s);
+  a.soiltype = s.soiltype;
+  a.soil_noflux = static_cast<long>(s.soil_noflux);
+  return a;
+}
+
+soil_decay_args decay_args(main_var_struct& s, long c, double dt, long layers) {
+  soil_decay_args d;
+  d.c = c;
+  d.soil_decay_mass = s.soil_decay_dmt;
+  d.soil_decay_coef = s.soil_decay_rate;
+  d.soil_mass = s.soil_mass_work;
+  d.dt = dt;
+  d.dissolved_fraction = s.soil_dissolved_fraction;
+  d.static_conc = static_cast<long>(s.soil_static_conc);
+  d.soil_conc = s.soil_conc_work;
+  d.phi_map = s.phi_map;
+  d.soil_layer_depth = s.soil_layer_thickness;
+  d.dx = s.grid_size;
+  d.layered_soils = s.inf_multi_layer != 0 ? 1 : 0;
+  d.layered_soil = layered_records(s);
+  d.soiltype = s.soiltype;
+  d.layers = layers;
+  return d;
+}
+
+// Working copies of constituent c, its dissolved share per layer and, for contaminants, decay.
+void prepare_layers(main_var_struct& s, long c, double dt, long layers) {
+  const long kind = kind_of(s, c);
+  soil_decay_args d = decay_args(s, c, dt, layers);
+  const double kd = s.water_soil_partition_coef[c];
+  for (long i = 1; i <= s.cell_count; ++i) {
+    for (long j = 1; j <= layers; ++j) {
+      s.soil_mass_work[i][j] = s.soil_mass[c][i][j];
+      s.soil_conc_work[i][j] = s.soil_conc[c][i][j];
+      if (kind == 1) {
+        const double f = dissolved_fraction(kd, s.soil_transport.theta[i][j], s.phi_map[i]);
+        s.soil_dissolved_fraction[i][j] = f;
+        s.soil_diss_fraction[c][i][j] = f;
+        d.cell = i;
+        d.layer = j;
+        soil_first_order_decay(d);
+      } else if (kind == 2 || kind == 3) {
+        s.soil_dissolved_fraction[i][j] = 1.0;
+        s.soil_diss_fraction[c][i][j] = 1.0;
+      }
+    }
+  }
+}
+
+void write_back_and_book(main_var_struct& s, long c, long layers) {
+  const long r =
+      ntr_GetIndexForOtherArray(static_cast<long>(s.first_dlv_constituent), c, false, true);
+  const long kind = kind_of(s, c);
+  const long exfil_row = (kind == 0 && r >= 0) ? r : c;
+  for (long i = 1; i <= s.cell_count; ++i) {
+    s.land_mass[c][i] = 0.0;
+    for (long j = 1; j <= layers; ++j) {
+      double& m = s.soil_mass[c][i][j];
+      m = s.soil_mass_work[i][j];
+      s.soil_conc[c][i][j] = s.soil_conc_work[i][j];
+      if (m < 0.0) m = s.soil_conc[c][i][j] = 0.0;
+      s.land_mass[c][i] += m;
+    }
+    double& e = s.soil_exfil_source[c][i];
+    if (exfil_row >= 1 && exfil_row <= s.ov_exfil_source.row_count)
+      s.ov_exfil_source[exfil_row][i] += e;
+    s.SOIL_EXFIL_MASS[c] += e / 1000.0;
+    e = 0.0;
+    double& infil = s.soil_infil_mass[c][i];
+    s.event_soil_infil_mass[c] += infil / 1000.0;
+    s.SOIL_INFIL_MASS[c] += infil / 1000.0;
+    double& u = s.soil_surface_exchange[c][i];
+    if (u > kTiny) s.event_soil_exchange_out[c] += u / 1000.0;
+    if (u < -kTiny) s.event_soil_exchange_in[c] -= u / 1000.0;
+    s.SOIL_DLV_UPTAKE_MASS[c] += u / 1000.0;
+    u = 0.0;
+    infil = 0.0;
+  }
+  s.SOIL_GW_DOWN_MASS[c] += s.soil_gw_down_dmt[c] / 1000.0;
+  s.GLOBAL_MASS_OUT[c] += s.soil_gw_down_dmt[c] / 1000.0;
+  s.event_soil_gw_down_mass[c] += s.soil_gw_down_dmt[c] / 1000.0;
+  s.SOIL_GW_UP_MASS[c] += s.soil_gw_up_dmt[c] / 1000.0;
+  s.event_soil_gw_up_mass[c] += s.soil_gw_up_dmt[c] / 1000.0;
+  s.SOIL_DECAY_MASS[c] += s.soil_decay_dmt[c] / 1000.0;
+  s.event_soil_decay_mass[c] += s.soil_decay_dmt[c] / 1000.0;
+  s.GLOBAL_MASS_DECAY[c] += s.soil_decay_dmt[c] / 1000.0;
+  s.soil_gw_down_dmt[c] = s.soil_gw_up_dmt[c] = s.soil_decay_dmt[c] = 0.0;
+}
+
+// The arrays of the soil water that the column reads, which start-up makes with the
+// infiltration method.
+bool has_soil_water_arrays(const main_var_struct& s) {
+  if (s.phi_map == nullptr || s.theta_all == nullptr || s.bottomfav == nullptr ||
+      s.yes_exfil == nullptr)
+    return false;
+  if (s.inf_redistribution == 0) return true;
+  const bool water_table = s.water_table == 0 || (s.elev != nullptr && s.elevgw != nullptr);
+  return s.Ws1_L1 != nullptr && s.Ws1_L2 != nullptr && s.L1L2_Flux != nullptr && water_table;
+}
+
+}  // namespace
+
+void soil_column_step(main_var_struct& s, err_struct&) {
+  if (s.soil_con_trans == 0) return;
+  if (!update_due(s.soil_trans_next, s.current_time, s.update_tolerance)) return;
+  const double dt = (s.current_time - s.soil_trans_last) * 86400.0;
+  const long layers = std::clamp<long>(static_cast<long>(s.soil_con_layers), 0, 3);
+  // Layered soils carry their own layer water contents; the column moves only the two
+  // Green-Ampt layouts here.
+  if (layers >= 1 && s.inf_multi_layer == 0 && has_soil_water_arrays(s)) {
+    refresh_water_contents(s, layers);
+    for (long c = 1; c <= s.num_constituents; ++c) {
+      prepare_layers(s, c, dt, layers);
+      s.soil_transport.soil_contaminant_transport(column_args(s, c, layers));
+      write_back_and_book(s, c, layers);
+    }
+    for (long i = 1; i <= s.cell_count; ++i) {
+      s.bottomfav[i] = 0.0;
+      s.soil_exfil_vol[i] = 0.0;
+    }
+  }
+  s.soil_trans_last = s.current_time;
+  // Without soil-moisture accounting the column follows the infiltration step.
+  s.soil_trans_next = s.inf_moisture_state != 0 ? s.sm_next_time : s.infil_next_time;
+}

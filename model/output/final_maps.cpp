@@ -1,0 +1,150 @@
+#include "final_maps.h"
+
+#include <cstdio>
+
+#include "binary_writer.h"
+#include "c_format.h"
+#include "err_struct.h"
+#include "grid_dataset_openers.h"
+#include "grid_map_writers.h"
+#include "link_node_format.h"
+#include "model_state.h"
+#include "vul_hydrograph.h"
+
+namespace {
+
+constexpr int kFloodGridKind = 11;
+
+void end_record(FILE* file, bool binary) {
+  if (binary) {
+    write_le_int64(file, 210);
+  } else {
+    std::fputs("ENDDS\n", file);
+  }
+}
+
+bool named(const char* name) { return name != nullptr && name[0] != '\0'; }
+
+}  // namespace
+
+void write_optimization_line(main_var_struct& s) {
+  if (s.optimize == 0 || s.optimize_fp == nullptr) return;
+  double value = s.total_discharge_volume;
+  // The factor is the one the optimiser was calibrated with, not the exact cubic-foot ratio.
+  if (s.job.qout_cfs != 0) value *= 35.32;
+  if (s.optimize_sed != 0) value = s.wash_out_total;
+  c_fprintf(s.optimize_fp, "%ld %13lf\n", s.event_number + 1, value);
+  std::fflush(s.optimize_fp);
+  s.optimize_fp.close();
+}
+
+void write_max_depth_map(main_var_struct& s) {
+  if (s.flood_grid == 0 || s.h_max_flood == nullptr || !named(s.flood_grid_file)) return;
+  if (s.maps_per_step != 0) {
+    gFILE file(s.rio);
+    if (!file.open(s.flood_grid_file, "w") && !file.open("maxdep_failsafe.asc", "w")) return;
+    write_double_ascii_map(file, s.mask, s.map_north, s.map_south, s.map_east, s.map_west,
+                           s.grid_rows, s.grid_cols, s.h_max_flood, s.grid_size);
+    file.close();
+    return;
+  }
+  if (s.flood_grid_fp == nullptr) {
+    int32_t trof_id = 0;
+    try {
+      Mapwrite_OpenAGridFile(write_id_array[kFloodGridKind], s.flood_grid_file,
+                             write_names_array[kFloodGridKind], s.flood_grid_fp, trof_id, s);
+    } catch (err_struct&) {
+      // The map has no file to go to; the rest of the run's output is still written.
+      c_printf("Can't open map for writing out maximum depths: %s\n", s.flood_grid_file);
+      return;
+    }
+  }
+  if (s.flood_grid_fp == nullptr) return;
+  const double minutes = s.elapsed_minutes;
+  write_VUL_map(s.flood_grid_fp, minutes, s.grid_rows, s.grid_cols, s.mask, s.h_max_flood,
+                s.map_dataset_binary);
+  end_record(s.flood_grid_fp, s.map_dataset_binary != 0);
+}
+
+void write_max_stream_depths(main_var_struct& s) {
+  if (s.flood_stream == 0 || s.flood_stream_fp == nullptr || s.yp_max_flood == nullptr ||
+      s.nx == nullptr || s.ltype == nullptr) {
+    return;
+  }
+  WriteLNTimeStep(s.flood_stream_fp, s.links, s.nx, nullptr, s.ltype, 1, s.yp_max_flood, nullptr,
+                  0, 0, 0, nullptr, nullptr);
+}
+
+bool write_adjusted_elevation_map(main_var_struct& s, err_struct& err) {
+  if (s.options.adjust_elev == 0 || !named(s.options.adjust_elev_file)) return true;
+  const char* name = s.options.adjust_elev_file;
+  gFILE file(s.rio);
+  if (!file.open(name, "w")) {
+    c_printf("Can't open adjusted elevation map for writing: %s\n", name);
+    err.code = 4000;
+    err.main_err();
+    return false;
+  }
+  write_float_grass_map(file, s.mask, s.map_north, s.map_south, s.map_east, s.map_west,
+                        s.grid_rows, s.grid_cols, s.elev);
+  file.close();
+  return true;
+}
+
+bool write_sat_source_map(main_var_struct& s, err_struct& err) {
+  const char* name = "satsource_file";
+  gFILE file(s.rio);
+  if (!file.open(name, "w")) {
+    c_printf("Can't open map for writing out sat. source info: %s\n", name);
+    err.code = 4000;
+    err.main_err();
+    return false;
+  }
+  c_fprintf(file, "north: %9.2lf\n", s.map_north);
+  c_fprintf(file, "south: %9.2lf\n", s.map_south);
+  c_fprintf(file, "east: %9.2lf\n", s.map_east);
+  c_fprintf(file, "west: %9.2lf\n", s.map_west);
+  c_fprintf(file, "rows: %5d\n", s.grid_rows);
+  c_fprintf(file, "cols: %5d\n", s.grid_cols);
+  int64_t cell = 0;
+  for (int64_t r = 1; r <= s.grid_rows; ++r) {
+    for (int64_t c = 1; c <= s.grid_cols; ++c) {
+      const bool active = s.mask != nullptr && s.mask[r][c] != 0;
+      long flag = 0;
+      if (active && ++cell <= s.cell_count && s.sat_source_cell != nullptr) {
+        flag = s.sat_source_cell[cell];
+      }
+      c_fprintf(file, "%ld ", flag);
+    }
+    c_fprintf(file, "\n");
+  }
+  file.close();
+  return true;
+}
+
+void write_vul_hydrograph_file(main_var_struct& s) {
+  if (s.vul_hydro == 0) return;
+  // The run's hydrographs are complete now: close them so that all they hold is read back.
+  s.outlet_hydro_fp.close();
+  const bool outlet_open = s.outlet_hydro_fp.open(s.outlet_hydro_file, "r");
+  bool cells_open = true;
+  if (s.in_hyd_location != 0) {
+    s.out_hyd_location_fp.close();
+    cells_open = s.out_hyd_location_reread_fp.open(s.out_hyd_location_file, "r");
+  }
+  const bool vul_open = s.vul_hydro_fp.open(s.vul_hydro_file, "w");
+  if (outlet_open && cells_open && vul_open) {
+    const hyd_location_list locations{s.n_hyd_locations, s.hlink, s.hnode};
+    WriteVulHydrograph(s.outlet_hydro_fp, s.vul_hydro_fp, s.out_hyd_location_reread_fp,
+                       s.vul_hydro_file, s.start_yyyymmdd, s.start_hhmm, s.hyd_interval_steps,
+                       s.outlet_lines_written, s.rio, locations);
+  } else {
+    c_printf(
+        "\n\nError: Unable to open files to write the VUL hydrograph file.\n Write aborted.");
+    c_printf("\n");
+  }
+}
+
+void end_snow_datasets(main_var_struct& s) {
+  if (s.options.snow_temp != 0) s.snow_temperature.end_file();
+}

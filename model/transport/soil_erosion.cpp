@@ -1,0 +1,608 @@
+#include "soil_erosion.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "c_format.h"
+
+namespace {
+
+constexpr double wd = 998.2;  // density of water, kg/m3
+constexpr double sg = 2.65;   // specific gravity of soil particles
+constexpr double grav = 9.81;
+constexpr double qs_factor = 1.7e8;
+constexpr double kTiny = 1e-16;
+
+// Below this many cells the splash and settling passes stay on the calling thread.
+constexpr int64_t kParallelCells = 4096;
+
+enum slot { soil_change = 1, suspended = 2, deposited = 3, exported = 4 };
+
+double total(double*** vol_sed, long cell, long classes, int slot) {
+  double sum = 0.0;
+  for (long k = 1; k <= classes; ++k) sum += vol_sed[cell][k][slot];
+  return sum;
+}
+
+// Picks the mobile material of a cell for the capacity and the median size: suspended, else
+// deposited, else the parent soil; writes the picked material's class fractions into its kind
+// and returns that kind.
+int mobile_kind(long cell, long classes, double*** vol_sed, double*** sed_fract, bool keep_totals) {
+  const double susp = total(vol_sed, cell, classes, suspended);
+  if (keep_totals) vol_sed[cell][0][suspended] = susp;
+  if (susp >= kTiny) {
+    for (long k = 1; k <= classes; ++k) sed_fract[cell][k][2] = vol_sed[cell][k][suspended] / susp;
+    return 2;
+  }
+  const double dep = total(vol_sed, cell, classes, deposited);
+  if (keep_totals) vol_sed[cell][0][deposited] = dep;
+  if (dep >= kTiny) {
+    for (long k = 1; k <= classes; ++k) sed_fract[cell][k][3] = vol_sed[cell][k][deposited] / dep;
+    return 3;
+  }
+  return 1;
+}
+
+double median_of_kind(long cell, long classes, const double* diameter, double*** sed_fract,
+                      int kind) {
+  double sum = 0.0;
+  for (long k = classes; k >= 1; --k) {
+    sum += sed_fract[cell][k][kind];
+    if (k == classes || sum < 0.5) continue;
+    const double upper = sed_fract[cell][k + 1][kind];
+    return 1000.0 *
+           std::exp(std::log(diameter[k + 1]) +
+                    (0.5 - upper) * std::log(diameter[k] / diameter[k + 1]) / (sum - upper));
+  }
+  return 1000.0 * diameter[classes];
+}
+
+double formula_3(double S, double V, double d50) {
+  const double x = 100.0 * S * V;
+  if (d50 < 122.0) return 0.006025596 * std::pow(x, 1.52) * std::pow(d50, 0.59);
+  return 0.316227766 * std::pow(x, 2.59) * std::pow(d50, -0.39);
+}
+
+double formula_4(double S, double h, double V, double d50) {
+  const double x = std::pow(1000.0 * grav * wd * h * S * V, 1.5);
+  if (d50 < 122.0) return 1.977e-6 * std::pow(x, 1.044) * std::pow(d50, 0.478);
+  return 4.6e-7 * std::pow(x, 1.75) * std::pow(d50, -0.56);
+}
+
+double formula_5(double S, double q, double d50) {
+  const double y = 1e4 * q;
+  if (d50 < 33.0) return 6.16595 * std::pow(S, 1.9) * std::pow(y, 1.1);
+  if (d50 < 61.0) return 10.96478 * std::pow(S, 1.94) * std::pow(y, 1.19);
+  if (d50 < 122.0) return 9.332543 * std::pow(S, 1.77) * std::pow(y, 1.79);
+  if (d50 < 190.0) return 64.56542 * std::pow(S, 2.96) * std::pow(y, 2.18);
+  return 20.41738 * std::pow(S, 2.81) * std::pow(y, 3.1);
+}
+
+double formula_6(double S, double h, double d50) {
+  const double u = 100.0 * std::sqrt(grav * h * S);
+  auto excess = [u](double coefficient, double threshold, double exponent) {
+    return u > threshold ? coefficient * std::pow(u - threshold, exponent) : 0.0;
+  };
+  if (d50 < 33.0) return excess(0.035, 1.4, 2.88);
+  if (d50 < 61.0) return excess(0.052, 1.4, 2.95);
+  if (d50 < 122.0) return excess(0.029, 1.45, 3.74);
+  if (d50 < 190.0) return excess(0.024, 1.55, 4.14);
+  return excess(0.0092, 1.8, 5.06);
+}
+
+void book_eroded(double** eroded, long cell, long k, double u) {
+  eroded[cell][k] += u;
+  eroded[cell][0] += u;
+}
+
+double lift_loose(long cell, double D, double loose, double*** vol_sed, long classes,
+                  double** eroded) {
+  double lifted = 0.0;
+  for (long k = 1; k <= classes; ++k) {
+    double* v = vol_sed[cell][k];
+    const double u = v[deposited] / loose * D;
+    v[suspended] += u;
+    v[deposited] -= u;
+    book_eroded(eroded, cell, k, u);
+    lifted += u;
+  }
+  return lifted;
+}
+
+double lift_soil(long cell, double L, double*** sed_fract, double*** vol_sed, long classes,
+                 double** eroded) {
+  double lifted = 0.0;
+  for (long k = 1; k <= classes; ++k) {
+    double* v = vol_sed[cell][k];
+    const double soil = sed_fract[cell][k][1] * L;
+    const double u = soil + v[deposited];
+    v[suspended] += u;
+    v[deposited] = 0.0;
+    v[soil_change] -= soil;
+    book_eroded(eroded, cell, k, u);
+    lifted += u;
+  }
+  return lifted;
+}
+
+bool in_lake(const erosion_lakes& lakes, long cell) {
+  return lakes.present && lakes.lake_number[cell] > 0;
+}
+
+double or_default(const double* values, long cell, double fallback) {
+  return values[cell] > kTiny ? values[cell] : fallback;
+}
+
+// The call's outlet flags: at most one is set, and only with channel routing off.
+struct outlet_flags {
+  bool east = false;
+  bool south = false;
+};
+
+outlet_flags outlet_faces(const erosion_grid& g) {
+  outlet_flags f;
+  const long o = g.outlet_cell;
+  if (g.channel_routing || o < 1 || o > g.cells) return f;
+  if (g.rightcon[o] == 0) f.east = true;
+  if (g.belowcon[o] == 0 && !f.east) f.south = true;
+  return f;
+}
+
+double slope_to(const erosion_grid& g, const erosion_lakes& lakes, long from, long to,
+                bool& into_lake) {
+  into_lake = false;
+  const double s_from = g.elev[from] + g.h[from];
+  if (to == 0) return 0.0;
+  if (in_lake(lakes, to)) {
+    into_lake = true;
+    return (s_from - lakes.surface[lakes.lake_number[to]]) / g.dx;
+  }
+  return (s_from - (g.elev[to] + g.h[to])) / g.dx;
+}
+
+// First pass on one cell: slopes, splash, outflow magnitude, capacity and flow detachment.
+void splash_and_detach(sediment_scratch& w, const erosion_grid& g, const erosion_sediment& s,
+                       const erosion_lakes& lakes, const erosion_books& b,
+                       const outlet_flags& flags, double F, long i) {
+  const long r = g.rightcon[i];
+  const long below = g.belowcon[i];
+  if (in_lake(lakes, i)) {
+    // A lake cell slopes from the lake surface; it neither splashes nor detaches.
+    const bool east_lake = r != 0 && in_lake(lakes, r);
+    w.Sfx[i] = east_lake || r == 0
+                   ? 0.0
+                   : (lakes.surface[lakes.lake_number[i]] - (g.elev[r] + g.h[r])) / g.dx;
+    return;
+  }
+  bool into_lake = false;
+  w.Sfx[i] = slope_to(g, lakes, i, r, into_lake);
+  if (into_lake) return;
+  w.Sfy[i] = slope_to(g, lakes, i, below, into_lake);
+  if (into_lake) return;
+  if (i == g.outlet_cell) {
+    if (flags.east) w.Sfx[i] = g.outlet_slope;
+    if (flags.south) w.Sfy[i] = g.outlet_slope;
+  }
+  const double S = std::sqrt(w.Sfx[i] * w.Sfx[i] + w.Sfy[i] * w.Sfy[i]);
+  const double I = g.rain[i];
+  const splash_band band = splash_coefficients(I);
+  Drainfall(i, I, S, g.h[i], s.sed_fract, s.vol_sed, g.dt, g.dx, or_default(s.splash_K, i, 60.0),
+            band.a, band.b, s.classes, g.channel_cells, b.ov_sed_vol_eroded);
+
+  const double coefficient = or_default(s.detach_coef, i, 2e-5);
+  const double exponent = or_default(s.detach_exp, i, 1.0);
+  const double critical = or_default(s.detach_crit, i, 0.0);
+
+  double Q2 = 0.0;
+  const long west = g.leftcon[i];
+  const long north = g.abovecon[i];
+  if (g.qx[i] > kTiny) Q2 += g.qx[i] * g.qx[i];
+  if (west != 0 && g.qx[west] < -kTiny) Q2 += g.qx[west] * g.qx[west];
+  if (g.qy[i] > kTiny) Q2 += g.qy[i] * g.qy[i];
+  if (north != 0 && g.qy[north] < -kTiny) Q2 += g.qy[north] * g.qy[north];
+  w.qyx[i] = std::sqrt(Q2);
+  double q = w.qyx[i] / g.dx;
+  double open = 1.0;
+  if (g.flow_block) {
+    const double blocked = g.block_area_frac[i];
+    if (blocked < 1.0) q /= 1.0 - blocked;
+    open = 1.0 - std::sqrt(std::min(1.0, std::max(0.0, blocked)));
+  }
+  const double Tc = Tc_Calculation(s.formula, i, S, g.h[i], q, g.dt, g.dx, s.sed_fract, s.diameter,
+                                   s.spec_grav, s.sed_K[i], s.classes, F, s.vol_sed, open);
+  if (q > kTiny) {
+    Detachment_Calculation(i, S, g.h[i], s.sed_fract, s.vol_sed, g.dt, g.dx, coefficient, exponent,
+                           critical, s.classes, g.channel_cells, b.ov_sed_vol_eroded, Tc,
+                           g.flow_block ? 1 : 0, g.block_area_frac);
+  }
+}
+
+// One face of the face pass.
+struct face {
+  long cell;       // the cell whose east or south face this is
+  long neighbour;  // east or south neighbour, 0 at the outlet's missing face
+  double Q;        // discharge, positive towards the neighbour
+  double slope;    // |Sfx| or |Sfy| of the cell
+  bool south;      // the south face
+};
+
+void move_across(const face& f, const erosion_grid& g, const erosion_sediment& s,
+                 const erosion_lakes& lakes, const erosion_books& b, double F) {
+  const bool forward = f.Q >= 0.0;
+  const long source = forward ? f.cell : f.neighbour;
+  const long receiver = forward ? f.neighbour : f.cell;
+  const double sign = forward ? 1.0 : -1.0;
+  const int receiving_face = f.south ? (forward ? 1 : 3) : (forward ? 4 : 2);
+  const long source_lake = lakes.present ? lakes.lake_number[source] : 0;
+  const long receiver_lake = lakes.present ? lakes.lake_number[receiver] : 0;
+  const double magnitude = std::fabs(f.Q);
+  double** books = f.south ? b.ov_sed_vol_qsy : b.ov_sed_vol_qsx;
+
+  if (source_lake == 0) {
+    double q = magnitude / g.dx;
+    double open = 1.0;
+    if (g.flow_block) {
+      const double blocked = g.block_frac[receiver][receiving_face];
+      // A fully blocked face carries nothing.
+      if (blocked >= 1.0) {
+        (f.south ? s.qsy : s.qsx)[source] = 0.0;
+        return;
+      }
+      q /= 1.0 - blocked;
+      open = 1.0 - blocked;
+    }
+    double T =
+        Tc_Calculation(s.formula, source, f.slope, g.h[source], q, g.dt, g.dx, s.sed_fract,
+                       s.diameter, s.spec_grav, s.sed_K[source], s.classes, F, s.vol_sed, open);
+    (f.south ? s.qsy : s.qsx)[source] = T;
+    if (T < -kTiny) T = std::fabs(T);
+    const double P = total(s.vol_sed, source, s.classes, suspended);
+    if (!(T > kTiny && P > kTiny)) return;
+    const bool everything = T >= P;
+    T = std::min(T, P);
+    const int kind = f.south ? 0 : 2;
+    for (long k = 1; k <= s.classes; ++k) {
+      double& from = s.vol_sed[source][k][suspended];
+      const double share = from / P;
+      s.sed_fract[source][k][kind] = share;
+      // All of a source below the capacity moves, to the last bit.
+      const double m = everything ? from : share * T;
+      from -= m;
+      if (b.sediment_contam) {
+        books[f.cell][k] += sign * m;
+        books[f.cell][0] += sign * m;
+      }
+      if (receiver_lake == 0) {
+        s.vol_sed[receiver][k][suspended] += m;
+      } else {
+        if (s.sand[k] == 1) s.vol_sed[receiver][k][deposited] += m;
+        lakes.sed_vol_overland_to_lake[receiver_lake][k] += m;
+      }
+      if (b.max_sed_flux) s.ov_qsmax[source][k] += m / g.dt;
+    }
+    return;
+  }
+  if (receiver_lake != 0) return;
+  for (long j = 1; j <= s.fine_classes; ++j) {
+    const long c = s.sed_class[j];
+    if (c < 1 || c > s.classes) continue;
+    const double m = lakes.release == 0
+                         ? 0.0
+                         : std::fabs(lakes.SS_conc_vol_lake[source_lake][j]) * magnitude * g.dt;
+    s.vol_sed[receiver][c][suspended] += m;
+    lakes.SS_vol_lake_to_overland[source_lake][j] += m;
+    lakes.sed_vol_overland_to_lake[source_lake][c] -= m;
+    if (b.max_sed_flux) s.ov_qsmax[source][c] += m / g.dt;
+  }
+}
+
+// What crossed the outlet's missing face into cell 0 leaves the grid.
+double export_at_outlet(const erosion_grid& g, const erosion_sediment& s, const erosion_books& b) {
+  double left = 0.0;
+  const long o = g.outlet_cell;
+  for (long k = 1; k <= s.classes; ++k) {
+    double& sink = s.vol_sed[0][k][suspended];
+    const double m = sink;
+    s.vol_sed[o][k][exported] += m;
+    s.vol_sed[o][0][exported] += m;
+    left += m;
+    sink = 0.0;
+    if (b.sediment_contam) {
+      b.ov_sed_outlet_volume[k] += m;
+      b.ov_sed_outlet_volume[0] += m;
+    }
+  }
+  return left;
+}
+
+void settle(double* te, const erosion_grid& g, const erosion_sediment& s, const erosion_books& b,
+            const sediment_scratch& w, long i) {
+  const double h = g.h[i];
+  double V = h > kTiny ? w.qyx[i] / (h * g.dx) : 0.0;
+  if (g.flow_block && g.block_area_frac[i] < 1.0) V /= 1.0 - g.block_area_frac[i];
+  for (long k = 1; k <= s.classes; ++k) {
+    te[k] = V > kTiny && h > kTiny ? 1.0 - std::exp(-g.dx * s.sed_fall[k] / (h * V)) : 1.0;
+  }
+  for (long k = 1; k <= s.classes; ++k) {
+    double* v = s.vol_sed[i][k];
+    const double d = te[k] * v[suspended];
+    v[deposited] += d;
+    v[suspended] -= d;
+    b.ov_sed_vol_deposited[i][k] += d;
+    b.ov_sed_vol_deposited[i][0] += d;
+  }
+}
+
+void report_nan(const erosion_grid& g, const erosion_sediment& s) {
+  for (long i = 1; i <= g.cells; ++i) {
+    for (long k = 1; k <= s.classes; ++k) {
+      const double* v = s.vol_sed[i][k];
+      if (std::isnan(v[suspended]))
+        c_printf("PT 3 suspended soil particle %2d=Nan at grid %ld\n", k, i);
+      if (std::isnan(v[soil_change]))
+        c_printf("PT 3 eroded soil particle %2d=Nan at grid %ld\n", k, i);
+      if (std::isnan(v[deposited]))
+        c_printf("PT 3 deposited soil particle %2d=Nan at grid %ld\n", k, i);
+    }
+  }
+  std::fflush(stdout);
+}
+
+// Each thread's row of settling shares is followed by a cache line (8 doubles) of padding, so
+// that the threads of the settling pass never write to one line.
+size_t te_row(int64_t classes) { return (static_cast<size_t>(classes) + 8) / 8 * 8 + 8; }
+
+void size_scratch(sediment_scratch& w, int64_t cells, int64_t classes, int threads) {
+  const auto n = static_cast<size_t>(cells + 1);
+  for (auto* v : {&w.Sfx, &w.Sfy, &w.qyx}) {
+    if (v->size() != n) v->assign(n, 0.0);
+  }
+  const size_t te = te_row(classes) * static_cast<size_t>(threads);
+  if (w.te.size() != te) w.te.assign(te, 0.0);
+}
+
+}  // namespace
+
+splash_band splash_coefficients(double rain) {
+  if (rain < 10.0) return {2.69e-8, 1.6896};
+  if (rain < 50.0) return {3.75e-8, 1.5545};
+  if (rain < 100.0) return {6.12e-8, 1.4242};
+  return {1.175e-7, 1.2821};
+}
+
+double Search_D50(long cell, long classes, const double* diameter, double*** vol_sed,
+                  double*** sed_fract) {
+  const int kind = mobile_kind(cell, classes, vol_sed, sed_fract, false);
+  return median_of_kind(cell, classes, diameter, sed_fract, kind);
+}
+
+double Tc_Calculation(long formula, long cell, double S, double h, double q, double dt, double dx,
+                      double*** sed_fract, const double* diameter, const double* spec_grav,
+                      double sed_K, long classes, double volume_factor, double*** vol_sed,
+                      double open_fraction) {
+  if (q < kTiny || h < kTiny || formula < 1 || formula > 6) return 0.0;
+  const double V = q / h;
+  if (formula == 1) {
+    const int kind = mobile_kind(cell, classes, vol_sed, sed_fract, true);
+    double sum = 0.0;
+    for (long k = 1; k <= classes; ++k) {
+      const double s1 = spec_grav[k] - 1.0;
+      sum += 0.05 * sed_fract[cell][k][kind] * dx * V * V * std::pow(h * S, 1.5) /
+             (std::sqrt(grav) * s1 * s1 * diameter[k] / 1000.0);
+    }
+    return sum * dt * sed_K * open_fraction;
+  }
+  if (formula == 2) {
+    return qs_factor * std::pow(S, 1.6667) * std::pow(q, 2.035) * sed_K * volume_factor;
+  }
+  const double d50 = Search_D50(cell, classes, diameter, vol_sed, sed_fract);
+  double rate = 0.0;
+  switch (formula) {
+    case 3:
+      rate = formula_3(S, V, d50);
+      break;
+    case 4:
+      rate = formula_4(S, h, V, d50);
+      break;
+    case 5:
+      rate = formula_5(S, q, d50);
+      break;
+    default:
+      rate = formula_6(S, h, d50);
+      break;
+  }
+  return rate / 10.0 * volume_factor * open_fraction;
+}
+
+double Drainfall(long cell, double rain, double S, double h, double*** sed_fract, double*** vol_sed,
+                 double dt, double dx, double K, double a, double b, long classes,
+                 const long* channel_cells, double** ov_sed_vol_eroded) {
+  (void)S;
+  if (rain <= kTiny) return 0.0;
+  const double hc = 0.00124 * std::pow(rain, 0.182);
+  const double damping = h > hc ? std::exp(1.0 - h / hc) : 1.0;
+  const double D = K * damping * a * std::pow(rain, b) * dt * dx * dx / (wd * sg);
+  const double loose = total(vol_sed, cell, classes, deposited);
+  if (loose > kTiny && loose > D) {
+    return lift_loose(cell, D, loose, vol_sed, classes, ov_sed_vol_eroded);
+  }
+  if (channel_cells[cell] == 1) return 0.0;
+  return lift_soil(cell, D - loose, sed_fract, vol_sed, classes, ov_sed_vol_eroded);
+}
+
+double Detachment_Calculation(long cell, double S, double h, double*** sed_fract, double*** vol_sed,
+                              double dt, double dx, double coefficient, double exponent,
+                              double critical, long classes, const long* channel_cells,
+                              double** ov_sed_vol_eroded, double Tc, long flow_block,
+                              const double* ovr_flow_block_area_frac) {
+  if (h <= kTiny || S <= kTiny) return 0.0;
+  double area = dx * dx;
+  if (flow_block != 0) area *= 1.0 - ovr_flow_block_area_frac[cell];
+  // A fully blocked cell has no bed for the flow to work on.
+  if (area <= 0.0) return 0.0;
+  const double P = total(vol_sed, cell, classes, suspended);
+  if (!(Tc > P)) return 0.0;
+  const double tau = grav * wd * h * S;
+  const double G = 1.0 - P / Tc;
+  const double per_volume = dt * area / (wd * sg);
+  const double D_loose = G * coefficient * std::pow(tau, exponent) * per_volume;
+  const double D_soil =
+      tau > critical ? G * coefficient * std::pow(tau - critical, exponent) * per_volume : 0.0;
+  if (!(D_loose > 0.0)) return 0.0;
+  const double loose = total(vol_sed, cell, classes, deposited);
+  if (loose > D_loose) return lift_loose(cell, D_loose, loose, vol_sed, classes, ov_sed_vol_eroded);
+  if (channel_cells[cell] == 1) return 0.0;
+  const double L = (1.0 - loose / D_loose) * D_soil;
+  return lift_soil(cell, L, sed_fract, vol_sed, classes, ov_sed_vol_eroded);
+}
+
+void soil_erode(sediment_scratch& w, const erosion_grid& g, const erosion_sediment& s,
+                const erosion_lakes& lakes, const erosion_books& b) {
+  const int threads = g.cells >= kParallelCells ? std::max(1, omp_get_max_threads()) : 1;
+  size_scratch(w, g.cells, s.classes, threads);
+  const double F = g.dt * g.dx / (sg * wd);
+  const outlet_flags flags = outlet_faces(g);
+  const auto n = static_cast<long>(g.cells);
+
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+  for (long i = 1; i <= n; ++i) splash_and_detach(w, g, s, lakes, b, flags, F, i);
+
+  // Flux booked to a cell before the pass reaches it (westward and northward flow) must stay.
+  if (b.max_sed_flux) {
+    for (long i = 1; i <= n; ++i) std::fill_n(s.ov_qsmax[i], s.classes + 1, 0.0);
+  }
+  double left = 0.0;
+  const long o = g.outlet_cell;
+  for (long i = 1; i <= n; ++i) {
+    const long r = g.rightcon[i];
+    const long below = g.belowcon[i];
+    double Qx = g.qx[i];
+    double Qy = g.qy[i];
+    if (i == o && !g.channel_routing) {
+      if (r == 0 && !flags.south) Qx = g.outlet_discharge;
+      if (below == 0 && !flags.east) Qy = g.outlet_discharge;
+    }
+    if (r != 0 || i == o) {
+      move_across({i, r, Qx, std::fabs(w.Sfx[i]), false}, g, s, lakes, b, F);
+      if (i == o && flags.east) left += export_at_outlet(g, s, b);
+    }
+    if (below != 0 || i == o) {
+      move_across({i, below, Qy, std::fabs(w.Sfy[i]), true}, g, s, lakes, b, F);
+      if (i == o && flags.south) left += export_at_outlet(g, s, b);
+    }
+  }
+  if (s.outlet_export != nullptr) *s.outlet_export = left;
+
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+  for (long i = 1; i <= n; ++i) {
+    if (in_lake(lakes, i)) continue;
+    double* te = w.te.data() + static_cast<size_t>(omp_get_thread_num()) * te_row(s.classes);
+    settle(te, g, s, b, w, i);
+  }
+
+  if (b.max_sed_flux || b.net_sed_volume || b.vol_sed_susp) {
+    for (long i = 1; i <= n; ++i) {
+      if (b.max_sed_flux) {
+        double sum = 0.0;
+        for (long k = 1; k <= s.classes; ++k) sum += s.ov_qsmax[i][k];
+        s.ov_qsmax[i][0] = sum;
+      }
+      if (b.vol_sed_susp) {
+        std::fill_n(s.ov_qsconc[i], s.classes + 1, 0.0);
+        for (long k = 1; k <= s.classes; ++k) {
+          s.ov_qsconc[i][k] += s.vol_sed[i][k][suspended];
+          s.ov_qsconc[i][0] += s.vol_sed[i][k][suspended];
+        }
+      }
+    }
+  }
+  report_nan(g, s);
+}
+
+void soil_erode(sediment_scratch& scratch, long lake_release, double* sed_K, double*** sed_fract,
+                double* diameter, double* spec_grav, double*** vol_sed, double* qx, double* qy,
+                double* qsx, double* qsy, double** ov_qsmax, double** /*unused_12*/,
+                double** ov_qsconc, long max_sed_flux, long net_sed_volume, long vol_sed_susp,
+                double dt, double dx, long* belowcon, long* rightcon, double* h,
+                double* /*unused_22*/, double* /*unused_23*/, long cells, long classes,
+                double /*unused_26*/, double* rain, double* splash_K, double* detach_coef,
+                double* detach_crit, double* detach_exp, long formula, long* /*unused_33*/,
+                long* channel_cells, double* sed_fall, long chan_lakes_present,
+                long* ov_lake_number, double* lake_surface, double* elev, double** /*unused_40*/,
+                double* /*unused_41*/, long /*unused_42*/, double** SS_conc_vol_lake,
+                double** SS_vol_lake_to_overland, double** /*unused_45*/, long fine_classes,
+                long /*unused_47*/, long* sed_class, double** sed_vol_overland_to_lake, long* sand,
+                long outlet_cell, double outlet_slope, double outlet_discharge,
+                long channel_routing, double* outlet_export, long sediment_contam,
+                double** ov_sed_vol_deposited, double** ov_sed_vol_eroded, double** ov_sed_vol_qsx,
+                double** ov_sed_vol_qsy, double* ov_sed_outlet_volume, long* abovecon,
+                long* leftcon, long ovr_flow_block, double* ovr_flow_block_area_frac,
+                double** ovr_flow_block_frac) {
+  erosion_grid grid;
+  grid.cells = cells;
+  grid.dt = dt;
+  grid.dx = dx;
+  grid.rightcon = rightcon;
+  grid.belowcon = belowcon;
+  grid.leftcon = leftcon;
+  grid.abovecon = abovecon;
+  grid.h = h;
+  grid.elev = elev;
+  grid.qx = qx;
+  grid.qy = qy;
+  grid.rain = rain;
+  grid.channel_cells = channel_cells;
+  grid.outlet_cell = outlet_cell;
+  grid.outlet_slope = outlet_slope;
+  grid.outlet_discharge = outlet_discharge;
+  grid.channel_routing = channel_routing != 0;
+  grid.flow_block = ovr_flow_block != 0;
+  grid.block_area_frac = ovr_flow_block_area_frac;
+  grid.block_frac = ovr_flow_block_frac;
+
+  erosion_sediment sed;
+  sed.classes = classes;
+  sed.fine_classes = fine_classes;
+  sed.formula = formula;
+  sed.diameter = diameter;
+  sed.spec_grav = spec_grav;
+  sed.sed_fall = sed_fall;
+  sed.sed_class = sed_class;
+  sed.sand = sand;
+  sed.sed_K = sed_K;
+  sed.splash_K = splash_K;
+  sed.detach_coef = detach_coef;
+  sed.detach_crit = detach_crit;
+  sed.detach_exp = detach_exp;
+  sed.sed_fract = sed_fract;
+  sed.vol_sed = vol_sed;
+  sed.qsx = qsx;
+  sed.qsy = qsy;
+  sed.ov_qsmax = ov_qsmax;
+  sed.ov_qsconc = ov_qsconc;
+  sed.outlet_export = outlet_export;
+
+  erosion_lakes lakes;
+  lakes.present = chan_lakes_present != 0;
+  lakes.release = lake_release;
+  lakes.lake_number = ov_lake_number;
+  lakes.surface = lake_surface;
+  lakes.SS_conc_vol_lake = SS_conc_vol_lake;
+  lakes.SS_vol_lake_to_overland = SS_vol_lake_to_overland;
+  lakes.sed_vol_overland_to_lake = sed_vol_overland_to_lake;
+
+  erosion_books books;
+  books.max_sed_flux = max_sed_flux != 0;
+  books.net_sed_volume = net_sed_volume != 0;
+  books.vol_sed_susp = vol_sed_susp != 0;
+  books.sediment_contam = sediment_contam != 0;
+  books.ov_sed_vol_deposited = ov_sed_vol_deposited;
+  books.ov_sed_vol_eroded = ov_sed_vol_eroded;
+  books.ov_sed_vol_qsx = ov_sed_vol_qsx;
+  books.ov_sed_vol_qsy = ov_sed_vol_qsy;
+  books.ov_sed_outlet_volume = ov_sed_outlet_volume;
+  soil_erode(scratch, grid, sed, lakes, books);
+}

@@ -1,0 +1,294 @@
+// Whole-program control-file calibrations on fixture K: each mode recovers the rain intensity
+// of the true run from its equilibrium outflow.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "fixture_k.h"
+#include "program_folder_test.h"
+
+namespace {
+
+using program_runner::program_result;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The number that follows `after` in `text`.
+double number_after(const std::string& text, const std::string& after, std::size_t from = 0) {
+  const std::size_t at = text.find(after, from);
+  if (at == std::string::npos) return -1.0;
+  return std::atof(text.c_str() + at + after.size());
+}
+
+class ControlFileProgramTest : public program_folder_test {
+ protected:
+  void SetUp() override {
+    fixture_k::write_files(dir_, observed_);
+    write("case.kld", fixture_k::control_file(observed_));
+  }
+  program_result veska(const std::string& args) { return run_in_folder(VESKA_BIN, args); }
+  double par_value() { return number_after(read("case.par"), ""); }
+
+  double observed_[3] = {};
+};
+
+TEST_F(ControlFileProgramTest, SlmRecoversTheRainIntensityAndDeletesAnOldStopFile) {
+  write("kald.stp", "1");
+  const program_result r = veska("-slm case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out,
+                       "\nUsing the (Secant) Levenberg-Marquardt local search method,\nas "
+                       "implemented directly in VESKA, to calibrate the current VESKA model.\n"));
+  EXPECT_EQ(read("veska.in"), "1\n[ri] \"%16.8lf\"\n");
+  const std::string rec = read("case.rec");
+  const std::string opening =
+      "\n                            RECORD FILE \n\n\nINPUT INFORMATION \n\n\nINPUT CONTROL FILE "
+      "\n\nInput control file case name: case.kld\n\n\nALGORITHM \n\nThe LM method is employed "
+      "for this case.\n\n\nCONTROL DATA INPUT\n\nThe number of parameters specified in the input "
+      "control file is:\t\t\t\t1\n";
+  EXPECT_EQ(rec.substr(0, opening.size()), opening);
+  EXPECT_TRUE(contains(rec,
+                       "The number of observation groups specified in the input control file "
+                       "is:\t\t\t1\n\n\n                            OPTIMIZATION RECORD\n\n"));
+  EXPECT_EQ(fixture_c::count_lines(read("case.par")), 1);
+  EXPECT_NEAR(par_value(), 36.0, 1e-3);
+  EXPECT_TRUE(read("case.mtt").empty());
+  const std::string values = read("values.in");
+  double v = 0.0;
+  EXPECT_EQ(std::sscanf(values.c_str(), "%lE ", &v), 1);
+  EXPECT_EQ(values.size(), 14u);
+  EXPECT_EQ(values.back(), ' ');
+}
+
+TEST_F(ControlFileProgramTest, SlmRefusesCasesItCannotSearch) {
+  struct refusal {
+    const char* from;
+    const char* to;
+    const char* message;
+    bool creates_record;
+  };
+  const refusal cases[] = {
+      {"norestart estimation", "norestart prediction",
+       "\nCurrently, slm_rvq does not support prediction capabilities similar to that within the "
+       "KALD.\nPlease change the MODE parameter in the control\nfile to 'estimation' or "
+       "'regularization' and recommence execution of slm_rvq.\n\n",
+       false},
+      {"ri none relative 20.0", "ri none relative 5.0",
+       "\nThe intial value for the following parameter is outside of its specified bounds: "
+       "ri\nModify the input control file and try again.",
+       false},
+      {"norestart estimation", "norestart regularisation",
+       "\nNo search is made in mode regularisation: only \"estimation\" runs a search.\n", true},
+  };
+  for (const refusal& c : cases) {
+    for (const char* name : {"case.rec", "case.sen", "case.par", "runs.txt"}) {
+      std::remove((dir_ / name).c_str());
+    }
+    write("case.kld", fixture_k::control_file(observed_, c.from, c.to));
+    const program_result r = veska("-slm case.kld");
+    EXPECT_EQ(r.status, 1) << c.to;
+    EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+    EXPECT_EQ(std::filesystem::exists(dir_ / "case.rec"), c.creates_record) << c.to;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "runs.txt")) << c.to;
+    if (c.creates_record) {
+      EXPECT_FALSE(contains(read("case.rec"), "OPTIMIZATION RECORD"));
+      EXPECT_TRUE(contains(read("case.rec"), "CONTROL DATA INPUT"));
+    }
+  }
+  write("case.kld", fixture_k::control_file(observed_));
+  write("plane.tpl", "xtf $\n$ri      $\n");
+  const program_result r = veska("-slm case.kld");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out, "\nplane.tpl is not a valid KALD template file.\n\n"));
+}
+
+TEST_F(ControlFileProgramTest, SlmRestartsFromTheRestartFileAfterAStop) {
+  // Residuals that sum to zero keep the estimate at 36 but leave phi above zero, so that the
+  // search goes on into its second iteration.
+  const double noisy[3] = {observed_[0] * 1.001, observed_[1] * 0.999, observed_[2]};
+  write("case.kld", fixture_k::control_file(noisy, "norestart", "restart"));
+  fixture_c::write_post_run(
+      dir_,
+      "#!/bin/sh\necho run >> runs.txt\nif [ -f case.rst ] && [ ! -f stopped ]; then\n  echo 1 > "
+      "kald.stp\n  touch stopped\nfi\n");
+  program_result r = veska("-slm case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(read("case.rec"), "OPTIMIZATION ITERATION NO.\t\t\t\t: 2\n"))
+      << r.out << read("case.rec");
+  r = veska("-slm case.kld /r");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string rec = read("case.rec");
+  const std::string opening = "\n                            RECORD FILE \n\n";
+  const std::size_t second = rec.find(opening, 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(rec.find(opening), 0u);
+  EXPECT_TRUE(contains(rec.substr(second), "\n\n                             .....RESTART.....\n\n"));
+  EXPECT_NEAR(par_value(), 36.0, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+// The value on the line after the first `label` line of a results block.
+double optimised_after(const std::string& rec, const std::string& label) {
+  const std::size_t at = rec.find(label);
+  if (at == std::string::npos) return -1.0;
+  return std::atof(rec.c_str() + at + label.size());
+}
+
+TEST_F(ControlFileProgramTest, MultistartSearchesFromEverySeededSample) {
+  write("ms.in", "12345 2\n");
+  const program_result r = veska("-ms case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read("parameters.prn"), "9.546154292089E+01\t\n6.260673259506E+01\t\n");
+  EXPECT_EQ(read("RandomNumberSeeds.prn"), "394637623\n727266189\n");
+  const std::string rec = read("slm_rvq_ms1.rec");
+  const std::string head =
+      "                        CT_MS1 CONTROL INFORMATION\n\nInput unsigned long random seed     "
+      "                        : 12345\nNumber of pre-inversion runs to carry out                 "
+      "  : 2\nName of existing control file : case\n\n                   RESULTS OF PRE-INVERSION "
+      "SAMPLE RUNS\n\nri\tTotal\tflow\t\n95.461543\t";
+  EXPECT_EQ(rec.substr(0, head.size()), head) << rec;
+  const std::size_t first = rec.find(" Results of CT inversion run number 1 --->");
+  const std::size_t second = rec.find(" Results of CT inversion run number 2 --->");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NEAR(optimised_after(rec.substr(first, second - first), "\tri\t95.461543\t"), 36.0, 1e-3);
+  EXPECT_NEAR(optimised_after(rec.substr(second), "\tri\t62.606733\t"), 36.0, 1e-3);
+
+  // The same seed gives byte-identical samples, seeds and records.
+  const std::string parameters = read("parameters.prn");
+  const std::string seeds = read("RandomNumberSeeds.prn");
+  ASSERT_EQ(veska("-ms case.kld").status, 0);
+  EXPECT_EQ(read("parameters.prn"), parameters);
+  EXPECT_EQ(read("RandomNumberSeeds.prn"), seeds);
+  EXPECT_EQ(read("slm_rvq_ms1.rec"), rec);
+}
+
+TEST_F(ControlFileProgramTest, GlobalDriversRefuseARestartWordBeforeOpeningAnything) {
+  write("ms.in", "12345 2\n");
+  const program_result r = veska("-ms case.kld /r");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.out,
+                       "\nThe global calibration drivers do not restart: run them without "
+                       "\"/r\".\n"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "slm_rvq_ms1.rec"));
+}
+
+TEST_F(ControlFileProgramTest, GlobalDriversRefuseInputsTheyCannotRun) {
+  struct refusal {
+    const char* args;
+    const char* input;      // file name and text of the driver's input, when written
+    const char* text;
+    const char* kld_from;   // edit of case.kld, when given
+    const char* kld_to;
+    const char* message;    // on standard output, or on standard error when `on_error`
+    bool on_error;
+  };
+  const refusal cases[] = {
+      {"-tr", "tr.in", "Y 1 2 3 0 0.01\n", "", "", "\nT must not exceed S in tr.in.\n", false},
+      {"-mlsl", "mlsl.in", "4 0.5 2.0 0.01 X 777 1 2 3 3 0.01\n", "10 0.005 3 3", "-1 0.005 3 3",
+       "\nNOPTMAX must not be -1 for the global drivers.\n", false},
+      {"-ms", nullptr, "", "", "", "Cannot open ms.in \n", true},
+      {"-ms", "ms.in", "12345\n", "", "", "Error reading ms.in.\n", false},
+      {"-tr", "tr.in", "N 1 2 1 0 0.01\n", "", "", "Cannot open RandomNumberSeeds.prn \n", true},
+      {"-ms", "ms.in", "12345 2\n", "norestart estimation", "norestart prediction",
+       "\nCurrently, the slm_rvq_ms1 does not support prediction capabilities.\nPlease change the "
+       "KALDMODE parameter in the input control\nfile to 'estimation' and recommence execution "
+       "of slm_rvq_ms1.\n\n",
+       false},
+  };
+  for (const refusal& c : cases) {
+    for (const char* name : {"ms.in", "tr.in", "mlsl.in", "RandomNumberSeeds.prn", "runs.txt"}) {
+      std::remove((dir_ / name).c_str());
+    }
+    if (c.input != nullptr) write(c.input, c.text);
+    write("case.kld", fixture_k::control_file(observed_, c.kld_from, c.kld_to));
+    const program_result r = veska(std::string(c.args) + " case.kld");
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_TRUE(contains(c.on_error ? r.err : r.out, c.message)) << c.message << r.out << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "runs.txt")) << c.message;
+  }
+}
+
+TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndReplaysSeeds) {
+  write("tr.in", "Y 4321 3 2 0 0.01\n");
+  program_result r = veska("-tr case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read("RandomNumberSeeds.prn"),
+            "-4103158374\n-6829810199434462\n-5195472809070184448\n");
+  const std::string rec = read("slm_rvq_ms2.rec");
+  EXPECT_TRUE(contains(rec, "Input unsigned long random seed                             : 4321\n"));
+  EXPECT_TRUE(contains(rec, "Improvement fraction judged to be negligible                : 0.010000\n"));
+  for (const char* line : {"\n6.2106198781E+01\t", "\n7.8243172675E+01\t", "\n3.0387538709E+01\t"}) {
+    EXPECT_TRUE(contains(rec, line)) << line;
+  }
+  EXPECT_NE(rec.find(" Results of CT inversion run number 1 --->"), std::string::npos);
+  EXPECT_EQ(rec.find(" Results of CT inversion run number 2 --->"), std::string::npos);
+  EXPECT_NEAR(optimised_after(rec, "\tri\t3.0387538709E+01\t") / 36.0, 1.0, 1e-4);
+  const std::string tail =
+      "\n\n\n\n                   RESULTS OF GLOBAL SEARCH PROCESS\n\nThe global search process "
+      "yielded a total objective function value of 0.000000\nThis value was obtained from "
+      "inversion run number 1\n\n";
+  ASSERT_GE(rec.size(), tail.size());
+  EXPECT_EQ(rec.substr(rec.size() - tail.size()), tail);
+
+  const std::string samples = rec.substr(0, rec.find("RESULTS OF CT OPTIMIZATION RUNS"));
+  write("tr.in", "N 999 3 2 0 0.01\n");
+  r = veska("-tr case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string replay = read("slm_rvq_ms2.rec");
+  for (const char* line : {"\n6.2106198781E+01\t", "\n7.8243172675E+01\t", "\n3.0387538709E+01\t"}) {
+    EXPECT_TRUE(contains(replay, line)) << line;
+  }
+}
+
+TEST_F(ControlFileProgramTest, TrajectoryRepulsionChoosesASecondStartBesideAFixedParameter) {
+  // The fixed parameter's bounds are equal, so its term of every distance would be 0/0.
+  std::string kld = fixture_k::control_file(observed_, "1 3 1 0 1", "2 3 1 0 1");
+  kld = fixture_c::replaced(kld, "* observation groups\n",
+                            "fx fixed relative 5.0 5.0 5.0 rain 1.0 0.0 1\n* observation groups\n");
+  write("case.kld", kld);
+  write("tr.in", "Y 4321 3 2 1 0.01\n");
+  const program_result r = veska("-tr case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string rec = read("slm_rvq_ms2.rec");
+  const std::size_t second = rec.find(" Results of CT inversion run number 2 --->");
+  ASSERT_NE(second, std::string::npos) << rec;
+  // The second search starts from a sample other than the best one (3.0387538709E+01).
+  EXPECT_FALSE(contains(rec.substr(second), "\tri\t3.0387538709E+01\t"));
+  EXPECT_TRUE(contains(rec.substr(second), "\tri\t6.2106198781E+01\t") ||
+              contains(rec.substr(second), "\tri\t7.8243172675E+01\t"));
+  EXPECT_TRUE(contains(rec, "This value was obtained from inversion run number 1\n\n"));
+}
+
+TEST_F(ControlFileProgramTest, MlslSearchesOnceAndStopsAtItsStepLimit) {
+  write("mlsl.in", "4 0.5 2.0 0.01 X 777 1 2 3 3 0.01\n");
+  const program_result r = veska("-mlsl case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string rec = read("slm_rvq_mlsl.rec");
+  for (const char* piece :
+       {"\nSampling Phase: Iteration 1\n\nri\tTotal\tflow\t\n85.094343\t",
+        "Reduced Sample Set: Iteration 1\n\nri\tTotal\t\n23.660800\t",
+        "\n\nFor iteration 1, alpha equals 31.191623\n\n",
+        "\nA LS will be performed from vector 1 of the reduced sample in iteration 1\n",
+        "No LS for vector 2 of the reduced sample. It is within an alpha distance of a previous LS "
+        "end point\n",
+        "Actual number of local searches performed is: 1\nThe number of local searches that "
+        "yielded distinct local minima: 1\nThe number of MLSL iterations is: 1\nThe global "
+        "search process yielded a total objective function value of 0.000000\nThis value was "
+        "obtained from reported inversion run number 1\n\nTotal model calls    = "}) {
+    EXPECT_TRUE(contains(rec, piece)) << piece << "\n----\n" << rec;
+  }
+  const std::string end = "Stopped because the maximum MLSL iterations, 1, to carry out were carried out\n\n";
+  ASSERT_GE(rec.size(), end.size());
+  EXPECT_EQ(rec.substr(rec.size() - end.size()), end);
+}
+
+}  // namespace

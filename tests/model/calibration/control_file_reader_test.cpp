@@ -1,0 +1,262 @@
+// The calibration control file reader, "veska.in" and the template file checks.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "control_file.h"
+#include "fixture_k.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using program_runner::read_file;
+using program_runner::write_file;
+
+const double kObserved[3] = {0.036, 0.0361, 0.0362};
+
+struct read_result {
+  int16_t status = 0;
+  std::string out;
+};
+
+class ControlFileReaderTest : public ::testing::Test {
+ protected:
+  read_result read(const std::string& text, const char* argument = "case.kld") {
+    write_file(folder.path() / "case.kld", text);
+    std::vector<std::string> words{"veska", "-slm", argument};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    kcf = KALDControlFile{};
+    ::testing::internal::CaptureStdout();
+    read_result r;
+    r.status = ReadKALDControlFileData(kcf, 3, argv.data());
+    r.out = ::testing::internal::GetCapturedStdout();
+    return r;
+  }
+  std::string kld(const std::string& from = "", const std::string& to = "") {
+    return fixture_k::control_file(kObserved, from, to);
+  }
+
+  working_folder folder;
+  KALDControlFile kcf;
+};
+
+TEST_F(ControlFileReaderTest, ReadsEveryFieldOfTheControlFileAndWritesTheParameterList) {
+  ASSERT_EQ(read(kld(), "case").status, 0);
+  EXPECT_EQ(kcf.first_line, "kcf");
+  EXPECT_EQ(kcf.rstfle, "norestart");
+  EXPECT_EQ(kcf.kaldmode, "estimation");
+  EXPECT_EQ(kcf.npar + kcf.nobs + kcf.npargp + kcf.nprior + kcf.nobsgp, 1 + 3 + 1 + 0 + 1);
+  EXPECT_EQ(kcf.ntplfle + kcf.ninsfle, 2);
+  EXPECT_EQ(kcf.precis + "/" + kcf.dpoint, "single/point");
+  EXPECT_EQ(kcf.rlambda1, 10.0);
+  EXPECT_EQ(kcf.rlamfac, 2.0);
+  EXPECT_EQ(kcf.phiratsuf, 0.3);
+  EXPECT_EQ(kcf.numlam, 10);
+  EXPECT_EQ(kcf.facorig, 0.001);
+  EXPECT_EQ(kcf.phiredswh, 0.1);
+  EXPECT_EQ(kcf.reserved_word, "noaui");
+  EXPECT_EQ(kcf.noptmax, 10);
+  EXPECT_EQ(kcf.relparstp, 0.005);
+  EXPECT_EQ(kcf.nrelpar, 3);
+  EXPECT_EQ(kcf.icov + kcf.icor + kcf.ieig, 3);
+  EXPECT_EQ(kcf.method + kcf.full_update + kcf.cyclic_columns, 0);
+  EXPECT_EQ(kcf.repulsion_distance, 0.0);
+  EXPECT_EQ(kcf.project_file, "plane.prj");
+  EXPECT_EQ(kcf.groups[1].pargpnme, "rain");
+  EXPECT_EQ(kcf.groups[1].derinc, 0.01);
+  EXPECT_EQ(kcf.groups[1].forcen, "always_2");
+  EXPECT_EQ(kcf.groups[1].dermthd, "parabolic");
+  const ParameterEntry& ri = kcf.params[1];
+  EXPECT_EQ(ri.parnme + ri.partrans + ri.pargp, "rinonerain");
+  EXPECT_EQ(ri.parval, 20.0);
+  EXPECT_EQ(ri.parlbnd, 10.0);
+  EXPECT_EQ(ri.parubnd, 100.0);
+  EXPECT_EQ(ri.at_upper + ri.at_lower, 0);
+  EXPECT_EQ(kcf.obsgroups[1].obgnme, "flow");
+  EXPECT_EQ(kcf.obs[3].obsnme, "q59");
+  EXPECT_NEAR(kcf.obs[2].obsval, 0.0361, 1e-12);
+  EXPECT_EQ(kcf.obs[2].obgnme, "flow");
+  EXPECT_EQ(kcf.prerun_command + " " + kcf.postrun_command, "none ./post.sh");
+  EXPECT_EQ(kcf.templates[1].tempfle + " " + kcf.templates[1].infle, "plane.tpl plane.in");
+  EXPECT_EQ(kcf.instructions[1].insfle + " " + kcf.instructions[1].outfle, "plane.ins plane.hyd");
+  EXPECT_EQ(kcf.wfinit, 0.0);
+  EXPECT_EQ(read_file(folder.path() / "veska.in"), "1\n[ri] \"%16.8lf\"\n");
+
+  FileWrite fw;
+  std::vector<std::string> words{"veska", "-slm", "../case.kld"};
+  char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+  ASSERT_EQ(FilesNamesForWrite(argv, fw), 0);
+  EXPECT_EQ(fw.rec_name, ".rec");
+}
+
+TEST_F(ControlFileReaderTest, RecognisesTheSingularValueSectionOnlyWithOneBlank) {
+  const std::string groups = "* parameter groups\n";
+  ASSERT_EQ(read(kld(groups, "* singular value decomposition\n2 5 5e-7 1\n" + groups)).status, 0);
+  EXPECT_EQ(kcf.svdmode, 2);
+  EXPECT_EQ(kcf.maxsing, 5);
+  EXPECT_EQ(kcf.eigthresh, 5e-7);
+  EXPECT_EQ(kcf.groups[1].pargpnme, "rain");
+
+  ASSERT_EQ(read(kld(groups, "*  singular value decomposition\n")).status, 0);
+  EXPECT_EQ(kcf.svdmode, 0);
+  EXPECT_EQ(kcf.groups[1].pargpnme, "rain");
+}
+
+TEST_F(ControlFileReaderTest, ReadsSignedPriorFactorsAndKeepsTenNames) {
+  ASSERT_EQ(read(kld("1 3 1 0 1", "1 3 1 2 1")).status, 1);  // both items missing
+  std::string twelve = "p12 1 * a";
+  for (char c = 'b'; c <= 'l'; ++c) twelve += std::string(" + 1 * ") + c;
+  twelve += " = 1 1 g\n";
+  const std::string text = kld("1 3 1 0 1", "1 3 1 2 1") +
+                           "pi1 1.0 * k1 - 2.0 * log(k2) + 1.0 * k3 = 1 1 g\n" + twelve;
+  ASSERT_EQ(read(text).status, 0);
+  const PriorInfoEntry& p = kcf.prior[1];
+  ASSERT_EQ(p.nterms, 3);
+  EXPECT_EQ(p.factors[1], 1.0);
+  EXPECT_EQ(p.factors[2], -2.0);
+  EXPECT_EQ(p.factors[3], 1.0);
+  EXPECT_EQ(p.term_names[1] + p.term_names[2] + p.term_names[3], "k1k2k3");
+  EXPECT_EQ(p.pival, 1.0);
+  EXPECT_EQ(p.obgnme, "g");
+  const PriorInfoEntry& q = kcf.prior[2];
+  EXPECT_EQ(q.nterms, 12);
+  EXPECT_EQ(q.factors.size(), 13u);
+  EXPECT_EQ(q.term_names[10], "j");
+  EXPECT_EQ(q.pilbl, "p12");
+}
+
+TEST_F(ControlFileReaderTest, RefusesBadItemsNamingTheFileAndLine) {
+  struct refusal {
+    std::string text;
+    std::string message;
+  };
+  const std::string log_zero = kld("ri none relative 20.0", "ri log relative 0.0");
+  const refusal cases[] = {
+      {log_zero, "\nThe log transformed parameter ri has an input value less than zero!"
+                 "\nProgram terminating.\n"},
+      {kld("10.0 2.0 0.3", "10.0 two 0.3"),
+       "Error reading KALD control file case.kld near line 6.\n"},
+      {kld().substr(0, kld().find("q59")), "Error reading KALD control file case.kld near line 22.\n"},
+      {kld("100.0 rain", "100.0 snow"),
+       "\nParameter ri names the parameter group snow, which the control file does not list.\n"},
+      {kld("1 3 1 0 1", "-1 3 1 0 1"), "Error reading KALD control file case.kld near line 4.\n"},
+      {kld("1 3 1 0 1", "1 3 1 1 1") + "pi1 1.0 k1 * k2 = 1 1 g\n", "Error reading prior information"},
+  };
+  for (const refusal& c : cases) {
+    const read_result r = read(c.text);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.out, c.message);
+  }
+}
+
+TEST_F(ControlFileReaderTest, LogParametersAreHeldAsLogarithmsAndBoundFlagsFollowTheValue) {
+  ASSERT_EQ(read(kld("ri none relative 20.0 10.0 100.0", "ri log relative 100.0 10.0 100.0")).status, 0);
+  EXPECT_DOUBLE_EQ(kcf.params[1].parval, 2.0);
+  EXPECT_DOUBLE_EQ(kcf.params[1].parlbnd, 1.0);
+  EXPECT_EQ(kcf.params[1].at_upper, 1);
+  EXPECT_EQ(kcf.params[1].at_lower, 0);
+  ASSERT_EQ(read(kld("20.0 10.0 100.0", "20.0 20.0 20.0")).status, 0);
+  EXPECT_EQ(kcf.params[1].at_upper + kcf.params[1].at_lower, 2);
+}
+
+TEST_F(ControlFileReaderTest, TemplateScanCountsTagsAndRefusesBadFiles) {
+  KALDControlFile k = fixture_c::record_r();
+  k.params.resize(3);
+  k.npar = 2;
+  k.params[2].parnme = "KS";
+  k.ntplfle = 1;
+  k.templates.resize(2);
+  k.templates[1].tempfle = "t.tpl";
+  struct scan {
+    std::string text;
+    int16_t status;
+    int64_t tags;
+    std::string out;
+  };
+  const scan cases[] = {
+      {"ktf #\n#ri#  #  ks #\n# RI  #\n#", 0, 3, ""},
+      {"xtf $\n$ri$\n", 1, 0, "\nt.tpl is not a valid KALD template file.\n\n"},
+      {"jtf %\n" + std::string(10001, '%'), 1, 0, "\nt.tpl holds more than 10000 delimiters.\n\n"},
+  };
+  for (const scan& c : cases) {
+    write_file(folder.path() / "t.tpl", c.text);
+    FileWrite2 tpl;
+    ASSERT_EQ(OpenKALDTemplateFiles(k, tpl), 0);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ReadKALDTemplateFiles(k, tpl), c.status);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
+    CloseKALDTemplateFiles(k, tpl);
+    EXPECT_EQ(tpl.files[1], nullptr);
+    if (c.status != 0) continue;
+    const TemplateFileEntry& t = k.templates[1];
+    ASSERT_EQ(t.ntags, c.tags);
+    EXPECT_EQ(t.delimiter_pos.size(), 7u);
+    EXPECT_EQ(t.tag_params[1], 1);  // ri
+    EXPECT_EQ(t.tag_params[2], 2);  // ks matches KS in upper case
+    EXPECT_EQ(t.tag_params[3], 1);  // RI matches ri in lower case
+  }
+  k.templates[1].tempfle = "missing.tpl";
+  FileWrite2 tpl;
+  EXPECT_EQ(OpenKALDTemplateFiles(k, tpl), 1);
+  k.ntplfle = 26;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(OpenKALDTemplateFiles(k, tpl), 1);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("more than 25 template files"),
+            std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WriteInitRecFileInfoTest, NamesTheMethodAndItsSecantSettings) {
+  struct method_case {
+    int64_t method;
+    int64_t full_update;
+    std::string algorithm;  // text between the ALGORITHM heading and the control data
+  };
+  const method_case cases[] = {
+      {0, 0, "The LM method is employed for this case."},
+      {1, 0,
+       "The SLM method is employed for this case.\n\nThe number of columns used for cyclic "
+       "updating with the SLM method for this case is: 2."},
+      {1, 1,
+       "The SLM method is employed for this case.\n\nThe number of columns used for cyclic "
+       "updating with the SLM method for this case is: 2.\n\nFull updating of the model "
+       "sensitivity matrix was activated with the SLM method for this case.\n\nThe threshold "
+       "value (i.e., the ratio of the current to the previous objective function value) "
+       "specified to activate a full update with the SLM method for this case is 0.500000."},
+      {2, 1, ""},
+  };
+  std::string words[] = {"veska", "-slm", "my.kld"};
+  char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+  for (const method_case& c : cases) {
+    KALDControlFile k = fixture_c::record_r();
+    k.method = c.method;
+    k.full_update = c.full_update;
+    k.full_update_threshold = 0.5;
+    k.cyclic_columns = 2;
+    k.nadj = 1;
+    std::FILE* rec = std::tmpfile();
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(WriteInitRecFileInfo(argv, k, rec), 0);
+    std::rewind(rec);
+    std::string text;
+    for (int ch = std::fgetc(rec); ch != EOF; ch = std::fgetc(rec)) text.push_back(static_cast<char>(ch));
+    std::fclose(rec);
+    const std::string head = "Input control file case name: my.kld\n\n\nALGORITHM \n\n";
+    const std::size_t start = text.find(head);
+    const std::size_t end = text.find("\n\n\nCONTROL DATA INPUT");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.substr(start + head.size(), end - start - head.size()), c.algorithm);
+    EXPECT_EQ(text.substr(text.size() - 4), "1\n\n\n");
+  }
+}
+
+}  // namespace

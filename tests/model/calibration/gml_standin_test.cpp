@@ -1,0 +1,374 @@
+// The local search and the perturbation Jacobian with stand-in models behind the model-run
+// hook: a straight line, a parabola and a plane whose outlet discharge is ri / 1000, each of
+// which can be told to fail (write no output) on chosen calls.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "c_format.h"
+#include "fixture_c.h"
+#include "jacobian.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using fixture_c::calibration_case;
+using program_runner::read_file;
+using program_runner::write_file;
+
+constexpr double kX[] = {0, 1, 2, 3, 4, 5};
+
+int g_calls = 0;
+std::set<int> g_failing_calls;
+
+std::vector<double> read_values() {
+  std::vector<double> v;
+  std::FILE* in = std::fopen("values.in", "r");
+  if (in == nullptr) return v;
+  for (double x = 0; std::fscanf(in, "%lf", &x) == 1;) v.push_back(x);
+  std::fclose(in);
+  return v;
+}
+
+bool this_call_fails() { return g_failing_calls.count(++g_calls) != 0; }
+
+int64_t line_model(const char*, const char*) {
+  if (this_call_fails()) return 1;
+  const std::vector<double> v = read_values();
+  std::string text;
+  for (int i = 1; i <= 5; ++i) text += c_format("%.17g\n", v[0] * kX[i] + v[1]);
+  write_file("line.out", text);
+  return 0;
+}
+
+int64_t parabola_model(const char*, const char*) {
+  if (this_call_fails()) return 1;
+  const double p = read_values()[0];
+  std::string text;
+  for (int i = 1; i <= 5; ++i) text += c_format("%.17g\n", kX[i] * p * p);
+  write_file("line.out", text);
+  return 0;
+}
+
+// y = a·x^b; once the restart file exists, asks for a stop on its g_stop_after-th call.
+int g_stop_after = 0;
+
+int64_t power_model(const char*, const char*) {
+  ++g_calls;
+  if (g_stop_after > 0 && std::filesystem::exists("case.rst") && --g_stop_after == 0) {
+    write_file("kald.stp", "1\n");
+  }
+  const std::vector<double> v = read_values();
+  std::string text;
+  for (int i = 1; i <= 5; ++i) text += c_format("%.17g\n", v[0] * std::pow(kX[i], v[1]));
+  write_file("line.out", text);
+  return 0;
+}
+
+int64_t plane_standin(const char*, const char*) {
+  if (this_call_fails()) return 1;
+  const double q = read_values()[0] / 1000.0;
+  std::string text = "header\n";
+  for (int m = 0; m <= 60; ++m) text += c_format("%d 0 %.10f\n", m, q);
+  write_file("plane.hyd", text);
+  return 0;
+}
+
+// Five observations of a straight or curved line in one parameter group.
+KALDControlFile line_record(const std::vector<double>& observed, const char* forcen,
+                            const char* dermthd) {
+  KALDControlFile k = fixture_c::record_r();
+  k.nobs = 5;
+  k.noptmax = 1;
+  k.numlam = 1;
+  k.rlambda1 = 0;
+  k.postrun_command.clear();
+  k.groups[1].forcen = forcen;
+  k.groups[1].dermthd = dermthd;
+  k.params[1].parnme = "a";
+  k.params[1].parval = 0.5;
+  k.params[1].parlbnd = -100;
+  k.params[1].parubnd = 100;
+  k.obs.assign(6, ObservationEntry{});
+  for (int i = 1; i <= 5; ++i) {
+    k.obs[i].obsnme = "y" + std::to_string(i);
+    k.obs[i].obsval = observed.empty() ? 0.0 : observed[i - 1];
+    k.obs[i].weight = 1;
+    k.obs[i].obgnme = "flow";
+  }
+  k.instructions[1] = {"line.ins", "line.out"};
+  return k;
+}
+
+class GmlStandinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_calls = 0;
+    g_stop_after = 0;
+    g_failing_calls.clear();
+    write_file("line.ins", "kif @\nl1 !y1!\nl1 !y2!\nl1 !y3!\nl1 !y4!\nl1 !y5!\n");
+    write_file("plane.ins", fixture_c::kInstructions);
+    fixture_c::write_post_run(folder.path(), fixture_c::kPostRun);
+  }
+
+  working_folder folder;
+};
+
+TEST_F(GmlStandinTest, OneGaussNewtonIterationReachesTheLeastSquaresLine) {
+  const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
+  KALDControlFile k = line_record(y, "always_2", "parabolic");
+  k.npar = 2;
+  k.params.push_back(k.params[1]);
+  k.params[2].parnme = "b";
+  k.params[2].parval = 0.0;  // steps by 0.01 from zero
+  calibration_case c(std::move(k), &line_model);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  ::testing::internal::GetCapturedStdout();
+
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (int i = 1; i <= 5; ++i) {
+    sx += kX[i];
+    sy += y[i - 1];
+    sxx += kX[i] * kX[i];
+    sxy += kX[i] * y[i - 1];
+  }
+  const double slope = (5 * sxy - sx * sy) / (5 * sxx - sx * sx);
+  const double intercept = (sy - slope * sx) / 5;
+  EXPECT_NEAR(c.kcf.params[1].parval, slope, 1e-9);
+  EXPECT_NEAR(c.kcf.params[2].parval, intercept, 1e-9);
+  // initial, two perturbations, one trial and the uncounted final run
+  EXPECT_EQ(g_calls, 5);
+}
+
+// The five-row, one-column Jacobian of a first iteration and what its refresh printed.
+struct one_parameter_jacobian {
+  double cells[6][2] = {};
+  double* rows[6];
+  int64_t calls = 0;
+  std::string out;
+
+  one_parameter_jacobian() {
+    for (int i = 0; i < 6; ++i) rows[i] = cells[i];
+  }
+  int16_t refresh(calibration_case& c, int64_t three_point) {
+    std::vector<int64_t> map = {0, 1};
+    int64_t cyclic = 0;
+    ::testing::internal::CaptureStdout();
+    const int16_t status = ModelSensitivityMatrix(c.kcf, map.data(), rows, calls, three_point,
+                                                  c.tpl, c.fw, c.ins, 1, cyclic, c.argv.data());
+    out = ::testing::internal::GetCapturedStdout();
+    return status;
+  }
+};
+
+struct three_point_case {
+  const char* method;
+  bool at_lower_bound;
+  double factor;  // derivative / (x·p); 2 is the exact one
+};
+
+class ThreePointTest : public GmlStandinTest,
+                       public ::testing::WithParamInterface<three_point_case> {};
+
+TEST_P(ThreePointTest, DerivativeOfQuadraticResponse) {
+  const three_point_case t = GetParam();
+  KALDControlFile k = line_record({}, "always_3", t.method);
+  k.params[1].parval = 3.0;
+  k.params[1].parlbnd = t.at_lower_bound ? 3.0 : 1.0;
+  k.params[1].at_lower = t.at_lower_bound;
+  calibration_case c(std::move(k), &parabola_model);
+  c.run_base();
+  one_parameter_jacobian j;
+  ASSERT_EQ(j.refresh(c, 1), 0);
+  const std::string& out = j.out;
+  const auto& rows = j.rows;
+  EXPECT_EQ(j.calls, 2);
+  EXPECT_NE(out.find("Calculating Jacobian matrix: running model 2 times ...\n"),
+            std::string::npos);
+  for (int i = 1; i <= 5; ++i) EXPECT_NEAR(rows[i][1], t.factor * kX[i] * 3.0, 1e-6) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ThreePointTest,
+                         ::testing::Values(three_point_case{"parabolic", false, 2.0},
+                                           three_point_case{"parabolic", true, 2.0},
+                                           three_point_case{"outside_pts", false, 2.0},
+                                           three_point_case{"outside_pts", true, 2.03}));
+
+TEST_F(GmlStandinTest, BestFitThreePointMethodFailsBeforeAnyRun) {
+  calibration_case c(line_record({}, "always_3", "best_fit"), &parabola_model);
+  c.prepare();
+  one_parameter_jacobian j;
+  EXPECT_EQ(j.refresh(c, 0), 1);
+  EXPECT_NE(j.out.find("The toolbox does not support the 'best_fit' method\n"), std::string::npos);
+  EXPECT_EQ(j.calls, 0);
+  EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(GmlStandinTest, FailedLambdaTrialIsNeverChosen) {
+  calibration_case c(fixture_c::record_r(), &plane_standin);
+  c.observe(36.0);
+  g_calls = 0;
+  g_failing_calls = {3};  // initial run, perturbation, then the first lambda trial
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  ::testing::internal::GetCapturedStdout();
+  double estimate = 0.0;
+  ASSERT_EQ(std::sscanf(read_file("case.par").c_str(), "%lf", &estimate), 1);
+  EXPECT_NEAR(estimate, 36.0, 1e-3);
+  double d = 0.0;
+  ASSERT_EQ(std::sscanf(read_file("jac.txt").c_str(), "%lf", &d), 1);
+  EXPECT_NEAR(d, 0.001, 1e-5);
+  EXPECT_NE(read_file("case.rec").find("Optimization complete:"), std::string::npos);
+}
+
+TEST_F(GmlStandinTest, UnreadableInitialRunEndsTheSearch) {
+  calibration_case c(fixture_c::record_r(), &plane_standin);
+  c.observe(36.0);
+  g_calls = 0;
+  g_failing_calls = {1};
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(c.gml(), 1);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string message =
+      "Error: model output file plane.hyd could not be read after the initial model run.\n";
+  EXPECT_NE(out.find(message), std::string::npos);
+  EXPECT_NE(read_file("case.rec").find(message), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("jac.txt"));
+  EXPECT_EQ(g_calls, 1);
+}
+
+TEST_F(GmlStandinTest, IterationWithoutAnyReadableTrialEndsAtItsStart) {
+  calibration_case c(fixture_c::record_r(), &plane_standin);
+  c.observe(36.0);
+  c.kcf.noptmax = 1;
+  c.kcf.numlam = 3;
+  g_calls = 0;
+  g_failing_calls = {3, 4, 5};  // every lambda trial
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, 20.0);
+  EXPECT_EQ(read_file("case.par"), "20.000000\n");
+  const std::string rec = read_file("case.rec");
+  EXPECT_NE(rec.find("Total Model Calls:\t5\n"), std::string::npos);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(c.kcf.obs[i].sim0, 0.020, 1e-9);
+  EXPECT_EQ(g_calls, 6);
+}
+
+// Two parameters of a power law, a search of several iterations with a restart file.
+KALDControlFile power_record() {
+  std::vector<double> y;
+  for (int i = 1; i <= 5; ++i) y.push_back(2.0 * std::pow(kX[i], 0.7) + (i % 2 ? 0.01 : -0.01));
+  KALDControlFile k = line_record(y, "always_2", "parabolic");
+  k.rstfle = "restart";
+  k.noptmax = 10;
+  k.numlam = 10;
+  k.rlambda1 = 10;
+  k.phiredstp = 1e-6;
+  k.relparstp = 1e-6;
+  k.params[1].parval = 1.0;
+  k.params[1].parlbnd = 0.1;
+  k.params[1].parubnd = 10;
+  k.npar = 2;
+  k.params.push_back(k.params[1]);
+  k.params[2].parnme = "b";
+  k.params[2].parval = 1.5;
+  return k;
+}
+
+class StopAndRestartTest : public GmlStandinTest, public ::testing::WithParamInterface<int> {};
+
+// Stops on the first and second perturbation runs of the second iteration and on its lambda
+// trials; the resumed search ends where the uninterrupted one does.
+TEST_P(StopAndRestartTest, ResumedSearchEndsWhereTheUninterruptedOneDoes) {
+  std::vector<double> uninterrupted;
+  {
+    calibration_case c(power_record(), &power_model);
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(c.gml(), 0);
+    ::testing::internal::GetCapturedStdout();
+    uninterrupted = {c.kcf.params[1].parval, c.kcf.params[2].parval};
+    ASSERT_NE(read_file("case.rec").find("OPTIMIZATION ITERATION NO.\t\t\t\t: 3\n"),
+              std::string::npos);
+  }
+  {
+    calibration_case c(power_record(), &power_model);
+    c.open();
+    g_stop_after = GetParam();
+    EXPECT_EXIT(
+        {
+          std::freopen("/dev/null", "w", stdout);
+          c.gml();
+          std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    g_stop_after = 0;
+  }
+  ASSERT_TRUE(std::filesystem::exists("case.rst"));
+  std::filesystem::remove("kald.stp");
+
+  calibration_case c(power_record(), &power_model);
+  c.words.push_back("/r");
+  c.open("a");
+  g_calls = 0;
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(read_file("case.rec").find("\n\n                             .....RESTART.....\n\n"),
+            std::string::npos);
+  EXPECT_NEAR(c.kcf.params[1].parval, uninterrupted[0], 1e-9);
+  EXPECT_NEAR(c.kcf.params[2].parval, uninterrupted[1], 1e-9);
+  EXPECT_FALSE(std::filesystem::exists("case.rst"));
+}
+
+INSTANTIATE_TEST_SUITE_P(StopPoints, StopAndRestartTest, ::testing::Values(1, 2, 3, 4));
+
+TEST_F(GmlStandinTest, SecantSearchWithCyclicRefreshReachesTheFullJacobianFit) {
+  std::vector<double> full_fit;
+  for (int64_t method : {0, 1}) {
+    KALDControlFile k = power_record();
+    k.rstfle = "norestart";
+    k.noptmax = 30;
+    k.method = method;
+    k.cyclic_columns = 1;
+    calibration_case c(std::move(k), &power_model);
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(c.gml(), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    if (method == 0) {
+      full_fit = {c.kcf.params[1].parval, c.kcf.params[2].parval};
+      continue;
+    }
+    // After the first iteration one column per iteration is refreshed by a run.
+    EXPECT_NE(out.find("Calculating Jacobian matrix: running model 1 times ...\n"),
+              std::string::npos);
+    EXPECT_NEAR(c.kcf.params[1].parval, full_fit[0], 1e-3);
+    EXPECT_NEAR(c.kcf.params[2].parval, full_fit[1], 1e-3);
+  }
+}
+
+TEST_F(GmlStandinTest, JacobianOnlySearchReportsStatisticsAtTheStart) {
+  KALDControlFile k = power_record();
+  k.rstfle = "norestart";
+  k.noptmax = -1;
+  calibration_case c(std::move(k), &power_model);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g_calls, 3);  // the initial run and one perturbation per parameter
+  EXPECT_EQ(out.find("\tLambda ="), std::string::npos);
+  EXPECT_EQ(out.find("Running model one last time"), std::string::npos);
+  EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, 1.0);
+  const std::string rec = read_file("case.rec");
+  EXPECT_NE(rec.find("Parameter covariance matrix ----->\n"), std::string::npos);
+  EXPECT_EQ(rec.find("Optimization complete"), std::string::npos);
+  EXPECT_NE(read_file("case.sen").find("COMPLETION OF OPTIMISATION PROCESS"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "channel_constituent_steps.h"
+
+#include <gtest/gtest.h>
+
+#include "../transport/channel_constituent_state.h"
+
+namespace {
+
+constexpr double kDay = 86400.0;
+
+TEST(ChannelTransportStepTest, MovesContaminantsAndKeepsSoilOnlySpecies) {
+  channel_constituent_state st(2, 3, 2);
+  auto& s = st.s;
+  s.constituent_type[2] = kTransportModuleConstituent;
+  for (long j = 1; j <= 2; ++j)
+    for (long k = 1; k <= 3; ++k) s.qp_vol[k][j] = 2.0;
+  st.set_conc(1, 1, 1, 4.0);
+  st.set_conc(2, 1, 1, 4.0);
+  const double before = s.chan_node_mass[1][st.slot(1, 1)];
+  channel_transport_step(s, st.err);
+  EXPECT_LT(s.chan_node_mass[1][st.slot(1, 1)], before);
+  EXPECT_GT(s.chan_node_mass[1][st.slot(1, 2)], 0.0);
+  double total = 0.0;
+  for (long j = 1; j <= 2; ++j)
+    for (long k = 1; k <= 3; ++k) total += s.chan_node_mass[1][st.slot(j, k)];
+  EXPECT_NEAR(total, before, 1e-12);
+  EXPECT_EQ(s.chan_node_mass[2][st.slot(1, 1)], before);
+  EXPECT_EQ(s.chan_node_mass[2][st.slot(1, 2)], 0.0);
+  // The schedule moved and the face volumes were used up.
+  EXPECT_EQ(s.chan_trans_last, s.current_time);
+  EXPECT_EQ(s.chan_trans_next, s.chan_next_time);
+  EXPECT_EQ(s.qp_vol[2][1], 0.0);
+}
+
+TEST(ChannelTransportStepTest, DryNodeLosesItsMass) {
+  channel_constituent_state st(1, 3, 1);
+  st.set_conc(1, 1, 2, 4.0);
+  st.s.area[2][1] = 0.0;
+  channel_transport_step(st.s, st.err);
+  EXPECT_EQ(st.s.chan_node_mass[1][st.slot(1, 2)], 0.0);
+  EXPECT_EQ(st.s.chan_node_conc[1][st.slot(1, 2)], 0.0);
+}
+
+TEST(ChannelTransportStepTest, OutletFluxIsTheOutletAmountPerSecondAndTotalsAreKilograms) {
+  channel_constituent_state st(1, 3, 1);
+  auto& s = st.s;
+  st.set_conc(1, 1, 3, 10.0);  // 100 g at the outlet
+  s.chan_exit_mass[1] = 20.0;
+  s.chan_exit_src_interval = channel_constituent_state::kStep;
+  s.chan_qlat_dmt[1] = 1000.0;
+  channel_transport_step(s, st.err);
+  EXPECT_NEAR(s.dissolved_chan_flux[1][st.outlet()], 2.0, 1e-9);
+  EXPECT_NEAR(s.chan_node_mass[1][st.outlet()], 80.0, 1e-9);
+  EXPECT_NEAR(s.CHAN_MASS_OUT[1], 0.02, 1e-12);
+  EXPECT_NEAR(s.GLOBAL_MASS_OUT[1], 0.02, 1e-12);
+  EXPECT_DOUBLE_EQ(s.CHAN_LAT_MASS[1], 1.0);
+  EXPECT_DOUBLE_EQ(s.event_chan_lat_mass[1], 1.0);
+  EXPECT_EQ(s.chan_qlat_dmt[1], 0.0);
+  EXPECT_EQ(s.chan_qout_dmt[1], 0.0);
+}
+
+TEST(ChannelTransportStepTest, OffOrNotDueLeavesEverything) {
+  for (int off = 0; off < 2; ++off) {
+    channel_constituent_state st(1, 3, 1);
+    if (off) {
+      st.s.chan_con_trans = 0;
+    } else {
+      st.s.chan_trans_next += 0.01 / kDay;
+    }
+    st.s.qp_vol[1][1] = 3.0;
+    st.set_conc(1, 1, 1, 1.0);
+    channel_transport_step(st.s, st.err);
+    EXPECT_EQ(st.s.qp_vol[1][1], 3.0) << off;
+    EXPECT_EQ(st.s.chan_node_mass[1][st.slot(1, 1)], 10.0) << off;
+  }
+}
+
+TEST(ChannelTransportStepTest, StreamCellVolumesClearOnlyWithStreamLoss) {
+  for (int loss = 0; loss < 2; ++loss) {
+    channel_constituent_state st(1, 3, 1);
+    auto& s = st.s;
+    s.stream_loss = loss;
+    s.n_stream_cells = 1;
+    l_alloc(&s.gst_ncellsingrid, 1, "gst_ncellsingrid");
+    d2_alloc(1, 1, &s.gst_qriv_vol, "gst_qriv_vol");
+    s.gst_ncellsingrid[1] = 1;
+    s.gst_qriv_vol[1][1] = 0.4;
+    channel_transport_step(s, st.err);
+    EXPECT_EQ(s.gst_qriv_vol[1][1], loss ? 0.0 : 0.4) << loss;
+  }
+}
+
+TEST(ChannelTransportStepTest, LakeMassAndNodesTogetherKeepTheInput) {
+  // 1 -> lake 2 -> 3; the point input at node 1 of link 1 is the only source.
+  channel_constituent_state st(3, 3, 1, 1);
+  auto& s = st.s;
+  s.ltype[2] = kLinkLake;
+  s.lake2link[2] = 1;
+  s.lake_volume[1] = s.lake_volume_last_chan[1] = 50.0;
+  s.chan_point_on = 1;
+  double fed = 0.0;
+  for (int step = 0; step < 20; ++step) {
+    for (long j = 1; j <= 3; ++j)
+      for (long k = 1; k <= 3; ++k) s.qp_vol[k][j] = 3.0;
+    s.chan_point_mass_flux[1][st.slot(1, 1)] += 7.0;
+    fed += 7.0;
+    s.chan_trans_last = s.current_time;
+    s.current_time += channel_constituent_state::kStep / kDay;
+    s.chan_trans_next = s.current_time;
+    channel_transport_step(s, st.err);
+  }
+  double held = s.lake_mass[1][1];
+  for (long j : {1L, 3L})
+    for (long k = 1; k <= 3; ++k) held += s.chan_node_mass[1][st.slot(j, k)];
+  EXPECT_NEAR(held, fed, 1e-9 * fed);
+  EXPECT_NEAR(s.CHAN_POINT_MASS[1], fed / 1000.0, 1e-12);
+  EXPECT_GT(s.LAKE_CHAN_INFLOW_MASS[1], 0.0);
+  EXPECT_GT(s.LAKE_CHAN_OUTFLOW_MASS[1], 0.0);
+}
+
+struct schedule_case {
+  const char* what;
+  double offset_s;  // of the due time from the clock
+  bool con_trans, stream_loss;
+  double exit_volume;
+  bool exit_runs;
+  double exit_mass, decay_acc_kind1, decay_acc_kind2, gw_acc;
+};
+
+TEST(ChannelSourceTermStepTest, BlocksRunOnTheirSchedules) {
+  const schedule_case cases[] = {
+      {"due", 0.0, true, false, 12.0, true, 60.0, 5.0 * 10 * 1e-3 * 10, 0.0, 0.0},
+      {"0.009 s away runs", 0.009, true, false, 12.0, true, 60.0, 0.5, 0.0, 0.0},
+      {"0.01 s away does not", 0.01, true, false, 12.0, false, 0.0, 0.0, 0.0, 0.0},
+      {"no outflow", 0.0, true, false, 1e-16, true, 0.0, 0.5, 0.0, 0.0},
+      {"off, with stream loss", 0.0, false, true, 12.0, false, 0.0, 0.0, 0.0, 5.0 * 0.1 * 10},
+  };
+  for (const schedule_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    channel_constituent_state st(1, 3, 2);
+    auto& s = st.s;
+    s.constituent_type[2] = kNutrientConstituent;
+    s.chan_con_trans = c.con_trans ? 1 : 0;
+    s.stream_loss = c.stream_loss ? 1 : 0;
+    s.first_order_reactions = 1;
+    const double due = s.current_time + c.offset_s / kDay;
+    s.chan_exit_src_next = s.chan_decay_src_next = s.chan_gw_src_next = due;
+    const double last = s.current_time - 10.0 / kDay;
+    s.chan_exit_src_last = s.chan_decay_src_last = s.chan_gw_src_last = last;
+    s.chan_exit_volume = c.exit_volume;
+    for (long k = 1; k <= 3; ++k) {
+      st.set_conc(1, 1, k, 5.0);
+      st.set_conc(2, 1, k, 5.0);
+      s.chan_decay_coef[1][st.slot(1, k)] = s.chan_decay_coef[2][st.slot(1, k)] = 1e-3;
+      s.qriv[k][1] = 0.1;
+    }
+    channel_source_term_step(s, st.err);
+    EXPECT_NEAR(s.chan_exit_mass[1], c.exit_mass, 1e-9);
+    EXPECT_NEAR(s.chan_mass[1][st.slot(1, 2)], c.decay_acc_kind1, 1e-9);
+    EXPECT_EQ(s.chan_mass[2][st.slot(1, 2)], c.decay_acc_kind2);
+    EXPECT_NEAR(s.chan_gw_mass[1][st.slot(1, 2)], c.gw_acc, 1e-9);
+    if (c.exit_runs) {
+      EXPECT_EQ(s.chan_exit_src_last, s.current_time);
+      EXPECT_EQ(s.chan_exit_src_next, s.chan_next_time);
+      EXPECT_NEAR(s.chan_exit_src_interval, 10.0, 1e-6);
+      EXPECT_EQ(s.chan_exit_volume, 0.0);
+    } else {
+      EXPECT_EQ(s.chan_exit_src_last, last);
+    }
+  }
+}
+
+}  // namespace

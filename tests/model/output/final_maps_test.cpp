@@ -1,0 +1,266 @@
+// The once-per-run outputs of the end of a run: the optimisation line, the maximum-depth map,
+// the saturated-source map, the VUL hydrograph file and the TROF entry points.
+
+#include "final_maps.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "err_struct.h"
+#include "g_file.h"
+#include "model_state.h"
+#include "program_runner.h"
+#include "replace_io.h"
+#include "scratch_folder.h"
+#include "trof_entry.h"
+#include "vul_hydrograph.h"
+
+namespace {
+
+using program_runner::read_file;
+using program_runner::write_file;
+
+// A 3 x 3 grid of 10 m cells, W 500, S 1000: eight cells at 0.1 m and a dry corner.
+class FinalMapsTest : public ::testing::Test {
+ protected:
+  working_folder folder_;
+  replace_io rio_;
+  err_struct err_;
+  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
+  std::vector<std::vector<long>> mask_rows_{
+      {0, 0, 0, 0, 0}, {0, 1, 1, 1, 0}, {0, 1, 1, 1, 0}, {0, 1, 1, 1, 0}, {0, 0, 0, 0, 0}};
+  std::vector<long*> mask_;
+  std::vector<double> values_{0.0, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.0};
+
+  void SetUp() override {
+    for (auto& row : mask_rows_) mask_.push_back(row.data());
+    s_->mask = mask_.data();
+    s_->grid_rows = 3;
+    s_->grid_cols = 3;
+    s_->cell_count = 9;
+    s_->grid_size = 10.0;
+    s_->map_north = 1030.0;
+    s_->map_south = 1000.0;
+    s_->map_east = 530.0;
+    s_->map_west = 500.0;
+  }
+  void TearDown() override {
+    // The arrays belong to the test.
+    s_->mask = nullptr;
+    s_->h_max_flood = nullptr;
+    s_->sat_source_cell = nullptr;
+  }
+};
+
+const std::string kEsriHeader =
+    "ncols \t3\nnrows \t3\nxllcenter    505.00\nyllcenter   1005.00\ncellsize     10.00\n"
+    "NODATA_value -9999.9999\n";
+const std::string kDepths = "0.1000 0.1000 0.1000 \n0.1000 0.1000 0.1000 \n0.1000 0.1000 0.0000 \n";
+
+TEST_F(FinalMapsTest, MaxDepthMapFallsBackToTheFailsafeNameWhenItsFolderIsMissing) {
+  s_->flood_grid = 1;
+  s_->maps_per_step = 1;
+  s_->h_max_flood = values_.data();
+  std::snprintf(s_->flood_grid_file, sizeof s_->flood_grid_file, "%s", "fg.asc");
+  write_max_depth_map(*s_);
+  EXPECT_EQ(read_file("fg.asc"), kEsriHeader + kDepths);
+
+  std::snprintf(s_->flood_grid_file, sizeof s_->flood_grid_file, "%s", "missing/fg.asc");
+  write_max_depth_map(*s_);
+  EXPECT_EQ(read_file("maxdep_failsafe.asc"), kEsriHeader + kDepths);
+}
+
+TEST_F(FinalMapsTest, MaxDepthDatasetGetsOneStepAndItsEndRecord) {
+  s_->flood_grid = 1;
+  s_->map_dataset = 1;
+  s_->elapsed_minutes = 61.0;
+  s_->h_max_flood = values_.data();
+  std::snprintf(s_->flood_grid_file, sizeof s_->flood_grid_file, "%s", "fg.vul");
+  write_max_depth_map(*s_);
+  s_->flood_grid_fp.close();
+  const std::string text = read_file("fg.vul");
+  EXPECT_TRUE(text.starts_with("DATASET\nOBJTYPE grid2d\nBEGSCL\nOBJID 1021\nND 9\nNC 9\n"
+                               "NAME flood_grid\n"))
+      << text;
+  EXPECT_NE(text.find("TS 1 61.000000"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("0.100000\n0.000000\nENDDS\n")) << text;
+}
+
+TEST_F(FinalMapsTest, SatSourceMapWritesEveryCellAndZeroOffTheMask) {
+  mask_rows_[3][3] = 0;
+  s_->cell_count = 8;
+  std::vector<long> flags{0, 0, 1, 0, 0, 0, 0, 1, 1};
+  s_->sat_source_cell = flags.data();
+  ASSERT_TRUE(write_sat_source_map(*s_, err_));
+  EXPECT_EQ(read_file("satsource_file"),
+            "north:   1030.00\nsouth:   1000.00\neast:    530.00\nwest:    500.00\nrows:     3\n"
+            "cols:     3\n0 1 0 \n0 0 0 \n1 1 0 \n");
+  EXPECT_EQ(err_.code, 0);
+}
+
+TEST_F(FinalMapsTest, UnwritableEndMapsStopWithCode4000) {
+  std::filesystem::create_directory("satsource_file");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(write_sat_source_map(*s_, err_));
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Can't open map for writing out sat. source info: satsource_file\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(err_.code, 4000);
+
+  err_struct second;
+  s_->options.adjust_elev = 1;
+  std::snprintf(s_->options.adjust_elev_file, sizeof s_->options.adjust_elev_file, "%s",
+                "missing/elev.out");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(write_adjusted_elevation_map(*s_, second));
+  printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("Can't open adjusted elevation map for writing: missing/elev.out\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(second.code, 4000);
+}
+
+TEST_F(FinalMapsTest, OptimisationLineCarriesTheOutletOrWashLoadVolume) {
+  struct line_case {
+    const char* name;
+    int64_t cfs;
+    int64_t sediment;
+    const char* line;
+  };
+  const line_case cases[] = {{"cubic metres", 0, 0, "2   1000.000000\n"},
+                             {"cubic feet by the given factor", 1, 0, "2  35320.000000\n"},
+                             {"wash load", 1, 1, "2     12.500000\n"}};
+  for (const line_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_->optimize = 1;
+    s_->event_number = 1;
+    s_->total_discharge_volume = 1000.0;
+    s_->wash_out_total = 12.5;
+    s_->job.qout_cfs = c.cfs;
+    s_->optimize_sed = c.sediment;
+    ASSERT_TRUE(s_->optimize_fp.open("opt.out", "w"));
+    write_optimization_line(*s_);
+    EXPECT_EQ(s_->optimize_fp, nullptr);
+    EXPECT_EQ(read_file("opt.out"), c.line);
+  }
+}
+
+// The outlet file as the time loop writes it, and the cell file of two locations.
+std::string outlet_lines(int count) {
+  std::string text;
+  for (int k = 1; k <= count; ++k) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%8.2lf %16.8lf\n", 5.0 * k, 0.5 * k);
+    text += line;
+  }
+  return text;
+}
+std::string cell_lines(int count) {
+  std::string text;
+  for (int k = 1; k <= count; ++k) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%8.2lf %16.8lf %16.8lf \n", 5.0 * k, 1.0 * k, 10.0 * k);
+    text += line;
+  }
+  return text;
+}
+// M values v(k) in the ten-per-line layout.
+std::string block(int count, double step) {
+  std::string text;
+  for (int k = 1; k <= count; ++k) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%11.4lf%c", step * k, k % 10 == 0 ? '\n' : ' ');
+    text += value;
+  }
+  return text;
+}
+
+TEST(VulHydrographTest, CellBlocksFollowTheOutletValuesInTenPerLine) {
+  struct vul_case {
+    int outputs;
+    int outlet_lines;
+  };
+  const vul_case cases[] = {{10, 10}, {11, 11}, {11, 4}};
+  for (const vul_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.outputs << " outputs, " << c.outlet_lines << " lines");
+    scratch_folder folder;
+    write_file(folder.file("o.hyd"), outlet_lines(c.outlet_lines));
+    write_file(folder.file("c.hyd"), cell_lines(c.outputs));
+    gFILE outlet;
+    gFILE cells;
+    gFILE vul;
+    ASSERT_TRUE(outlet.open(folder.file("o.hyd").c_str(), "r"));
+    ASSERT_TRUE(cells.open(folder.file("c.hyd").c_str(), "r"));
+    ASSERT_TRUE(vul.open(folder.file("v.hyd").c_str(), "w"));
+    const long links[] = {0, 1, 1};
+    const long nodes[] = {0, 3, 6};
+    WriteVulHydrograph(outlet, vul, cells, "v.hyd", 20050601, 0, 30, c.outputs, nullptr,
+                       {2, links, nodes});
+    vul.close();
+    const std::string head = "VEISKA_VUL_HYDROGRAPH_FILE\n2\n20050601\n0\n30\n" +
+                             std::to_string(c.outputs) + "\n   1    3\n   1    6\n";
+    EXPECT_EQ(read_file(folder.file("v.hyd")),
+              head + block(c.outlet_lines, 0.5) + "\n" + block(c.outputs, 1.0) + "\n" +
+                  block(c.outputs, 10.0));
+  }
+}
+
+TEST(VulHydrographTest, ClosedCellFileGivesNoCells) {
+  scratch_folder folder;
+  write_file(folder.file("o.hyd"), outlet_lines(3));
+  gFILE outlet;
+  gFILE cells;
+  gFILE vul;
+  ASSERT_TRUE(outlet.open(folder.file("o.hyd").c_str(), "r"));
+  ASSERT_TRUE(vul.open(folder.file("v.hyd").c_str(), "w"));
+  const long links[] = {0, 1};
+  WriteVulHydrograph(outlet, vul, cells, "v.hyd", 20050601, 1230, 6, 3, nullptr,
+                     {1, links, links});
+  vul.close();
+  EXPECT_EQ(read_file(folder.file("v.hyd")),
+            "VEISKA_VUL_HYDROGRAPH_FILE\n0\n20050601\n1230\n6\n3\n" + block(3, 0.5));
+}
+
+TEST_F(FinalMapsTest, VulHydrographReadsBackTheRunsStillOpenOutletFile) {
+  s_->vul_hydro = 1;
+  std::snprintf(s_->outlet_hydro_file, sizeof s_->outlet_hydro_file, "%s", "out.hyd");
+  std::snprintf(s_->vul_hydro_file, sizeof s_->vul_hydro_file, "%s", "v.hyd");
+  ASSERT_TRUE(s_->outlet_hydro_fp.open("out.hyd", "w"));
+  std::fputs(outlet_lines(2).c_str(), s_->outlet_hydro_fp);  // still buffered
+  s_->outlet_lines_written = 2;
+  s_->start_yyyymmdd = 20050601;
+  s_->hyd_interval_steps = 30;
+  testing::internal::CaptureStdout();
+  write_vul_hydrograph_file(*s_);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  s_->vul_hydro_fp.close();
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(read_file("v.hyd"),
+            "VEISKA_VUL_HYDROGRAPH_FILE\n0\n20050601\n0\n30\n2\n" + block(2, 0.5));
+
+  std::snprintf(s_->vul_hydro_file, sizeof s_->vul_hydro_file, "%s", "missing/v.hyd");
+  testing::internal::CaptureStdout();
+  write_vul_hydrograph_file(*s_);
+  EXPECT_TRUE(testing::internal::GetCapturedStdout().ends_with(
+      "\n\nError: Unable to open files to write the VUL hydrograph file.\n Write aborted.\n"));
+}
+
+TEST_F(FinalMapsTest, TrofEntryPointsLeaveIdsAtZeroWithoutErrors) {
+  s_->trof_output = 1;
+  s_->chan_explicit = 1;
+  s_->chan_depth = 1;
+  int32_t id = -5;
+  EXPECT_NO_THROW(main_trof_firstopen(*s_));
+  EXPECT_NO_THROW(Mapwrite_OpenTROFGrid(id, "/grid/depth", "depth", *s_));
+  EXPECT_EQ(s_->trof_file_open, 1);
+  EXPECT_EQ(s_->trof_grid_group_id, 0);
+  EXPECT_EQ(s_->trof_stream_group_id, 0);
+  EXPECT_EQ(id, 0);
+}
+
+}  // namespace

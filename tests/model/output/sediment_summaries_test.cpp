@@ -1,0 +1,207 @@
+// The end-of-run dike list, the sediment summaries and the updated bed-elevation file, on set
+// totals.
+
+#include "sediment_summaries.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "err_struct.h"
+#include "link_type.h"
+#include "model_state.h"
+#include "overland_sediment.h"
+#include "program_runner.h"
+#include "replace_io.h"
+#include "scratch_folder.h"
+
+namespace {
+
+class SedimentSummariesTest : public ::testing::Test {
+ protected:
+  working_folder folder_;
+  replace_io rio_;
+  err_struct err_;
+  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
+  // Two classes: 1 fine, 2 sand; [class][eroded, suspended, deposited, outlet].
+  std::vector<std::vector<double>> totals_{{}, {-10.0, 1.0, 4.0, 5.0}, {0.0, 0.0, 0.0, 0.0}};
+  std::vector<double*> total_rows_;
+  std::vector<long> sand_{0, 0, 1};
+  std::vector<double> to_channels_{3.0, 2.0, 0.5};
+
+  void SetUp() override {
+    ASSERT_TRUE(s_->summary.open("s.out", "w"));
+    s_->soil_erosion = 2;
+    s_->sed_flags.num_classes = 2;
+    s_->ov_sed = std::make_unique<ov_sed_var_struct>();
+    for (auto& row : totals_) total_rows_.push_back(row.data());
+    s_->ov_sed->tot_sed = total_rows_.data();
+    s_->sand = sand_.data();
+  }
+  void TearDown() override {
+    s_->ov_sed->tot_sed = nullptr;
+    s_->sand = nullptr;
+    s_->tot_sed_to_chan = nullptr;
+    s_->low_spot_flow_cell = nullptr;
+  }
+  std::string summary() {
+    s_->summary.close();
+    return program_runner::read_file("s.out");
+  }
+};
+
+TEST(BalancePercentTest, ErrorIsZeroAtOrBelowTheThreshold) {
+  EXPECT_DOUBLE_EQ(balance_percent(10.0, 9.0, 1e-16), 10.0);
+  EXPECT_DOUBLE_EQ(balance_percent(1e-16, 0.0, 1e-16), 0.0);
+  EXPECT_DOUBLE_EQ(balance_percent(0.5, 0.0, 1e-6), 100.0);
+  EXPECT_DOUBLE_EQ(balance_percent(0.0, 3.0, 0.0), 0.0);
+}
+
+TEST_F(SedimentSummariesTest, OverlandSummaryClosesThroughTheOutletWithoutChannelSediment) {
+  ASSERT_TRUE(write_sediment_summaries(*s_, err_));
+  const std::string text = summary();
+  EXPECT_EQ(text,
+            "Overland Sediment Summary\n"
+            "Total sediment 1 eroded from surface:             10.00000000 m3\n"
+            "Total sediment 1 deposited on surface:             4.00000000 m3\n"
+            "Total sediment 1 remaining in suspension:          1.00000000 m3\n"
+            "Total sediment 1 routed through outlet             5.00000000 m3\n"
+            "Mass balance error for sediment 1     0.0000 percent \n\n"
+            "Total sediment 2 eroded from surface:             -0.00000000 m3\n"
+            "Total sediment 2 deposited on surface:             0.00000000 m3\n"
+            "Total sediment 2 remaining in suspension:          0.00000000 m3\n"
+            "Total sediment 2 routed through outlet             0.00000000 m3\n"
+            "Mass balance error for sediment 2     0.0000 percent \n\n\n\n");
+}
+
+// The report's running totals are the cells' books summed: a class eroded on one cell and
+// settled, carried or exported on the others balances exactly.
+TEST_F(SedimentSummariesTest, RunningTotalsSumTheCellsSedimentBooks) {
+  s_->cell_count = 2;
+  // [cell][class][slot]: slot 1 soil change, 2 suspended, 3 deposited, 4 exported.
+  std::vector<std::vector<std::vector<double>>> cells(
+      3, std::vector<std::vector<double>>(3, std::vector<double>(5, 0.0)));
+  cells[1][1] = {0.0, -3.0, 0.5, 1.0, 0.0};
+  cells[2][1] = {0.0, -1.0, 0.0, 0.5, 2.0};
+  cells[2][2] = {0.0, -2.0, 2.0, 0.0, 0.0};
+  std::vector<std::vector<double*>> rows(3);
+  std::vector<double**> planes(3);
+  for (int i = 0; i < 3; ++i) {
+    for (auto& v : cells[i]) rows[i].push_back(v.data());
+    planes[i] = rows[i].data();
+  }
+  s_->ov_sed->vol_sed = planes.data();
+  sum_overland_sediment_totals(*s_);
+  s_->ov_sed->vol_sed = nullptr;
+  EXPECT_EQ(totals_[1], (std::vector<double>{-4.0, 0.5, 1.5, 2.0}));
+  EXPECT_EQ(totals_[2], (std::vector<double>{-2.0, 2.0, 0.0, 0.0}));
+  ASSERT_TRUE(write_sediment_summaries(*s_, err_));
+  const std::string text = summary();
+  EXPECT_NE(text.find("Mass balance error for sediment 1     0.0000 percent \n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Mass balance error for sediment 2     0.0000 percent \n"), std::string::npos)
+      << text;
+}
+
+TEST_F(SedimentSummariesTest, ErosionCodeTenOrMoreKeepsOnlyTheChannelPart) {
+  s_->soil_erosion = 12;
+  s_->channel_sediment = 1;
+  s_->tot_sed_to_chan = to_channels_.data();
+  s_->chan_sand_init_vol = 1.0;
+  s_->sand_to_chan_total = 0.5;
+  s_->sand_out_total = 1.5;
+  ASSERT_TRUE(write_sediment_summaries(*s_, err_));
+  const std::string text = summary();
+  EXPECT_EQ(text.find("Overland Sediment Summary"), std::string::npos) << text;
+  EXPECT_TRUE(text.starts_with("\nChannel sediment routing mass quantities\n"
+                               "Total sediment 1 transported into channels:       2.00000000 m3\n"
+                               "Total sediment 2 transported into channels:       0.50000000 m3\n"))
+      << text;
+  // No channel holds anything at the end: the sand that came in left at the outlet, the wash
+  // load in did not.
+  EXPECT_NE(text.find("Mass conservation error for wash load:     100.000000 percent\n"
+                      "Mass conservation error for sand load:       0.000000 percent\n"),
+            std::string::npos)
+      << text;
+  s_->new_bed_elevations_fp.close();
+  EXPECT_EQ(program_runner::read_file("new_bed_elevations.txt"),
+            "Link Node  New Elev(m) Old ELev (m) struct_flag: 0 no structure, 1 - structure, 2 "
+            "- lake \n");
+}
+
+TEST_F(SedimentSummariesTest, LakeLinkWritesOneLineAndAnUnwritableFileStopsWith4000) {
+  s_->channel_sediment = 1;
+  s_->soil_erosion = 12;
+  s_->links = 3;
+  std::vector<long> nx{0, 2, 1, 4};
+  std::vector<long> types{0, 0, kLinkStructure, kLinkLake};
+  s_->nx = nx.data();
+  s_->ltype = types.data();
+  std::vector<std::vector<double>> org(3, std::vector<double>(4, 0.0));
+  std::vector<std::vector<double>> now(3, std::vector<double>(4, 0.0));
+  org[1][1] = 10.0;
+  org[2][1] = 9.5;
+  org[1][2] = 9.0;
+  now[1][1] = 9.9;
+  now[2][1] = 9.4;
+  now[1][2] = 9.0;
+  std::vector<double*> org_rows{org[0].data(), org[1].data(), org[2].data()};
+  std::vector<double*> now_rows{now[0].data(), now[1].data(), now[2].data()};
+  s_->org_bel = org_rows.data();
+  s_->new_bel = now_rows.data();
+  ASSERT_TRUE(write_sediment_summaries(*s_, err_));
+  s_->new_bed_elevations_fp.close();
+  EXPECT_TRUE(program_runner::read_file("new_bed_elevations.txt")
+                  .ends_with("- lake \n1 1      9.900     10.000  0 \n1 2      9.400      9.500  0 \n"
+                             "2 1      9.000      9.000  1 \nLink     3 is a lake     2  \n"));
+  s_->org_bel = s_->new_bel = nullptr;
+  s_->nx = s_->ltype = nullptr;
+
+  std::filesystem::remove("new_bed_elevations.txt");
+  std::filesystem::create_directory("new_bed_elevations.txt");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(write_sediment_summaries(*s_, err_));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "Can't open the file for printing updated bed elevations: new_bed_elevations.txt\n"),
+            std::string::npos);
+  EXPECT_EQ(err_.code, 4000);
+}
+
+TEST_F(SedimentSummariesTest, DikeListNamesTheOvertoppedCellsOnlyWithLowSpots) {
+  std::vector<long> flow{0, 0, 1, 0, 0, 0, 0, 1, 0};
+  s_->cell_count = 8;
+  s_->low_spot_flow_cell = flow.data();
+  s_->dike_map = 1;
+  write_dike_overtopping(*s_);
+  s_->lowspot_file_flag = 1;
+  write_dike_overtopping(*s_);
+  EXPECT_EQ(summary(),
+            "You specifed overland dikes and lowspots \n"
+            "The following cells experienced flow from over the embankment \n"
+            "If no cells are listed then there was no flow overtopping the dike \n"
+            "Check the 'maskmap' to see the location of these cells \n"
+            "Dike Overtopped in cell:  2 \nDike Overtopped in cell:  7 \n\n");
+}
+
+TEST_F(SedimentSummariesTest, EventSuperlinkLineShowsTheEventWhileTheBalanceUsesTheRun) {
+  s_->storm_sewer = 1;
+  s_->event_ov_to_superlink_sed = {0.0, 0.25, 0.0};
+  s_->GLOBAL_OV_TO_SUPERLINK_SED = {0.0, 1.0, 0.0};
+  totals_[1][3] = 4.0;  // the outlet and the superlinks take the 5 m3 that left
+  s_->sed_water_to_sl_event = 12.0;
+  std::FILE* out = s_->summary;
+  write_event_sediment_report(out, *s_);
+  const std::string text = summary();
+  EXPECT_NE(text.find("Total sediment 1 into superlinks (event)           0.25000000 m3\n\n"
+                      "Total water carrying sediments to superlinks (event)      12.00000000 m3\n"
+                      "Mass balance error for sediment 1     0.0000 percent \n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("carrying"), text.rfind("carrying")) << text;
+  EXPECT_EQ(text.find("Channel sediment"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "channel_constituent_sources.h"
+
+#include <gtest/gtest.h>
+
+#include "channel_constituent_state.h"
+
+namespace {
+
+constexpr double kH = 10.0;
+
+TEST(ChannelTimeCheckTest, ProratesOnlyStepsShorterByMoreThanTheTolerance) {
+  const double eps = 1.1574074e-7;
+  struct row {
+    double h, T, expected;
+  } rows[] = {{10.0, 60.0, 1.0}, {10.0, 10.0, 6.0}, {10.0, 10.0 + 1e-7, 6.0},
+              {10.0, 0.0, 6.0},  {60.0, 10.0, 6.0}, {10.0, 10.001, 6.0 * 10.0 / 10.001}};
+  for (const row& r : rows) {
+    EXPECT_DOUBLE_EQ(chan_time_check(r.h, r.T, eps, 6.0), r.expected) << r.T;
+    EXPECT_DOUBLE_EQ(lake_time_check(r.h, r.T, eps, 6.0), r.expected) << r.T;
+  }
+}
+
+class ChannelSourceRateTest : public ::testing::Test {
+ protected:
+  ChannelSourceRateTest() : st(1, 3, 1) {
+    st.set_conc(1, 1, 2, 0.5);  // 5 g
+    x = chan_source_context_of(st.s, kH);
+    x.decay_on = true;
+    x.stream_loss = true;
+    x.point_sources = true;
+    x.decay_interval = x.lateral_interval = x.gw_interval = x.outlet_interval = kH;
+    node = st.slot(1, 2);
+  }
+  double rate(bool outlet = false) { return chan_source_dmdt(st.s, x, 1, node, outlet); }
+
+  channel_constituent_state st;
+  chan_source_context x;
+  long node = 0;
+};
+
+TEST_F(ChannelSourceRateTest, DecayBeyondTheMassTakesExactlyTheMass) {
+  st.s.chan_mass[1][node] = 8.0;
+  EXPECT_DOUBLE_EQ(rate(), -5.0 / kH);
+  EXPECT_DOUBLE_EQ(st.s.chan_decay_dmt[1], 5.0);
+  EXPECT_EQ(st.s.chan_mass[1][node], 0.0);
+}
+
+TEST_F(ChannelSourceRateTest, WithdrawalBeyondTheMassEmptiesTheNodeAndRecordsIt) {
+  st.s.chan_point_mass_flux[1][node] = -8.0;
+  EXPECT_DOUBLE_EQ(rate(), -5.0 / kH);
+  EXPECT_DOUBLE_EQ(st.s.chan_point_dmt[1], -5.0);
+}
+
+TEST_F(ChannelSourceRateTest, PointInputIsAppliedAndBookedOnce) {
+  st.s.chan_point_mass_flux[1][node] = 5.0;
+  EXPECT_DOUBLE_EQ(rate(), 5.0 / kH);
+  EXPECT_DOUBLE_EQ(rate(), 0.0);
+  EXPECT_DOUBLE_EQ(st.s.chan_point_dmt[1], 5.0);
+}
+
+TEST(ChannelSedimentSourceTest, SedimentExchangeIsAppliedOnce) {
+  channel_constituent_state st(1, 3, 1, 0, true);
+  chan_source_context x = chan_source_context_of(st.s, kH);
+  const long node = st.slot(1, 2);
+  st.s.chan_node_sed_source_mass[1][node] = 2.0;
+  EXPECT_DOUBLE_EQ(chan_source_dmdt(st.s, x, 1, node, false), 2.0 / kH);
+  EXPECT_DOUBLE_EQ(chan_source_dmdt(st.s, x, 1, node, false), 0.0);
+  EXPECT_DOUBLE_EQ(st.s.chan_sed_dmt[1], 2.0);
+}
+
+TEST_F(ChannelSourceRateTest, AmountGatheredOverALongerTimeIsProrated) {
+  st.s.chan_qlat_mass[1][node] = 6.0;
+  x.lateral_interval = 60.0;
+  EXPECT_DOUBLE_EQ(rate(), 1.0 / kH);
+  EXPECT_DOUBLE_EQ(st.s.chan_qlat_mass[1][node], 5.0);
+  x.lateral_interval = kH;
+  EXPECT_DOUBLE_EQ(rate(), 5.0 / kH);
+  EXPECT_DOUBLE_EQ(st.s.chan_qlat_dmt[1], 6.0);
+}
+
+TEST_F(ChannelSourceRateTest, SinksTogetherNeverTakeMoreThanTheMass) {
+  st.s.chan_mass[1][node] = 4.0;
+  st.s.chan_gw_mass[1][node] = -3.0;
+  st.s.chan_qlat_mass[1][node] = -2.0;
+  const double r = rate();
+  EXPECT_DOUBLE_EQ(r, -5.0 / kH);
+  EXPECT_DOUBLE_EQ(-st.s.chan_qlat_dmt[1] - st.s.chan_gw_dmt[1] + st.s.chan_decay_dmt[1], 5.0);
+}
+
+TEST_F(ChannelSourceRateTest, OutletTakesItsShareAtTheOutletNodeOnly) {
+  st.s.chan_exit_mass[1] = 3.0;
+  EXPECT_DOUBLE_EQ(rate(false), 0.0);
+  EXPECT_DOUBLE_EQ(rate(true), -3.0 / kH);
+  EXPECT_DOUBLE_EQ(st.s.chan_qout_dmt[1], 3.0);
+  EXPECT_EQ(st.s.chan_exit_mass[1], 0.0);
+}
+
+TEST(LakeSourceRateTest, TermUpdatedInThisPassCountsWholeAndSinkIsLimited) {
+  channel_constituent_state st(2, 2, 1, 1);
+  chan_source_context x = chan_source_context_of(st.s, kH);
+  x.chan_trans_last = x.clock;  // updated in this pass
+  x.ov_trans_last = x.clock - 60.0 / 86400.0;
+  st.s.lake_mass[1][1] = 4.0;
+  st.s.lake_precip_mass[1][1] = 3.0;
+  st.s.lake_ov_inflow_mass[1][1] = 6.0;
+  EXPECT_NEAR(lake_source_dmdt(st.s, x, 1, 1), (3.0 + 1.0) / kH, 1e-9);
+  EXPECT_DOUBLE_EQ(st.s.lake_precip_dmt[1], 3.0);
+  EXPECT_NEAR(st.s.lake_ov_inflow_mass[1][1], 5.0, 1e-9);
+  st.s.lake_chan_exchange_mass[1][1] = -20.0;
+  EXPECT_DOUBLE_EQ(lake_source_dmdt(st.s, x, 1, 1), -4.0 / kH);
+}
+
+TEST(LakeSourceTermsTest, RainAndGroundwaterVolumesClearAfterTheLastConstituent) {
+  channel_constituent_state st(2, 2, 2, 1);
+  st.s.lake_precip_vol.assign(2, 0.0);
+  st.s.lake_precip_vol[1] = 4.0;
+  st.s.precip_conc[1] = 2.0;
+  st.s.precip_conc[2] = 3.0;
+  lake_precip_source(st.s, 1);
+  EXPECT_EQ(st.s.lake_precip_vol[1], 4.0);
+  lake_precip_source(st.s, 2);
+  EXPECT_EQ(st.s.lake_precip_vol[1], 0.0);
+  EXPECT_DOUBLE_EQ(st.s.lake_precip_mass[1][1], 8.0);
+  EXPECT_DOUBLE_EQ(st.s.lake_precip_mass[2][1], 12.0);
+}
+
+TEST(ChannelDecaySourceTest, GathersOverTheSmallerVolumeAndSkipsStructures) {
+  channel_constituent_state st(2, 2, 1);
+  st.s.ltype[1] = kLinkStructure;
+  st.set_conc(1, 2, 1, 3.0);
+  st.s.area_old[1][2] = 0.5;
+  st.s.chan_decay_coef[1][st.slot(2, 1)] = 1e-3;
+  st.set_conc(1, 1, 1, 3.0);
+  st.s.chan_decay_coef[1][st.slot(1, 1)] = 1e-3;
+  chan_first_order_decay_source(st.s, 20.0, 1);
+  EXPECT_DOUBLE_EQ(st.s.chan_mass[1][st.slot(2, 1)], 3.0 * 10.0 * 0.5 * 1e-3 * 20.0);
+  EXPECT_EQ(st.s.chan_mass[1][st.slot(1, 1)], 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include "channel_constituent_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "channel_constituent_network.h"
+
+namespace {
+
+double centroid(const hand_channel_network& n) {
+  double m = 0.0, mx = 0.0;
+  for (long k = 1; k <= n.nx[1]; ++k) {
+    m += n.mass[n.slot(1, k)];
+    mx += n.mass[n.slot(1, k)] * k * n.dx[1];
+  }
+  return mx / m;
+}
+
+TEST(ChannelTransporterTest, PulseKeepsItsMassAndTravelsAtTheFlowVelocity) {
+  hand_channel_network n(1, 200);
+  const double Q = 0.05, A = 1.0, dt = 60.0;
+  n.uniform(A, Q * dt);
+  n.set_conc(1, 50, 100.0);
+  const double m0 = n.network_mass();
+  const double x0 = centroid(n);
+  for (int step = 1; step <= 150; ++step) {
+    n.run(dt);
+    ASSERT_NEAR(n.network_mass(), m0, 1e-12 * m0) << step;
+    const double advance = Q / A * dt * step;
+    ASSERT_NEAR(centroid(n) - x0, advance, 1e-9 * advance) << step;
+  }
+  EXPECT_LT(centroid(n), 100 * n.dx[1]);
+}
+
+TEST(ChannelTransporterTest, UniformConcentrationWithCleanInflowStaysWithinItsBounds) {
+  hand_channel_network n(2, 20);
+  n.uniform(2.0, 8.0);
+  for (long j = 1; j <= 2; ++j) {
+    for (long k = 1; k <= 20; ++k) {
+      n.set_conc(j, k, 3.0);
+      n.disp[n.slot(j, k)] = 0.5;
+    }
+  }
+  for (int step = 0; step < 40; ++step) n.run(10.0);
+  // The outlet keeps what reaches it (it loses mass through its source term only), so the
+  // nodes next to it are left out.
+  for (long j = 1; j <= 2; ++j) {
+    for (long k = 1; k <= (j == 2 ? 14 : 20); ++k) {
+      EXPECT_GE(n.conc[n.slot(j, k)], -1e-16);
+      EXPECT_LE(n.conc[n.slot(j, k)], 3.0 + 1e-12);
+    }
+  }
+  EXPECT_LT(n.conc[n.slot(1, 1)], 3.0);  // the clean inflow dilutes the head
+}
+
+struct substep_case {
+  const char* what;
+  double dt, dx, area, area_old, qp;
+  long min_substeps, max_substeps;
+  double first, last;
+};
+
+TEST(ChannelTransporterTest, CourantLimitSetsTheSubsteps) {
+  const substep_case cases[] = {
+      {"Courant 2 over 60 s", 60.0, 10.0, 1.0, 1.0, 20.0, 4, 4, 15.0, 15.0},
+      {"Courant 1000 floors at 0.1 s", 10.0, 10.0, 1.0, 1.0, 10000.0, 100, 101, 0.1, -1.0},
+      {"3 s sub-steps end with the 1 s left", 10.0, 3.0, 1.0, 1.0, 5.0, 4, 4, 3.0, 1.0},
+      {"dry start, wet end counts 5", 10.0, 10.0, 1.0, 0.0, 0.0, 10, 10, 1.0, 1.0},
+      {"no flow takes one step", 30.0, 10.0, 1.0, 1.0, 0.0, 1, 1, 30.0, 30.0},
+  };
+  for (const substep_case& c : cases) {
+    hand_channel_network n(1, 5);
+    n.dx[1] = c.dx;
+    for (long k = 1; k <= 5; ++k) {
+      n.area_t[k][1] = c.area;
+      n.area_old_t[k][1] = c.area;
+      n.qp_t[k][1] = c.qp;
+    }
+    n.area_old_t[3][1] = c.area_old;
+    const chan_transport_stats st = n.run(c.dt);
+    EXPECT_GE(st.substeps, c.min_substeps) << c.what;
+    EXPECT_LE(st.substeps, c.max_substeps) << c.what;
+    EXPECT_NEAR(st.first_substep, c.first, 1e-12) << c.what;
+    if (c.last > 0.0) {
+      EXPECT_NEAR(st.last_substep, c.last, 1e-9) << c.what;
+    }
+    EXPECT_LE(st.last_substep, c.first + 1e-12) << c.what;
+  }
+}
+
+TEST(ChannelTransporterTest, OverrunningLastSubstepEndsAtTheRoutedAreas) {
+  hand_channel_network n(1, 5);
+  n.dx[1] = 3.0;
+  n.uniform(1.0, 5.0);
+  for (long k = 1; k <= 5; ++k) n.area_t[k][1] = 1.4;
+  n.set_conc(1, 2, 1.0);
+  n.run(10.0);
+  for (long k = 1; k <= 5; ++k) EXPECT_NEAR(n.area_adt[n.slot(1, k)], 1.4, 1e-12) << k;
+}
+
+TEST(ChannelTransporterTest, StepBelowRoundOffChangesNothing) {
+  hand_channel_network n(1, 5);
+  n.uniform(1.0, 3.0);
+  n.set_conc(1, 2, 4.0);
+  const auto conc = n.conc;
+  const auto mass = n.mass;
+  const chan_transport_stats st = n.run(1e-17);
+  EXPECT_EQ(st.substeps, 0);
+  EXPECT_EQ(n.conc, conc);
+  EXPECT_EQ(n.mass, mass);
+}
+
+TEST(ChannelTransporterTest, ReversedJunctionCarriesTheDownstreamConcentration) {
+  hand_channel_network n(2, 3);
+  n.uniform(1.0, 0.0);
+  n.qp_t[3][1] = -2.0;  // the junction face of link 1
+  n.set_conc(2, 1, 5.0);
+  n.set_conc(1, 3, 1.0);
+  std::vector<double> F(n.F.size(), 0.0), D(n.F.size(), 0.0);
+  const chan_transport_network view = n.view();
+  compute_fluxes(view, n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0, 10.0, 10.0);
+  EXPECT_DOUBLE_EQ(F[n.slot(1, 3)], 5.0 * -2.0);
+  const double before = n.network_mass();
+  n.run(10.0);
+  EXPECT_NEAR(n.network_mass(), before, 1e-12);
+  EXPECT_GT(n.mass[n.slot(1, 3)], 1.0 * 10.0);
+}
+
+// Link 1 -> structure 2 -> link 3.
+hand_channel_network structure_network(double q) {
+  hand_channel_network n(3, 2);
+  n.ltype[2] = kLinkStructure;
+  n.uniform(1.0, q);
+  n.set_conc(1, 2, 4.0);
+  n.set_conc(3, 1, 1.0);
+  return n;
+}
+
+TEST(ChannelTransporterTest, StructureMovesTheLastUpstreamConcentrationBelowIt) {
+  hand_channel_network n = structure_network(2.0);
+  std::vector<double> F(n.F.size(), 0.0), D(n.F.size(), 0.0);
+  const chan_transport_network view = n.view();
+  compute_fluxes(view, n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0, 10.0, 10.0);
+  EXPECT_DOUBLE_EQ(F[n.slot(1, 2)], 8.0);
+  EXPECT_DOUBLE_EQ(F[n.slot(2, 2)], 8.0);
+  const double before = n.network_mass();
+  n.run(1.0);
+  EXPECT_NEAR(n.network_mass(), before, 1e-12);
+  EXPECT_GT(n.mass[n.slot(3, 1)], 10.0);
+}
+
+TEST(ChannelTransporterTest, StructureWithoutFlowCarriesNothing) {
+  hand_channel_network n = structure_network(0.0);
+  std::vector<double> F(n.F.size(), 99.0), D(n.F.size(), 99.0);
+  const chan_transport_network view = n.view();
+  compute_fluxes(view, n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0, 10.0, 10.0);
+  for (long k = 1; k <= 2; ++k) {
+    EXPECT_EQ(F[n.slot(2, k)], 0.0);
+    EXPECT_EQ(D[n.slot(2, k)], 0.0);
+  }
+  EXPECT_EQ(F[n.slot(1, 2)], 0.0);
+  EXPECT_EQ(F[n.slot(3, 2)], 0.0);  // the outlet's downstream face
+}
+
+TEST(ChannelTransporterTest, EmptyNodeAndEmptyLakeEndAsTheyShould) {
+  hand_channel_network n(3, 2, 1);
+  n.ltype[2] = kLinkLake;
+  n.lake2link[2] = 1;
+  n.uniform(1.0, 0.0);
+  n.area_t[1][1] = n.area_old_t[1][1] = 0.0;
+  n.mass[n.slot(1, 1)] = 3.0;
+  n.conc[n.slot(1, 1)] = 1.0;
+  n.lake_mass[1] = 7.0;
+  n.run(10.0);
+  EXPECT_EQ(n.mass[n.slot(1, 1)], 0.0);
+  EXPECT_EQ(n.conc[n.slot(1, 1)], 0.0);
+  EXPECT_EQ(n.lake_mass[1], 7.0);
+  EXPECT_EQ(n.lake_conc[1], 0.0);
+}
+
+TEST(ChannelTransporterTest, NetworkWithLakeAndStructureChangesOnlyBySources) {
+  // 1 -> lake 2 -> structure 3 -> 4, and 5 -> 4.
+  hand_channel_network n(5, 4, 1);
+  n.dslink[4] = 0;
+  n.ndep.assign(6, 0);
+  n.connect(1, 2);
+  n.connect(2, 3);
+  n.connect(3, 4);
+  n.dslink[5] = 0;
+  n.connect(5, 4);
+  n.ltype[2] = kLinkLake;
+  n.lake2link[2] = 1;
+  n.ltype[3] = kLinkStructure;
+  n.uniform(1.5, 4.0);
+  n.lake_volume[1] = 200.0;
+  n.lake_volume_last[1] = 180.0;
+  n.lake_mass[1] = 400.0;
+  n.lake_conc[1] = 400.0 / 180.0;
+  n.lake_source[1] = 0.3;
+  for (long j : {1L, 4L, 5L}) {
+    for (long k = 1; k <= 4; ++k) {
+      n.set_conc(j, k, 1.0 + j + 0.5 * k);
+      n.disp[n.slot(j, k)] = 0.2;
+      n.source[n.slot(j, k)] = 0.01 * k;
+    }
+  }
+  double sources = 0.3;
+  for (long j : {1L, 4L, 5L})
+    for (long k = 1; k <= 4; ++k) sources += n.source[n.slot(j, k)];
+  const double dt = 30.0;
+  double expected = n.network_mass();
+  for (int step = 0; step < 5; ++step) {
+    n.run(dt);
+    expected += sources * dt;
+    ASSERT_NEAR(n.network_mass(), expected, 1e-12 * expected) << step;
+  }
+  EXPECT_GT(n.inflow_dmt, 0.0);
+  EXPECT_GT(n.outflow_dmt, 0.0);
+  EXPECT_NEAR(n.inflow_mass[1], n.inflow_dmt, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The overland source-term kernels on a few cells of 10 m.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "overland_constituent_sources.h"
+
+namespace {
+
+// One constituent over three cells: rows of [constituent][cell] tables and per-cell arrays.
+struct cells {
+  static constexpr long n = 3;
+  std::vector<double> conc = std::vector<double>(n + 1), mass = std::vector<double>(n + 1),
+                      acc = std::vector<double>(n + 1), h = std::vector<double>(n + 1, 0.1),
+                      h_old = std::vector<double>(n + 1, 0.1);
+  double* conc_rows[2] = {nullptr, conc.data()};
+  double* mass_rows[2] = {nullptr, mass.data()};
+  double* acc_rows[2] = {nullptr, acc.data()};
+  void fill(long i, double c) {
+    conc[i] = c;
+    mass[i] = c * h[i] * 100.0;
+  }
+};
+
+TEST(PrecipSourceTest, AddsRainMassAtOnceAndKeepsConcentrationOfADryCellWithoutRain) {
+  cells g;
+  g.h_old[1] = 0.0;
+  g.conc[1] = 3.0;  // left over; no water and no rain keeps it
+  g.fill(2, 0.0);
+  const double ri[] = {0.0, 0.0, 36.0, 36.0};
+  const double conc_rain[] = {0.0, 1000.0};
+  precip_source_args a;
+  a.k = 1;
+  a.cells = g.n;
+  a.width = 10.0;
+  a.ov_precip_source = g.acc_rows;
+  a.ri = a.ri_eff = ri;
+  a.precip_conc = conc_rain;
+  a.dt = 100.0;
+  a.ov_constituent_mass = g.mass_rows;
+  a.ov_constituent_conc = g.conc_rows;
+  a.h_old = g.h_old.data();
+  precip_source(a);
+  EXPECT_EQ(g.conc[1], 3.0);
+  EXPECT_EQ(g.mass[1], 0.0);
+  EXPECT_EQ(g.acc[1], 0.0);
+  // 36 mm/h over 100 s is 1 mm: 0.1 m3 at 1000 g/m3 into 10 m3 of clean water.
+  EXPECT_NEAR(g.mass[2], 100.0, 1e-9);
+  EXPECT_NEAR(g.acc[2], 100.0, 1e-9);
+  EXPECT_NEAR(g.conc[2], 100.0 / (0.101 * 100.0), 1e-9);
+}
+
+TEST(InfSourceTest, DryingCellHandsItsMassToTheSoilOnceAndOthersAccumulate) {
+  struct row {
+    long nutrients, species, first, k;
+    long soil_row;  // where the drying cell's mass lands, 0 for the unpooled total
+  } const rows[] = {
+      {0, 0, 0, 1, 1},  // a contaminant: its own row
+      {1, 1, 1, 2, 4},  // nitrate (first 1, k 2) -> nitrate pool, first + 3
+      {1, 1, 1, 1, 0},  // nitrite has no pool
+  };
+  for (const row& r : rows) {
+    const long k = r.k;
+    std::vector<std::vector<double>> conc(3, std::vector<double>(4)),
+        mass(3, std::vector<double>(4)), acc(3, std::vector<double>(4)),
+        soil(6, std::vector<double>(4));
+    double* conc_rows[3] = {nullptr, conc[1].data(), conc[2].data()};
+    double* mass_rows[3] = {nullptr, mass[1].data(), mass[2].data()};
+    double* acc_rows[3] = {nullptr, acc[1].data(), acc[2].data()};
+    double* soil_rows[6] = {nullptr, soil[1].data(), soil[2].data(), soil[3].data(),
+                            soil[4].data(), soil[5].data()};
+    std::vector<double> h = {0.0, 0.0, 0.1, 0.1}, volume = {0.0, 0.5, 0.5, 0.0};
+    double unpooled[3] = {}, dmt[3] = {};
+    mass[k][1] = 7.0;  // dries while water infiltrates
+    conc[k][1] = 2.0;
+    conc[k][2] = 2.0;
+    mass[k][2] = 20.0;
+    inf_source_args a;
+    a.k = k;
+    a.cells = 3;
+    a.ov_infil_source = acc_rows;
+    a.infil_volume = volume.data();
+    a.ov_constituent_conc = conc_rows;
+    a.constituents = 2;
+    a.h = h.data();
+    a.ov_constituent_mass = mass_rows;
+    a.soil_infil_mass = soil_rows;
+    a.soil_infil_rows = 5;
+    a.nutrients = r.nutrients;
+    a.nutrient_species = r.species;
+    a.first_nutrient = r.first;
+    a.ov_infil_unpooled_mass = unpooled;
+    a.ov_infil_dmt = dmt;
+    inf_source(a);
+    EXPECT_EQ(mass[k][1], 0.0);
+    EXPECT_EQ(conc[k][1], 0.0);
+    EXPECT_EQ(acc[k][1], 0.0);
+    EXPECT_DOUBLE_EQ(dmt[k], 7.0);
+    double in_soil = 0.0;
+    for (long j = 1; j <= 5; ++j) in_soil += soil[j][1];
+    EXPECT_DOUBLE_EQ(in_soil + unpooled[k], 7.0) << "reaches the soil once";
+    if (r.soil_row == 0) {
+      EXPECT_DOUBLE_EQ(unpooled[k], 7.0);
+    } else {
+      EXPECT_DOUBLE_EQ(soil[r.soil_row][1], 7.0);
+    }
+    EXPECT_DOUBLE_EQ(acc[k][2], 1.0);  // 0.5 m3 at 2 g/m3, handed over when applied
+    EXPECT_EQ(soil[k][2], 0.0);
+    EXPECT_EQ(volume[1], k == 2 ? 0.0 : 0.5) << "cleared after the last constituent only";
+  }
+}
+
+TEST(DecaySourceTest, AccumulatorNeverExceedsTheMassAtTheSmallerDepth) {
+  cells g;
+  g.h_old[1] = 0.05;
+  g.fill(1, 2.0);
+  std::vector<double> coef(g.n + 1, 0.01);
+  double* coef_rows[2] = {nullptr, coef.data()};
+  decay_source_args a;
+  a.k = 1;
+  a.cells = g.n;
+  a.width = 10.0;
+  a.ov_decay_source = g.acc_rows;
+  a.ov_decay_coef = coef_rows;
+  a.ov_constituent_conc = g.conc_rows;
+  a.h = g.h.data();
+  a.h_old = g.h_old.data();
+  a.dt = 10.0;
+  ov_first_order_decay_source(a);
+  EXPECT_NEAR(g.acc[1], 2.0 * 0.01 * 0.075 * 100.0 * 10.0, 1e-12);
+  for (int i = 0; i < 20; ++i) ov_first_order_decay_source(a);
+  EXPECT_DOUBLE_EQ(g.acc[1], 2.0 * 0.05 * 100.0);
+  EXPECT_EQ(g.acc[2], 0.0);  // clean water decays nothing
+}
+
+// The exchange term over one cell; soil-side values per case.
+struct uptake_case {
+  double h, land, conc, static_conc;
+  long soil_transport;
+  double soil_mass, theta, expected;
+  const char* what;
+};
+
+TEST(UptakeSourceTest, ExchangesWithinItsLimits) {
+  const uptake_case cases[] = {
+      {1e-4, 5.0, 0.0, 10.0, 0, 0.0, 0.0, 0.0, "too shallow"},
+      {0.1, 0.0, 0.0, 10.0, 0, 0.0, 0.0, 0.0, "no land-surface mass"},
+      {0.1, 1e9, 9.0, 10.0, 0, 0.0, 0.0, 10.0, "stops exactly at the static concentration"},
+      {0.1, 0.5, 0.0, 10.0, 0, 0.0, 0.0, 0.5, "capped at the land-surface mass"},
+      {0.1, 5.0, 12.0, 10.0, 0, 0.0, 0.0, 0.0, "never from water to a static soil"},
+      {0.1, 5.0, 0.0, 0.0, 1, 4.0, 0.0, 0.0, "soil layer without water"},
+      {0.1, 5.0, 2.0, 0.0, 1, 0.0, 0.3, -20.0, "water to soil at most the dissolved mass"},
+  };
+  for (const uptake_case& c : cases) {
+    double layer_depth[2] = {0.0, 0.1};
+    double conc_cells[2] = {0.0, c.conc}, mass_cells[2] = {0.0, c.conc * c.h * 100.0},
+           land_cells[2] = {0.0, c.land}, acc_cells[2] = {}, coef_cells[2] = {0.0, 1.0},
+           static_cells[2] = {0.0, c.static_conc}, h_cells[2] = {0.0, c.h},
+           theta_cells[2] = {0.0, c.theta};
+    double* conc_rows[2] = {nullptr, conc_cells};
+    double* mass_rows[2] = {nullptr, mass_cells};
+    double* land_rows[2] = {nullptr, land_cells};
+    double* acc_rows[2] = {nullptr, acc_cells};
+    double* coef_rows[2] = {nullptr, coef_cells};
+    double* static_rows[2] = {nullptr, static_cells};
+    double soil_layers[2] = {0.0, c.soil_mass}, fd_layers[2] = {0.0, 1.0};
+    double* soil_cells[2] = {nullptr, soil_layers};
+    double* fd_cells[2] = {nullptr, fd_layers};
+    double** soil_rows[2] = {nullptr, soil_cells};
+    double** fd_rows[2] = {nullptr, fd_cells};
+    uptake_source_args a;
+    a.k = 1;
+    a.cells = 1;
+    a.width = 10.0;
+    a.ov_uptake_source = acc_rows;
+    a.ov_uptake_coef = coef_rows;
+    a.ov_constituent_conc = conc_rows;
+    a.h = h_cells;
+    a.ov_static_soil_conc = static_rows;
+    a.soil_mass = soil_rows;
+    a.dt = 100.0;
+    a.ov_land_surface_mass = land_rows;
+    a.soil_transport = c.soil_transport;
+    a.soil_dissolved_fraction = fd_rows;
+    a.soil_layer_depth = layer_depth;
+    a.theta_all = theta_cells;
+    a.mixing_layer_depth = 10.0;  // cm
+    a.ov_constituent_mass = mass_rows;
+    ov_first_order_uptake_source(a);
+    EXPECT_NEAR(acc_cells[1], c.expected, 1e-9) << c.what;
+    EXPECT_NEAR(land_cells[1], c.land - c.expected, 1e-9) << c.what;
+  }
+}
+
+TEST(ChanLatSourceTest, CarriesTheUpwindConcentrationIntoBothAccumulators) {
+  // Stream cell 1 with two entries: cell 1 to node 1 of link 1 (2 m3 out of the grid), and
+  // node 2 back onto cell 2 (-1 m3); link 2 is a structure and is skipped.
+  long n_entries[2] = {0, 3};
+  long link_e[4] = {0, 1, 1, 2}, node_e[4] = {0, 1, 2, 1}, cell_e[4] = {0, 1, 2, 2};
+  long* gst_link[2] = {nullptr, link_e};
+  long* gst_node[2] = {nullptr, node_e};
+  long* gst_gnum[2] = {nullptr, cell_e};
+  double vol_e[4] = {0.0, 2.0, -1.0, 5.0};
+  double* vol[2] = {nullptr, vol_e};
+  const long stride = 3;
+  std::vector<double> qlat_src(3), chan_qlat(10), ov_conc = {0.0, 4.0, 1.0}, node_conc(10);
+  node_conc[1 * stride + 2] = 7.0;
+  double* qlat_rows[2] = {nullptr, qlat_src.data()};
+  double* chan_rows[2] = {nullptr, chan_qlat.data()};
+  double* ov_rows[2] = {nullptr, ov_conc.data()};
+  double* node_rows[2] = {nullptr, node_conc.data()};
+  const long ltype[3] = {0, 1, 64};
+  chan_lat_source_args a;
+  a.k = 1;
+  a.node_stride = stride;
+  a.gst_link = gst_link;
+  a.gst_node = gst_node;
+  a.stream_cells = 1;
+  a.gst_ncellsingrid = n_entries;
+  a.gst_gnum = gst_gnum;
+  a.exchanged_volume = vol;
+  a.ov_qlat_source = qlat_rows;
+  a.chan_qlat_mass = chan_rows;
+  a.ov_constituent_conc = ov_rows;
+  a.chan_node_conc = node_rows;
+  a.link_type = ltype;
+  a.flat_nodes = 9;
+  ov_chan_lat_source(a);
+  EXPECT_DOUBLE_EQ(qlat_src[1], 8.0);
+  EXPECT_DOUBLE_EQ(chan_qlat[stride + 1], 8.0);
+  EXPECT_DOUBLE_EQ(qlat_src[2], -7.0);
+  EXPECT_DOUBLE_EQ(chan_qlat[stride + 2], -7.0);
+  EXPECT_EQ(chan_qlat[2 * stride + 1], 0.0);
+}
+
+}  // namespace

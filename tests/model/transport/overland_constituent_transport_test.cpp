@@ -1,0 +1,363 @@
+// The overland source application and transporter, the prorating rules and the nutrient index
+// mapping, on small hand-built grids.
+
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <cmath>
+#include <vector>
+
+#include "constituent_booking.h"
+#include "nutrient_index_mapping.h"
+#include "overland_constituent_transport.h"
+
+namespace {
+
+TEST(NutrientIndexMappingTest, MapsSpeciesAndPoolsBothWaysAndLeavesOthersAlone) {
+  struct row {
+    long first, idx;
+    bool to_soil;
+    long expected;
+  } const rows[] = {
+      {5, 6, true, 8},   {5, 8, false, 6}, {5, 7, true, 7},   {5, 7, false, 7},
+      {5, 5, true, -1},  {5, 4, true, 4},  {5, 18, true, 18}, {5, 18, false, 18},
+      {0, 1, true, 1},   {0, 6, true, 6},  {-1, 2, false, 2},  // no nutrient constituent
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(ntr_GetIndexForOtherArray(r.first, r.idx, r.to_soil, true), r.expected)
+        << r.first << " " << r.idx << " " << r.to_soil;
+  }
+  EXPECT_EQ(ntr_GetIndexForOtherArray(5, 6, true, false), 6);
+  std::vector<double> values(20, 7.0);
+  EXPECT_EQ(ntr_GetValFromOtherArray(values.data(), 5, 11, true, true), 0.0);  // algae
+  EXPECT_EQ(ntr_GetValFromOtherArray(values.data(), 5, 6, true, true), 7.0);
+}
+
+TEST(TimeCheckTest, AppliesAShareOnlyWhenTheStepFallsShortOfTheInterval) {
+  EXPECT_DOUBLE_EQ(time_check(60, 60.4, 3.0), 3.0);
+  EXPECT_DOUBLE_EQ(time_check(60, 61, 3.0), 3.0 * 60 / 61);
+  EXPECT_DOUBLE_EQ(time_check(60, 0, 3.0), 3.0);
+  EXPECT_DOUBLE_EQ(time_check(60, 30, 3.0), 3.0);
+}
+
+TEST(LakeCellTest, DistinguishesLakeCellsFromCellsWithALakeNumber) {
+  const long number[] = {0, 1, 1, 0, 0};
+  const long state[] = {0, 0, 1, -1, 0};
+  const bool lake_cell[] = {false, true, false, true, false};
+  const bool numbered[] = {false, true, true, false, false};
+  for (long i = 1; i <= 4; ++i) {
+    EXPECT_EQ(is_lake_cell(1, number, state, i), lake_cell[i]) << i;
+    EXPECT_EQ(has_lake_number(1, number, i), numbered[i]) << i;
+    EXPECT_FALSE(is_lake_cell(0, number, state, i));
+  }
+}
+
+TEST(BookStepAmountTest, AddsKilogramsToEveryTotalGivenAndClears) {
+  double amount = 1000.0, run = 1.0, event = 0.0;
+  book_step_amount(amount, &run, &event, nullptr);
+  EXPECT_DOUBLE_EQ(run, 2.0);
+  EXPECT_DOUBLE_EQ(event, 1.0);
+  EXPECT_EQ(amount, 0.0);
+}
+
+// One cell and one constituent with every accumulator of the source application.
+struct source_cell {
+  static constexpr long k = 1, i = 1;
+  double precip[2] = {}, infil[2] = {}, uptake[2] = {}, decay[2] = {}, qlat[2] = {},
+         exfil[2] = {}, sed[2] = {}, dlv[2] = {};
+  double* precip_rows[2] = {nullptr, precip};
+  double* infil_rows[2] = {nullptr, infil};
+  double* uptake_rows[2] = {nullptr, uptake};
+  double* decay_rows[2] = {nullptr, decay};
+  double* qlat_rows[2] = {nullptr, qlat};
+  double* exfil_rows[2] = {nullptr, exfil};
+  double* sed_rows[2] = {nullptr, sed};
+  double* dlv_rows[2] = {nullptr, dlv};
+  double out_dmt[2] = {}, decay_dmt[2] = {}, infil_dmt[2] = {}, qlat_dmt[2] = {},
+         uptake_dmt[2] = {}, precip_dmt[2] = {}, exfil_dmt[2] = {}, sed_dmt[2] = {},
+         dlv_in[2] = {}, dlv_out[2] = {}, exit_mass[2] = {};
+  double mass[2] = {0.0, 10.0};
+  long lake_number[2] = {0, 0};
+  ov_source_dmdt_args a;
+
+  source_cell() {
+    a.k = k;
+    a.i = i;
+    a.dt = 10.0;
+    a.clock = 100.0;
+    a.contaminant = 1;
+    a.ov_out_dmt = out_dmt;
+    a.ov_decay_dmt = decay_dmt;
+    a.ov_infil_dmt = infil_dmt;
+    a.ov_qlat_dmt = qlat_dmt;
+    a.ov_uptake_dmt = uptake_dmt;
+    a.ov_precip_dmt = precip_dmt;
+    a.rain_interval = a.infil_interval = a.uptake_interval = a.decay_interval = 10.0;
+    a.outlet_interval = a.chan_lat_interval = 10.0;
+    a.ov_precip_source = precip_rows;
+    a.ov_infil_source = infil_rows;
+    a.ov_uptake_source = uptake_rows;
+    a.ov_decay_source = decay_rows;
+    a.ov_exit_mass = exit_mass;
+    a.outlet_cell = 1;
+    a.contaminant_table = 1;
+    a.ov_qlat_source = qlat_rows;
+    a.ov_lake_number = lake_number;
+    a.ov_dlv_source = dlv_rows;
+    a.ov_dlv_dmt_in = dlv_in;
+    a.ov_dlv_dmt_out = dlv_out;
+    a.ov_exfil_source = exfil_rows;
+    a.ov_exfil_dmt = exfil_dmt;
+    a.ov_sed_contam_source = sed_rows;
+    a.ov_sed_contam_dmt = sed_dmt;
+    a.mass_ov_cell = mass;
+  }
+};
+
+TEST(OvSourceDmdtTest, AppliesEachTermOverItsIntervalAndBooksIt) {
+  source_cell c;
+  c.decay[1] = 6.0;
+  c.a.decay_interval = 60.0;  // gathered over 60 s, one sixth belongs to a 10 s step
+  c.uptake[1] = 2.0;
+  c.exit_mass[1] = 1.0;
+  EXPECT_DOUBLE_EQ(ov_source_dmdt(c.a), (2.0 - 1.0 - 1.0) / 10.0);
+  EXPECT_DOUBLE_EQ(c.decay[1], 5.0);
+  EXPECT_DOUBLE_EQ(c.decay_dmt[1], 1.0);
+  EXPECT_DOUBLE_EQ(c.uptake_dmt[1], 2.0);
+  EXPECT_DOUBLE_EQ(c.out_dmt[1], 1.0);
+  EXPECT_EQ(c.uptake[1], 0.0);
+  EXPECT_EQ(c.exit_mass[1], 0.0);
+}
+
+TEST(OvSourceDmdtTest, LimitsRemovingTermsToTheCellMass) {
+  source_cell c;
+  c.decay[1] = 25.0;  // more than the 10 g present
+  c.infil[1] = 3.0;   // nothing left for it
+  c.exit_mass[1] = 1e-17;  // too small to apply
+  EXPECT_DOUBLE_EQ(ov_source_dmdt(c.a), -10.0 / 10.0);
+  EXPECT_DOUBLE_EQ(c.decay_dmt[1], 10.0);
+  EXPECT_EQ(c.decay[1], 0.0);
+  EXPECT_EQ(c.infil_dmt[1], 0.0);
+  EXPECT_EQ(c.infil[1], 0.0);
+  EXPECT_EQ(c.exit_mass[1], 1e-17);
+  EXPECT_EQ(c.out_dmt[1], 0.0);
+}
+
+TEST(OvSourceDmdtTest, BooksRainWithoutAddingItAndLeavesLakeCellsAlone) {
+  source_cell c;
+  c.precip[1] = 4.0;
+  EXPECT_EQ(ov_source_dmdt(c.a), 0.0);
+  EXPECT_DOUBLE_EQ(c.precip_dmt[1], 4.0);
+  EXPECT_EQ(c.precip[1], 0.0);
+
+  source_cell lake;
+  lake.a.lakes_present = 1;
+  lake.lake_number[1] = 2;
+  lake.precip[1] = lake.decay[1] = lake.infil[1] = 4.0;
+  EXPECT_EQ(ov_source_dmdt(lake.a), 0.0);
+  EXPECT_EQ(lake.precip[1], 4.0);
+  EXPECT_EQ(lake.decay[1], 4.0);
+  EXPECT_EQ(lake.infil[1], 4.0);
+  EXPECT_EQ(lake.precip_dmt[1], 0.0);
+}
+
+TEST(OvSourceDmdtTest, HandsAppliedInfiltrationToTheSoilRowOfItsCounterpart) {
+  source_cell c;
+  c.infil[1] = 2.0;
+  double soil_row[2] = {}, unpooled[2] = {};
+  double* soil[2] = {nullptr, soil_row};
+  c.a.soil_transport = 1;
+  c.a.soil_infil_mass = soil;
+  c.a.soil_infil_rows = 1;
+  c.a.soil_infil_row = 1;
+  c.a.ov_infil_unpooled_mass = unpooled;
+  ov_source_dmdt(c.a);
+  EXPECT_DOUBLE_EQ(soil_row[1], 2.0);
+  c.infil[1] = 3.0;
+  c.a.soil_infil_row = -1;  // a species without a soil pool
+  ov_source_dmdt(c.a);
+  EXPECT_DOUBLE_EQ(soil_row[1], 2.0);
+  EXPECT_DOUBLE_EQ(unpooled[1], 3.0);
+  EXPECT_DOUBLE_EQ(c.infil_dmt[1], 5.0);
+}
+
+// A walled grid of rows x cols cells of width 10 m, cells numbered in row order.
+struct test_grid {
+  long rows, cols, n;
+  std::vector<long> right, below, above, left;
+  std::vector<double> h, qx, qy, conc, mass, disp, source, A, B, D, E, F, H;
+  std::vector<double> neg;
+  overland_transporter_args a;
+
+  test_grid(long r, long c, double depth)
+      : rows(r), cols(c), n(r * c), right(n + 1), below(n + 1), above(n + 1), left(n + 1),
+        h(n + 1, depth), qx(n + 1), qy(n + 1), conc(n + 1), mass(n + 1), disp(n + 1),
+        source(n + 1), A(n + 1), B(n + 1), D(n + 1), E(n + 1), F(n + 1), H(n + 1), neg(2) {
+    for (long i = 0; i < r; ++i) {
+      for (long j = 0; j < c; ++j) {
+        const long cell = id(i, j);
+        right[cell] = j + 1 < c ? id(i, j + 1) : 0;
+        left[cell] = j > 0 ? id(i, j - 1) : 0;
+        below[cell] = i + 1 < r ? id(i + 1, j) : 0;
+        above[cell] = i > 0 ? id(i - 1, j) : 0;
+      }
+    }
+    a.cells = n;
+    a.rightcon = right.data();
+    a.belowcon = below.data();
+    a.abovecon = above.data();
+    a.leftcon = left.data();
+    a.width = 10.0;
+    a.h = h.data();
+    a.qx = qx.data();
+    a.qy = qy.data();
+    a.conc_ov_cell = conc.data();
+    a.mass_ov_cell = mass.data();
+    a.disp_coef_ov_cell = disp.data();
+    a.source_ov_cell = source.data();
+    a.Adummy = A.data();
+    a.Bdummy = B.data();
+    a.Ddummy = D.data();
+    a.Edummy = E.data();
+    a.Fdummy = F.data();
+    a.Hdummy = H.data();
+    a.k = 1;
+    a.event_ov_neg_mass = neg.data();
+    a.dt = 10.0;
+  }
+  long id(long i, long j) const { return i * cols + j + 1; }
+  void set_conc(long cell, double c) {
+    conc[cell] = c;
+    mass[cell] = c * h[cell] * 100.0;
+  }
+  double total() const {
+    double t = 0.0;
+    for (long c = 1; c <= n; ++c) t += mass[c];
+    return t;
+  }
+};
+
+TEST(OverlandTransporterTest, DispersionInAClosedPondKeepsMassAndSymmetry) {
+  test_grid g(9, 9, 0.1);
+  for (long c = 1; c <= g.n; ++c) g.disp[c] = 1.0;
+  g.set_conc(g.id(4, 4), 10.0);
+  const double m0 = g.total();
+  for (int step = 0; step < 100; ++step) {
+    g.a.sweep_order = step % 2 == 0 ? 1 : 2;
+    generic_overland_transporter(g.a);
+  }
+  EXPECT_NEAR(g.total(), m0, 1e-12 * m0);
+  EXPECT_EQ(g.neg[1], 0.0);
+  double largest = 0.0;
+  for (long i = 0; i < 9; ++i) {
+    for (long j = 0; j < 9; ++j) {
+      EXPECT_NEAR(g.conc[g.id(i, j)], g.conc[g.id(j, i)], 1e-12);
+      EXPECT_NEAR(g.conc[g.id(i, j)], g.conc[g.id(8 - i, j)], 1e-12);
+      largest = std::max(largest, g.conc[g.id(i, j)]);
+    }
+  }
+  EXPECT_LT(largest, 10.0);  // the pulse spread
+  EXPECT_GT(g.conc[g.id(0, 0)], 0.0);
+}
+
+TEST(OverlandTransporterTest, WithoutFlowOrDispersionEachWetCellGainsItsSource) {
+  test_grid g(3, 3, 0.1);
+  g.h[9] = 0.0;  // a dry cell is cleared, not raised
+  for (long c = 1; c <= g.n; ++c) {
+    g.set_conc(c, 1.0);
+    g.source[c] = 0.01 * c;
+  }
+  std::vector<double> before = g.mass;
+  generic_overland_transporter(g.a);
+  for (long c = 1; c <= 8; ++c) {
+    EXPECT_NEAR(g.mass[c], before[c] + g.source[c] * g.a.dt, 1e-13) << c;
+    EXPECT_NEAR(g.conc[c], g.mass[c] / (0.1 * 100.0), 1e-13) << c;
+  }
+  EXPECT_EQ(g.conc[9], 0.0);
+}
+
+TEST(OverlandTransporterTest, ClearsANegativeWetCellIntoTheNegativeMassTotal) {
+  test_grid g(1, 2, 0.1);
+  g.set_conc(1, 1.0);
+  g.source[1] = -2.0;  // takes 20 g from 10 g
+  generic_overland_transporter(g.a);
+  EXPECT_EQ(g.mass[1], 0.0);
+  EXPECT_EQ(g.conc[1], 0.0);
+  EXPECT_NEAR(g.neg[1], 10.0 / 1000.0, 1e-15);
+}
+
+TEST(OverlandTransporterTest, SweepOrderMattersForADiagonalPlume) {
+  auto run = [](long order) {
+    test_grid g(5, 5, 0.1);
+    // South-east, faster towards the south and the east, so the directions do not commute.
+    for (long i = 0; i < 5; ++i) {
+      for (long j = 0; j < 5; ++j) {
+        g.qx[g.id(i, j)] = 0.002 * (1 + i);
+        g.qy[g.id(i, j)] = 0.002 * (1 + j);
+      }
+    }
+    g.set_conc(g.id(1, 1), 10.0);
+    g.a.sweep_order = order;
+    generic_overland_transporter(g.a);
+    return g;
+  };
+  const test_grid one = run(1);
+  const test_grid two = run(2);
+  double difference = 0.0;
+  for (long c = 1; c <= one.n; ++c) difference += std::fabs(one.conc[c] - two.conc[c]);
+  EXPECT_GT(difference, 1e-6);
+  EXPECT_NEAR(one.total(), two.total(), 1e-12);
+}
+
+TEST(OverlandTransporterTest, MassCrossingALakeFaceGoesToTheLake) {
+  test_grid g(1, 3, 0.1);
+  for (long c = 1; c <= g.n; ++c) {
+    g.set_conc(c, 2.0);
+    g.qx[c] = 0.002;  // eastward, into the lake cell 3
+  }
+  std::vector<long> number = {0, 0, 0, 1};
+  std::vector<long> state = {0, 0, 0, 0};
+  std::vector<double> lake_conc_row = {0.0, 5.0};
+  std::vector<double> inflow_row = {0.0, 0.0};
+  double* lake_conc[2] = {nullptr, lake_conc_row.data()};
+  double* inflow[2] = {nullptr, inflow_row.data()};
+  g.a.lakes_present = 1;
+  g.a.ov_lake_number = number.data();
+  g.a.ov_lake_cell_state = state.data();
+  g.a.lake_conc = lake_conc;
+  g.a.lake_ov_inflow_mass = inflow;
+  const double grid_before = g.mass[1] + g.mass[2];
+  const double lake_cell_before = g.mass[3];
+  generic_overland_transporter(g.a);
+  const double grid_loss = grid_before - (g.mass[1] + g.mass[2]);
+  EXPECT_GT(grid_loss, 0.0);
+  EXPECT_NEAR(inflow_row[1], grid_loss, 1e-15);
+  EXPECT_EQ(g.mass[3], lake_cell_before);
+}
+
+TEST(OverlandTransporterTest, ResultsDoNotDependOnTheThreadCount) {
+  auto run = [](int threads) {
+    omp_set_num_threads(threads);
+    test_grid g(160, 160, 0.01);  // large enough for the thread pool
+    for (long c = 1; c <= g.n; ++c) {
+      g.qx[c] = g.qy[c] = 1e-3;
+      g.disp[c] = 0.1;
+      g.set_conc(c, (c % 160) < 80 ? 1.0 : 0.0);
+    }
+    for (int step = 0; step < 3; ++step) {
+      g.a.sweep_order = step % 2 + 1;
+      generic_overland_transporter(g.a);
+    }
+    return g;
+  };
+  const int threads = omp_get_max_threads();
+  const test_grid one = run(1);
+  const test_grid many = run(4);
+  omp_set_num_threads(threads);
+  EXPECT_EQ(one.mass, many.mass);
+  EXPECT_EQ(one.conc, many.conc);
+  EXPECT_EQ(one.neg, many.neg);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include "soil_column_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "soil_erosion_fixture.h"
+#include "sorbed_contaminants.h"
+
+namespace {
+
+// Three cells of 10 m over three redistribution layers (1, 38 and 61 cm) holding water at
+// 0.3, one constituent.
+struct soil_columns {
+  static constexpr long kCells = 3;
+  static constexpr long kLayers = 3;
+  sct column;
+  table mass{kCells, kLayers}, conc{kCells, kLayers}, dfrac{kCells, kLayers};
+  table theta{kCells, kLayers}, infil{1, kCells}, uptake{1, kCells}, exfil{1, kCells};
+  table bed{1, kCells}, gw{1, kCells}, decay_coef{1, kCells};
+  std::vector<double> bottomfav{0.0, 1.0, 1.0, 1.0}, l1l2{0.0, 2.0, 2.0, 2.0};
+  std::vector<double> phi{0.0, 0.45, 0.45, 0.45}, theta_all{0.0, 0.3, 0.3, 0.3};
+  std::vector<double> exfil_volume{0.0, 0.0, 0.0, 0.0};
+  std::vector<double> depth{0.0, 0.01, 0.38, 0.61};
+  std::vector<double> seep_down{0.0, 0.0}, seep_up{0.0, 0.0}, decayed{0.0, 0.0};
+  std::vector<long> yes_exfil{0, 0, 0, 0};
+
+  soil_columns() {
+    const double start[kCells + 1][kLayers + 1] = {
+        {}, {0, 5.0, 20.0, 30.0}, {0, 0.1, 1.0, 2.0}, {0, 0.5, 4.0, 3.0}};
+    for (long i = 1; i <= kCells; ++i) {
+      for (long j = 1; j <= kLayers; ++j) {
+        mass.get()[i][j] = start[i][j];
+        theta.get()[i][j] = 0.3;
+        dfrac.get()[i][j] = dissolved_fraction(0.5, 0.3, 0.45);
+      }
+      infil.get()[1][i] = 1.5;
+      decay_coef.get()[1][i] = 1e-5;
+    }
+    uptake.get()[1][2] = 3.0;  // more than layer 1 holds
+    bed.get()[1][1] = 0.7;     // deposition
+    bed.get()[1][3] = -2.0;    // erosion of more than layer 1 holds
+    column.update_theta(kCells, kLayers, 1, theta.get());
+  }
+
+  soil_column_args args() {
+    soil_column_args a;
+    a.c = 1;
+    a.cells = kCells;
+    a.bottomfav = bottomfav.data();
+    a.soil_moist_depth = 100.0;
+    a.phi_map = phi.data();
+    a.top_layer_depth = 39.0;
+    a.L1L2_Flux = l1l2.data();
+    a.mixing_depth = 1.0;
+    a.soil_mass = mass.get();
+    a.soil_conc = conc.get();
+    a.dissolved_fraction = dfrac.get();
+    a.soil_uptake_mass = uptake.get();
+    a.soil_layer_depth = depth.data();
+    a.layers = kLayers;
+    a.redistribution = 1;
+    a.soil_infil_mass = infil.get();
+    a.soil_seep_down_mass = seep_down.data();
+    a.soil_seep_up_mass = seep_up.data();
+    a.soil_exfil_mass = exfil.get();
+    a.dx = 10.0;
+    a.soil_exfil_volume = exfil_volume.data();
+    a.theta_all = theta_all.data();
+    a.yes_exfil = yes_exfil.data();
+    a.gw_conc = gw.get();
+    a.gw_rows = 1;
+    a.sediment_contam = 1;
+    a.ov_bed_exchange_mass = bed.get();
+    return a;
+  }
+
+  void decay(double dt, long static_conc = 0) {
+    soil_decay_args d;
+    d.static_conc = static_conc;
+    d.c = 1;
+    d.soil_decay_mass = decayed.data();
+    d.soil_decay_coef = decay_coef.get();
+    d.soil_mass = mass.get();
+    d.dt = dt;
+    d.dissolved_fraction = dfrac.get();
+    d.soil_conc = conc.get();
+    d.phi_map = phi.data();
+    d.soil_layer_depth = depth.data();
+    d.dx = 10.0;
+    d.layers = kLayers;
+    for (long i = 1; i <= kCells; ++i) {
+      for (long j = 1; j <= kLayers; ++j) {
+        d.cell = i;
+        d.layer = j;
+        soil_first_order_decay(d);
+      }
+    }
+  }
+
+  double held() {
+    return mass.sum_column(1, 1, kCells) + mass.sum_column(2, 1, kCells) +
+           mass.sum_column(3, 1, kCells);
+  }
+  double row_sum(table& t) { return t.get()[1][1] + t.get()[1][2] + t.get()[1][3]; }
+};
+
+struct balance_case {
+  const char* kind;
+  bool wholly_dissolved;  // nutrient species: no partitioning, no decay
+};
+
+class SoilColumnBalance : public ::testing::TestWithParam<balance_case> {};
+
+TEST_P(SoilColumnBalance, LayerMassChangesByExactlyWhatCrossedItsBounds) {
+  soil_columns s;
+  if (GetParam().wholly_dissolved) {
+    for (long i = 1; i <= 3; ++i)
+      for (long j = 1; j <= 3; ++j) s.dfrac.get()[i][j] = 1.0;
+  }
+  for (int call = 0; call < 3; ++call) {
+    const double before = s.held();
+    const double exfil_before = s.row_sum(s.exfil);
+    const double down_before = s.seep_down[1], up_before = s.seep_up[1];
+    const double decay_before = s.decayed[1];
+    if (!GetParam().wholly_dissolved) s.decay(3600.0);
+    s.column.soil_contaminant_transport(s.args());
+    const double expected = s.row_sum(s.infil) + (s.seep_up[1] - up_before) -
+                            (s.seep_down[1] - down_before) - (s.row_sum(s.exfil) - exfil_before) -
+                            (s.decayed[1] - decay_before) - s.row_sum(s.uptake) + s.row_sum(s.bed);
+    EXPECT_NEAR(s.held() - before, expected, 1e-12 * before) << GetParam().kind << " " << call;
+    for (long i = 1; i <= 3; ++i)
+      for (long j = 1; j <= 3; ++j) EXPECT_GE(s.mass.get()[i][j], 0.0);
+    for (long i = 1; i <= 3; ++i) s.bed.get()[1][i] = 0.0;  // the step books and clears it
+  }
+  EXPECT_GT(s.seep_down[1], 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SoilColumnBalance,
+                         ::testing::Values(balance_case{"contaminant", false},
+                                           balance_case{"nutrient", true}),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+TEST(SoilColumnTransport, ExfiltratingCellPassesGroundwaterMassThroughEveryInterface) {
+  soil_columns s;
+  s.yes_exfil[2] = 1;
+  s.exfil_volume[2] = 2.0;
+  s.gw.get()[1][2] = 5.0;
+  s.uptake.get()[1][2] = 0.0;
+  const std::vector<double> layers{s.mass.get()[2][1], s.mass.get()[2][2], s.mass.get()[2][3]};
+  soil_column_args a = s.args();
+  a.water_table = 1;
+  s.column.soil_contaminant_transport(a);
+  EXPECT_NEAR(s.exfil.get()[1][2], 10.0, 1e-12);
+  EXPECT_NEAR(s.seep_up[1], 10.0, 1e-12);
+  for (long j = 1; j <= 3; ++j) EXPECT_NEAR(s.mass.get()[2][j], layers[j - 1], 1e-12);
+}
+
+TEST(SoilColumnTransport, StaticConcentrationsKeepMassesButBookTheSameSeepageAndDecay) {
+  soil_columns moving, fixed, decaying;
+  for (soil_columns* s : {&moving, &fixed}) {
+    s->uptake.get()[1][2] = 0.0;
+    s->bed.get()[1][3] = 0.0;
+  }
+  const double before = fixed.held();
+  soil_column_args a = fixed.args();
+  a.static_conc = 1;
+  fixed.decay(3600.0, 1);
+  fixed.column.soil_contaminant_transport(a);
+  moving.column.soil_contaminant_transport(moving.args());
+  decaying.decay(3600.0, 0);
+  EXPECT_DOUBLE_EQ(fixed.held(), before);
+  EXPECT_GT(fixed.seep_down[1], 0.0);
+  EXPECT_DOUBLE_EQ(fixed.seep_down[1], moving.seep_down[1]);
+  EXPECT_DOUBLE_EQ(fixed.decayed[1], decaying.decayed[1]);
+}
+
+TEST(SoilColumnTransport, NoFluxLetsOnlyInfiltratedMassIntoTheTopLayer) {
+  soil_columns s;
+  s.uptake.get()[1][2] = 0.0;
+  s.bed.get()[1][1] = s.bed.get()[1][3] = 0.0;
+  soil_column_args a = s.args();
+  a.soil_noflux = 1;
+  a.water_table = 1;
+  s.yes_exfil[1] = 1;
+  s.exfil_volume[1] = 2.0;
+  std::vector<double> start;
+  for (long i = 1; i <= 3; ++i)
+    for (long j = 1; j <= 3; ++j) start.push_back(s.mass.get()[i][j]);
+  s.column.soil_contaminant_transport(a);
+  for (long i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(s.mass.get()[i][1], start[(i - 1) * 3] + 1.5, 1e-12);
+    EXPECT_DOUBLE_EQ(s.mass.get()[i][2], start[(i - 1) * 3 + 1]);
+    EXPECT_DOUBLE_EQ(s.mass.get()[i][3], start[(i - 1) * 3 + 2]);
+  }
+  EXPECT_EQ(s.seep_down[1], 0.0);
+  EXPECT_EQ(s.seep_up[1], 0.0);
+  EXPECT_EQ(s.row_sum(s.exfil), 0.0);
+}
+
+TEST(SoilColumnTransport, SingleLayerSoilOnlyReceivesInfiltratedMass) {
+  soil_columns s;
+  soil_column_args a = s.args();
+  a.redistribution = 0;
+  a.layers = 1;
+  a.sediment_contam = 0;
+  s.uptake.get()[1][2] = 0.0;
+  const double top = s.mass.get()[1][1];
+  s.column.soil_contaminant_transport(a);
+  EXPECT_NEAR(s.mass.get()[1][1], top + 1.5, 1e-12);
+  EXPECT_EQ(s.seep_down[1], 0.0);
+  // 1 cm of soil at 55 % solids under 100 m2.
+  EXPECT_NEAR(s.conc.get()[1][1], (top + 1.5) / (0.55 * 0.01 * 2650.0 * 100.0) * 1000.0, 1e-9);
+}
+
+TEST(SoilFirstOrderDecay, TakesAtMostTheDissolvedMass) {
+  soil_columns s;
+  s.decay(1.0e9);
+  const double f = dissolved_fraction(0.5, 0.3, 0.45);
+  EXPECT_NEAR(s.mass.get()[1][2], 20.0 * (1.0 - f), 1e-12);
+  EXPECT_NEAR(s.decayed[1], (5.0 + 20.0 + 30.0 + 0.1 + 1.0 + 2.0 + 0.5 + 4.0 + 3.0) * f, 1e-9);
+}
+
+TEST(LayeredCellLayers, ThreeLayersOnlyForAMixingDepthInsideTheFirstHorizon) {
+  EXPECT_EQ(layered_cell_layers(0.0, 10.0), 2);
+  EXPECT_EQ(layered_cell_layers(5.0, 10.0), 3);
+  EXPECT_EQ(layered_cell_layers(10.0, 10.0), 2);
+}
+
+}  // namespace
