@@ -42,6 +42,40 @@ void channel_contents(const main_var_struct& s, double& sand, double& wash) {
   }
 }
 
+// One lake's sediment lines, over the run ("Total") or over the event ("Event").
+struct lake_books {
+  const char* word;
+  double* const* to_chan;
+  double* const* from_chan;
+  double* const* from_overland;
+  double* const* settled;
+  const double* sand_in;
+  const double* depo_in;
+};
+
+void lake_lines(FILE* out, const main_var_struct& s, int64_t l, const lake_books& b) {
+  c_fprintf(out, "%s vol of SS from lake to chan           %16.8lf m3 \n", b.word,
+            at(b.to_chan, l, 0));
+  c_fprintf(out, "%s vol of SS from chan to lake           %16.8lf m3 \n", b.word,
+            at(b.from_chan, l, 0));
+  c_fprintf(out, "%s net vol of SS from overland to lake   %16.8lf m3 \n", b.word,
+            at(b.from_overland, l, 0));
+  c_fprintf(out, "%s vol of SS settled in lake             %16.8lf m3 \n", b.word,
+            at(b.settled, l, 0));
+  c_fprintf(out, "Total Suspended Sediment in lake            %16.8lf m3 \n",
+            at(s.SS_vol_lake, l, 0));
+  c_fprintf(out, "\n");
+  c_fprintf(out, "Suspended Sediment Concentration              %16.8lf cc/m3\n",
+            at(s.SS_conc_vol_lake, l, 0) * 1000000.0);
+  c_fprintf(out, "Suspended Sediment Concentration              %16.8lf mg/L\n",
+            at(s.SS_conc_lake, l, 0));
+  c_fprintf(out, "\n");
+  c_fprintf(out, "%s sand settled into lake bottom:        %16.8lf m3 \n", b.word,
+            at(b.sand_in, l));
+  c_fprintf(out, "%s sand settled in lake boundary:        %16.8lf m3 \n", b.word,
+            at(b.depo_in, l));
+}
+
 void lake_summary(main_var_struct& s) {
   FILE* out = s.summary;
   c_fprintf(out, "\n");
@@ -58,26 +92,9 @@ void lake_summary(main_var_struct& s) {
   for (int64_t l = 1; l <= s.num_lakes; ++l) {
     c_fprintf(out, "Summary for lake %ld \n", l);
     c_fprintf(out, "\n");
-    c_fprintf(out, "Total vol of SS from lake to chan           %16.8lf m3 \n",
-              at(s.GLOBAL_SS_vol_lake_to_chan, l, 0));
-    c_fprintf(out, "Total vol of SS from chan to lake           %16.8lf m3 \n",
-              at(s.GLOBAL_SS_vol_chan_to_lake, l, 0));
-    c_fprintf(out, "Total net vol of SS from overland to lake   %16.8lf m3 \n",
-              at(s.GLOBAL_SS_vol_overland_to_lake, l, 0));
-    c_fprintf(out, "Total vol of SS settled in lake             %16.8lf m3 \n",
-              at(s.GLOBAL_SS_vol_lake_settled, l, 0));
-    c_fprintf(out, "Total Suspended Sediment in lake            %16.8lf m3 \n",
-              at(s.SS_vol_lake, l, 0));
-    c_fprintf(out, "\n");
-    c_fprintf(out, "Suspended Sediment Concentration              %16.8lf cc/m3\n",
-              at(s.SS_conc_vol_lake, l, 0) * 1000000.0);
-    c_fprintf(out, "Suspended Sediment Concentration              %16.8lf mg/L\n",
-              at(s.SS_conc_lake, l, 0));
-    c_fprintf(out, "\n");
-    c_fprintf(out, "Total sand settled into lake bottom:        %16.8lf m3 \n",
-              at(s.tot_lake_sand_in, l));
-    c_fprintf(out, "Total sand settled in lake boundary:        %16.8lf m3 \n",
-              at(s.tot_lake_depo_in, l));
+    lake_lines(out, s, l, {"Total", s.GLOBAL_SS_vol_lake_to_chan, s.GLOBAL_SS_vol_chan_to_lake,
+                           s.GLOBAL_SS_vol_overland_to_lake, s.GLOBAL_SS_vol_lake_settled,
+                           s.tot_lake_sand_in, s.tot_lake_depo_in});
   }
 }
 
@@ -253,26 +270,9 @@ void event_lakes(FILE* out, const main_var_struct& s) {
     c_fprintf(out, "Quanties are for this event \n");
     c_fprintf(out, "Initial vol of SS in lake:                  %16.8lf m3 \n",
               at(s.init_sed_vol_lake, l));
-    c_fprintf(out, "Event vol of SS from lake to chan           %16.8lf m3 \n",
-              at(s.SS_vol_lake_to_chan, l, 0));
-    c_fprintf(out, "Event vol of SS from chan to lake           %16.8lf m3 \n",
-              at(s.SS_vol_chan_to_lake, l, 0));
-    c_fprintf(out, "Event net vol of SS from overland to lake   %16.8lf m3 \n",
-              at(s.SS_vol_overland_to_lake, l, 0));
-    c_fprintf(out, "Event vol of SS settled in lake             %16.8lf m3 \n",
-              at(s.SS_vol_lake_settled, l, 0));
-    c_fprintf(out, "Total Suspended Sediment in lake            %16.8lf m3 \n",
-              at(s.SS_vol_lake, l, 0));
-    c_fprintf(out, "\n");
-    c_fprintf(out, "Suspended Sediment Concentration              %16.8lf cc/m3\n",
-              at(s.SS_conc_vol_lake, l, 0) * 1000000.0);
-    c_fprintf(out, "Suspended Sediment Concentration              %16.8lf mg/L\n",
-              at(s.SS_conc_lake, l, 0));
-    c_fprintf(out, "\n");
-    c_fprintf(out, "Event sand settled into lake bottom:        %16.8lf m3 \n",
-              at(s.event_lake_sand_in, l));
-    c_fprintf(out, "Event sand settled in lake boundary:        %16.8lf m3 \n",
-              at(s.event_lake_depo_in, l));
+    lake_lines(out, s, l, {"Event", s.SS_vol_lake_to_chan, s.SS_vol_chan_to_lake,
+                           s.SS_vol_overland_to_lake, s.SS_vol_lake_settled, s.event_lake_sand_in,
+                           s.event_lake_depo_in});
   }
 }
 
