@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "c_format.h"
+#include "thread_speeds.h"
 #include "soil_erosion_fixture.h"
 
 namespace {
@@ -68,17 +69,13 @@ double timed_run(int64_t rows, int64_t cols, int64_t classes, int64_t steps, int
   return wall.count();
 }
 
-int64_t argument(int argc, char** argv, int index, int64_t fallback) {
-  return argc > index ? std::atoll(argv[index]) : fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int64_t rows = argument(argc, argv, 1, 1000);
-  const int64_t cols = argument(argc, argv, 2, 1000);
-  const int64_t classes = argument(argc, argv, 3, 2);
-  const int64_t steps = argument(argc, argv, 4, 10);
+  const int64_t rows = bench_argument(argc, argv, 1, 1000);
+  const int64_t cols = bench_argument(argc, argv, 2, 1000);
+  const int64_t classes = bench_argument(argc, argv, 3, 2);
+  const int64_t steps = bench_argument(argc, argv, 4, 10);
   if (rows < 1 || cols < 1 || classes < 1 || steps < 1) {
     std::fputs("usage: bench_erosion [rows cols classes steps], each at least 1\n", stderr);
     return 2;
@@ -89,10 +86,8 @@ int main(int argc, char** argv) {
   const double updates = static_cast<double>(rows * cols * classes * steps);
   std::vector<double> one_thread, all_threads;
   const double serial = timed_run(rows, cols, classes, steps, 1, one_thread);
-  c_printf("threads %2d: %.3e cell-updates/s\n", 1, updates / serial);
   const double parallel = timed_run(rows, cols, classes, steps, all, all_threads);
-  c_printf("threads %2d: %.3e cell-updates/s\n", all, updates / parallel);
-  c_printf("speed-up with %d threads: %.2f\n", all, serial / parallel);
+  print_thread_speeds(updates, serial, parallel, all);
   if (one_thread != all_threads) {
     c_fprintf(stderr, "bench_erosion: vol_sed differs between 1 and %d threads\n", all);
     return 1;

@@ -20,6 +20,19 @@ if [ "$status" -eq 0 ]; then
   "$root/build/model/driver/veska" restart.prj > restart.out || status=$?
   echo "the restart (restart.prj) exited with status $status; its screen lines are in $out/restart.out"
 fi
+# A tracer pulse fed into the head of a small valley's channel and carried to its outlet.
+tr_out="$root/out/tracer"
+cd "$root"
+rm -rf "$tr_out"
+mkdir -p "$tr_out"
+cp -r examples/tracer/. "$tr_out/"
+cd "$tr_out"
+tr_status=0
+"$root/build/model/driver/veska" tracer.prj > tracer.out || tr_status=$?
+echo
+echo "the tracer run (tracer.prj) exited with status $tr_status; the concentrations at the six"
+echo "channel nodes are in $tr_out/con.out, the depths in dep.out and the mass fluxes in mass.out"
+[ "$status" -ne 0 ] || status=$tr_status
 # The same watershed as a long-term run on two days of hourly weather.
 lt_out="$root/out/longterm"
 cd "$root"

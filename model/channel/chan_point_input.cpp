@@ -7,6 +7,7 @@
 #include "c_format.h"
 #include "err_struct.h"
 #include "g_file.h"
+#include "model_state.h"
 
 namespace {
 
@@ -40,11 +41,17 @@ int skip_to(FILE* fp, const char* keyword, long& words, int too_many) {
 
 bool read_value(FILE* fp, double& value) { return std::fscanf(fp, "%lf", &value) == 1; }
 
-// The values of one record (or of the POINT cards) for point slot s.
+// The constituent values of one point in a record (or on its POINT card) for its slot; without
+// rows to hold them they are read and dropped. `where` names the card or record for messages.
 void read_conc(FILE* fp, long constituents, double** conc, long slot, const gFILE& file,
-               err_struct* err) {
+               err_struct* err, const std::string& where) {
   for (long c = 1; c <= constituents; ++c) {
-    if (!read_value(fp, conc[c][slot])) refuse(err, file, "a constituent value is not a number");
+    double value = 0.0;
+    if (!read_value(fp, value)) {
+      refuse(err, file,
+             c_format<long>("constituent value %ld of ", c) + where + " is not a number");
+    }
+    if (conc != nullptr) conc[c][slot] = value;
   }
 }
 
@@ -68,6 +75,11 @@ void print_last(long y, long m, long d, long h, long mi) {
 
 }  // namespace
 
+double** chan_point_conc_rows(main_var_struct& s) {
+  if (s.num_constituents < 1 || s.chan_point_conc.row_count < s.num_constituents) return nullptr;
+  return s.chan_point_conc;
+}
+
 long read_chan_point_input_data(gFILE& file, long constituents, long node_dim, long* points,
                                 long* records, double* chan_point_Q, double** chan_point_conc,
                                 long* year, long* month, long* day, long* hour, long* minute,
@@ -77,6 +89,12 @@ long read_chan_point_input_data(gFILE& file, long constituents, long node_dim, l
   long words = 0;
   if (skip_to(fp, "numpt", words, 143) == 0) return -1;
   if (std::fscanf(fp, "%ld", points) != 1) return -1;
+  // chan_point_address holds one slot per channel node slot.
+  if (*points < 0 || *points > (nlinks + 1) * node_dim) {
+    refuse(err, file,
+           c_format<long, long>("NUMPT %ld is outside 0 to %ld, the network's node slots", *points,
+                                (nlinks + 1) * node_dim));
+  }
   long point_words = 0;
   for (long p = 1; p <= *points; ++p) {
     if (skip_to(fp, "point", point_words, 141) == 0) return -1;
@@ -97,7 +115,7 @@ long read_chan_point_input_data(gFILE& file, long constituents, long node_dim, l
     const long slot = link * node_dim + node;
     chan_point_address[p] = slot;
     chan_point_Q[slot] = q;
-    read_conc(fp, constituents, chan_point_conc, slot, file, err);
+    read_conc(fp, constituents, chan_point_conc, slot, file, err, c_format<long>("POINT %ld", p));
   }
   long record_words = 0;
   if (skip_to(fp, "nrpds", record_words, 142) == 0) {
@@ -131,7 +149,8 @@ long update_chan_point_input(gFILE& file, long constituents, long /*node_dim*/, 
     if (!read_value(fp, chan_point_Q[slot])) {
       refuse(err, file, c_format<long>("a discharge of record %ld is not a number", applied));
     }
-    read_conc(fp, constituents, chan_point_conc, slot, file, err);
+    read_conc(fp, constituents, chan_point_conc, slot, file, err,
+              c_format<long, long>("point %ld in record %ld", p, applied));
   }
   if (applied >= records) return 0;
   long date[5] = {};

@@ -3,11 +3,17 @@
 
 class gFILE;
 struct err_struct;
+struct main_var_struct;
+
+// The run's chan_point_conc rows when it holds one per constituent (channel constituent
+// transport), else null: the file's constituent values are then read and dropped.
+double** chan_point_conc_rows(main_var_struct& s);
 
 // Reads the points and the date of the first record. 1 when that date was read, 0 without
 // timed records, -1 at an early end of the file. A point outside links 1 .. nlinks or nodes
-// 1 .. nx[link], and a first record that is not an INPUT line, throw 400 with the text in err;
-// too many words before a keyword throw 143, 141 or 142.
+// 1 .. nx[link], a point count beyond the network's node slots, a value that is not a number
+// and a first record that is not an INPUT line throw 400 with the text in err; too many words
+// before a keyword throw 143, 141 or 142. Null chan_point_conc drops the constituent values.
 long read_chan_point_input_data(gFILE& file, long constituents, long node_dim, long* points,
                                 long* records, double* chan_point_Q, double** chan_point_conc,
                                 long* year, long* month, long* day, long* hour, long* minute,

@@ -52,6 +52,26 @@ void flood_links_below_lakes(main_var_struct& s) {
   }
 }
 
+// The mass a node starts with, from its start concentration, in the channel's and the run's
+// initial totals; a dry node starts empty.
+void book_initial_node_mass(main_var_struct& s, long link, long node) {
+  const long f = node + static_cast<long>(s.maxnodes + 1) * link;
+  if (f > s.num_flat_nodes) return;
+  for (long c = 1; c <= static_cast<long>(s.num_constituents); ++c) {
+    double* conc = s.chan_node_conc[c];
+    double* mass = s.chan_node_mass[c];
+    if (conc == nullptr || mass == nullptr) continue;
+    if (s.area[node][link] <= 1e-16) {
+      conc[f] = 0.0;
+      mass[f] = 0.0;
+      continue;
+    }
+    mass[f] = s.area[node][link] * s.chan_dx[link] * conc[f];
+    if (c <= s.CHAN_MASS_INIT.get_num_cells()) s.CHAN_MASS_INIT[c] += mass[f] / 1000.0;
+    if (c <= s.GLOBAL_MASS_INIT.get_num_cells()) s.GLOBAL_MASS_INIT[c] += mass[f] / 1000.0;
+  }
+}
+
 }  // namespace
 
 void veska_sim::Read_New_Streams() {
@@ -96,6 +116,11 @@ void veska_sim::Read_New_Streams() {
   nutrient_channel_malloc(s);
   Setup_Channel_Contaminants();
   nutrient_channel_bind(s);
+  if (s.nutrients != 0 && s.nutrient_main != nullptr) {
+    ntraq_ReadAqEnv_st();
+    ntr_ReadSTNtrInit();
+    check_stop();
+  }
   if (s.stream_loss != 0 || s.chan_con_trans != 0) {
     if (s.qriv == nullptr) d2_alloc(nd, ld, &s.qriv, "qriv");
     if (s.av_qriv == nullptr) d2_alloc(nd, ld, &s.av_qriv, "av_qriv");
@@ -242,7 +267,10 @@ void veska_sim::main_channel_init() {
   if (err.code != 0) return;
   for (long k = 1; k <= s.links; ++k) {
     if (is_structure_lake_or_flooded(s.ltype[k])) continue;
-    for (long i = 1; i <= s.nx[k]; ++i) s.init_chan_volume += s.chan_dx[k] * s.area[i][k];
+    for (long i = 1; i <= s.nx[k]; ++i) {
+      s.init_chan_volume += s.chan_dx[k] * s.area[i][k];
+      if (s.chan_con_trans != 0) book_initial_node_mass(s, k, i);
+    }
   }
   if (s.new_streams != 0 && s.soil_erosion != 0 && s.gst_ncellsingrid != nullptr) {
     if (s.channel_cells == nullptr) {
@@ -269,9 +297,11 @@ void veska_sim::main_channel_init() {
   const long flat_nodes = static_cast<long>((s.links + 1) * (s.maxnodes + 1));
   d_alloc(&s.chan_point_Q, flat_nodes + 1, "chan_point_Q");
   l_alloc(&s.chan_point_address, flat_nodes + 1, "chan_point_address");
+  if (s.chan_con_trans != 0) d_alloc(&s.vol_chan_point, flat_nodes + 1, "vol_chan_point");
   const long read = read_chan_point_input_data(
-      s.chan_point_input_fp, 0, static_cast<long>(s.maxnodes + 1), &s.num_points, &s.num_records,
-      s.chan_point_Q, nullptr, &s.chan_point_year, &s.chan_point_month, &s.chan_point_day,
+      s.chan_point_input_fp, static_cast<long>(s.num_constituents),
+      static_cast<long>(s.maxnodes + 1), &s.num_points, &s.num_records, s.chan_point_Q,
+      chan_point_conc_rows(s), &s.chan_point_year, &s.chan_point_month, &s.chan_point_day,
       &s.chan_point_hour, &s.chan_point_minute, s.chan_point_address, static_cast<long>(s.links),
       s.nx, &err);
   if (read == 1) {

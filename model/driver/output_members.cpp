@@ -15,7 +15,7 @@ void veska_sim::add_analyzers(const char* analyzer_file) {
 
 void veska_sim::do_analyzers(int64_t phase) { ::do_analyzers(*state, err, phase); }
 
-void veska_sim::main_finish_output() { ::main_finish_output(*state, err); }
+void veska_sim::main_finish_output() { ::main_finish_output(*state, err, &lumo_writer); }
 
 void veska_sim::main_close_all_files() { ::main_close_all_files(*state); }
 

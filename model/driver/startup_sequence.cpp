@@ -227,7 +227,11 @@ void veska_sim::main_alloc_and_read() {
 
   if (s.nutrients != 0) {
     stage("ntraq_ReadAqEnv_ov", [&] { ntraq_ReadAqEnv_ov(); });
-    if (err.code != 0) throw -1;
+    // The reader leaves its failure pending: issue it before abandoning start-up.
+    if (err.code != 0) {
+      err.main_err();
+      throw -1;
+    }
     stage("malloc_basic_constituents", [&] { malloc_basic_constituents(9, s.cell_count, 1); });
     run_reader({"ntr_ReadOVNtrInit", &veska_sim::ntr_ReadOVNtrInit, true});
     run_reader({"ntr_ReadGWNtrInit", &veska_sim::ntr_ReadGWNtrInit, false});

@@ -1,7 +1,9 @@
 #include <cstdio>
 
+#include "aquatic_environment.h"
 #include "bmp_structures.h"
 #include "constituent_balances.h"
+#include "constituent_datasets.h"
 #include "constituent_inputs.h"
 #include "constituent_registry.h"
 #include "drain_network.h"
@@ -12,6 +14,7 @@
 #include "lumped_models.h"
 #include "map_datasets.h"
 #include "mapping_table.h"
+#include "nutrient_initial_conditions.h"
 #include "nutrient_states.h"
 #include "model_state.h"
 #include "permafrost_profile.h"
@@ -23,23 +26,7 @@
 #include "superlink_setup.h"
 #include "veska_sim.h"
 
-// The start-up readers and computations that the start-up sequence calls are not built yet.
-// Each does nothing and, when the project asks for what it would read or set up, says on
-// standard error that it is not built, so that a run never silently lacks an input.
-
-namespace {
-
-void not_built(const char* member) {
-  std::fputs("veska: ", stderr);
-  std::fputs(member, stderr);
-  std::fputs(" is not built yet.\n", stderr);
-}
-
-void not_built_when(int64_t option, const char* member) {
-  if (option != 0) not_built(member);
-}
-
-}  // namespace
+// The start-up members that the start-up sequence calls, each a call of its subsystem's step.
 
 void veska_sim::main_startup() {}
 
@@ -50,8 +37,7 @@ void veska_sim::main_write_openlinknodedatasets() {
 }
 
 void veska_sim::main_write_open_constituentdatasets() {
-  not_built_when(state->map_dataset != 0 && state->constituent_transport_on != 0,
-                 "main_write_open_constituentdatasets");
+  ::main_write_open_constituentdatasets(*state, err);
 }
 
 // No graphics windows in this build.
@@ -71,13 +57,27 @@ void veska_sim::Read_Old_Streams() { read_old_streams(*state, err); }
 
 void veska_sim::ReadSMHotstart() { read_sm_hotstart(*state, err); }
 
-void veska_sim::ntraq_ReadAqEnv_ov() { not_built("ntraq_ReadAqEnv_ov"); }
+void veska_sim::ntraq_ReadAqEnv_ov() {
+  ::ntraq_ReadAqEnv_ov(*state, err, state->nutrient_main->aqenv);
+}
 
-void veska_sim::ntr_ReadOVNtrInit() { not_built("ntr_ReadOVNtrInit"); }
+void veska_sim::ntr_ReadOVNtrInit() {
+  ::ntr_ReadOVNtrInit(*state, err, *mtable, *state->nutrient_main);
+}
 
-void veska_sim::ntr_ReadGWNtrInit() { not_built("ntr_ReadGWNtrInit"); }
+void veska_sim::ntr_ReadGWNtrInit() { ::ntr_ReadGWNtrInit(*state, *mtable); }
 
-void veska_sim::ntr_ReadDLVSoils() { not_built("ntr_ReadDLVSoils"); }
+void veska_sim::ntr_ReadDLVSoils() {
+  ::ntr_ReadDLVSoils(*state, *mtable, *state->nutrient_main);
+}
+
+void veska_sim::ntraq_ReadAqEnv_st() {
+  ::ntraq_ReadAqEnv_st(*state, *mtable, state->nutrient_main->aqenv);
+}
+
+void veska_sim::ntr_ReadSTNtrInit() {
+  ::ntr_ReadSTNtrInit(*state, err, *mtable, *state->nutrient_main);
+}
 
 void veska_sim::Read_Superlink() { read_superlink_network(*state, err, superlink); }
 

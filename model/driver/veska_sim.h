@@ -100,6 +100,9 @@ class veska_sim {
   void ntr_ReadOVNtrInit();
   void ntr_ReadGWNtrInit();
   void ntr_ReadDLVSoils();
+  // Nutrient readers of the channel start-up.
+  void ntraq_ReadAqEnv_st();
+  void ntr_ReadSTNtrInit();
   void Read_Superlink();
   void Read_Drain_Pipe_Network();
   // Readers that Read_Infiltration and the permafrost set-up call.

@@ -48,7 +48,6 @@ void book_channel_amounts(main_var_struct& s, long c) {
     book_step_amount(s.chan_sed_dmt[c], &s.CHAN_SED_SOURCE_MASS[c],
                      &s.event_chan_sed_source_mass[c], nullptr);
   }
-  s.chan_sed_dmt[c] = 0.0;
   if (c < static_cast<long>(s.chan_dlv_dmt_in.size())) {
     book_step_amount(cell(s.chan_dlv_dmt_in, c), &s.CHAN_DLV_MASS_IN[c],
                      &s.event_chan_dlv_gain_mass[c], &s.GLOBAL_DLV_GAIN[c]);
@@ -92,7 +91,9 @@ void book_lake_amounts(main_var_struct& s, long c) {
 
 }  // namespace
 
-void channel_nutrient_kinetics(main_var_struct& s, double days) { nutrient_channel_kinetics(s, days); }
+void channel_nutrient_kinetics(main_var_struct& s, double days) {
+  nutrient_channel_kinetics(s, days);
+}
 
 void channel_source_term_step(main_var_struct& s, err_struct&) {
   const double t = s.current_time;
@@ -190,6 +191,7 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
       double* disp = s.chan_node_disp[c];
       if (conc == nullptr || mass == nullptr || disp == nullptr) continue;
       // 1. Nodes.
+      chan_source_dmdt_args node_source = chan_source_args_of(s, x, c);
       for (long j = links; j >= 1; --j) {
         if (is_structure_lake_or_flooded(s.ltype[j])) continue;
         for (long k = s.nx[j]; k >= 1; --k) {
@@ -198,14 +200,18 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
           s.mass_chan_node[n] = mass[n];
           s.disp_coef_chan_node[n] = disp[n];
           const bool read_node = !lakes || s.og_nx1 == nullptr || k <= s.og_nx1[j];
-          s.source_chan_node[n] = read_node ? chan_source_dmdt(s, x, c, n, n == outlet) : 0.0;
+          node_source.node = n;
+          node_source.outlet_node = n == outlet;
+          s.source_chan_node[n] = read_node ? chan_source_dmdt(node_source) : 0.0;
         }
       }
       // 2. Lakes.
+      lake_source_dmdt_args lake_source = lake_source_args_of(s, x, c);
       for (long l = 1; l <= num_lakes; ++l) {
         s.conc_lake[l] = s.lake_conc[c][l];
         s.mass_lake[l] = s.lake_mass[c][l];
-        s.source_lake[l] = lake_source_dmdt(s, x, c, l);
+        lake_source.lake = l;
+        s.source_lake[l] = lake_source_dmdt(lake_source);
       }
       // 3. Transport.
       chan_transport_nodes nodes{s.conc_chan_node.data(),

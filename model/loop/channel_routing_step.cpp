@@ -115,6 +115,25 @@ double halved_groundwater_interval(const main_var_struct& s, double interval) {
 }
 
 
+// The point water that entered each node over the step brings its constituents into the
+// node's point-source accumulator, which the transport step empties.
+void add_point_input_mass(main_var_struct& s) {
+  if (s.chan_con_trans == 0 || s.vol_chan_point == nullptr) return;
+  double** conc = chan_point_conc_rows(s);
+  const long constituents = static_cast<long>(s.num_constituents);
+  const long maxnodes = static_cast<long>(s.maxnodes);
+  for (long k = 1; k <= s.links; ++k) {
+    for (long i = 1; i <= s.nx[k]; ++i) {
+      const long a = chan_node_slot(k, i, maxnodes);
+      for (long c = 1; c <= constituents && conc != nullptr; ++c) {
+        double* flux = s.chan_point_mass_flux[c];
+        if (flux != nullptr) flux[a] += conc[c][a] * s.vol_chan_point[a];
+      }
+      s.vol_chan_point[a] = 0.0;
+    }
+  }
+}
+
 }  // namespace
 
 void book_lake_exchange(main_var_struct& s, bool seen) {
@@ -236,6 +255,11 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     lat.dist_rough = s.dist_rough;
     lat.roughness_exp = s.roughness_exp;
     lat.ov_mann_exp = s.ov_mann_exp;
+    // The overland constituents' channel-exchange term carries its mass with these volumes.
+    if (s.ov_con_trans != 0 && s.ov_qlat_vol != nullptr && s.gst_Vlat != nullptr) {
+      lat.lat_vol_flag = 1;
+      lat.ov_qlat_vol = s.ov_qlat_vol;
+    }
     const lateral_inflow_totals moved =
         lateral_inflow(net, node_state, streams, cells, lat, &exceeded, &err);
     s.ov_bdy_head_in += moved.bnd_from_cells;
@@ -318,6 +342,12 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
       opt.chan_sediment_flag = 1;
       opt.qp_vol_sed = s.qp_vol_sed;
     }
+    // The dissolved constituents move with the face volumes and point water of the step.
+    if (s.chan_con_trans != 0) {
+      opt.chan_transport_flag = 1;
+      opt.qp_vol = s.qp_vol;
+      opt.vol_chan_point = s.vol_chan_point;
+    }
     if (s.chan_lakes != 0) {
       opt.chan_lakes_flag = s.chan_lakes;
       opt.lakes = &lake_state;
@@ -345,6 +375,7 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
         s.chan_point_volume += s.chan_point_Q[chan_node_slot(k, i, maxnodes)] * dt;
       }
     }
+    add_point_input_mass(s);
   }
   s.lake_above_min = 0;
   if (s.chan_lakes != 0) {
@@ -379,8 +410,9 @@ void mainloop_channel_point_inputs(main_var_struct& s, err_struct& err) {
   if (std::fabs(s.chan_point_next_time - s.current_time) >= s.update_tolerance) return;
   ++s.chan_point_count;
   const long read = update_chan_point_input(
-      s.chan_point_input_fp, 0, static_cast<long>(s.maxnodes + 1), s.num_points, s.num_records,
-      s.chan_point_Q, nullptr, &s.chan_point_year, &s.chan_point_month, &s.chan_point_day,
+      s.chan_point_input_fp, static_cast<long>(s.num_constituents),
+      static_cast<long>(s.maxnodes + 1), s.num_points, s.num_records, s.chan_point_Q,
+      chan_point_conc_rows(s), &s.chan_point_year, &s.chan_point_month, &s.chan_point_day,
       &s.chan_point_hour, &s.chan_point_minute, s.chan_point_address, s.chan_point_count, &err);
   if (read == 1) {
     s.chan_point_next_time = greg_2_jul(s.chan_point_year, s.chan_point_month, s.chan_point_day,

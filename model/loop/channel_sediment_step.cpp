@@ -272,6 +272,9 @@ void book_lakes(main_var_struct& s) {
       s.lake_wash_in_event += w;
       s.lake_wash_settled_total += s.SS_vol_lake_settled[l][c];
       s.lake_wash_settled_event += s.SS_vol_lake_settled[l][c];
+      // The sediment-bound step takes the sorbed mass on it off the lake later in the pass.
+      if (s.SS_vol_lake_settled_copy != nullptr)
+        s.SS_vol_lake_settled_copy[l][c] += s.SS_vol_lake_settled[l][c];
       for (int x = 0; x < 4; ++x) step[x][l][c] = 0.0;
     }
     for (long k = 1; k <= sand_count(s); ++k) {

@@ -7,6 +7,7 @@
 
 #include "c_format.h"
 #include "channel_lakes.h"
+#include "constituent_summaries.h"
 #include "event_report.h"
 #include "event_totals.h"
 #include "loop_steps.h"
@@ -197,6 +198,7 @@ void close_balance(main_var_struct& s, err_struct& err) {
   if (s.sacramento != 0) s.event_et_removed_volume = s.event_sac_et_volume;
   water_balance(s);
   overland_constituents(s, area);
+  gather_event_end_constituent_masses(s);
   final_soil_moisture(s);
 }
 

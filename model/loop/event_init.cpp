@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "c_format.h"
+#include "constituent_summaries.h"
 #include "event_end.h"
 #include "event_totals.h"
 #include "link_type.h"
@@ -364,6 +365,7 @@ void mainloop_event_init(main_var_struct& s, err_struct& err) {
   }
   restart_schedules(s, now);
   overland_constituent_start(s);
+  gather_event_start_constituent_masses(s);
   if (s.inf_richards != 0) {
     s.soil_water_start_avg = 0.0;
     s.soil_volume_start = 0.0;

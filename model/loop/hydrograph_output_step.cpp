@@ -8,10 +8,12 @@
 #include <string>
 
 #include "c_format.h"
+#include "hydrograph_dataset_steps.h"
 #include "loop_steps.h"
 #include "lumo_flux_record.h"
 #include "lumo_writer.h"
 #include "model_state.h"
+#include "nutrient_outputs.h"
 #include "xy_output_steps.h"
 
 namespace {
@@ -35,13 +37,6 @@ void note_missing_outputs(main_var_struct& s) {
            (s.inf_richards != 0 ||
             (s.long_term != 0 && (s.inf_redistribution != 0 || s.inf_multi_layer != 0))),
        "the layered soil-moisture location values"},
-      {is_open(s.chan_depth_fp) || is_open(s.chan_discharge_fp) || is_open(s.chan_stage_fp) ||
-           is_open(s.chan_velocity_fp) || is_open(s.chan_sed_flux_fp),
-       "the channel link/node dataset steps"},
-      {is_open(s.pipe_head_fp) || is_open(s.pipe_flow_fp), "the superlink link/node dataset steps"},
-      {is_open(s.out_gipl_temp_fp), "the permafrost temperature profile"},
-      {s.nutrients != 0, "the nutrient outlet graphs"},
-      {s.con_ln_dataset_count > 0, "the contaminant link/node datasets"},
   };
   for (const missing& m : list) {
     if (m.asked) c_fprintf(stderr, "veska: the hydrograph step does not write %s yet.\n", m.what);
@@ -396,5 +391,10 @@ void mainloop_hydrograph_output(main_var_struct& s, err_struct&, lumo_write_data
   lake_line(s);
   if (is_open(s.outlet_hydro_fp)) std::fflush(s.outlet_hydro_fp);
   if (is_open(s.sig_outlet_hydro_fp)) std::fflush(s.sig_outlet_hydro_fp);
+  write_channel_link_node_steps(s);
+  write_superlink_link_node_steps(s);
+  write_permafrost_profile(s);
+  if (s.nutrients != 0) ntr_write_outlet_nutrient_graphs(s);
+  write_contaminant_link_node_steps(s);
   do_xy_output(s);
 }

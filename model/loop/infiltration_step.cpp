@@ -100,6 +100,8 @@ void book_increments(main_var_struct& s) {
     if (s.sacramento != 0) s.sac_infil_depth += depth;
     if (s.conceptual_gw != 0) s.cgw_infil_depth += depth;
     if (s.inf_moisture_state != 0 && s.sm_inf_depth != nullptr) s.sm_inf_depth[i] += depth;
+    // The overland constituents lose the infiltrated water's mass at their next source update.
+    if (s.ov_con_trans != 0 && s.ov_infil_vol != nullptr) s.ov_infil_vol[i] += volume;
     s.infdep_b[i] = s.infdep[i];
   }
 }

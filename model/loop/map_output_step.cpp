@@ -5,10 +5,12 @@
 
 #include "c_format.h"
 #include "channel_lakes.h"
+#include "constituent_datasets.h"
 #include "err_struct.h"
 #include "grid_map_writers.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "nutrient_outputs.h"
 
 namespace {
 
@@ -229,10 +231,7 @@ void mainloop_write_maps(main_var_struct& s, err_struct& err) {
   } else if (s.map_dataset != 0) {
     write_dataset_steps(s);
   }
-  for (auto& datasets : s.con_map_datasets) {
-    for (auto& dataset : datasets) {
-      if (dataset) dataset->write_ts(s.elapsed_minutes);
-    }
-  }
+  if (s.nutrients != 0) ntr_WriteNutrients(s);
+  write_constituent_map_steps(s);
   if (s.options.snow_temp != 0) s.snow_temperature.write_ts(s.elapsed_minutes);
 }

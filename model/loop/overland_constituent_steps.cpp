@@ -12,6 +12,7 @@
 #include "model_state.h"
 #include "nutrient_index_mapping.h"
 #include "nutrient_states.h"
+#include "ordered_cell_pass.h"
 #include "overland_constituent_sources.h"
 #include "overland_constituent_transport.h"
 #include "simulation_clock.h"
@@ -62,7 +63,10 @@ void gather_rain(main_var_struct& s) {
     precip_source(a);
   }
   s.ov_precip_src_interval = dt;
-  s.ov_precip_src_next = s.next_rain_time;
+  // Uniform rain, and rain after its last record, has no record date ahead: the term then
+  // follows the overland updates while the rain falls.
+  const bool record_ahead = s.next_rain_time - s.current_time >= kUpdateTolerance;
+  s.ov_precip_src_next = record_ahead ? s.next_rain_time : s.current_time + s.ov_interval_days;
 }
 
 void gather_infiltration(main_var_struct& s) {
@@ -392,37 +396,65 @@ void transport_constituent(main_var_struct& s, long k, double dt) {
   src.soil_uptake_mass = rows_upto(s.soil_surface_exchange, k);
   src.soil_infil_row = ntr_GetIndexForOtherArray(s.first_dlv_constituent, k, true, true);
   const double* disp = s.ov_disp_coef_grid.row_count >= k ? s.ov_disp_coef_grid[k] : nullptr;
-  for (long i = 1; i <= n; ++i) {
-    s.conc_ov_cell[i] = s.ov_contam_conc[k][i];
-    s.mass_ov_cell[i] = s.ov_contam_mass[k][i];
-    s.disp_coef_ov_cell[i] = disp != nullptr ? disp[i] : 0.0;
-    if (is_lake_cell(s.chan_lakes, s.lake_mask, s.new_flooded_grid, i)) {
-      s.source_ov_cell[i] = 0.0;
-    } else {
-      src.i = i;
-      s.source_ov_cell[i] = ov_source_dmdt(src);
-    }
-  }
+  double* cell_mass = s.ov_contam_mass[k];
+  double* cell_conc = s.ov_contam_conc[k];
+  // Cells whose sources book something are applied in cell order after the pool's pass.
+  ordered_cell_pass(
+      n,
+      [&](long i) {
+        s.conc_ov_cell[i] = cell_conc[i];
+        s.mass_ov_cell[i] = cell_mass[i];
+        s.disp_coef_ov_cell[i] = disp != nullptr ? disp[i] : 0.0;
+        s.source_ov_cell[i] = 0.0;
+        return !is_lake_cell(s.chan_lakes, s.lake_mask, s.new_flooded_grid, i) &&
+               ov_source_pending(src, i);
+      },
+      [&](long i) {
+        if (is_lake_cell(s.chan_lakes, s.lake_mask, s.new_flooded_grid, i)) return;
+        src.i = i;
+        s.source_ov_cell[i] = ov_source_dmdt(src);
+      });
   overland_transporter_args t = transporter_args(s, dt);
   t.k = k;
   generic_overland_transporter(t);
-  for (long i = 1; i <= n; ++i) {
-    double& mass = s.ov_contam_mass[k][i];
-    double& conc = s.ov_contam_conc[k][i];
-    mass = s.mass_ov_cell[i];
-    conc = s.conc_ov_cell[i];
-    if (mass < 0.0) {
-      // A dry cell's deficit is booked as the transporter books those of wet cells.
-      s.event_ov_neg_mass[k] += -mass / 1000.0;
-      mass = 0.0;
-      conc = 0.0;
-    }
-    if (s.h[i] < kTiny && mass >= kTiny) {
-      hand_on_dry_cell(s, k, i, mass);
-      mass = 0.0;
-      conc = 0.0;
-    }
-  }
+  // The record keeps the cell totals of the sediment-bound constituents in sed_attached_mass.
+  double* total = s.sediment_contam != 0 && s.sed_attached_mass.row_count >= k
+                      ? s.sed_attached_mass[k]
+                      : nullptr;
+  // Negative and dried-out cells book into shared totals, so they are handled in cell order.
+  const auto settles = [&](long i) {
+    return cell_mass[i] < 0.0 || (s.h[i] < kTiny && cell_mass[i] >= kTiny);
+  };
+  ordered_cell_pass(
+      n,
+      [&](long i) {
+        cell_mass[i] = s.mass_ov_cell[i];
+        cell_conc[i] = s.conc_ov_cell[i];
+        if (settles(i)) return true;
+        if (total == nullptr) return false;
+        total[i] = std::max(total[i] + cell_mass[i], 0.0);
+        return std::isnan(total[i]);
+      },
+      [&](long i) {
+        if (settles(i)) {
+          double& mass = cell_mass[i];
+          double& conc = cell_conc[i];
+          if (mass < 0.0) {
+            // A dry cell's deficit is booked as the transporter books those of wet cells.
+            s.event_ov_neg_mass[k] += -mass / 1000.0;
+            mass = 0.0;
+            conc = 0.0;
+          }
+          if (s.h[i] < kTiny && mass >= kTiny) {
+            hand_on_dry_cell(s, k, i, mass);
+            mass = 0.0;
+            conc = 0.0;
+          }
+          // The sediment-bound step left only the sorbed mass in the cell total.
+          if (total != nullptr) total[i] = std::max(total[i] + mass, 0.0);
+        }
+        if (total != nullptr) report_nan_total(total[i], "Total cell mass", "cell", k, i, "");
+      });
   book_constituent(s, k);
 }
 
@@ -440,5 +472,5 @@ void mainloop_overland_transport(main_var_struct& s, err_struct&) {
   s.ov_sweep_order = s.ov_sweep_order == 1 ? 2 : 1;
   s.ov_trans_last = s.current_time;
   s.ov_trans_next = s.current_time + s.ov_trans_interval_days;
-  for (long i = 1; i <= s.cell_count; ++i) s.h_old[i] = s.h[i];
+  parallel_cell_pass(s.cell_count, [&](long i) { s.h_old[i] = s.h[i]; });
 }

@@ -38,14 +38,29 @@ double seepage_depth(main_var_struct& s, seepage_variant v, int64_t i, double ex
   return 0.0;
 }
 
+// Seeping groundwater brings its own concentration and water lost to the ground takes the
+// surface water's; with soil transport the soil column carries the seeped water instead.
+void book_seepage_constituents(main_var_struct& s, seepage_variant v, int64_t i, double volume) {
+  const bool richards = v == seepage_variant::richards;
+  if (richards && s.ov_con_trans == 0) return;
+  if (s.soil_con_trans != 0) {
+    if (i <= s.soil_exfil_vol.get_num_cells()) s.soil_exfil_vol[i] += volume;
+    if (richards && s.ov_exfil_vol != nullptr) s.ov_exfil_vol[i] += volume;
+    return;
+  }
+  if (s.ov_con_trans == 0) return;
+  if (s.ov_exfil_vol != nullptr) s.ov_exfil_vol[i] += volume;
+  for (long j = 1; j <= static_cast<long>(s.num_constituents); ++j) {
+    double* source = s.ov_exfil_source[j];
+    const double* conc = volume >= 0.0 ? s.gw_conc[j] : s.ov_contam_conc[j];
+    if (source != nullptr && conc != nullptr) source[i] += volume * conc[i];
+  }
+}
+
 }  // namespace
 
 void seepage_pass(main_var_struct& s, seepage_variant v, double dt, err_struct& err) {
   if (s.surface_saturated != 1) return;
-  if (s.ov_con_trans != 0) {
-    err.message << "The constituent sources of groundwater seepage are not built yet.\n";
-    throw 400;
-  }
   const double area = s.grid_size * s.grid_size;
   for (int64_t i = 1; i <= s.cell_count; ++i) {
     if (s.overland_lake_map != 0 && s.oland_lake_new != nullptr && s.oland_lake_new[i] > 0)
@@ -76,5 +91,6 @@ void seepage_pass(main_var_struct& s, seepage_variant v, double dt, err_struct& 
     if (v != seepage_variant::redistribution && s.exfiltrate != nullptr) s.exfiltrate[i] += l;
     s.cell_leakage_depth = l;
     s.total_leakage_volume += l * area;
+    book_seepage_constituents(s, v, i, l * area);
   }
 }

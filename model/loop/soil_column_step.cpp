@@ -1,9 +1,11 @@
 #include "soil_column_step.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "green_ampt_redistribution.h"
 #include "model_state.h"
+#include "multi_layer_green_ampt.h"
 #include "nutrient_index_mapping.h"
 #include "simulation_clock.h"
 #include "soil_column_transport.h"
@@ -21,22 +23,63 @@ const layered* layered_records(main_var_struct& s) {
   return s.inf_multi_layer != 0 ? &s.layered_soils[0] : nullptr;
 }
 
-// Layer water contents into the soil-column object's own table.
+bool layered_run(const main_var_struct& s) {
+  return s.inf_multi_layer != 0 && s.inf_redistribution == 0;
+}
+
+// Every cell's soil type, read from a map, must name an entry of the layered soil table.
+void check_soil_types(main_var_struct& s, err_struct& err) {
+  if (!layered_run(s)) return;
+  for (long i = 1; i <= s.cell_count; ++i) {
+    s.layered_soils.at(s.soiltype[i], "the soil type map", err);
+  }
+}
+
+// Layer count of cell i; with layered soils each cell has its own, and the layer thicknesses
+// are set to that cell's horizons (soil types checked by check_soil_types).
+long cell_layers(main_var_struct& s, long i, long layers) {
+  if (!layered_run(s)) return layers;
+  const layered& soil = s.layered_soils[s.soiltype[i]];
+  const double mixing = s.mixing_layer_depth;
+  const long n = std::min(layered_cell_layers(mixing, soil.depth[0]), layers);
+  double* thickness = s.soil_layer_thickness;
+  if (n == 3) {
+    thickness[1] = mixing / 100.0;
+    thickness[2] = (soil.depth[0] - mixing) / 100.0;
+    thickness[3] = soil.depth[1] / 100.0;
+  } else {
+    thickness[1] = soil.depth[0] / 100.0;
+    thickness[2] = soil.depth[1] / 100.0;
+  }
+  return n;
+}
+
+// Layer water contents into THETA (and, with layered soils, the layer porosities into
+// THETAS), then into the soil-column object's own table.
 void refresh_water_contents(main_var_struct& s, long layers) {
-  sct& column = s.soil_transport;
   const long cells = static_cast<long>(s.cell_count);
-  if (column.num_cells == -1) column.init(cells, layers, s.inf_redistribution != 0 ? 1 : 0);
-  const long rows = std::min<long>(cells, column.num_cells);
-  for (long i = 1; i <= rows; ++i) {
+  for (long i = 1; i <= cells; ++i) {
     if (s.inf_redistribution != 0) {
       for (long j = 1; j <= layers; ++j)
-        column.theta[i][j] = GAR_theta(i, j, layers, s.Ws1_L1, s.Ws1_L2, s.top_layer_depth,
-                                       s.phi_map, s.soil_moist_depth, s.mixing_layer_depth,
-                                       s.elevgw, s.elev, s.soil_layer_thickness, s.water_table);
+        s.THETA[i][j] = GAR_theta(i, j, layers, s.Ws1_L1, s.Ws1_L2, s.top_layer_depth, s.phi_map,
+                                  s.soil_moist_depth, s.mixing_layer_depth, s.elevgw, s.elev,
+                                  s.soil_layer_thickness, s.water_table);
+    } else if (layered_run(s)) {
+      const long n = cell_layers(s, i, layers);
+      multi_theta(i, s.Ws1_L1, s.Ws1_L2, s.elevgw, s.elev, s.soil_layer_thickness, s.water_table,
+                  s.layered_soils, s.soiltype, n, s.THETA, s.THETAS);
     } else {
-      column.theta[i][1] = s.theta_all[i];
+      s.THETA[i][1] = s.theta_all[i];
     }
   }
+  s.soil_transport.update_theta(cells, layers, s.inf_redistribution != 0 ? 1 : 0, s.THETA);
+}
+
+// A layer that holds neither water nor sorbing soil has nothing to split: all of it counts
+// as dissolved rather than 0 / 0.
+double layer_dissolved_fraction(double kd, double theta, double porosity) {
+  const double f = dissolved_fraction(kd, theta, porosity);
+  return std::isfinite(f) ? f : 1.0;
 }
 
 soil_column_args column_args(main_var_struct& s, long c, long layers) {
@@ -72,6 +115,11 @@ soil_column_args column_args(main_var_struct& s, long c, long layers) {
   a.gw_conc = s.gw_conc;
   a.gw_rows = s.gw_conc.row_count;
   a.static_conc = static_cast<long>(s.soil_static_conc);
+  // The record keeps the sorbed mass moved into the bed in sed_deposited_mass.
+  if (s.sediment_contam != 0 && s.sed_deposited_mass.row_count >= c) {
+    a.sediment_contam = 1;
+    a.ov_bed_exchange_mass = s.sed_deposited_mass;
+  }
   a.first_nutrient = s.first_dlv_constituent > 0 ? static_cast<long>(s.first_dlv_constituent) : 0;
   a.ov_lake_cell_state = s.new_flooded_grid;
   a.layered_soils = s.inf_multi_layer != 0 ? 1 : 0;
@@ -106,12 +154,16 @@ void prepare_layers(main_var_struct& s, long c, double dt, long layers) {
   const long kind = kind_of(s, c);
   soil_decay_args d = decay_args(s, c, dt, layers);
   const double kd = s.water_soil_partition_coef[c];
+  const bool layered = layered_run(s);
   for (long i = 1; i <= s.cell_count; ++i) {
-    for (long j = 1; j <= layers; ++j) {
+    const long n = cell_layers(s, i, layers);
+    d.layers = n;
+    for (long j = 1; j <= n; ++j) {
       s.soil_mass_work[i][j] = s.soil_mass[c][i][j];
       s.soil_conc_work[i][j] = s.soil_conc[c][i][j];
       if (kind == 1) {
-        const double f = dissolved_fraction(kd, s.soil_transport.theta[i][j], s.phi_map[i]);
+        const double porosity = layered ? s.THETAS[i][j] : s.phi_map[i];
+        const double f = layer_dissolved_fraction(kd, s.soil_transport.theta[i][j], porosity);
         s.soil_dissolved_fraction[i][j] = f;
         s.soil_diss_fraction[c][i][j] = f;
         d.cell = i;
@@ -132,7 +184,8 @@ void write_back_and_book(main_var_struct& s, long c, long layers) {
   const long exfil_row = (kind == 0 && r >= 0) ? r : c;
   for (long i = 1; i <= s.cell_count; ++i) {
     s.land_mass[c][i] = 0.0;
-    for (long j = 1; j <= layers; ++j) {
+    const long n = cell_layers(s, i, layers);
+    for (long j = 1; j <= n; ++j) {
       double& m = s.soil_mass[c][i][j];
       m = s.soil_mass_work[i][j];
       s.soil_conc[c][i][j] = s.soil_conc_work[i][j];
@@ -153,6 +206,12 @@ void write_back_and_book(main_var_struct& s, long c, long layers) {
     s.SOIL_DLV_UPTAKE_MASS[c] += u / 1000.0;
     u = 0.0;
     infil = 0.0;
+    if (s.sediment_contam != 0 && s.sed_deposited_mass.row_count >= c) {
+      double& bed = s.sed_deposited_mass[c][i];
+      s.SED_SOIL_ERODE_MASS[c] += bed / 1000.0;
+      s.event_sed_soil_erode_mass[c] += bed / 1000.0;
+      bed = 0.0;
+    }
   }
   s.SOIL_GW_DOWN_MASS[c] += s.soil_gw_down_dmt[c] / 1000.0;
   s.GLOBAL_MASS_OUT[c] += s.soil_gw_down_dmt[c] / 1000.0;
@@ -171,21 +230,22 @@ bool has_soil_water_arrays(const main_var_struct& s) {
   if (s.phi_map == nullptr || s.theta_all == nullptr || s.bottomfav == nullptr ||
       s.yes_exfil == nullptr)
     return false;
-  if (s.inf_redistribution == 0) return true;
+  if (s.THETA == nullptr) return false;
+  if (s.inf_redistribution == 0 && s.inf_multi_layer == 0) return true;
+  if (s.inf_multi_layer != 0 && (s.THETAS == nullptr || s.soiltype == nullptr)) return false;
   const bool water_table = s.water_table == 0 || (s.elev != nullptr && s.elevgw != nullptr);
   return s.Ws1_L1 != nullptr && s.Ws1_L2 != nullptr && s.L1L2_Flux != nullptr && water_table;
 }
 
 }  // namespace
 
-void soil_column_step(main_var_struct& s, err_struct&) {
+void soil_column_step(main_var_struct& s, err_struct& err) {
   if (s.soil_con_trans == 0) return;
   if (!update_due(s.soil_trans_next, s.current_time, s.update_tolerance)) return;
   const double dt = (s.current_time - s.soil_trans_last) * 86400.0;
   const long layers = std::clamp<long>(static_cast<long>(s.soil_con_layers), 0, 3);
-  // Layered soils carry their own layer water contents; the column moves only the two
-  // Green-Ampt layouts here.
-  if (layers >= 1 && s.inf_multi_layer == 0 && has_soil_water_arrays(s)) {
+  if (layers >= 1 && has_soil_water_arrays(s)) {
+    check_soil_types(s, err);
     refresh_water_contents(s, layers);
     for (long c = 1; c <= s.num_constituents; ++c) {
       prepare_layers(s, c, dt, layers);

@@ -7,10 +7,6 @@
 
 void mainloop_soil_contaminant(main_var_struct& s, err_struct& err) { soil_column_step(s, err); }
 
-void mainloop_ov_sediment_contam(main_var_struct&, err_struct&) {}
-
-void mainloop_chan_sediment_contam(main_var_struct&, err_struct&) {}
-
 void mainloop_chan_source_term(main_var_struct& s, err_struct& err) {
   channel_source_term_step(s, err);
 }

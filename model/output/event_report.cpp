@@ -6,6 +6,7 @@
 #include <string>
 
 #include "c_format.h"
+#include "constituent_report.h"
 #include "model_state.h"
 #include "sediment_summaries.h"
 
@@ -314,9 +315,9 @@ void richards_and_groundwater_summaries(FILE* out, const main_var_struct& s) {
   if (s.gw_simulation != 0) groundwater_summary(out, s);
 }
 
-// Sections filled by the constituent and sediment writers as they arrive; each writes nothing
-// until then.
-void constituent_balances(FILE*, const main_var_struct&) {}
+void constituent_balances(FILE* out, main_var_struct& s) {
+  write_event_constituent_balances(out, s);
+}
 void sediment_summaries(FILE* out, const main_var_struct& s) { write_event_sediment_report(out, s); }
 
 // Lines printed when their condition holds, in order.

@@ -8,6 +8,7 @@
 #include "grid_dataset_openers.h"
 #include "grid_map_writers.h"
 #include "link_node_format.h"
+#include "lumo_writer.h"
 #include "model_state.h"
 #include "vul_hydrograph.h"
 
@@ -76,7 +77,8 @@ void write_max_stream_depths(main_var_struct& s) {
 }
 
 bool write_adjusted_elevation_map(main_var_struct& s, err_struct& err) {
-  if (s.options.adjust_elev == 0 || !named(s.options.adjust_elev_file)) return true;
+  // The switch is taken over with the sediment options, so only an eroding run writes the map.
+  if (s.adjust_elev == 0 || !named(s.options.adjust_elev_file)) return true;
   const char* name = s.options.adjust_elev_file;
   gFILE file(s.rio);
   if (!file.open(name, "w")) {
@@ -142,6 +144,17 @@ void write_vul_hydrograph_file(main_var_struct& s) {
     c_printf(
         "\n\nError: Unable to open files to write the VUL hydrograph file.\n Write aborted.");
     c_printf("\n");
+  }
+}
+
+void end_lumo_inflow(const main_var_struct& s, lumo_write_data* lumo) {
+  if (lumo == nullptr || s.lumo_options_ref == nullptr || s.lumo_options_ref->lumo_input == 0) {
+    return;
+  }
+  if (s.job.map_type == 4) {
+    lumo->lumoFinalizeWrite_x();
+  } else {
+    lumo->lumoFinalizeWrite();
   }
 }
 

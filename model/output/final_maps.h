@@ -6,6 +6,7 @@
 
 struct main_var_struct;
 struct err_struct;
+class lumo_write_data;
 
 // "%ld %13lf\n": the event number + 1 and the run outlet volume (x 35.32 with discharges in
 // cubic feet), or the channel outlet wash-load volume with OPTIMIZE_SED; then closes the file.
@@ -30,6 +31,9 @@ bool write_sat_source_map(main_var_struct& state, err_struct& err);
 // Closes the run's outlet (and cell) hydrograph output, reads them back and writes the
 // VUL_HYDRO file; a file that cannot be opened prints "Write aborted" and the run goes on.
 void write_vul_hydrograph_file(main_var_struct& state);
+
+// Ends the LUMO inflow file of a run that writes one (the TROF map type has nothing to end).
+void end_lumo_inflow(const main_var_struct& state, lumo_write_data* lumo);
 
 // The end records of the snow-temperature, snow-water-equivalent and snow-depth datasets.
 void end_snow_datasets(main_var_struct& state);

@@ -17,6 +17,7 @@ struct header_row {
 };
 
 bool channels(const S& s) { return s.chan_explicit != 0; }
+bool sewer(const S& s) { return s.storm_sewer != 0; }
 
 const header_row kRows[] = {
     {0, [](const S& s) { return channels(s) && s.chan_depth != 0; }, &S::chan_depth_fp},
@@ -25,7 +26,13 @@ const header_row kRows[] = {
     {2, [](const S& s) { return channels(s) && s.chan_stage != 0; }, &S::chan_stage_fp},
     {3, [](const S& s) { return channels(s) && s.chan_velocity != 0; }, &S::chan_velocity_fp},
     {4, [](const S& s) { return s.flood_stream != 0; }, &S::flood_stream_fp},
+    {5, [](const S& s) { return sewer(s) && s.options.pipe_flow != 0; }, &S::pipe_flow_fp},
+    {6, [](const S& s) { return sewer(s) && s.options.pipe_head != 0; }, &S::pipe_head_fp},
+    {7, [](const S& s) { return sewer(s) && s.options.pipe_tile != 0; }, &S::pipe_tile_fp},
 };
+
+// The superlink datasets count superlinks where the channel datasets count links.
+bool superlink_kind(int64_t kind) { return kind >= 5 && kind <= 7; }
 
 }  // namespace
 
@@ -49,11 +56,8 @@ void main_write_openlinknodedatasets(main_var_struct& s, err_struct& err) {
     for (const header_row& row : kRows) {
       FILE* file = s.*row.handle;
       if (!row.requested(s) || file == nullptr) continue;
-      WriteLNHeader(file, row.kind, s.links, interval, steps, day, month, year, hour, minute, 0);
+      const int64_t links = superlink_kind(row.kind) ? s.num_superlinks : s.links;
+      WriteLNHeader(file, row.kind, links, interval, steps, day, month, year, hour, minute, 0);
     }
-  }
-  if (s.storm_sewer != 0 &&
-      (s.options.pipe_flow != 0 || s.options.pipe_head != 0 || s.options.pipe_tile != 0)) {
-    std::fputs("veska: the superlink dataset headers are not written yet.\n", stderr);
   }
 }

@@ -6,6 +6,7 @@
 #include "err_struct.h"
 #include "grid_dataset_openers.h"
 #include "model_state.h"
+#include "nutrient_outputs.h"
 #include "output_files.h"
 
 namespace {
@@ -89,7 +90,7 @@ void Mapwrite_OpenAFile(S& s, const map_kind_row& row) {
 
 }  // namespace
 
-void main_mapwrite_startfiles(main_var_struct& s, err_struct&) {
+void main_mapwrite_startfiles(main_var_struct& s, err_struct& err) {
   for (const map_kind_row& row : kRows) {
     if (row.requested(s)) Mapwrite_OpenAFile(s, row);
   }
@@ -100,6 +101,7 @@ void main_mapwrite_startfiles(main_var_struct& s, err_struct&) {
     s.snow_temperature.init_file(get_filetype(&s), s.options.snow_temp_file, "", "", 1060,
                                  "Snow_Temperature", s);
   }
+  if (s.nutrients != 0) Mapwrite_OpenTheNutrientFiles(s, err);
   if (s.options.snow_swe_file_flag != 0 || s.options.snow_sd_file_flag != 0) {
     std::fputs("veska: the snow water equivalent and snow depth maps are not written yet.\n",
                stderr);

@@ -8,6 +8,7 @@
 #include "err_struct.h"
 #include "mapping_table.h"
 #include "model_state.h"
+#include "nutrient_outputs.h"
 
 namespace {
 
@@ -544,12 +545,6 @@ bool open_row_file(S& s, err_struct& err, GISMTable& mtable, const open_row& row
   return row.goes_on;
 }
 
-// The nutrient module's hydrograph files are not written yet; the run goes on without them.
-void open_nutrient_files(S& s) {
-  if (s.nutrients == 0) return;
-  std::fputs("veska: the nutrient hydrograph files are not opened yet.\n", stderr);
-}
-
 }  // namespace
 
 void open_output_files(main_var_struct& s, err_struct& err, GISMTable& mtable) {
@@ -558,7 +553,8 @@ void open_output_files(main_var_struct& s, err_struct& err, GISMTable& mtable) {
     // From the summary file on every message is also written there.
     if (row.handle == &S::summary) err.log_file = &s.summary;
   }
-  open_nutrient_files(s);
+  // A nutrient file that cannot be created is recorded; the files after it are still opened.
+  ntr_OpenNutrientHydOut(s, err);
   for (const open_row& row : kRowsAfterNutrients) {
     if (!open_row_file(s, err, mtable, row)) return;
   }

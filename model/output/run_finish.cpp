@@ -4,11 +4,14 @@
 #include <initializer_list>
 
 #include "c_format.h"
+#include "constituent_datasets.h"
+#include "constituent_summaries.h"
 #include "err_struct.h"
 #include "final_maps.h"
 #include "hotstart_files.h"
 #include "map_datasets.h"
 #include "model_state.h"
+#include "nutrient_outputs.h"
 #include "richards_column.h"
 #include "sediment_summaries.h"
 #include "tile_withdrawal.h"
@@ -22,12 +25,6 @@ bool soil_layer_kept(const main_var_struct& s) {
 
 bool head_boundaries(const main_var_struct& s) {
   return s.ov_boundary != 0 || s.xy_ov_depth_input != 0 || s.xy_ov_stage_input != 0;
-}
-
-// The stages of later issues say on standard error that they are not built when their option
-// asks for them.
-void not_built_when(bool asked, const char* stage) {
-  if (asked) c_fprintf(stderr, "veska: %s is not built yet.\n", stage);
 }
 
 void final_storages(main_var_struct& s) {
@@ -487,26 +484,32 @@ void write_sacramento_section(main_var_struct& s) {
 
 }  // namespace
 
-void main_finish_output(main_var_struct& s, err_struct& err) {
+void main_finish_output(main_var_struct& s, err_struct& err, lumo_write_data* lumo) {
   if (s.gw_simulation != 0) write_groundwater_section(s);
   final_storages(s);
+  gather_final_lake_constituent_masses(s);
+  gather_final_channel_constituent_masses(s);
   global_balances(s);
   if (s.sacramento != 0) write_sacramento_section(s);
   write_totals(s);
   write_error_lines(s);
   write_dike_overtopping(s);
+  reset_constituent_final_masses(s);
   sum_overland_sediment_totals(s);
   if (!write_sediment_summaries(s, err)) return;
-  not_built_when(s.constituent_transport_on != 0, "the constituent summaries");
+  write_constituent_summaries(s);
   write_optimization_line(s);
   write_max_depth_map(s);
   write_max_stream_depths(s);
   end_map_datasets(s);
+  end_nutrient_datasets(s);
+  end_constituent_datasets(s);
   write_channel_hotstart(s);
   if (!write_groundwater_hotstart(s, err)) return;
   if (!write_adjusted_elevation_map(s, err)) return;
   if (!write_sat_source_map(s, err)) return;
   write_vul_hydrograph_file(s);
+  end_lumo_inflow(s, lumo);
   write_overland_hotstart(s);
   write_soil_moisture_hotstart(s);
   write_lateral_sediment_file(s);

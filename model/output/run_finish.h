@@ -3,8 +3,11 @@
 struct main_var_struct;
 struct err_struct;
 
-// The end-of-run summary, mass balances, hotstart and final maps.
-void main_finish_output(main_var_struct& state, err_struct& err);
+class lumo_write_data;
+
+// The end-of-run summary, mass balances, hotstart and final maps; `lumo` is the run's LUMO
+// exchange writer, whose inflow file ends here (null: none).
+void main_finish_output(main_var_struct& state, err_struct& err, lumo_write_data* lumo = nullptr);
 
 // Closes the run's files.
 void main_close_all_files(main_var_struct& state);

@@ -62,7 +62,7 @@ void main_var_struct::release_owned() {
                       &numhts, &gst_ncellsingrid}) {
     l_free(list);
   }
-  for (double** list : {&strick, &ht_spc, &chan_point_Q}) d_free(list);
+  for (double** list : {&strick, &ht_spc, &chan_point_Q, &vol_chan_point}) d_free(list);
   l_free(&chan_point_address);
   for (double** list : {&superlink_q_to_channel, &lake_source, &gst_qlake}) d_free(list);
   for (long** list : {&og_gwbound_type, &channel_cells}) l_free(list);
@@ -180,7 +180,7 @@ void main_var_struct::release_owned() {
         &SS_vol_chan_to_lake, &SS_vol_lake_to_chan, &GLOBAL_SS_vol_lake_to_chan,
         &GLOBAL_SS_vol_chan_to_lake, &GLOBAL_sed_vol_overland_to_lake,
         &GLOBAL_SS_vol_lake_to_overland, &GLOBAL_SS_vol_lake_settled,
-        &GLOBAL_SS_vol_overland_to_lake}) {
+        &GLOBAL_SS_vol_overland_to_lake, &SS_vol_lake_settled_copy}) {
     d2_free(table);
   }
   for (double**** cube : {&ch_wash_vol, &qlat_sed, &qlat_tot_sed}) d3_free(cube);

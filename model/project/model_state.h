@@ -656,6 +656,10 @@ struct main_var_struct {
   double** GLOBAL_SS_vol_lake_to_overland = nullptr;
   double** GLOBAL_SS_vol_lake_settled = nullptr;
   double** GLOBAL_SS_vol_overland_to_lake = nullptr;
+  // Sediment-bound constituents: the fine volume settled in each lake [lake][fine class] since
+  // the last channel sediment-contaminant step, kept by the routing step before it clears
+  // SS_vol_lake_settled (owned).
+  double** SS_vol_lake_settled_copy = nullptr;
   double chan_sand_init_vol = 0.0;  // m3 of bed sand the channels start with
   double sand_to_chan_total = 0.0;
   double sand_out_total = 0.0;
@@ -1232,6 +1236,9 @@ struct main_var_struct {
   long chan_point_count = 0;
   long* chan_point_address = nullptr;
   double* chan_point_Q = nullptr;
+  // Point-input water of each flat node since the last routing step, with channel
+  // constituent transport only (owned, 1-D allocator).
+  double* vol_chan_point = nullptr;
   int64_t snow_fell = 0;
   int64_t melt_present = 0;
   // Snow steps: hours since the last hourly snow update (per run) and whether the melt
@@ -1414,6 +1421,16 @@ struct main_var_struct {
   double long_term_output_time = 0.0;  // T_lt of the hydrograph step
   int64_t outlet_lines_written = 0;
   int64_t hydrograph_standins_noted = 0;  // the hydrograph step's stand-ins have said so
+  // The link/node datasets of the hydrograph step: the number of the next step block of each
+  // file, from 0 and never reset.
+  int64_t chan_depth_step = 0;
+  int64_t chan_sed_flux_step = 0;
+  int64_t chan_discharge_step = 0;
+  int64_t chan_velocity_step = 0;
+  int64_t chan_stage_step = 0;
+  int64_t pipe_flow_step = 0;
+  int64_t pipe_head_step = 0;
+  int64_t pipe_tile_step = 0;
   // The calibration sink as the event end sees it; the same object as calib_results.
   calibration_capture* calib_capture = nullptr;  // not owned
 

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "g_file.h"
+#include "output_datasets.h"
 
 class replace_io;
 struct main_var_struct;
@@ -28,8 +32,24 @@ enum nutrient_input_option : int32_t {
   kNutrientUniform = 3,
 };
 
+// One aquatic-environment id: 22 pairs (first value, second value), then 8 single values.
+struct DLV_AQUATIC_ENVIRONMENT {
+  static constexpr int kValues = 52;
+  double values[kValues] = {};
+};
+
+// The aquatic-environment file and its two id maps; read at start-up, used by no kinetics.
 struct nutr_aqenv {
   char file_name[kNutrientNameSize] = {};
+  char ov_map_name[kNutrientNameSize] = {};
+  char st_map_name[kNutrientNameSize] = {};
+  long num_ids = 0;
+  std::vector<DLV_AQUATIC_ENVIRONMENT> id_table;  // ids 1..num_ids, element 0 spare
+  long grid_cells = 0;
+  std::vector<int64_t> ov_ids;  // per active cell from 1
+  // Stream id per [node][link]: st_ids holds the row pointers into st_id_cells.
+  std::vector<long> st_id_cells;
+  std::vector<long*> st_ids;
 };
 
 // Initial-condition selections of one domain: per item the option, file name and uniform value.
@@ -47,15 +67,44 @@ struct nutrient_output_selection {
   int32_t flag[kNutrientSpecies] = {};
   char file_name[kNutrientSpecies][kNutrientNameSize] = {};
 };
-using nutr_ov_output = nutrient_output_selection;
-using nutr_st_output = nutrient_output_selection;
-using nutr_oh_output = nutrient_output_selection;
+
+// List s (1..9) holds species s - 1: dataset 1 its mass, dataset 2 its concentration; list 0
+// and dataset 0 of each list are never opened. The map start builds the lists.
+template <typename Dataset>
+using nutrient_dataset_lists = std::vector<std::vector<std::unique_ptr<Dataset>>>;
+
+// Overland maps: the species datasets and the two total grids.
+struct nutr_ov_output : nutrient_output_selection {
+  explicit nutr_ov_output(replace_io* layer);
+  nutrient_dataset_lists<output_2dg_dataset> datasets;
+  output_2dg_dataset total_n;
+  output_2dg_dataset total_p;
+};
+
+// Stream link/node datasets: the species datasets and the three totals.
+struct nutr_st_output : nutrient_output_selection {
+  explicit nutr_st_output(replace_io* layer);
+  nutrient_dataset_lists<output_ln_dataset> datasets;
+  output_ln_dataset total_n;
+  output_ln_dataset total_kn;
+  output_ln_dataset total_p;
+};
+
+// Outlet graphs: per species a mass and a concentration file (stem + ".mass", ".conc").
+struct nutr_oh_output : nutrient_output_selection {
+  nutr_oh_output(long species, replace_io* layer);
+  std::vector<gFILE> mass_files;
+  std::vector<gFILE> conc_files;
+  std::vector<int32_t> spare1;  // read by nothing
+  std::vector<int32_t> spare2;
+};
 
 // The nutrient module of a run as far as the project reader fills it; the module's state,
 // kinetics and output files are added by the transport subsystem.
 class nutr_main {
  public:
-  explicit nutr_main(replace_io* layer) : rio(layer) {}
+  explicit nutr_main(replace_io* layer)
+      : rio(layer), ov_output(layer), st_output(layer), oh_output(kNutrientSpecies, layer) {}
   virtual ~nutr_main() = default;
   nutr_main(const nutr_main&) = delete;
   nutr_main& operator=(const nutr_main&) = delete;

@@ -391,13 +391,13 @@ void stream_initial_card(card_context& c, char* values) {
 template <int Species>
 void overland_output_card(card_context& c, char* values) {
   static_assert(Species >= 0 && Species < kNutrientSpecies);
-  select_output(nutrient_module(c, "OUT_OV_XXX").ov_output, Species, values);
+  select_output(nutrient_module(c, "OUT_OV_XX").ov_output, Species, values);
 }
 
 template <int Species>
 void stream_output_card(card_context& c, char* values) {
   static_assert(Species >= 0 && Species < kNutrientSpecies);
-  select_output(nutrient_module(c, "OUT_ST_XXX").st_output, Species, values);
+  select_output(nutrient_module(c, "OUT_ST_XX").st_output, Species, values);
 }
 
 template <int Species>

@@ -15,14 +15,19 @@ constexpr double kSecondsPerDay = 86400.0;
 
 long stride_of(const main_var_struct& s) { return static_cast<long>(s.maxnodes) + 1; }
 
-long lake_of_link(const main_var_struct& s, long j) {
-  if (s.lake2link == nullptr) return 0;
-  const long lake = s.lake2link[j];
-  return (lake >= 1 && lake <= s.num_lakes) ? lake : 0;
+template <class T>
+long entries_of(const std::vector<T>& v) {
+  return static_cast<long>(v.size());
 }
 
-double volume_of_lake(const main_var_struct& s, long lake) {
-  return lake < static_cast<long>(s.lake_volume.size()) ? s.lake_volume[lake] : 0.0;
+// The table when it holds row c, else null.
+double** rows_upto(flex_array_2d<double>& table, long c) {
+  return table.row_count >= c ? static_cast<double**>(table) : nullptr;
+}
+
+template <class Row>
+Row* row_of(Row* const* table, long c) {
+  return table != nullptr ? table[c] : nullptr;
 }
 
 // A prorated accumulator term: taken out of its accumulator and returned.
@@ -32,20 +37,19 @@ double take_prorated(double& accumulator, double h, double T, double eps) {
   return share;
 }
 
-double lake_take(double& accumulator, const chan_source_context& x, double last_days) {
-  const double T = (x.clock - last_days) * kSecondsPerDay;
-  const double share = lake_time_check(x.h, T, x.eps, accumulator);
-  accumulator -= share;
-  return share;
+// Step amounts of the nutrient kinetics live in per-slot work vectors: the vector when it holds
+// entry c, else null.
+double* amounts_upto(std::vector<double>& v, long c) {
+  return (c >= 0 && c < static_cast<long>(v.size())) ? v.data() : nullptr;
 }
 
-// Step amounts of the nutrient kinetics live in per-slot work vectors; index them safely.
-double* amount_at(std::vector<double>& v, long c) {
-  return (c >= 0 && c < static_cast<long>(v.size())) ? &v[static_cast<std::size_t>(c)] : nullptr;
+void add_to(double* amounts, long c, double value) {
+  if (amounts != nullptr) amounts[c] += value;
 }
 
-void add_to(double* amount, double value) {
-  if (amount != nullptr) *amount += value;
+// Cell `i` of row c, or null without the table.
+double* cell_of(double* const* table, long c, long i) {
+  return table != nullptr && table[c] != nullptr ? &table[c][i] : nullptr;
 }
 
 }  // namespace
@@ -59,53 +63,53 @@ double lake_time_check(double h, double T, double eps, double amount) {
   return chan_time_check(h, T, eps, amount);
 }
 
-void chan_first_order_decay_source(main_var_struct& s, double dt, long c) {
-  const long stride = stride_of(s);
-  const long links = static_cast<long>(s.links);
-  double* conc = s.chan_node_conc[c];
-  double* acc = s.chan_mass[c];
-  double* coef = s.chan_decay_coef[c];
+void chan_first_order_decay_source(const chan_decay_source_args& a) {
+  const double* conc = row_of(a.chan_node_conc, a.c);
+  double* acc = row_of(a.chan_mass, a.c);
+  const double* coef = row_of(a.chan_decay_coef, a.c);
   if (conc == nullptr || acc == nullptr || coef == nullptr) return;
-  for (long j = links; j >= 1; --j) {
-    const long type = s.ltype[j];
+  double* lake_acc = row_of(a.lake_decay_mass, a.c);
+  const double* lake_conc = row_of(a.lake_conc, a.c);
+  const double* lake_coef = row_of(a.lake_decay_coef, a.c);
+  for (long j = a.nlinks; j >= 1; --j) {
+    const long type = a.ltype[j];
     if (is_structure(type)) continue;
-    if (is_lake(type)) {
-      const long lake = lake_of_link(s, j);
-      if (lake >= 1 && s.lake_decay_mass[c] != nullptr) {
-        s.lake_decay_mass[c][lake] +=
-            volume_of_lake(s, lake) * s.lake_conc[c][lake] * s.lake_decay_coef[c][lake] * dt;
+    if (is_lake(type) && a.lake2link != nullptr) {
+      const long lake = a.lake2link[j];
+      if (lake >= 1 && lake <= a.lake_count && lake_acc != nullptr && lake_conc != nullptr &&
+          lake_coef != nullptr && a.lake_volume != nullptr) {
+        lake_acc[lake] += a.lake_volume[lake] * lake_conc[lake] * lake_coef[lake] * a.dt;
       }
     }
-    for (long k = s.nx[j]; k >= 1; --k) {
-      const double a = s.area[k][j];
-      const double a_old = s.area_old[k][j];
-      if (a < 0.0 || a_old < 0.0) std::fputs("area negative", stdout);
-      const double volume = s.chan_dx[j] * std::min(a, a_old);
-      const long n = chan_node_slot(j, k, stride - 1);
-      if (volume >= kTiny) acc[n] += conc[n] * volume * coef[n] * dt;
+    for (long k = a.nx[j]; k >= 1; --k) {
+      const double area = a.area[k][j];
+      const double area_old = a.area_old[k][j];
+      if (area < 0.0 || area_old < 0.0) std::fputs("area negative", stdout);
+      const double volume = a.chan_dx[j] * std::min(area, area_old);
+      const long n = chan_node_slot(j, k, a.stride - 1);
+      if (volume >= kTiny) acc[n] += conc[n] * volume * coef[n] * a.dt;
       if (acc[n] < 0.0) std::fputs("decay negative", stdout);
     }
   }
 }
 
-void chan_gw_contam_exchange(main_var_struct& s, double dt, long c) {
-  const long maxnodes = static_cast<long>(s.maxnodes);
-  const long links = static_cast<long>(s.links);
-  double* conc = s.chan_node_conc[c];
-  double* acc = s.chan_gw_mass[c];
+void chan_gw_contam_exchange(const chan_gw_exchange_args& a) {
+  const double* conc = row_of(a.chan_node_conc, a.c);
+  double* acc = row_of(a.chan_gw_mass, a.c);
   if (conc == nullptr || acc == nullptr) return;
-  if (s.water_table != 0) {
-    double* gw = s.gw_conc[c];
-    for (long i = 1; i <= static_cast<long>(s.n_stream_cells); ++i) {
-      for (long k = 1; k <= s.gst_ncellsingrid[i]; ++k) {
-        const long j = s.gst_link[i][k];
-        const long node = s.gst_node[i][k];
-        const long g = s.gst_gnum[i][k];
-        if (j < 1 || j > links || node < 1 || node > s.nx[j]) continue;
-        if (g < 1 || g > static_cast<long>(s.cell_count)) continue;
-        if (is_structure_lake_or_flooded(s.ltype[j])) continue;
-        if (s.gw_simulation != 0 && (s.gwbound == nullptr || s.gwbound[g] != 4)) continue;
-        const double v = s.gst_qriv_vol[i][k];
+  const long maxnodes = a.stride - 1;
+  if (a.water_table != 0) {
+    const double* gw = row_of(a.gw_conc, a.c);
+    for (long i = 1; i <= a.stream_cells; ++i) {
+      for (long k = 1; k <= a.gst_ncellsingrid[i]; ++k) {
+        const long j = a.gst_link[i][k];
+        const long node = a.gst_node[i][k];
+        const long g = a.gst_gnum[i][k];
+        if (j < 1 || j > a.nlinks || node < 1 || node > a.nx[j]) continue;
+        if (g < 1 || g > a.cells) continue;
+        if (is_structure_lake_or_flooded(a.ltype[j])) continue;
+        if (a.gw_simulation != 0 && (a.gwbound == nullptr || a.gwbound[g] != 4)) continue;
+        const double v = a.gst_qriv_vol[i][k];
         const long n = chan_node_slot(j, node, maxnodes);
         const double cv = v >= 0.0 ? (gw != nullptr ? gw[g] : 0.0) : conc[n];
         acc[n] += v * cv;
@@ -113,48 +117,130 @@ void chan_gw_contam_exchange(main_var_struct& s, double dt, long c) {
     }
     return;
   }
-  for (long j = 1; j <= links; ++j) {
-    if (is_structure_lake_or_flooded(s.ltype[j])) continue;
-    for (long k = 1; k <= s.nx[j]; ++k) {
+  for (long j = 1; j <= a.nlinks; ++j) {
+    if (is_structure_lake_or_flooded(a.ltype[j])) continue;
+    for (long k = 1; k <= a.nx[j]; ++k) {
       const long n = chan_node_slot(j, k, maxnodes);
-      acc[n] += conc[n] * s.qriv[k][j] * dt;
+      acc[n] += conc[n] * a.qriv[k][j] * a.dt;
     }
   }
+}
+
+void lake_gw_source(const lake_gw_source_args& a) {
+  const double* gw = row_of(a.gw_conc, a.c);
+  double* acc = row_of(a.lake_gw_mass, a.c);
+  const double* lake_conc = row_of(a.lake_conc, a.c);
+  if (acc == nullptr || lake_conc == nullptr || a.lake_gw_vol == nullptr) return;
+  const bool last = a.c == a.constituents;
+  for (long lake = 1; lake <= a.lake_count; ++lake) {
+    if (lake >= a.lake_entries || a.calc_loss[lake] == 0) continue;
+    const long points = a.numpts[lake];
+    for (long p = 1; p <= points; ++p) {
+      const long row = a.lake_search[lake][1][p];
+      const long col = a.lake_search[lake][2][p];
+      if (row < 0 || row > a.rows + 1 || col < 0 || col > a.cols + 1) continue;
+      const long g = a.mask[row][col];
+      if (g < 1 || g > a.cells) continue;
+      if (a.gw_simulation != 0 && (a.gwbound == nullptr || a.gwbound[g] != 7)) continue;
+      const double v = a.lake_gw_vol[g];
+      acc[lake] += v * (v > 0.0 ? (gw != nullptr ? gw[g] : 0.0) : lake_conc[lake]);
+      if (last) a.lake_gw_vol[g] = 0.0;
+    }
+  }
+}
+
+void lake_precip_source(const lake_precip_source_args& a) {
+  double* acc = row_of(a.lake_precip_mass, a.c);
+  if (acc == nullptr || a.lake_precip_vol == nullptr || a.precip_conc == nullptr) return;
+  const bool last = a.c == a.constituents;
+  for (long lake = 1; lake <= a.lake_count; ++lake) {
+    acc[lake] += a.precip_conc[a.c] * a.lake_precip_vol[lake];
+    if (last) a.lake_precip_vol[lake] = 0.0;
+  }
+}
+
+void chan_first_order_decay_source(main_var_struct& s, double dt, long c) {
+  chan_decay_source_args a;
+  a.dt = dt;
+  a.c = c;
+  a.ltype = s.ltype;
+  a.area = s.area;
+  a.area_old = s.area_old;
+  a.chan_dx = s.chan_dx;
+  a.chan_node_conc = rows_upto(s.chan_node_conc, c);
+  a.chan_mass = rows_upto(s.chan_mass, c);
+  a.chan_decay_coef = rows_upto(s.chan_decay_coef, c);
+  a.stride = stride_of(s);
+  a.nlinks = static_cast<long>(s.links);
+  a.nx = s.nx;
+  a.lake2link = s.lake2link;
+  a.lake_decay_mass = rows_upto(s.lake_decay_mass, c);
+  a.lake_conc = rows_upto(s.lake_conc, c);
+  a.lake_volume = s.lake_volume.data();
+  a.lake_decay_coef = rows_upto(s.lake_decay_coef, c);
+  a.lake_count = std::min(static_cast<long>(s.num_lakes), entries_of(s.lake_volume) - 1);
+  chan_first_order_decay_source(a);
+}
+
+void chan_gw_contam_exchange(main_var_struct& s, double dt, long c) {
+  chan_gw_exchange_args a;
+  a.dt = dt;
+  a.c = c;
+  a.stream_cells = static_cast<long>(s.n_stream_cells);
+  a.gst_ncellsingrid = s.gst_ncellsingrid;
+  a.gst_pct = s.gst_pct;
+  a.gst_link = s.gst_link;
+  a.gst_node = s.gst_node;
+  a.gst_gnum = s.gst_gnum;
+  a.qriv = s.qriv;
+  a.gst_qriv_vol = s.gst_qriv_vol;
+  a.nlinks = static_cast<long>(s.links);
+  a.ltype = s.ltype;
+  a.nx = s.nx;
+  a.stride = stride_of(s);
+  a.chan_dx = s.chan_dx;
+  a.gwbound = s.gwbound;
+  a.gw_simulation = static_cast<long>(s.gw_simulation);
+  a.water_table = static_cast<long>(s.water_table);
+  a.chan_node_conc = rows_upto(s.chan_node_conc, c);
+  a.chan_gw_mass = rows_upto(s.chan_gw_mass, c);
+  a.gw_conc = rows_upto(s.gw_conc, c);
+  a.cells = static_cast<long>(s.cell_count);
+  chan_gw_contam_exchange(a);
 }
 
 void lake_gw_source(main_var_struct& s, long c) {
-  double* gw = s.gw_conc[c];
-  double* acc = s.lake_gw_mass[c];
-  if (acc == nullptr) return;
-  const bool last = c == static_cast<long>(s.num_constituents);
-  const long cells = static_cast<long>(s.cell_count);
-  for (long lake = 1; lake <= static_cast<long>(s.num_lakes); ++lake) {
-    if (lake >= static_cast<long>(s.calc_loss.size()) || s.calc_loss[lake] == 0) continue;
-    const long points = lake < static_cast<long>(s.numpts.size()) ? s.numpts[lake] : 0;
-    for (long p = 1; p <= points; ++p) {
-      const long row = s.lake_search[lake][1][p];
-      const long col = s.lake_search[lake][2][p];
-      if (row < 0 || row > s.grid_rows + 1 || col < 0 || col > s.grid_cols + 1) continue;
-      const long g = s.mask[row][col];
-      if (g < 1 || g > cells || g >= static_cast<long>(s.lake_gw_vol.size())) continue;
-      if (s.gw_simulation != 0 && (s.gwbound == nullptr || s.gwbound[g] != 7)) continue;
-      const double v = s.lake_gw_vol[g];
-      acc[lake] += v * (v > 0.0 ? (gw != nullptr ? gw[g] : 0.0) : s.lake_conc[c][lake]);
-      if (last) s.lake_gw_vol[g] = 0.0;
-    }
-  }
+  lake_gw_source_args a;
+  a.c = c;
+  a.lake_count = static_cast<long>(s.num_lakes);
+  a.lake_gw_vol = s.lake_gw_vol.data();
+  a.gw_conc = rows_upto(s.gw_conc, c);
+  a.lake_gw_mass = rows_upto(s.lake_gw_mass, c);
+  a.lake_conc = rows_upto(s.lake_conc, c);
+  a.constituents = static_cast<long>(s.num_constituents);
+  a.calc_loss = s.calc_loss.data();
+  a.lake_cells = s.lake_cells.data();
+  a.lake_search = s.lake_search;
+  a.mask = s.mask;
+  a.gw_simulation = static_cast<long>(s.gw_simulation);
+  a.gwbound = s.gwbound;
+  a.numpts = s.numpts.data();
+  a.lake_entries = std::min(entries_of(s.calc_loss), entries_of(s.numpts));
+  a.rows = static_cast<long>(s.grid_rows);
+  a.cols = static_cast<long>(s.grid_cols);
+  a.cells = std::min(static_cast<long>(s.cell_count), entries_of(s.lake_gw_vol) - 1);
+  lake_gw_source(a);
 }
 
 void lake_precip_source(main_var_struct& s, long c) {
-  double* acc = s.lake_precip_mass[c];
-  if (acc == nullptr) return;
-  const bool last = c == static_cast<long>(s.num_constituents);
-  const long lakes =
-      std::min(static_cast<long>(s.num_lakes), static_cast<long>(s.lake_precip_vol.size()) - 1);
-  for (long lake = 1; lake <= lakes; ++lake) {
-    acc[lake] += s.precip_conc[c] * s.lake_precip_vol[lake];
-    if (last) s.lake_precip_vol[lake] = 0.0;
-  }
+  lake_precip_source_args a;
+  a.constituents = static_cast<long>(s.num_constituents);
+  a.c = c;
+  a.lake_count = std::min(static_cast<long>(s.num_lakes), entries_of(s.lake_precip_vol) - 1);
+  a.lake_precip_vol = s.lake_precip_vol.data();
+  a.precip_conc = s.precip_conc;
+  a.lake_precip_mass = rows_upto(s.lake_precip_mass, c);
+  lake_precip_source(a);
 }
 
 chan_source_context chan_source_context_of(const main_var_struct& s, double h) {
@@ -180,105 +266,102 @@ chan_source_context chan_source_context_of(const main_var_struct& s, double h) {
   return x;
 }
 
-double chan_source_dmdt(main_var_struct& s, const chan_source_context& x, long c, long node,
-                        bool outlet_node) {
-  const double m0 = s.chan_node_mass[c][node];
+double chan_source_dmdt(const chan_source_dmdt_args& a) {
+  const long c = a.c;
+  const long node = a.node;
+  const double m0 = a.chan_node_mass[c][node];
   double available = m0;
-  const double h = x.h;
-  const con_type kind = s.constituent_type[c];
+  const double h = a.h;
 
   // Point source: applied whole, once, and booked as applied.
   double p = 0.0;
-  if (x.point_sources && s.chan_point_mass_flux[c] != nullptr) {
-    double& acc = s.chan_point_mass_flux[c][node];
-    p = acc;
+  double* point = cell_of(a.chan_point_mass_flux, c, node);
+  if (a.point_sources && point != nullptr) {
+    p = *point;
     if (available + p < 0.0) {
       p = -available;
       available = 0.0;
     } else {
       available += p;
     }
-    acc = 0.0;
-    s.chan_point_dmt[c] += p;
+    *point = 0.0;
+    add_to(a.chan_point_dmt, c, p);
   }
 
   double e = 0.0;
-  if (outlet_node && std::fabs(s.chan_exit_mass[c]) > kTiny) {
-    e = chan_time_check(h, x.outlet_interval, x.eps, s.chan_exit_mass[c]);
+  if (a.outlet_node && a.chan_exit_mass != nullptr && std::fabs(a.chan_exit_mass[c]) > kTiny) {
+    e = chan_time_check(h, a.outlet_interval, a.eps, a.chan_exit_mass[c]);
     if (e > 0.0) {
       e = std::min(e, available);
       available -= e;
     }
-    s.chan_exit_mass[c] -= e;
-    s.chan_qout_dmt[c] += e;
+    a.chan_exit_mass[c] -= e;
+    add_to(a.chan_qout_dmt, c, e);
   }
 
   double l = 0.0;
-  if (s.chan_qlat_mass[c] != nullptr && std::fabs(s.chan_qlat_mass[c][node]) > kTiny) {
-    double& acc = s.chan_qlat_mass[c][node];
-    l = chan_time_check(h, x.lateral_interval, x.eps, acc);
+  double* lateral = cell_of(a.chan_qlat_mass, c, node);
+  if (lateral != nullptr && std::fabs(*lateral) > kTiny) {
+    l = chan_time_check(h, a.lateral_interval, a.eps, *lateral);
     if (l < 0.0) {
       l = std::max(l, -available);
       available += l;
     }
-    acc -= l;
-    s.chan_qlat_dmt[c] += l;
+    *lateral -= l;
+    add_to(a.chan_qlat_dmt, c, l);
   }
 
   double g = 0.0;
-  if (x.stream_loss && s.chan_gw_mass[c] != nullptr && std::fabs(s.chan_gw_mass[c][node]) > kTiny) {
-    double& acc = s.chan_gw_mass[c][node];
-    g = take_prorated(acc, h, x.gw_interval, x.eps);
+  double* ground = cell_of(a.chan_gw_mass, c, node);
+  if (a.stream_loss && ground != nullptr && std::fabs(*ground) > kTiny) {
+    g = take_prorated(*ground, h, a.gw_interval, a.eps);
     if (g < -available) {
       g = -available;
-      acc = 0.0;
+      *ground = 0.0;
     }
     available += g;
-    s.chan_gw_dmt[c] += g;
+    add_to(a.chan_gw_dmt, c, g);
   }
 
   double d = 0.0;
-  if (x.decay_on && kind == kContaminant && s.chan_mass[c] != nullptr &&
-      std::fabs(s.chan_mass[c][node]) > kTiny) {
-    double& acc = s.chan_mass[c][node];
-    d = take_prorated(acc, h, x.decay_interval, x.eps);
+  double* decay = cell_of(a.chan_mass, c, node);
+  if (a.decay_on && a.contaminant && decay != nullptr && std::fabs(*decay) > kTiny) {
+    d = take_prorated(*decay, h, a.decay_interval, a.eps);
     if (d > available) {
       d = available;
-      acc = 0.0;
+      *decay = 0.0;
     }
     available -= d;
-    s.chan_decay_dmt[c] += d;
+    add_to(a.chan_decay_dmt, c, d);
   }
 
   double n = 0.0;
-  if (kind == kNutrientConstituent && s.chan_dlv_source[c] != nullptr &&
-      std::fabs(s.chan_dlv_source[c][node]) > kTiny) {
-    double& acc = s.chan_dlv_source[c][node];
-    n = take_prorated(acc, h, x.kinetics_interval * kSecondsPerDay, x.eps);
+  double* kinetics = cell_of(a.chan_dlv_source, c, node);
+  if (a.nutrient && kinetics != nullptr && std::fabs(*kinetics) > kTiny) {
+    n = take_prorated(*kinetics, h, a.kinetics_interval * kSecondsPerDay, a.eps);
     if (n < -available) {
       n = -available;
-      acc = 0.0;
+      *kinetics = 0.0;
     }
     available += n;
-    if (n > 0.0) add_to(amount_at(s.chan_dlv_dmt_in, c), n);
-    if (n < 0.0) add_to(amount_at(s.chan_dlv_dmt_out, c), -n);
-    add_to(amount_at(s.chan_dlv_dmt, c), n);
+    if (n > 0.0) add_to(a.chan_dlv_dmt_in, c, n);
+    if (n < 0.0) add_to(a.chan_dlv_dmt_out, c, -n);
+    add_to(a.chan_dlv_dmt, c, n);
   }
 
   // Sediment exchange: applied whole, once.
   double z = 0.0;
-  if (x.sediment_contam && s.chan_node_sed_source_mass[c] != nullptr &&
-      std::fabs(s.chan_node_sed_source_mass[c][node]) > kTiny) {
-    double& acc = s.chan_node_sed_source_mass[c][node];
-    z = acc;
+  double* sediment = cell_of(a.chan_node_sed_source_mass, c, node);
+  if (a.sediment_contam && sediment != nullptr && std::fabs(*sediment) > kTiny) {
+    z = *sediment;
     if (z < -available) {
       z = -available;
       available = 0.0;
     } else {
       available += z;
     }
-    acc = 0.0;
-    s.chan_sed_dmt[c] += z;
+    *sediment = 0.0;
+    add_to(a.chan_sed_dmt, c, z);
   }
 
   const double rate = (p - e + l + g - d + n + z) / h;
@@ -286,34 +369,126 @@ double chan_source_dmdt(main_var_struct& s, const chan_source_context& x, long c
   return rate;
 }
 
-double lake_source_dmdt(main_var_struct& s, const chan_source_context& x, long c, long lake) {
-  const con_type kind = s.constituent_type[c];
-  double P = 0.0, G = 0.0, D = 0.0, N = 0.0, O = 0.0, X = 0.0, Z = 0.0;
-  P = lake_take(s.lake_precip_mass[c][lake], x, x.chan_trans_last);
-  s.lake_precip_dmt[c] += P;
-  if (x.mlake) {
-    G = lake_take(s.lake_gw_mass[c][lake], x, x.gw_last);
-    s.lake_gw_dmt[c] += G;
+double lake_source_dmdt(const lake_source_dmdt_args& a) {
+  const long c = a.c;
+  const long lake = a.lake;
+  // A prorated lake term over the time since `last`, out of its accumulator into its amount.
+  const auto take = [&](double* const* table, double last, double* amount) {
+    double* acc = cell_of(table, c, lake);
+    if (acc == nullptr) return 0.0;
+    const double T = (a.clock - last) * kSecondsPerDay;
+    const double share = lake_time_check(a.h, T, a.eps, *acc);
+    *acc -= share;
+    add_to(amount, c, share);
+    return share;
+  };
+  const double P = take(a.lake_precip_mass, a.chan_trans_last, a.lake_precip_dmt);
+  const double G = a.mlake ? take(a.lake_gw_mass, a.gw_last, a.lake_gw_dmt) : 0.0;
+  const double D =
+      (a.decay_on && a.contaminant) ? take(a.lake_decay_mass, a.decay_last, a.lake_decay_dmt) : 0.0;
+  const double N = a.nutrient ? take(a.lake_dlv_source, a.kinetics_last, a.lake_dlv_dmt) : 0.0;
+  const double O = take(a.lake_ov_inflow_mass, a.ov_trans_last, a.lake_ov_inflow_dmt);
+  const double X = take(a.lake_chan_exchange_mass, a.chan_trans_last, a.lake_chan_exchange_dmt);
+  double Z = 0.0;
+  double* sediment = a.sediment_contam ? cell_of(a.lake_sed_contam_source, c, lake) : nullptr;
+  if (sediment != nullptr) {
+    Z = *sediment;
+    *sediment = 0.0;
+    add_to(a.lake_sed_contam_dmt, c, Z);
   }
-  if (x.decay_on && kind == kContaminant) {
-    D = lake_take(s.lake_decay_mass[c][lake], x, x.decay_last);
-    s.lake_decay_dmt[c] += D;
-  }
-  if (kind == kNutrientConstituent && s.lake_dlv_source[c] != nullptr) {
-    N = lake_take(s.lake_dlv_source[c][lake], x, x.kinetics_last);
-    s.lake_dlv_dmt[c] += N;
-  }
-  O = lake_take(s.lake_ov_inflow_mass[c][lake], x, x.ov_trans_last);
-  s.lake_ov_inflow_dmt[c] += O;
-  X = lake_take(s.lake_chan_exchange_mass[c][lake], x, x.chan_trans_last);
-  s.lake_chan_exchange_dmt[c] += X;
-  if (x.sediment_contam && s.lake_sed_contam_source[c] != nullptr) {
-    Z = s.lake_sed_contam_source[c][lake];
-    s.lake_sed_contam_source[c][lake] = 0.0;
-    s.lake_sed_contam_dmt[c] += Z;
-  }
-  const double rate = (P - D + O + G + X + N + Z) / x.h;
-  const double mass = s.lake_mass[c][lake];
-  if (mass + rate * x.h < 0.0) return -mass / x.h;
+  const double rate = (P - D + O + G + X + N + Z) / a.h;
+  const double mass = a.lake_mass[c][lake];
+  if (mass + rate * a.h < 0.0) return -mass / a.h;
   return rate;
+}
+
+chan_source_dmdt_args chan_source_args_of(main_var_struct& s, const chan_source_context& x,
+                                          long c) {
+  chan_source_dmdt_args a;
+  const con_type kind = s.constituent_type[c];
+  a.c = c;
+  a.h = x.h;
+  a.eps = x.eps;
+  a.clock = x.clock;
+  a.contaminant = kind == kContaminant;
+  a.chan_qout_dmt = s.chan_qout_dmt;
+  a.chan_point_dmt = s.chan_point_dmt;
+  a.chan_decay_dmt = s.chan_decay_dmt;
+  a.chan_qlat_dmt = s.chan_qlat_dmt;
+  a.chan_gw_dmt = s.chan_gw_dmt;
+  a.decay_interval = x.decay_interval;
+  a.outlet_interval = x.outlet_interval;
+  a.chan_mass = rows_upto(s.chan_mass, c);
+  a.chan_exit_mass = s.chan_exit_mass;
+  a.decay_on = x.decay_on;
+  a.chan_qlat_mass = rows_upto(s.chan_qlat_mass, c);
+  a.lateral_interval = x.lateral_interval;
+  a.stream_loss = x.stream_loss;
+  a.gw_interval = x.gw_interval;
+  a.chan_gw_mass = rows_upto(s.chan_gw_mass, c);
+  a.chan_node_mass = s.chan_node_mass;
+  a.nutrient = kind == kNutrientConstituent;
+  a.chan_dlv_source = rows_upto(s.chan_dlv_source, c);
+  a.chan_dlv_dmt = amounts_upto(s.chan_dlv_dmt, c);
+  a.chan_dlv_dmt_in = amounts_upto(s.chan_dlv_dmt_in, c);
+  a.chan_dlv_dmt_out = amounts_upto(s.chan_dlv_dmt_out, c);
+  a.kinetics_interval = x.kinetics_interval;
+  a.chan_node_sed_source_mass = rows_upto(s.chan_node_sed_source_mass, c);
+  a.sediment_contam = x.sediment_contam;
+  a.chan_sed_dmt = x.sediment_contam ? static_cast<double*>(s.chan_sed_dmt) : nullptr;
+  a.chan_point_mass_flux = rows_upto(s.chan_point_mass_flux, c);
+  a.point_sources = x.point_sources;
+  return a;
+}
+
+lake_source_dmdt_args lake_source_args_of(main_var_struct& s, const chan_source_context& x,
+                                          long c) {
+  lake_source_dmdt_args a;
+  const con_type kind = s.constituent_type[c];
+  a.c = c;
+  a.h = x.h;
+  a.eps = x.eps;
+  a.clock = x.clock;
+  a.decay_on = x.decay_on;
+  a.contaminant = kind == kContaminant;
+  a.lake_mass = s.lake_mass;
+  a.lake_point_dmt = s.lake_point_dmt;
+  a.lake_decay_dmt = s.lake_decay_dmt;
+  a.lake_ov_inflow_dmt = s.lake_ov_inflow_dmt;
+  a.lake_gw_dmt = s.lake_gw_dmt;
+  a.lake_precip_dmt = s.lake_precip_dmt;
+  a.lake_point_mass = rows_upto(s.lake_point_mass, c);
+  a.lake_decay_mass = rows_upto(s.lake_decay_mass, c);
+  a.lake_ov_inflow_mass = rows_upto(s.lake_ov_inflow_mass, c);
+  a.lake_gw_mass = rows_upto(s.lake_gw_mass, c);
+  a.lake_precip_mass = rows_upto(s.lake_precip_mass, c);
+  a.lake_chan_exchange_mass = rows_upto(s.lake_chan_exchange_mass, c);
+  a.lake_chan_exchange_dmt = s.lake_chan_exchange_dmt;
+  a.chan_trans_last = x.chan_trans_last;
+  a.gw_last = x.gw_last;
+  a.ov_trans_last = x.ov_trans_last;
+  a.decay_last = x.decay_last;
+  a.mlake = x.mlake;
+  a.nutrient = kind == kNutrientConstituent;
+  a.lake_dlv_source = rows_upto(s.lake_dlv_source, c);
+  a.lake_dlv_dmt = s.lake_dlv_dmt;
+  a.kinetics_last = x.kinetics_last;
+  a.sediment_contam = x.sediment_contam;
+  a.lake_sed_contam_source = rows_upto(s.lake_sed_contam_source, c);
+  a.lake_sed_contam_dmt = x.sediment_contam ? static_cast<double*>(s.lake_sed_contam_dmt) : nullptr;
+  return a;
+}
+
+double chan_source_dmdt(main_var_struct& s, const chan_source_context& x, long c, long node,
+                        bool outlet_node) {
+  chan_source_dmdt_args a = chan_source_args_of(s, x, c);
+  a.node = node;
+  a.outlet_node = outlet_node;
+  return chan_source_dmdt(a);
+}
+
+double lake_source_dmdt(main_var_struct& s, const chan_source_context& x, long c, long lake) {
+  lake_source_dmdt_args a = lake_source_args_of(s, x, c);
+  a.lake = lake;
+  return lake_source_dmdt(a);
 }

@@ -152,6 +152,10 @@ class nutr_ov {
                                   double& pool_value);
   void kinetics(double) {}
   void LoadCell(long) {}
+  // Totals and un-ionised ammonia per cell; each total returns its own array (element 0 spare).
+  void compute_nh3();
+  double* compute_total_n();
+  double* compute_total_p();
 };
 
 class nutr_st {
@@ -195,6 +199,11 @@ class nutr_st {
             long first_nutrient, double** dlv_source, nutr_main* module, double ph_value);
   void setnames();
   double kinetics(double) { return 0.0; }
+  // Totals and un-ionised ammonia per node, [node][link]; each total returns its own table.
+  void compute_nh3();
+  double** compute_total_n();
+  double** compute_total_p();
+  double** compute_total_kn();
 };
 
 class nutr_lk {
@@ -225,6 +234,11 @@ class nutr_lk {
   void init(double** dlv_source, long first_nutrient, nutr_main* module, double ph_value,
             long link_count, long* ltype, long* lake_number);
   void kinetics(double) {}
+  // Totals and un-ionised ammonia per lake; each total returns its own array.
+  void compute_nh3();
+  double* compute_total_n();
+  double* compute_total_p();
+  double* compute_total_kn();
 };
 
 // One soil pool, cells as rows and layers as columns.

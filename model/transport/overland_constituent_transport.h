@@ -64,6 +64,10 @@ struct ov_source_dmdt_args {
 // The source rate of cell i for constituent k over the coming step, g/s.
 double ov_source_dmdt(const ov_source_dmdt_args& a);
 
+// False when ov_source_dmdt for cell i (in place of a.i) would return 0 and change nothing:
+// every term it reads is too small to apply. Reads only, so the pool may ask for many cells.
+bool ov_source_pending(const ov_source_dmdt_args& a, long i);
+
 struct overland_transporter_args {
   double dt = 0.0;
   long cells = 0;

@@ -43,7 +43,8 @@ void allocate_channel_arrays(main_var_struct& s) {
                             &s.SS_vol_lake_settled, &s.SS_vol_chan_to_lake, &s.SS_vol_lake_to_chan,
                             &s.GLOBAL_SS_vol_lake_to_chan, &s.GLOBAL_SS_vol_chan_to_lake,
                             &s.GLOBAL_sed_vol_overland_to_lake, &s.GLOBAL_SS_vol_lake_to_overland,
-                            &s.GLOBAL_SS_vol_lake_settled, &s.GLOBAL_SS_vol_overland_to_lake}) {
+                            &s.GLOBAL_SS_vol_lake_settled, &s.GLOBAL_SS_vol_overland_to_lake,
+                            &s.SS_vol_lake_settled_copy}) {
       d2_alloc(lakes, n, table, "lake sediment table");
     }
   }

@@ -60,36 +60,22 @@ void carry_face(const ov_sediment_contam_args& a, long i, long n, long j, double
   }
 }
 
-update_sed_contam_conc_args split_args(const ov_sediment_contam_args& a) {
-  update_sed_contam_conc_args u;
-  u.k = a.k;
-  u.cells = a.cells;
-  u.lakes_present = a.lakes_present;
-  u.ov_lake_number = a.ov_lake_number;
-  u.kd = a.kd;
-  u.h = a.h;
-  u.width = a.width;
-  u.susp_volume = a.ov_vol_sed_susp;
-  u.classes = a.classes;
-  u.ov_sed_contam_conc = a.ov_sed_contam_conc;
-  u.ov_total_cell_mass = a.ov_total_cell_mass;
-  u.ov_dissolved_fraction = a.ov_dissolved_fraction;
-  u.sand = a.sand;
-  u.ov_sed_conc = a.ov_sed_conc;
-  u.sed_density = a.sed_density;
-  u.ov_sorbed_fraction = a.ov_sorbed_fraction;
-  return u;
-}
-
 // Erosion lifts the top layer's sorbed mass with the fine classes it detaches. Returns the
 // sorbed mass eroded.
 double erode_sorbed_mass(const ov_sediment_contam_args& a, long i) {
   double** W = a.ov_vol_sed_susp;
   double* T = a.ov_total_cell_mass[a.k];
   double* B = a.ov_bed_exchange_mass[a.k];
-  const bool layered_cell =
-      a.layered_soils != 0 && a.layered_soil != nullptr && a.soiltype != nullptr;
-  const double porosity = layered_cell ? a.layered_soil[a.soiltype[i]].porosity[0] : a.phi_map[i];
+  // The soil type comes from a map: one outside the soil table falls back to the porosity map.
+  const bool layered_cell = a.layered_soils != 0 && a.layered_soil != nullptr &&
+                            a.soiltype != nullptr && a.soiltype[i] >= 0 &&
+                            a.soiltype[i] < a.layered_soil_types;
+  double porosity = 0.0;
+  if (layered_cell) {
+    porosity = a.layered_soil[a.soiltype[i]].porosity[0];
+  } else if (a.phi_map != nullptr) {
+    porosity = a.phi_map[i];
+  }
   double mixing_depth = a.mixing_depth;
   if (layered_cell && mixing_depth <= kTiny) mixing_depth = a.layered_soil[a.soiltype[i]].depth[0];
 
@@ -106,6 +92,8 @@ double erode_sorbed_mass(const ov_sediment_contam_args& a, long i) {
 
   const double area = a.width * a.width;
   const double solid_volume = mixing_depth * area / 100.0 * (1.0 - porosity);
+  // Without a soil column there is no soil mass to lift.
+  if (a.soil_mass_top == nullptr || a.soil_dfrac_top == nullptr) return 0.0;
   if (fine_fraction <= kTiny || solid_volume <= kTiny) return 0.0;
   const double soil_mass = a.soil_mass_top[i][1];
   double per_volume = soil_mass / (solid_volume * fine_fraction) * (1.0 - a.soil_dfrac_top[i][1]);
@@ -154,6 +142,27 @@ double deposit_sorbed_mass(const ov_sediment_contam_args& a, long i) {
 }
 
 }  // namespace
+
+update_sed_contam_conc_args sed_contam_split_args(const ov_sediment_contam_args& a) {
+  update_sed_contam_conc_args u;
+  u.k = a.k;
+  u.cells = a.cells;
+  u.lakes_present = a.lakes_present;
+  u.ov_lake_number = a.ov_lake_number;
+  u.kd = a.kd;
+  u.h = a.h;
+  u.width = a.width;
+  u.susp_volume = a.ov_vol_sed_susp;
+  u.classes = a.classes;
+  u.ov_sed_contam_conc = a.ov_sed_contam_conc;
+  u.ov_total_cell_mass = a.ov_total_cell_mass;
+  u.ov_dissolved_fraction = a.ov_dissolved_fraction;
+  u.sand = a.sand;
+  u.ov_sed_conc = a.ov_sed_conc;
+  u.sed_density = a.sed_density;
+  u.ov_sorbed_fraction = a.ov_sorbed_fraction;
+  return u;
+}
 
 double equilibrium_split(double kd, const double* conc, const long* sand, long classes,
                          double* share) {
@@ -210,7 +219,7 @@ double ov_sediment_contam(const ov_sediment_contam_args& a) {
     if (skipped_lake_cell(a.lakes_present, a.ov_lake_number, i)) continue;
     eroded += erode_sorbed_mass(a, i);
   }
-  update_sed_contam_conc(split_args(a));
+  update_sed_contam_conc(sed_contam_split_args(a));
 
   for (long i = 1; i <= a.cells; ++i) {
     if (skipped_lake_cell(a.lakes_present, a.ov_lake_number, i)) continue;
@@ -226,7 +235,7 @@ double ov_sediment_contam(const ov_sediment_contam_args& a) {
         carry_face(a, i, b, j, a.ov_sed_vol_qsy[i][j], false, "bad number 8", "bad number 9");
     }
   }
-  update_sed_contam_conc(split_args(a));
+  update_sed_contam_conc(sed_contam_split_args(a));
 
   double deposited = 0.0;
   for (long i = 1; i <= a.cells; ++i) {

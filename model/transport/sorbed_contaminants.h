@@ -9,7 +9,8 @@ struct layered;
 // Equilibrium split of a constituent over the sediment classes: for every fine class j,
 // share[j] = kd * conc[j] / (1 + sum of kd * conc over the fine classes); sand classes hold
 // nothing. share[0] receives the sum. Returns the dissolved share, 1 - share[0].
-// conc and share are indexed 1..classes; kd is in the inverse unit of conc.
+// conc and share are indexed 1..classes and may be one array; kd is in the inverse unit of
+// conc.
 double equilibrium_split(double kd, const double* conc, const long* sand, long classes,
                          double* share);
 
@@ -44,7 +45,7 @@ struct ov_sediment_contam_args {
   double width = 0.0;
   long lakes_present = 0;
   const long* ov_lake_number = nullptr;
-  double** soil_mass_top = nullptr;  // [cell][1], g
+  double** soil_mass_top = nullptr;  // [cell][1], g; null without a soil column
   double** ov_vol_sed_susp = nullptr;
   double** ov_sed_vol_eroded = nullptr;
   double** ov_sed_vol_deposited = nullptr;
@@ -79,8 +80,12 @@ struct ov_sediment_contam_args {
   double*** ov_sorbed_fraction = nullptr;
   long layered_soils = 0;
   const layered* layered_soil = nullptr;  // indexed by soiltype
+  long layered_soil_types = 0;            // entries of layered_soil
   const long* soiltype = nullptr;
 };
+
+// The split of constituent a.k over the working suspended volumes of a.
+update_sed_contam_conc_args sed_contam_split_args(const ov_sediment_contam_args& a);
 
 // Moves the sediment-bound mass of constituent k for one overland update: erosion from the
 // top soil layer, carriage across the cell faces, deposition and the outlet. Returns the

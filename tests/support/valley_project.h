@@ -2,7 +2,7 @@
 
 // The valley V: 6 rows by 3 columns of 10 m cells draining into one trapezoid channel of
 // seven nodes under the middle column; 36 mm/h of uniform rain for 120 minutes, hydrograph
-// valley.hyd every minute, summary valley.sum.
+// valley.hyd every minute, summary valley.sum. Fixture T (namespace tracer) adds a tracer.
 
 #include <algorithm>
 #include <cstdio>
@@ -62,5 +62,57 @@ inline void write_inputs(const std::filesystem::path& dir) {
   program_runner::write_file(dir / "chan.chn", channel_file());
   program_runner::write_file(dir / "chan.gst", grid_stream_file());
 }
+
+// Fixture T: the valley with one tracer carried through its channel. `minutes` sets TOT_TIME
+// and RAIN_DURATION, one location line per pass (HYD_FREQ 10 s); with `point_input` the
+// channel's node 1 receives 0.01 m3/s at 100 g/m3 until 00:30 (pt.in), 10 g per channel
+// step, 1800 g in all. con.out, dep.out and mass.out follow the nodes listed in hyd.loc.
+namespace tracer {
+
+inline std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+inline std::string project(const std::string& minutes, bool point_input) {
+  std::string text = replaced(kProject, "TOT_TIME 120\n", "TOT_TIME " + minutes + "\n");
+  text = replaced(text, "RAIN_DURATION 120\n", "RAIN_DURATION " + minutes + "\n");
+  text = replaced(text, "HYD_FREQ 1\n", "HYD_FREQ 0.1666667\n");
+  text +=
+      "MAPPING_TABLE \"mt.cmt\"\nOV_CON_TRANS\nCHAN_CON_TRANS\nCHAN_DISP_COEF 0.1\n"
+      "IN_HYD_LOCATION \"hyd.loc\"\nOUT_HYD_LOCATION \"hyd.out\"\nOUT_CON_LOCATION \"con.out\"\n"
+      "OUT_DEP_LOCATION \"dep.out\"\nOUT_MASS_LOCATION \"mass.out\"\n";
+  if (point_input) text += "CHAN_POINT_INPUT \"pt.in\"\n";
+  return text;
+}
+
+// The contaminant table of one tracer over an index map of ones; rain carries `precip_conc`.
+inline std::string mapping_table(const std::string& precip_conc = "0.0") {
+  return "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"index.asc\" \"ALL\"\nCONTAMINANT_TRANSPORT\n"
+         "NUM_CONTAM 1\n\"tracer\" \"ALL\" \"tracer\"\nPRECIP_CONC " +
+         precip_conc +
+         "\nPARTITION 0.0\nNUM_IDS 1\nid description values\n1 tracer 0 0 0 0 0 0 0 0\n";
+}
+
+inline const std::string kPointInput =
+    "NUMPT 1\nPOINT 1 1 0.01 100.0\nNRPDS 2\nINPUT 2005 6 1 0 30 0.01 0.0\n"
+    "INPUT 2005 6 1 1 0 0.0 0.0\n";
+inline const std::string kSixNodes = "6\n1 1\n1 2\n1 3\n1 4\n1 5\n1 6\n";
+
+// Writes the valley's inputs, index.asc, mt.cmt, pt.in, hyd.loc and valley.prj into `dir`.
+inline void write_inputs(const std::filesystem::path& dir, const std::string& minutes = "60",
+                         bool point_input = true, const std::string& precip_conc = "0.0",
+                         const std::string& locations = kSixNodes) {
+  valley_project::write_inputs(dir);
+  program_runner::write_file(dir / "index.asc",
+                             kHeader + "1 1 1\n1 1 1\n1 1 1\n1 1 1\n1 1 1\n1 1 1\n");
+  program_runner::write_file(dir / "mt.cmt", mapping_table(precip_conc));
+  program_runner::write_file(dir / "pt.in", kPointInput);
+  program_runner::write_file(dir / "hyd.loc", locations);
+  program_runner::write_file(dir / "valley.prj", project(minutes, point_input));
+}
+
+}  // namespace tracer
 
 }  // namespace valley_project

@@ -14,18 +14,24 @@ namespace {
 
 class ChanPointInputTest : public testing::Test {
  protected:
-  long read(const std::string& text) {
+  // `constituents` values follow each discharge; `conc` holds them ([constituent][slot]) or is
+  // null.
+  long read(const std::string& text, long constituents = 0, double** conc = nullptr) {
     std::ofstream(folder.file("pt.in")) << text;
     file.open(folder.file("pt.in").c_str(), "r");
-    return read_chan_point_input_data(file, 0, kNodeDim, &points, &records, q.data(), nullptr,
-                                      &date[0], &date[1], &date[2], &date[3], &date[4],
+    constituents_ = constituents;
+    conc_ = conc;
+    return read_chan_point_input_data(file, constituents, kNodeDim, &points, &records, q.data(),
+                                      conc, &date[0], &date[1], &date[2], &date[3], &date[4],
                                       address.data(), 2, nx.data(), &err);
   }
   long update(long applied) {
-    return update_chan_point_input(file, 0, kNodeDim, points, records, q.data(), nullptr, &date[0],
-                                   &date[1], &date[2], &date[3], &date[4], address.data(), applied,
-                                   &err);
+    return update_chan_point_input(file, constituents_, kNodeDim, points, records, q.data(), conc_,
+                                   &date[0], &date[1], &date[2], &date[3], &date[4], address.data(),
+                                   applied, &err);
   }
+  long constituents_ = 0;
+  double** conc_ = nullptr;
   static constexpr long kNodeDim = 8;
   scratch_folder folder;
   gFILE file;
@@ -75,13 +81,63 @@ TEST_F(ChanPointInputTest, PointsOutsideTheNetworkAndForeignRecordsAreRefused) {
        {row{"NUMPT 1\nPOINT 3 5 0.1\n", "POINT 1 names link 5, outside the network"},
         row{"NUMPT 1\nPOINT 8 1 0.1\n", "POINT 1 names node 8, outside nodes 1 to 7"},
         row{"NUMPT 1\nPOINT 3 1 0.1\nNRPDS 1\nOUTPUT 2005 1 1 0 0 1\n",
-            "record 1 does not begin with INPUT"}}) {
+            "record 1 does not begin with INPUT"},
+        row{"NUMPT 25\nPOINT 3 1 0.1\n", "NUMPT 25 is outside 0 to 24"},
+        row{"NUMPT -1\n", "NUMPT -1 is outside 0 to 24"}}) {
     err = err_struct{};
     file.close();
     EXPECT_THROW(read(r.text), int) << r.text;
     EXPECT_NE(err.message.str().find(r.message), std::string::npos) << err.message.str();
     EXPECT_NE(err.message.str().find("pt.in"), std::string::npos);
   }
+}
+
+// Two points, two constituents: each point's values land in its own slot, record by record;
+// without rows the values are read past, so the discharges stay in step with the file.
+TEST_F(ChanPointInputTest, ConstituentValuesFollowEachDischargeIntoTheirSlots) {
+  const std::string text =
+      "NUMPT 2\nPOINT 1 1 0.01 100.0 5.0\nPOINT 2 2 0.02 200.0 6.0\nNRPDS 1\n"
+      "INPUT 2005 6 1 0 30 0.03 300.0 7.0 0.04 400.0 8.0\n";
+  std::vector<std::vector<double>> rows(3, std::vector<double>(kNodeDim * 3 + 1, 0.0));
+  double* table[3] = {nullptr, rows[1].data(), rows[2].data()};
+  const long first = kNodeDim + 1;
+  const long second = 2 * kNodeDim + 2;
+  ASSERT_EQ(read(text, 2, table), 1);
+  EXPECT_EQ(q[first], 0.01);
+  EXPECT_EQ(rows[1][first], 100.0);
+  EXPECT_EQ(rows[2][first], 5.0);
+  EXPECT_EQ(q[second], 0.02);
+  EXPECT_EQ(rows[1][second], 200.0);
+  EXPECT_EQ(rows[2][second], 6.0);
+  EXPECT_EQ(update(1), 0);
+  EXPECT_EQ((std::vector<double>{q[first], rows[1][first], rows[2][first], q[second],
+                                 rows[1][second], rows[2][second]}),
+            (std::vector<double>{0.03, 300.0, 7.0, 0.04, 400.0, 8.0}));
+
+  file.close();
+  q.assign(q.size(), 0.0);
+  ASSERT_EQ(read(text, 2, nullptr), 1);
+  EXPECT_EQ(q[second], 0.02);
+  EXPECT_EQ(update(1), 0);
+  EXPECT_EQ(q[first], 0.03);
+  EXPECT_EQ(q[second], 0.04);
+}
+
+TEST_F(ChanPointInputTest, AConstituentValueThatIsNotANumberNamesItsPlace) {
+  std::vector<double> row(kNodeDim * 3 + 1, 0.0);
+  double* table[2] = {nullptr, row.data()};
+  EXPECT_THROW(read("NUMPT 1\nPOINT 1 1 0.01 NRPDS\n", 1, table), int);
+  EXPECT_NE(err.message.str().find("pt.in: constituent value 1 of POINT 1 is not a number"),
+            std::string::npos)
+      << err.message.str();
+  file.close();
+  err = err_struct{};
+  ASSERT_EQ(read("NUMPT 1\nPOINT 1 1 0.01 1.0\nNRPDS 1\nINPUT 2005 6 1 0 30 0.02 x\n", 1, table),
+            1);
+  EXPECT_THROW(update(1), int);
+  EXPECT_NE(err.message.str().find("constituent value 1 of point 1 in record 1 is not a number"),
+            std::string::npos)
+      << err.message.str();
 }
 
 }  // namespace

@@ -112,4 +112,62 @@ TEST_F(ContaminantProgramTest, ChannelOutputThatCannotOpenEndsTheRun) {
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
 }
 
+// Each contaminant's grid datasets (object ids stepping by the two constituents) and its
+// channel link/node datasets, a step per hydrograph step, all ended once.
+TEST_F(ContaminantProgramTest, AllContamOutputWritesGridAndChannelDatasetsOfEachContaminant) {
+  const program_result r = run("MAPPING_TABLE \"mt.cmt\"\nALL_CONTAM_OUTPUT\nMAP_TYPE 1\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const struct {
+    const char* file;
+    const char* start;
+  } datasets[] = {
+      {"c1.out.conc", "OBJID 5000\nND 18\nNC 18\nNAME conc_01\n"},
+      {"c1.out.mass", "OBJID 5001\nND 18\nNC 18\nNAME mass_01\n"},
+      {"c2.out.conc", "OBJID 5002\nND 18\nNC 18\nNAME conc_02\n"},
+      {"c2.out.mass", "OBJID 5003\nND 18\nNC 18\nNAME mass_02\n"},
+      {"c1.out.chan.conc", "VESKA_LINKNODE_CONCENTRATION\nNUM_LINKS     1\n"},
+      {"c2.out.chan.mass", "VESKA_LINKNODE_MASS\nNUM_LINKS     1\n"},
+  };
+  for (const auto& d : datasets) {
+    const std::string text = read(d.file);
+    EXPECT_NE(text.find(d.start), std::string::npos) << d.file << ":\n" << text.substr(0, 200);
+    EXPECT_TRUE(text.ends_with("ENDDS\n")) << d.file;
+    EXPECT_EQ(text.find("ENDDS"), text.size() - 6) << d.file;
+  }
+  // 120 minutes of hydrograph steps every minute, from 0.
+  const std::string channel = read("c1.out.chan.conc");
+  std::size_t steps = 0;
+  for (std::size_t at = channel.find("\nTS "); at != std::string::npos;
+       at = channel.find("\nTS ", at + 1))
+    ++steps;
+  EXPECT_EQ(steps, 121u);
+}
+
+// A channel that starts wet starts with the mass of its start concentration, in the channel's
+// initial total, so the channel balance counts it.
+TEST_F(ContaminantProgramTest, WetChannelStartsWithTheMassOfItsStartConcentration) {
+  write("valley.prj", valley_project::kProject + "WRITE_CHAN_HOTSTART \"hs\"\n");
+  const program_result wet = run_in_folder(VESKA_BIN, "valley.prj");
+  ASSERT_EQ(wet.status, 0) << wet.out << wet.err;
+  // The start concentration goes to the nodes that are wet when the channel is set up, known
+  // then from a flow area on the hotstart line; the section step recomputes the areas later.
+  std::istringstream lines(read("hs.dht"));
+  std::string with_areas;
+  for (std::string line; std::getline(lines, line);) with_areas += line + " 0.5\n";
+  write("hs.dht", with_areas);
+  const program_result r = run("MAPPING_TABLE \"mt.cmt\"\nREAD_CHAN_HOTSTART \"hs\"\n"
+                               "INIT_CHAN_CONC 1000\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string sum = read("valley.sum");
+  const auto value_after = [&](const std::string& label) {
+    const std::size_t at = sum.find(label);
+    EXPECT_NE(at, std::string::npos) << label;
+    return at == std::string::npos ? -1.0 : std::stod(sum.substr(at + label.size()));
+  };
+  const double volume = value_after("Initial volume in channels=");
+  ASSERT_GT(volume, 0.1);
+  // 1000 g/m3 is 1 kg/m3.
+  EXPECT_NEAR(value_after("Initial Mass in Channels"), volume, 0.011);
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// The LUMO exchange files of a run of the plane P.
+// The LUMO exchange files of runs of the plane P and the pond Q.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plane_fixture.h"
+#include "pond_project.h"
 
 namespace {
 
@@ -77,6 +78,46 @@ TEST_F(LumoProgramTest, SegmentRefusalsEndTheRunWithTheirCodes) {
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_NE(r.out.find(c.text + kPremature), std::string::npos) << c.name << "\n" << r.out;
   }
+}
+
+// The pond Q split into segment 1 (column 1) and segment 2 (columns 2 and 3): every cell lies
+// in a segment, so no face carries flow into one.
+class LumoPondTest : public program_folder_test {
+ protected:
+  void SetUp() override {
+    pond_project::write_inputs(dir_);
+    const std::string row = "1 2 2\n";
+    write("seg.asc", pond_project::kHeader + row + row + row);
+  }
+  program_result run(const std::string& cards) {
+    write("q.prj", pond_project::kBase + cards);
+    return run_in_folder(VESKA_BIN, "q.prj");
+  }
+};
+
+TEST_F(LumoPondTest, InflowAndFluxFilesOfAPondWithoutOpenFaces) {
+  const program_result r = run(kLumo);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string inflow = "  output from VESKA\n\n    JDAY     QIN\n";
+  std::string flux = "   jday   1         2         \n";
+  const char* days[] = {"1.000", "1.007", "1.014", "1.021", "1.028", "1.035", "1.042"};
+  for (const char* day : days) {
+    inflow += "152.0    0.0    \n";
+    flux += std::string(day) + "     0.00      0.00      \n";
+  }
+  EXPECT_EQ(read("lumo.in"), inflow);
+  EXPECT_EQ(read("seg.out"), flux);
+}
+
+TEST_F(LumoPondTest, ListedNodeOutsideTheChannelNetworkEndsTheRun) {
+  write("nodes.txt", "1\n5 1 1\n");
+  const program_result r = run(kLumo + "LUMO_NODES_TO_SEGS \"nodes.txt\"\n");
+  EXPECT_EQ(r.status, 97) << r.out;
+  EXPECT_NE(r.out.find("refer to a segment of 0 or a segment that is not in the segment map "
+                       "file.\n" +
+                       kPremature),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <sstream>
@@ -188,6 +189,46 @@ TEST_F(PipeNetworkProgramTest, SuperlinkSewerCarriesTheUpperCellsAroundTheDikeAn
   EXPECT_GT(total(sum, "Final volume in drains="), 0.04) << sum;
   EXPECT_LE(std::fabs(total(sum, "Subsurface drain mass bal error m^3=")), 0.01) << sum;
   EXPECT_LE(std::fabs(total(sum, "Overall mass balance error =")), 0.01) << sum;
+}
+
+// One pipe: its flow dataset has one entry per pipe, its head dataset one per node, and each
+// file numbers one step per hydrograph line from 0.
+TEST_F(PipeNetworkProgramTest, SuperlinkDatasetsGetAHeaderAndOneStepPerHydrographLine) {
+  write("net.txt", kJunctions + kLink + kPipe);
+  const program_result r =
+      run(strip_project::kDikeCard +
+          "STORM_SEWER \"net.txt\"\nPIPE_FLOW \"pf.lnd\"\nPIPE_HEAD \"ph.lnd\"\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string hyd = read("strip.hyd");
+  const long lines = static_cast<long>(std::count(hyd.begin(), hyd.end(), '\n'));
+  ASSERT_GT(lines, 100);
+  const struct {
+    const char* file;
+    const char* card;
+    const char* first_step;
+  } datasets[] = {
+      {"pf.lnd", "VESKA_LINKNODE_SUPERLINK_FLOW", "TS    0\n2   1  0.00000   \n\n"},
+      {"ph.lnd", "VESKA_LINKNODE_SUPERLINK_HEAD", "TS    0\n2   1  0.00000   1  0.00000   \n\n"},
+  };
+  for (const auto& d : datasets) {
+    const std::string text = read(d.file);
+    EXPECT_EQ(text.rfind(std::string(d.card) +
+                             "\nNUM_LINKS     1\nTIME_STEP     1\n"
+                             "NUM_TS        120\nSTART_TIME     1  6 2005  0  0  0\n" +
+                             d.first_step,
+                         0),
+              0u)
+        << d.file << "\n"
+        << text.substr(0, 300);
+    std::istringstream in(text);
+    long step = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("TS", 0) != 0) continue;
+      EXPECT_EQ(std::stol(line.substr(2)), step) << d.file;
+      ++step;
+    }
+    EXPECT_EQ(step, lines) << d.file;
+  }
 }
 
 TEST_F(PipeNetworkProgramTest, SuperlinkNetworkFileRefusals) {

@@ -212,8 +212,10 @@ TEST_F(StartupSequenceTest, OptimizeCardWithoutSinkGivesAnOwnedSink) {
 // address sanitizer's leak check reports whatever a run leaves behind.
 TEST_F(StartupSequenceTest, FiftySimulationObjectsInARowReleaseWhatTheyCreate) {
   // With nutrients the module also sizes its states and lends their rows to the tables.
+  std::ofstream("aq.txt") << "AQUATIC_ENV_DLV10\nOV_MAP m.asc\nNUM_IDS 1\nids\n1\nDEFAULT\n";
   for (const bool nutrients : {true, false}) {
-    project(nutrients ? "NUTRIENTS\nNO2_KOC 3.0\nNUTRIENTS\nOPTIMIZE opt.out\n" : "OPTIMIZE opt.out\n");
+    project(nutrients ? "NUTRIENTS\nNO2_KOC 3.0\nNUTRIENTS\nAQ_ENV aq.txt\nOPTIMIZE opt.out\n"
+                      : "OPTIMIZE opt.out\n");
     for (int run_number = 0; run_number < 50; ++run_number) {
       SCOPED_TRACE(run_number);
       veska_sim sim;

@@ -129,6 +129,22 @@ TEST_F(OverlandConstituentStepsTest, SourceTermsRunOnlyWhenTheirScheduleIsDue) {
   }
 }
 
+// A rain record ahead sets the next rain update; uniform rain, or rain past its last record,
+// has none, and the term then follows the overland updates instead of never running again.
+TEST_F(OverlandConstituentStepsTest, RainTermFollowsTheNextRecordOrElseTheOverlandUpdates) {
+  for (const bool record_ahead : {true, false}) {
+    fresh();
+    main_var_struct& s = *s_;
+    s.raining = 1;
+    s.ov_interval_days = kStep;
+    s.next_rain_time = record_ahead ? s.current_time + 5 * kStep : s.current_time - 5 * kStep;
+    mainloop_ov_source_term(s, err_);
+    EXPECT_EQ(s.ov_precip_src_last, s.current_time);
+    EXPECT_DOUBLE_EQ(s.ov_precip_src_next, record_ahead ? s.next_rain_time : s.current_time + kStep)
+        << record_ahead;
+  }
+}
+
 TEST_F(OverlandConstituentStepsTest, KineticsFactorTwoRunsDecayEverySecondUpdate) {
   main_var_struct& s = *s_;
   s.first_order_reactions = 1;
@@ -214,6 +230,23 @@ TEST_F(OverlandConstituentStepsTest, TransportUpdateBooksClearsFlipsAndKeepsDept
   EXPECT_NEAR(s_->OV_QLAT_MASS[1], 5.0 / 1000.0, 1e-15);
   EXPECT_EQ(s_->OV_MASS_OUT[1], 0.0);
   EXPECT_EQ(s_->ov_exit_mass[1], 3.0);
+}
+
+TEST_F(OverlandConstituentStepsTest, SedimentBoundTotalsTakeTheDissolvedMassBack) {
+  main_var_struct& s = *s_;
+  s.sed_attached_mass.add_arrays(1, 0.0, kCells);
+  for (auto* total : {&s.sed_source_dmt, &s.SED_SOURCE_MASS, &s.event_sed_source_mass}) {
+    total->add_cells(1, 0.0);
+  }
+  s.sed_attached_mass[1][1] = 5.0;     // the sorbed part left by the sediment-bound step
+  s.sed_attached_mass[1][2] = -100.0;  // more sorbed mass left than was there
+  mainloop_overland_transport(s, err_);
+  EXPECT_EQ(s.sed_attached_mass[1][1], 5.0);  // the option is off: nothing added
+  s.sediment_contam = 1;
+  due_now();
+  mainloop_overland_transport(s, err_);
+  EXPECT_NEAR(s.sed_attached_mass[1][1], 5.0 + s.ov_contam_mass[1][1], 1e-12);
+  EXPECT_EQ(s.sed_attached_mass[1][2], 0.0);
 }
 
 TEST_F(OverlandConstituentStepsTest, OffOrNotDueLeavesDepthsAndScheduleAlone) {

@@ -94,4 +94,39 @@ TEST_F(SeepagePassTest, NothingMovesUntilAWaterTableReachesTheSurface) {
   EXPECT_EQ(s.h[1], 0.01);
 }
 
+// Seeping groundwater brings its concentration onto the surface, water lost to the ground takes
+// the surface water's, and with soil transport only the soil column's volume grows.
+TEST_F(SeepagePassTest, SeepageCarriesTheConcentrationOfTheWaterThatMoves) {
+  main_var_struct& s = *s_;
+  s.gw_simulation = 1;
+  s.gw_leakage_rate = 0.36;  // cm/h: 6e-4 m lost over the step
+  s.ov_con_trans = 1;
+  s.num_constituents = 2;
+  s.ov_exfil_source.add_arrays(2, 0.0, kCells);
+  s.gw_conc.add_arrays(2, 5.0, kCells);
+  s.ov_contam_conc.add_arrays(2, 3.0, kCells);
+  d_alloc(&s.ov_exfil_vol, kCells, "ov_exfil_vol");
+  for (long i = 1; i <= kCells; ++i) s.elevgw[i] = 99.0;
+  s.elevgw[1] = 100.41;
+  seepage_pass(s, seepage_variant::redistribution, kDt, err_);
+  const double seeped = 0.4 * 1e-6 / 0.4 * kDt * kArea;
+  const double lost = -6e-4 * kArea;
+  EXPECT_NEAR(s.ov_exfil_vol[1], seeped, 1e-12);
+  EXPECT_NEAR(s.ov_exfil_vol[2], lost, 1e-12);
+  for (long j = 1; j <= 2; ++j) {
+    EXPECT_NEAR(s.ov_exfil_source[j][1], 5.0 * seeped, 1e-12);
+    EXPECT_NEAR(s.ov_exfil_source[j][2], 3.0 * lost, 1e-12);
+  }
+
+  s.soil_con_trans = 1;
+  s.soil_exfil_vol.add_cells(kCells, 0.0);
+  for (long j = 1; j <= 2; ++j) s.ov_exfil_source[j][1] = 0.0;
+  s.ov_exfil_vol[1] = 0.0;
+  s.h[1] = 0.01;
+  seepage_pass(s, seepage_variant::redistribution, kDt, err_);
+  EXPECT_NEAR(s.soil_exfil_vol[1], seeped, 1e-12);
+  EXPECT_EQ(s.ov_exfil_vol[1], 0.0);
+  EXPECT_EQ(s.ov_exfil_source[1][1], 0.0);
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 #include "model_state.h"
 #include "replace_io.h"
 #include "simulation_clock.h"
+#include "soil_column_transport.h"
+#include "sorbed_contaminants.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ class SoilColumnStepTest : public ::testing::Test {
     for (double** a : {&s.bottomfav, &s.theta_all, &s.phi_map, &s.L1L2_Flux})
       d_alloc(a, 2, "cells");
     l_alloc(&s.yes_exfil, 2, "cells");
+    d2_alloc(2, 1, &s.THETA, "THETA");
     malloc_basic_constituents(s, err_, 2, 2, false, nullptr);
     s.constituent_type[2] = kNutrientConstituent;
     s.soil_layer_thickness[1] = 0.01;
@@ -75,6 +78,25 @@ TEST_F(SoilColumnStepTest, InfiltratedMassEntersTheColumnOnTheInfiltrationSchedu
   EXPECT_EQ(s.soil_exfil_vol[2], 0.0);
 }
 
+TEST_F(SoilColumnStepTest, BedExchangeEntersTheTopLayerAndIsBookedOnce) {
+  main_var_struct& s = *s_;
+  s.sediment_contam = 1;
+  if (s.THETA == nullptr) d2_alloc(2, 1, &s.THETA, "THETA");  // the layer water contents
+  s.sed_deposited_mass.add_arrays(2, 0.0, 2);
+  s.SED_SOIL_ERODE_MASS.add_cells(2, 0.0);
+  s.event_sed_soil_erode_mass.add_cells(2, 0.0);
+  s.sed_deposited_mass[1][1] = 1.5;   // deposition brought sorbed mass down
+  s.sed_deposited_mass[1][2] = -5.0;  // erosion asked for more than the layer holds
+  mainloop_soil_contaminant(s, err_);
+  const double held = s.soil_mass[1][1][1] + s.soil_mass[1][2][1];
+  EXPECT_NEAR(held + 1000.0 * (s.SOIL_DECAY_MASS[1] - s.SED_SOIL_ERODE_MASS[1]), 10.0, 1e-12);
+  EXPECT_LT(s.SED_SOIL_ERODE_MASS[1], 0.0);
+  EXPECT_GT(s.SED_SOIL_ERODE_MASS[1], -0.0035);  // the layer gave what it had, not 5 g
+  EXPECT_DOUBLE_EQ(s.event_sed_soil_erode_mass[1], s.SED_SOIL_ERODE_MASS[1]);
+  EXPECT_EQ(s.sed_deposited_mass[1][1], 0.0);
+  EXPECT_EQ(s.sed_deposited_mass[1][2], 0.0);
+}
+
 TEST_F(SoilColumnStepTest, NothingMovesOffTheSchedule) {
   main_var_struct& s = *s_;
   s.soil_trans_next = 10.0 + kMinute;
@@ -82,6 +104,107 @@ TEST_F(SoilColumnStepTest, NothingMovesOffTheSchedule) {
   EXPECT_EQ(s.soil_mass[1][1][1], 2.0);
   EXPECT_EQ(s.soil_infil_mass[1][1], 3.0);
   EXPECT_EQ(s.bottomfav[1], 0.5);
+}
+
+// Layered soils: cell 1's first horizon (10 cm) lies below the 5 cm mixing depth, so its
+// column has three layers; cell 2's (4 cm) does not, so it has two.
+class LayeredSoilColumnTest : public ::testing::Test {
+ protected:
+  replace_io rio_;
+  err_struct err_;
+  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
+
+  void SetUp() override {
+    main_var_struct& s = *s_;
+    s.cell_count = 2;
+    s.grid_size = 10.0;
+    s.soil_con_trans = 1;
+    s.inf_multi_layer = 1;
+    s.inf_moisture_state = 1;
+    s.soil_con_layers = 3;
+    s.mixing_layer_depth = 5.0;
+    s.update_tolerance = kUpdateTolerance;
+    s.layered_soils[1].depth[0] = 10.0;
+    s.layered_soils[1].depth[1] = 20.0;
+    s.layered_soils[1].porosity[0] = 0.4;
+    s.layered_soils[1].porosity[1] = 0.3;
+    s.layered_soils[2].depth[0] = 4.0;
+    s.layered_soils[2].depth[1] = 20.0;
+    s.layered_soils[2].porosity[0] = 0.5;
+    s.layered_soils[2].porosity[1] = 0.35;
+    for (double** a : {&s.bottomfav, &s.theta_all, &s.phi_map, &s.L1L2_Flux, &s.Ws1_L1, &s.Ws1_L2})
+      d_alloc(a, 2, "cells");
+    l_alloc(&s.yes_exfil, 2, "cells");
+    l_alloc(&s.soiltype, 2, "cells");
+    d2_alloc(2, 3, &s.THETA, "THETA");
+    d2_alloc(2, 3, &s.THETAS, "THETAS");
+    malloc_basic_constituents(s, err_, 1, 2, false, nullptr);
+    s.water_soil_partition_coef[1] = 0.5;
+    for (long i = 1; i <= 2; ++i) {
+      s.soiltype[i] = i;
+      s.phi_map[i] = 0.45;  // the single-layer porosity, which layered soils must not use
+      s.Ws1_L1[i] = 2.0;
+      s.Ws1_L2[i] = 4.0;
+      s.L1L2_Flux[i] = 0.3;
+      s.bottomfav[i] = 0.2;
+      s.soil_infil_mass[1][i] = 3.0;
+      s.soil_decay_rate[1][i] = 1e-4;
+      for (long j = 1; j <= 3; ++j) s.soil_mass[1][i][j] = 2.0 * static_cast<double>(j);
+    }
+    s.soil_mass[1][2][3] = 7.0;  // beyond cell 2's column: never touched
+    s.current_time = 10.0;
+    s.soil_trans_last = 10.0 - kMinute;
+    s.soil_trans_next = 10.0;
+    s.sm_next_time = 10.0 + kMinute;
+  }
+
+  double column_mass(long i, long layers) const {
+    double m = 0.0;
+    for (long j = 1; j <= layers; ++j) m += s_->soil_mass[1][i][j];
+    return m;
+  }
+};
+
+TEST_F(LayeredSoilColumnTest, EachCellMovesMassThroughItsOwnLayersAndConservesIt) {
+  main_var_struct& s = *s_;
+  const double before = column_mass(1, 3) + column_mass(2, 2);
+  mainloop_soil_contaminant(s, err_);
+  const double after = column_mass(1, 3) + column_mass(2, 2);
+  const double out = 1000.0 * (s.SOIL_GW_DOWN_MASS[1] + s.SOIL_DECAY_MASS[1]);
+  EXPECT_NEAR(after, before + 6.0 - out, 1e-12 * before);
+  EXPECT_GT(s.SOIL_GW_DOWN_MASS[1], 0.0);
+  EXPECT_GT(s.SOIL_DECAY_MASS[1], 0.0);
+  EXPECT_EQ(s.soil_mass[1][2][3], 7.0);
+  EXPECT_DOUBLE_EQ(s.land_mass[1][2], column_mass(2, 2));
+  EXPECT_DOUBLE_EQ(s.soil_trans_next, s.sm_next_time);
+}
+
+TEST_F(LayeredSoilColumnTest, LayersTakeTheHorizonPorositiesAndThicknesses) {
+  main_var_struct& s = *s_;
+  mainloop_soil_contaminant(s, err_);
+  struct layer_case {
+    long cell, layer;
+    double porosity, thickness;
+  };
+  const layer_case cases[] = {
+      {1, 1, 0.4, 0.05}, {1, 2, 0.4, 0.05}, {1, 3, 0.3, 0.2}, {2, 1, 0.5, 0.04}, {2, 2, 0.35, 0.2}};
+  for (const layer_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cell " << c.cell << " layer " << c.layer);
+    EXPECT_EQ(s.THETAS[c.cell][c.layer], c.porosity);
+    EXPECT_EQ(s.soil_transport.theta[c.cell][c.layer], s.THETA[c.cell][c.layer]);
+    EXPECT_DOUBLE_EQ(s.soil_diss_fraction[1][c.cell][c.layer],
+                     dissolved_fraction(0.5, s.THETA[c.cell][c.layer], c.porosity));
+    EXPECT_DOUBLE_EQ(
+        s.soil_conc[1][c.cell][c.layer],
+        soil_layer_conc(s.soil_mass[1][c.cell][c.layer], c.porosity, c.thickness, 100.0));
+  }
+}
+
+TEST_F(LayeredSoilColumnTest, SoilTypeOutsideTheTableIsRefused) {
+  main_var_struct& s = *s_;
+  s.soiltype[2] = main_var_struct::kSoilTypeEntries;
+  EXPECT_THROW(mainloop_soil_contaminant(s, err_), int);
+  EXPECT_NE(err_.message.str().find("the soil type map"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The once-per-run outputs of the end of a run: the optimisation line, the maximum-depth map,
-// the saturated-source map, the VUL hydrograph file and the TROF entry points.
+// the saturated-source map, the VUL hydrograph file, the end of the LUMO inflow file and the
+// TROF entry points.
 
 #include "final_maps.h"
 
@@ -12,6 +13,7 @@
 
 #include "err_struct.h"
 #include "g_file.h"
+#include "lumo_writer.h"
 #include "model_state.h"
 #include "program_runner.h"
 #include "replace_io.h"
@@ -113,7 +115,7 @@ TEST_F(FinalMapsTest, UnwritableEndMapsStopWithCode4000) {
   EXPECT_EQ(err_.code, 4000);
 
   err_struct second;
-  s_->options.adjust_elev = 1;
+  s_->adjust_elev = 1;
   std::snprintf(s_->options.adjust_elev_file, sizeof s_->options.adjust_elev_file, "%s",
                 "missing/elev.out");
   testing::internal::CaptureStdout();
@@ -261,6 +263,20 @@ TEST_F(FinalMapsTest, TrofEntryPointsLeaveIdsAtZeroWithoutErrors) {
   EXPECT_EQ(s_->trof_grid_group_id, 0);
   EXPECT_EQ(s_->trof_stream_group_id, 0);
   EXPECT_EQ(id, 0);
+}
+
+TEST_F(FinalMapsTest, LumoInflowFileEndsHereUnlessTheMapTypeIsTrof) {
+  s_->options.lumo.lumo_input = 1;
+  s_->lumo_options_ref = &s_->options.lumo;
+  for (const int64_t type : {1, 4}) {
+    SCOPED_TRACE(type);
+    s_->job.map_type = type;
+    lumo_write_data writer(&rio_);
+    writer.lumoInitializeWrite("lumo.in", &err_);
+    end_lumo_inflow(*s_, &writer);
+    // The TROF variant has nothing to end: the handle stays as it was.
+    EXPECT_EQ(static_cast<FILE*>(writer.file) == nullptr, type != 4);
+  }
 }
 
 }  // namespace

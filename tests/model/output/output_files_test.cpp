@@ -267,15 +267,24 @@ TEST_F(OutputFilesTest, FailedOverlandHotstartAloneIsReportedAfterTheLaterFilesW
   EXPECT_NE(static_cast<FILE*>(s_->contam_map_fp), nullptr);
 }
 
-TEST_F(OutputFilesTest, NutrientFilesSayTheyAreNotOpenedYetAndTheLaterRowsStillRun) {
+// A nutrient file that cannot be created is reported and the later rows still run; the later
+// failure replaces the recorded one.
+TEST_F(OutputFilesTest, NutrientFileFailureIsReportedAndTheLaterRowsStillRun) {
   s_->nutrients = 1;
+  s_->nutrient_main = std::make_unique<nutr_main>(&rio_);
+  s_->nutrient_main->oh_output.flag[2] = 1;
+  set_name(s_->nutrient_main->oh_output.file_name[2], "nodir/g");
   s_->contam_map = 1;
   set_name(s_->contam_map_file, "cm.asc");
-  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   open();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "veska: the nutrient hydrograph files are not opened yet.\n");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "for the Ammonium (NH4+) hydrograph file. \nGiven filename: nodir/g.conc\n"),
+            std::string::npos);
+  EXPECT_EQ(static_cast<FILE*>(s_->nutrient_main->oh_output.mass_files[2]), nullptr)
+      << "the mass file is not tried";
   EXPECT_EQ(err_.code, 4);
+  EXPECT_EQ(err_.stop, 1);
   EXPECT_STREQ(err_.file_kind, "contam");
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -202,6 +203,48 @@ TEST_F(SedimentSummariesTest, EventSuperlinkLineShowsTheEventWhileTheBalanceUses
       << text;
   EXPECT_EQ(text.find("carrying"), text.rfind("carrying")) << text;
   EXPECT_EQ(text.find("Channel sediment"), std::string::npos) << text;
+}
+
+TEST_F(SedimentSummariesTest, SandClassGetsNoLakeNoteAndLeavesItsLakeVolumeOutOfItsBalance) {
+  s_->channel_sediment = 1;
+  s_->chan_lakes = 1;
+  totals_[2] = {-4.0, 0.0, 2.0, 0.0};
+  std::vector<double> to_channels{0.0, 5.0, 2.0};
+  std::vector<double> to_lakes{0.0, 1.0, 2.0};
+  std::vector<double*> lake_rows{to_lakes.data()};
+  s_->tot_sed_to_chan = to_channels.data();
+  s_->sed_vol_overland_to_lake = lake_rows.data();
+  ASSERT_TRUE(write_sediment_summaries(*s_, err_));
+  s_->sed_vol_overland_to_lake = nullptr;
+  const std::string text = summary();
+  EXPECT_NE(text.find("Net sediment 2 from overland to lakes:             2.00000000 m3\n"
+                      "Mass balance error for sediment 2     0.0000 percent \n\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("NOTE:  Interactions between sediment 1 and lakes"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("sediment 2 and lakes"), std::string::npos) << text;
+}
+
+TEST_F(SedimentSummariesTest, LateralSedimentFileGainsOneBlockPerRun) {
+  s_->channel_sediment = 1;
+  s_->options.fyssi = 1;
+  std::snprintf(s_->options.fyssi_file, sizeof s_->options.fyssi_file, "%s", "f.txt");
+  s_->links = 1;
+  std::vector<long> nx{0, 2};
+  // [node][link][class]
+  std::vector<std::vector<double>> classes{{}, {0.0, 1.0, 0.5}, {0.0, 2.0, 0.25}};
+  std::vector<std::vector<double*>> links{{}, {nullptr, classes[1].data()},
+                                          {nullptr, classes[2].data()}};
+  std::vector<double**> nodes{nullptr, links[1].data(), links[2].data()};
+  s_->nx = nx.data();
+  s_->qlat_tot_sed = nodes.data();
+  write_lateral_sediment_file(*s_);
+  write_lateral_sediment_file(*s_);
+  s_->nx = nullptr;
+  s_->qlat_tot_sed = nullptr;
+  const std::string block = "  1.00   2.00 \n  0.50   0.25 \n\n" + std::string(58, '-') + "\n";
+  EXPECT_EQ(program_runner::read_file("f.txt"), block + block);
 }
 
 }  // namespace

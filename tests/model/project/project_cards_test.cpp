@@ -982,8 +982,8 @@ TEST_F(ProjectCardsTest, RefusesNutrientCardsBeforeTheNutrientsCard) {
   } cases[] = {
       {"AQ_ENV aq.dat", "AQ_ENV"},        {"OUT_HYD_DO d.out", "OUT_HYD_XXX"},
       {"OV_INIT_NO2", "OV_INIT_XXX"},     {"OV_DISPERSION 0.3", "OV_INIT_XXX"},
-      {"ST_INIT_NO2 1", "ST_INIT_XXX"},   {"OUT_OV_NO2 n.asc", "OUT_OV_XXX"},
-      {"OUT_ST_NO2 n.out", "OUT_ST_XXX"},
+      {"ST_INIT_NO2 1", "ST_INIT_XXX"},   {"OUT_OV_NO2 n.asc", "OUT_OV_XX"},
+      {"OUT_ST_NO2 n.out", "OUT_ST_XX"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

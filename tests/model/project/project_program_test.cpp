@@ -209,6 +209,7 @@ TEST_F(ProjectProgramTest, CardErrorsEndTheRunWithTheirCodes) {
   EXPECT_EQ(run_project("CALIB_OBJ_FUNC RMSE\nCALIB_COMP_DATA EVENT\n").status, 0);
   // The nutrient cards read; start-up sizes the overland nutrient state once and the run
   // goes on without species values.
+  write("aq.dat", "AQUATIC_ENV_DLV10\nOV_MAP m.asc\nNUM_IDS 1\nids\n1\nDEFAULT\n");
   const program_result nutrients = run_project("NUTRIENTS\nAQ_ENV aq.dat\n");
   const std::string line = "\nAllocating memory for overland DLV...Done\n";
   const std::size_t at = nutrients.out.find(line);

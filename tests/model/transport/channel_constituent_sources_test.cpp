@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "channel_constituent_state.h"
 
 namespace {
@@ -135,6 +138,102 @@ TEST(ChannelDecaySourceTest, GathersOverTheSmallerVolumeAndSkipsStructures) {
   chan_first_order_decay_source(st.s, 20.0, 1);
   EXPECT_DOUBLE_EQ(st.s.chan_mass[1][st.slot(2, 1)], 3.0 * 10.0 * 0.5 * 1e-3 * 20.0);
   EXPECT_EQ(st.s.chan_mass[1][st.slot(1, 1)], 0.0);
+}
+
+// Stream-cell mode on hand-built tables: water into the stream brings the cell's groundwater
+// concentration, water out of it the node's; entries naming a node or cell outside the network
+// and lake links are skipped.
+TEST(ChannelGroundwaterExchangeTest, StreamCellEntriesCarryTheUpstreamConcentration) {
+  constexpr long kStride = 4;  // two links of up to three nodes
+  std::vector<double> node_conc(3 * kStride, 0.0), gw_mass(3 * kStride, 0.0);
+  node_conc[kStride + 1] = 5.0;
+  node_conc[kStride + 2] = 7.0;
+  std::vector<double> gw{0.0, 2.0, 3.0};
+  double* conc_rows[] = {nullptr, node_conc.data()};
+  double* mass_rows[] = {nullptr, gw_mass.data()};
+  double* gw_rows[] = {nullptr, gw.data()};
+  long ncells[] = {0, 5};
+  long links[] = {0, 1, 1, 1, 2, 1};
+  long nodes[] = {0, 1, 2, 4, 1, 1};
+  long cells[] = {0, 1, 1, 1, 2, 9};
+  double volumes[] = {0.0, 0.5, -0.25, 1.0, 1.0, 1.0};
+  long* link_rows[] = {nullptr, links};
+  long* node_rows[] = {nullptr, nodes};
+  long* cell_rows[] = {nullptr, cells};
+  double* volume_rows[] = {nullptr, volumes};
+  long ltype[] = {0, kLinkTrapezoid, kLinkLake};
+  long nx[] = {0, 3, 3};
+  chan_gw_exchange_args a;
+  a.dt = 10.0;
+  a.c = 1;
+  a.stream_cells = 1;
+  a.gst_ncellsingrid = ncells;
+  a.gst_link = link_rows;
+  a.gst_node = node_rows;
+  a.gst_gnum = cell_rows;
+  a.gst_qriv_vol = volume_rows;
+  a.nlinks = 2;
+  a.ltype = ltype;
+  a.nx = nx;
+  a.stride = kStride;
+  a.water_table = 1;
+  a.chan_node_conc = conc_rows;
+  a.chan_gw_mass = mass_rows;
+  a.gw_conc = gw_rows;
+  a.cells = 2;
+  chan_gw_contam_exchange(a);
+  EXPECT_DOUBLE_EQ(gw_mass[kStride + 1], 0.5 * 2.0);
+  EXPECT_DOUBLE_EQ(gw_mass[kStride + 2], -0.25 * 7.0);
+  double others = 0.0;
+  for (std::size_t n = 0; n < gw_mass.size(); ++n) {
+    if (n != kStride + 1 && n != kStride + 2) others += std::fabs(gw_mass[n]);
+  }
+  EXPECT_EQ(others, 0.0);
+}
+
+// A lake's search cells come from the channel file: one outside the grid, or on a cell the
+// mask leaves out, exchanges nothing; the volumes clear only with the last constituent.
+TEST(LakeGroundwaterSourceTest, SearchCellsOutsideTheGridExchangeNothing) {
+  std::vector<long> mask_rows[4];
+  for (auto& r : mask_rows) r.assign(4, 0);
+  mask_rows[1][1] = 1;
+  mask_rows[1][2] = 2;
+  long* mask[] = {mask_rows[0].data(), mask_rows[1].data(), mask_rows[2].data(),
+                  mask_rows[3].data()};
+  long search_rows[] = {0, 1, 1, 7, 2};
+  long search_cols[] = {0, 1, 2, 1, 2};
+  long* search_lake[] = {nullptr, search_rows, search_cols};
+  long* const* search[] = {nullptr, search_lake};
+  std::vector<double> volume{0.0, 2.0, -1.0};
+  std::vector<double> gw{0.0, 4.0, 4.0}, lake_conc{0.0, 3.0}, lake_mass{0.0, 0.0};
+  double* gw_rows[] = {nullptr, gw.data(), gw.data()};
+  double* conc_rows[] = {nullptr, lake_conc.data(), lake_conc.data()};
+  double* mass_rows[] = {nullptr, lake_mass.data(), lake_mass.data()};
+  long calc_loss[] = {0, 1};
+  long numpts[] = {0, 4};
+  lake_gw_source_args a;
+  a.c = 1;
+  a.lake_count = 1;
+  a.lake_gw_vol = volume.data();
+  a.gw_conc = gw_rows;
+  a.lake_gw_mass = mass_rows;
+  a.lake_conc = conc_rows;
+  a.constituents = 2;
+  a.calc_loss = calc_loss;
+  a.lake_search = search;
+  a.mask = mask;
+  a.numpts = numpts;
+  a.lake_entries = 2;
+  a.rows = 2;
+  a.cols = 2;
+  a.cells = 2;
+  lake_gw_source(a);
+  EXPECT_DOUBLE_EQ(lake_mass[1], 2.0 * 4.0 - 1.0 * 3.0);
+  EXPECT_EQ(volume[1], 2.0);
+  a.c = 2;
+  lake_gw_source(a);
+  EXPECT_EQ(volume[1], 0.0);
+  EXPECT_EQ(volume[2], 0.0);
 }
 
 }  // namespace

@@ -182,6 +182,78 @@ TEST(OvSourceDmdtTest, HandsAppliedInfiltrationToTheSoilRowOfItsCounterpart) {
   EXPECT_DOUBLE_EQ(c.infil_dmt[1], 5.0);
 }
 
+// Every value the source application may change, and its rate.
+std::vector<double> applied_state(source_cell& c) {
+  return {c.precip[1],    c.infil[1],    c.uptake[1],     c.decay[1],      c.qlat[1],
+          c.exfil[1],     c.sed[1],      c.dlv[1],        c.out_dmt[1],    c.decay_dmt[1],
+          c.infil_dmt[1], c.qlat_dmt[1], c.uptake_dmt[1], c.precip_dmt[1], c.exfil_dmt[1],
+          c.sed_dmt[1],   c.dlv_in[1],   c.dlv_out[1],    c.exit_mass[1]};
+}
+
+TEST(OvSourcePendingTest, IsFalseExactlyWhenTheApplicationWouldChangeNothing) {
+  struct pending_case {
+    const char* what;
+    void (*setup)(source_cell&);
+    bool pending;
+  } const cases[] = {
+      {"nothing gathered", [](source_cell&) {}, false},
+      {"rain", [](source_cell& c) { c.precip[1] = 1e-17; }, true},  // rain is never guarded
+      {"infiltration", [](source_cell& c) { c.infil[1] = 1e-9; }, true},
+      {"infiltration of 1e-16", [](source_cell& c) { c.infil[1] = 1e-16; }, false},
+      {"uptake", [](source_cell& c) { c.uptake[1] = 1e-9; }, true},
+      {"decay", [](source_cell& c) { c.decay[1] = -1e-9; }, true},
+      {"outlet", [](source_cell& c) { c.exit_mass[1] = 1e-9; }, true},
+      {"outlet of another cell",
+       [](source_cell& c) {
+         c.exit_mass[1] = 1e-9;
+         c.a.outlet_cell = 2;
+       },
+       false},
+      {"channel exchange",
+       [](source_cell& c) {
+         c.qlat[1] = 1e-9;
+         c.a.channel_routing = 1;
+       },
+       true},
+      {"exfiltration",
+       [](source_cell& c) {
+         static const long yes[2] = {0, 1};
+         c.exfil[1] = 1e-9;
+         c.a.water_table = 1;
+         c.a.exfiltrating = yes;
+       },
+       true},
+      {"sediment exchange",
+       [](source_cell& c) {
+         c.sed[1] = 1e-9;
+         c.a.sediment_contam = 1;
+       },
+       true},
+      {"nutrient kinetics",
+       [](source_cell& c) {
+         c.dlv[1] = -1e-9;
+         c.a.nutrients = c.a.aquatic_nutrient = 1;
+       },
+       true},
+      {"a lake cell",
+       [](source_cell& c) {
+         c.precip[1] = c.decay[1] = 1.0;
+         c.a.lakes_present = 1;
+         c.lake_number[1] = 1;
+       },
+       false},
+  };
+  for (const pending_case& p : cases) {
+    source_cell c;
+    p.setup(c);
+    const std::vector<double> before = applied_state(c);
+    EXPECT_EQ(ov_source_pending(c.a, 1), p.pending) << p.what;
+    EXPECT_EQ(applied_state(c), before) << p.what << ": the probe changed something";
+    const double rate = ov_source_dmdt(c.a);
+    EXPECT_EQ(rate != 0.0 || applied_state(c) != before, p.pending) << p.what;
+  }
+}
+
 // A walled grid of rows x cols cells of width 10 m, cells numbered in row order.
 struct test_grid {
   long rows, cols, n;
@@ -337,27 +409,61 @@ TEST(OverlandTransporterTest, MassCrossingALakeFaceGoesToTheLake) {
 }
 
 TEST(OverlandTransporterTest, ResultsDoNotDependOnTheThreadCount) {
+  struct outcome {
+    std::vector<double> mass, conc, neg, inflow;
+    double imbalance;  // grid mass against what the sources, the lake and the clearing moved
+  };
   auto run = [](int threads) {
     omp_set_num_threads(threads);
     test_grid g(160, 160, 0.01);  // large enough for the thread pool
+    // A 10 x 10 lake in the middle, sinks that drive scattered cells negative, and dry cells.
+    std::vector<long> number(g.n + 1, 0), state(g.n + 1, 0);
+    for (long i = 70; i < 80; ++i) {
+      for (long j = 70; j < 80; ++j) number[g.id(i, j)] = 1;
+    }
+    std::vector<double> lake_conc_row = {0.0, 3.0}, inflow_row = {0.0, 0.0};
+    double* lake_conc[2] = {nullptr, lake_conc_row.data()};
+    double* inflow[2] = {nullptr, inflow_row.data()};
+    g.a.lakes_present = 1;
+    g.a.ov_lake_number = number.data();
+    g.a.ov_lake_cell_state = state.data();
+    g.a.lake_conc = lake_conc;
+    g.a.lake_ov_inflow_mass = inflow;
     for (long c = 1; c <= g.n; ++c) {
-      g.qx[c] = g.qy[c] = 1e-3;
+      g.qx[c] = (c % 7 == 0) ? -1e-3 : 1e-3;
+      g.qy[c] = 1e-3;
       g.disp[c] = 0.1;
       g.set_conc(c, (c % 160) < 80 ? 1.0 : 0.0);
+      if (c % 97 == 0) g.source[c] = -0.5;
+      if (c % 23 == 0) g.h[c] = 0.0;  // dry cells keep what they are given
     }
-    for (int step = 0; step < 3; ++step) {
+    auto grid_mass = [&] {
+      double m = 0.0;
+      for (long c = 1; c <= g.n; ++c) m += number[c] == 0 ? g.mass[c] : 0.0;
+      return m;
+    };
+    double sources = 0.0;
+    for (long c = 1; c <= g.n; ++c) sources += number[c] == 0 ? g.source[c] : 0.0;
+    const double m0 = grid_mass();
+    const int steps = 3;
+    for (int step = 0; step < steps; ++step) {
       g.a.sweep_order = step % 2 + 1;
       generic_overland_transporter(g.a);
     }
-    return g;
+    const double expected = m0 + sources * g.a.dt * steps - inflow_row[1] + 1000.0 * g.neg[1];
+    return outcome{g.mass, g.conc, g.neg, inflow_row, (grid_mass() - expected) / m0};
   };
   const int threads = omp_get_max_threads();
-  const test_grid one = run(1);
-  const test_grid many = run(4);
+  const outcome one = run(1);
+  const outcome many = run(4);
   omp_set_num_threads(threads);
   EXPECT_EQ(one.mass, many.mass);
   EXPECT_EQ(one.conc, many.conc);
   EXPECT_EQ(one.neg, many.neg);
+  EXPECT_EQ(one.inflow, many.inflow);
+  EXPECT_GT(one.neg[1], 0.0);     // the deficits were booked
+  EXPECT_NE(one.inflow[1], 0.0);  // and mass crossed the lake faces
+  EXPECT_NEAR(one.imbalance, 0.0, 1e-12);
 }
 
 }  // namespace

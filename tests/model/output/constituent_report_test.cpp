@@ -1,0 +1,304 @@
+// The constituent sections of the event report and of the end-of-run summary, on hand-filled
+// totals: which lines each switch brings, the balance errors and their thresholds.
+
+#include "constituent_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "allocators.h"
+#include "constituent_summaries.h"
+#include "model_state.h"
+#include "nutrient_names.h"
+#include "program_runner.h"
+#include "replace_io.h"
+#include "scratch_folder.h"
+
+namespace {
+
+bool holds(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class ConstituentSectionsTest : public ::testing::Test {
+ protected:
+  working_folder folder_;
+  replace_io rio_;
+  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
+  main_var_struct& s = *s_;
+
+  void SetUp() override { ASSERT_TRUE(s.summary.open("s.out", "w")); }
+
+  // Constituents of the given kinds, every per-constituent total at 0; contaminants are named
+  // "Tracer", "Salt", ... in order.
+  void constituents(const std::vector<con_type>& kinds) {
+    const long n = static_cast<long>(kinds.size());
+    s.num_constituents = n;
+    s.constituent_type.add_cells(n, kConstituentNone);
+    for (long k = 1; k <= n; ++k) s.constituent_type[k] = kinds[static_cast<std::size_t>(k - 1)];
+#define VESKA_GROW_TOTAL(name) s.name.add_cells(n, 0.0);
+    VESKA_CONSTITUENT_ARRAYS(VESKA_GROW_TOTAL)
+    VESKA_CONSTITUENT_TOTAL_LISTS(VESKA_GROW_TOTAL)
+#undef VESKA_GROW_TOTAL
+    s.num_contam = n;
+    c2_alloc(n, 300, &s.contam_descriptions, "contamdescriptions");
+    const char* names[] = {"Tracer", "Salt", "Dye", "Ink"};
+    for (long k = 1; k <= n && k <= 4; ++k) std::strcpy(s.contam_descriptions[k], names[k - 1]);
+  }
+  void lakes(long count) {
+    s.chan_lakes = 1;
+    s.num_lakes = count;
+    s.lake_mass.add_arrays(s.num_constituents, 0.0, count);
+    s.lake_conc.add_arrays(s.num_constituents, 0.0, count);
+  }
+  std::string written() {
+    s.summary.close();
+    return program_runner::read_file("s.out");
+  }
+  std::string event_report() {
+    write_event_constituent_balances(s.summary, s);
+    return written();
+  }
+};
+
+TEST_F(ConstituentSectionsTest, ChannelErrorIsZeroWithoutChannelInputAndClosesOtherwise) {
+  s.chan_con_trans = 1;
+  constituents({kContaminant, kContaminant, kContaminant});
+  s.CHAN_MASS_FINAL[1] = 5.0;        // nothing came in
+  s.event_chan_gw_mass[2] = -3.0;    // the input sums below 0
+  s.event_chan_mass_init[3] = 10.0;  // 40 in, 35 out: 12.5 %
+  s.event_chan_lat_mass[3] = 30.0;
+  s.event_chan_mass_out[3] = 20.0;
+  s.CHAN_MASS_FINAL[3] = 15.0;
+  const std::string text = event_report();
+  EXPECT_EQ(s.CHAN_MASS_BALANCE[1], 0.0);
+  EXPECT_EQ(s.CHAN_MASS_BALANCE[2], 0.0);
+  EXPECT_DOUBLE_EQ(s.CHAN_MASS_BALANCE[3], 12.5);
+  EXPECT_TRUE(holds(text,
+                    "\n \nChannel Contaminant Transport Summary for Salt \n"
+                    "Amounts are total for event in (Kg) \n \nDissolved State Mass "
+                    "Balance... \n \n"))
+      << text;
+  const std::string zero =
+      "Contam mass balance error % " + std::string(22, '.') + std::string(14, ' ') + "0.0000\n";
+  EXPECT_TRUE(holds(text, zero)) << text;
+  EXPECT_TRUE(holds(text, std::string(8, ' ') + "12.5000\n")) << text;
+  EXPECT_FALSE(holds(text, "lake")) << text;
+}
+
+TEST_F(ConstituentSectionsTest, ThreeLakesGiveThreeNumberedPairsAndTheirOwnError) {
+  s.chan_con_trans = 1;
+  constituents({kContaminant});
+  lakes(3);
+  for (long j = 1; j <= 3; ++j) {
+    s.lake_mass[1][j] = 1000.0 * static_cast<double>(j);
+    s.lake_conc[1][j] = 0.5 + static_cast<double>(j);
+  }
+  s.event_lake_mass_init[1] = 8.0;
+  s.event_lake_chan_inflow_mass[1] = 2.0;
+  s.event_lake_mass_final[1] = 6.0;
+  s.event_lake_chan_outflow_mass[1] = 3.0;  // 10 in, 9 out
+  s.event_lake_point_mass[1] = 50.0;        // printed, not balanced
+  const std::string text = event_report();
+  EXPECT_DOUBLE_EQ(s.event_lake_mass_balance[1], 10.0);
+  EXPECT_TRUE(holds(text,
+                    "Lake Contaminant Transport Summary for Tracer \n"
+                    "Amounts are total mass for event (Kg) \n \n"))
+      << text;
+  EXPECT_TRUE(holds(text,
+                    "Final Mass in lake 1 =                  1.00 \n"
+                    "Final Conc in lake (mg/L) 1 =           1.50 \n \n"
+                    "Final Mass in lake 2 =                  2.00 \n"
+                    "Final Conc in lake (mg/L) 2 =           2.50 \n \n"
+                    "Final Mass in lake 3 =                  3.00 \n"
+                    "Final Conc in lake (mg/L) 3 =           3.50 \n \n"))
+      << text;
+  // The channel side sees the lake outflow as input and the inflow as output.
+  EXPECT_DOUBLE_EQ(s.CHAN_MASS_BALANCE[1], 100.0 * (3.0 - 2.0) / 3.0);
+}
+
+TEST_F(ConstituentSectionsTest, KineticLinesOfANutrientShowFourDecimalsAndLeaveTheErrorAlone) {
+  s.chan_con_trans = 1;
+  s.nutrients = 1;
+  constituents({kNutrientConstituent, kTransportModuleConstituent});
+  s.event_chan_mass_init[1] = 4.0;
+  s.CHAN_MASS_FINAL[1] = 3.0;
+  s.event_chan_dlv_gain_mass[1] = 1.23456;
+  s.event_chan_dlv_loss_mass[1] = 0.5;
+  const std::string text = event_report();
+  EXPECT_DOUBLE_EQ(s.CHAN_MASS_BALANCE[1], 25.0);
+  char name[kNutrientPrintNameSize] = {};
+  ntr_PrintName(name, 0, 0);
+  EXPECT_TRUE(holds(text, std::string("Channel Contaminant Transport Summary for ") + name + " \n"))
+      << text;
+  EXPECT_TRUE(holds(text, "Mass gained in DLV kinetics " + std::string(22, '.') +
+                              std::string(14, ' ') + "1.2346\n\n"))
+      << text;
+  EXPECT_TRUE(holds(text, "Mass lost in DLV kinetics " + std::string(24, '.') +
+                              std::string(14, ' ') + "0.5000\n"))
+      << text;
+  // The soil-only species gets no channel section at all.
+  EXPECT_EQ(text.find("Amounts are total for event"), text.rfind("Amounts are total for event"));
+}
+
+TEST_F(ConstituentSectionsTest, OverlandErrorTakesTheSedimentSourceByItsSign) {
+  struct sediment_case {
+    double source;
+    double error;
+  };
+  for (const sediment_case c : {sediment_case{-10.0, 0.0}, sediment_case{10.0, 200.0 / 11.0}}) {
+    SCOPED_TRACE(c.source);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& r = *s_;
+    ASSERT_TRUE(r.summary.open("s.out", "w"));
+    r.ov_con_trans = 1;
+    r.sediment_contam = 1;
+    r.num_constituents = 1;
+    r.constituent_type.add_cells(1, kContaminant);
+    for (flex_array_1d<double>* total :
+         {&r.event_ov_mass_init, &r.OV_MASS_FINAL, &r.event_sed_source_mass, &r.OV_MASS_ERROR,
+          &r.SED_ATTACHED_MASS, &r.SED_TOTAL_MASS}) {
+      total->add_cells(1, 0.0);
+    }
+    r.event_ov_mass_init[1] = 100.0;
+    r.OV_MASS_FINAL[1] = 90.0;
+    r.event_sed_source_mass[1] = c.source;
+    write_event_constituent_balances(r.summary, r);
+    EXPECT_NEAR(r.OV_MASS_ERROR[1], c.error, 1e-12);
+  }
+}
+
+using switch_field = int64_t main_var_struct::*;
+
+// The constituent text that one contaminant gets with soil, overland and channel transport and
+// the given switches: the event report's sections, or the end-of-run summaries.
+std::string sections_with(replace_io& rio, std::initializer_list<switch_field> on, bool event) {
+  main_var_struct r(&rio);
+  EXPECT_TRUE(r.summary.open("s.out", "w"));
+  r.soil_con_trans = r.ov_con_trans = r.chan_con_trans = r.constituent_transport_on = 1;
+  r.num_constituents = 1;
+  r.num_lakes = 1;
+  r.constituent_type.add_cells(1, kContaminant);
+#define VESKA_GROW_TOTAL(name) r.name.add_cells(1, 0.0);
+  VESKA_CONSTITUENT_ARRAYS(VESKA_GROW_TOTAL)
+  VESKA_CONSTITUENT_TOTAL_LISTS(VESKA_GROW_TOTAL)
+#undef VESKA_GROW_TOTAL
+  for (const switch_field flag : on) r.*flag = 1;
+  if (event) {
+    write_event_constituent_balances(r.summary, r);
+  } else {
+    write_constituent_summaries(r);
+  }
+  r.summary.close();
+  return program_runner::read_file("s.out");
+}
+
+struct switch_case {
+  const char* what;
+  switch_field flag;
+  const char* line;
+};
+
+void expect_lines_follow_switches(replace_io& rio, const std::vector<switch_case>& cases,
+                                  bool event) {
+  for (const switch_case& c : cases) {
+    const std::string off = sections_with(rio, {}, event);
+    const std::string on = sections_with(rio, {c.flag}, event);
+    EXPECT_FALSE(holds(off, c.line)) << c.what << " off:\n" << off;
+    EXPECT_TRUE(holds(on, c.line)) << c.what << " on:\n" << on;
+  }
+}
+
+TEST_F(ConstituentSectionsTest, EndOfRunSectionsFollowTheirSwitches) {
+  expect_lines_follow_switches(
+      rio_,
+      {{"water table", &main_var_struct::water_table, "Exfiltration mass gain        "},
+       {"water table", &main_var_struct::water_table, "Exfiltration mass loss        "},
+       {"sediment", &main_var_struct::sediment_contam, "Attached exiting watershed    "},
+       {"sediment", &main_var_struct::sediment_contam, "Sediment eroded(-)/deposited  "},
+       {"explicit channels", &main_var_struct::chan_explicit, "Mass loss to stream           "},
+       {"channel lakes", &main_var_struct::chan_lakes, "Lateral flow to lake          "},
+       {"channel lakes", &main_var_struct::chan_lakes, "Final Mass in lake 1 = "},
+       {"stream loss", &main_var_struct::stream_loss, "Groundwater mass gain/loss    "},
+       {"static soil", &main_var_struct::soil_static_conc, "When using static soil"},
+       {"contaminant set-up", &main_var_struct::first_order_reactions,
+        "Mass decay loss on overland   "}},
+      false);
+}
+
+TEST_F(ConstituentSectionsTest, EventSectionsFollowTheirSwitches) {
+  expect_lines_follow_switches(
+      rio_,
+      {{"water table", &main_var_struct::water_table, "Exfiltration gain ."},
+       {"water table", &main_var_struct::water_table, "Mass seepage from water table ."},
+       {"sediment", &main_var_struct::sediment_contam, "Attached exiting outlet ."},
+       {"sediment", &main_var_struct::sediment_contam, "Exhange with sediments ."},
+       {"explicit channels", &main_var_struct::chan_explicit, "Lateral flow to streams ."},
+       {"channel lakes", &main_var_struct::chan_lakes, "Flux to lake ."},
+       {"channel lakes", &main_var_struct::chan_lakes, "Final Conc in lake (mg/L) 1 = "},
+       {"stream loss", &main_var_struct::stream_loss, "Groundwater net mass gain(+)/loss(-) ."},
+       {"static soil", &main_var_struct::soil_static_conc, "When using static soil"},
+       {"contaminant set-up", &main_var_struct::first_order_reactions, "Decay loss ."}},
+      true);
+}
+
+TEST_F(ConstituentSectionsTest, SoilOnlyNutrientHasASoilSummaryAndNoOverlandLines) {
+  s.ov_con_trans = 1;
+  s.soil_con_trans = 1;
+  s.nutrients = 1;
+  s.constituent_transport_on = 1;
+  constituents({kTransportModuleConstituent});
+  s.OV_LAND_MASS_INIT[1] = 2.0;
+  s.SOIL_INFIL_MASS[1] = 1.0;  // no soil mass left: 3 in, 0 out
+  write_constituent_summaries(s);
+  const std::string text = written();
+  char pool[kNutrientPrintNameSize] = {};
+  ntr_PrintName(pool, 0, 1);
+  EXPECT_TRUE(holds(text,
+                    "Soil Contaminant Transport Summary \n \n\n \n"
+                    "Soil Constituent Transport Summary for " +
+                        std::string(pool) + " \n\nInitial Mass in Soil Column"))
+      << text;
+  EXPECT_TRUE(holds(text, "Soil mass balance error             100.0000 percent \n")) << text;
+  EXPECT_FALSE(holds(text, "Dissolved mass on ov")) << text;
+  EXPECT_DOUBLE_EQ(s.SOIL_MASS_ERROR[1], 100.0);
+}
+
+TEST_F(ConstituentSectionsTest, ChannelAndLakeMassesStayInTheGlobalFinalMass) {
+  s.chan_con_trans = 1;
+  s.chan_explicit = 1;
+  s.constituent_transport_on = 1;
+  constituents({kContaminant});
+  lakes(1);
+  s.lake_mass[1][1] = 4000.0;  // 4 kg
+  // One link of two nodes, 10 m apart, flow areas 2 and 3 m2, at 100 g/m3: 5 kg.
+  std::vector<long> nx{0, 2};
+  std::vector<double> dx{0.0, 10.0};
+  std::vector<double> node1{0.0, 2.0}, node2{0.0, 3.0};
+  std::vector<double*> area{nullptr, node1.data(), node2.data()};
+  s.links = 1;
+  s.maxnodes = 2;
+  s.num_flat_nodes = 6;
+  s.nx = nx.data();
+  s.chan_dx = dx.data();
+  s.area = area.data();
+  s.chan_node_conc.add_arrays(1, 0.0, 6);
+  s.chan_node_conc[1][4] = 100.0;  // link 1 node 1
+  s.chan_node_conc[1][5] = 100.0;
+  gather_final_lake_constituent_masses(s);
+  gather_final_channel_constituent_masses(s);
+  reset_constituent_final_masses(s);
+  s.nx = nullptr;
+  s.chan_dx = nullptr;
+  s.area = nullptr;
+  EXPECT_DOUBLE_EQ(s.LAKE_MASS_FINAL[1], 4.0);
+  EXPECT_DOUBLE_EQ(s.CHAN_MASS_FINAL[1], 5.0);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_FINAL[1], 9.0);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The nutrient datasets' binding to the module's states: which lists exist, which files open,
+// and the stream species and totals as their link/node steps show them.
+
+#include "nutrient_outputs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "err_struct.h"
+#include "link_type.h"
+#include "model_state.h"
+#include "nutrient_states.h"
+#include "program_runner.h"
+#include "replace_io.h"
+#include "scratch_folder.h"
+
+namespace {
+
+using S = main_var_struct;
+
+// One stream link of three nodes, node capacity 4, with nutrients on and nothing asked for.
+class NutrientOutputsTest : public ::testing::Test {
+ protected:
+  working_folder folder_;
+  replace_io rio_;
+  err_struct err_;
+  std::unique_ptr<S> s_ = std::make_unique<S>(&rio_);
+  std::vector<long> nx_{0, 3};
+  std::vector<long> ltype_{0, kLinkTrapezoid};
+  std::vector<long> lake_{0, 0};
+  std::vector<double> zeros_ = std::vector<double>(5 * 2, 0.0);
+  std::vector<double*> rows_{nullptr, &zeros_[2], &zeros_[4], &zeros_[6], &zeros_[8]};
+  std::vector<double> spacing_{0.0, 1.0};
+  nutrient_states* m_ = nullptr;
+
+  void SetUp() override {
+    s_->nutrients = 1;
+    s_->nutrient_main = std::make_unique<nutr_main>(&rio_);
+    s_->links = 1;
+    s_->maxnodes = 3;
+    s_->nx = nx_.data();
+    s_->nx1 = nx_.data();
+    s_->ltype = ltype_.data();
+    s_->lake2link = lake_.data();
+    s_->bel = rows_.data();
+    m_ = nutrient_states_of(s_->nutrient_main.get());
+    testing::internal::CaptureStdout();
+    m_->st.Malloc(1, 3, rows_.data(), spacing_.data(), 20.0, nullptr, nullptr, nullptr, nullptr);
+    testing::internal::GetCapturedStdout();
+    m_->st.Init(2, 4, nx_.data(), ltype_.data(), 1, nullptr, s_->nutrient_main.get(), 7.2);
+  }
+  void TearDown() override {
+    // The datasets close with the module, before the borrowed network arrays go.
+    s_->nutrient_main.reset();
+    s_->nx = s_->nx1 = s_->ltype = s_->lake2link = nullptr;
+    s_->bel = nullptr;
+  }
+};
+
+TEST_F(NutrientOutputsTest, WithoutRequestsTheListsHoldTenEntriesOfThreeUnopenedDatasets) {
+  Mapwrite_OpenTheNutrientFiles(*s_, err_);
+  nutr_main& module = *s_->nutrient_main;
+  ASSERT_EQ(module.ov_output.datasets.size(), 10u);
+  ASSERT_EQ(module.st_output.datasets.size(), 10u);
+  for (std::size_t k = 0; k < 10; ++k) {
+    ASSERT_EQ(module.ov_output.datasets[k].size(), 3u);
+    ASSERT_EQ(module.st_output.datasets[k].size(), 3u);
+    for (std::size_t d = 0; d < 3; ++d) {
+      EXPECT_EQ(static_cast<FILE*>(module.ov_output.datasets[k][d]->fp), nullptr);
+      EXPECT_EQ(static_cast<FILE*>(module.st_output.datasets[k][d]->fp), nullptr);
+    }
+  }
+  EXPECT_EQ(static_cast<FILE*>(module.ov_output.total_n.fp), nullptr);
+  EXPECT_EQ(static_cast<FILE*>(module.st_output.total_n.fp), nullptr);
+  // Writing and ending with nothing open touches no file.
+  ntr_WriteNutrients(*s_);
+  end_nutrient_datasets(*s_);
+  EXPECT_EQ(err_.code, 0);
+}
+
+// The species mass is divided by its factor 1000 and the total multiplied by it; node j of the
+// link comes from species element j + link x capacity.
+TEST_F(NutrientOutputsTest, StreamSpeciesAndTotalNitrogenStepsReadTheirOwnNodes) {
+  nutr_main& module = *s_->nutrient_main;
+  module.st_output.flag[kNO3] = 1;
+  std::snprintf(module.st_output.file_name[kNO3], kNutrientNameSize, "%s", "no3");
+  s_->options.total_chan_n = 1;
+  std::snprintf(s_->options.total_chan_n_file, sizeof s_->options.total_chan_n_file, "%s", "tn");
+  for (long j = 1; j <= 3; ++j) {
+    m_->st.species[kNO3].mass[j + 4] = 1000.0 * static_cast<double>(j);
+    m_->st.species[kNO3].conc[j + 4] = 0.5 * static_cast<double>(j);
+    m_->st.species[kDP].mass[j + 4] = 99.0;  // no nitrogen
+  }
+  Mapwrite_OpenTheNutrientFiles(*s_, err_);
+  ntr_WriteNutrients(*s_);
+  ntr_WriteNutrients(*s_);
+  end_nutrient_datasets(*s_);
+  s_->nutrient_main.reset();
+
+  const std::string mass = program_runner::read_file("no3.mass");
+  EXPECT_EQ(mass.rfind("VESKA_LINKNODE_NO3_MASS\nNUM_LINKS     1\n", 0), 0u) << mass;
+  EXPECT_NE(mass.find("TS    0\n3   1  1.00000   1  2.00000   "), std::string::npos) << mass;
+  EXPECT_NE(mass.find("TS    1\n"), std::string::npos);
+  EXPECT_EQ(mass.substr(mass.size() - 6), "ENDDS\n");
+  const std::string conc = program_runner::read_file("no3.conc");
+  EXPECT_EQ(conc.rfind("VESKA_LINKNODE_NO3_CONC\n", 0), 0u) << conc;
+  EXPECT_NE(conc.find("TS    0\n3   1  0.50000   1  1.00000   "), std::string::npos) << conc;
+  const std::string total = program_runner::read_file("tn");
+  EXPECT_EQ(total.rfind("VESKA_LINKNODE_TOTAL_NITROGEN\n", 0), 0u) << total;
+  EXPECT_NE(total.find("TS    0\n3   1  1000000.00000   1  2000000.00000   "), std::string::npos)
+      << total;
+}
+
+// The channel totals open before the outlet graphs; the first that fails is recorded and ends
+// the opening.
+TEST_F(NutrientOutputsTest, ChannelTotalFileThatCannotBeCreatedIsRecordedWithItsRole) {
+  using O = tavrinoption_values;
+  const struct {
+    int64_t O::*on;
+    char (O::*name)[kOptionNameSize];
+    const char* role;
+  } cases[] = {
+      {&O::total_chan_n, &O::total_chan_n_file, "output total channel nitrogen"},
+      {&O::total_chan_kn, &O::total_chan_kn_file, "output total channel Kjeldahl nitrogen"},
+      {&O::total_chan_p, &O::total_chan_p_file, "output total channel phosphorus"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.role);
+    err_struct err;
+    S s(&rio_);
+    s.nutrients = 1;
+    s.nutrient_main = std::make_unique<nutr_main>(&rio_);
+    s.nutrient_main->oh_output.flag[0] = 1;
+    std::snprintf(s.nutrient_main->oh_output.file_name[0], kNutrientNameSize, "%s", "g");
+    s.options.*c.on = 1;
+    std::snprintf(s.options.*c.name, kOptionNameSize, "%s", "nodir/total");
+    ntr_OpenNutrientHydOut(s, err);
+    EXPECT_EQ(err.code, 4);
+    EXPECT_EQ(err.stop, 1);
+    EXPECT_STREQ(err.file_kind, c.role);
+    EXPECT_STREQ(err.file_name, "nodir/total");
+    EXPECT_EQ(static_cast<FILE*>(s.nutrient_main->oh_output.conc_files[0]), nullptr);
+  }
+}
+
+}  // namespace

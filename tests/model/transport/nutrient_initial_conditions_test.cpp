@@ -1,0 +1,322 @@
+// The nutrient initial-condition readers of the stream and soil states.
+
+#include "nutrient_initial_conditions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "allocators.h"
+#include "err_struct.h"
+#include "link_type.h"
+#include "mapping_table.h"
+#include "model_state.h"
+#include "nutrient_module.h"
+#include "nutrient_states.h"
+#include "program_runner.h"
+#include "replace_io.h"
+#include "scratch_folder.h"
+#include "table_row.h"
+
+namespace {
+
+// Two links of at most two nodes: link 1 a stream of two nodes, link 2 a lake of one.
+struct stream_network {
+  static constexpr long kLinks = 2;
+  static constexpr long kMaxNodes = 2;
+  static constexpr long kFlat = (kMaxNodes + 1) * (kLinks + 1);
+
+  long nodes[kLinks + 1] = {0, 2, 1};
+  long type[kLinks + 1] = {0, kLinkTrapezoid, kLinkLake};
+  double spacing[kLinks + 1] = {0.0, 10.0, 20.0};
+  // area[node][link]
+  std::vector<double> area_cells = std::vector<double>((kMaxNodes + 1) * (kLinks + 1), 0.0);
+  std::vector<double*> area;
+  std::vector<double> conc = std::vector<double>(kFlat + 1, 7.0);
+  std::vector<double> mass = std::vector<double>(kFlat + 1, 5.0);
+
+  stream_network() {
+    for (long n = 0; n <= kMaxNodes; ++n) area.push_back(area_cells.data() + n * (kLinks + 1));
+    area[1][1] = 2.0;
+    area[2][1] = 3.0;
+    area[1][2] = 4.0;
+  }
+  static long node(long link, long n) { return link * (kMaxNodes + 1) + n; }
+};
+
+struct stream_item_run {
+  err_struct err;
+  GISMTable table{&err, nullptr, nullptr, nullptr};
+  stream_network net;
+  std::string out;
+
+  void run(int32_t option, long table_read, const std::string& file) {
+    testing::internal::CaptureStdout();
+    ntr_do_st_read_constituent(err, table, option, "Nitrate (NO3-)", stream_network::kLinks,
+                               stream_network::kMaxNodes, net.nodes, 1.5, net.type, net.conc.data(),
+                               net.mass.data(), net.area.data(), net.spacing, table_read,
+                               file.c_str(), 0);
+    out = testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST(NutrientInitialConditionsTest, StreamItemGivesMassesOnlyToTheStreamLinks) {
+  scratch_folder folder;
+  program_runner::write_file(folder.path() / "no3.stm", "STREAM_MAP\nLINKS 2\n4.0\n9.0\n");
+  const struct {
+    int32_t option;
+    double conc;
+    double lake_conc;  // the map gives every link its value
+    const char* text;
+  } cases[] = {
+      {3, 1.5, 7.0,
+       "Assigning spatially uniform parameters for the stream constituent Nitrate (NO3-)\n"},
+      {1, 4.0, 9.0,
+       "Assigning parameters from a continuous map for the stream constituent Nitrate (NO3-)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    stream_item_run r;
+    r.run(c.option, 0, folder.file("no3.stm"));
+    EXPECT_EQ(r.err.code, 0);
+    EXPECT_EQ(r.out, c.text);
+    for (long n = 1; n <= 2; ++n) {
+      const long x = stream_network::node(1, n);
+      EXPECT_DOUBLE_EQ(r.net.conc[x], c.conc);
+      EXPECT_DOUBLE_EQ(r.net.mass[x], 10.0 * r.net.area[n][1] * c.conc) << "node volume x conc";
+    }
+    // The lake link gets no mass.
+    EXPECT_DOUBLE_EQ(r.net.conc[stream_network::node(2, 1)], c.lake_conc);
+    EXPECT_DOUBLE_EQ(r.net.mass[stream_network::node(2, 1)], 5.0);
+  }
+}
+
+TEST(NutrientInitialConditionsTest, StreamMapThatDoesNotReadStopsWithItsName) {
+  scratch_folder folder;
+  const struct {
+    const char* what;
+    const char* text;
+  } maps[] = {
+      {"wrong first line", "STREAMMAP\nLINKS 2\n4.0\n9.0\n"},
+      {"wrong link count", "STREAM_MAP\nLINKS 3\n4.0\n9.0\n1.0\n"},
+      {"too few values", "STREAM_MAP\nLINKS 2\n4.0\n"},
+  };
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.what);
+    program_runner::write_file(folder.path() / "bad.stm", m.text);
+    stream_item_run r;
+    const std::string file = folder.file("bad.stm");
+    r.run(1, 0, file);
+    EXPECT_EQ(r.err.code, 400);
+    EXPECT_EQ(r.err.message.str(), "Error: Unable to read the stream map [" + file +
+                                       "] for the stream Nitrate (NO3-) constituent.\n");
+    // No mass from concentrations that were never read.
+    EXPECT_DOUBLE_EQ(r.net.mass[stream_network::node(1, 2)], 5.0);
+  }
+}
+
+TEST(NutrientInitialConditionsTest, StreamItemRefusalsLeaveTheNodesAlone) {
+  stream_item_run table_missing;
+  table_missing.run(2, 0, "");
+  EXPECT_EQ(table_missing.err.code, 120);
+  EXPECT_STREQ(table_missing.err.file_kind, "Nitrate (NO3-)");
+  EXPECT_EQ(table_missing.out, "");
+
+  stream_item_run table_read;
+  table_read.run(2, 1, "");
+  EXPECT_EQ(table_read.err.code, 0);
+  EXPECT_EQ(table_read.out,
+            "Assigning parameters for the stream constituent Nitrate (NO3-) from the mapping "
+            "table.\n");
+  EXPECT_DOUBLE_EQ(table_read.net.mass[stream_network::node(1, 1)], 5.0) << "no mass from a table";
+
+  stream_item_run no_file;
+  no_file.run(1, 0, "none.stm");
+  EXPECT_EQ(no_file.err.code, 80);
+  EXPECT_STREQ(no_file.err.file_name, "none.stm");
+  EXPECT_EQ(no_file.out,
+            "Error opening initial condition continuous map file \nfor the stream Nitrate (NO3-) "
+            "constituent. \nGiven filename: none.stm\n");
+  for (const stream_item_run* r : {&table_missing, &no_file}) {
+    EXPECT_DOUBLE_EQ(r->net.conc[stream_network::node(1, 1)], 7.0);
+  }
+}
+
+TEST(NutrientInitialConditionsTest, SoilReaderScalesEveryTopLayerWithoutTables) {
+  replace_io rio;
+  main_var_struct s{&rio};
+  s.cell_count = 2;
+  s.first_dlv_constituent = 1;
+  nutr_main owner(&rio);
+  nutrient_states* m = nutrient_states_of(&owner);
+  ASSERT_NE(m, nullptr);
+  testing::internal::CaptureStdout();
+  m->soil.malloc(2, 2, 0, nullptr, &owner, nullptr);
+  testing::internal::GetCapturedStdout();
+  for (int p = 0; p < kSoilNutrientPools; ++p) {
+    for (long c = 1; c <= 2; ++c) {
+      m->soil.pool(p)[c][1] = 0.25 * c;
+      m->soil.pool(p)[c][2] = 0.5;
+    }
+  }
+  err_struct err;
+  GISMTable table(&err, nullptr, nullptr, &rio);
+  ntr_ReadDLVSoils(s, table, owner);
+  for (int p = 0; p < kSoilNutrientPools; ++p) {
+    SCOPED_TRACE(p);
+    for (long c = 1; c <= 2; ++c) {
+      EXPECT_DOUBLE_EQ(m->soil.pool(p)[c][1], 250.0 * c);
+      EXPECT_DOUBLE_EQ(m->soil.pool(p)[c][2], 0.5) << "lower layers stay";
+    }
+  }
+}
+
+// A grid of one row of two active cells whose mapping table gives every cell id 1.
+struct two_cell_grid {
+  scratch_folder folder;
+  replace_io rio;
+  main_var_struct s{&rio};
+  err_struct err;
+  GISMTable table{&err, nullptr, nullptr, &rio};
+
+  explicit two_cell_grid(const std::string& tables) {
+    const std::string header = "north: 10\nsouth: 0\neast: 20\nwest: 0\nrows: 1\ncols: 2\n";
+    program_runner::write_file(folder.path() / "index.asc", header + "1 1\n");
+    program_runner::write_file(folder.path() / "mt.cmt", "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"" +
+                                                             folder.file("index.asc") +
+                                                             "\" \"ALL\"\n" + tables);
+    std::snprintf(s.mapping_table_file, sizeof s.mapping_table_file, "%s",
+                  folder.file("mt.cmt").c_str());
+    s.mapping_table = 1;
+    s.grid_rows = 1;
+    s.grid_cols = 2;
+    s.cell_count = 2;
+    s.calibration_quiet = 1;
+    s.first_dlv_constituent = 1;
+    l2_alloc(1, 2, &s.mask, "mask");
+    s.mask[1][1] = 1;
+    s.mask[1][2] = 1;
+  }
+};
+
+TEST(NutrientInitialConditionsTest, GroundwaterTablesFillTheRowsTheArrayHas) {
+  two_cell_grid g("DLV_GW_N \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "1 2 3 4") +
+                  "DLV_GW_P \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "5 6 7 8"));
+  g.s.mtable_flags.dlv_gw_nitrogen = 1;
+  g.s.mtable_flags.dlv_gw_phosphorus = 1;
+  g.s.gw_conc.add_arrays(6, 0.0, 2);  // rows f+0 to f+5: f+6 is not there
+  ntr_ReadGWNtrInit(g.s, g.table);
+  EXPECT_EQ(g.err.code, 0);
+  const double expected[] = {1, 2, 3, 4, 5, 6};
+  for (long row = 1; row <= 6; ++row) {
+    for (long c = 1; c <= 2; ++c) EXPECT_EQ(g.s.gw_conc[row][c], expected[row - 1]) << row;
+  }
+  EXPECT_EQ(g.s.gw_conc.row_count, 6);
+}
+
+TEST(NutrientInitialConditionsTest, SoilCarbonTableFillsItsPoolsWhenItsCardIsGiven) {
+  for (const int32_t card : {0, 2}) {
+    SCOPED_TRACE(card);
+    two_cell_grid g("DLV_SOIL_C \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "0.5 0.25"));
+    g.s.mtable_flags.dlv_soil_carbon = 1;
+    g.s.options.soils_dlv_c = card;
+    g.s.land_mass.add_arrays(13, 0.0, 2);
+    nutr_main owner(&g.rio);
+    nutrient_states* m = nutrient_states_of(&owner);
+    testing::internal::CaptureStdout();
+    m->soil.malloc(2, 1, 0, nullptr, &owner, nullptr);
+    testing::internal::GetCapturedStdout();
+    ntr_ReadDLVSoils(g.s, g.table, owner);
+    EXPECT_EQ(g.err.code, 0);
+    for (long c = 1; c <= 2; ++c) {
+      EXPECT_DOUBLE_EQ(m->soil.pool(0)[c][1], card == 2 ? 500.0 : 0.0);
+      EXPECT_DOUBLE_EQ(m->soil.pool(1)[c][1], card == 2 ? 250.0 : 0.0);
+      EXPECT_DOUBLE_EQ(m->soil.pool(2)[c][1], 0.0);
+    }
+    // The land-surface rows keep the table values as read.
+    EXPECT_DOUBLE_EQ(g.s.land_mass[1][1], card == 2 ? 0.5 : 0.0);
+  }
+}
+
+// Rain concentrations go by list position: DLV_N fills 0-3, DLV_P 4-6 and DLV_OTH 7-9, so
+// algae (species 6) take the third value of DLV_P and their table mark from DLV_P as well,
+// while their concentrations come from column 1 of DLV_OTH.
+TEST(NutrientInitialConditionsTest, OverlandTablesGiveRainByListPositionAndAlgaeFromOther) {
+  two_cell_grid g(
+      "DLV_N \"ALL\"\nNUM_IDS 1\nPRECIP_CONC 0.1 0.2 0.3 0.4\nhead\n" + table_row("1", "1 2 3 4") +
+      "DLV_P \"ALL\"\nNUM_IDS 1\nPRECIP_CONC 4 5 6\nhead\n" + table_row("1", "5 6 7") +
+      "DLV_OTH \"ALL\"\nNUM_IDS 1\nPRECIP_CONC 7 8 9\nhead\n" + table_row("1", "8 9 10"));
+  g.s.mtable_flags.dlv_nitrogen = 1;
+  g.s.mtable_flags.dlv_phosphorus = 1;
+  g.s.mtable_flags.dlv_other = 1;
+  g.s.grid_size = 10.0;
+  d_alloc(&g.s.h, 2, "h");
+  g.s.h[1] = 0.1;
+  g.s.h[2] = 0.0;  // a dry cell holds no mass
+  g.s.precip_conc.add_cells(13);
+  for (long c = 1; c <= 13; ++c) g.s.precip_conc[c] = -1.0;
+  nutr_main owner(&g.rio);
+  owner.ov_input.option[kAlgae] = 2;
+  owner.ov_input.option[kNO2] = 3;
+  owner.ov_input.value[kNO2] = 0.5;
+  nutrient_states* m = nutrient_states_of(&owner);
+  testing::internal::CaptureStdout();
+  m->ov.Malloc(2, g.s.h, 10.0, 20.0, nullptr);
+  ntr_ReadOVNtrInit(g.s, g.err, g.table, owner);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g.err.code, 0);
+  EXPECT_NE(out.find("Assigning spatially uniform parameters for the Nitrite (NO2-) constituent\n"
+                     "Assigning parameters for the Algae constituent from the mapping table.\n"),
+            std::string::npos)
+      << out;
+
+  const double rain[] = {0.1, 0.2, 0.3, 0.4, 4, 5, 6, 7, 8};
+  for (long k = 0; k < 9; ++k) EXPECT_EQ(g.s.precip_conc[1 + k], rain[k]) << "species " << k;
+  EXPECT_EQ(g.s.precip_conc[10], 0.0) << "position 9 goes nowhere";
+  EXPECT_EQ(g.s.precip_conc[11], -1.0);
+
+  // Table columns, with the uniform nitrite value over its column; masses only where carded.
+  const double conc[] = {0.5, 2, 3, 4, 5, 6, 8, 9, 10};
+  for (int k = 0; k < kNutrientSpecies; ++k) {
+    SCOPED_TRACE(k);
+    const VESKA_DLV_AQUATIC_SPECIES& sp = m->ov.species[static_cast<std::size_t>(k)];
+    EXPECT_EQ(sp.conc.cells[1], conc[k]);
+    EXPECT_EQ(sp.conc.cells[2], conc[k]);
+    const bool carded = k == kNO2 || k == kAlgae;
+    EXPECT_DOUBLE_EQ(sp.mass.cells[1], carded ? conc[k] * 0.1 * 100.0 : 0.0);
+    EXPECT_EQ(sp.mass.cells[2], 0.0);
+  }
+}
+
+TEST(NutrientInitialConditionsTest, StreamMassesFollowConcentrationsAndDryNodesEmpty) {
+  nutr_main owner(nullptr);
+  nutrient_states* m = nutrient_states_of(&owner);
+  stream_network net;
+  net.area[2][1] = 0.0;  // a dry node
+  testing::internal::CaptureStdout();
+  m->st.Malloc(stream_network::kLinks, stream_network::kMaxNodes, net.area.data(), net.spacing,
+               20.0, net.type, nullptr, nullptr, nullptr);
+  testing::internal::GetCapturedStdout();
+  m->st.nodes = net.nodes;
+  for (VESKA_DLV_AQUATIC_SPECIES& sp : m->st.species) {
+    for (long x = 1; x < stream_network::kFlat; ++x) {
+      sp.conc[x] = 2.0;
+      sp.mass[x] = -1.0;
+      sp.dmdt[x] = 3.0;
+    }
+  }
+  ntr_put_st_conc_to_mass(m->st);
+  for (const VESKA_DLV_AQUATIC_SPECIES& sp : m->st.species) {
+    const long wet = stream_network::node(1, 1);
+    const long dry = stream_network::node(1, 2);
+    EXPECT_DOUBLE_EQ(sp.mass.cells[wet], 2.0 * 10.0 * 2.0);
+    EXPECT_DOUBLE_EQ(sp.dmdt.cells[wet], 3.0);
+    EXPECT_EQ(sp.conc.cells[dry], 0.0);
+    EXPECT_EQ(sp.mass.cells[dry], 0.0);
+    EXPECT_EQ(sp.dmdt.cells[dry], 0.0);
+    EXPECT_DOUBLE_EQ(sp.mass.cells[stream_network::node(2, 1)], 2.0 * 20.0 * 4.0);
+  }
+}
+
+}  // namespace
