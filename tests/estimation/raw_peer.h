@@ -143,8 +143,27 @@ class raw_listener {
   int port_ = 0;
 };
 
-// A loopback port that was free a moment ago.
+// A loopback port that was free a moment ago, for a program started next to bind. It is taken
+// below the kernel's range of ephemeral ports, so that no outgoing connection of a test running
+// in parallel can take it first; each process starts at its own place in that range, so that
+// parallel tests try different ports.
 inline int free_loopback_port() {
+  constexpr int kFirst = 20000;
+  constexpr int kLast = 32000;
+  static int next = kFirst + static_cast<int>(::getpid() % 1000) * 12;
+  for (int tries = 0; tries < kLast - kFirst; ++tries) {
+    const int port = next;
+    next = next + 1 > kLast ? kFirst : next + 1;
+    // Bound as the program binds it, without SO_REUSEADDR: a port still in TIME_WAIT is skipped.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool unused = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    if (unused) return port;
+  }
   raw_listener l;
   return l.port();
 }
