@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "model_state.h"
+#include "nwsrfs_elevation_bands.h"
 #include "veska_sim.h"
 
 namespace {
@@ -48,11 +49,7 @@ void veska_sim::Read_NWSRFS_Model() {
   if (s.SCF != nullptr) {
     for (int64_t i = 1; i <= n; ++i) s.SCF[i] = scf;
   }
-  if (s.nwsrfs_elev_snow != 0) {
-    err.message << "The elevation-band NWSRFS snow parameter file (" << s.nwsrfs_elev_snow_file
-                << ") is not read yet.\n";
-    throw 400;
-  }
+  if (s.nwsrfs_elev_snow != 0) read_nwsrfs_elevation_bands(s, err);
 }
 
 void veska_sim::Read_OrogVar_HMET() {

@@ -109,6 +109,10 @@ void restart_schedules(main_var_struct& s, double now) {
     s.gw_interval = s.ov_interval;
     s.gw_interval_days = s.ov_interval_days;
     if (after_next < s.gw_next_time) s.gw_next_time = after_next;
+    // The groundwater-flux location file reports the exchange of this event only.
+    for (long l = 1; s.av_qriv != nullptr && s.nx != nullptr && l <= s.links; ++l) {
+      for (long n = 1; n <= s.nx[l]; ++n) s.av_qriv[n][l] = 0.0;
+    }
   }
   if (s.inf_moisture_state != 0) {
     s.sm_interval = s.infil_interval;

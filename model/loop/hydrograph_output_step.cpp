@@ -20,29 +20,6 @@ namespace {
 
 bool is_open(const gFILE& file) { return static_cast<FILE*>(file) != nullptr; }
 
-// Outputs of this step that come with later work; each open one is named once per run.
-void note_missing_outputs(main_var_struct& s) {
-  if (s.hydrograph_standins_noted != 0) return;
-  s.hydrograph_standins_noted = 1;
-  struct missing {
-    bool asked;
-    const char* what;
-  };
-  const missing list[] = {
-      {is_open(s.out_gwflux_location_fp), "the groundwater-flux location file"},
-      {is_open(s.superlink_junc_flow_fp) || is_open(s.superlink_node_flow_fp),
-       "the superlink location files"},
-      {is_open(s.drain_output_fp), "the drain-network output"},
-      {is_open(s.out_theta_location_fp) &&
-           (s.inf_richards != 0 ||
-            (s.long_term != 0 && (s.inf_redistribution != 0 || s.inf_multi_layer != 0))),
-       "the layered soil-moisture location values"},
-  };
-  for (const missing& m : list) {
-    if (m.asked) c_fprintf(stderr, "veska: the hydrograph step does not write %s yet.\n", m.what);
-  }
-}
-
 // The LUMO day: day of year and clock time, seconds left out.
 double lumo_day(const main_var_struct& s) {
   return static_cast<double>(s.day_of_year) + static_cast<double>(s.current_hour) / 24.0 +
@@ -187,7 +164,90 @@ void sediment_locations(const main_var_struct& s) {
   }
 }
 
-void channel_locations(const main_var_struct& s) {
+bool in_network(const main_var_struct& s, long link, long node) {
+  return s.nx != nullptr && link >= 1 && link <= s.links && node >= 1 && node <= s.nx[link];
+}
+
+// The mean stream/groundwater exchange of each listed node over the steps since the last
+// output step; the node's accumulator starts again from 0.
+void gwflux_locations(main_var_struct& s, int64_t steps) {
+  if (s.in_gwflux_location == 0 || !is_open(s.out_gwflux_location_fp)) return;
+  const double f = s.q_in_cfs != 0 ? s.ft3_per_m3 : 1.0;
+  FILE* out = s.out_gwflux_location_fp;
+  location_time(out, s);
+  for (int64_t k = 1; s.gwflink != nullptr && s.gwfnode != nullptr && k <= s.n_gwflux_locations;
+       ++k) {
+    const long link = s.gwflink[k];
+    const long node = s.gwfnode[k];
+    double value = 0.0;
+    if (s.av_qriv != nullptr && s.chan_dx != nullptr && in_network(s, link, node)) {
+      double& sum = s.av_qriv[node][link];
+      value = sum / static_cast<double>(steps) * s.chan_dx[link];
+      sum = 0.0;
+    }
+    c_fprintf(out, "%16.8lf ", f * value);
+  }
+  c_fprintf(out, "\n");
+}
+
+// The location lists are read before the pipe network, so each entry is checked here; an entry
+// outside the network prints 0.
+double superlink_junction_flow(const main_var_struct& s, long junction) {
+  if (s.Q_junc == nullptr || junction < 1 || junction > s.num_superjunctions) return 0.0;
+  return s.Q_junc[junction];
+}
+
+double superlink_node_flow(const main_var_struct& s, long link, long node) {
+  if (s.Q_node == nullptr || s.nnodes == nullptr || link < 1 || link > s.num_superlinks) return 0.0;
+  if (node < 1 || node > s.nnodes[link] + 1) return 0.0;
+  if (s.superlink_c_opt != 0) {
+    // Node numbers of the file become computational ones once the pipes are refined.
+    if (s.otc_node == nullptr || s.superlink_cnodes == nullptr) return 0.0;
+    node = s.otc_node[node][link];
+    if (node < 1 || node > s.superlink_cnodes[link] + 1) return 0.0;
+  }
+  return s.Q_node[node][link];
+}
+
+void superlink_locations(const main_var_struct& s) {
+  if (s.storm_sewer == 0) return;
+  const double f = s.q_in_cfs != 0 ? s.ft3_per_m3 : 1.0;
+  if (s.superlink_junc_flow != 0 && is_open(s.superlink_junc_flow_fp)) {
+    FILE* out = s.superlink_junc_flow_fp;
+    location_time(out, s);
+    for (int64_t k = 1; s.sjunc != nullptr && k <= s.n_sl_junc_locations; ++k) {
+      c_fprintf(out, "%16.8lf ", f * superlink_junction_flow(s, s.sjunc[k]));
+    }
+    c_fprintf(out, "\n");
+  }
+  if (s.superlink_node_flow != 0 && is_open(s.superlink_node_flow_fp)) {
+    FILE* out = s.superlink_node_flow_fp;
+    location_time(out, s);
+    for (int64_t k = 1; s.sl_link != nullptr && s.sl_node != nullptr && k <= s.n_sl_node_locations;
+         ++k) {
+      c_fprintf(out, "%16.8lf ", f * superlink_node_flow(s, s.sl_link[k], s.sl_node[k]));
+    }
+    c_fprintf(out, "\n");
+  }
+}
+
+// The outflow of every drain-network outlet: into a cell, a channel node or a superjunction.
+void drain_outlets(const main_var_struct& s) {
+  if (s.storm_drain == 0 || s.drain_output == 0 || !is_open(s.drain_output_fp)) return;
+  const double f = s.q_in_cfs != 0 ? s.ft3_per_m3 : 1.0;
+  FILE* out = s.drain_output_fp;
+  location_time(out, s);
+  const drain_var_struct* d = s.drain.get();
+  if (d != nullptr && d->inlet_type != nullptr && d->Q_junc != nullptr) {
+    for (int64_t j = 1; j <= d->num_junctions; ++j) {
+      const int64_t code = d->inlet_type[0][j];
+      if (code == 888 || code == 999 || code == 666) c_fprintf(out, "%16.8lf ", f * d->Q_junc[j]);
+    }
+  }
+  c_fprintf(out, "\n");
+}
+
+void channel_locations(main_var_struct& s, int64_t steps) {
   const double f = s.q_in_cfs != 0 ? s.ft3_per_m3 : 1.0;
   if (s.in_hyd_location != 0 && is_open(s.out_hyd_location_fp) && s.qp != nullptr) {
     FILE* out = s.out_hyd_location_fp;
@@ -197,6 +257,7 @@ void channel_locations(const main_var_struct& s) {
     }
     c_fprintf(out, "\n");
   }
+  gwflux_locations(s, steps);
   if (s.in_celldepdis_location != 0 && is_open(s.out_celldepdis_location_fp) &&
       s.gnumlocater != nullptr && s.qx != nullptr && s.qy != nullptr) {
     FILE* out = s.out_celldepdis_location_fp;
@@ -222,6 +283,8 @@ void channel_locations(const main_var_struct& s) {
     }
     c_fprintf(out, "\n");
   }
+  superlink_locations(s);
+  drain_outlets(s);
   if (s.out_dep_location != 0 && is_open(s.out_dep_location_fp) && s.chan_node_depth != nullptr) {
     FILE* out = s.out_dep_location_fp;
     location_time(out, s);
@@ -284,20 +347,63 @@ void richards_locations(const main_var_struct& s) {
   c_fprintf(out, "\n");
 }
 
-void soil_moisture_locations(const main_var_struct& s) {
+// The water content of the top layer and of the layer below it in one cell. A layer of no
+// thickness holds no storage to divide: it reports its porosity, as a top layer deeper than
+// the soil does.
+void two_layer_theta(main_var_struct& s, int64_t i, double& theta1, double& theta2) {
+  const auto at = [i](const double* a) { return a != nullptr ? a[i] : 0.0; };
+  const layered* soil = nullptr;
+  if (s.inf_multi_layer != 0 && s.soiltype != nullptr && s.layered_soils.contains(s.soiltype[i])) {
+    soil = &s.layered_soils[s.soiltype[i]];
+  }
+  double d1 = s.top_layer_depth == 0.0 ? s.soil_moist_depth : s.top_layer_depth;
+  if (soil != nullptr) {
+    d1 = soil->depth[0];
+    s.top_layer_depth = d1;
+  }
+  const double depth = at(s.soil_depth);
+  const double porosity1 = soil != nullptr ? soil->porosity[0] : at(s.phi_map);
+  double porosity2 = 9999.99;
+  if (soil != nullptr) {
+    porosity2 = soil->porosity[1];
+  } else if (s.soil_moist_depth > d1 + 1e-16) {
+    porosity2 = at(s.phi_map);
+  }
+  if (d1 < depth + 1e-16) {
+    theta1 = d1 >= 1e-16 ? at(s.Ws1_L1) / d1 : porosity1;
+    theta2 = depth - d1 >= 1e-16 ? at(s.Ws1_L2) / (depth - d1) : porosity2;
+    return;
+  }
+  theta1 = depth >= 1e-16 ? at(s.Ws1_L1) / depth : porosity1;
+  theta2 = porosity2;
+}
+
+void soil_moisture_locations(main_var_struct& s) {
   if (s.in_theta_location == 0 || !is_open(s.out_theta_location_fp)) return;
   if (s.inf_richards != 0) {
     richards_locations(s);
     return;
   }
-  const bool layered =
-      s.long_term != 0 && (s.inf_redistribution != 0 || s.inf_multi_layer != 0);
-  if (layered || s.theta_all == nullptr) return;
+  const int64_t listed =
+      std::min<int64_t>(s.n_theta_locations, static_cast<int64_t>(s.cell_loc.size()) - 1);
+  const bool layered = s.long_term != 0 && (s.inf_redistribution != 0 || s.inf_multi_layer != 0);
+  if (layered) {
+    FILE* out = s.out_theta_location_fp;
+    location_time(out, s);
+    for (int64_t k = 1; k <= listed; ++k) {
+      const long i = s.cell_loc[k];
+      double theta1 = 0.0;
+      double theta2 = 0.0;
+      if (i >= 1 && i <= s.cell_count) two_layer_theta(s, i, theta1, theta2);
+      c_fprintf(out, "%12.6lf %12.6lf ", theta1, theta2);
+    }
+    c_fprintf(out, "\n");
+    return;
+  }
+  if (s.theta_all == nullptr) return;
   FILE* out = s.out_theta_location_fp;
   location_time(out, s);
-  const int64_t count =
-      std::min<int64_t>(s.n_theta_locations, static_cast<int64_t>(s.cell_loc.size()) - 1);
-  for (int64_t k = 1; k <= count; ++k) {
+  for (int64_t k = 1; k <= listed; ++k) {
     const long i = s.cell_loc[k];
     c_fprintf(out, "%12.6lf ", i >= 1 && i <= s.cell_count ? s.theta_all[i] : 0.0);
   }
@@ -315,6 +421,10 @@ void cell_series(FILE* out, const main_var_struct& s, int64_t count, const long*
 }
 
 void cell_locations(const main_var_struct& s) {
+  if (s.gw_well_level != 0 && s.elevgw != nullptr) {
+    cell_series(s.gw_well_level_fp, s, s.well_location_count, s.well_row, s.well_column,
+                [](const main_var_struct& m, int64_t i) { return m.elevgw[i]; });
+  }
   if (s.overland_depths != 0 && s.h != nullptr) {
     cell_series(s.overland_depths_fp, s, s.overland_depth_count, s.overland_depth_row,
                 s.overland_depth_col, [](const main_var_struct& m, int64_t i) { return m.h[i]; });
@@ -327,10 +437,6 @@ void cell_locations(const main_var_struct& s) {
     cell_series(s.cum_discharge_fp, s, s.overland_Q_cum_count, s.overland_Q_cum_row,
                 s.overland_Q_cum_col,
                 [](const main_var_struct& m, int64_t i) { return m.qmap_cum[i]; });
-  }
-  if (s.gw_well_level != 0 && s.elevgw != nullptr) {
-    cell_series(s.gw_well_level_fp, s, s.well_location_count, s.well_row, s.well_column,
-                [](const main_var_struct& m, int64_t i) { return m.elevgw[i]; });
   }
 }
 
@@ -377,18 +483,17 @@ void mainloop_hydrograph_output(main_var_struct& s, err_struct&, lumo_write_data
   // An interval shorter than one step writes at every pass.
   const int64_t every = std::max<int64_t>(1, s.hyd_interval_steps);
   if (s.step_count % every != 0) return;
-  note_missing_outputs(s);
   if (s.long_term != 0) s.long_term_output_time = long_term_time(s);
   if (lumo_on) lumo_lines(s, *lumo);
   rates(s);
   outlet_hydrograph(s);
   if (s.soil_erosion != 0) outlet_sediment(s);
-  channel_locations(s);
+  channel_locations(s, every);
   constituent_locations(s);
-  sediment_locations(s);
   soil_moisture_locations(s);
   cell_locations(s);
   lake_line(s);
+  sediment_locations(s);
   if (is_open(s.outlet_hydro_fp)) std::fflush(s.outlet_hydro_fp);
   if (is_open(s.sig_outlet_hydro_fp)) std::fflush(s.sig_outlet_hydro_fp);
   write_channel_link_node_steps(s);

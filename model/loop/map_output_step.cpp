@@ -2,6 +2,7 @@
 // (per-step form) or one step of each requested VUL grid dataset.
 
 #include <string>
+#include <vector>
 
 #include "c_format.h"
 #include "channel_lakes.h"
@@ -28,6 +29,8 @@ void restore_recharge_base(S& s) {
 
 enum class map_values {
   depth,
+  swe,
+  snow_depth,
   discharge,
   cum_discharge,
   rain,
@@ -82,6 +85,10 @@ const double* values_of(const S& s, map_values which) {
   switch (which) {
     case map_values::depth:
       return s.h_dep;
+    case map_values::swe:
+      return s.snowdepth;
+    case map_values::snow_depth:
+      return s.snowdepth_m;
     case map_values::discharge:
       return s.qmap;
     case map_values::cum_discharge:
@@ -115,6 +122,12 @@ const map_row kFileRows[] = {
     {[](const S& s) { return s.depth != 0; },
      [](const S& s) -> const char* { return s.options.depth_file; }, "depth", "output depth map",
      member<&S::depth_map_fp>, map_values::depth},
+    {[](const S& s) { return s.options.snow_swe_file_flag != 0; },
+     [](const S& s) -> const char* { return s.options.snow_swe_file; }, "swe", "output depth map",
+     member<&S::swe_map_fp>, map_values::swe},
+    {[](const S& s) { return s.options.snow_sd_file_flag != 0; },
+     [](const S& s) -> const char* { return s.options.snow_sd_file; }, "sd", "output snow depth",
+     member<&S::sd_map_fp>, map_values::snow_depth},
     {[](const S& s) { return s.discharge != 0; },
      [](const S& s) -> const char* { return s.options.discharge_file; }, "discharge",
      "output discharge map", member<&S::discharge_map_fp>, map_values::discharge},
@@ -162,7 +175,14 @@ const map_row kFileRows[] = {
 };
 
 // Dataset steps in their own order: groundwater head comes before the rainfall.
-constexpr int kDatasetOrder[] = {0, 1, 2, 8, 3, 9, 10, 4, 5, 6, 7, 11, 12};
+constexpr int kDatasetOrder[] = {0, 1, 2, 3, 4, 10, 5, 11, 12, 6, 7, 8, 9, 13, 14};
+
+// The snow datasets get steps only while a long-term run keeps a snowpack; the per-step snow
+// files are written in any run.
+bool dataset_step_on(const S& s, const map_row& row) {
+  const bool snow = row.values == map_values::swe || row.values == map_values::snow_depth;
+  return row.on(s) && (!snow || s.long_term != 0);
+}
 
 bool map_pass(const S& s) {
   // An interval below one step writes at every pass.
@@ -172,6 +192,13 @@ bool map_pass(const S& s) {
 
 template <typename Write>
 void with_values(S& s, const map_row& row, Write write) {
+  if (values_of(s, row.values) == nullptr &&
+      (row.values == map_values::swe || row.values == map_values::snow_depth)) {
+    // An event run keeps no snowpack arrays: its snow maps hold no snow.
+    const std::vector<double> none(static_cast<std::size_t>(s.cell_count) + 1, 0.0);
+    write(none.data());
+    return;
+  }
   if (row.values == map_values::recharge_inc && s.gwrechargecalc != nullptr &&
       s.gwrechage != nullptr) {
     recharge_since_last_map(s);
@@ -213,7 +240,7 @@ void write_dataset_steps(S& s) {
   for (const int index : kDatasetOrder) {
     const map_row& row = kFileRows[index];
     gFILE& file = row.dataset(s);
-    if (!row.on(s) || file == nullptr) continue;
+    if (!dataset_step_on(s, row) || file == nullptr) continue;
     with_values(s, row, [&](const double* values) {
       write_VUL_map(file, s.elapsed_minutes, s.grid_rows, s.grid_cols, s.mask, values,
                     s.map_dataset_binary);

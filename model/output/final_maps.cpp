@@ -160,4 +160,12 @@ void end_lumo_inflow(const main_var_struct& s, lumo_write_data* lumo) {
 
 void end_snow_datasets(main_var_struct& s) {
   if (s.options.snow_temp != 0) s.snow_temperature.end_file();
+  // Whatever the map type or routing: an open snow dataset always gets its end record.
+  const bool binary = s.map_dataset_binary != 0;
+  if (s.options.snow_swe_file_flag != 0 && s.swe_map_fp != nullptr) {
+    end_record(s.swe_map_fp, binary);
+  }
+  if (s.options.snow_sd_file_flag != 0 && s.sd_map_fp != nullptr) {
+    end_record(s.sd_map_fp, binary);
+  }
 }

@@ -66,10 +66,17 @@ const map_kind_row kRows[] = {
     {10, [](const S& s) { return s.ov_con_trans != 0 && s.ov_con_map != 0; },
      [](const S& s) -> const char* { return s.options.ov_con_map_file; },
      [](S& s) -> gFILE& { return s.contaminant_conc_map_fp; }},
+    {14, [](const S& s) { return s.options.snow_swe_file_flag != 0; },
+     [](const S& s) -> const char* { return s.options.snow_swe_file; },
+     [](S& s) -> gFILE& { return s.swe_map_fp; }},
 };
-// The flood-grid dataset (kind 11) and the snow-water-equivalent dataset (kind 14) are opened
-// with the end-of-run maximum-depth map and the snow maps that write their steps, so that no
-// header is left without its steps and end record.
+// The flood-grid dataset (kind 11) is opened with the end-of-run maximum-depth map, so that no
+// header is left without its step and end record.
+
+// The snow depth has no map kind of its own; its dataset takes the id after the last of the
+// kind run 1010-1024.
+constexpr int64_t kSnowDepthId = 1025;
+constexpr char kSnowDepthName[] = "snow_depth";
 
 const map_kind_row& row_of(int kind) {
   for (const map_kind_row& row : kRows) {
@@ -94,6 +101,11 @@ void main_mapwrite_startfiles(main_var_struct& s, err_struct& err) {
   for (const map_kind_row& row : kRows) {
     if (row.requested(s)) Mapwrite_OpenAFile(s, row);
   }
+  if (s.options.snow_sd_file_flag != 0) {
+    int32_t trof_id = 0;
+    Mapwrite_OpenAGridFile(kSnowDepthId, s.options.snow_sd_file, kSnowDepthName, s.sd_map_fp,
+                           trof_id, s);
+  }
   if (s.options.snow_temp != 0) {
     s.snow_temperature.init_data(s.Snowpack_Temp, s.mask, s.map_north, s.map_east, s.map_south,
                                  s.map_west, s.grid_rows, s.grid_cols, -999.99, 1.0, 4,
@@ -102,10 +114,6 @@ void main_mapwrite_startfiles(main_var_struct& s, err_struct& err) {
                                  "Snow_Temperature", s);
   }
   if (s.nutrients != 0) Mapwrite_OpenTheNutrientFiles(s, err);
-  if (s.options.snow_swe_file_flag != 0 || s.options.snow_sd_file_flag != 0) {
-    std::fputs("veska: the snow water equivalent and snow depth maps are not written yet.\n",
-               stderr);
-  }
 }
 
 void end_map_datasets(main_var_struct& s) {

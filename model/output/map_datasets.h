@@ -6,8 +6,9 @@
 struct main_var_struct;
 struct err_struct;
 
-// Opens the dataset of every requested map kind and the snow-temperature dataset. A dataset
-// file that cannot be created throws the error record of the opener (code 59).
+// Opens the dataset of every requested map kind, the snow-depth dataset and the
+// snow-temperature dataset. A dataset file that cannot be created throws the error record of
+// the opener (code 59).
 void main_mapwrite_startfiles(main_var_struct& state, err_struct& err);
 
 // The end records of the open map-kind datasets ("ENDDS\n", or the int64 210 when binary); none

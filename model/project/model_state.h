@@ -177,6 +177,7 @@ enum con_type : int32_t {
   X(flood_grid_fp)                         \
   X(flood_stream_fp)                       \
   X(swe_map_fp)                            \
+  X(sd_map_fp)                             \
   X(init_swe_depth_fp)
 
 #define VESKA_SNOW_TEMPERATURE_HANDLES(X) X(snow_temperature_companion_fp)
@@ -1420,7 +1421,6 @@ struct main_var_struct {
   double event_sac_infil_volume = 0.0;
   double long_term_output_time = 0.0;  // T_lt of the hydrograph step
   int64_t outlet_lines_written = 0;
-  int64_t hydrograph_standins_noted = 0;  // the hydrograph step's stand-ins have said so
   // The link/node datasets of the hydrograph step: the number of the next step block of each
   // file, from 0 and never reset.
   int64_t chan_depth_step = 0;

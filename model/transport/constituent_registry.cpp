@@ -37,7 +37,7 @@ void planes_to(flex_array_3d& t, int64_t count, int64_t rows, int64_t cols) {
 }
 
 [[noreturn]] void nutrient_module_missing(err_struct& err) {
-  err.message << "\nError: NUTRIENTS is given, but the nutrient module is not built yet; the "
+  err.message << "\nError: NUTRIENTS is given, but the run holds no nutrient module; the "
                  "nutrient constituents cannot be set up.\n";
   throw 400;
 }
@@ -208,7 +208,7 @@ void add_chan_arrays(main_var_struct& s, err_struct& err, nutrient_constituent_a
   if (kind >= 0 && kind <= 2 && s.nutrients != 0) {
     if (module == nullptr) {
       err.message << "\nThe channel constituent tables cannot take the stream nutrient items: "
-                     "stream nutrients are not built yet.\n";
+                     "the run holds no nutrient module.\n";
       throw 400;
     }
     row_list rows{};

@@ -92,6 +92,29 @@ TEST_F(SnowAndCanopyProgramTest, TemperatureIndexPackMeltsFromTheSecondHour) {
   EXPECT_LT(snow, 900.0);
 }
 
+TEST_F(SnowAndCanopyProgramTest, ElevationBandFileSetsTheMeltFactorsUnlessTheirCardsAreGiven) {
+  const std::string pack = "NWSRFS_SNOW\nINIT_SWE_DEPTH 0.25\n";
+  ASSERT_EQ(long_term(pack).status, 0);
+  const double plain = total(summary(), "Final volume of snow=");
+  // One band over the whole plane (99.0 .. 100.0 m) with a much larger melt factor.
+  write("bands.txt",
+        "Number_Bands: 1\nLower_Elevation Upper_Elevation MF_Min MF_Max SCF FR_USE TIPM NMF "
+        "FUA PLWHC\n0 1000 5.0 5.0 1.0 0.0 0.2 0.2 0.18 0.05\n");
+  const std::string bands = pack + "NWSRFS_ELEV_SNOW \"bands.txt\"\n";
+  program_result r = long_term(bands);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_LT(total(summary(), "Final volume of snow="), plain - 1.0);
+  r = long_term(bands + "NWSRFS_MF_MAX 1.2\nNWSRFS_MF_MIN 0.0\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(total(summary(), "Final volume of snow="), plain);
+
+  r = long_term(pack + "NWSRFS_ELEV_SNOW \"absent.txt\"\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("Cannot open elevation based NWSRFS snow input parameter file: "),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(SnowAndCanopyProgramTest, FrozenGroundStopsInfiltrationPastItsThreshold) {
   const std::string rain =
       "EVENT \"cold rain\"\nNRGAG 1\nNRPDS 2\nCOORD 530 1030\nGAGES 2005 1 10 6 0 0.0\n"

@@ -88,6 +88,17 @@ TEST_F(EventCycleTest, WaterOnTheSurfaceAtTheStartCountsAsFirstRain) {
   EXPECT_DOUBLE_EQ(s_->rain_rate_sum, 4.0);
 }
 
+TEST_F(EventCycleTest, GroundwaterEventStartClearsTheStreamExchangeAccumulators) {
+  add_network();
+  s_->gw_simulation = 1;
+  d2_alloc(kNodes, kLinks, &s_->av_qriv, "av_qriv");
+  s_->av_qriv[1][1] = 0.5;
+  s_->av_qriv[kNodes][kLinks] = -0.25;
+  event_init();
+  EXPECT_EQ(s_->av_qriv[1][1], 0.0);
+  EXPECT_EQ(s_->av_qriv[kNodes][kLinks], 0.0);
+}
+
 TEST_F(EventCycleTest, RedistributionMoistureIsPulledInsideResidualAndPorosity) {
   main_var_struct& s = *s_;
   s.long_term = 1;

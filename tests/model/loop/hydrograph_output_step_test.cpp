@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "allocators.h"
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "model_state.h"
@@ -148,6 +149,190 @@ TEST_F(HydrographStepTest, CellAndSoilMoistureLocationsPrintTheirCellsAfterTheEl
   EXPECT_EQ(file("depth.txt"), "    1.00000000     0.125000     0.000000 \n");
   EXPECT_EQ(file("wse.txt"), "    1.00000000   100.125000     0.000000 \n");
   EXPECT_EQ(file("theta.txt"), "    1.00000000     0.300000 \n");
+}
+
+// Opens `handle` on a scratch file and returns its name for reading back.
+std::string open_on(scratch_folder& folder, gFILE& handle, const char* name) {
+  const std::string path = folder.file(name);
+  EXPECT_TRUE(handle.open(path.c_str(), "w"));
+  return path;
+}
+
+TEST_F(HydrographStepTest, GroundwaterFluxIsTheIntervalMeanTimesTheLinkLengthThenStartsAgain) {
+  s_->in_gwflux_location = 1;
+  s_->q_in_cfs = 1;
+  s_->links = 2;
+  l_alloc(&s_->nx, 2, "nx");
+  s_->nx[1] = 2;
+  s_->nx[2] = 1;
+  d_alloc(&s_->chan_dx, 2, "chan_dx");
+  s_->chan_dx[1] = 50.0;
+  s_->chan_dx[2] = 10.0;
+  d2_alloc(2, 2, &s_->av_qriv, "av_qriv");
+  s_->n_gwflux_locations = 2;
+  l_alloc(&s_->gwflink, 2, "gwflink");
+  l_alloc(&s_->gwfnode, 2, "gwfnode");
+  s_->gwflink[1] = 1, s_->gwfnode[1] = 2;
+  s_->gwflink[2] = 2, s_->gwfnode[2] = 1;
+  const std::string path = open_on(folder_, s_->out_gwflux_location_fp, "gw.out");
+  // Two steps of exchange per output interval.
+  s_->av_qriv[2][1] = 2e-4 + 2e-4;
+  s_->av_qriv[1][2] = -8e-4 - 8e-4;
+  passes(0, 0);
+  EXPECT_EQ(s_->av_qriv[2][1], 0.0);
+  EXPECT_EQ(s_->av_qriv[1][2], 0.0);
+  s_->av_qriv[2][1] = 1.2e-4 + 1.2e-4;
+  passes(1, 2);
+  s_->out_gwflux_location_fp.close();
+  // 2e-4 m2/s over 50 m is 0.01 m3/s, in cubic feet 0.35314667.
+  EXPECT_EQ(program_runner::read_file(path),
+            "    0.00000000       0.35314667      -0.28251734 \n"
+            "    1.00000000       0.21188800       0.00000000 \n");
+}
+
+TEST_F(HydrographStepTest, SuperlinkFilesPrintListedJunctionAndNodeFlows) {
+  s_->storm_sewer = 1;
+  s_->superlink_junc_flow = s_->superlink_node_flow = 1;
+  s_->num_superjunctions = 2;
+  s_->num_superlinks = 1;
+  d_alloc(&s_->Q_junc, 2, "Q_junc");
+  s_->Q_junc[1] = 0.25;
+  s_->Q_junc[2] = -0.5;
+  l_alloc(&s_->nnodes, 1, "nnodes");
+  s_->nnodes[1] = 2;  // two pipes: file nodes 1 to 3
+  l_alloc(&s_->superlink_cnodes, 1, "superlink_cnodes");
+  s_->superlink_cnodes[1] = 4;  // refined: computational nodes 1 to 5
+  l2_alloc(6, 1, &s_->otc_node, "otc_node");
+  s_->otc_node[1][1] = 1, s_->otc_node[2][1] = 3, s_->otc_node[3][1] = 5;
+  d2_alloc(6, 1, &s_->Q_node, "Q_node");
+  for (long k = 1; k <= 5; ++k) s_->Q_node[k][1] = 0.01 * static_cast<double>(k);
+  // Junction 3 and link 2 lie outside the network; file node 4 outside link 1.
+  s_->n_sl_junc_locations = 3;
+  l_alloc(&s_->sjunc, 3, "sjunc");
+  s_->sjunc[1] = 2, s_->sjunc[2] = 3, s_->sjunc[3] = 1;
+  s_->n_sl_node_locations = 4;
+  l_alloc(&s_->sl_link, 4, "sl_link");
+  l_alloc(&s_->sl_node, 4, "sl_node");
+  const long pairs[5][2] = {{0, 0}, {1, 2}, {1, 3}, {2, 1}, {1, 4}};
+  for (long k = 1; k <= 4; ++k) s_->sl_link[k] = pairs[k][0], s_->sl_node[k] = pairs[k][1];
+  struct row {
+    int64_t c_opt;
+    const char* nodes;
+  };
+  const row rows[] = {
+      {0, "    0.00000000       0.02000000       0.03000000       0.00000000       0.00000000 \n"},
+      {1, "    0.00000000       0.03000000       0.05000000       0.00000000       0.00000000 \n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.c_opt);
+    s_->superlink_c_opt = r.c_opt;
+    const std::string junctions = open_on(folder_, s_->superlink_junc_flow_fp, "sj.out");
+    const std::string nodes = open_on(folder_, s_->superlink_node_flow_fp, "sn.out");
+    passes(0, 0);
+    s_->superlink_junc_flow_fp.close();
+    s_->superlink_node_flow_fp.close();
+    EXPECT_EQ(program_runner::read_file(junctions),
+              "    0.00000000      -0.50000000       0.00000000       0.25000000 \n");
+    EXPECT_EQ(program_runner::read_file(nodes), r.nodes);
+  }
+}
+
+TEST_F(HydrographStepTest, DrainOutputHoldsTheOutflowOfEveryOutletJunctionOnly) {
+  s_->storm_drain = 1;
+  s_->drain_output = 1;
+  s_->q_in_cfs = 1;
+  s_->drain = std::make_unique<drain_var_struct>();
+  drain_var_struct& d = *s_->drain;
+  d.num_junctions = 5;
+  l2_alloc(1, 5, &d.inlet_type, "inlet_type");
+  d_alloc(&d.Q_junc, 5, "Q_junc");
+  const int64_t codes[6] = {0, 888, 0, 999, 1, 666};
+  for (int j = 1; j <= 5; ++j) {
+    d.inlet_type[0][j] = codes[j];
+    d.Q_junc[j] = 0.1 * j;
+  }
+  const std::string path = open_on(folder_, s_->drain_output_fp, "drain.out");
+  passes(0, 0);
+  s_->drain_output_fp.close();
+  EXPECT_EQ(program_runner::read_file(path),
+            "    0.00000000       3.53146670      10.59440010      17.65733350 \n");
+}
+
+// Long-term two-layer soil moisture: each location cell shows one rule of the top-layer depth
+// d1 against the soil depth D.
+TEST_F(HydrographStepTest, LongTermLayeredSoilMoistureGivesTwoValuesPerLocation) {
+  s_->long_term = 1;
+  s_->in_theta_location = 1;
+  s_->cell_count = 4;
+  for (double** a : {&s_->soil_depth, &s_->Ws1_L1, &s_->Ws1_L2, &s_->phi_map}) {
+    d_alloc(a, 4, "soil");
+  }
+  const double depth[5] = {0.0, 100.0, 30.0, 0.0, 40.0};
+  const double top[5] = {0.0, 12.0, 9.0, 0.0, 10.0};
+  const double below[5] = {0.0, 18.0, 0.0, 0.0, 0.0};
+  for (int i = 1; i <= 4; ++i) {
+    s_->soil_depth[i] = depth[i];
+    s_->Ws1_L1[i] = top[i];
+    s_->Ws1_L2[i] = below[i];
+    s_->phi_map[i] = 0.45;
+  }
+  s_->n_theta_locations = 4;
+  s_->cell_loc = {0, 1, 2, 3, 4};
+  s_->top_layer_depth = 40.0;
+  struct row {
+    int64_t redistribution;
+    double soil_moist_depth;
+    const char* expected;
+  };
+  const row rows[] = {
+      // Below a top layer as deep as the soil or deeper (cells 2 to 4) lies the porosity while
+      // the moisture depth reaches deeper than d1, else the no-layer mark; a soil of no depth
+      // (cell 3) reports its porosity for the top layer.
+      {1, 100.0,
+       "      0.00000000     0.300000     0.300000     0.300000     0.450000     0.450000     "
+       "0.450000     0.250000     0.450000 \n"},
+      {1, 40.0,
+       "      0.00000000     0.300000     0.300000     0.300000  9999.990000     0.450000  "
+       "9999.990000     0.250000  9999.990000 \n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.soil_moist_depth);
+    s_->inf_redistribution = r.redistribution;
+    s_->soil_moist_depth = r.soil_moist_depth;
+    const std::string path = open_on(folder_, s_->out_theta_location_fp, "theta.out");
+    passes(0, 0);
+    s_->out_theta_location_fp.close();
+    EXPECT_EQ(program_runner::read_file(path), r.expected);
+  }
+  EXPECT_EQ(s_->top_layer_depth, 40.0);
+}
+
+TEST_F(HydrographStepTest, LayeredSoilsTakeTheTopDepthAndPorositiesOfTheSoilType) {
+  s_->long_term = 1;
+  s_->in_theta_location = 1;
+  s_->inf_multi_layer = 1;
+  s_->cell_count = 2;
+  for (double** a : {&s_->soil_depth, &s_->Ws1_L1, &s_->Ws1_L2, &s_->phi_map}) {
+    d_alloc(a, 2, "soil");
+  }
+  l_alloc(&s_->soiltype, 2, "soiltype");
+  layered& soil = s_->layered_soils[7];
+  soil.depth[0] = 20.0;
+  soil.depth[1] = 30.0;
+  soil.porosity[0] = 0.4;
+  soil.porosity[1] = 0.35;
+  s_->soiltype[1] = s_->soiltype[2] = 7;
+  s_->soil_depth[1] = 50.0, s_->Ws1_L1[1] = 6.0, s_->Ws1_L2[1] = 9.0;
+  s_->soil_depth[2] = 10.0, s_->Ws1_L1[2] = 2.5;
+  s_->phi_map[1] = s_->phi_map[2] = 0.9;
+  s_->n_theta_locations = 2;
+  s_->cell_loc = {0, 1, 2};
+  const std::string path = open_on(folder_, s_->out_theta_location_fp, "theta.out");
+  passes(0, 0);
+  s_->out_theta_location_fp.close();
+  EXPECT_EQ(program_runner::read_file(path),
+            "      0.00000000     0.300000     0.300000     0.250000     0.350000 \n");
+  EXPECT_EQ(s_->top_layer_depth, 20.0);
 }
 
 TEST(SedimentOutflows, WritesOnlyTheSandElementsTheArrayHolds) {

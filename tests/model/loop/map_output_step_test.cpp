@@ -1,5 +1,5 @@
 // The map output step: which passes write maps, the names of the per-step files, the dataset
-// steps and the incremental recharge map.
+// steps, the incremental recharge map and the snow maps.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 
 #include "allocators.h"
 #include "err_struct.h"
+#include "final_maps.h"
 #include "loop_steps.h"
+#include "map_datasets.h"
 #include "model_state.h"
 #include "program_runner.h"
 #include "replace_io.h"
@@ -126,6 +128,146 @@ TEST_F(MapOutputStepTest, OtherMapTypesWriteNoGridMaps) {
   EXPECT_EQ(program_runner::read_file("depth.vul"), "");
   // The depth map still follows the overland depth.
   EXPECT_EQ(s.h_dep[1], 0.5);
+}
+
+// The snow water equivalent and snow depth files come right after the depth file, in any run.
+TEST_F(MapOutputStepTest, SnowFilesFollowTheDepthFileWithTheirOwnValues) {
+  main_var_struct& s = *s_;
+  s.maps_per_step = 1;
+  s.map_interval_steps = 1;
+  s.depth = 1;
+  s.options.snow_swe_file_flag = 1;
+  s.options.snow_sd_file_flag = 1;
+  std::filesystem::create_directory("snow");
+  std::snprintf(s.options.depth_file, kOptionNameSize, "%s", "snow/");
+  std::snprintf(s.options.snow_swe_file, kOptionNameSize, "%s", "snow/");
+  std::snprintf(s.options.snow_sd_file, kOptionNameSize, "%s", "snow");
+  const std::string header =
+      "ncols \t2\nnrows \t1\nxllcenter      5.00\nyllcenter      5.00\n"
+      "cellsize     10.00\nNODATA_value -9999.9999\n";
+
+  // An event run has no snowpack arrays: its snow maps hold no snow.
+  EXPECT_EQ(pass(0),
+            "opening file snow/depth.0001.asc\nopening file snow/swe.0001.asc\n"
+            "opening file snow/sd.0001.asc\n");
+  EXPECT_EQ(program_runner::read_file("snow/swe.0001.asc"), header + "0.0000 0.0000 \n");
+
+  s.long_term = 1;
+  d_alloc(&s.snowdepth, 2, "snowdepth");
+  d_alloc(&s.snowdepth_m, 2, "snowdepth_m");
+  s.snowdepth[1] = 0.125;
+  s.snowdepth[2] = 0.0;
+  s.snowdepth_m[1] = 0.5;
+  s.snowdepth_m[2] = 0.0;
+  pass(1);
+  EXPECT_EQ(program_runner::read_file("snow/swe.0002.asc"), header + "0.1250 0.0000 \n");
+  EXPECT_EQ(program_runner::read_file("snow/sd.0002.asc"), header + "0.5000 0.0000 \n");
+}
+
+TEST_F(MapOutputStepTest, UnopenableSnowFileEndsTheRunWithItsKindText) {
+  struct failure_case {
+    bool swe;
+    const char* message;
+  };
+  const failure_case cases[] = {
+      {true, "Error: Can't open output depth map file [absent/swe.0001.asc]\n"},
+      {false, "Error: Can't open output snow depth file [absent/sd.0001.asc]\n"}};
+  for (const failure_case& c : cases) {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    err_struct err;
+    SetUp();
+    main_var_struct& s = *s_;
+    s.maps_per_step = 1;
+    s.map_interval_steps = 1;
+    (c.swe ? s.options.snow_swe_file_flag : s.options.snow_sd_file_flag) = 1;
+    std::snprintf(c.swe ? s.options.snow_swe_file : s.options.snow_sd_file, kOptionNameSize,
+                  "%s", "absent");
+    int code = 0;
+    testing::internal::CaptureStdout();
+    try {
+      mainloop_write_maps(s, err);
+    } catch (int thrown) {
+      code = thrown;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 400) << c.message;
+    EXPECT_EQ(err.message.str(), c.message);
+  }
+}
+
+// The datasets: headers at map start, steps only in a long-term run, one end record each
+// whatever the routing.
+TEST_F(MapOutputStepTest, SnowDatasetsGetStepsOnlyInLongTermRuns) {
+  struct run_case {
+    bool long_term;
+    const char* swe_steps;
+    const char* sd_steps;
+  };
+  const run_case cases[] = {
+      {true, "TS 1 0.000000\n1\n1\n0.125000\n0.000000\n",
+       "TS 1 0.000000\n1\n1\n0.500000\n0.000000\n"},
+      {false, "", ""}};
+  for (const run_case& c : cases) {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    s.map_dataset = 1;
+    s.map_interval_steps = 1;
+    s.chan_drain_routing = 1;
+    s.long_term = c.long_term ? 1 : 0;
+    s.options.snow_swe_file_flag = 1;
+    s.options.snow_sd_file_flag = 1;
+    std::snprintf(s.options.snow_swe_file, kOptionNameSize, "%s", "swe.vul");
+    std::snprintf(s.options.snow_sd_file, kOptionNameSize, "%s", "sd.vul");
+    if (c.long_term) {
+      d_alloc(&s.snowdepth, 2, "snowdepth");
+      d_alloc(&s.snowdepth_m, 2, "snowdepth_m");
+      s.snowdepth[1] = 0.125;
+      s.snowdepth_m[1] = 0.5;
+    }
+    main_mapwrite_startfiles(s, err_);
+    EXPECT_EQ(pass(0), "");
+    end_map_datasets(s);
+    end_snow_datasets(s);
+    s.swe_map_fp.close();
+    s.sd_map_fp.close();
+    EXPECT_EQ(program_runner::read_file("swe.vul"),
+              std::string("DATASET\nOBJTYPE grid2d\nBEGSCL\nOBJID 1024\nND 2\nNC 2\n"
+                          "NAME snow_water_equivalent\n") +
+                  c.swe_steps + "ENDDS\n");
+    EXPECT_EQ(program_runner::read_file("sd.vul"),
+              std::string("DATASET\nOBJTYPE grid2d\nBEGSCL\nOBJID 1025\nND 2\nNC 2\n"
+                          "NAME snow_depth\n") +
+                  c.sd_steps + "ENDDS\n");
+  }
+}
+
+TEST_F(MapOutputStepTest, BinarySnowDatasetsEndWith210AndPerStepMapsOpenNone) {
+  main_var_struct& s = *s_;
+  s.map_dataset = 1;
+  s.map_dataset_binary = 1;
+  s.options.snow_swe_file_flag = 1;
+  s.options.snow_sd_file_flag = 1;
+  std::snprintf(s.options.snow_swe_file, kOptionNameSize, "%s", "swe.bin");
+  std::snprintf(s.options.snow_sd_file, kOptionNameSize, "%s", "sd.bin");
+  main_mapwrite_startfiles(s, err_);
+  end_snow_datasets(s);
+  s.swe_map_fp.close();
+  s.sd_map_fp.close();
+  for (const char* name : {"swe.bin", "sd.bin"}) {
+    const std::string b = program_runner::read_file(name);
+    ASSERT_EQ(b.size(), 168u) << name;
+    EXPECT_EQ(b.substr(160), std::string("\xd2\0\0\0\0\0\0\0", 8)) << name;
+  }
+
+  s_ = std::make_unique<main_var_struct>(&rio_);
+  SetUp();
+  s_->maps_per_step = 1;
+  s_->options.snow_swe_file_flag = 1;
+  std::snprintf(s_->options.snow_swe_file, kOptionNameSize, "%s", "per_step");
+  main_mapwrite_startfiles(*s_, err_);
+  end_snow_datasets(*s_);
+  EXPECT_FALSE(std::filesystem::exists("per_step"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "loop_steps.h"
 #include "model_state.h"
 #include "replace_io.h"
+#include "scratch_folder.h"
 #include "simulation_clock.h"
 
 namespace {
@@ -135,6 +136,7 @@ TEST_F(OverlandSedimentContamTest, DoesNothingWhenOffOrNotDue) {
 
 class ChannelSedimentContamTest : public ::testing::Test {
  protected:
+  working_folder here_;  // the channel set-up opens its contaminant file in the working folder
   replace_io rio_;
   err_struct err_;
   std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);

@@ -156,7 +156,7 @@ TEST_F(ConstituentRegistryTest, NutrientCallWithoutTheModuleEndsStartUp) {
     code = thrown;
   }
   EXPECT_EQ(code, 400);
-  EXPECT_NE(err.message.str().find("nutrient module is not built yet"), std::string::npos);
+  EXPECT_NE(err.message.str().find("the run holds no nutrient module"), std::string::npos);
   EXPECT_EQ(s.num_constituents, 0);
 }
 
