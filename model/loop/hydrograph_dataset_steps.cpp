@@ -8,10 +8,11 @@
 #include "model_state.h"
 #include "output_datasets.h"
 #include "soil_layers.h"
+#include "startup_readers.h"
 
 namespace {
 
-bool is_open(const gFILE& file) { return static_cast<FILE*>(file) != nullptr; }
+using startup_readers::is_open;
 
 // The profile is that of the cell numbered 45.
 constexpr int64_t kProfileCell = 45;

@@ -14,11 +14,12 @@
 #include "lumo_writer.h"
 #include "model_state.h"
 #include "nutrient_outputs.h"
+#include "startup_readers.h"
 #include "xy_output_steps.h"
 
 namespace {
 
-bool is_open(const gFILE& file) { return static_cast<FILE*>(file) != nullptr; }
+using startup_readers::is_open;
 
 // The LUMO day: day of year and clock time, seconds left out.
 double lumo_day(const main_var_struct& s) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "constituent_booking.h"
+#include "constituent_rows.h"
 #include "event_totals.h"
 #include "green_ampt_redistribution.h"
 #include "loop_steps.h"
@@ -33,13 +34,6 @@ double run_term(main_var_struct& s, double& last) {
   return dt;
 }
 
-int32_t kind_of(main_var_struct& s, long k) { return static_cast<int32_t>(s.constituent_type[k]); }
-
-// The table when it holds row k, else null: tables that the run's options never grow stay
-// empty and must not be indexed.
-double** rows_upto(flex_array_2d<double>& table, long k) {
-  return table.row_count >= k ? static_cast<double**>(table) : nullptr;
-}
 
 void gather_rain(main_var_struct& s) {
   const double dt = run_term(s, s.ov_precip_src_last);
@@ -90,7 +84,7 @@ void gather_infiltration(main_var_struct& s) {
   a.ov_infil_dmt = s.ov_infil_dmt;
   for (long k = 1; k <= s.num_constituents; ++k) {
     a.k = k;
-    const int32_t kind = kind_of(s, k);
+    const int32_t kind = constituent_kind(s, k);
     a.nutrient_species = (kind == 2 || kind == kSoilOnlyNutrient) ? 1 : 0;
     inf_source(a);
   }
@@ -126,7 +120,7 @@ void gather_uptake(main_var_struct& s) {
   a.soiltype = s.soiltype;
   a.layered_soil_types = main_var_struct::kSoilTypeEntries;
   for (long k = 1; k <= s.num_constituents; ++k) {
-    if (kind_of(s, k) != 1) continue;
+    if (constituent_kind(s, k) != 1) continue;
     a.k = k;
     ov_first_order_uptake_source(a);
   }
@@ -149,7 +143,7 @@ void gather_decay(main_var_struct& s) {
   a.lakes_present = s.chan_lakes;
   a.ov_lake_number = s.lake_mask;
   for (long k = 1; k <= s.num_constituents; ++k) {
-    if (kind_of(s, k) != 1) continue;
+    if (constituent_kind(s, k) != 1) continue;
     a.k = k;
     ov_first_order_decay_source(a);
   }
@@ -388,8 +382,8 @@ void transport_constituent(main_var_struct& s, long k, double dt) {
   const long n = s.cell_count;
   ov_source_dmdt_args src = source_args(s, dt);
   src.k = k;
-  src.contaminant = kind_of(s, k) == 1 ? 1 : 0;
-  src.aquatic_nutrient = kind_of(s, k) == 2 ? 1 : 0;
+  src.contaminant = constituent_kind(s, k) == 1 ? 1 : 0;
+  src.aquatic_nutrient = constituent_kind(s, k) == 2 ? 1 : 0;
   src.ov_dlv_source = rows_upto(s.ov_dlv_source, k);
   src.ov_exfil_source = rows_upto(s.ov_exfil_source, k);
   src.ov_sed_contam_source = rows_upto(s.sed_source, k);
@@ -465,7 +459,7 @@ void mainloop_overland_transport(main_var_struct& s, err_struct&) {
   const double dt = (s.ov_trans_next - s.ov_trans_last) * 86400.0;
   if (dt > 0.0) {
     for (long k = 1; k <= s.num_constituents; ++k) {
-      if (kind_of(s, k) == kSoilOnlyNutrient) continue;
+      if (constituent_kind(s, k) == kSoilOnlyNutrient) continue;
       transport_constituent(s, k, dt);
     }
   }

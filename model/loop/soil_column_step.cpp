@@ -1,3 +1,4 @@
+#include "constituent_rows.h"
 #include "soil_column_step.h"
 
 #include <algorithm>
@@ -14,10 +15,6 @@
 namespace {
 
 constexpr double kTiny = 1e-16;
-
-long kind_of(main_var_struct& s, long c) {
-  return c <= s.constituent_type.get_num_cells() ? static_cast<long>(s.constituent_type[c]) : 0;
-}
 
 const layered* layered_records(main_var_struct& s) {
   return s.inf_multi_layer != 0 ? &s.layered_soils[0] : nullptr;
@@ -151,7 +148,7 @@ soil_decay_args decay_args(main_var_struct& s, long c, double dt, long layers) {
 
 // Working copies of constituent c, its dissolved share per layer and, for contaminants, decay.
 void prepare_layers(main_var_struct& s, long c, double dt, long layers) {
-  const long kind = kind_of(s, c);
+  const long kind = constituent_kind(s, c);
   soil_decay_args d = decay_args(s, c, dt, layers);
   const double kd = s.water_soil_partition_coef[c];
   const bool layered = layered_run(s);
@@ -180,7 +177,7 @@ void prepare_layers(main_var_struct& s, long c, double dt, long layers) {
 void write_back_and_book(main_var_struct& s, long c, long layers) {
   const long r =
       ntr_GetIndexForOtherArray(static_cast<long>(s.first_dlv_constituent), c, false, true);
-  const long kind = kind_of(s, c);
+  const long kind = constituent_kind(s, c);
   const long exfil_row = (kind == 0 && r >= 0) ? r : c;
   for (long i = 1; i <= s.cell_count; ++i) {
     s.land_mass[c][i] = 0.0;

@@ -53,7 +53,7 @@ double matched_overland_exfiltration(main_var_struct& s, int64_t k) {
 
 void soil_errors(main_var_struct& s, const switches& w) {
   for (int64_t k = 1; k <= s.num_constituents; ++k) {
-    const con_type kind = kind_of(s, k);
+    const con_type kind = constituent_kind(s, k);
     double in = get(s.event_soil_mass_init, k) + get(s.event_soil_infil_mass, k) +
                 get(s.event_soil_gw_up_mass, k);
     double out = get(s.SOIL_MASS_FINAL, k) + get(s.event_soil_gw_down_mass, k);
@@ -73,7 +73,7 @@ void soil_errors(main_var_struct& s, const switches& w) {
 
 void overland_errors(main_var_struct& s, const switches& w) {
   for (int64_t k = 1; k <= s.num_constituents; ++k) {
-    const con_type kind = kind_of(s, k);
+    const con_type kind = constituent_kind(s, k);
     if (kind == kTransportModuleConstituent) {
       set(s.OV_MASS_ERROR, k, 0.0);
       continue;
@@ -112,7 +112,7 @@ void overland_errors(main_var_struct& s, const switches& w) {
 }
 
 void title(FILE* out, const char* text, main_var_struct& s, int64_t k, bool soil_names) {
-  const con_type kind = kind_of(s, k);
+  const con_type kind = constituent_kind(s, k);
   const bool titled =
       kind == kContaminant || (soil_names ? is_nutrient(kind) : kind == kNutrientConstituent);
   if (titled) c_fprintf(out, "%s%s \n", text, constituent_name(s, k, soil_names));
@@ -121,7 +121,7 @@ void title(FILE* out, const char* text, main_var_struct& s, int64_t k, bool soil
 void soil_sections(FILE* out, main_var_struct& s, const switches& w) {
   const line_writer line{out};
   for (int64_t k = 1; k <= s.num_constituents; ++k) {
-    const con_type kind = kind_of(s, k);
+    const con_type kind = constituent_kind(s, k);
     c_fprintf(out, "\n\n");
     title(out, "Soil Contaminant Transport Summary for ", s, k, true);
     c_fprintf(out, "\n");
@@ -154,7 +154,7 @@ void soil_sections(FILE* out, main_var_struct& s, const switches& w) {
 void overland_sections(FILE* out, main_var_struct& s, const switches& w) {
   const line_writer line{out};
   for (int64_t k = 1; k <= s.num_constituents; ++k) {
-    const con_type kind = kind_of(s, k);
+    const con_type kind = constituent_kind(s, k);
     if (kind == kTransportModuleConstituent) continue;
     const bool contaminant = w.contaminants && kind == kContaminant;
     c_fprintf(out, "\n \n");
@@ -236,7 +236,7 @@ double lake_error(main_var_struct& s, const switches& w, int64_t k) {
 
 void channel_section(FILE* out, main_var_struct& s, const switches& w, int64_t k) {
   const line_writer line{out};
-  const con_type kind = kind_of(s, k);
+  const con_type kind = constituent_kind(s, k);
   set(s.CHAN_MASS_BALANCE, k, channel_error(s, w, k));
   c_fprintf(out, "\n \n");
   title(out, "Channel Contaminant Transport Summary for ", s, k, false);
@@ -326,7 +326,7 @@ void write_event_constituent_balances(FILE* out, main_var_struct& s) {
   if (w.overland) overland_sections(out, s, w);
   if (!w.channel) return;
   for (int64_t k = 1; k <= s.num_constituents; ++k) {
-    if (kind_of(s, k) == kTransportModuleConstituent) continue;
+    if (constituent_kind(s, k) == kTransportModuleConstituent) continue;
     channel_section(out, s, w, k);
     if (w.lakes) lake_section(out, s, w, k);
   }

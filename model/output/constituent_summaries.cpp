@@ -21,7 +21,7 @@ constexpr double kTiny = 1e-16;
 int64_t first_nutrient(main_var_struct& s) {
   int64_t first_soil = -1;
   for (int64_t k = 1; k <= s.num_constituents; ++k) {
-    const con_type kind = kind_of(s, k);
+    const con_type kind = constituent_kind(s, k);
     if (kind == kNutrientConstituent) return k;
     if (kind == kTransportModuleConstituent && first_soil < 0) first_soil = k;
   }
@@ -79,7 +79,7 @@ void soil_section(main_var_struct& s, const switches& w) {
   FILE* out = s.summary;
   c_fprintf(out, "Soil Contaminant Transport Summary \n \n");
   for (int64_t k = 1; k <= constituent_count(s); ++k) {
-    const con_type kind = kind_of(s, k);
+    const con_type kind = constituent_kind(s, k);
     const double final_mass = soil_constituent_mass(s, k);
     set(s.SOIL_MASS_FINAL, k, final_mass);
     add(s.GLOBAL_MASS_FINAL, k, final_mass);
@@ -165,7 +165,7 @@ void overland_section(main_var_struct& s, const switches& w) {
   c_fprintf(out, "\n\n *************   Overland Transport Summaries   **************** \n\n");
   gather_overland_final_masses(s, w);
   for (int64_t k = 1; k <= constituent_count(s); ++k) {
-    const con_type kind = kind_of(s, k);
+    const con_type kind = constituent_kind(s, k);
     double in = get(s.OV_MASS_INIT, k) + get(s.OV_POINT_MASS, k) + get(s.OV_PRECIP_MASS, k);
     if (w.water_table) in += get(s.OV_EXFIL_MASS, k);
     double out_mass = get(s.OV_MASS_FINAL, k) + get(s.OV_INFIL_MASS, k);
@@ -288,7 +288,7 @@ void channel_section(main_var_struct& s, const switches& w) {
   FILE* out = s.summary;
   c_fprintf(out, "\n\n *************   Channel Transport Summaries   **************** \n\n");
   for (int64_t k = 1; k <= constituent_count(s); ++k) {
-    const con_type kind = kind_of(s, k);
+    const con_type kind = constituent_kind(s, k);
     double in = get(s.CHAN_POINT_MASS, k) + get(s.CHAN_MASS_INIT, k) + get(s.CHAN_LAT_MASS, k) +
                 get(s.CHAN_GW_MASS, k);
     double out_mass = get(s.CHAN_MASS_OUT, k) + get(s.CHAN_MASS_FINAL, k);
@@ -362,7 +362,7 @@ void global_section(main_var_struct& s, const switches& w) {
   FILE* out = s.summary;
   c_fprintf(out, "\n\n *************   Global Transport Summaries   **************** \n\n");
   for (int64_t k = 1; k <= constituent_count(s); ++k) {
-    const con_type kind = kind_of(s, k);
+    const con_type kind = constituent_kind(s, k);
     double in =
         get(s.GLOBAL_POINT_SOURCE, k) + get(s.GLOBAL_MASS_INIT, k) + get(s.GLOBAL_PRECIP_MASS, k);
     double out_mass = get(s.GLOBAL_MASS_OUT, k) + get(s.GLOBAL_MASS_FINAL, k);
@@ -438,7 +438,7 @@ void nutrient_rate_section(main_var_struct& s) {
 }  // namespace
 
 std::string constituent_name(main_var_struct& s, int64_t k, bool soil) {
-  const con_type kind = kind_of(s, k);
+  const con_type kind = constituent_kind(s, k);
   if (kind == kContaminant) {
     // The description table holds one row per contaminant of the table.
     if (s.contam_descriptions == nullptr || k > s.num_contam) return {};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "constituent_rows.h"
 #include "model_state.h"
 
 namespace constituent_totals {
@@ -19,10 +20,6 @@ inline void add(flex_array_1d<double>& a, int64_t k, double value) {
   if (k >= 1 && k <= a.get_num_cells()) a[k] += value;
 }
 
-inline con_type kind_of(main_var_struct& s, int64_t k) {
-  return k >= 1 && k <= s.constituent_type.get_num_cells() ? s.constituent_type[k]
-                                                           : kConstituentNone;
-}
 inline bool is_nutrient(con_type kind) {
   return kind == kNutrientConstituent || kind == kTransportModuleConstituent;
 }

@@ -10,6 +10,7 @@
 #include "nutrient_names.h"
 #include "nutrient_states.h"
 #include "output_files.h"
+#include "startup_readers.h"
 
 const int64_t write_ov_mass_id_array[9] = {1025, 1028, 1031, 1034, 1037, 1040, 1046, 1049, 1052};
 const int64_t write_ov_conc_id_array[9] = {1026, 1029, 1032, 1035, 1038, 1041, 1047, 1050, 1053};
@@ -147,7 +148,7 @@ void open_species(S& s, nutrient_states& m, const link_binding& link) {
   }
 }
 
-bool is_open(const gFILE& file) { return static_cast<FILE*>(file) != nullptr; }
+using startup_readers::is_open;
 
 void record_open_failure(err_struct& err, const char* kind, const char* name) {
   err.code = 4;

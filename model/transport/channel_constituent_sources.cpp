@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "channel_network.h"
+#include "constituent_rows.h"
 #include "link_type.h"
 #include "model_state.h"
 
@@ -18,11 +19,6 @@ long stride_of(const main_var_struct& s) { return static_cast<long>(s.maxnodes) 
 template <class T>
 long entries_of(const std::vector<T>& v) {
   return static_cast<long>(v.size());
-}
-
-// The table when it holds row c, else null.
-double** rows_upto(flex_array_2d<double>& table, long c) {
-  return table.row_count >= c ? static_cast<double**>(table) : nullptr;
 }
 
 template <class Row>
