@@ -5,6 +5,12 @@
 # *_mpi.cpp files of the MPI program.
 
 set(SUITE_WARNINGS -Wall -Wextra -Werror)
+# GCC 12 at -O3 reports overlapping copies inside std::string's own concatenation
+# ("literal" + string), which its later releases no longer do; the warning says
+# nothing about this code there, so it is left to the compilers that get it right.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND SUITE_WARNINGS -Wno-restrict)
+endif()
 
 # suite_library(<target> [DEPS <targets>...])
 function(suite_library target)
@@ -45,6 +51,13 @@ function(suite_tests target)
   target_compile_options(${target} PRIVATE ${SUITE_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
+  # What the tests check runs in the libraries, built as users build them; the test code itself
+  # is compiled without optimisation and over one precompiled header, which makes the test
+  # programs build about three times faster.
+  target_compile_options(${target} PRIVATE -O0)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstdint>
+                            <cstdio> <cstring> <filesystem> <fstream> <functional> <memory>
+                            <sstream> <string> <vector>)
   target_compile_definitions(${target} PRIVATE
     SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SUITE_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")

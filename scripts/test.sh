@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
 jobs=$(nproc)
+# ccache keeps the compiles over the test programs' precompiled header only with these.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 summaries=()
 status=0
 

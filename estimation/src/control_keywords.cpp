@@ -129,7 +129,7 @@ void get_absparmax_(std::int32_t& ifail, const ControlFile& file) {
   ifail = 0;
   kalddata.absparmax.fill(unset_limit);
   std::string line(kalddata.cline.view());
-  const std::string_view incorrect = "Incorrect entry of ABSPARMAX data line ";
+  const std::string_view incorrect = "Incorrect specification of ABSPARMAX data line ";
 
   for (std::size_t at = line.find("absparmax"); at != std::string::npos;
        at = line.find("absparmax")) {

@@ -65,19 +65,23 @@ bool is_matrix_file_form(const MatrixFile& file) {
 enum class RowsRead { ok, bad, ended };
 
 // Row after row from line `next` on: each row starts on a new line and takes values (blanks
-// or commas between them) until it has `per_row`, over as many lines as it needs; values left
-// on its last line are dropped.
+// or commas between them) until it has `per_row`, over as many lines as it needs; what is left
+// on its last line is dropped, and `surplus` tells whether a number was among it.
 RowsRead read_rows(const MatrixFile& file, std::size_t& next, int rows, int per_row,
-                   const std::function<void(int, int, double)>& put) {
+                   const std::function<void(int, int, double)>& put, bool* surplus = nullptr) {
   for (int i = 1; i <= rows; ++i) {
     int j = 0;
     while (j < per_row) {
       if (next >= file.lines.size()) return RowsRead::ended;
       const std::vector<std::string_view> values = values_of(file.lines[next++]);
-      for (std::size_t k = 0; k < values.size() && j < per_row; ++k) {
+      std::size_t k = 0;
+      for (; k < values.size() && j < per_row; ++k) {
         double value = 0.0;
         if (!read_real_item(values[k], value)) return RowsRead::bad;
         put(i, ++j, value);
+      }
+      for (double value = 0.0; surplus != nullptr && k < values.size(); ++k) {
+        if (read_real_item(values[k], value)) *surplus = true;
       }
     }
   }
@@ -124,16 +128,25 @@ bool read_matrix_file_form(const MatrixFile& file, Square_dmatrix& matrix) {
   return true;
 }
 
-bool read_plain_form(const MatrixFile& file, Square_dmatrix& matrix) {
+bool read_plain_form(const MatrixFile& file, std::string_view group, Square_dmatrix& matrix) {
   const int n = matrix.order;
   KaldMatrix<double>& values = matrix.values;
   std::size_t next = 0;
-  const RowsRead status =
-      read_rows(file, next, n, n, [&](int i, int j, double v) { values(i, j) = v; });
+  bool surplus = false;
+  const RowsRead status = read_rows(
+      file, next, n, n, [&](int i, int j, double v) { values(i, j) = v; }, &surplus);
   const std::string reading_error = "Error reading covariance matrix file " + file.name + ".";
   if (status == RowsRead::bad) return refuse_with(reading_error);
   if (status == RowsRead::ended) {
     return refuse_with("Unexpected end encountered to covariance matrix file " + file.name + ".");
+  }
+  // Bare rows carry no dimensions: a row longer than the group would otherwise be cut to the
+  // group's order without a word, and a larger matrix read as its top left corner.
+  if (surplus) {
+    return refuse_with("Covariance matrix file " + file.name +
+                       " holds rows of more elements than the " + std::to_string(n) +
+                       " observations of observation group \"" + std::string(group) +
+                       "\" to which it is assigned.");
   }
   for (int i = 1; i <= n; ++i) {
     if (values(i, i) <= 0.0) {
@@ -150,7 +163,7 @@ bool read_plain_form(const MatrixFile& file, Square_dmatrix& matrix) {
   return true;
 }
 
-bool read_matrix(const Text200& path, Square_dmatrix& matrix) {
+bool read_matrix(const Text200& path, std::string_view group, Square_dmatrix& matrix) {
   MatrixFile file;
   Text200 quoted;
   addquote_(path.view(), quoted.span());
@@ -166,7 +179,7 @@ bool read_matrix(const Text200& path, Square_dmatrix& matrix) {
     return refuse_with("Unexpected end encountered to covariance matrix file " + file.name + ".");
   }
   return is_matrix_file_form(file) ? read_matrix_file_form(file, matrix)
-                                   : read_plain_form(file, matrix);
+                                   : read_plain_form(file, group, matrix);
 }
 
 bool read_matrices(const CovarianceFileNames& covariance_files) {
@@ -201,7 +214,9 @@ bool read_matrices(const CovarianceFileNames& covariance_files) {
     if (d.nobscov(k) == 0) continue;
     const std::size_t g = static_cast<std::size_t>(d.covgp(k));
     if (g > covariance_files.size()) return refuse_with(allocation_failure_message);
-    if (!read_matrix(covariance_files[g - 1], d.covar(k))) return false;
+    if (!read_matrix(covariance_files[g - 1], d.obgnme(d.covgp(k)).trimmed(), d.covar(k))) {
+      return false;
+    }
   }
   return true;
 }

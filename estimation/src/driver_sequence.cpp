@@ -49,7 +49,6 @@ std::int32_t enter_driver(DriverState& state) {
 std::int32_t start_up(DriverState& state, std::string_view version, std::string_view title) {
   KaldData& d = kalddata;
   if (check_settings_and_switches(state, title) != 0) return 1;
-  if (refuse_unavailable_features() != 0) return 1;
   if (std::int32_t f = name_and_clean_output_files(state); f != 0) return f;
   if (std::int32_t f = check_model_substitution(); f != 0) return f;
   if (std::int32_t f = start_parallel_runs(state); f != 0) return f;

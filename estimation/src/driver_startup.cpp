@@ -451,13 +451,6 @@ std::int32_t check_settings_and_switches(DriverState& state, std::string_view ti
   return check_switches();
 }
 
-std::int32_t refuse_unavailable_features() {
-  const KaldData& d = kalddata;
-  if (d.numcov > 0)
-    return refuse("Observation covariance matrices is not yet available in this build.");
-  return 0;
-}
-
 std::int32_t check_model_substitution() {
   KaldData& d = kalddata;
   std::int32_t flag = 0;

@@ -13,9 +13,6 @@ namespace kald {
 // their fixed order; the first refusal leaves its message in `kalddata.errmsg`. 0 or 1.
 std::int32_t check_settings_and_switches(DriverState& state, std::string_view title);
 
-// Features that this build cannot run yet, refused before anything is written: 0, or 1.
-std::int32_t refuse_unavailable_features();
-
 // The model-substitution status: 0 when it lets the run go on, else 1 or 2 with the message.
 std::int32_t check_model_substitution();
 

@@ -136,6 +136,15 @@ struct DriverState {
 
   // Pareto mode: the weight schedule, the base weights and the values of the record sets.
   ParetoState pareto;
+
+  // Observation re-referencing, kept for the restart data only: the outputs against which the
+  // last Jacobian step took command 1's derivatives, per command (NOBS each, command by command)
+  // the outputs of its reference run, a one-byte flag per command that had one, and its run
+  // number in the batch (0 for none).
+  std::vector<double> reference_outputs;
+  std::vector<double> command_reference_outputs;
+  std::vector<char> reference_commands;
+  std::vector<std::int32_t> reference_runs;
 };
 
 // Progress lines of the driver: the run record (checked; message 26 when a write fails), the

@@ -14,6 +14,7 @@
 #include "model_interface_state.h"
 #include "model_run.h"
 #include "numbered_messages.h"
+#include "objective_function.h"
 #include "output_file_names.h"
 #include "predictive_mode.h"
 #include "regularisation_mode.h"
@@ -28,11 +29,6 @@ namespace {
 
 // Marks a normal matrix that was never formed.
 constexpr double not_formed = -1.0e30;
-
-template <typename T>
-std::span<const T> first(const KaldArray<T>& a, std::int32_t n) {
-  return {a.data(), static_cast<std::size_t>(std::max(0, std::min(n, a.size())))};
-}
 
 // The last run on the master itself: the model input files, the command and the outputs.
 std::int32_t run_on_master(DriverState& state) {
@@ -83,30 +79,6 @@ std::int32_t last_run(DriverState& state) {
   lines.record_text("    Thus all model input files contain best parameter values, and model ");
   lines.record_text("    output files contain model results based on these parameters.");
   return lines.finish();
-}
-
-// F3.5: the last lines of the history files.
-std::int32_t final_history_lines(const DriverState& state) {
-  KaldData& d = kalddata;
-  if (!history_files_requested() || d.noptmax == -1 || state.termination_code == 10) return 0;
-  if (std::int32_t f = write_parameter_history(state.iteration_number); f != 0) return f;
-  if (state.termination_code == 3 && d.ifinstopflag != 0) {
-    const double prior = d.nprior > 0 ? outputs_objective(state.modval, 4) : 0.0;
-    return write_objective_history(0, state.current_phi, prior);
-  }
-  KaldArray<double> outputs;
-  if (!kald_allocate(outputs, 1, std::max(1, d.nxrow))) return 1;
-  for (std::int32_t i = 1; i <= d.nxrow; ++i) outputs(i) = d.modval_o(i);
-  if (d.nprior > 0) {
-    int flag = 0;
-    prrclc_(flag, d.npar, d.nobs, d.nxrow, d.nespar, first(d.pval, d.npar), first(d.itrans, d.npar),
-            std::span<double>(outputs.data(), static_cast<std::size_t>(d.nxrow)), d.x,
-            d.cline.span(), first(d.scale, d.npar), 0, {});
-    if (flag != 0) return 2;
-  }
-  const double phi = outputs_objective(outputs, 1);
-  const double prior = d.nprior > 0 ? outputs_objective(outputs, 4) : 0.0;
-  return write_objective_history(state.iteration_number, phi, prior);
 }
 
 // F3.6: the final results through their writer.
@@ -196,6 +168,31 @@ void closing_screen_lines(const DriverState& state) {
 }
 
 }  // namespace
+
+std::int32_t final_history_lines(const DriverState& state) {
+  KaldData& d = kalddata;
+  if (!history_files_requested() || d.noptmax == -1 || state.termination_code == 10) return 0;
+  if (std::int32_t f = write_parameter_history(state.iteration_number); f != 0) return f;
+  if (state.termination_code == 3 && d.ifinstopflag != 0) {
+    const double prior = d.nprior > 0 ? outputs_objective(state.modval, 4) : 0.0;
+    return write_objective_history(0, state.current_phi, prior);
+  }
+  KaldArray<double> outputs;
+  if (!kald_allocate(outputs, 1, std::max(1, d.nxrow))) return 1;
+  for (std::int32_t i = 1; i <= d.nxrow; ++i) outputs(i) = d.modval_o(i);
+  if (d.nprior > 0) {
+    int flag = 0;
+    prrclc_(flag, d.npar, d.nobs, d.nxrow, d.nespar, first(d.pval, d.npar), first(d.itrans, d.npar),
+            std::span<double>(outputs.data(), static_cast<std::size_t>(d.nxrow)), d.x,
+            d.cline.span(), first(d.scale, d.npar), 0, {});
+    if (flag != 0) return 2;
+  }
+  double phi = outputs_objective(outputs, 1);
+  // The noise term of the optimised set is part of its objective function.
+  if (state.prediction_active != 0 && d.prednoise > 0) phi += state.predictive.extreme_noise_phi;
+  const double prior = d.nprior > 0 ? outputs_objective(outputs, 4) : 0.0;
+  return write_objective_history(state.iteration_number, phi, prior);
+}
 
 std::int32_t final_phase(DriverState& state, bool glued) {
   KaldData& d = kalddata;

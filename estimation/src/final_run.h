@@ -13,4 +13,8 @@ namespace kald {
 // glued to a bound. `driver_done`, `driver_stopped`, or a failure flag with the message.
 std::int32_t final_phase(DriverState& state, bool glued);
 
+// The last lines of the history files: the optimised parameters and their objective function
+// (with the predictive-noise term of that set in predictive analysis). 0, or a failure flag.
+std::int32_t final_history_lines(const DriverState& state);
+
 }  // namespace kald

@@ -33,11 +33,6 @@ constexpr double failed_output = static_cast<double>(-1.11e35f);
 constexpr double failed_phi = static_cast<double>(-1.1e35f);
 
 template <typename T>
-std::span<const T> first(const KaldArray<T>& a, std::int32_t n) {
-  return {a.data(), static_cast<std::size_t>(std::max(0, std::min(n, a.size())))};
-}
-
-template <typename T>
 std::span<T> first_mutable(KaldArray<T>& a, std::int32_t n) {
   return {a.data(), static_cast<std::size_t>(std::max(0, std::min(n, a.size())))};
 }
@@ -232,9 +227,10 @@ std::int32_t save_initial_parameters(const DriverState& state) {
     prmsav_(flag, n, first(d.apar, n), first(d.pval, n), d.cline.span(), precision, point,
             first(d.scale, n), first(d.offset, n), -1, 0, 0);
     if (flag == 0 && d.parsaveobs != 0) {
+      const KaldArray<double> outputs = unrotated_rows(state.modval);
       prmobssav_(flag, n, first(d.apar, n), first(d.pval, n), d.cline.span(), precision, point,
                  first(d.scale, n), first(d.offset, n), d.nobs, first(d.aobs, d.nobs),
-                 first(state.modval, d.nobs), -1);
+                 first(outputs, d.nobs), -1);
     }
   }
   return flag == 0 ? 0 : 2;

@@ -17,22 +17,19 @@
 #include "numbered_messages.h"
 #include "objective_function.h"
 #include "output_file_names.h"
-#include "pareto_mode.h"
-#include "predictive_mode.h"
 #include "parameter_value_files.h"
+#include "pareto_mode.h"
+#include "phi_contributions.h"
+#include "predictive_mode.h"
 #include "regularisation_mode.h"
 #include "run_messages.h"
 #include "run_record.h"
 #include "unit_table.h"
+#include "upgrade_solution.h"
 
 namespace kald {
 
 namespace {
-
-template <typename T>
-std::span<const T> first(const KaldArray<T>& a, std::int32_t n) {
-  return {a.data(), static_cast<std::size_t>(std::max(0, std::min(n, a.size())))};
-}
 
 std::string quoted(std::string_view text) { return "\"" + std::string(trim_right(text)) + "\""; }
 
@@ -104,14 +101,16 @@ std::int32_t save_parameters_with_outputs(const KaldArray<double>& outputs) {
   KaldData& d = kalddata;
   const auto n = d.npar;
   int flag = 0;
+  const KaldArray<double> model_outputs = unrotated_rows(outputs);
   prmobssav_(flag, n, first(d.apar, n), first(d.pval, n), d.cline.span(), precision_word(),
              point_word(), first(d.scale, n), first(d.offset, n), d.nobs, first(d.aobs, d.nobs),
-             first(outputs, d.nobs), -1);
+             first(model_outputs, d.nobs), -1);
   return flag == 0 ? 0 : 2;
 }
 
 // The Jacobian of the iteration to `name`; frozen parameters are named as the adjustable
-// parameters they are.
+// parameters they are, and covariance groups are written as the model gives them, as in the
+// file of the first iteration.
 std::int32_t save_jacobian(const std::string& name, const KaldArray<double>& outputs) {
   KaldData& d = kalddata;
   flenme() = name;
@@ -123,41 +122,18 @@ std::int32_t save_jacobian(const std::string& name, const KaldArray<double>& out
     const std::int32_t code = d.itrans(j);
     codes[static_cast<std::size_t>(j - 1)] = code < -1000001 ? code + 2000000 : code;
   }
-  jcowrite_(d.npar, d.nespar, d.nxrow, d.irsf, d.x, codes, first(d.apar, d.npar),
-            first(d.aobs, d.nxrow), first(outputs, d.nxrow), first(d.oval, d.nxrow),
-            first(d.pval, d.npar), first(d.scale, d.npar), first(d.offset, d.npar));
+  const bool rotated = d.numcov > 0;
+  const KaldMatrix<double> unrotated = rotated ? unrotated_jacobian(d.x) : KaldMatrix<double>{};
+  const KaldArray<double> model_outputs = unrotated_rows(outputs);
+  const KaldArray<double> observed = unrotated_rows(d.oval);
+  jcowrite_(d.npar, d.nespar, d.nxrow, d.irsf, rotated ? unrotated : d.x, codes,
+            first(d.apar, d.npar), first(d.aobs, d.nxrow), first(model_outputs, d.nxrow),
+            first(observed, d.nxrow), first(d.pval, d.npar), first(d.scale, d.npar),
+            first(d.offset, d.npar));
   return 0;
 }
 
 }  // namespace
-
-double outputs_objective(const KaldArray<double>& outputs, int mode) {
-  const KaldData& d = kalddata;
-  double phi = 0.0;
-  double second = 0.0;
-  objclc_(mode, phi, d.nxrow, d.nprior, d.nobs, first(outputs, d.nxrow), first(d.oval, d.nxrow),
-          first(d.owght, d.nxrow), first(d.nobgnm, d.nxrow), d.nobsgp, {}, second);
-  return phi;
-}
-
-void write_group_contributions(const DriverState& state, DriverLines& lines) {
-  const KaldData& d = kalddata;
-  // Predictive analysis leaves out the prediction's group, and with it a single other group.
-  const std::int32_t prediction_group = state.prediction_active != 0 ? prediction_group_index() : 0;
-  const bool groups = prediction_group == 0 || d.nobsgp > 2 || d.nprior > 0;
-  for (std::int32_t g = 1; g <= d.nobsgp && groups; ++g) {
-    if (g == prediction_group) continue;
-    lines.both("('    Contribution to phi from observation group ',A,T62,': ',1PG12.5)",
-               {quoted(d.obgnme(g).view()), outputs_objective(state.modval, -g)});
-  }
-  if (d.nprior > 0) {
-    const double ungrouped = outputs_objective(state.modval, -999);
-    if (ungrouped > -1.0e299) {
-      lines.both("('    Contribution to phi from ungrouped prior information',T62,': ',1PG12.5)",
-                 {ungrouped});
-    }
-  }
-}
 
 std::int32_t write_iteration_header(DriverState& state) {
   const KaldData& d = kalddata;

@@ -14,10 +14,6 @@ namespace kald {
 
 // The header at the top of an iteration (after `iteration_number` was raised), ending with the
 // record flushed and the objective-history line: 0, or 2 with the message.
-// The contribution of each observation group to phi (the prediction's group left out in
-// predictive analysis) and that of the ungrouped prior information, to screen and record.
-void write_group_contributions(const DriverState& state, DriverLines& lines);
-
 std::int32_t write_iteration_header(DriverState& state);
 
 // The sensitivity file's heading of the iteration; `glued` adds the note on glued parameters.
@@ -65,10 +61,6 @@ std::int32_t write_objective_history(std::int32_t count, double phi, double prio
 
 // True when the history files are requested.
 bool history_files_requested();
-
-// The objective function of `outputs` (rows 1..nxrow) in an `objclc_` mode: 1 all rows, -g
-// group g, -999 ungrouped prior information, 4 all prior information.
-double outputs_objective(const KaldArray<double>& outputs, int mode);
 
 // J^T Q J over all adjustable columns of the current Jacobian, kept for the final results.
 void keep_normal_matrix(DriverState& state);

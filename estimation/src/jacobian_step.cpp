@@ -231,6 +231,7 @@ std::int32_t finite_differences(DriverState& state, OptimisationState& opt, bool
     }
   }
   counter = leading;
+  if (leading > 0 && keep_reference_outputs(state, references, own_outputs) != 0) return 1;
   std::int32_t col = 0;
   for (std::int32_t p = 1; p <= d.npar; ++p) {
     if (!owns_column(d.itrans(p))) continue;
@@ -278,9 +279,12 @@ std::int32_t write_jco() {
   if (flag != 0) return 2;
   const auto n = static_cast<std::size_t>(d.npar);
   const auto r = static_cast<std::size_t>(d.nxrow);
+  // The Jacobian is not rotated yet; the outputs and observed values of covariance groups are.
+  const KaldArray<double> outputs = unrotated_rows(d.modval_o);
+  const KaldArray<double> observed = unrotated_rows(d.oval);
   jcowrite_(d.npar, d.nespar, d.nxrow, -d.irsf, d.x, {d.itrans.data(), n}, {d.apar.data(), n},
-            {d.aobs.data(), r}, {kalddata.modval_o.data(), r}, {d.oval.data(), r},
-            {d.pval.data(), n}, {d.scale.data(), n}, {d.offset.data(), n});
+            {d.aobs.data(), r}, {outputs.data(), r}, {observed.data(), r}, {d.pval.data(), n},
+            {d.scale.data(), n}, {d.offset.data(), n});
   return 0;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <vector>
 
 // Arrays of the shared estimation data: indexed from a stated lower bound (1, or 0 for the 0:m
@@ -62,6 +64,13 @@ class KaldArray {
   int lower_ = 1;
   bool allocated_ = false;
 };
+
+// Its first n elements from the lower bound (fewer where it is shorter), for the routines that
+// take spans.
+template <typename T>
+std::span<const T> first(const KaldArray<T>& a, std::int32_t n) {
+  return {a.data(), static_cast<std::size_t>(std::max(0, std::min(n, a.size())))};
+}
 
 // A 1-based matrix stored column by column (first index fastest), as LAPACK expects.
 template <typename T>

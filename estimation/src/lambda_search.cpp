@@ -1,6 +1,7 @@
 #include "lambda_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -150,6 +151,8 @@ class LambdaSearch {
   std::int32_t smaller_batch_slot(double lambda) const;
   std::int32_t take_batch_trial(std::int32_t slot);
   std::int32_t raise_after_failure(bool& ended);
+  void reset_best_for_raise();
+  void restore_best_after_reset();
   std::int32_t run_line_search();
 
   DriverState& state_;
@@ -162,12 +165,19 @@ class LambdaSearch {
   double phi_ratio_ = 0.0;
   bool frozen_any_ = false;
   bool broyden_ready_ = false;
-  bool ratsuf_descent_ = false;  // taking smaller batch lambdas after the PHIRATSUF stop
+  bool ratsuf_descent_ = false;     // taking smaller batch lambdas after the PHIRATSUF stop
+  bool line_search_froze_ = false;  // the next lambda needs the system formed again
   // Predictive line search: the scaled upgrade of the lambda, and a chosen step evaluated
   // without its lines again.
   std::vector<double> scaled_update_;
   bool quiet_ = false;
   std::vector<TrialRecord> slots_;
+  // Per batch slot: the predictive error term and noise contribution of its lambda.
+  std::vector<std::array<double, 2>> slot_noise_;
+  // The best trial before a lambda raise reset the comparison, kept for the end of the search.
+  bool best_reset_ = false;
+  TrialRecord best_before_reset_;
+  std::array<double, 3> best_prediction_before_reset_{};
 };
 
 std::int32_t LambdaSearch::stop_line(const std::string& text) {
@@ -216,20 +226,31 @@ std::int32_t LambdaSearch::form(bool first_pass, bool& ended) {
   return 0;
 }
 
-// Freezing at the bounds: the first pass tests gradient and update, the second the update alone.
 std::int32_t LambdaSearch::freeze_pass(bool first_pass, bool& froze) {
-  UpgradeSystem& sys = opt_.system;
+  bool any = false;
+  const std::int32_t f = freeze_parameters_at_bounds(opt_.system, first_pass, any);
+  froze = froze || any;
+  frozen_any_ = frozen_any_ || any;
+  return f;
+}
+
+}  // namespace
+
+// Freezing at the bounds: the first pass tests gradient and update, the second the update alone.
+std::int32_t freeze_parameters_at_bounds(UpgradeSystem& sys, bool first_pass, bool& froze) {
+  KaldData& d = kalddata;
   DriverLines lines;
-  const std::int32_t solver_unit = d_.svdmode != 0 ? d_.isdf : (d_.lsqrwrite != 0 ? d_.ilsq : 0);
+  const std::int32_t solver_unit = d.svdmode != 0 ? d.isdf : (d.lsqrwrite != 0 ? d.ilsq : 0);
   const std::string reason = first_pass ? " frozen: gradient and update vectors out of bounds"
                                         : " frozen: - update vector out of bounds";
   for (std::int32_t i = 1; i <= sys.n; ++i) {
     const double u = sys.update[at(i)];
     if (u == 0.0) continue;
     const std::int32_t p = sys.parameter[at(i)];
-    double& v = d_.pval(p);
-    const double lb = d_.parlbnd(p);
-    const double ub = d_.parubnd(p);
+    if (is_frozen_code(d.itrans(p))) continue;
+    double& v = d.pval(p);
+    const double lb = d.parlbnd(p);
+    const double ub = d.parubnd(p);
     const double g = sys.gradient[at(i)];
     bool freeze = false;
     if (v <= lb || std::abs(v - lb) <= std::abs(lb * 1.0e-8)) {
@@ -240,18 +261,36 @@ std::int32_t LambdaSearch::freeze_pass(bool first_pass, bool& froze) {
       freeze = first_pass ? (g <= 0.0 && u >= 0.0) : u >= 0.0;
     }
     if (!freeze) continue;
-    d_.itrans(p) -= 2000000;
+    d.itrans(p) -= 2000000;
     froze = true;
-    frozen_any_ = true;
-    const std::string name = quoted(d_.apar(p).view());
+    const std::string name = quoted(d.apar(p).view());
     lines.both_text("        param " + name + reason);
-    if (solver_unit != 0 && (d_.svdmode != 0 || d_.lsqrmode == 1)) {
+    if (solver_unit != 0 && (d.svdmode != 0 || d.lsqrmode == 1)) {
       (void)kald_units().write_line(solver_unit, "");
       (void)kald_units().write_line(solver_unit, " Param " + name + reason);
     }
   }
   return lines.finish();
 }
+
+std::int32_t line_search_update(UpgradeSystem& sys, const std::vector<double>& scaled,
+                                double factor, bool& froze) {
+  for (std::size_t i = 0; i < sys.update.size() && i < scaled.size(); ++i) {
+    sys.update[i] = factor * scaled[i];
+  }
+  froze = false;
+  if (std::int32_t f = freeze_parameters_at_bounds(sys, true, froze); f != 0) return f;
+  if (!froze) {
+    if (std::int32_t f = freeze_parameters_at_bounds(sys, false, froze); f != 0) return f;
+  }
+  // The direction of the search stays; a frozen parameter keeps its value.
+  for (std::int32_t i = 1; i <= sys.n && at(i) < sys.update.size(); ++i) {
+    if (is_frozen_code(kalddata.itrans(sys.parameter[at(i)]))) sys.update[at(i)] = 0.0;
+  }
+  return 0;
+}
+
+namespace {
 
 // Optimum length, freezing, change limits and the new values of `opt_.trial`.
 std::int32_t LambdaSearch::trial_from_update(bool& refreeze) {
@@ -521,6 +560,7 @@ std::int32_t LambdaSearch::prepare_and_run_batch(bool& ended) {
       s_.lambda, s_.factor, size, state_.parallel_lambdas == 1, b.batch_count == 1, s_.raises > 0);
   b.batch_lambdas.clear();
   slots_.clear();
+  slot_noise_.clear();
   for (std::int32_t k = 1; k <= size; ++k) {
     const double lambda = lambdas[at(k)];
     std::int32_t flag = 0;
@@ -538,10 +578,14 @@ std::int32_t LambdaSearch::prepare_and_run_batch(bool& ended) {
     s_.lambda = lambda_before;
     if (f != 0) return f;
     if (refreeze) {
-      // A freeze ends the preparation: the search goes on serially from its bookmark, the
-      // frozen parameters staying frozen.
-      abandon_batch();
-      return form(false, ended);
+      // Re-formed without the frozen parameters. A partial-parallelisation preparation ends
+      // here and the search goes on serially from its bookmark; a parallel-lambda batch solves
+      // the same slot again and keeps its batch.
+      if (state_.parallel_lambdas == 0) abandon_batch();
+      if (std::int32_t f2 = form(false, ended); f2 != 0 || ended) return f2;
+      if (state_.parallel_lambdas == 0) return 0;
+      --k;
+      continue;
     }
     int izero = 0;
     if (round_trial(state_, opt_.trial.pval, izero) != 0) return 1;
@@ -552,6 +596,7 @@ std::int32_t LambdaSearch::prepare_and_run_batch(bool& ended) {
     slots_.back().limits = opt_.trial.limits;
     slots_.back().lambda = lambda;
     slots_.back().solution = opt_.trial.solution;
+    slot_noise_.push_back({state_.predictive.lambda_error, state_.predictive.lambda_noise_phi});
   }
   b.preparing_batch = 0;
   b.batch_size = static_cast<std::int32_t>(b.batch_lambdas.size());
@@ -599,6 +644,10 @@ std::int32_t LambdaSearch::take_batch_trial(std::int32_t slot) {
   trial.lambda = s.lambda;
   trial.solution = s.solution;
   broyden_ready_ = false;
+  if (state_.prediction_active != 0 && at(slot) < slot_noise_.size()) {
+    state_.predictive.lambda_error = slot_noise_[at(slot)][0];
+    state_.predictive.lambda_noise_phi = slot_noise_[at(slot)][1];
+  }
   return evaluate();
 }
 
@@ -627,7 +676,69 @@ std::int32_t LambdaSearch::raise_after_failure(bool& ended) {
   }
   s_.previous_phi = no_phi_yet;
   if (state_.parallel_lambdas == 0) opt_.batch.serial_only = true;
+  reset_best_for_raise();
   return 0;
+}
+
+// Every raise starts the comparison of the best trial afresh.
+void LambdaSearch::reset_best_for_raise() {
+  TrialRecord& best = opt_.best_trial;
+  PredictiveState& p = state_.predictive;
+  // A further raise keeps the better of the two bests so far.
+  restore_best_after_reset();
+  if (best.phi < no_phi_yet) {
+    best_reset_ = true;
+    best_before_reset_.phi = best.phi;
+    best_before_reset_.phi_meas = best.phi_meas;
+    best_before_reset_.phi_reg = best.phi_reg;
+    best_before_reset_.lambda = best.lambda;
+    best_before_reset_.failed = best.failed;
+    best_before_reset_.limits = best.limits;
+    best_before_reset_.solution = best.solution;
+    copy_array(best_before_reset_.pval, best.pval);
+    copy_array(best_before_reset_.modval, best.modval);
+    best_prediction_before_reset_ = {p.best_prediction, p.best_error, p.best_noise_phi};
+  }
+  best.phi = best.phi_meas = best.phi_reg = no_phi_yet;
+  if (state_.prediction_active != 0) reset_best_prediction(state_);
+}
+
+// At the end of the search the best trial of before the raise stands when nothing better was
+// evaluated since (no trial, only failed runs, or worse trials by the rule of the mode): the
+// reset steers the rest of the search, it does not discard a better set already run.
+void LambdaSearch::restore_best_after_reset() {
+  if (!best_reset_) return;
+  best_reset_ = false;
+  TrialRecord& best = opt_.best_trial;
+  const TrialRecord& before = best_before_reset_;
+  PredictiveState& p = state_.predictive;
+  const bool nothing_since = best.phi >= no_phi_yet;
+  const bool only_failures = best.failed && !before.failed;
+  bool before_better = false;
+  if (state_.regularisation_active != 0) {
+    before_better = better_regularisation_trial(before, best);
+  } else if (state_.prediction_active != 0) {
+    const double pd1 = d_.pd1;
+    before_better = best.phi > pd1 ? before.phi < best.phi
+                                   : before.phi <= pd1 &&
+                                         better_prediction(state_, best_prediction_before_reset_[0],
+                                                           p.best_prediction);
+  } else {
+    before_better = before.phi < best.phi;
+  }
+  if (!nothing_since && !only_failures && !before_better) return;
+  best.phi = best_before_reset_.phi;
+  best.phi_meas = best_before_reset_.phi_meas;
+  best.phi_reg = best_before_reset_.phi_reg;
+  best.lambda = best_before_reset_.lambda;
+  best.failed = best_before_reset_.failed;
+  best.limits = best_before_reset_.limits;
+  best.solution = best_before_reset_.solution;
+  copy_array(best.pval, best_before_reset_.pval);
+  copy_array(best.modval, best_before_reset_.modval);
+  p.best_prediction = best_prediction_before_reset_[0];
+  p.best_error = best_prediction_before_reset_[1];
+  p.best_noise_phi = best_prediction_before_reset_[2];
 }
 
 // The predictive line search of one lambda along its scaled upgrade; the chosen step's stored
@@ -642,9 +753,10 @@ std::int32_t LambdaSearch::run_line_search() {
   std::vector<TrialRecord> steps;
   const std::vector<double> scaled = scaled_update_;
   auto run_step = [&](double factor, LineSearchStep& step) -> std::int32_t {
-    for (std::size_t i = 0; i < sys.update.size() && i < scaled.size(); ++i) {
-      sys.update[i] = factor * scaled[i];
-    }
+    bool froze = false;
+    if (std::int32_t f = line_search_update(sys, scaled, factor, froze); f != 0) return f;
+    frozen_any_ = frozen_any_ || froze;
+    line_search_froze_ = line_search_froze_ || froze;
     trial.limits = limit_changes(opt_, state_.iteration_number, state_.facparmax_given);
     form_trial_values(opt_, trial.pval);
     trial.lambda = s_.lambda;
@@ -699,6 +811,7 @@ std::int32_t LambdaSearch::run_line_search() {
 
 std::int32_t LambdaSearch::end_search() {
   (void)kald_units().flush(d_.irec);
+  restore_best_after_reset();
   const TrialRecord& best = opt_.best_trial;
   result_.best_phi = best.phi;
   result_.best_lambda = best.lambda;
@@ -804,6 +917,11 @@ std::int32_t LambdaSearch::run(bool system_formed) {
       const std::int32_t f = line_search_wanted(state_) ? run_line_search() : run_serial_trial();
       if (f != 0) return f;
       if (state_.termination_code != 0) return end_search();
+      if (line_search_froze_) {
+        line_search_froze_ = false;
+        if (std::int32_t g = form(false, ended); g != 0) return g;
+        if (ended) return end_search();
+      }
     }
     std::int32_t flag = 0;
     if (next_lambda(flag) == Next::stop) {
@@ -844,7 +962,8 @@ std::int32_t begin_iteration(DriverState& state, OptimisationState& opt) {
         const bool lower = same_(v, d.parlbnd(p), 1.0e-5);
         lines.both_text("    Parameter " + quoted(d.apar(p).view()) + " permanently glued to its " +
                         (lower ? "lower" : "upper") + " bound.");
-      } else if (count > 0) {
+      } else {
+        // Strictly inside its bounds: also a glued parameter starts counting again.
         count = 0;
       }
     }

@@ -78,6 +78,17 @@ double bend_factor(const ChangeLimits& now, const ChangeLimits& before, std::int
 // parameters, ratios and overall factor.
 ChangeLimits limit_changes(OptimisationState& opt, std::int32_t iteration, double facparmax_given);
 
+// Freezes, with their notices, the free parameters on a bound that `sys.update` would move out
+// of it: the first pass also needs the phi gradient to point outwards, the second does not.
+// `froze` tells whether any was frozen. 0, or 2 when the record cannot be written.
+std::int32_t freeze_parameters_at_bounds(UpgradeSystem& sys, bool first_pass, bool& froze);
+
+// A predictive line-search step's upgrade, `factor` times the lambda's scaled upgrade, with the
+// freezing at bounds applied to it (the second pass only when the first froze nothing); the
+// frozen parameters' components are zero. 0, or 2.
+std::int32_t line_search_update(UpgradeSystem& sys, const std::vector<double>& scaled,
+                                double factor, bool& froze);
+
 // The trial parameter set from the current values and the upgrade: transformations, bounds,
 // tied and fixed parameters.
 void form_trial_values(const OptimisationState& opt, KaldArray<double>& trial);

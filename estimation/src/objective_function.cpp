@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kalddata.h"
+
 namespace kald {
 
 namespace {
@@ -87,6 +89,15 @@ void objclc1_(double& result, int n, std::span<const double> v) {
     }
     result += e * e;
   }
+}
+
+double outputs_objective(const KaldArray<double>& outputs, int mode) {
+  const KaldData& d = kalddata;
+  double phi = 0.0;
+  double second = 0.0;
+  objclc_(mode, phi, d.nxrow, d.nprior, d.nobs, first(outputs, d.nxrow), first(d.oval, d.nxrow),
+          first(d.owght, d.nxrow), first(d.nobgnm, d.nxrow), d.nobsgp, {}, second);
+  return phi;
 }
 
 }  // namespace kald

@@ -3,6 +3,8 @@
 
 #include <span>
 
+#include "kald_array.h"
+
 namespace kald {
 
 // Mode-selected phi over the items 1..n (observations, then prior information). Spans hold
@@ -15,5 +17,10 @@ void objclc_(int mode, double& phi, int n, int nprior, int nobs, std::span<const
 
 // Sum of the squares of v(1..n); 1e299 when an element marks a failed run.
 void objclc1_(double& result, int n, std::span<const double> v);
+
+// The objective function of `outputs` (rows 1..nxrow) against the
+// control file's observations and weights, in an `objclc_` mode: 1 all rows, -g
+// group g, -999 ungrouped prior information, 4 all prior information.
+double outputs_objective(const KaldArray<double>& outputs, int mode);
 
 }  // namespace kald

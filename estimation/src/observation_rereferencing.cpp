@@ -1,5 +1,6 @@
 #include "observation_rereferencing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -79,6 +80,39 @@ std::int32_t reference_base(DriverState& state, const ReferenceRuns& runs, std::
   int flag = 0;
   retrieve_parallel_register_(flag, d.nobs, state.observations, run, base, d.obsregfile.view());
   return flag == 0 ? 0 : 1;
+}
+
+std::int32_t keep_reference_outputs(DriverState& state, const ReferenceRuns& runs,
+                                    const KaldArray<double>& own) {
+  const KaldData& d = kalddata;
+  const auto nobs = static_cast<std::size_t>(std::max(0, d.nobs));
+  const std::int32_t commands = std::max(1, d.numcom);
+  state.reference_outputs.assign(nobs, 0.0);
+  state.command_reference_outputs.assign(nobs * static_cast<std::size_t>(commands), 0.0);
+  state.reference_commands.assign(static_cast<std::size_t>(commands), 0);
+  state.reference_runs.assign(static_cast<std::size_t>(commands), 0);
+  const auto column = [&](std::int32_t c, const KaldArray<double>& from) {
+    for (std::size_t k = 1; k <= nobs && from.contains(static_cast<std::int32_t>(k)); ++k) {
+      state.command_reference_outputs[static_cast<std::size_t>(c - 1) * nobs + k - 1] =
+          from(static_cast<std::int32_t>(k));
+    }
+  };
+  if (d.numcom > 1) column(1, own);
+  KaldArray<double> outputs;
+  if (!outputs.allocate(1, std::max(1, d.nobs), 0.0)) return 1;
+  for (std::int32_t i = 1; i <= runs.count(); ++i) {
+    const std::int32_t c = runs.command[static_cast<std::size_t>(i - 1)];
+    if (c < 1 || c > commands) continue;
+    int flag = 0;
+    retrieve_parallel_register_(flag, d.nobs, state.observations, i, outputs, d.obsregfile.view());
+    if (flag != 0) return 1;
+    state.reference_commands[static_cast<std::size_t>(c - 1)] = 1;
+    state.reference_runs[static_cast<std::size_t>(c - 1)] = i;
+    column(c, outputs);
+  }
+  for (std::size_t k = 0; k < nobs; ++k)
+    state.reference_outputs[k] = state.command_reference_outputs[k];
+  return 0;
 }
 
 std::int32_t run_reference_runs_alone(DriverState& state) {

@@ -30,6 +30,11 @@ std::int32_t store_reference_runs(DriverState& state, const ReferenceRuns& runs)
 std::int32_t reference_base(DriverState& state, const ReferenceRuns& runs, std::int32_t p,
                             const KaldArray<double>& own, KaldArray<double>& base);
 
+// After the Jacobian batch: the reference outputs of `runs` (and `own`, the base of command 1's
+// derivatives with several commands) into the state that the restart data keep. 0, or 1.
+std::int32_t keep_reference_outputs(DriverState& state, const ReferenceRuns& runs,
+                                    const KaldArray<double>& own);
+
 // When the Jacobian needs no runs: the reference runs alone, announced, as one batch, then the
 // stop file. 0, a failure flag or `driver_stopped`.
 std::int32_t run_reference_runs_alone(DriverState& state);

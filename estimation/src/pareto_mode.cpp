@@ -13,11 +13,12 @@
 #include "driver_state.h"
 #include "edit_format.h"
 #include "fixed_text.h"
-#include "iteration_record.h"
 #include "kalddata.h"
 #include "numbered_messages.h"
+#include "objective_function.h"
 #include "output_file_names.h"
 #include "parameter_value_files.h"
+#include "restart_data.h"
 #include "svd_assist_data.h"
 #include "unit_table.h"
 
@@ -28,11 +29,6 @@ namespace {
 constexpr std::string_view scratch_name = "t###.###";
 constexpr std::string_view retrieve_failure =
     "Cannot retrieve Pareto parameter values from previous KALD run.";
-
-template <typename T>
-std::span<const T> first(const KaldArray<T>& a, std::int32_t n) {
-  return {a.data(), static_cast<std::size_t>(std::max(0, std::min(n, a.size())))};
-}
 
 std::size_t count(std::int32_t n) { return static_cast<std::size_t>(std::max(0, n)); }
 
@@ -246,6 +242,19 @@ std::vector<std::vector<double>> set_blocks(const PpdCounts& c) {
   return blocks;
 }
 
+// True when the file `ppd` ends exactly after `sets` complete record sets and the blocks of one
+// more set that precede its parameter values.
+bool ends_before_parameters(const std::string& ppd, const PpdCounts& c, std::int32_t sets) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(ppd, error);
+  if (error) return false;
+  const std::uintmax_t header =
+      4 + 28 * count(c.parameters) + 4 + 12 * count(c.groups) + 4 + 20 * count(c.reported);
+  const std::uintmax_t leading = 8 * (count(c.groups) + count(c.reported));
+  const std::uintmax_t set = leading + 8 * count(c.parameters);
+  return size == header + count(sets) * set + leading;
+}
+
 // The old header read, its counts compared with the present case.
 bool read_ppd_header(UnitTable& units, int unit, const PpdCounts& current) {
   BinaryReader in(units, unit);
@@ -267,15 +276,18 @@ bool read_ppd_header(UnitTable& units, int unit, const PpdCounts& current) {
   return !in.failed();
 }
 
-// The sets kept in the scratch file, appended to the new .ppd file.
-std::int32_t restore_pareto_sets(const std::string& scratch, std::int32_t sets) {
+// The sets kept in the scratch file, appended to the new .ppd file; a pending set without its
+// parameter block after them.
+std::int32_t restore_pareto_sets(const std::string& scratch, std::int32_t sets, bool pending) {
   UnitTable& units = kald_units();
   const int unit = kalddata.ippd;
   Descriptor fd(::open(scratch.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.ok()) return fail_with(retrieve_failure);
   std::vector<std::vector<double>> blocks = set_blocks(current_counts());
-  for (std::int32_t s = 0; s < sets; ++s) {
-    for (std::vector<double>& block : blocks) {
+  for (std::int32_t s = 0; s < sets + (pending ? 1 : 0); ++s) {
+    const std::size_t kept = s < sets ? blocks.size() : blocks.size() - 1;
+    for (std::size_t b = 0; b < kept; ++b) {
+      std::vector<double>& block = blocks[b];
       if (!read_scratch_record(fd.get(), block)) return fail_with(retrieve_failure);
       BinaryWriter out(units, unit);
       for (const double v : block) out.real(v);
@@ -294,6 +306,7 @@ std::int32_t open_pareto_files(DriverState& state) {
   const std::string pod = case_file(".pod");
   const std::string ppd = case_file(".ppd");
   std::int32_t sets = 0;
+  bool pending = false;
   flenme() = pod;
   if (state.restart_kind == 0) {
     if (units.open(d.ipod, pod, FileAction::write) != 0) {
@@ -317,8 +330,17 @@ std::int32_t open_pareto_files(DriverState& state) {
       return fail_with("Cannot open file " + pod +
                        " to continue recording of Pareto objective function data.");
     }
-    if (copy_pareto_sets(ppd, std::string(scratch_name), current_counts(), sets) != 0)
+    // Stopped at the top of iteration k >= 2 before its definition, the run left the set of
+    // iteration k - 1 without the base values that the definition appends.
+    const std::int32_t iteration = state.restart_header[header_iteration];
+    const std::int32_t pending_after =
+        svd_assisted() && state.restart_kind == 1 && iteration >= 2 ? iteration - 1 : -1;
+    if (copy_pareto_sets(ppd, std::string(scratch_name), current_counts(), sets, pending_after,
+                         &pending) != 0) {
       return fail_with(retrieve_failure);
+    }
+    // The restarted definition then appends them (and writes the base parameter file's copy).
+    if (pending) svd_parm_data.svda_save = 1;
   }
   flenme() = ppd;
   if (units.open(d.ippd, ppd, FileAction::write, FileForm::stream) != 0) {
@@ -326,7 +348,7 @@ std::int32_t open_pareto_files(DriverState& state) {
   }
   BinaryWriter out(units, d.ippd);
   if (!write_ppd_header(out)) return write_failure(ppd);
-  if (sets > 0) return restore_pareto_sets(std::string(scratch_name), sets);
+  if (sets > 0 || pending) return restore_pareto_sets(std::string(scratch_name), sets, pending);
   if (units.flush(d.ippd) != 0) return write_failure(ppd);
   return 0;
 }
@@ -380,8 +402,10 @@ std::string pod_data_line(std::span<const double> group_phi, std::span<const dou
 }
 
 std::int32_t copy_pareto_sets(const std::string& ppd, const std::string& scratch,
-                              const PpdCounts& current, std::int32_t& sets) {
+                              const PpdCounts& current, std::int32_t& sets,
+                              std::int32_t pending_after, bool* pending) {
   sets = 0;
+  if (pending != nullptr) *pending = false;
   // A unit of its own: the table may hold the new files' units already.
   UnitTable units;
   constexpr int unit = 10;
@@ -399,14 +423,24 @@ std::int32_t copy_pareto_sets(const std::string& ppd, const std::string& scratch
     for (std::vector<double>& block : blocks)
       for (double& v : block) in.real(v);
     // The first set that is not complete ends the copy, as an interrupted run leaves it.
-    if (in.failed()) break;
+    if (in.failed()) {
+      if (pending == nullptr || sets != pending_after ||
+          !ends_before_parameters(ppd, current, sets)) {
+        break;
+      }
+      for (std::size_t b = 0; b + 1 < blocks.size(); ++b) {
+        if (!write_scratch_record(fd.get(), blocks[b])) return 1;
+      }
+      *pending = true;
+      break;
+    }
     for (const std::vector<double>& block : blocks) {
       if (!write_scratch_record(fd.get(), block)) return 1;
     }
     ++sets;
   }
   if (!fd.close()) return 1;
-  if (sets == 0) (void)::unlink(scratch.c_str());
+  if (sets == 0 && (pending == nullptr || !*pending)) (void)::unlink(scratch.c_str());
   return 0;
 }
 

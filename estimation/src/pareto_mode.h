@@ -65,8 +65,12 @@ struct PpdCounts {
 // sequential record per block. `sets` is the number copied; the scratch file is removed when
 // it is 0. 0, or 1 when the file cannot be read, its counts differ from `current`, or the
 // scratch file cannot be created or written.
+// When the file ends, after exactly `pending_after` complete sets, with the blocks of one more
+// set up to its parameter values (an SVD-assisted set whose base values the next definition was
+// to append), those blocks are copied too and `pending` is set.
 std::int32_t copy_pareto_sets(const std::string& ppd, const std::string& scratch,
-                              const PpdCounts& current, std::int32_t& sets);
+                              const PpdCounts& current, std::int32_t& sets,
+                              std::int32_t pending_after = -1, bool* pending = nullptr);
 
 // Start-up of Pareto mode: the group checks, the two files, and on a restart the record sets
 // of the earlier run carried over. 0, or 1 with the message.

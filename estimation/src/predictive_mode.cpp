@@ -396,9 +396,10 @@ bool keep_extreme_prediction(DriverState& state) {
       p.history.front() = p.extreme_prediction;
     }
     p.extreme_prediction = prediction;
-    p.extreme_error = p.current_error;
-    p.extreme_noise_phi = p.current_noise_phi;
   }
+  // The error terms of the optimised set, also while it is only the set of lowest phi.
+  p.extreme_error = p.current_error;
+  p.extreme_noise_phi = p.current_noise_phi;
   state.lowest_phi = state.current_phi;
   state.lowest_phi_iteration = state.iteration_number;
   return true;

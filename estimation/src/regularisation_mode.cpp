@@ -8,11 +8,11 @@
 
 #include "compressed_jacobian.h"
 #include "edit_format.h"
-#include "iteration_record.h"
 #include "kalddata.h"
 #include "model_interface_state.h"
 #include "numbered_messages.h"
 #include "objective_function.h"
+#include "phi_contributions.h"
 #include "regularisation_weight.h"
 #include "regularisation_weight_adjustment.h"
 #include "stop_file.h"

@@ -104,6 +104,15 @@ RestartItem vector(std::string_view name, std::vector<T>& v, std::function<std::
           }};
 }
 
+// One-byte flags.
+RestartItem bytes(std::string_view name, std::vector<char>& v,
+                  std::function<std::size_t()> length) {
+  return {name, RestartType::text, std::move(length), [&v](std::size_t n, bool reading) -> void* {
+            if (reading) v.resize(n);
+            return v.size() < n ? nullptr : v.data();
+          }};
+}
+
 // Containers that the iterations size when they first need them: their present extent is
 // saved with them (a vector: its length; an array: its bounds, length 0 when not allocated),
 // and a reader gives them the saved extent.
@@ -682,36 +691,91 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
   list.push_back(std::move(normal_size));
   list.push_back(plain("saved normal", [saved] { return saved->normal_size > 0; },
                        {vector("saved_normal", state.saved_normal, n(saved->normal_size))}));
-  // Predictive analysis: its settings (the user-intervention file may change some), the most
-  // extreme prediction with its error terms and history, the current set's error terms.
+  // Predictive analysis, one record: 9 integers, 23 and 11 reals, the prediction history with
+  // the NXROW outputs and the 2 x NPAR parameter values of the optimised set and the current one,
+  // and the direction's two characters around the prediction's name (the second first). The
+  // outputs, parameters and texts are the state of other records, repeated for the readers of
+  // the file; a restart reads them into scratch.
   PredictiveState& prediction = state.predictive;
-  list.push_back(plain(
+  struct PredictiveCopies {
+    double target = 0.0;
+    double current_prediction = 0.0;
+    double optimised_prediction = 0.0;
+    std::vector<double> outputs;
+    std::vector<double> optimised;
+    std::vector<double> current;
+    FixedText<1> second;
+    FixedText<20> name;
+    FixedText<1> first;
+  };
+  auto copies = std::make_shared<PredictiveCopies>();
+  RestartRecord predictive = plain(
       "predictive analysis", [&d] { return d.kaldmode == 2; },
-      joined({{scalar("npredstp", d.npredstp),
-               scalar("npredmaxmin", d.npredmaxmin),
-               scalar("nprednored", d.nprednored),
-               scalar("prednoise", d.prednoise),
-               scalar("nsearch", d.nsearch),
-               scalar("prediction_direction", state.prediction_direction),
-               scalar("abspredstp", d.abspredstp),
-               scalar("relpredstp", d.relpredstp),
-               scalar("abspredswh", d.abspredswh),
-               scalar("relpredswh", d.relpredswh),
-               scalar("initschfac", d.initschfac),
-               scalar("mulschfac", d.mulschfac),
-               scalar("pd0", d.pd0),
-               scalar("pd1", d.pd1),
-               scalar("pd2", d.pd2),
-               scalar("abspredlam", d.abspredlam),
-               scalar("relpredlam", d.relpredlam),
-               scalar("prediction_weight", state.prediction_weight),
-               scalar("extreme_prediction", prediction.extreme_prediction),
-               scalar("extreme_error", prediction.extreme_error),
-               scalar("extreme_noise_phi", prediction.extreme_noise_phi),
-               scalar("current_error", prediction.current_error),
-               scalar("current_noise_phi", prediction.current_noise_phi),
-               scalar("second_root", prediction.second_root)},
-              sized("prediction_history", prediction.history)})));
+      {scalar("npredstp", d.npredstp), scalar("npredmaxmin", d.npredmaxmin),
+       scalar("nprednored", d.nprednored), scalar("prednoise", d.prednoise),
+       scalar("nsearch", d.nsearch), scalar("prediction_direction", state.prediction_direction),
+       scalar("close_form", prediction.close_form),
+       flag("last_search_settled", prediction.last_search_settled),
+       scalar("prediction_row", opt.prediction_row),
+       scalar("abspredstp", d.abspredstp), scalar("relpredstp", d.relpredstp),
+       scalar("abspredswh", d.abspredswh), scalar("relpredswh", d.relpredswh),
+       scalar("initschfac", d.initschfac), scalar("mulschfac", d.mulschfac),
+       scalar("prediction_weight", state.prediction_weight),
+       scalar("extreme_prediction", prediction.extreme_prediction),
+       scalar("extreme_error", prediction.extreme_error),
+       scalar("extreme_noise_phi", prediction.extreme_noise_phi),
+       scalar("current_error", prediction.current_error),
+       scalar("current_noise_phi", prediction.current_noise_phi),
+       scalar("second_root", prediction.second_root),
+       scalar("start_prediction", prediction.start_prediction),
+       scalar("lagrange", prediction.lagrange), scalar("lambda_error", prediction.lambda_error),
+       scalar("lambda_noise_phi", prediction.lambda_noise_phi),
+       scalar("best_prediction", prediction.best_prediction),
+       scalar("best_error", prediction.best_error),
+       scalar("best_noise_phi", prediction.best_noise_phi),
+       scalar("previous_prediction", prediction.previous_prediction),
+       scalar("first_prediction", prediction.first_prediction),
+       scalar("last_search_factor", prediction.last_search_factor),
+       scalar("pd0", d.pd0), scalar("pd1", d.pd1), scalar("pd2", d.pd2),
+       scalar("abspredlam", d.abspredlam), scalar("relpredlam", d.relpredlam),
+       scalar("trial_prediction", prediction.trial_prediction),
+       scalar("trial_error", prediction.trial_error),
+       scalar("trial_noise_phi", prediction.trial_noise_phi),
+       scalar("target_phi", copies->target),
+       scalar("current_prediction", copies->current_prediction),
+       scalar("optimised_prediction", copies->optimised_prediction),
+       vector("prediction_history", prediction.history, n(d.npredstp)),
+       vector("optimised_outputs", copies->outputs, n(d.nxrow)),
+       vector("optimised_parameters", copies->optimised, n(d.npar)),
+       vector("current_parameters", copies->current, n(d.npar)),
+       text("direction_second", copies->second), text("prediction_name", copies->name),
+       text("direction_first", copies->first)});
+  predictive.before_write = [copies, &d, &state] {
+    const PredictiveState& p = state.predictive;
+    copies->target = (d.pd0 + d.pd1) / 2.0;
+    const bool noise = d.prednoise > 0;
+    const std::int32_t row = d.nobs;
+    copies->current_prediction =
+        state.modval.contains(row) ? state.modval(row) + (noise ? p.current_error : 0.0) : 0.0;
+    copies->optimised_prediction =
+        d.modval_o.contains(row) ? d.modval_o(row) + (noise ? p.extreme_error : 0.0) : 0.0;
+    const auto take = [](std::vector<double>& to, const KaldArray<double>& from, std::int32_t n) {
+      to.assign(count(n), 0.0);
+      for (std::int32_t i = 1; i <= n && from.contains(i); ++i) to[count(i - 1)] = from(i);
+    };
+    take(copies->outputs, d.modval_o, d.nxrow);
+    take(copies->optimised, d.pval_o, d.npar);
+    take(copies->current, d.pval, d.npar);
+    const std::string_view direction = state.prediction_direction == 1 ? "mx" : "mn";
+    copies->first = direction.substr(0, 1);
+    copies->second = direction.substr(1, 1);
+    copies->name = d.aobs.contains(row) ? d.aobs(row).view() : std::string_view();
+    // A history of another length than NPREDSTP has no place in the layout.
+    state.predictive.history.resize(count(d.npredstp), state.prediction_direction == 1
+                                                           ? -1.0e300
+                                                           : 1.0e300);
+  };
+  list.push_back(std::move(predictive));
   // SVD-assist: the base parameters' states and the definition in force at the top of the
   // iteration, which a restart uses unchanged.
   const auto svd_assist = [&d] { return d.svda != 0; };
@@ -748,6 +812,25 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
                     [&pareto] { return pareto.base_weight.size(); })});
   pareto_record.before_write = [pareto_start, &d] { *pareto_start = d.par_wtfac_start; };
   list.push_back(std::move(pareto_record));
+  // Observation re-referencing: the reference outputs, a one-byte flag per command and, with
+  // several commands, the outputs per command and their runs.
+  const auto several = [&d] { return d.numcom >= 2; };
+  RestartRecord references = plain(
+      "observation re-referencing", [&d] { return d.irefobs != 0; },
+      {vector("reference_outputs", state.reference_outputs, n(d.nobs)),
+       bytes("reference_commands", state.reference_commands, n(d.numcom)),
+       vector("command_reference_outputs", state.command_reference_outputs,
+              [&d, several] { return several() ? count(d.nobs) * count(d.numcom) : 0; }),
+       vector("reference_runs", state.reference_runs,
+              [&d, several] { return several() ? count(d.numcom) : 0; })});
+  // Before the first Jacobian step there are no reference outputs yet.
+  references.before_write = [&d, &state] {
+    state.reference_outputs.resize(count(d.nobs), 0.0);
+    state.reference_commands.resize(count(d.numcom), 0);
+    state.command_reference_outputs.resize(count(d.nobs) * count(d.numcom), 0.0);
+    state.reference_runs.resize(count(d.numcom), 0);
+  };
+  list.push_back(std::move(references));
   list.push_back(plain(
       "parameter_range", [&d] { return d.iboundscale != 0; },
       sized("parameter_range", opt.parameter_range)));

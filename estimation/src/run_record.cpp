@@ -491,7 +491,8 @@ RunRecordValues run_record_values(const KaldData& d) {
     if (limit == 0) v.relative_limited = 1;
   }
   v.factor_limit = d.facparmax;
-  v.covariance_assigned = d.numcov > 0 ? 1 : 0;
+  // covariance_assigned stays 0: parameters are glued to their bounds with covariance matrices
+  // too, so the record must not say that gluing is over-ridden.
   if (v.prediction_group != 0) v.predictive_noise_weight = std::sqrt(value_at(d.owght, d.nobs));
   for (int g = 1; g <= d.nobsgp; ++g) {
     if (value_at(d.gtarg, g, unset_limit) > -1.0e35) v.targets_by_group = 1;

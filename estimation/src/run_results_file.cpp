@@ -10,6 +10,7 @@
 #include "iteration_record.h"
 #include "kalddata.h"
 #include "numbered_messages.h"
+#include "objective_function.h"
 #include "unit_table.h"
 #include "upgrade_solution.h"
 

@@ -686,11 +686,22 @@ std::int32_t prepare_covariance_matrices() {
     const std::int32_t g = d.covgp(c);
     Square_dmatrix& m = d.covar(c);
     const std::int32_t n = m.order;
+    const KaldMatrix<double> matrix = m.values;
     std::vector<double> values(at(n + 1), 0.0);
     std::int32_t info = 0;
     ascending_eigen_(n, {m.values.data(), static_cast<std::size_t>(n) * n}, n, values, info);
     std::string name = d.obgnme.contains(g) ? std::string(d.obgnme(g).trimmed()) : "";
     if (info != 0) return covariance_failure(name);
+    // Singular values are the eigenvalues' magnitudes; u'Cu of each singular vector gives the
+    // eigenvalue with its sign, so that a matrix that is not positive definite is refused.
+    for (std::int32_t k = 1; k <= n; ++k) {
+      double signed_value = 0.0;
+      for (std::int32_t i = 1; i <= n; ++i) {
+        for (std::int32_t j = 1; j <= n; ++j)
+          signed_value += m.values(i, k) * matrix(i, j) * m.values(j, k);
+      }
+      if (!(signed_value > 0.0)) return covariance_failure(name);
+    }
     std::int32_t member = 0;
     for (std::int32_t r = 1; r <= d.nxrow && member < n; ++r) {
       if (d.nobgnm(r) != g) continue;
@@ -717,6 +728,31 @@ void rotate_covariance_outputs(KaldArray<double>& outputs, bool back) {
             {}, {outputs.data(), static_cast<std::size_t>(std::min(d.nxrow, outputs.size()))}, work,
             d.covgp(c), {d.nobgnm.data(), static_cast<std::size_t>(d.nxrow)});
   }
+}
+
+KaldArray<double> unrotated_rows(const KaldArray<double>& rows) {
+  KaldArray<double> copy = rows;
+  rotate_covariance_outputs(copy, true);
+  return copy;
+}
+
+KaldMatrix<double> unrotated_jacobian(const KaldMatrix<double>& x) {
+  const KaldData& d = kalddata;
+  KaldMatrix<double> copy = x;
+  if (d.numcov <= 0 || !copy.allocated()) return copy;
+  const auto rows = static_cast<std::size_t>(copy.rows());
+  const std::size_t group_rows = std::min(rows, static_cast<std::size_t>(std::max(0, d.nxrow)));
+  for (std::int32_t c = 1; c <= d.numcov; ++c) {
+    if (!d.nobscov.contains(c) || d.nobscov(c) <= 0 || !d.covar.contains(c)) continue;
+    const Square_dmatrix& m = d.covar(c);
+    const std::int32_t n = m.order;
+    std::vector<double> work(at(n + 1));
+    rotate_(-2, n, n, copy.rows(), copy.cols(), 1,
+            {m.values.data(), static_cast<std::size_t>(n) * n}, {},
+            {copy.data(), rows * static_cast<std::size_t>(copy.cols())}, work, d.covgp(c),
+            {d.nobgnm.data(), group_rows});
+  }
+  return copy;
 }
 
 }  // namespace kald

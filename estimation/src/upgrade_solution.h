@@ -43,4 +43,10 @@ std::int32_t prepare_covariance_matrices();
 // their eigenvectors, as the initial and trial runs need; `back` undoes it.
 void rotate_covariance_outputs(KaldArray<double>& outputs, bool back = false);
 
+// Copies with the covariance groups' rows turned back from the frame of their eigenvectors, for
+// the files that other programs read: a vector of rows 1..nxrow, and every column of a
+// Jacobian.
+KaldArray<double> unrotated_rows(const KaldArray<double>& rows);
+KaldMatrix<double> unrotated_jacobian(const KaldMatrix<double>& x);
+
 }  // namespace kald

@@ -191,6 +191,10 @@ int16_t FilesNamesForWrite(char** argv, FileWrite& fw);
 // Writes "values.in" from slot 0 (parval), 1 (perturbed1) or 2 (perturbed2).
 void GenerateValuesInput(KALDControlFile& kcf, int64_t slot);
 void ErrorMessage();
+// Tables sized from input counts must stay within what memory can hold (at most 1e8 values,
+// the product taken in floating point so that it cannot overflow); otherwise the memory
+// message is printed and false returned.
+bool table_fits(double rows, double cols);
 void Delay();
 
 // ---- Instruction files and the in-process run ----

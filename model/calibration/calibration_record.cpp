@@ -35,6 +35,12 @@ void GenerateValuesInput(KALDControlFile& kcf, int64_t slot) {
   std::fclose(out);
 }
 
+bool table_fits(double rows, double cols) {
+  if (rows * cols <= 1e8) return true;
+  ErrorMessage();
+  return false;
+}
+
 void ErrorMessage() {
   std::puts("Not enough memory to allocate buffer");
   Delay();

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "c_format.h"
 #include "control_file.h"
@@ -110,10 +112,18 @@ class control_file_reader {
     if (!in_.real(out)) throw bad_item{};
   }
   // A count of entries must be neither negative nor beyond what a file could hold.
-  void count(int64_t& out) {
+  void count(int64_t& out) { bounded(out, 0, kMaxCount); }
+  void bounded(int64_t& out, int64_t low, int64_t high) {
     integer(out);
-    if (out < 0 || out > 10000000) throw bad_item{};
+    if (out < low || out > high) throw bad_item{};
   }
+  // Tables are grown entry by entry as they are read, so their size follows the file and not a
+  // count that the file may not live up to.
+  template <class Entry>
+  Entry& next_entry(std::vector<Entry>& table) {
+    return table.emplace_back();
+  }
+  static constexpr int64_t kMaxCount = 10000000;
   void enter_section() {
     in_.skip_line();
     in_.skip_line();
@@ -159,7 +169,8 @@ void control_file_reader::control_data() {
   integer(kcf_.reserved_integer);
   real(kcf_.phiredswh);
   word(kcf_.reserved_word);
-  integer(kcf_.noptmax);
+  // -1 and 0 are the two special runs; below them no run is defined.
+  bounded(kcf_.noptmax, -1, std::numeric_limits<int64_t>::max());
   real(kcf_.phiredstp);
   integer(kcf_.nphistp);
   integer(kcf_.nphinored);
@@ -171,7 +182,8 @@ void control_file_reader::control_data() {
   integer(kcf_.method);
   integer(kcf_.full_update);
   real(kcf_.full_update_threshold);
-  integer(kcf_.cyclic_columns);
+  // The cyclic list holds this many entries; 0 or less means none.
+  bounded(kcf_.cyclic_columns, std::numeric_limits<int64_t>::min(), kMaxCount);
   real(kcf_.repulsion_distance);
   word(kcf_.project_file);
 }
@@ -188,9 +200,9 @@ void control_file_reader::parameter_groups() {
     in_.skip_line();
     in_.skip_line();
   }
-  kcf_.groups.assign(kcf_.npargp + 1, ParameterGroupEntry{});
+  kcf_.groups.assign(1, ParameterGroupEntry{});
   for (int64_t g = 1; g <= kcf_.npargp; ++g) {
-    ParameterGroupEntry& e = kcf_.groups[g];
+    ParameterGroupEntry& e = next_entry(kcf_.groups);
     word(e.pargpnme);
     word(e.inctyp);
     real(e.derinc);
@@ -203,9 +215,9 @@ void control_file_reader::parameter_groups() {
 
 int16_t control_file_reader::parameters() {
   enter_section();
-  kcf_.params.assign(kcf_.npar + 1, ParameterEntry{});
+  kcf_.params.assign(1, ParameterEntry{});
   for (int64_t i = 1; i <= kcf_.npar; ++i) {
-    ParameterEntry& p = kcf_.params[i];
+    ParameterEntry& p = next_entry(kcf_.params);
     word(p.parnme);
     word(p.partrans);
     word(p.parchglim);
@@ -258,12 +270,12 @@ int16_t control_file_reader::parameters() {
 
 void control_file_reader::observations() {
   enter_section();
-  kcf_.obsgroups.assign(kcf_.nobsgp + 1, ObservationGroupEntry{});
-  for (int64_t g = 1; g <= kcf_.nobsgp; ++g) word(kcf_.obsgroups[g].obgnme);
+  kcf_.obsgroups.assign(1, ObservationGroupEntry{});
+  for (int64_t g = 1; g <= kcf_.nobsgp; ++g) word(next_entry(kcf_.obsgroups).obgnme);
   enter_section();
-  kcf_.obs.assign(kcf_.nobs + 1, ObservationEntry{});
+  kcf_.obs.assign(1, ObservationEntry{});
   for (int64_t i = 1; i <= kcf_.nobs; ++i) {
-    ObservationEntry& o = kcf_.obs[i];
+    ObservationEntry& o = next_entry(kcf_.obs);
     word(o.obsnme);
     real(o.obsval);
     real(o.weight);
@@ -273,15 +285,17 @@ void control_file_reader::observations() {
   word(kcf_.prerun_command);
   word(kcf_.postrun_command);
   enter_section();
-  kcf_.templates.assign(kcf_.ntplfle + 1, TemplateFileEntry{});
+  kcf_.templates.assign(1, TemplateFileEntry{});
   for (int64_t t = 1; t <= kcf_.ntplfle; ++t) {
-    word(kcf_.templates[t].tempfle);
-    word(kcf_.templates[t].infle);
+    TemplateFileEntry& e = next_entry(kcf_.templates);
+    word(e.tempfle);
+    word(e.infle);
   }
-  kcf_.instructions.assign(kcf_.ninsfle + 1, InstructionFileEntry{});
+  kcf_.instructions.assign(1, InstructionFileEntry{});
   for (int64_t t = 1; t <= kcf_.ninsfle; ++t) {
-    word(kcf_.instructions[t].insfle);
-    word(kcf_.instructions[t].outfle);
+    InstructionFileEntry& e = next_entry(kcf_.instructions);
+    word(e.insfle);
+    word(e.outfle);
   }
 }
 
@@ -298,9 +312,9 @@ std::string term_parameter(const std::string& word) {
 
 int16_t control_file_reader::prior_information() {
   enter_section();
-  kcf_.prior.assign(kcf_.nprior + 1, PriorInfoEntry{});
+  kcf_.prior.assign(1, PriorInfoEntry{});
   for (int64_t l = 1; l <= kcf_.nprior; ++l) {
-    PriorInfoEntry& e = kcf_.prior[l];
+    PriorInfoEntry& e = next_entry(kcf_.prior);
     in_.at_end();  // onto the item's own line
     e.nterms = 0;
     for (char c : in_.peek_line(99)) e.nterms += c == '*';

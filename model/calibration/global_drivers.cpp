@@ -28,14 +28,6 @@ class value_table {
 
 int64_t at_least(int64_t v, int64_t low) { return v > low ? v : low; }
 
-// Tables sized from input counts must stay within what memory can hold; the product is taken
-// in floating point so that it cannot overflow.
-bool table_fits(double rows, double cols) {
-  if (rows * cols <= 1e8) return true;
-  ErrorMessage();
-  return false;
-}
-
 bool refuses_extra_words(int argc, char** argv) {
   if (argc <= 3 || argv[3] == nullptr) return false;
   c_printf("\nThe global calibration drivers do not restart: run them without \"%s\".\n", argv[3]);

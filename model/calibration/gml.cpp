@@ -240,6 +240,19 @@ gml_run::ending gml_run::iteration() {
     if (state_.phi_history.size() < static_cast<size_t>(kcf_.noptmax + 2)) {
       state_.phi_history.resize(kcf_.noptmax + 2, 0.0);
     }
+    // The saved counter indexes the phi history, which holds only the values the file gave.
+    const int64_t held = static_cast<int64_t>(state_.phi_history.size());
+    if (kcf_.noptmax > 0 && (state_.iteration < 1 || state_.iteration >= held)) {
+      c_printf("\n\nThe restart file %s does not hold the phi history of iteration %ld.\n",
+               fw_.rst_name, state_.iteration);
+      status_ = 1;
+      return ending::finish;
+    }
+    // The saved cyclic-update count sizes the cyclic list of every later iteration.
+    if (!table_fits(static_cast<double>(kcf_.cyclic_columns) + 1.0, 1.0)) {
+      status_ = 1;
+      return ending::finish;
+    }
     std::fputs("\n\n                             .....RESTART.....\n\n", rec_);
   }
   const int64_t n = state_.iteration;
@@ -337,18 +350,9 @@ void gml_run::write_parameter_comparison() {
 
 gml_run::ending gml_run::lambda_trials() {
   const int64_t table = kcf_.numlam > 0 ? kcf_.numlam : 1;
-  std::vector<double> trial_phi, trial_lambda;
-  std::vector<std::vector<double>> trial_sims, trial_upgrade;
-  try {
-    trial_phi.assign(table + 1, 0.0);
-    trial_lambda.assign(table + 1, 0.0);
-    trial_sims.assign(table + 1, std::vector<double>(kcf_.nobs + 1, 0.0));
-    trial_upgrade.assign(table + 1, std::vector<double>(nadj_ + 1, 0.0));
-  } catch (const std::bad_alloc&) {
-    ErrorMessage();
-    status_ = 1;
-    return ending::finish;
-  }
+  // The tables grow with the trials actually made, so a large NUMLAM costs nothing up front.
+  std::vector<double> trial_phi(1, 0.0), trial_lambda(1, 0.0);
+  std::vector<std::vector<double>> trial_sims(1), trial_upgrade(1);
   const double start_lambda = kcf_.rlambda1;
   double previous_lambda = kcf_.rlambda1;
   int64_t raised = 0;
@@ -382,10 +386,11 @@ gml_run::ending gml_run::lambda_trials() {
       BroydenRankOneUpdate(kcf_, jacobian_.get(), prior_.get());
     }
     ++trials;
-    trial_phi[trials] = state_.phi;
-    trial_lambda[trials] = kcf_.rlambda1;
+    trial_phi.push_back(state_.phi);
+    trial_lambda.push_back(kcf_.rlambda1);
+    trial_sims.emplace_back(kcf_.nobs + 1, 0.0);
     for (int64_t i = 1; i <= kcf_.nobs; ++i) trial_sims[trials][i] = kcf_.obs[i].sim1;
-    trial_upgrade[trials] = upgrade_;
+    trial_upgrade.push_back(upgrade_);
     if (below(state_.phi, best_trial_phi)) {
       best_trial_phi = state_.phi;
       for (int64_t i = 1; i <= kcf_.nobs; ++i) best_trial_sims[i] = kcf_.obs[i].sim1;
@@ -583,8 +588,16 @@ int16_t gml_run::run() {
 int16_t gml_search(int argc, char** argv, KALDControlFile& kcf, const FileWrite& fw, std::FILE* rec,
                    std::FILE* sen, std::FILE* par, FileWrite2& tpl, FileWrite2& ins,
                    const gml_variant& variant) {
-  gml_run search(argc, argv, kcf, fw, rec, sen, par, tpl, ins, variant);
-  return search.run();
+  // The phi history holds NOPTMAX + 2 entries; a limit that no memory can hold is refused
+  // before any model run, and any other table too large ends the search the same way.
+  if (kcf.noptmax > 0 && !table_fits(static_cast<double>(kcf.noptmax) + 2.0, 1.0)) return 1;
+  try {
+    gml_run search(argc, argv, kcf, fw, rec, sen, par, tpl, ins, variant);
+    return search.run();
+  } catch (const std::bad_alloc&) {
+    ErrorMessage();
+    return 1;
+  }
 }
 
 int16_t GML(int argc, char** argv, KALDControlFile& kcf, FileWrite fw, std::FILE* rec,

@@ -7,6 +7,7 @@
 #include "err_struct.h"
 #include "g_file.h"
 #include "model_state.h"
+#include "overland_sediment.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ constexpr double kTiny = 1e-16;
 constexpr double kLevelGap = 1e-7;     // a cell floods only when the level stands this far above it
 constexpr long kUnderLake = 7;         // groundwater boundary code of a cell under a channel lake
 constexpr long kParallelCells = 4096;  // smaller grids are not worth a parallel region
+constexpr int kSuspended = 2;          // slots of a cell's sediment volumes
+constexpr int kDeposited = 3;
 
 long search_cell(const chan_lake_arrays& k, long lake, long point) {
   return k.mask[k.lake_search[lake][1][point]][k.lake_search[lake][2][point]];
@@ -37,9 +40,10 @@ double take_cell(chan_lake_arrays& k, long lake, long c, double depth_floor) {
     k.ov_conc[j][c] = 0.0;
   }
   for (long j = 1; k.sed_switch != 0 && j <= k.nsed; ++j) {
-    k.sed_vol_overland_to_lake[lake][j] += k.sed_suspended[j][c];
-    if (k.sand[j] != 0) k.sed_deposited[j][c] += k.sed_suspended[j][c];
-    k.sed_suspended[j][c] = 0.0;
+    double* v = k.vol_sed[c][j];
+    k.sed_vol_overland_to_lake[lake][j] += v[kSuspended];
+    if (k.sand[j] != 0) v[kDeposited] += v[kSuspended];
+    v[kSuspended] = 0.0;
   }
   k.h[c] = 0.0;
   return water;
@@ -188,6 +192,28 @@ chan_lake_arrays channel_lakes_of(main_var_struct& s) {
   k.og_gwbound_type = s.og_gwbound_type;
   k.summary = &s.summary;
   k.extent_warned = &s.lake_extent_warned;
+  // The lake tables exist only with channel transport; a table short of a constituent leaves
+  // the cells' constituents where they are rather than index past it.
+  const long ncon = static_cast<long>(s.num_constituents);
+  if (s.chan_con_trans != 0 && ncon > 0 && s.ov_contam_conc.row_count >= ncon &&
+      s.ov_contam_mass.row_count >= ncon && s.lake_mass.row_count >= ncon &&
+      s.lake_conc.row_count >= ncon && s.lake_ov_inflow_mass.row_count >= ncon) {
+    k.con_switch = 1;
+    k.ncon = ncon;
+    k.ov_conc = s.ov_contam_conc;
+    k.ov_mass = s.ov_contam_mass;
+    k.lake_mass = s.lake_mass;
+    k.lake_conc = s.lake_conc;
+    k.lake_ov_inflow_mass = s.lake_ov_inflow_mass;
+  }
+  if (s.ov_sed != nullptr && s.ov_sed->vol_sed != nullptr && s.sand != nullptr &&
+      s.sed_vol_overland_to_lake != nullptr && s.sed_flags.num_classes > 0) {
+    k.sed_switch = 1;
+    k.nsed = static_cast<long>(s.sed_flags.num_classes);
+    k.vol_sed = s.ov_sed->vol_sed;
+    k.sand = s.sand;
+    k.sed_vol_overland_to_lake = s.sed_vol_overland_to_lake;
+  }
   return k;
 }
 

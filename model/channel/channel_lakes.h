@@ -48,19 +48,19 @@ struct chan_lake_arrays {
   double** lake_mass = nullptr;
   double** lake_conc = nullptr;
   double** lake_ov_inflow_mass = nullptr;
-  // Sediment classes 1 .. nsed: suspended and deposited volume [class][cell], the sand flag
-  // per class and the volume received per lake [lake][class].
+  // Sediment classes 1 .. nsed: the overland volumes [cell][class][slot] (slot 2 suspended,
+  // 3 deposited), the sand flag per class and the volume received per lake [lake][class].
   long sed_switch = 0;
   long nsed = 0;
-  double** sed_suspended = nullptr;
-  double** sed_deposited = nullptr;
+  double*** vol_sed = nullptr;
   const long* sand = nullptr;
   double** sed_vol_overland_to_lake = nullptr;
   gFILE* summary = nullptr;          // the maximum-extent warning is also written here when set
   int64_t* extent_warned = nullptr;  // the run's once-only flag of that warning
 };
 
-// Views of the run's channel lakes.
+// Views of the run's channel lakes, with the overland constituents (channel transport on) and
+// the overland sediment (its record present) that a flooded cell hands to its lake.
 chan_lake_arrays channel_lakes_of(main_var_struct& s);
 
 // Levels, areas and inundated cells from the lakes' volumes. A lake that reaches a cell of

@@ -59,10 +59,14 @@ bool node_section_from_depth(const chan_network& net, chan_node_state& state, lo
 }
 
 // Lake capture and release at the start of a call: nodes at the downstream end of a link
-// whose cells all lie under the lake join it, and come back once none of them does.
+// whose cells all lie under the lake join it, and come back once none of them does. With
+// `transport` a node's constituents go with its water.
 long capture_and_release(const chan_network& net, chan_node_state& st, chan_lake_state& lk,
                          const chan_grid_stream& gst, const chan_overland_cells& cells,
-                         long* exceeded, err_struct* err) {
+                         bool transport, long* exceeded, err_struct* err) {
+  if (transport) {
+    std::copy(lk.lake_volume + 1, lk.lake_volume + lk.nlakes + 1, lk.lake_volume_last_chan + 1);
+  }
   for (long link = 1; link <= net.nlinks; ++link) {
     if (is_lake_or_structure(net.ltype[link])) continue;
     for (long i = 1; i <= lk.og_nx1[link]; ++i) lk.pct_flooded[i][link] = 0.0;
@@ -101,6 +105,14 @@ long capture_and_release(const chan_network& net, chan_node_state& st, chan_lake
       const double v = net.chan_dx[link] * st.area[i][link];
       lk.lake_volume[lake] += v;
       lk.lake_in_dv[lake] += v;
+      if (transport) {
+        const long slot = chan_node_slot(link, i, net.maxnodes);
+        for (long k = 1; k <= lk.ncon; ++k) {
+          lk.lake_chan_exchange_mass[k][lake] += lk.capture_mass[k][slot];
+          lk.capture_mass[k][slot] = 0.0;
+          lk.capture_conc[k][slot] = 0.0;
+        }
+      }
       st.qp[i][link] = 0.0;
       st.yp[i][link] = net.lake_elev[lake];
       st.chan_depth[i][link] = st.yp[i][link] - net.bel[i][link];
@@ -163,6 +175,17 @@ long capture_and_release(const chan_network& net, chan_node_state& st, chan_lake
       const double v = net.chan_dx[link] * st.area[i][link];
       lk.lake_volume[lake] -= v;
       lk.lake_out_dv[lake] += v;
+      if (transport) {
+        // The node comes back holding lake water at the lake's concentration.
+        const long slot = chan_node_slot(link, i, net.maxnodes);
+        for (long k = 1; k <= lk.ncon; ++k) {
+          const double conc = lk.lake_conc[k][lake];
+          const double m = v * conc;
+          lk.capture_conc[k][slot] = conc;
+          lk.capture_mass[k][slot] = m;
+          lk.lake_chan_exchange_mass[k][lake] -= m;
+        }
+      }
     }
   }
   return 0;
@@ -201,8 +224,9 @@ void book_lake_flows(const chan_network& net, const chan_node_state& st, chan_la
   }
 }
 
-// The lakes' seepage over the sub-step, into their volumes and the cells under them.
-void book_lake_seepage(chan_lake_state& lk, double dt_sub) {
+// The lakes' seepage over the sub-step, into their volumes and the cells under them; with
+// `transport` also into the cells' volumes that carry the seepage's constituents.
+void book_lake_seepage(chan_lake_state& lk, bool transport, double dt_sub) {
   for (long lake = 1; lake <= lk.nlakes; ++lake) {
     if (lk.calc_loss[lake] != 1) continue;
     for (long p = 1; p <= lk.numpts[lake]; ++p) {
@@ -216,6 +240,7 @@ void book_lake_seepage(chan_lake_state& lk, double dt_sub) {
         lk.lake_in_dv[lake] += v;
       }
       lk.lake_source[c] += v;
+      if (transport) lk.lake_gw_vol[c] += v;
     }
   }
 }
@@ -288,6 +313,19 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     err->message << "\nThe channel routing was given no lake state for a network with lakes.\n";
     throw 400;
   }
+  const bool lake_transport = lakes && opt.chan_transport_flag != 0;
+  if (lake_transport) {
+    const chan_lake_state* lk = opt.lakes;
+    const bool masses =
+        lk->ncon < 1 || (lk->capture_mass != nullptr && lk->capture_conc != nullptr &&
+                         lk->lake_conc != nullptr && lk->lake_chan_exchange_mass != nullptr);
+    if (lk->lake_volume_last_chan == nullptr || !masses ||
+        (lake_gw && lk->lake_gw_vol == nullptr)) {
+      err->message << "\nThe channel routing was given no lake constituent arrays for a run with "
+                      "channel lakes and channel transport.\n";
+      throw 400;
+    }
+  }
   const bool overbank = opt.overbank_all_flag == 1 || opt.overbank_links_flag == 1;
   const long npasses = (overbank || opt.chan_sediment_flag == 1 || opt.chan_transport_flag == 1 ||
                         opt.chan_lakes_flag == 1)
@@ -310,8 +348,8 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     ex_section(net, s, kSectionFromArea, xsec_table_exceeded, err);
     return err->stop == 0;
   };
-  if (lakes && capture_and_release(net, state, *opt.lakes, gst, cells, xsec_table_exceeded,
-                                   err) != 0) {
+  if (lakes && capture_and_release(net, state, *opt.lakes, gst, cells, lake_transport,
+                                   xsec_table_exceeded, err) != 0) {
     return -1;
   }
 
@@ -383,6 +421,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     if (overbank) std::copy(cells.h, cells.h + cells.ncells + 1, work.hold.begin());
 
     chan_area_totals last_pass;
+    double last_release = 0.0;  // the corrector's release of the last pass
     bool accepted = false;
     while (!accepted) {
       if (dt_sub < 0.001) {
@@ -402,7 +441,8 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
       bool rejected = false;
       while (change > 0.01 && pass < npasses) {
         if (pass > 0 && !section_from_area(state)) return -1;
-        update_flux(net, state, in, qp_last, dt_sub, &totals.release_inflow_vol, err);
+        double predictor_release = 0.0;  // only the corrector's release is booked
+        update_flux(net, state, in, qp_last, dt_sub, &predictor_release, err);
         restore_qriv();  // the continuity law may limit qriv; each update starts from the rates
         // Both updates start from the sub-step's first areas and need no section state; the
         // predicted areas' sections follow at once.
@@ -420,7 +460,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
         restore_qriv();
         last_pass =
             update_areas(net, state, in, qp, area, dt_sub, work.link_lateral.data(), area_old);
-        totals.release_inflow_vol = release;
+        last_release = release;
         change = 0.0;
 #pragma omp parallel for schedule(static) reduction(max       \
                                                     : change) \
@@ -455,12 +495,13 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     }
     // B8, B9
     ++totals.substeps;
+    totals.release_inflow_vol += last_release;
     lat_pos += last_pass.positive_lateral;
     lat_neg += last_pass.negative_lateral;
     pipe_total += last_pass.pipe_network;
     if (!section_from_area(state)) return -1;
     if (lakes) book_lake_flows(net, state, *opt.lakes, dt_sub);
-    if (lake_gw) book_lake_seepage(*opt.lakes, dt_sub);
+    if (lake_gw) book_lake_seepage(*opt.lakes, lake_transport, dt_sub);
     // B11: the pairs' share of what their node exchanged, into their cells.
     for (long c = gst.n_stream_cells; gw && c >= 1; --c) {
       for (long k = gst.gst_ncellsingrid[c]; k >= 1; --k) {

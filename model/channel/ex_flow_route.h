@@ -28,6 +28,18 @@ struct chan_lake_state {
   const double* gst_qlake = nullptr;
   double* lake_source = nullptr;
   double grid_size = 0.0;
+  // Constituents (chan_transport_flag), 1 .. ncon: the lake volumes at the start of the call,
+  // which the lake transport interpolates from; the node mass and concentration
+  // [constituent][flat node] that a captured node hands to its lake and a released node takes
+  // back, booked in lake_chan_exchange_mass [constituent][lake] at the lake's lake_conc; and the
+  // seepage volume per lake cell (m3, positive into the lake) for the lake's groundwater source.
+  long ncon = 0;
+  double* lake_volume_last_chan = nullptr;
+  double** capture_mass = nullptr;
+  double** capture_conc = nullptr;
+  double** lake_conc = nullptr;
+  double** lake_chan_exchange_mass = nullptr;
+  double* lake_gw_vol = nullptr;
 };
 
 struct chan_route_options {

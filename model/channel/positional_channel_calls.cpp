@@ -202,14 +202,15 @@ long ex_flow_route(
     long* gst_ncellsingrid, long** gst_node, long** gst_link, double** gst_pct, long** gst_gnum,
     double** pct_flooded, unused_argument, long superlink_flag, double* superlink_q_to_channel,
     long* superlink_chan_con_node, long* superlink_chan_con_link, long n_superlink_chan_con,
-    unused_argument, long, double**, long* lake_mask, double*, long***, long*, double*, double*,
-    double grid_size, double*, long nlakes, ts_struct*** stream_pointsource, double*, double*,
-    double*, double*, double clock_jd, long**, long**, long, long, long lake_gw_flag, long*,
-    long vol_loc_flag, long n_vol_loc, double* vol_loc, long* hnode, long* hlink, double** qp_vol,
-    double**, double**, double**, unused_argument, unused_argument, unused_argument, long ncells,
-    double*, double*, long chan_sediment_flag, double** qp_vol_sed, long chan_point_flag,
-    double* vol_chan_point, long vol_loc_off, double* superlink_chan_vol, long,
-    long overbank_all_flag, double* h, double** gst_qlat, unused_argument, double* lat_in_vol,
+    unused_argument, long n_constituents, double**, long* lake_mask, double*, long***, long*,
+    double*, double*, double grid_size, double*, long nlakes, ts_struct*** stream_pointsource,
+    double*, double*, double*, double*, double clock_jd, long**, long**, long, long,
+    long lake_gw_flag, long*, long vol_loc_flag, long n_vol_loc, double* vol_loc, long* hnode,
+    long* hlink, double** qp_vol, double**, double** capture_mass, double** capture_conc,
+    double** lake_conc, double** lake_chan_exchange_mass, double* lake_gw_vol, long ncells,
+    double* lake_volume_last_chan, double*, long chan_sediment_flag, double** qp_vol_sed,
+    long chan_point_flag, double* vol_chan_point, long vol_loc_off, double* superlink_chan_vol,
+    long, long overbank_all_flag, double* h, double** gst_qlat, unused_argument, double* lat_in_vol,
     double* lat_out_vol, long ov_boundary_flag, long* boundary_type, double* bnd_total_a,
     double* bnd_total_b, long overbank_links_flag, long** status_node, long storm_drain_flag,
     double* drain_q_to_channel, long n_drain_chan_con, long* drain_chan_con_node,
@@ -264,6 +265,13 @@ long ex_flow_route(
   lakes.status_node = status_node;
   lakes.pct_flooded = pct_flooded;
   lakes.og_nx1 = og_nx1;
+  lakes.ncon = n_constituents;
+  lakes.lake_volume_last_chan = lake_volume_last_chan;
+  lakes.capture_mass = capture_mass;
+  lakes.capture_conc = capture_conc;
+  lakes.lake_conc = lake_conc;
+  lakes.lake_chan_exchange_mass = lake_chan_exchange_mass;
+  lakes.lake_gw_vol = lake_gw_vol;
 
   chan_route_options opt;
   opt.dt_chan = dt_chan;

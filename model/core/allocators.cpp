@@ -1,8 +1,21 @@
 #include "allocators.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "c_format.h"
+
+array_size_overflow::array_size_overflow()
+    : text_("Error: an array is more than can be allocated.\n") {}
+
+array_size_overflow::array_size_overflow(const char* name, long a, long b, long c) {
+  std::string counts = std::to_string(a);
+  for (const long more : {b, c}) {
+    if (more != 0) counts += " x " + std::to_string(more);
+  }
+  text_ = "Error: array " + std::string(name != nullptr ? name : "") + " of " + counts +
+          " elements is more than can be allocated.\n";
+}
 
 namespace veska_alloc_detail {
 
@@ -14,12 +27,32 @@ std::size_t block_size(long a, long b, long c) {
   if (a < 0 || b < 0 || c < 0 ||
       __builtin_mul_overflow(static_cast<std::size_t>(a), static_cast<std::size_t>(b), &total) ||
       (c > 0 && __builtin_mul_overflow(total, static_cast<std::size_t>(c), &total))) {
-    throw std::bad_array_new_length();
+    throw array_size_overflow();
   }
   return total;
 }
 
+long with_spare(long n) {
+  if (n == std::numeric_limits<long>::max()) throw array_size_overflow();
+  return n + 1;
+}
+
 }  // namespace veska_alloc_detail
+
+namespace {
+
+// A size that overflows, in the counting or in the bytes of the elements, is reported with the
+// variable's name and the counts the caller asked for; nothing has been allocated.
+template <class Allocation>
+void sized(const char* name, long a, long b, long c, Allocation&& allocation) {
+  try {
+    allocation();
+  } catch (const std::bad_array_new_length&) {
+    throw array_size_overflow(name, a, b, c);
+  }
+}
+
+}  // namespace
 
 void PrintErr(const char* name) {
   c_printf("Error allocating memory for variable %s\n", name != nullptr ? name : "");
@@ -30,7 +63,7 @@ void d_alloc(double** var, long n, const char* name) {
     *var = nullptr;
     return;
   }
-  *var = T_alloc<double>(n);
+  sized(name, n, 0, 0, [&] { *var = T_alloc<double>(n); });
   if (*var == nullptr) {
     PrintErr(name);
     return;
@@ -43,7 +76,7 @@ void l_alloc(long** var, long n, const char* name) {
     *var = nullptr;
     return;
   }
-  *var = T_alloc<long>(n);
+  sized(name, n, 0, 0, [&] { *var = T_alloc<long>(n); });
   if (*var == nullptr) {
     PrintErr(name);
     return;
@@ -55,7 +88,7 @@ namespace {
 
 template <typename T>
 void two_alloc_zeroed(long n, long m, T*** var, const char* name) {
-  *var = T_two_alloc<T>(n, m);
+  sized(name, n, m, 0, [&] { *var = T_two_alloc<T>(n, m); });
   if (*var == nullptr) {
     PrintErr(name);
     return;
@@ -65,7 +98,7 @@ void two_alloc_zeroed(long n, long m, T*** var, const char* name) {
 
 template <typename T>
 void three_alloc_zeroed(long k, long n, long m, T**** var, const char* name) {
-  *var = T_three_alloc<T>(k, n, m);
+  sized(name, k, n, m, [&] { *var = T_three_alloc<T>(k, n, m); });
   if (*var == nullptr) {
     PrintErr(name);
     return;
@@ -80,7 +113,7 @@ void pointer_matrix_alloc(long rows, long n, long m, T**** var, const char* name
     veska_alloc_detail::print_size_zero();
     PrintErr(name);
   }
-  *var = T_two_alloc<T*>(rows, m);
+  sized(name, rows, m, 0, [&] { *var = T_two_alloc<T*>(rows, m); });
   if (*var != nullptr) T_two_init<T*>(*var, rows, m, nullptr);
 }
 
@@ -105,17 +138,18 @@ void d3_alloc(long k, long n, long m, double**** var, const char* name) {
 }
 
 void ts2DMalloc(ts_struct**** var, long n, long m, const char* name) {
-  pointer_matrix_alloc(n + 1, n, m, var, name);
+  sized(name, n, m, 0,
+        [&] { pointer_matrix_alloc(veska_alloc_detail::with_spare(n), n, m, var, name); });
 }
 
 void pm2DMalloc(pump_struct**** var, long n, long m, const char* name) {
   pointer_matrix_alloc(n, n, m, var, name);
 }
 
-void g_realloc(long n, double** var, const char* /*name*/) {
+void g_realloc(long n, double** var, const char* name) {
   T_1_free(var);
   if (n <= 0) return;
-  *var = new double[n];
+  sized(name, n, 0, 0, [&] { *var = new double[n]; });
 }
 
 void d_free(double** var) { T_1_free(var); }

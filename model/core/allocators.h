@@ -8,14 +8,33 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 
 struct ts_struct;
 struct pump_struct;
 
+// The size of an array cannot even be computed: a count, usually read from an input file, is
+// so large that the count with its spare element 0, or the product of the counts, overflows.
+// It is thrown before anything is allocated; the named allocators add the variable's name and
+// the counts asked for.
+class array_size_overflow : public std::bad_array_new_length {
+ public:
+  array_size_overflow();
+  array_size_overflow(const char* name, long a, long b = 0, long c = 0);
+  // "Error: array NAME of A x B elements is more than can be allocated.\n"
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
 namespace veska_alloc_detail {
 void print_size_zero();
-// Element count of a block, or bad_array_new_length when it does not fit.
+// Element count of a block, or array_size_overflow when it does not fit.
 std::size_t block_size(long a, long b, long c = 0);
+// The element count n + 1 of a count n with its spare element; array_size_overflow when it
+// does not fit.
+long with_spare(long n);
 }  // namespace veska_alloc_detail
 
 // "Error allocating memory for variable %s\n"
@@ -30,7 +49,7 @@ T* T_alloc(long n) {
     veska_alloc_detail::print_size_zero();
     return nullptr;
   }
-  return new T[veska_alloc_detail::block_size(n + 1, 1)];
+  return new T[veska_alloc_detail::block_size(veska_alloc_detail::with_spare(n), 1)];
 }
 
 template <typename T>
@@ -47,8 +66,10 @@ T** T_two_alloc(long n, long m) {
     veska_alloc_detail::print_size_zero();
     return nullptr;
   }
-  T* block = new T[veska_alloc_detail::block_size(n + 1, m + 1)];
-  T** rows = new T*[n + 1];
+  const long rows_n = veska_alloc_detail::with_spare(n);
+  const long cols_m = veska_alloc_detail::with_spare(m);
+  T* block = new T[veska_alloc_detail::block_size(rows_n, cols_m)];
+  T** rows = new T*[rows_n];
   for (long i = 0; i <= n; ++i) rows[i] = block + (m + 1) * i;
   return rows;
 }
@@ -69,9 +90,12 @@ T*** T_three_alloc(long k, long n, long m) {
     veska_alloc_detail::print_size_zero();
     return nullptr;
   }
-  T* block = new T[veska_alloc_detail::block_size(k + 1, n + 1, m + 1)];
-  T** middle = new T*[veska_alloc_detail::block_size(k + 1, n + 1)];
-  T*** top = new T**[k + 1];
+  const long top_k = veska_alloc_detail::with_spare(k);
+  const long middle_n = veska_alloc_detail::with_spare(n);
+  const long cols_m = veska_alloc_detail::with_spare(m);
+  T* block = new T[veska_alloc_detail::block_size(top_k, middle_n, cols_m)];
+  T** middle = new T*[veska_alloc_detail::block_size(top_k, middle_n)];
+  T*** top = new T**[top_k];
   for (long i = 0; i <= k; ++i) {
     top[i] = middle + (n + 1) * i;
     for (long j = 0; j <= n; ++j) top[i][j] = block + (m + 1) * ((n + 1) * i + j);

@@ -86,7 +86,10 @@ void render(std::string& out, std::string_view layout, const c_arg* args, std::s
     std::string spec = "%";
     spec.append(c.flags, static_cast<std::size_t>(c.flag_count));
     if (c.width >= 0) spec += std::to_string(c.width);
-    if (c.precision >= 0) spec += "." + std::to_string(c.precision);
+    if (c.precision >= 0) {
+      spec += '.';
+      spec += std::to_string(c.precision);
+    }
     switch (c.letter) {
       case 'd':
       case 'i':

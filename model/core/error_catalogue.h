@@ -25,3 +25,8 @@ catalogue_entry catalogue_lookup(int64_t code);
 // The pieces of the entry of `code` with the record's values and file texts put in (for the
 // fixed entries the fixed text); empty for codes without an entry.
 std::string catalogue_text(int64_t code, const err_struct& err);
+
+// True when the record asks for a stop or holds a code that is not a warning. A warning stays
+// pending through start-up (it is issued again at every check), so a reader that tests the code
+// alone would take it for its own failure.
+bool error_pending(const err_struct& err);

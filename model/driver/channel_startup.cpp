@@ -2,6 +2,7 @@
 // arrays of the routing step and every node's initial water level.
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "allocators.h"
@@ -15,6 +16,7 @@
 #include "elevation_series.h"
 #include "ex_section.h"
 #include "err_struct.h"
+#include "error_catalogue.h"
 #include "link_type.h"
 #include "loop_steps.h"
 #include "model_state.h"
@@ -84,9 +86,25 @@ void veska_sim::Read_New_Streams() {
   options.super_quiet = s.super_quiet;
   if (s.new_streams != 0) options.grid_stream = &s.stream_cell_fp;
   chan_input_result result;
-  read_chan_input(s.channel_input_fp, s, options, result, elev_series.get(), time_series.get(),
-                  s.rio);
-  if (err.code != 0) return;
+  try {
+    read_chan_input(s.channel_input_fp, s, options, result, elev_series.get(), time_series.get(),
+                    s.rio);
+  } catch (const std::bad_alloc& failure) {
+    // The sizes come from the channel files: name them, and the array whose size overflowed.
+    err.message << "Error: a count read from the channel input file " << s.channel_input_fp.name();
+    if (s.new_streams != 0) err.message << " or the grid-stream file " << s.stream_cell_fp.name();
+    err.message << " is too large to hold.\n";
+    if (const auto* overflow = dynamic_cast<const array_size_overflow*>(&failure)) {
+      err.message << overflow->what();
+    }
+    throw 400;
+  }
+  if (error_pending(err)) {
+    // The driver's check after this reader only looks at the stop request: issue the code so
+    // that the run stops instead of going on with the channel arrays missing.
+    if (err.stop == 0) err.main_err();
+    return;
+  }
   if (s.options.xyinput.do_st()) {
     s.options.xyinput.set_st_linknodes(s.links, s.nx1, s.ltype, s.lnx, s.lny);
   }
@@ -264,7 +282,7 @@ void veska_sim::main_channel_init() {
   chan_node_state node_state = channel_node_state_of(s);
   long exceeded = 0;
   ex_section(net, node_state, kSectionFromDepth, &exceeded, &err);
-  if (err.code != 0) return;
+  if (error_pending(err)) return;
   for (long k = 1; k <= s.links; ++k) {
     if (is_structure_lake_or_flooded(s.ltype[k])) continue;
     for (long i = 1; i <= s.nx[k]; ++i) {

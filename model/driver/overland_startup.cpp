@@ -498,14 +498,6 @@ void veska_sim::main_infil_init() {
     if (s.top_layer_depth < 1e-16) s.top_layer_depth = s.soil_moist_depth;
     if (s.mixing_layer_depth < 1e-16) s.mixing_layer_depth = s.top_layer_depth;
   }
-  // The per-soil tables behind the maps are never filled, so plain Green-Ampt needs its maps.
-  if (s.inf_green_ampt == 1 && s.inf_redistribution == 0 &&
-      (s.ks_map == nullptr || s.hc_map == nullptr || s.phi_map == nullptr || s.thi == nullptr)) {
-    err.message << "Green-Ampt infiltration needs the saturated hydraulic conductivity, capillary "
-                   "drive, porosity and initial moisture of every cell.\nGive the CONDUCTIVITY, "
-                   "CAPILLARY, POROSITY and MOISTURE maps or their mapping tables.\n";
-    throw 400;
-  }
   const int64_t n = s.cell_count;
   const double area = s.grid_size * s.grid_size;
   double zone_volume = 0.0;

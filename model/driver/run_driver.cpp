@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <new>
 
+#include "allocators.h"
 #include "c_format.h"
 #include "mapping_table.h"
 #include "model_state.h"
@@ -72,6 +73,10 @@ bool veska_sim::run_handled(Stage&& stage) {
     handle_thrown_record(thrown);
   } catch (bool) {
     mark_failed_run();
+  } catch (const array_size_overflow& too_large) {
+    // Counts from input files can be too large even to size an array; the allocator names it.
+    err.message << too_large.what();
+    handle_thrown_code(400);
   } catch (const std::bad_alloc&) {
     // Sizes taken from input files can ask for more memory than there is; end the run with a
     // message rather than let the process die.

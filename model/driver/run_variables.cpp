@@ -1,6 +1,9 @@
 // The job-control values of the project as the run variables of the time step, grid, output
 // intervals, outlet and basin position.
+#include <cmath>
+
 #include "c_format.h"
+#include "dates.h"
 #include "model_state.h"
 #include "run_mode.h"
 #include "veska_sim.h"
@@ -13,11 +16,67 @@ constexpr int64_t kOutletSlopeMissing = 56;
 constexpr int64_t kBasinPositionMissing = 57;
 constexpr int64_t kGmtOffsetMissing = 58;
 
+// Run lengths and output intervals become date offsets and step counts: beyond the date
+// arithmetic's field limit, in minutes (some 190 years), they would overflow it.
+constexpr double kLongestMinutes = static_cast<double>(kDateFieldLimit);
+// No cell of a watershed grid is wider than this many metres.
+constexpr double kWidestCell = 1.0e6;
+
+[[noreturn]] void refuse(err_struct& err, const std::string& text) {
+  err.message << text;
+  throw 400;
+}
+
+void check_finite(err_struct& err, const char* card, double value, const char* unit) {
+  if (std::isfinite(value)) return;
+  refuse(err, c_format("Error: %s %g is not a finite number of %s.\n", card, value, unit));
+}
+
+void check_at_most(err_struct& err, const char* card, double value, const char* unit,
+                   double high) {
+  if (value <= high) return;
+  refuse(err, c_format("Error: %s %g %s is out of range: at most %g %s.\n", card, value, unit,
+                       high, unit));
+}
+
+void check_minutes(err_struct& err, const char* card, int64_t minutes) {
+  if (minutes >= 0 && minutes <= kDateFieldLimit) return;
+  refuse(err, c_format("Error: %s %ld minutes is out of range: 0 to %ld minutes.\n", card,
+                       minutes, kDateFieldLimit));
+}
+
+// The time and size cards, before any of them becomes a step count, a date or an area. The
+// values that mean "not given" (0, a hydrograph interval of 0 or less) keep their meaning; a
+// missing cell size is refused by the watershed mask reader.
+void check_job_cards(err_struct& err, const tavrinjobcontrolrecord& job) {
+  check_minutes(err, "TOT_TIME", job.tot_time);
+  check_finite(err, "TIMESTEP", job.timestep, "seconds");
+  if (job.tot_time > 0 && job.timestep > static_cast<double>(job.tot_time) * 60.0) {
+    refuse(err, c_format("Error: TIMESTEP %g seconds is longer than the run (TOT_TIME %ld "
+                         "minutes).\n",
+                         job.timestep, job.tot_time));
+  }
+  check_at_most(err, "TIMESTEP", job.timestep, "seconds", kLongestMinutes * 60.0);
+  check_finite(err, "ST_TIME_STEP", job.st_time_step, "seconds");
+  check_at_most(err, "ST_TIME_STEP", job.st_time_step, "seconds", kLongestMinutes * 60.0);
+  check_finite(err, "HYD_FREQ", job.hyd_freq, "minutes");
+  check_at_most(err, "HYD_FREQ", job.hyd_freq, "minutes", kLongestMinutes);
+  check_minutes(err, "MAP_FREQ", job.map_freq);
+  check_finite(err, "GRIDSIZE", job.gridsize, "metres");
+  check_at_most(err, "GRIDSIZE", job.gridsize, "metres", kWidestCell);
+  if (job.gridsize < 0.0) {
+    refuse(err, c_format("Error: GRIDSIZE %g metres is out of range: a cell size is greater "
+                         "than 0.\n",
+                         job.gridsize));
+  }
+}
+
 }  // namespace
 
 void veska_sim::main_prjvarinit() {
   main_var_struct& s = *state;
   tavrinjobcontrolrecord& job = s.job;
+  check_job_cards(err, job);
 
   if (s.snow_calibrate != 0) {
     job.st_time_step = job.timestep;

@@ -127,7 +127,10 @@ void veska_sim::main_time_step_setup() {
     s.ov_last_time = dated_event(s, err);
     s.ov_next_time = s.ov_last_time + s.ov_interval_days;
   }
-  // The nutrient module takes its own copy of this schedule once the module is built.
+  if (s.nutrients != 0 && s.nutrient_main != nullptr) {
+    s.nutrient_main->time_struct = {s.ov_last_time, s.ov_next_time, s.ov_interval,
+                                    s.ov_interval_days};
+  }
   if (yrm_event_mode) {
     s.ov_next_time = start;
     s.ov_last_time = start - s.ov_interval_days;

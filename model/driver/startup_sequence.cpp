@@ -7,7 +7,9 @@
 #include "allocators.h"
 #include "c_format.h"
 #include "elevation_series.h"
+#include "error_catalogue.h"
 #include "mapping_table.h"
+#include "method_inputs.h"
 #include "model_state.h"
 #include "nutrient_states.h"
 #include "option_copy.h"
@@ -43,6 +45,12 @@ void allocate_grid_table(err_struct& err, const char* name, Allocation&& allocat
 // The grid tables have a border row and column on each side, so a count within two of the
 // largest integer cannot even be sized; it is refused before any arithmetic on it.
 void check_grid_dimension(err_struct& err, const char* card, int64_t count) {
+  if (count < 1) {
+    err.message << c_format("Error: %s %ld is less than 1: a grid has at least one row and one "
+                            "column.\n",
+                            card, count);
+    throw 400;
+  }
   if (count <= std::numeric_limits<int64_t>::max() - 2) return;
   err.message << c_format("Error: %s %ld is more than a grid can hold.\n", card, count);
   throw 400;
@@ -165,6 +173,7 @@ void veska_sim::main_alloc_and_read() {
   main_var_struct& s = *state;
   check_grid_dimension(err, "ROWS", s.job.rows);
   check_grid_dimension(err, "COLS", s.job.cols);
+  check_method_inputs(s, err);
   allocate_grid_table(err, "mask",
                       [&] { l2_alloc(s.job.rows + 1, s.job.cols + 1, &s.mask, "mask"); });
   allocate_grid_table(err, "data",
@@ -214,7 +223,8 @@ void veska_sim::main_alloc_and_read() {
   };
   for (const reader& r : kGridReaders) run_reader(r);
 
-  // The stream reader's channel-sediment flag comes with the channel network reader.
+  // The channel reader takes the channel-sediment switch from the model state itself, so it
+  // needs no flag of its own set here.
   if (s.inf_richards != 0 || s.gw_simulation != 0 || s.chan_explicit != 0) {
     // The larger of the Richards node count (set by the soil-table reader above) and N sizes
     // the array.
@@ -227,8 +237,9 @@ void veska_sim::main_alloc_and_read() {
 
   if (s.nutrients != 0) {
     stage("ntraq_ReadAqEnv_ov", [&] { ntraq_ReadAqEnv_ov(); });
-    // The reader leaves its failure pending: issue it before abandoning start-up.
-    if (err.code != 0) {
+    // The reader leaves its failure pending: issue it before abandoning start-up. A pending
+    // warning of an earlier step is not its failure.
+    if (error_pending(err)) {
       err.main_err();
       throw -1;
     }

@@ -9,7 +9,6 @@
 
 #include "c_format.h"
 #include "err_struct.h"
-#include "hmet_reader.h"
 
 namespace {
 
@@ -96,9 +95,10 @@ weather_grid read_grid(const std::string& name, err_struct& err) {
   g.size = header[4];
   if (!complete || g.cols <= 0 || g.rows <= 0 || !(g.size > 0.0)) {
     err.code = 400;
-    err.message << c_format("\nError: the header of the gridded weather file %s is incomplete "
-                            "or gives no cells.\n",
-                            name);
+    err.message << c_format(
+        "\nError: the header of the gridded weather file %s is incomplete "
+        "or gives no cells.\n",
+        name);
     throw 400;
   }
   return g;
@@ -108,23 +108,22 @@ void refuse_short_grid(const std::string& name, const weather_grid& g, err_struc
   const long expected = g.cols * g.rows;
   if (static_cast<long>(g.values.size()) >= expected) return;
   err.code = 400;
-  err.message << c_format("\nError: the gridded weather file %s holds %ld values where its "
-                          "header gives %ld columns by %ld rows.\n",
-                          name, static_cast<long>(g.values.size()), g.cols, g.rows);
+  err.message << c_format(
+      "\nError: the gridded weather file %s holds %ld values where its "
+      "header gives %ld columns by %ld rows.\n",
+      name, static_cast<long>(g.values.size()), g.cols, g.rows);
   throw 400;
 }
 
 }  // namespace
 
-long X_from_I(long, long j, double x0, double c, long, long, double xg, double cg,
-              long grid_cols) {
+long X_from_I(long, long j, double x0, double c, long, long, double xg, double cg, long grid_cols) {
   const double x = x0 + c / 2.0 + static_cast<double>(j - 1) * c;
   const long X = static_cast<long>((x - xg) / cg);
   return std::clamp<long>(X, 0, grid_cols - 1);
 }
 
-long Y_from_J(long i, long, double y0, double c, long, long, double yg, double cg,
-              long grid_rows) {
+long Y_from_J(long i, long, double y0, double c, long, long, double yg, double cg, long grid_rows) {
   const double y = y0 - c / 2.0 - static_cast<double>(i - 1) * c;
   const long Y = static_cast<long>((static_cast<double>(grid_rows) * cg + yg - y) / cg);
   return std::clamp<long>(Y, 0, grid_rows - 1);
@@ -147,10 +146,8 @@ double Check_XY_Error(long i, long j, double y0, double x0, double c, long, long
   return std::max(dx, dy);
 }
 
-int64_t hmet_io::gridded_scan(FILE* list, bool quiet, hmet_values& v, hmet_file_facts& facts,
-                              err_struct& err) {
-  read_counter = 0;
-  line_counter_ = 0;
+int64_t gridded_hmet_reader::scan(FILE* list, bool quiet, hmet_values& v, hmet_file_facts& facts,
+                                  err_struct& err) {
   facts.record_count = 0;
   std::string stem;
   int64_t count = 0;
@@ -182,11 +179,10 @@ int64_t hmet_io::gridded_scan(FILE* list, bool quiet, hmet_values& v, hmet_file_
   return 0;
 }
 
-int64_t hmet_io::gridded_read(FILE* list, int64_t call_number, hmet_values& v,
-                              const hmet_model_grid& model, err_struct& err) {
+int64_t gridded_hmet_reader::read(FILE* list, int64_t call_number, hmet_values& v,
+                                  const hmet_model_grid& model, err_struct& err) {
   std::string stem;
   if (!next_word(list, stem)) return -1;
-  ++read_counter;
   stem_date(stem, v);
   const bool talk = call_number == 2;
 
@@ -221,10 +217,10 @@ int64_t hmet_io::gridded_read(FILE* list, int64_t call_number, hmet_values& v,
   const auto sample = [&](int k, long i, long j, double fill) {
     const weather_grid& g = grids[k];
     if (!g.open) return fill;
-    const long X = X_from_I(i, j, model.west, model.cell, model.cols, model.rows, g.xll, g.size,
-                            g.cols);
-    const long Y = Y_from_J(i, j, model.north, model.cell, model.cols, model.rows, g.yll,
-                            g.size, g.rows);
+    const long X =
+        X_from_I(i, j, model.west, model.cell, model.cols, model.rows, g.xll, g.size, g.cols);
+    const long Y =
+        Y_from_J(i, j, model.north, model.cell, model.cols, model.rows, g.yll, g.size, g.rows);
     const long p = g.cols * Y + X;
     return (p >= 0 && p < static_cast<long>(g.values.size())) ? g.values[static_cast<size_t>(p)]
                                                               : fill;
@@ -251,10 +247,10 @@ int64_t hmet_io::gridded_read(FILE* list, int64_t call_number, hmet_values& v,
       if (last != nullptr) {
         const long X = X_from_I(i, j, model.west, model.cell, model.cols, model.rows, last->xll,
                                 last->size, last->cols);
-        const long Y = Y_from_J(i, j, model.north, model.cell, model.cols, model.rows,
-                                last->yll, last->size, last->rows);
-        Check_XY_Error(i, j, model.north, model.west, model.cell, model.cols, model.rows,
-                       last->yll, last->xll, last->size, X, Y, last->rows, last->cols);
+        const long Y = Y_from_J(i, j, model.north, model.cell, model.cols, model.rows, last->yll,
+                                last->size, last->rows);
+        Check_XY_Error(i, j, model.north, model.west, model.cell, model.cols, model.rows, last->yll,
+                       last->xll, last->size, X, Y, last->rows, last->cols);
       }
     }
   }

@@ -3,6 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+#include "hmet_record.h"
+
+struct err_struct;
 
 // The model grid the weather grids are sampled for, and where the per-cell values go (one per
 // active cell, from index 1).
@@ -34,3 +39,13 @@ long Y_from_J(long i, long j, double y0, double c, long cols, long rows, double 
 double Check_XY_Error(long i, long j, double y0, double x0, double c, long cols, long rows,
                       double yg, double xg, double cg, long X, long Y, long grid_rows,
                       long grid_cols);
+
+// The list of gridded ASCII weather hours.
+class gridded_hmet_reader {
+ public:
+  // Scans the list for its dates and count, then rewinds it.
+  int64_t scan(FILE* list, bool quiet, hmet_values& v, hmet_file_facts& facts, err_struct& err);
+  // Reads the next hour's grids and samples them for the model grid; -1 at the end, else 1.
+  int64_t read(FILE* list, int64_t call_number, hmet_values& v, const hmet_model_grid& model,
+               err_struct& err);
+};

@@ -1,5 +1,7 @@
 // The OKB hourly format: eleven numbers per record, one record per line.
 
+#include "okb_records.h"
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -7,7 +9,6 @@
 #include "c_format.h"
 #include "err_struct.h"
 #include "hmet_dates.h"
-#include "hmet_reader.h"
 #include "hmet_text.h"
 
 namespace {
@@ -75,9 +76,8 @@ bool next_record(FILE* file, std::string& line) {
 
 }  // namespace
 
-int64_t hmet_io::okb_scan(FILE* file, const char* name, bool quiet, hmet_values& v,
-                          hmet_file_facts& facts, err_struct& err) {
-  read_counter = 0;
+int64_t okb_reader::scan(FILE* file, const char* name, bool quiet, hmet_values& v,
+                         hmet_file_facts& facts, err_struct& err) {
   line_counter_ = 0;
   facts.record_count = 0;
   int64_t count = 0;
@@ -105,8 +105,8 @@ int64_t hmet_io::okb_scan(FILE* file, const char* name, bool quiet, hmet_values&
   return 0;
 }
 
-int64_t hmet_io::okb_read(FILE* file, const char* name, hmet_values& v, hmet_file_facts& facts,
-                          err_struct& err) {
+int64_t okb_reader::read(FILE* file, const char* name, hmet_values& v, hmet_file_facts& facts,
+                         err_struct& err) {
   std::string line;
   if (!next_record(file, line)) return -1;
   ++line_counter_;
@@ -115,25 +115,26 @@ int64_t hmet_io::okb_read(FILE* file, const char* name, hmet_values& v, hmet_fil
   check_date(r, name, line_counter_, err);
   const int64_t h = r.hour;
   const int64_t n = line_counter_;
-  const double direct = hmet_repaired(r.direct > 9999.9, r.direct, h, okb_.direct, kFormat, name, n,
-                                      "DirectRad", facts, err);
-  const double global = hmet_repaired(r.global > 9999.9, r.global, h, okb_.global, kFormat, name, n,
-                                      "GlobalRad", facts, err);
+  const double direct = hmet_repaired(r.direct > 9999.9, r.direct, h, memory_.direct, kFormat, name,
+                                      n, "DirectRad", facts, err);
+  const double global = hmet_repaired(r.global > 9999.9, r.global, h, memory_.global, kFormat, name,
+                                      n, "GlobalRad", facts, err);
   // The pressure is remembered in thousandths, as whole numbers.
   const bool pressure_missing = r.pressure == 999.0;
   const double kept_pressure =
       hmet_repaired(pressure_missing,
                     static_cast<double>(static_cast<int64_t>(1000.0 * r.pressure)), -1,
-                    okb_.pressure, kFormat, name, n, "Press.", facts, err) /
+                    memory_.pressure, kFormat, name, n, "Press.", facts, err) /
       1000.0;
   const double pressure = pressure_missing ? kept_pressure : r.pressure;
-  const double humidity = hmet_repaired(r.humidity == 999, static_cast<double>(r.humidity), h,
-                                        okb_.humidity, kFormat, name, n, "RelHumidity", facts, err);
-  const double temp = hmet_repaired(r.temp == 999, static_cast<double>(r.temp), h, okb_.temperature,
-                                    kFormat, name, n, "Temp", facts, err);
-  const double sky = hmet_repaired(r.sky == 999, static_cast<double>(r.sky), -1, okb_.sky, kFormat,
-                                   name, n, "SkyCover", facts, err);
-  const double wind = hmet_repaired(r.wind == 999, static_cast<double>(r.wind), -1, okb_.wind,
+  const double humidity =
+      hmet_repaired(r.humidity == 999, static_cast<double>(r.humidity), h, memory_.humidity,
+                    kFormat, name, n, "RelHumidity", facts, err);
+  const double temp = hmet_repaired(r.temp == 999, static_cast<double>(r.temp), h,
+                                    memory_.temperature, kFormat, name, n, "Temp", facts, err);
+  const double sky = hmet_repaired(r.sky == 999, static_cast<double>(r.sky), -1, memory_.sky,
+                                   kFormat, name, n, "SkyCover", facts, err);
+  const double wind = hmet_repaired(r.wind == 999, static_cast<double>(r.wind), -1, memory_.wind,
                                     kFormat, name, n, "WindSpeed", facts, err);
   v.pressure = pressure * 1013.25 / 29.92;
   v.rel_humidity = humidity;

@@ -1,11 +1,12 @@
 // The SAMSON fixed-column hourly format: two header lines, then one line per hour.
 
+#include "samson_records.h"
+
 #include <cmath>
 #include <string>
 
 #include "err_struct.h"
 #include "hmet_dates.h"
-#include "hmet_reader.h"
 #include "hmet_text.h"
 
 namespace {
@@ -48,10 +49,9 @@ void check_date(const samson_line& d, const char* name, int64_t line, err_struct
 
 }  // namespace
 
-int64_t hmet_io::samson_scan(FILE* file, const char* name, hmet_values& v, hmet_file_facts& facts,
-                             int32_t* days_in_month, err_struct& err) {
-  read_counter = 0;
-  line_counter_ = 0;
+int64_t samson_reader::scan(FILE* file, const char* name, hmet_values& v, hmet_file_facts& facts,
+                            int32_t* days_in_month, err_struct& err) {
+  read_counter_ = 0;
   std::string line;
   hmet_text::read_line(file, line);
   facts.station_name = line.size() > 7 ? line.substr(7, 22) : std::string();
@@ -86,42 +86,42 @@ int64_t hmet_io::samson_scan(FILE* file, const char* name, hmet_values& v, hmet_
   return 0;
 }
 
-int64_t hmet_io::samson_read(FILE* file, const char* name, hmet_values& v, hmet_file_facts& facts,
-                             int32_t* days_in_month, err_struct& err) {
+int64_t samson_reader::read(FILE* file, const char* name, hmet_values& v, hmet_file_facts& facts,
+                            int32_t* days_in_month, err_struct& err) {
   std::string line;
   if (skip_headers_) {
     hmet_text::read_line(file, line);
     hmet_text::read_line(file, line);
     skip_headers_ = false;
   }
-  ++read_counter;
-  if (read_counter >= facts.record_count) return -1;
+  ++read_counter_;
+  if (read_counter_ >= facts.record_count) return -1;
   if (!hmet_text::read_line(file, line)) return -1;
   samson_line d = decode(line);
-  const int64_t n = read_counter + 2;
+  const int64_t n = read_counter_ + 2;
   check_date(d, name, n, err);
   const int64_t h = d.hour;
-  v.direct_rad = hmet_repaired(d.direct == 9999, static_cast<double>(d.direct), h, samson_.direct,
+  v.direct_rad = hmet_repaired(d.direct == 9999, static_cast<double>(d.direct), h, memory_.direct,
                                kFormat, name, n, "direct radiation", facts, err);
   v.diffuse_rad = hmet_repaired(d.diffuse == 9999, static_cast<double>(d.diffuse), h,
-                                samson_.diffuse, kFormat, name, n, "diffuse radiation", facts, err);
-  v.cloud_cover = hmet_repaired(d.cloud == 99, static_cast<double>(d.cloud), -1, samson_.cloud,
+                                memory_.diffuse, kFormat, name, n, "diffuse radiation", facts, err);
+  v.cloud_cover = hmet_repaired(d.cloud == 99, static_cast<double>(d.cloud), -1, memory_.cloud,
                                 kFormat, name, n, "cloud cover", facts, err);
   // Temperature and wind are remembered in tenths and hundredths, as whole numbers.
   const int64_t tenths = static_cast<int64_t>(10.0 * d.temperature);
   const bool temp_missing = tenths == 9999;
   const double kept_temp =
-      hmet_repaired(temp_missing, static_cast<double>(tenths), h, samson_.temperature, kFormat,
+      hmet_repaired(temp_missing, static_cast<double>(tenths), h, memory_.temperature, kFormat,
                     name, n, "temperature", facts, err);
   v.temperature = temp_missing ? kept_temp / 10.0 : d.temperature;
   v.rel_humidity =
-      hmet_repaired(d.humidity == 999, static_cast<double>(d.humidity), h, samson_.humidity,
+      hmet_repaired(d.humidity == 999, static_cast<double>(d.humidity), h, memory_.humidity,
                     kFormat, name, n, "relative humidity", facts, err);
   v.pressure = hmet_repaired(d.pressure == 9999, static_cast<double>(d.pressure), -1,
-                             samson_.pressure, kFormat, name, n, "pressure", facts, err);
+                             memory_.pressure, kFormat, name, n, "pressure", facts, err);
   const double whole_wind = std::trunc(d.wind);
   const bool wind_missing = whole_wind == 99.0 || whole_wind == 9999.0;
-  const double kept_wind = hmet_repaired(wind_missing, std::trunc(100.0 * d.wind), -1, samson_.wind,
+  const double kept_wind = hmet_repaired(wind_missing, std::trunc(100.0 * d.wind), -1, memory_.wind,
                                          kFormat, name, n, "wind speed", facts, err);
   v.wind_speed = wind_missing ? kept_wind / 100.0 : d.wind;
   hmet_roll_over_hour_24(d.year, d.month, d.day, d.hour, days_in_month);

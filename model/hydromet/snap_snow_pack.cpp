@@ -143,6 +143,33 @@ void clear_cold_content(pack& k) {
   k.df = 0.0;
 }
 
+// Water a single front's profile holds above depth x (in its own column, x behind the front)
+// at age a: (n - 1)(x / c0)^(n/(n-1)) a^(-1/(n-1)).
+double water_above(const pack& k, double x, double a) {
+  if (x <= 0.0 || a <= 0.0 || k.c0 <= 0.0) return 0.0;
+  return (k.n - 1.0) * std::pow(x / k.c0, k.n / (k.n - 1.0)) * std::pow(a, -1.0 / (k.n - 1.0));
+}
+
+// The newest wave that the frozen layer reaches into loses the water above it: what is left
+// drains from the front's arrival until its tail leaves, the age at which the drained water
+// equals the water below the frozen layer. A tail before the front means nothing is left.
+void cut_at_frozen_layer(pack& k) {
+  if (k.waves <= 0 || k.c0 <= 0.0) return;
+  double* row = k.table[k.waves];
+  const double z = row[2];
+  const double reach = k.df - (k.depth - z);  // frozen depth within the wave's own column
+  const double age = k.elapsed + row[1];
+  if (reach <= 0.0 || age <= 0.0 || z <= 0.0 || row[4] <= 0.0) return;
+  const double left = row[3] - water_above(k, reach, age);
+  const double e = 1.0 / (k.n - 1.0);
+  const double drainable = (k.n - 1.0) * std::pow(z / k.c0, k.n / (k.n - 1.0));
+  const double inverse = std::pow(row[4], -e) - left / drainable;
+  // Water that the drainage law would never release leaves the tail unknown.
+  if (inverse <= 0.0) return;
+  row[5] = std::pow(inverse, -(k.n - 1.0));
+  if (row[5] < row[4]) removewave(k, k.waves);
+}
+
 // Cold content refreezes water, the dry part of the pack retains water up to Swi; returns the
 // water left to form a wave.
 double satvolume(pack& k, double j) {
@@ -174,6 +201,7 @@ double satvolume(pack& k, double j) {
       if (k.df <= front + (k.depth - row[2])) break;
       removewave(k, k.waves);
     }
+    cut_at_frozen_layer(k);
     return j;
   }
   if (k.wet > k.depth) {
@@ -209,10 +237,87 @@ double satvolume(pack& k, double j) {
   return j - need;
 }
 
-// Travel time of a front of volume `v` created at depth `z`.
-double bottom(const pack& k, double z, double v) {
+// The previous wave as a later front meets it: created `lag` seconds earlier with volume
+// `volume`, of which `cut` (the water above its tail, 0 while the tail is unknown) is gone.
+struct leading_wave {
+  double lag = 0.0;
+  double volume = 0.0;
+  double cut = 0.0;
+};
+
+// Depth of a front of volume v at age a running into the water of the leading wave. Behind the
+// front lies only the new wave's profile; ahead, the leading wave's. Mass balance over the
+// column above the front, water_above(x, a) = v + (water of the leading wave above x at its
+// age a + lag, less its cut), gives x in closed form.
+double following_front_depth(const pack& k, double a, double v, const leading_wave& lead) {
+  const double single = depth_snap(a, k.c0, k.n, v);
+  const double a_lead = a + lead.lag;
+  const double e = 1.0 / (k.n - 1.0);
+  const double shape = (k.n - 1.0) / k.n;
+  if (lead.cut > 0.0) {
+    // Above its tail the leading wave holds nothing: a front still there runs alone.
+    const double tail = k.c0 * std::pow(lead.cut * std::pow(a_lead, e) / (k.n - 1.0), shape);
+    if (single <= tail) return single;
+  }
+  const double h = std::pow(a, -e) - std::pow(a_lead, -e);
+  const double merged = depth_snap(a, k.c0, k.n, v + lead.volume - lead.cut);
+  if (!(h > 0.0)) return merged;
+  const double x = k.c0 * std::pow((v - lead.cut) / ((k.n - 1.0) * h), shape);
+  // Past the leading front every drop of the leading wave has been overtaken.
+  if (water_above(k, x, a_lead) > lead.volume) return merged;
+  return x;
+}
+
+// The same, reporting a front that the leading water would have slowed.
+double depth_snap(const pack& k, double a, double v, const leading_wave& lead) {
+  const double x = following_front_depth(k, a, v, lead);
+  if (x < 0.99 * ::depth_snap(a, k.c0, k.n, v)) report_error();
+  return x;
+}
+
+// Age at which a following front reaches depth z, by Newton iteration on the front depth from
+// half a time step; a negative trial restarts closer to 0.
+double following_front_age(const pack& k, double z, double v, const leading_wave& lead,
+                           bool tail_known, double single) {
+  const int limit = tail_known ? 100 : 1000;
+  const double restart_base = tail_known ? 2.0 : 4.0;
+  double a = 0.5 * k.dt;
+  int restarts = 0;
+  bool converged = false;
+  for (int iteration = 0; iteration < limit; ++iteration) {
+    const double x = depth_snap(k, a, v, lead);
+    if (std::fabs(x - z) <= 0.005 * z) {
+      converged = true;
+      break;
+    }
+    const double step = 1e-6 * a;
+    const double slope = (following_front_depth(k, a + step, v, lead) - x) / step;
+    double next = a - (x - z) / slope;
+    if (!(next > 0.0)) next = std::pow(restart_base, -(++restarts)) * k.dt;
+    a = next;
+  }
+  if (!converged && !tail_known) report_error();
+  if (a > single) report_error();
+  return a;
+}
+
+// Travel time of the front of wave `row`, of volume `v` created at depth `z`. A later wave runs
+// through the water the wave before it still holds, unless that wave's tail has left before
+// the front would arrive alone.
+double bottom(const pack& k, int64_t row, double z, double v) {
   if (z <= 0.0 || v <= 0.0 || k.c0 <= 0.0) return 0.0;
-  return snap_front_age(z, k.c0, k.n, v);
+  const double single = snap_front_age(z, k.c0, k.n, v);
+  if (row < 2) return single;
+  const double* previous = k.table[row - 1];
+  const double* self = k.table[row];
+  const bool tail_known = previous[5] >= 0.0;
+  const double created = -self[1];
+  if (tail_known && created + single >= previous[5] - previous[1]) return single;
+  leading_wave lead;
+  lead.lag = previous[1] - self[1];
+  lead.volume = previous[3];
+  lead.cut = tail_known ? water_above(k, previous[2], previous[5]) : 0.0;
+  return following_front_age(k, z, v, lead, tail_known, single);
 }
 
 double arrival(const pack& k, int64_t row) { return k.table[row][4] - k.table[row][1]; }
@@ -239,7 +344,7 @@ void collide(pack& k, int64_t i, int64_t j, int mode) {
   older[5] = newer[5];
   if (mode == 1) {
     older[3] = std::max(0.0, newer[3] + left);
-    older[4] = bottom(k, older[2], older[3]);
+    older[4] = bottom(k, i, older[2], older[3]);
   } else {
     older[3] = newer[3] + left;
     older[4] = k.elapsed + older[1];
@@ -264,7 +369,7 @@ void add_wave(pack& k, double j) {
     row[1] = -k.elapsed;
     row[2] = k.depth;
     row[3] = j;
-    row[4] = k.depth > 0.0 ? bottom(k, k.depth, j) : 0.0;
+    row[4] = k.depth > 0.0 ? bottom(k, k.waves, k.depth, j) : 0.0;
     row[5] = -1.0;
     if (k.waves >= 2) checkwaves(k);
   } else if (j > 0.0 && k.waves >= 2) {
@@ -282,7 +387,10 @@ double shoveout(pack& k) {
       const double* row = k.table[1];
       double held = row[3];
       if (arrival(k, 1) <= start) {
-        held -= drained(k, row[2], row[4], start + row[1]);
+        const double from = start + row[1];
+        // A wave with a known tail holds only what it still drains before the tail leaves.
+        held = row[5] >= 0.0 ? drained(k, row[2], std::max(from, row[4]), row[5])
+                             : held - drained(k, row[2], row[4], from);
       }
       total += std::max(0.0, held);
       removewave(k, 1);
@@ -294,14 +402,15 @@ double shoveout(pack& k) {
     double* row = k.table[1];
     const double from = std::max(t, arrival(k, 1));
     const double next = k.waves >= 2 ? arrival(k, 2) : end;
-    const double to = std::min(end, next);
+    const double tail = row[5] >= 0.0 ? row[5] - row[1] : end;
+    const double to = std::min({end, next, tail});
     const double already = drained(k, row[2], row[4], from + row[1]);
     const double out =
         std::min(std::max(0.0, row[3] - already), drained(k, row[2], from + row[1], to + row[1]));
     total += out;
-    if (row[3] - already - out <= 1e-10) {
+    if ((row[5] >= 0.0 && to >= tail) || row[3] - already - out <= 1e-10) {
       removewave(k, 1);
-      t = to;
+      t = std::max(t, to);  // a tail that left before the step takes no time of it
       continue;
     }
     if (to >= end) break;

@@ -1,12 +1,13 @@
 // The Surface Airways fixed-column daily-element format: one line per element and day, each
 // holding the day's hourly values in groups of twelve characters.
 
+#include "surface_airways_records.h"
+
 #include <cstring>
 #include <string>
 
 #include "c_format.h"
 #include "err_struct.h"
-#include "hmet_reader.h"
 #include "hmet_text.h"
 
 namespace {
@@ -40,10 +41,8 @@ std::string with_reused_buffer(const std::string& raw, const std::string& previo
 
 }  // namespace
 
-int64_t hmet_io::surfaways_scan(FILE* file, const char* /*name*/, bool quiet, hmet_values& v,
-                                hmet_file_facts& facts, err_struct& err) {
-  read_counter = 0;
-  current_day_ = 0;
+int64_t surface_airways_reader::scan(FILE* file, bool quiet, hmet_values& v, hmet_file_facts& facts,
+                                     err_struct& err) {
   line_counter_ = 0;
   facts.record_count = 0;
   int64_t counts[kOther] = {};
@@ -65,7 +64,6 @@ int64_t hmet_io::surfaways_scan(FILE* file, const char* /*name*/, bool quiet, hm
       v.month = month;
       v.day = day;
       v.hour = 0;
-      current_day_ = day;
     }
     facts.end_year = year;
     facts.end_month = month;
@@ -112,23 +110,24 @@ int64_t hmet_io::surfaways_scan(FILE* file, const char* /*name*/, bool quiet, hm
     err.message << problem;
     throw 400;
   }
-  sa_lines_total_ = lines;
-  sa_day_ready_ = false;
-  sa_has_pending_ = false;
+  lines_total_ = lines;
+  day_ready_ = false;
+  has_pending_ = false;
   std::rewind(file);
   return 0;
 }
 
-bool hmet_io::sa_next_line(FILE* file, const char* name, sa_line& out, err_struct& err) {
-  if (line_counter_ >= sa_lines_total_) return false;
+bool surface_airways_reader::next_line(FILE* file, const char* name, sa_line& out,
+                                       err_struct& err) {
+  if (line_counter_ >= lines_total_) return false;
   std::string raw;
   if (!hmet_text::read_line(file, raw)) return false;
   ++line_counter_;
-  const std::string line = with_reused_buffer(raw.substr(0, kMaxLine), sa_buffer_);
-  sa_buffer_ = line;
+  const std::string line = with_reused_buffer(raw.substr(0, kMaxLine), buffer_);
+  buffer_ = line;
   out = sa_line{};
   const std::string code = element_field(line);
-  std::strncpy(out.element, code.c_str(), 2);
+  code.copy(out.element, 2);  // out was cleared, so the code stays terminated
   out.year = column_integer(line, 18, 21);
   out.month = column_integer(line, 22, 23);
   out.day = column_integer(line, 26, 27);
@@ -145,12 +144,12 @@ bool hmet_io::sa_next_line(FILE* file, const char* name, sa_line& out, err_struc
   return true;
 }
 
-void hmet_io::sa_store(const sa_line& line, const char* name, hmet_file_facts& facts,
-                       err_struct& err) {
+void surface_airways_reader::store(const sa_line& line, const char* name, hmet_file_facts& facts,
+                                   err_struct& err) {
   const int e = element_of(line.element);
   if (e == kOther) return;
-  if (e == kDR) sa_direct_present_ = true;
-  if (e == kGR) sa_diffuse_present_ = true;
+  if (e == kDR) direct_present_ = true;
+  if (e == kGR) diffuse_present_ = true;
   const int64_t n = line_counter_;
   for (int64_t k = 1; k <= line.count; ++k) {
     const std::size_t at = static_cast<std::size_t>(k);
@@ -158,42 +157,42 @@ void hmet_io::sa_store(const sa_line& line, const char* name, hmet_file_facts& f
     double* slot = nullptr;
     switch (e) {
       case kDR:
-        sa_day_[0][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k, sa_.direct,
-                                       kFormat, name, n, "DR", facts, err);
+        day_[0][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k,
+                                    memory_.direct, kFormat, name, n, "DR", facts, err);
         break;
       case kGR:
-        sa_day_[1][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k, sa_.global,
-                                       kFormat, name, n, "GR", facts, err);
+        day_[1][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k,
+                                    memory_.global, kFormat, name, n, "GR", facts, err);
         break;
       case kPR:
-        sa_day_[2][at] = hmet_repaired(value == kMissing, static_cast<double>(value), -1,
-                                       sa_.pressure, kFormat, name, n, "PR", facts, err);
+        day_[2][at] = hmet_repaired(value == kMissing, static_cast<double>(value), -1,
+                                    memory_.pressure, kFormat, name, n, "PR", facts, err);
         break;
       case kRH:
-        sa_day_[3][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k,
-                                       sa_.humidity, kFormat, name, n, "RH", facts, err);
+        day_[3][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k,
+                                    memory_.humidity, kFormat, name, n, "RH", facts, err);
         break;
       case kTM:
-        sa_day_[4][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k,
-                                       sa_.temperature, kFormat, name, n, "TM", facts, err);
+        day_[4][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k,
+                                    memory_.temperature, kFormat, name, n, "TM", facts, err);
         break;
       case kTS:
-        slot = &sa_day_[5][at];
+        slot = &day_[5][at];
         if (value >= 99900 && value <= 99999) {
           // The total cover is repaired; the opaque cover keeps its previous value.
           double total = 0.0;
-          if (!sa_.total_sky.recall(-1, total)) {
+          if (!memory_.total_sky.recall(-1, total)) {
             hmet_missing_first_value(kFormat, name, n, "TS", err);
           }
           ++facts.missing_count;
         } else {
-          sa_.total_sky.remember(-1, static_cast<double>(value / 100));
+          memory_.total_sky.remember(-1, static_cast<double>(value / 100));
           *slot = static_cast<double>(value % 100);
         }
         break;
       case kWI:
-        sa_day_[6][at] = hmet_repaired(value % 1000 == 999, static_cast<double>(value % 1000), -1,
-                                       sa_.wind, kFormat, name, n, "WI", facts, err);
+        day_[6][at] = hmet_repaired(value % 1000 == 999, static_cast<double>(value % 1000), -1,
+                                    memory_.wind, kFormat, name, n, "WI", facts, err);
         break;
       default:
         break;
@@ -201,51 +200,50 @@ void hmet_io::sa_store(const sa_line& line, const char* name, hmet_file_facts& f
   }
 }
 
-bool hmet_io::sa_assemble_day(FILE* file, const char* name, hmet_file_facts& facts,
-                              err_struct& err) {
-  sa_direct_present_ = false;
-  sa_diffuse_present_ = false;
-  if (!sa_has_pending_) {
-    if (!sa_next_line(file, name, sa_pending_, err)) return false;
+bool surface_airways_reader::assemble_day(FILE* file, const char* name, hmet_file_facts& facts,
+                                          err_struct& err) {
+  direct_present_ = false;
+  diffuse_present_ = false;
+  if (!has_pending_) {
+    if (!next_line(file, name, pending_, err)) return false;
   }
-  sa_has_pending_ = false;
-  const sa_line first = sa_pending_;
-  sa_year_ = first.year;
-  sa_month_ = first.month;
-  sa_day_of_month_ = first.day;
-  current_day_ = first.day;
-  sa_store(first, name, facts, err);
+  has_pending_ = false;
+  const sa_line first = pending_;
+  year_ = first.year;
+  month_ = first.month;
+  day_of_month_ = first.day;
+  store(first, name, facts, err);
   sa_line line;
-  while (sa_next_line(file, name, line, err)) {
+  while (next_line(file, name, line, err)) {
     if (line.day != first.day) {
-      sa_pending_ = line;
-      sa_has_pending_ = true;
+      pending_ = line;
+      has_pending_ = true;
       break;
     }
-    sa_store(line, name, facts, err);
+    store(line, name, facts, err);
   }
   return true;
 }
 
-int64_t hmet_io::surfaways_read(FILE* file, const char* name, hmet_values& v,
-                                hmet_file_facts& facts, err_struct& err) {
-  if (!sa_day_ready_ || sa_next_hour_ > 23) {
-    if (!sa_assemble_day(file, name, facts, err)) return -1;
-    sa_day_ready_ = true;
-    sa_next_hour_ = 0;
+int64_t surface_airways_reader::read(FILE* file, const char* name, hmet_values& v,
+                                     hmet_file_facts& facts, err_struct& err) {
+  if (!day_ready_ || next_hour_ > 23) {
+    if (!assemble_day(file, name, facts, err)) return -1;
+    day_ready_ = true;
+    next_hour_ = 0;
   }
-  const int64_t hour = sa_next_hour_++;
+  const int64_t hour = next_hour_++;
   const std::size_t at = static_cast<std::size_t>(hour + 1);
-  v.direct_rad = (sa_direct_present_ ? 1.0 : 0.0) * sa_day_[0][at] / 10.0;
-  v.diffuse_rad = (sa_diffuse_present_ ? 1.0 : 0.0) * sa_day_[1][at] / 10.0;
-  v.cloud_cover = sa_day_[5][at];
-  v.temperature = (sa_day_[4][at] - 32.0) * 0.5555555555555556;
-  v.rel_humidity = sa_day_[3][at];
-  v.pressure = sa_day_[2][at] * 33.86530748663101 / 1000.0;
-  v.wind_speed = sa_day_[6][at] * 0.514444;
-  v.year = sa_year_;
-  v.month = sa_month_;
-  v.day = sa_day_of_month_;
+  v.direct_rad = (direct_present_ ? 1.0 : 0.0) * day_[0][at] / 10.0;
+  v.diffuse_rad = (diffuse_present_ ? 1.0 : 0.0) * day_[1][at] / 10.0;
+  v.cloud_cover = day_[5][at];
+  v.temperature = (day_[4][at] - 32.0) * 0.5555555555555556;
+  v.rel_humidity = day_[3][at];
+  v.pressure = day_[2][at] * 33.86530748663101 / 1000.0;
+  v.wind_speed = day_[6][at] * 0.514444;
+  v.year = year_;
+  v.month = month_;
+  v.day = day_of_month_;
   v.hour = hour;
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "channel_constituent_steps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -285,5 +286,31 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
     for (long i = 1; i <= static_cast<long>(s.n_stream_cells); ++i) {
       for (long k = 1; k <= s.gst_ncellsingrid[i]; ++k) s.gst_qriv_vol[i][k] = 0.0;
     }
+  }
+}
+
+void close_lake_overland_inflow(main_var_struct& s) {
+  if (s.chan_con_trans == 0 || !lakes_present(s)) return;
+  const long lakes = std::min({static_cast<long>(s.num_lakes), s.lake_ov_inflow_mass.row_width,
+                               s.lake_mass.row_width, s.lake_conc.row_width,
+                               static_cast<long>(s.lake_volume.size()) - 1});
+  const long constituents =
+      std::min({static_cast<long>(s.num_constituents), s.lake_ov_inflow_mass.row_count,
+                s.lake_mass.row_count, s.lake_conc.row_count});
+  for (long c = 1; c <= constituents; ++c) {
+    if (s.constituent_type[c] == kTransportModuleConstituent) continue;
+    double booked = 0.0;
+    for (long l = 1; l <= lakes; ++l) {
+      double& pending = s.lake_ov_inflow_mass[c][l];
+      if (pending == 0.0) continue;
+      // As in the transport step, a lake never gives more than it holds.
+      double& mass = s.lake_mass[c][l];
+      mass = std::max(0.0, mass + pending);
+      booked += pending;
+      pending = 0.0;
+      const double volume = s.lake_volume[static_cast<std::size_t>(l)];
+      s.lake_conc[c][l] = volume > kTiny ? mass / volume : 0.0;
+    }
+    book_step_amount(booked, &s.LAKE_OV_INFLOW_MASS[c], &s.event_lake_ov_inflow_mass[c], nullptr);
   }
 }

@@ -9,6 +9,11 @@ struct err_struct;
 void channel_source_term_step(main_var_struct& s, err_struct& err);
 void channel_transport_step(main_var_struct& s, err_struct& err);
 
-// The nutrient module's stream and lake kinetics for an interval of `days`; its operations
-// come with the nutrient module and change nothing until then.
+// The nutrient module's stream and, with channel lakes, lake kinetics for an interval of
+// `days`, after its weather is brought up to date; nothing without the module's run states.
 void channel_nutrient_kinetics(main_var_struct& s, double days);
+
+// Takes the overland mass that cells joining a lake in the event's closing lake step handed to
+// it into the lake and books it as overland inflow: no transport step follows before the
+// event's balance, and the cells have already given it up.
+void close_lake_overland_inflow(main_var_struct& s);

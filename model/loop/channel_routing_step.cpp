@@ -262,6 +262,10 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     }
     const lateral_inflow_totals moved =
         lateral_inflow(net, node_state, streams, cells, lat, &exceeded, &err);
+    // What the Sacramento stores released and the channels have not yet received is held in
+    // transit by the event balance.
+    if (lat.sac_flag != 0) s.sac_baseflow_to_chan += dt * s.sac_baseflow_rate;
+    if (lat.cgw_flag != 0) s.cgw_outflow_to_chan += dt * s.cgw_outflow_rate;
     s.ov_bdy_head_in += moved.bnd_from_cells;
     s.ov_bdy_head_out += moved.bnd_to_cells;
     s.chan_continuous = 1;
@@ -288,6 +292,18 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     lake_state.status_node = s.status_node;
     lake_state.pct_flooded = s.pct_flooded;
     lake_state.og_nx1 = s.og_nx1;
+    if (s.chan_con_trans != 0) {
+      // Captured and released nodes carry their constituents to and from the lake.
+      lake_state.ncon = std::min({static_cast<long>(s.num_constituents), s.chan_node_mass.row_count,
+                                  s.chan_node_conc.row_count, s.lake_conc.row_count,
+                                  s.lake_chan_exchange_mass.row_count});
+      lake_state.lake_volume_last_chan = s.lake_volume_last_chan.data();
+      lake_state.capture_mass = s.chan_node_mass;
+      lake_state.capture_conc = s.chan_node_conc;
+      lake_state.lake_conc = s.lake_conc;
+      lake_state.lake_chan_exchange_mass = s.lake_chan_exchange_mass;
+      lake_state.lake_gw_vol = s.lake_gw_vol.empty() ? nullptr : s.lake_gw_vol.data();
+    }
   }
 
   double outlet_volume = 0.0;

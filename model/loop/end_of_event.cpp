@@ -61,7 +61,9 @@ void long_term_tests(main_var_struct& s) {
     }
     return;
   }
-  if (last_event(s)) s.ov_volume = surface_storage(s, false);
+  // Counted as the event start counted it, overland lakes included, so that only water
+  // gained since the start keeps the run going.
+  if (last_event(s)) s.ov_volume = surface_storage(s, false) + overland_lake_storage(s);
   // Water still held on the surface after the last event's rain keeps the run going.
   if (last_event(s) && s.rain_volume > 0.0 &&
       s.ov_volume - s.ov_volume_start >= 0.05 * s.rain_volume && s.water_table == 0 &&

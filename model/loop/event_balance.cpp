@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "c_format.h"
+#include "channel_constituent_steps.h"
 #include "channel_lakes.h"
 #include "constituent_summaries.h"
 #include "event_report.h"
@@ -36,6 +37,7 @@ bool outside_lakes_and_boundaries(const main_var_struct& s, int64_t i) {
 void channel_lake_exchange(main_var_struct& s, err_struct& err) {
   if (s.chan_lakes != 1) return;
   lake_calcs(s, err);
+  close_lake_overland_inflow(s);
   const std::size_t lakes = std::min(s.lake_in_dv.size(), s.lake_out_dv.size());
   for (std::size_t j = 1; j < lakes && static_cast<int64_t>(j) <= s.num_lakes; ++j) {
     if (s.lake_in_dv[j] > kTiny || s.lake_out_dv[j] > kTiny) s.lake_exchange_seen = 1;
@@ -113,13 +115,25 @@ void water_balance(main_var_struct& s) {
                      s.sl_to_chan_event + s.sl_to_ov_event + s.event_drain_ov_in +
                      s.event_drain_tile_in + s.sac_storage_start;
   if (s.ov_BMP != 0) s.event_water_in += s.event_bmp_in;
-  s.event_water_out =
-      s.ov_volume + s.event_infil_volume + s.chan_volume + s.event_discharge_volume +
-      s.event_et_removed_volume + s.snow_volume_end + s.melt_volume_end + s.lake_volume_end +
-      s.event_chan_to_gw_volume + s.event_lake_to_gw_volume + s.event_ov_bdy_head_out +
-      s.event_ov_bdy_slope_out + s.event_chan_src_out + s.event_chan_src_loss + s.event_lake_evap +
-      s.event_ov_bdy_q_out + s.ov_to_sl_event + s.event_drain_out + s.sac_storage_volume;
+  s.event_water_out = s.ov_volume + s.chan_volume + s.event_discharge_volume +
+                      s.event_et_removed_volume + s.snow_volume_end + s.melt_volume_end +
+                      s.lake_volume_end + s.event_chan_to_gw_volume + s.event_lake_to_gw_volume +
+                      s.event_ov_bdy_head_out + s.event_ov_bdy_slope_out + s.event_chan_src_out +
+                      s.event_chan_src_loss + s.event_lake_evap + s.event_ov_bdy_q_out +
+                      s.ov_to_sl_event + s.event_drain_out + s.sac_storage_volume;
   if (s.ov_BMP != 0) s.event_water_out += s.event_bmp_out_1 + s.event_bmp_out_2;
+  if (s.sacramento != 0) {
+    // The infiltrated water stays in the model: it is found again in the Sacramento stores, or
+    // in transit to or from them, and leaves them only as evapotranspiration or deep recharge.
+    s.event_water_in += s.sac_transit_start;
+    s.event_water_out += s.sac_transit_volume + s.event_sac_deep_volume;
+  } else if (s.conceptual_gw != 0) {
+    // Likewise the conceptual stores keep the infiltrated water until the channels receive it.
+    s.event_water_in += s.cgw_storage_start + s.cgw_transit_start;
+    s.event_water_out += s.cgw_storage_volume + s.cgw_transit_volume;
+  } else {
+    s.event_water_out += s.event_infil_volume;
+  }
   s.event_balance_fraction =
       s.event_water_in > kTiny ? (s.event_water_in - s.event_water_out) / s.event_water_in : -1.0;
 }
@@ -182,7 +196,10 @@ void close_balance(main_var_struct& s, err_struct& err) {
       s.event_infil_volume += cell_value(s.infdep, i) * area;
   }
   channel_lake_exchange(s, err);
-  s.ov_volume = surface_storage(s, true);
+  // The overland lakes' water is part of the surface storage, as at the event start.
+  const double lake_water = overland_lake_storage(s);
+  s.ov_volume = surface_storage(s, true) + lake_water;
+  s.ov_lake_volume += lake_water;
   soil_column(s, area);
   close_event_totals(s);
   if (s.chan_lakes != 0) {
@@ -195,7 +212,15 @@ void close_balance(main_var_struct& s, err_struct& err) {
   s.event_peak_q = s.peak_q;
   s.chan_volume = s.chan_explicit != 0 || s.chan_mesh_routing != 0 ? channel_storage(s) : 0.0;
   s.sac_storage_volume = 0.0;
-  if (s.sacramento != 0) s.event_et_removed_volume = s.event_sac_et_volume;
+  if (s.sacramento != 0) {
+    s.sac_storage_volume = sacramento_storage(s);
+    s.sac_transit_volume = sacramento_transit(s);
+    s.event_et_removed_volume = s.event_sac_et_volume;
+  }
+  if (s.conceptual_gw != 0) {
+    s.cgw_storage_volume = conceptual_storage(s);
+    s.cgw_transit_volume = conceptual_transit(s);
+  }
   water_balance(s);
   overland_constituents(s, area);
   gather_event_end_constituent_masses(s);

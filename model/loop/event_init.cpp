@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "c_format.h"
+#include "channel_state_views.h"
 #include "constituent_summaries.h"
 #include "event_end.h"
 #include "event_totals.h"
+#include "ex_section.h"
 #include "link_type.h"
 #include "loop_steps.h"
 #include "model_state.h"
@@ -25,9 +27,6 @@ constexpr double kNoCapture = -999.99;
 bool progress_shown(const main_var_struct& s) {
   return s.super_quiet == 0 && s.calibration_quiet != 1;
 }
-
-// The cross-section properties of the channel nodes come with the channel network.
-void ex_section(main_var_struct&, err_struct&) {}
 
 void zero(double* values, int64_t i) {
   if (values != nullptr) values[i] = 0.0;
@@ -145,11 +144,37 @@ void overland_constituent_start(main_var_struct& s) {
   }
 }
 
+bool initial_water_given(const main_var_struct& s) {
+  return s.options.ov_init_depth != 0 || s.options.init_elev_head != 0;
+}
+
+bool wetlands_on(const main_var_struct& s) {
+  return s.wetlands_table_on != 0 && s.wetland_mask != nullptr && s.wetlands != nullptr &&
+         s.h != nullptr;
+}
+
+// A wetland cell starts the event at its wetland depth; without an initial depth or head the
+// other cells start dry. The wetland ground is lowered once per run: lowering it at every
+// event start would sink it further with each event.
+void reset_wetland_cell(main_var_struct& s, int64_t i, bool initial_water) {
+  const long w = s.wetland_mask[i];
+  if (w <= 0 || w > s.wetland_count) {
+    if (!initial_water) s.h[i] = 0.0;
+    return;
+  }
+  const wland& record = s.wetlands[w];
+  s.h[i] = record.wl_prop1;
+  if (s.wetland_ground_lowered == 0 && s.elev != nullptr) s.elev[i] -= record.wl_prop8;
+}
+
 void clear_cell_state(main_var_struct& s, double area) {
   const bool continuous = s.inf_richards != 0 || s.gw_simulation != 0 || s.ov_point_source != 0 ||
                           s.inf_redistribution != 0;
+  const bool wetlands = !continuous && wetlands_on(s);
+  const bool initial_water = initial_water_given(s);
   for (int64_t i = 1; i <= s.cell_count; ++i) {
     if (!continuous) zero(s.dh, i);
+    if (wetlands) reset_wetland_cell(s, i, initial_water);
     if (s.inf_green_ampt != 0) {
       zero_infiltrated(s, i);
     }
@@ -172,6 +197,7 @@ void clear_cell_state(main_var_struct& s, double area) {
     }
     if (interception_on(s)) zero(s.icep_dep, i);
   }
+  if (wetlands) s.wetland_ground_lowered = 1;
 }
 
 void reset_capture(main_var_struct& s) {
@@ -188,7 +214,112 @@ void reset_capture(main_var_struct& s) {
 
 bool initial_water_possible(const main_var_struct& s) {
   return s.inf_richards != 0 || s.gw_simulation != 0 || s.inf_moisture_state != 0 ||
-         s.overland_lake_map != 0 || s.wetlands_table_on != 0 || s.options.ov_init_depth != 0;
+         s.overland_lake_map != 0 || s.wetlands_table_on != 0 || initial_water_given(s);
+}
+
+// The Sacramento books of the event start from its storages at the event start.
+void sacramento_start(main_var_struct& s) {
+  if (s.sacramento == 0) return;
+  s.event_sac_baseflow_volume = 0.0;
+  s.event_sac_infil_volume = 0.0;
+  s.event_sac_input_volume = 0.0;
+  s.event_sac_deep_volume = 0.0;
+  s.sac_storage_start = sacramento_storage(s);
+  s.sac_transit_start = sacramento_transit(s);
+}
+
+void conceptual_start(main_var_struct& s) {
+  if (s.conceptual_gw == 0) return;
+  s.cgw_storage_start = conceptual_storage(s);
+  s.cgw_transit_start = conceptual_transit(s);
+}
+
+// The sorbed mass of one class's suspended sediment goes to the bed with the sediment.
+void settle_sorbed_mass(main_var_struct& s, int64_t i, int64_t c, double suspended) {
+  const long cell = static_cast<long>(i);
+  const long cls = static_cast<long>(c);
+  for (long k = 1; k <= s.num_constituents; ++k) {
+    double** conc = s.sed_sorbed_conc[k];
+    if (conc == nullptr || k > s.sed_attached_mass.row_count ||
+        k > s.sed_deposited_mass.row_count) {
+      continue;
+    }
+    const double mass = conc[cell][cls] * suspended;
+    double& attached = s.sed_attached_mass[k][cell];
+    attached = std::max(attached - mass, 0.0);
+    s.sed_deposited_mass[k][cell] += mass;
+    s.sed_deposited_mass[k][0] += mass;
+    conc[cell][cls] = 0.0;
+    conc[cell][0] = 0.0;
+  }
+}
+
+// Between events the suspended sediment of every cell settles on the bed.
+void settle_suspended_sediment(main_var_struct& s) {
+  if (s.soil_erosion == 0 || s.ov_sed == nullptr || s.ov_sed->vol_sed == nullptr) return;
+  const int64_t classes = s.sed_flags.num_classes;
+  const bool sorbed = s.sediment_contam != 0 && s.sed_sorbed_conc.plane_count >= 1;
+  double*** vol = s.ov_sed->vol_sed;
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    for (int64_t c = 1; c <= classes; ++c) {
+      double& suspended = vol[i][c][2];
+      if (sorbed) settle_sorbed_mass(s, i, c, suspended);
+      vol[i][c][3] += suspended;
+      suspended = 0.0;
+    }
+    vol[i][0][2] = 0.0;
+  }
+}
+
+// The channels' bed sand of every sand slot and their wash load in suspension at the event
+// start, over the links that are neither lake nor structure.
+void channel_sediment_start(main_var_struct& s) {
+  s.event_chan_sand_init = 0.0;
+  s.event_chan_wash_init = 0.0;
+  if (s.channel_sediment == 0 || s.nx == nullptr || s.ltype == nullptr) return;
+  // The sand tables hold one slot after the last class: the bed's unsorted store.
+  const int64_t slots = std::min(s.num_sand_classes + 1, s.sed_flags.num_classes + 1);
+  for (int64_t link = 1; link <= s.links; ++link) {
+    if (is_lake_or_structure(s.ltype[link])) continue;
+    for (int64_t node = 1; node <= s.nx[link]; ++node) {
+      if (s.ch_sand_vol != nullptr) {
+        for (int64_t m = 1; m <= slots; ++m) s.event_chan_sand_init += s.ch_sand_vol[node][link][m];
+      }
+      if (s.ch_wash_vol != nullptr) s.event_chan_wash_init += s.ch_wash_vol[node][link][0];
+    }
+  }
+}
+
+// Each lake starts the event with the suspended load it holds; its exchange books restart.
+void lake_sediment_start(main_var_struct& s) {
+  if (s.channel_sediment == 0 || s.chan_lakes == 0 || s.num_lakes < 1) return;
+  const int64_t lakes = s.num_lakes;
+  const int64_t classes = s.sed_flags.num_classes;
+  if (s.init_sed_vol_lake != nullptr && s.SS_vol_lake != nullptr) {
+    s.init_sed_vol_lake[0] = 0.0;
+    for (int64_t l = 1; l <= lakes; ++l) {
+      s.init_sed_vol_lake[l] = s.SS_vol_lake[l][0];
+      s.init_sed_vol_lake[0] += s.SS_vol_lake[l][0];
+    }
+  }
+  for (double** table : {s.SS_vol_lake_to_chan, s.SS_vol_chan_to_lake, s.SS_vol_lake_to_overland,
+                         s.SS_vol_overland_to_lake, s.SS_vol_lake_settled}) {
+    if (table == nullptr) continue;
+    for (int64_t l = 0; l <= lakes; ++l) std::fill(table[l], table[l] + classes + 1, 0.0);
+  }
+}
+
+// The sediment books of the event kept with the pipe network and the BMPs; their run totals
+// carry on.
+void network_sediment_start(main_var_struct& s) {
+  if (s.storm_sewer != 0) {
+    std::fill(s.event_ov_to_superlink_sed.begin(), s.event_ov_to_superlink_sed.end(), 0.0);
+    s.sed_water_to_sl_event = s.sed_water_from_sl_event = s.sed_water_sl_exchange_event = 0.0;
+  }
+  if (s.ov_BMP != 0 && s.bmp != nullptr) {
+    s.bmp->step_value_1 = 0.0;
+    s.bmp->event_soil_drain = 0.0;
+  }
 }
 
 void redistribution_moisture(main_var_struct& s, double area) {
@@ -284,8 +415,19 @@ void channel_start(main_var_struct& s, err_struct& err) {
         if (s.qlat != nullptr) s.qlat[node][link] = 0.0;
       }
     }
+    if (s.head_bound != 0 && s.links >= 1 && s.chan_node_depth != nullptr) {
+      const int64_t node = s.nx[s.links];
+      s.yp[node][s.links] = s.bel[node][s.links] + s.bound_depth;
+      s.chan_node_depth[node][s.links] = s.bound_depth;
+    }
   }
-  ex_section(s, err);
+  // The volume below is taken from the node areas, so they must follow the levels just set.
+  if (s.nx != nullptr && s.yp != nullptr && s.area != nullptr) {
+    const chan_network net = channel_network_of(s);
+    chan_node_state nodes = channel_node_state_of(s);
+    ex_section(net, nodes, kSectionFromDepth, &s.xsec_table_exceeded, &err);
+    if (err.stop != 0) return;
+  }
   s.lake_volume_start = 0.0;
   for (std::size_t j = 1; j < s.lake_volume.size(); ++j) s.lake_volume_start += s.lake_volume[j];
   s.chan_volume_start = channel_storage(s);
@@ -375,6 +517,8 @@ void mainloop_event_init(main_var_struct& s, err_struct& err) {
     s.soil_volume_start = 0.0;
     s.soil_cell_count_start = 0;
   }
+  sacramento_start(s);
+  conceptual_start(s);
   clear_cell_state(s, area);
   if (s.inf_richards != 0 && s.long_term != 0 && s.cell_count > 0) {
     s.soil_water_start_avg /= static_cast<double>(s.cell_count);
@@ -391,7 +535,7 @@ void mainloop_event_init(main_var_struct& s, err_struct& err) {
   reset_capture(s);
 
   if (initial_water_possible(s)) {
-    s.ov_volume_start = surface_storage(s, false);
+    s.ov_volume_start = surface_storage(s, false) + overland_lake_storage(s);
     if (s.ov_volume_start > 1e-06) {
       s.first_rain_pending = 0;
       s.rain_rate_sum = s.ov_volume_start;
@@ -402,6 +546,12 @@ void mainloop_event_init(main_var_struct& s, err_struct& err) {
   if (s.long_term == 0 && s.yrm == 0) {
     if (s.calibration_quiet != 1) c_printf("simulation duration %ld minutes\n", s.run_total_time);
     s.single_event_end = s.run_start_time + static_cast<double>(s.run_total_time) / 1440.0;
+  }
+  settle_suspended_sediment(s);
+  if (s.soil_erosion != 0) {
+    channel_sediment_start(s);
+    lake_sediment_start(s);
+    network_sediment_start(s);
   }
   if (s.inf_redistribution != 0) redistribution_moisture(s, area);
   if (s.inf_multi_layer != 0 && s.long_term != 0) multi_layer_moisture(s, area);

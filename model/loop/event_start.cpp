@@ -5,6 +5,7 @@
 #include "c_format.h"
 #include "dates.h"
 #include "gage_rainfall.h"
+#include "hmet_dates.h"
 #include "loop_steps.h"
 #include "precip_file.h"
 #include "radar_rainfall.h"
@@ -24,9 +25,13 @@ bool progress_shown(const main_var_struct& s) {
   return s.super_quiet == 0 && s.calibration_quiet != 1;
 }
 
-// The weather reader's window check comes with the hydrometeorological reader; until then
-// every event lies inside the window.
-bool event_inside_hmet_window(const main_var_struct&) { return true; }
+// The event must start inside the weather data: from the record the reader stands at to the
+// last record of the file. The check prints what does not fit.
+bool event_inside_hmet_window(const main_var_struct& s) {
+  return check_dates(s.hmet_year, s.hmet_month, s.hmet_day, s.hmet_hour, s.hmet_end_year,
+                     s.hmet_end_month, s.hmet_end_day, s.hmet_end_hour, s.event_year, s.event_month,
+                     s.event_day, s.event_hour) != 0;
+}
 
 void announce_reading(main_var_struct& s) {
   if (s.yrm_event_num_flag != 0) {

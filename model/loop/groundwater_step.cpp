@@ -478,6 +478,24 @@ void book_step_volumes(main_var_struct& s, double dt) {
 
 }  // namespace
 
+namespace {
+
+// The pipe network takes surface water only through inlets; codes above 776 are not inlets.
+bool pipe_inlets_present(const main_var_struct& s) {
+  constexpr long kLargestInletCode = 776;
+  if (s.inlet_type == nullptr || s.nnodes == nullptr) return false;
+  long sum = 0;
+  for (int64_t l = 1; l <= s.num_superlinks; ++l) {
+    for (long n = 1; n <= s.nnodes[l]; ++n) {
+      const long code = s.inlet_type[n][l];
+      if (code <= kLargestInletCode) sum += code;
+    }
+  }
+  return sum > 0;
+}
+
+}  // namespace
+
 void restart_surface_clocks(main_var_struct& s, err_struct& err) {
   s.ov_active = 1;
   s.ov_interval = s.base_time_step;
@@ -550,10 +568,10 @@ void restart_surface_clocks(main_var_struct& s, err_struct& err) {
       }
     }
   }
-  if (s.storm_sewer != 0 && s.sewer_active == 0) {
-    err.message << "\nThe groundwater step cannot start the pipe-network schedule: it is not "
-                   "built yet.\n";
-    throw 400;
+  if (s.storm_sewer != 0 && s.sewer_active == 0 && pipe_inlets_present(s)) {
+    s.sewer_active = 1;
+    s.sewer_next_time = s.current_time + s.ov_interval_days;
+    s.sewer_last_time = s.current_time;
   }
 }
 

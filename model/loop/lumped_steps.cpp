@@ -8,6 +8,7 @@
 #include "loop_steps.h"
 #include "model_state.h"
 #include "sacramento.h"
+#include "water_storage.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void mainloop_sac_sma(main_var_struct& s, err_struct&) {
   s.sac_input_total += input;
   s.sac_vol_precip += input;
   s.event_sac_input_volume += s.watershed_area * input / 1000.0;
+  s.event_sac_infil_volume += s.watershed_area * input / 1000.0;
   double deep = 0.0;
   sac_sma(p, &et, input, &deep);
   const double runoff = p.step_runoff;
@@ -43,6 +45,7 @@ void mainloop_sac_sma(main_var_struct& s, err_struct&) {
   s.sac_runoff_total += runoff;
   s.sac_aet_total += et;
   s.sac_deep_total += deep;
+  s.event_sac_deep_volume += s.watershed_area * deep / 1000.0;
   s.sac_runoff = runoff;
   s.sac_baseflow_rate = s.watershed_area * runoff / kMmHourToRate;
   s.event_sac_baseflow_volume += s.watershed_area * runoff / 1000.0;
@@ -56,7 +59,10 @@ void mainloop_conceptual_groundwater(main_var_struct& s, err_struct&) {
     return;
   }
   s.cgw_call_count += 1.0;
-  if (s.cgw_call_count == 1.0) s.cgw_infil_prev = 0.0;
+  if (s.cgw_call_count == 1.0) {
+    s.cgw_infil_prev = 0.0;
+    s.cgw_initial_storage = conceptual_storage(s);
+  }
   const double input =
       (s.cgw_infil_depth - s.cgw_infil_prev) / static_cast<double>(s.cell_count) * 1000.0;
   s.cgw_last_time = s.current_time;
@@ -64,5 +70,6 @@ void mainloop_conceptual_groundwater(main_var_struct& s, err_struct&) {
   double slow = 0.0, fast = 0.0;
   conceptual_groundwater(input, s.congw, &slow, &fast);
   s.cgw_outflow_rate = s.watershed_area * (fast + slow) / kMmHourToRate;
+  s.cgw_outflow_volume += s.watershed_area * (fast + slow) / 1000.0;
   s.cgw_infil_prev = s.cgw_infil_depth;
 }

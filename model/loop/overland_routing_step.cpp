@@ -1,6 +1,7 @@
 // The overland routing step: checks the depths, routes the surface water with the project's
 // scheme, books the outlet volume and the channel-lake exchange, and decides when the runoff
 // of an event is complete or long-term routing can sleep until the next event.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -109,6 +110,22 @@ void keep_discharge_maps(main_var_struct& s, double dt) {
   for (int64_t i = 1; i <= s.cell_count; ++i) s.qmap_cum[i] += s.qmap[i] * dt;
 }
 
+// The alternating sweep order and the sub-steps of the "ade" schemes make the outflow swing from
+// call to call about its mean, with periods that can match the hydrograph interval; one call
+// would then stand for the whole interval. A hydrograph pass reports instead the outflow volume
+// since the previous hydrograph pass over the time since, so its lines add up to the volume
+// the balance books.
+void report_interval_discharge(main_var_struct& s, double volume, double dt) {
+  s.outlet_volume_since_output += volume;
+  s.outlet_seconds_since_output += dt;
+  if (s.step_count % std::max<int64_t>(1, s.hyd_interval_steps) != 0) return;
+  if (s.outlet_seconds_since_output > 0.0) {
+    s.outlet_discharge = s.outlet_volume_since_output / s.outlet_seconds_since_output;
+  }
+  s.outlet_volume_since_output = 0.0;
+  s.outlet_seconds_since_output = 0.0;
+}
+
 void test_runoff_complete(main_var_struct& s) {
   if (s.long_term != 0 || s.ov_wet != 0 || s.yrm != 0 || s.chan_explicit != 1) return;
   double volume = 0.0;
@@ -211,6 +228,7 @@ void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
   s.lake_exchange_seen = 0;
   book_lake_exchange(s, true);
 
+  double outlet_volume = 0.0;
   if (s.ov_wet == 1 || s.ov_flowing == 1) {
     const double volume = route(s, err, dt);
     s.outlet_discharge = volume;
@@ -227,6 +245,7 @@ void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
       s.total_discharge_volume += volume;
       if (s.ov_con_trans != 0) s.ov_outflow_con += volume;
       s.outlet_discharge = volume / dt;
+      outlet_volume = volume;
     }
     keep_discharge_maps(s, dt);
     ++s.ov_route_count;
@@ -236,6 +255,10 @@ void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
     erode_overland_soil(s, dt);
   } else {
     clear_overland_sediment_export(s);
+  }
+  // After the erosion step, whose outlet export goes with the water of this call.
+  if (s.chan_explicit == 0 && (s.overtype == 2 || s.overtype == 3)) {
+    report_interval_discharge(s, outlet_volume, dt);
   }
   if (s.overland_lake_map != 0) s.ov_lake_dirty = 1;
   book_lake_exchange(s, true);

@@ -74,6 +74,10 @@ void mainloop_rain_to_overland(main_var_struct& s, err_struct& err) {
       s.total_lake_rain_volume += volume;
       s.event_lake_rain_volume += volume;
       s.total_precip_volume += volume;
+      // The lake's rain carries the rain's constituents; the lake rain source turns it into mass.
+      if (s.chan_con_trans != 0 && static_cast<size_t>(lake) < s.lake_precip_vol.size()) {
+        s.lake_precip_vol[static_cast<size_t>(lake)] += volume;
+      }
       continue;
     }
     // With interception only the throughfall reaches the ground.

@@ -2,8 +2,8 @@
 #include "loop_steps.h"
 #include "soil_column_step.h"
 
-// The constituent-transport and output members of the time loop; the ones not built yet do
-// nothing, which is what the real members do while every option is off.
+// The soil and channel constituent-transport members of the time loop, and its second
+// graphics hook, which has nothing to draw.
 
 void mainloop_soil_contaminant(main_var_struct& s, err_struct& err) { soil_column_step(s, err); }
 

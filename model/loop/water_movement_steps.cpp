@@ -4,8 +4,7 @@
 #include "loop_steps.h"
 #include "model_state.h"
 
-// The water-movement members below are not built yet. Each does nothing, which is what the
-// real members do while every option is off.
+// The graphics hook of the loop: this program draws nothing, so it has nothing to do.
 
 void mainloop_do_win_graphics(main_var_struct&, err_struct&) {}
 

@@ -132,13 +132,14 @@ void soil_section(main_var_struct& s, const switches& w) {
 
 // The overland grid's final dissolved, undissolved and sediment-attached masses.
 void gather_overland_final_masses(main_var_struct& s, const switches& w) {
-  const double area = s.grid_size * s.grid_size;
   for (int64_t k = 1; k <= constituent_count(s); ++k) {
-    double* conc = s.ov_contam_conc[k];
+    // The cells' masses, not concentration times depth: the water that left for the channel
+    // since the last transport step still carries its mass until the exchange books it.
+    double* mass = s.ov_contam_mass[k];
     double* land = s.land_mass[k];
     for (int64_t i = 1; i <= s.cell_count; ++i) {
-      if (conc != nullptr && s.h != nullptr && !lake_cell(s, i)) {
-        const double dissolved = conc[i] * s.h[i] * area / 1000.0;
+      if (mass != nullptr && !lake_cell(s, i)) {
+        const double dissolved = mass[i] / 1000.0;
         add(s.OV_MASS_FINAL, k, dissolved);
         add(s.GLOBAL_MASS_FINAL, k, dissolved);
       }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "err_struct.h"
+#include "g_file.h"
 #include "link_node_format.h"
 #include "model_state.h"
 
@@ -34,30 +35,61 @@ const header_row kRows[] = {
 // The superlink datasets count superlinks where the channel datasets count links.
 bool superlink_kind(int64_t kind) { return kind >= 5 && kind <= 7; }
 
+// The header values every dataset of the run shares: the output interval in whole minutes, the
+// announced step count and the start of the run.
+struct header_values {
+  int64_t interval;
+  int64_t steps;
+  int64_t day, month, year, hour, minute;
+};
+
+header_values run_header_values(const S& s, err_struct& err) {
+  const auto interval =
+      static_cast<int64_t>(static_cast<double>(s.hyd_interval_steps) * s.time_step / 60.0);
+  if (interval < 1) {
+    err.message << "Error: HYD_FREQ gives an output interval below one minute; the link/node "
+                   "datasets need an interval of at least one minute.\n";
+    throw 400;
+  }
+  return {interval,
+          s.run_total_time / interval,
+          s.start_yyyymmdd % 100,
+          (s.start_yyyymmdd / 100) % 100,
+          s.start_yyyymmdd / 10000,
+          s.start_hhmm / 100,
+          s.start_hhmm % 100};
+}
+
+void write_header(FILE* file, const S& s, const header_values& v, int64_t kind) {
+  const int64_t links = superlink_kind(kind) ? s.num_superlinks : s.links;
+  WriteLNHeader(file, kind, links, v.interval, v.steps, v.day, v.month, v.year, v.hour, v.minute,
+                0);
+}
+
 }  // namespace
 
 void main_write_openlinknodedatasets(main_var_struct& s, err_struct& err) {
   bool any = false;
   for (const header_row& row : kRows) any = any || row.requested(s);
-  if (any) {
-    const auto interval =
-        static_cast<int64_t>(static_cast<double>(s.hyd_interval_steps) * s.time_step / 60.0);
-    if (interval < 1) {
-      err.message << "Error: HYD_FREQ gives an output interval below one minute; the link/node "
-                     "datasets need an interval of at least one minute.\n";
-      throw 400;
-    }
-    const int64_t steps = s.run_total_time / interval;
-    const int64_t day = s.start_yyyymmdd % 100;
-    const int64_t month = (s.start_yyyymmdd / 100) % 100;
-    const int64_t year = s.start_yyyymmdd / 10000;
-    const int64_t hour = s.start_hhmm / 100;
-    const int64_t minute = s.start_hhmm % 100;
-    for (const header_row& row : kRows) {
-      FILE* file = s.*row.handle;
-      if (!row.requested(s) || file == nullptr) continue;
-      const int64_t links = superlink_kind(row.kind) ? s.num_superlinks : s.links;
-      WriteLNHeader(file, row.kind, links, interval, steps, day, month, year, hour, minute, 0);
-    }
+  if (!any) return;
+  const header_values values = run_header_values(s, err);
+  for (const header_row& row : kRows) {
+    FILE* file = s.*row.handle;
+    if (!row.requested(s) || file == nullptr) continue;
+    write_header(file, s, values, row.kind);
   }
+}
+
+void Mapwrite_OpenAStreamFile(main_var_struct& s, err_struct& err, gFILE& file, const char* name,
+                              int64_t kind) {
+  // Checked first, so that a refused interval leaves no empty file behind.
+  const header_values values = run_header_values(s, err);
+  if (!file.open(name, "w")) {
+    err_struct failure;
+    failure.code = 59;
+    failure.stop = 1;
+    failure.set_file_name(name);
+    throw failure;
+  }
+  write_header(file, s, values, kind);
 }

@@ -86,11 +86,15 @@ void global_balances(main_var_struct& s) {
   const double olake0 = s.overland_lake_map != 0 ? s.ov_lake_volume_init : 0.0;
   const double olake1 = s.overland_lake_map != 0 ? s.ov_lake_volume : 0.0;
   const double snow0 = s.init_snow_volume + s.init_melt_volume;
+  // The conceptual stores hold the infiltrated water until they hand it to the channels.
+  const bool stores = s.conceptual_gw != 0;
+  const double stores0 = stores ? s.cgw_initial_storage : 0.0;
+  const double stores1 = stores ? conceptual_storage(s) + conceptual_transit(s) : 0.0;
   const double s0 = s.init_chan_volume + s.init_surface_volume + s.init_soil_volume +
-                    s.init_gw_volume + s.init_lake_volume + olake0 + snow0;
+                    s.init_gw_volume + s.init_lake_volume + olake0 + snow0 + stores0;
   const double s1 = s.final_chan_volume + s.final_surface_volume + s.final_soil_volume +
                     s.final_gw_volume + s.final_snow_volume + s.final_melt_volume +
-                    s.final_lake_volume + s.sewer_volume_final + olake1;
+                    s.final_lake_volume + s.sewer_volume_final + olake1 + stores1;
   double in = s.gw_bound_flux_volume + s.total_precip_volume + s.ov_point_source_volume +
               s.gw_to_lake_volume + s.chan_point_volume + s.ov_bdy_in_total;
   if (bmp) in += s.bmp_to_ov_volume;
@@ -100,7 +104,11 @@ void global_balances(main_var_struct& s) {
   if (s.gw_simulation == 0) {
     const bool plain_green_ampt = s.inf_green_ampt != 0 && s.inf_redistribution == 0 &&
                                   s.inf_multi_layer == 0 && s.inf_richards == 0;
-    out += plain_green_ampt ? s.total_infil_volume : s.total_recharge_volume;
+    if (!plain_green_ampt) {
+      out += s.total_recharge_volume;
+    } else if (!stores) {
+      out += s.total_infil_volume;
+    }
     out += s.river_to_gw_volume;
     in += s.gw_to_river_volume;
   } else {
@@ -110,13 +118,14 @@ void global_balances(main_var_struct& s) {
   }
   s.global_storage_start = s0;
   s.global_storage_end = s1;
-  // 0 + 0 stays 0 / 0: the summary prints what the C library makes of it.
-  s.overall_balance_error = s0 + in < 0.0 ? 0.0 : ((s0 + in) - (s1 + out)) * 100.0 / (s0 + in);
+  // A run that neither held nor received water has nothing to lose: its error is 0, not 0 / 0.
+  s.overall_balance_error = s0 + in > 0.0 ? ((s0 + in) - (s1 + out)) * 100.0 / (s0 + in) : 0.0;
 
   double is = s.gw_to_river_volume + s.total_precip_volume + s.gw_to_lake_volume +
               s.exfiltration_volume + s.ov_point_source_volume + s.chan_point_volume +
               s.sewer_to_chan + s.sewer_to_ov + s.ov_bdy_in_total;
   if (bmp) is += s.bmp_to_ov_volume;
+  if (stores) is += s.cgw_outflow_to_chan;
   const double ss0 = s.init_chan_volume + s.init_surface_volume + s.init_lake_volume +
                      s.drain_to_chan + s.drain_to_ov + olake0 + snow0;
   const double os = s.lake_to_gw_volume + s.river_to_gw_volume + s.direct_evap_volume +
@@ -458,28 +467,36 @@ void write_sacramento_section(main_var_struct& s) {
   s.final_soil_volume = (p.lztwc + p.uztwc) * a;
   s.final_gw_volume = (p.lzfsc + p.uzfwc + p.lzfpc) * a;
   s.total_et_volume = s.sac_aet_total * a;
+  const double stream_loss = s.river_to_gw_volume;
   s.river_to_gw_volume = s.sac_baseflow_volume;
   s.sac_deep_recharge = s.sac_deep_total * a;
 
-  // The storm-drain volume stays out of the final storage here.
+  const double snow0 = s.init_snow_volume + s.init_melt_volume;
+  // The storm-drain volume stays out of the final storage here. Infiltration not yet taken in
+  // by the stores and base flow not yet received by the channels are still in the model;
+  // nothing is in transit before the first update.
   const double s1 = s.final_chan_volume + s.final_surface_volume + s.final_soil_volume +
                     s.final_gw_volume + s.final_snow_volume + s.final_melt_volume +
-                    s.final_lake_volume;
+                    s.final_lake_volume + sacramento_transit(s);
   const double s0 = s.init_chan_volume + s.init_surface_volume + s.init_soil_volume +
-                    s.init_gw_volume + s.init_lake_volume;
+                    s.init_gw_volume + s.init_lake_volume + snow0;
   s.global_storage_start = s0;
   s.global_storage_end = s1;
-  s.overall_balance_error = (s1 - s0 - s.total_precip_volume + s.total_et_volume +
-                             s.total_discharge_volume - s.gw_bound_flux_volume -
-                             s.ov_point_source_volume - s.xy_gw_gain + s.xy_gw_loss) /
-                            (s.total_precip_volume + s0) * 100.0;
-  s.surface_balance_error =
-      ((s.gw_to_river_volume - s.river_to_gw_volume) + s.init_chan_volume +
-       s.init_surface_volume + s.total_precip_volume + s.ov_point_source_volume -
-       (s.total_discharge_volume + s.direct_evap_volume + s.total_infil_volume +
-        s.final_chan_volume + s.final_snow_volume + s.final_melt_volume +
-        s.final_surface_volume)) *
-      100.0 / s.total_precip_volume;
+  const double in = s.total_precip_volume + s.gw_bound_flux_volume + s.ov_point_source_volume +
+                    s.chan_point_volume + s.xy_gw_gain;
+  const double gone =
+      s.total_et_volume + s.total_discharge_volume + s.sac_deep_recharge + s.xy_gw_loss;
+  // Positive means water created. Without storage or inputs there is nothing to lose.
+  s.overall_balance_error = s0 + in > 0.0 ? ((s1 + gone) - (s0 + in)) / (s0 + in) * 100.0 : 0.0;
+
+  // The base flow enters the surface through the channels, as the rain does over the grid.
+  const double surface_in = s.gw_to_river_volume + s.sac_baseflow_to_chan + s.total_precip_volume +
+                            s.ov_point_source_volume + s.chan_point_volume;
+  const double surface_residual =
+      surface_in + s.init_chan_volume + s.init_surface_volume + snow0 -
+      (stream_loss + s.total_discharge_volume + s.direct_evap_volume + s.total_infil_volume +
+       s.final_chan_volume + s.final_snow_volume + s.final_melt_volume + s.final_surface_volume);
+  s.surface_balance_error = surface_in > 0.0 ? surface_residual * 100.0 / surface_in : 0.0;
 }
 
 }  // namespace

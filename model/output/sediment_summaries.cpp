@@ -288,10 +288,8 @@ void event_channels(FILE* out, const main_var_struct& s) {
   double final_sand = 0.0;
   double final_wash = 0.0;
   channel_contents(s, final_sand, final_wash);
-  // No event-start channel contents are kept: the sand the channels started the run with, and
-  // no wash load, stand for them.
-  const double initial_sand = s.chan_sand_init_vol;
-  const double initial_wash = 0.0;
+  const double initial_sand = s.event_chan_sand_init;
+  const double initial_wash = s.event_chan_wash_init;
   const double lake_sand = with_lakes ? at(s.event_lake_sand_in, 0) : 0.0;
   const double wash_in = at(s.event_sed_to_chan, 0);
   const double to_lakes = with_lakes ? at(s.SS_vol_chan_to_lake, 0, 0) : 0.0;

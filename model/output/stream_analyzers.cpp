@@ -192,6 +192,41 @@ namespace {
 // Node stride of the flat channel node vectors: node + link * stride.
 int64_t channel_node_stride(const main_var_struct& state) { return state.maxnodes + 1; }
 
+// The channel vectors a 1DS name selects, matched by prefix in this order; "pointmass" and
+// "fodecay" are names of the file format that select no vector.
+struct constituent_vector_name {
+  const char* name;
+  flex_array_2d<double> main_var_struct::*table;
+};
+const constituent_vector_name kConstituentVectors[] = {
+    {"conc", &main_var_struct::chan_node_conc},
+    {"mass", &main_var_struct::chan_node_mass},
+    {"pointconc", &main_var_struct::chan_point_conc},
+    {"pointmass", nullptr},
+    {"qlatconc", &main_var_struct::conc_qlat},
+    {"qlatmass", &main_var_struct::chan_qlat_mass},
+    {"gwmass", &main_var_struct::chan_gw_mass},
+    {"dlvsource", &main_var_struct::chan_dlv_source},
+    {"fodecay", nullptr},
+};
+
+// The vector of constituent `index` that `name` selects, or null when the name selects none or
+// the run's table lacks the row or a node of the network.
+double* channel_constituent_vector(main_var_struct& state, const char* name, int64_t index) {
+  for (const constituent_vector_name& entry : kConstituentVectors) {
+    if (std::strncmp(name, entry.name, std::strlen(entry.name)) != 0) continue;
+    if (entry.table == nullptr) return nullptr;
+    flex_array_2d<double>& table = state.*entry.table;
+    if (index > table.row_count || table[index] == nullptr || state.nx == nullptr) return nullptr;
+    const int64_t stride = channel_node_stride(state);
+    for (int64_t i = 1; i <= state.links; ++i) {
+      if (state.nx[i] + i * stride > table.row_width) return nullptr;
+    }
+    return table[index];
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void stanalyzer_1dst::SetData(main_var_struct* state, char* array_token) {
@@ -223,10 +258,7 @@ double* stanalyzer_1dst::get_array(char* token, main_var_struct* state) {
              name, index, int64_t{1}, ncon);
     return nullptr;
   }
-  // The channel constituent vectors ("conc", "mass", "pointconc", "qlatconc", "qlatmass",
-  // "gwmass", "dlvsource") come with the channel transport; until a run has them no name
-  // selects a vector, and "pointmass" and "fodecay" never do.
-  double* selected = nullptr;
+  double* selected = channel_constituent_vector(*state, name, index);
   if (selected == nullptr) c_printf("Error: unable to find 1DS array [%s]\n", name);
   return selected;
 }

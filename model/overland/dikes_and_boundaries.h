@@ -14,6 +14,7 @@ void Read_Dikes(main_var_struct& s, err_struct& err);
 void Read_Wetlands(main_var_struct& s, err_struct& err, GISMTable& table);
 
 // Boundary types and values of the cells from the OVERLAND_BOUNDARY table, with the rating
-// curves of structure cells. Without the table code 84 is stored for the driver's check after
-// the reading stage; boundaries of an outer model stop start-up, as they cannot be read yet.
+// curves of structure cells, and the boundary cells of an outer model's XY boundary input.
+// With neither the table nor an outer model code 84 is stored for the driver's check after the
+// reading stage.
 void Read_OV_Boundary(main_var_struct& s, err_struct& err, GISMTable& table);

@@ -900,6 +900,9 @@ struct main_var_struct {
   double event_leakage_volume = 0.0;
   double cell_leakage_depth = 0.0;
   double outlet_discharge = 0.0;
+  // The "ade" schemes' outlet outflow since the last hydrograph output pass: m3 and s.
+  double outlet_volume_since_output = 0.0;
+  double outlet_seconds_since_output = 0.0;
   // Hydrometeorological record window and reader position.
   int64_t hmet_year = 0;
   int64_t hmet_month = 0;
@@ -1183,6 +1186,7 @@ struct main_var_struct {
   double* face_head = nullptr;  // 4 sides, with face_dir
   ov_hydr_element* ov_hydr_elements = nullptr;
   int64_t wetland_count = 0;
+  int64_t wetland_ground_lowered = 0;  // the event start lowered the wetland cells' ground
   int64_t lake_file_kind = 0;  // 1: overland lakes
   // Rain, overland routing and infiltration members of the loop.
   int64_t radar_mm = 0;  // radar grids are in mm/h already (else in/h)
@@ -1419,6 +1423,20 @@ struct main_var_struct {
   double ov_cleanup_volume = 0.0, ov_cleanup_start = 0.0, event_ov_cleanup_volume = 0.0;
   double event_sac_baseflow_volume = 0.0;
   double event_sac_infil_volume = 0.0;
+  // Sacramento water between its stores and the grid or channels (m3): infiltration not yet
+  // taken in by an hourly update, and base flow released but not yet handed to the channels.
+  double sac_transit_start = 0.0, sac_transit_volume = 0.0;
+  double sac_baseflow_to_chan = 0.0;   // run total of the base flow the channels received, m3
+  double event_sac_deep_volume = 0.0;  // deep recharge of the event, m3
+  // The conceptual stores' books (m3): their content before the first update, the run totals of
+  // their outflow and of what the channels received of it, and the event-start and event-end
+  // store and transit volumes of the event balance.
+  double cgw_initial_storage = 0.0;
+  double cgw_outflow_volume = 0.0, cgw_outflow_to_chan = 0.0;
+  double cgw_storage_start = 0.0, cgw_storage_volume = 0.0;
+  double cgw_transit_start = 0.0, cgw_transit_volume = 0.0;
+  // Channel sediment at the event start (m3): bed sand of every sand slot, and wash load.
+  double event_chan_sand_init = 0.0, event_chan_wash_init = 0.0;
   double long_term_output_time = 0.0;  // T_lt of the hydrograph step
   int64_t outlet_lines_written = 0;
   // The link/node datasets of the hydrograph step: the number of the next step block of each

@@ -122,7 +122,13 @@ class nutr_main {
 
   replace_io* rio;  // not owned
   DLVMetEnvironment* met_environment = nullptr;  // stays null
-  int32_t time_struct[4] = {};
+  // The overland schedule, handed over by the time-step set-up.
+  struct overland_schedule {
+    double last_time = 0.0;      // Julian days
+    double next_time = 0.0;      // Julian days
+    double interval = 0.0;       // s
+    double interval_days = 0.0;  // days
+  } time_struct;
   long cell_count = 0;
   nutr_aqenv aqenv;
   // Null until grid start-up sizes the states; destroyed before the aquatic environment.

@@ -35,6 +35,21 @@ double surface_storage(const main_var_struct& s, bool warn) {
   return volume;
 }
 
+double overland_lake_storage(const main_var_struct& s) {
+  if (s.overland_lake_map == 0 || s.chan_lakes != 0 || s.oland_lake_new == nullptr ||
+      s.olakes == nullptr) {
+    return 0.0;
+  }
+  const double area = s.grid_size * s.grid_size;
+  double volume = 0.0;
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    const long k = s.oland_lake_new[i];
+    if (k <= 0 || k > s.olake_count) continue;
+    volume += (s.olakes[k].lake_wse - cell_value(s.elev, i)) * area;
+  }
+  return volume;
+}
+
 double channel_storage(const main_var_struct& s) {
   if (s.nx == nullptr || s.area == nullptr || s.chan_dx == nullptr) return 0.0;
   double volume = 0.0;
@@ -66,6 +81,30 @@ double melt_storage(const main_var_struct& s) {
     volume += cell_value(s.snow_melt_to_ov, i) * area;
   }
   return volume;
+}
+
+double sacramento_storage(const main_var_struct& s) {
+  const fland_params& p = s.sac_params;
+  return (p.uztwc + p.uzfwc + p.lztwc + p.lzfsc + p.lzfpc) * s.watershed_area / 1000.0;
+}
+
+double sacramento_transit(const main_var_struct& s) {
+  // The update takes the infiltrated depth summed over the cells as a basin mean.
+  const double waiting = s.cell_count > 0 ? (s.sac_infil_depth - s.sac_infil_prev) *
+                                                s.watershed_area / static_cast<double>(s.cell_count)
+                                          : 0.0;
+  return waiting + s.sac_baseflow_volume - s.sac_baseflow_to_chan;
+}
+
+double conceptual_storage(const main_var_struct& s) {
+  return (s.congw.slow_content + s.congw.fast_content) * s.watershed_area / 1000.0;
+}
+
+double conceptual_transit(const main_var_struct& s) {
+  const double waiting = s.cell_count > 0 ? (s.cgw_infil_depth - s.cgw_infil_prev) *
+                                                s.watershed_area / static_cast<double>(s.cell_count)
+                                          : 0.0;
+  return waiting + s.cgw_outflow_volume - s.cgw_outflow_to_chan;
 }
 
 double groundwater_storage(const main_var_struct& s) {

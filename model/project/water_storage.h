@@ -11,6 +11,10 @@ struct main_var_struct;
 // a warning is printed for every cell.
 double surface_storage(const main_var_struct& s, bool warn);
 
+// Water of the overland lakes (m3): (level of the cell's lake - ground) x cell area over their
+// cells; 0 without overland lakes or when channel lakes are simulated too.
+double overland_lake_storage(const main_var_struct& s);
+
 // Water in the channel links that are neither structure, lake nor flooded (m3).
 double channel_storage(const main_var_struct& s);
 
@@ -18,6 +22,17 @@ double channel_storage(const main_var_struct& s);
 // surface (long-term runs), over the cells outside channel lakes (m3).
 double snow_storage(const main_var_struct& s);
 double melt_storage(const main_var_struct& s);
+
+// Water in the five Sacramento storages over the watershed (m3); the storages are in mm.
+double sacramento_storage(const main_var_struct& s);
+
+// Sacramento water in transit (m3): infiltrated since its last update, and released as base flow
+// but not yet handed to the channels.
+double sacramento_transit(const main_var_struct& s);
+
+// The same two for the slow and fast conceptual groundwater stores (held in mm).
+double conceptual_storage(const main_var_struct& s);
+double conceptual_transit(const main_var_struct& s);
 
 // Water in the aquifer above its bottom, over every active cell (m3); 0 without groundwater flow.
 double groundwater_storage(const main_var_struct& s);

@@ -8,6 +8,7 @@
 #include "c_format.h"
 #include "constituent_registry.h"
 #include "err_struct.h"
+#include "error_catalogue.h"
 #include "mapping_table.h"
 #include "model_state.h"
 #include "startup_readers.h"
@@ -126,7 +127,7 @@ void read_overland_contaminants(main_var_struct& s, err_struct& err, GISMTable& 
   if (table_path) {
     if (s.ov_constituents_on == 1) {
       read_contaminant_table(s, mtable);
-      if (err.code != 0 || err.stop != 0) return;
+      if (error_pending(err)) return;
     }
     s.soil_con_layers = constituent_soil_layers(s);
     make_soil_water_tables(s);

@@ -24,7 +24,9 @@ void precip_source(const precip_source_args& a) {
   double* conc = a.ov_constituent_conc[a.k];
   double* acc = a.ov_precip_source[a.k];
   for (long i = 1; i <= a.cells; ++i) {
-    if (is_lake_cell(a.lakes_present, a.ov_lake_number, a.ov_lake_cell_state, i)) continue;
+    // The rain of every cell with a lake number falls into its lake, also in the step the cell
+    // joins or leaves it; its mass follows the water there.
+    if (has_lake_number(a.lakes_present, a.ov_lake_number, i)) continue;
     const double r = (a.interception == 1 ? a.ri_eff[i] : a.ri[i]) / 3600000.0;
     const double m = a.precip_conc[a.k] * r * area * a.dt;
     mass[i] += m;

@@ -108,7 +108,7 @@ const RefusedCase refused_cases[] = {
     {"absparmax_twice", set_line(7, "5.0 5.0 0.001 absparmax(2)=1 absparmax(2)=3"),
      "ABSPARMAX index referenced twice at line 7 of file case.kld."},
     {"absparmax_without_index", set_line(7, "5.0 5.0 0.001 absparmax=1"),
-     "Incorrect entry of ABSPARMAX data line 7 of file case.kld."},
+     "Incorrect specification of ABSPARMAX data line 7 of file case.kld."},
     {"absparmax_leaves_two_items", set_line(7, "5.0 5.0 absparmax(1)=2"),
      "Insufficient non-ABSPARMAX entries on line 7 of file case.kld."},
     {"two_limits_only", set_line(7, "5.0 5.0"), "Insufficient entries on line 7 of file case.kld."},

@@ -42,6 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot open covariance matrix file \"no such.txt\"."},
         RefusalCase{"PlainRowsEndEarly", covariance_file("cov.txt", {"1 0 0", "0 1 0"}),
                     "Unexpected end encountered to covariance matrix file cov.txt."},
+        RefusalCase{"PlainRowsLongerThanTheGroup",
+                    covariance_file("cov.txt", {"1 0 0 0", "0 1 0 0", "0 0 1 0", "0 0 0 1"}),
+                    "Covariance matrix file cov.txt holds rows of more elements than the 3 "
+                    "observations of observation group \"obsgp\" to which it is assigned."},
         RefusalCase{"PlainRowsUnreadable", covariance_file("cov.txt", {"1 0 0", "0 x 0", "0 0 1"}),
                     "Error reading covariance matrix file cov.txt."},
         RefusalCase{"PlainRowsFollowedByRowNames",

@@ -237,29 +237,6 @@ TEST_F(DriverStartup, HandsBoundsScalingToSvdAssistInsteadOfRefusingIt) {
   EXPECT_EQ(kalddata.iboundscale, 0);
 }
 
-TEST_F(DriverStartup, RefusesFeaturesNotYetBuilt) {
-  const struct {
-    std::function<void(KaldData&)> set;
-    std::string what;
-  } rows[] = {
-      {[](KaldData& d) { d.numcov = 1; }, "Observation covariance matrices"},
-  };
-  for (const auto& row : rows) {
-    kald_data_reset();
-    kalddata.kaldmode = 1;
-    row.set(kalddata);
-    EXPECT_EQ(refuse_unavailable_features(), 1);
-    EXPECT_EQ(message(), row.what + " is not yet available in this build.");
-  }
-  // Restarts and the modes are refused later, once their start-up checks have been made.
-  for (const std::int32_t mode : {2, 3, 4}) {
-    kald_data_reset();
-    kalddata.kaldmode = mode;
-    kalddata.restart = 1;
-    EXPECT_EQ(refuse_unavailable_features(), 0) << mode;
-  }
-}
-
 TEST_F(DriverStartup, SizesTheBatchFromTheDerivativeRuns) {
   set_case(std::vector<std::int32_t>(10, 1));
   EXPECT_EQ(batch_capacity_of_case(), 21);

@@ -93,6 +93,25 @@ TEST_F(IterationSettingsTest, CovarianceMatrixBecomesWeightsAndRotatedObservatio
   EXPECT_NEAR(phi_after, phi_before, 1e-12);  // the quadratic form is unchanged
 }
 
+TEST_F(IterationSettingsTest, RefusesCovarianceMatrixThatIsNotPositiveDefinite) {
+  KaldData& d = kalddata;
+  d.nobs = d.nxrow = 3;
+  d.nprior = 0;
+  // Positive diagonals throughout; the first has eigenvalues 3, -1 and 4, whose magnitudes
+  // alone would pass, the second is singular (eigenvalue 0 for (1, -1, 0)).
+  const double matrices[2][3][3] = {{{1.0, 2.0, 0.0}, {2.0, 1.0, 0.0}, {0.0, 0.0, 4.0}},
+                                    {{1.0, 1.0, 0.0}, {1.0, 1.0, 0.0}, {0.0, 0.0, 4.0}}};
+  for (const auto& c : matrices) {
+    ASSERT_TRUE(assign_covariance_matrix(3, 0.0));
+    d.covar(1).order = 3;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) d.covar(1).values(i, j) = c[i - 1][j - 1];
+    EXPECT_EQ(prepare_iteration_settings(state_, opt_), 1);
+    EXPECT_EQ(message(),
+              "Cannot calc eigenvalues of covariance matrix supplied for obs grp \"obsgp\".");
+  }
+}
+
 TEST_F(IterationSettingsTest, SensitivityReuseSkipsTheLeastSensitiveParameters) {
   KaldData& d = kalddata;
   d.nobs = d.nxrow = 3;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -242,6 +243,61 @@ TEST_F(SearchStepTest, StartOfIterationGluesFreesAndCarriesLambda) {
   const Lines rec = read_lines("case.rec");
   EXPECT_TRUE(has_line(rec, "    All frozen parameters freed."));
   EXPECT_TRUE(has_line(rec, "    Parameter \"a\" permanently glued to its lower bound."));
+}
+
+TEST_F(SearchStepTest, LineSearchStepBackFromABoundFreezesTheParameterThere) {
+  // b on its lower bound; the lambda's scaled upgrade raises it, the phi gradient is negative.
+  KaldData& d = kalddata;
+  d.parlbnd(2) = 1.0;
+  const std::vector<double> scaled = {1.0, 0.5};
+  bool froze = true;
+  ASSERT_EQ(line_search_update(opt_.system, scaled, 2.0, froze), 0);
+  EXPECT_FALSE(froze);
+  EXPECT_EQ(opt_.system.update, (std::vector<double>{2.0, 1.0}));
+  // A backward step would take b below its bound: frozen there, a still moves.
+  ASSERT_EQ(line_search_update(opt_.system, scaled, -0.5, froze), 0);
+  EXPECT_TRUE(froze);
+  EXPECT_EQ(d.itrans(2), -2000000);
+  EXPECT_EQ(opt_.system.update, (std::vector<double>{-0.5, 0.0}));
+  KaldArray<double> trial;
+  form_trial_values(opt_, trial);
+  EXPECT_DOUBLE_EQ(trial(1), 0.5);
+  EXPECT_DOUBLE_EQ(trial(2), 1.0);
+  // Later steps of the search keep it frozen, and freeze it only once.
+  ASSERT_EQ(line_search_update(opt_.system, scaled, 1.0, froze), 0);
+  EXPECT_FALSE(froze);
+  EXPECT_EQ(d.itrans(2), -2000000);
+  EXPECT_EQ(opt_.system.update, (std::vector<double>{1.0, 0.0}));
+  kald_units().close(d.irec);
+  const Lines rec = read_lines("case.rec");
+  EXPECT_EQ(std::count(rec.begin(), rec.end(),
+                       "        param \"b\" frozen: - update vector out of bounds"),
+            1);
+}
+
+TEST_F(SearchStepTest, GluedParameterStrictlyInsideItsBoundsIsNoLongerGlued) {
+  KaldData& d = kalddata;
+  d.iboundstick = 1;
+  d.parlbnd(1) = 1.0;  // a on its lower bound: glued at the first iteration start
+  state_.iteration_number = 1;
+  ASSERT_EQ(begin_iteration(state_, opt_), 0);
+  ASSERT_EQ(opt_.bound_stick_count[0], -1);
+  state_.iteration_number = 2;
+  ASSERT_EQ(begin_iteration(state_, opt_), 0);
+  EXPECT_EQ(opt_.bound_stick_count[0], -1);  // still on the bound: stays glued
+  d.pval(1) = 1.5;
+  state_.iteration_number = 3;
+  ASSERT_EQ(begin_iteration(state_, opt_), 0);
+  EXPECT_EQ(opt_.bound_stick_count[0], 0);
+  d.pval(1) = 1.0;  // back on the bound: counted afresh, glued again at the count of 1
+  state_.iteration_number = 4;
+  ASSERT_EQ(begin_iteration(state_, opt_), 0);
+  EXPECT_EQ(opt_.bound_stick_count[0], -1);
+  kald_units().close(d.irec);
+  const Lines rec = read_lines("case.rec");
+  EXPECT_EQ(std::count(rec.begin(), rec.end(),
+                       "    Parameter \"a\" permanently glued to its lower bound."),
+            2);
 }
 
 }  // namespace

@@ -99,6 +99,28 @@ TEST_F(ParetoCarryOver, IncompleteLastSetIsDropped) {
   EXPECT_EQ(fs::file_size(scratch_), 2u * 2u * 24u);
 }
 
+TEST_F(ParetoCarryOver, SetEndingBeforeItsParameterValuesIsKeptOnlyWherePending) {
+  // Two complete sets and the group block of a third, which ends the file.
+  const struct {
+    std::int32_t pending_after;
+    int doubles;
+    bool kept;
+  } rows[] = {{2, 10, true}, {1, 10, false}, {-1, 10, false}, {2, 11, false}, {2, 9, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.pending_after * 100 + row.doubles);
+    write_ppd(2, 2, 0, row.doubles);
+    std::int32_t sets = -1;
+    bool pending = !row.kept;
+    ASSERT_EQ(copy_pareto_sets(ppd_.string(), scratch_.string(), {2, 2, 0}, sets, row.pending_after,
+                               &pending),
+              0);
+    EXPECT_EQ(sets, 2);
+    EXPECT_EQ(pending, row.kept);
+    // The group block of the pending set follows the two sets' records.
+    EXPECT_EQ(fs::file_size(scratch_), (2u * 2u + (row.kept ? 1u : 0u)) * 24u);
+  }
+}
+
 TEST_F(ParetoCarryOver, HeaderAloneLeavesNoScratchFile) {
   write_ppd(2, 2, 0, 0);
   std::int32_t sets = -1;

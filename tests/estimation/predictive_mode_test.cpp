@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "final_run.h"
 #include "kalddata.h"
 #include "upgrade_fixture.h"
 #include "upgrade_solution.h"
@@ -142,6 +144,40 @@ TEST_F(PredictiveUpgradeTest, ExtremePredictionKeptAndItsHistoryEndsTheRun) {
   EXPECT_EQ(text.first, "the  1 most extreme predictions with phi less ");
   EXPECT_EQ(text.second,
             std::string(26, ' ') + "than  1.25     are within a distance of  0.00    ");
+}
+
+TEST_F(PredictiveUpgradeTest, FinalObjectiveHistoryLineCarriesTheNoiseOfTheOptimisedSet) {
+  // The optimised set (1.99, 0.05) has phi 0.107 from the observations; with PREDNOISE its
+  // noise contribution 0.5 belongs to its objective function as well.
+  KaldData& d = kalddata;
+  for (const std::int32_t noise : {1, 0}) {
+    SCOPED_TRACE(noise);
+    set_prediction_case({1.99, 0.05}, 1);
+    d.jup_par_files = 1;
+    d.j_outnam = "hist";
+    d.prednoise = noise;
+    d.noptmax = 5;
+    for (int k = 1; k <= 6; ++k) d.modval_o(k) = 1.99 * k + 0.05;
+    state_.current_phi = 0.107 + (noise != 0 ? 0.5 : 0.0);
+    state_.lowest_phi = 30.31;
+    state_.predictive.current_noise_phi = noise != 0 ? 0.5 : 0.0;
+    state_.iteration_number = 2;
+    ASSERT_TRUE(keep_extreme_prediction(state_));
+    state_.predictive.current_noise_phi = 0.0;  // a later set, not the optimised one
+    state_.termination_code = 4;
+    ASSERT_EQ(kald_units().open(d.j_ss, "hist._ss", FileAction::write), 0);
+    ASSERT_EQ(final_history_lines(state_), 0);
+    kald_units().close(d.j_ss);
+    const Lines ss = read_lines("hist._ss");
+    ASSERT_EQ(ss.size(), 1u);
+    std::istringstream fields(ss[0]);
+    double count = 0.0, dependents = 0.0, prior = 0.0, total = 0.0;
+    fields >> count >> dependents >> prior >> total;
+    EXPECT_EQ(count, 2.0);
+    EXPECT_NEAR(total, noise != 0 ? 0.607 : 0.107, 1e-6);
+    EXPECT_NEAR(dependents, total, 1e-12);
+    EXPECT_EQ(prior, 0.0);
+  }
 }
 
 TEST(PredictionHistory, RelativeFormWhenTheAbsoluteTestFails) {

@@ -443,6 +443,36 @@ TEST_F(ExponentialDecay, PartlyParallelLambdasOnTwoSlaves) {
   expect_solution();
 }
 
+TEST_F(QorkaldIterations, FreezeInAParallelLambdaBatchKeepsTheBatch) {
+  // b starts on its lower bound 1 and the least-squares step lowers it: the first lambda of the
+  // batch (0.01) freezes b. NUMLAM -3 on two slaves: a batch of two lambdas (the adaptive factor
+  // makes the second 0.001), which is solved again for
+  // a alone (1.7309, the least-squares slope through (x, y - 1)) and run as one batch; the
+  // search then ends by the parallel rules, not by the serial PHIRATSUF stop that its phi ratio
+  // of 0.03 would give.
+  write_cases(edits({set_line(6, "0.01 2.0 0.3 0.03 -3"), set_line(9, "1 0.01 3 3 0.01 3"),
+                     set_line(15, "b none relative 1.0 1.0 10.0 g1 1.0 0.0")}),
+              straight_line_model, {"s1", "s2"});
+  const Outcome o = run_pair({"case"}, "", {"s1", "s2"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  const Lines rec = record();
+  EXPECT_TRUE(
+      in_order(rec, {" OPTIMISATION ITERATION NO.        : 1",
+                     "        param \"b\" frozen: - update vector out of bounds",
+                     "        Lambda =  1.00000E-02 ----->", "        Lambda =  1.00000E-03 ----->",
+                     "    No more lambdas: allowed lambdas per iteration =  2"}))
+      << ::testing::PrintToString(rec);
+  EXPECT_EQ(count_lines(rec, "        Lambda = "), 2u);
+  EXPECT_EQ(count_lines(rec, "    No more lambdas: phi is less than"), 0u);
+  EXPECT_TRUE(has(screen(o),
+                  "    Partial parallelisation of lambda search: running model 2 "
+                  "times....."))
+      << o.out;
+  const Lines par = file("case.par");
+  EXPECT_NEAR(parameter_value(par, "a"), 95.2 / 55.0, 1e-6);
+  EXPECT_DOUBLE_EQ(parameter_value(par, "b"), 1.0);
+}
+
 TEST_F(QorkaldIterations, SerialLambdaSearchStopsOnPhiratsuf) {
   write_cases(set_line(6, "10.0 2.0 0.3 0.03 10"));
   write_lines((m() / "case.rmf").string(), {"x", "1 0 0 0"});

@@ -239,6 +239,38 @@ TEST_F(QorkaldParetoRestart, SvdAssistedSetsCarryTheBaseValuesThroughARestart) {
   EXPECT_EQ(pod(), through_pod);
 }
 
+// A run killed at the top of iteration 2, after case.rst but before the definition that appends
+// the base values of the set of iteration 1 to the .ppd file and writes base.bpa.1: /r keeps
+// that set. The kill comes with the first Jacobian run of iteration 2, just after that
+// definition; what the definition wrote is taken back to leave the files as they were before it.
+TEST_F(QorkaldParetoRestart, SvdAssistedSetStoppedBeforeItsDefinitionIsKeptByARestart) {
+  const Edit pareto = pareto_case(two_factors, "restart");
+  write_super_cases("50", pareto, triggered_model(straight_line_outputs));
+  const Outcome through = run_pair({"case"});
+  ASSERT_EQ(through.master, 0) << through.out;
+  const std::string through_ppd = ppd();
+  const std::string through_pod = pod();
+  const std::string through_copy = read_file((m() / "base.bpa.1").string());
+  ASSERT_FALSE(through_copy.empty());
+
+  fs::remove_all(m());
+  fs::remove_all(s());
+  write_super_cases("50", pareto, triggered_model(straight_line_outputs));
+  write_lines((folder_ / "trigger").string(), {"2 kill"});
+  (void)run_pair({"case"});
+  const std::string killed = ppd();
+  ASSERT_EQ(killed.size(), through_ppd.substr(0, killed.size()).size());
+  ASSERT_GT(killed.size(), 16u);
+  program_runner::write_file((m() / "case.ppd").string(), killed.substr(0, killed.size() - 16));
+  fs::remove(m() / "base.bpa.1");
+
+  const Outcome resumed = run_pair({"case", "/r"});
+  ASSERT_EQ(resumed.master, 0) << resumed.out;
+  EXPECT_EQ(ppd(), through_ppd);
+  EXPECT_EQ(pod(), through_pod);
+  EXPECT_EQ(read_file((m() / "base.bpa.1").string()), through_copy);
+}
+
 }  // namespace
 }  // namespace kald::testing
 

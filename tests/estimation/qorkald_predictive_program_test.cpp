@@ -118,6 +118,9 @@ TEST_F(QorkaldPredictive, StoppedRunResumedWithRestartSwitchEndsAsTheUninterrupt
   ASSERT_EQ(through.master, 0) << through.out;
   const std::string through_par = read_file((m() / "case.par").string());
   const std::string through_total = total_calls(record());
+  // The restart data of the last iteration, predictive record included.
+  const std::string through_jst = read_file((m() / "case.jst").string());
+  ASSERT_FALSE(through_jst.empty());
   // Call 3 is a derivative run of iteration 1; call 6 one of iteration 2, which resumes with
   // the extreme prediction of iteration 1 from the restart data.
   for (const int call : {3, 6}) {
@@ -136,6 +139,7 @@ TEST_F(QorkaldPredictive, StoppedRunResumedWithRestartSwitchEndsAsTheUninterrupt
     ASSERT_EQ(resumed.master, 0) << resumed.out;
     EXPECT_EQ(read_file((m() / "case.par").string()), through_par);
     EXPECT_EQ(total_calls(record()), through_total);
+    EXPECT_TRUE(read_file((m() / "case.jst").string()) == through_jst);
     const Lines rec = stripped(record());
     const std::string header = call == 3 ? " OPTIMISATION ITERATION NO.        : 1"
                                          : " OPTIMISATION ITERATION NO.        : 2";
@@ -199,6 +203,51 @@ TEST_F(QorkaldPredictive, PredictiveNoiseSharesPd0WithTheParameters) {
                         " OPTIMISATION ITERATION NO.        : 2",
                         "    Contribution to phi from predictive error                :  0.52381"}))
       << o.out;
+}
+
+TEST_F(QorkaldPredictive, ParallelLambdaBatchKeepsTheNoiseTermOfEachLambda) {
+  // From the least-squares optimum (phi 0.107, below PD0) with PREDNOISE and no line search,
+  // RLAMBDA1 10: the lambdas 10 and 5 open the search of iteration 1, one after the other on one
+  // slave, as one batch on two. Each lambda's error term goes with its own trial, so the batch
+  // reports what the serial trials report.
+  const auto error_lines = [](const std::string& out) {
+    Lines found;
+    for (const std::string& line : split(out)) {
+      if (line.starts_with("   Pred. error = ")) found.push_back(line);
+      if (line.starts_with(" OPTIMISATION ITERATION NO.        : 2")) break;
+    }
+    return found;
+  };
+  std::vector<Lines> errors;
+  for (const std::vector<std::string>& slaves :
+       {std::vector<std::string>{"s"}, std::vector<std::string>{"s1", "s2"}}) {
+    fs::remove_all(m());
+    for (const std::string& slave : slaves) fs::remove_all(folder_ / slave);
+    write_cases(both(set_line(6, "10.0 2.0 0.3 0.03 10"),
+                     prediction_case("1 1", "norestart", "0.0 0.005 1.0 2.0 1")),
+                line_of_six, slaves);
+    std::vector<fs::path> dirs = {m()};
+    for (const std::string& slave : slaves) dirs.push_back(folder_ / slave);
+    for (const fs::path& dir : dirs) {
+      write_lines((dir / "out.ins").string(),
+                  {"kif @", "l1 !y1!", "l1 !y2!", "l1 !y3!", "l1 !y4!", "l1 !y5!", "l1 !y6!"});
+      Lines control = read_lines((dir / "case.kld").string());
+      control[13] = "a none relative 1.99 -10.0 10.0 g1 1.0 0.0";
+      control[14] = "b none relative 0.05 -10.0 10.0 g1 1.0 0.0";
+      write_lines((dir / "case.kld").string(), control);
+    }
+    const Outcome o = run_pair({"case"}, "", slaves);
+    ASSERT_EQ(o.master, 0) << o.out;
+    const bool batch =
+        o.out.find("    Partial parallelisation of lambda search: running model 2 times.....") !=
+        std::string::npos;
+    EXPECT_EQ(batch, slaves.size() == 2) << o.out;
+    errors.push_back(error_lines(o.out));
+    ASSERT_GE(errors.back().size(), 2u) << o.out;
+  }
+  EXPECT_NE(errors[1][0], errors[1][1]);
+  EXPECT_EQ(errors[1][0], errors[0][0]);
+  EXPECT_EQ(errors[1][1], errors[0][1]);
 }
 
 }  // namespace

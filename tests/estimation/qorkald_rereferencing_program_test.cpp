@@ -129,19 +129,35 @@ TEST_F(QorkaldRereferencing, SeveralCommandsHaveAReferenceRunPerDerivativeComman
 }
 
 // Stopped through the master's stop file by the third model call (a derivative run of iteration
-// 1) and resumed with /r, the run ends where the uninterrupted one does.
-TEST_F(QorkaldRereferencing, StoppedRunResumesToTheSameEstimates) {
-  write_cases(
-      [](Lines& l) {
-        l[2] = "restart estimation";
-        l[4] = "1 1 double point obsreref";
-        std::replace(l.begin(), l.end(), std::string("sh model.sh"), std::string("model.sh"));
-      },
-      shifted_line("model.sh", "0"));
-  write_model(s(), "r_model.sh", shifted_line("r_model.sh", "1000"));
-  write_model(s(), "d_model.sh",
-              "if [ \"$(wc -l < calls.log)\" -eq 2 ]; then echo 1 > ../m/kald.stp; fi\n" +
-                  shifted_line("d_model.sh", "1000"));
+// 1) and resumed with /r, the run ends where the uninterrupted one does: the same estimates, model
+// calls and restart data of its last iteration (the reference outputs among them).
+TEST_F(QorkaldRereferencing, StoppedRunResumesToTheSameEstimatesAndRestartData) {
+  const auto write = [this](bool stopping) {
+    std::filesystem::remove_all(m());
+    std::filesystem::remove_all(s());
+    write_cases(
+        [](Lines& l) {
+          l[2] = "restart estimation";
+          l[4] = "1 1 double point obsreref";
+          std::replace(l.begin(), l.end(), std::string("sh model.sh"), std::string("model.sh"));
+        },
+        shifted_line("model.sh", "0"));
+    write_model(s(), "r_model.sh", shifted_line("r_model.sh", "1000"));
+    write_model(s(), "d_model.sh",
+                std::string(stopping ? "if [ \"$(wc -l < calls.log)\" -eq 2 ]; then echo 1 > "
+                                       "../m/kald.stp; fi\n"
+                                     : "") +
+                    shifted_line("d_model.sh", "1000"));
+  };
+  write(false);
+  const Outcome through = run_pair({"case"});
+  ASSERT_EQ(through.master, 0) << through.out;
+  const std::string through_par = read_file((m() / "case.par").string());
+  const std::string through_jst = read_file((m() / "case.jst").string());
+  const std::string through_total = total_calls(record());
+  ASSERT_FALSE(through_jst.empty());
+
+  write(true);
   const Outcome stopped = run_pair({"case"});
   ASSERT_LT(calls(), 10) << stopped.out;  // the whole run makes 10
   EXPECT_TRUE(in_order(split(stopped.out), {" KALD execution has been STOPPED: tidying up....."}))
@@ -151,6 +167,9 @@ TEST_F(QorkaldRereferencing, StoppedRunResumesToTheSameEstimates) {
   const Lines par = read_lines((m() / "case.par").string());
   EXPECT_NEAR(parameter_in(par, "a"), 1.99, 1e-6);
   EXPECT_NEAR(parameter_in(par, "b"), 0.05, 1e-6);
+  EXPECT_EQ(read_file((m() / "case.par").string()), through_par);
+  EXPECT_EQ(total_calls(record()), through_total);
+  EXPECT_TRUE(read_file((m() / "case.jst").string()) == through_jst);
 }
 
 }  // namespace

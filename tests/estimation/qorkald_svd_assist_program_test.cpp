@@ -66,7 +66,8 @@ TEST_F(QorkaldSvdAssist, SuperParametersReachTheBaseLeastSquaresOptimum) {
                 " new KALD control file with these optimised parameters.", "",
                 " Then set NOPTMAX in this file to zero and run KALD.", "", stars}))
       << o.out;
-  EXPECT_TRUE(std::none_of(rmr().begin(), rmr().end(), [](const std::string& line) {
+  const Lines manager = rmr();
+  EXPECT_TRUE(std::none_of(manager.begin(), manager.end(), [](const std::string& line) {
     return line.find("ONE LAST TIME") != std::string::npos;
   }));
   const Lines base = bpa();

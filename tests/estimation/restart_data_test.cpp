@@ -190,6 +190,91 @@ TEST_F(RestartData, WriteReadWriteGivesTheSameBytesInEveryStorageForm) {
   }
 }
 
+// The records of a restart file after the first, each one's data bytes.
+std::vector<std::vector<unsigned char>> records_after_first(const std::vector<unsigned char>& b) {
+  std::vector<std::vector<unsigned char>> out;
+  std::size_t at = 0;
+  bool first = true;
+  while (at + 4 <= b.size()) {
+    std::int32_t n = 0;
+    std::memcpy(&n, b.data() + at, 4);
+    if (n < 0 || at + 8 + static_cast<std::size_t>(n) > b.size()) break;
+    if (!first)
+      out.emplace_back(b.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       b.begin() + static_cast<std::ptrdiff_t>(at + 4 + n));
+    first = false;
+    at += 8 + static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+TEST_F(RestartData, PredictiveAndRereferencingRecordsHaveTheirLaidOutLengths) {
+  KaldData& d = kalddata;
+  d.kaldmode = 2;
+  d.npredstp = 2;
+  d.npredmaxmin = 1;
+  d.nprednored = 6;
+  d.prednoise = 1;
+  d.irefobs = 1;
+  d.numcom = 2;
+  ASSERT_TRUE(d.aobs.allocate(1, 4));
+  d.aobs(4) = Text20("pred_obs");
+  state_.prediction_direction = 1;
+  state_.predictive.history = {11.5, 10.25};
+  state_.predictive.extreme_prediction = 12.0;
+  state_.reference_outputs = {1.0, 2.0, 3.0, 4.0};
+  state_.command_reference_outputs = {1.0, 2.0, 3.0, 4.0, 1001.0, 1002.0, 1003.0, 1004.0};
+  state_.reference_commands = {0, 1};
+  state_.reference_runs = {0, 1};
+  ASSERT_EQ(write_top(4), 0) << message();
+  const std::vector<unsigned char> file = bytes("case.rst");
+  // Predictive: 9 integers, 23 + 11 reals, NPREDSTP + NXROW reals, 2 x NPAR reals, 22 characters.
+  const std::size_t predictive = 9 * 4 + (23 + 11) * 8 + (2 + 5) * 8 + 2 * 3 * 8 + 22;
+  // Re-referencing: NOBS reals, NUMCOM bytes, NOBS x NUMCOM reals and NUMCOM integers.
+  const std::size_t references = 4 * 8 + 2 + 4 * 2 * 8 + 2 * 4;
+  std::size_t predictive_at = 0, references_at = 0;
+  const auto records = records_after_first(file);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const std::vector<unsigned char>& r = records[k];
+    if (r.size() == predictive && predictive_at == 0) {
+      predictive_at = k + 1;
+      EXPECT_EQ(int_at(r, 0), 2);  // NPREDSTP, NPREDMAXMIN, NPREDNORED, PREDNOISE
+      EXPECT_EQ(int_at(r, 4), 1);
+      EXPECT_EQ(int_at(r, 8), 6);
+      EXPECT_EQ(int_at(r, 12), 1);
+      double history = 0.0;
+      std::memcpy(&history, r.data() + 9 * 4 + 34 * 8 + 8, 8);
+      EXPECT_EQ(history, 10.25);
+      const std::string tail(r.end() - 22, r.end());
+      EXPECT_EQ(tail, "xpred_obs            m");  // "mx", its second character first
+    }
+    if (r.size() == references && references_at == 0) {
+      references_at = k + 1;
+      EXPECT_EQ(r[32], 0);
+      EXPECT_EQ(r[33], 1);
+      double second = 0.0;
+      std::memcpy(&second, r.data() + 34 + 4 * 8, 8);
+      EXPECT_EQ(second, 1001.0);
+      EXPECT_EQ(int_at(r, references - 4), 1);
+    }
+  }
+  ASSERT_NE(predictive_at, 0u);
+  ASSERT_NE(references_at, 0u);
+  EXPECT_LT(predictive_at, references_at);
+
+  // Read back into another state, the file is written again byte for byte.
+  state_.predictive = PredictiveState{};
+  state_.reference_outputs.clear();
+  state_.command_reference_outputs.assign(8, 0.0);
+  state_.reference_runs.clear();
+  ASSERT_EQ(read_top(1), 0) << message();
+  EXPECT_EQ(state_.predictive.history, (std::vector<double>{11.5, 10.25}));
+  EXPECT_EQ(state_.predictive.extreme_prediction, 12.0);
+  EXPECT_EQ(state_.command_reference_outputs[4], 1001.0);
+  ASSERT_EQ(write_top(4), 0) << message();
+  EXPECT_EQ(bytes("case.rst"), file);
+}
+
 TEST_F(RestartData, PriorInformationJacobianRowsComeBack) {
   ASSERT_EQ(write_top(3), 0) << message();
   kalddata.x(5, 1) = 0.0;

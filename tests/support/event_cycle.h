@@ -128,7 +128,7 @@ inline const std::string kZeroTotals =
     "Total amount of discharge=                                0.00\n"
     "\n"
     "Mass balance error of surface components =                0.000000 percent\n\n"
-    "Overall mass balance error =                                  -nan percent\n \n"
+    "Overall mass balance error =                              0.000000 percent\n \n"
     // The empty line that closes the sediment sections of every run.
     "\n";
 

@@ -67,6 +67,30 @@ inline void write_inputs(const std::filesystem::path& dir) {
 // and RAIN_DURATION, one location line per pass (HYD_FREQ 10 s); with `point_input` the
 // channel's node 1 receives 0.01 m3/s at 100 g/m3 until 00:30 (pt.in), 10 g per channel
 // step, 1800 g in all. con.out, dep.out and mass.out follow the nodes listed in hyd.loc.
+// Link 1 a lake over the top row, link 2 a weir, link 3 the stream under rows 2 to 6:
+// chan.chn and chan.gst in `dir`.
+inline void write_lake_behind_weir(const std::filesystem::path& dir) {
+  std::string chn =
+      "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 3\nMAXNODES 6\nCONNECT 1 2 0\n"
+      "CONNECT 2 3 1 1\nCONNECT 3 0 1 2\nLINK 1\nLAKE\nMINWSE 99.9\nINITWSE 100.05\n"
+      "MAXWSE 101\nNUMPTS 3\n1 2 1 1 1 3\nLINK 2\nSTRUCTURE\nNUMSTRUCTS 1\nSTRUCTTYPE WEIR\n"
+      "CREST_LENGTH 2\nCREST_LOW_ELEV 100.0\nDISCHARGE_COEFF_FORWARD 1.0\n"
+      "DISCHARGE_COEFF_REVERSE 1.0\nLINK 3\nDX 10\nNODES 6\nTRAPEZOID\nMANNINGS_N 0.04\n"
+      "NODE 1\nELEV 98.95\nXSEC\nBOTTOM_WIDTH 1\nSIDE_SLOPE 1\nBANKFULL_DEPTH 1\n";
+  for (int j = 2; j <= 6; ++j) {
+    char line[48];
+    std::snprintf(line, sizeof line, "NODE %d\nELEV %.2f\n", j, 98.95 - 0.1 * (j - 1));
+    chn += line;
+  }
+  std::string gst = "GRIDSTREAMFILE\nSTREAMCELLS 5\n";
+  for (int r = 2; r <= 6; ++r) {
+    gst += "CELLIJ " + std::to_string(r) + " 2\nNUMNODES 1\nLINKNODE 3 " + std::to_string(r - 1) +
+           " 1.0\n";
+  }
+  program_runner::write_file(dir / "chan.chn", chn);
+  program_runner::write_file(dir / "chan.gst", gst);
+}
+
 namespace tracer {
 
 inline std::string replaced(std::string text, const std::string& from, const std::string& to) {

@@ -84,6 +84,10 @@ TEST_F(ControlFileProgramTest, SlmRefusesCasesItCannotSearch) {
        false},
       {"norestart estimation", "norestart regularisation",
        "\nNo search is made in mode regularisation: only \"estimation\" runs a search.\n", true},
+      {"10 0.005 3 3", "-2 0.005 3 3", "Error reading KALD control file case.kld near line 9.\n",
+       false},
+      // A phi history of 2^31 iterations cannot be held: the memory message, before any run.
+      {"10 0.005 3 3", "2147483648 0.005 3 3", "Not enough memory to allocate buffer\n", true},
   };
   for (const refusal& c : cases) {
     for (const char* name : {"case.rec", "case.sen", "case.par", "runs.txt"}) {
@@ -129,6 +133,38 @@ TEST_F(ControlFileProgramTest, SlmRestartsFromTheRestartFileAfterAStop) {
   EXPECT_EQ(rec.find(opening), 0u);
   EXPECT_TRUE(contains(rec.substr(second), "\n\n                             .....RESTART.....\n\n"));
   EXPECT_NEAR(par_value(), 36.0, 1e-3);
+}
+
+TEST_F(ControlFileProgramTest, SlmRefusesARestartFileWhoseCountsDoNotFitItsTables) {
+  const double noisy[3] = {observed_[0] * 1.001, observed_[1] * 0.999, observed_[2]};
+  write("case.kld", fixture_k::control_file(noisy, "norestart", "restart"));
+  fixture_c::write_post_run(
+      dir_,
+      "#!/bin/sh\necho run >> runs.txt\nif [ -f case.rst ] && [ ! -f stopped ]; then\n  echo 1 > "
+      "kald.stp\n  touch stopped\nfi\n");
+  ASSERT_EQ(veska("-slm case.kld").status, 0);
+  // Line 4 holds the cyclic-update count and line 12 (after five settings and the two
+  // three-row Jacobians) the iteration count; both size or index tables of the search.
+  const struct {
+    int line;
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {12, "1000000",
+       "The restart file case.rst does not hold the phi history of iteration 1000000.\n"},
+      {4, "1000000000", "Not enough memory to allocate buffer\n"},
+  };
+  const std::string saved = read("case.rst");
+  for (const auto& c : cases) {
+    std::string rst = saved;
+    std::size_t at = 0;
+    for (int line = 1; line < c.line; ++line) at = rst.find('\n', at) + 1;
+    rst.replace(at, rst.find('\n', at) - at, c.value);
+    write("case.rst", rst);
+    const program_result r = veska("-slm case.kld /r");
+    EXPECT_EQ(r.status, 1) << c.line;
+    EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+  }
 }
 
 }  // namespace

@@ -146,6 +146,16 @@ TEST_F(ControlFileReaderTest, RefusesBadItemsNamingTheFileAndLine) {
        "\nParameter ri names the parameter group snow, which the control file does not list.\n"},
       {kld("1 3 1 0 1", "-1 3 1 0 1"), "Error reading KALD control file case.kld near line 4.\n"},
       {kld("1 3 1 0 1", "1 3 1 1 1") + "pi1 1.0 k1 * k2 = 1 1 g\n", "Error reading prior information"},
+      // NOPTMAX below -1 names no run; a cyclic count or a table count that no file could
+      // hold would size a table; a count the file does not live up to ends at its last entry.
+      {kld("10 0.005 3 3", "-2 0.005 3 3"),
+       "Error reading KALD control file case.kld near line 9.\n"},
+      {kld("0 0 0.0 0 0.0", "0 0 0.0 10000001 0.0"),
+       "Error reading KALD control file case.kld near line 11.\n"},
+      {kld("1 3 1 0 1", "1 3 1 0 9223372036854775807"),
+       "Error reading KALD control file case.kld near line 4.\n"},
+      {kld("1 3 1 0 1", "9999999 3 1 0 1"),
+       "Error reading KALD control file case.kld near line 18.\n"},
   };
   for (const refusal& c : cases) {
     const read_result r = read(c.text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "channel_fixture.h"
 #include "channel_reading.h"
 #include "err_struct.h"
+#include "overland_sediment.h"
 
 namespace {
 
@@ -63,6 +65,61 @@ TEST_F(ChannelLakeInputTest, LevelPoolLakeFloodsTheCellsBelowItsInitialLevel) {
   EXPECT_EQ(mv.lake_mask[3], 0);
   EXPECT_EQ(mv.og_dslink[1], 2);
   EXPECT_EQ(mv.og_uslinks[2][1], 1);
+}
+
+// The run's lake step: a lake growing over cells 3 and 4 takes their tracer into its
+// overland-inflow mass and their fine sediment into its received volume, keeping both whole.
+TEST_F(ChannelLakeInputTest, GrowingLakeOfTheRunTakesItsCellsTracerAndSediment) {
+  read(lake_channel(std::string(kLevels) + "NUMPTS 4\n1 1 1 2 1 3 2 1\n"));
+  ASSERT_EQ(mv.lake_cells[1], 2);
+  if (mv.h == nullptr) d_alloc(&mv.h, 19, "h");
+  mv.chan_con_trans = 1;
+  mv.num_constituents = 1;
+  mv.ov_contam_conc.add_arrays(1, 0.0, 19);
+  mv.ov_contam_mass.add_arrays(1, 0.0, 19);
+  for (auto* table : {&mv.lake_mass, &mv.lake_conc, &mv.lake_ov_inflow_mass}) {
+    table->add_arrays(1, 0.0, 2);
+  }
+  mv.ov_sed = std::make_unique<ov_sed_var_struct>();
+  d3_alloc(19, 3, 4, &mv.ov_sed->vol_sed, "vol_sed");
+  mv.sed_flags.num_classes = 2;
+  l_alloc(&mv.sand, 3, "sand");
+  mv.sand[2] = 1;
+  d2_alloc(2, 3, &mv.sed_vol_overland_to_lake, "sed_vol_overland_to_lake");
+  double tracer = 15.0;
+  mv.lake_mass[1][1] = 15.0;
+  for (long c : {3L, 4L}) {
+    mv.h[c] = 0.05;
+    mv.ov_contam_mass[1][c] = 2.0 * c;
+    mv.ov_contam_conc[1][c] = 2.0 * c / 5.0;
+    mv.ov_sed->vol_sed[c][1][2] = 0.1 * c;  // fine, suspended
+    mv.ov_sed->vol_sed[c][2][2] = 0.2 * c;  // sand, suspended
+    tracer += 2.0 * c;
+  }
+  err_struct err;
+  testing::internal::CaptureStdout();  // the lake ends at its full extent
+  for (double added : {60.0, 300.0}) {
+    mv.lake_volume[1] += added;
+    lake_calcs(mv, err);
+    double held = mv.lake_mass[1][1] + mv.lake_ov_inflow_mass[1][1];
+    double fines = mv.sed_vol_overland_to_lake[1][1];
+    for (long c = 1; c <= 18; ++c) {
+      held += mv.ov_contam_mass[1][c];
+      fines += mv.ov_sed->vol_sed[c][1][2];
+    }
+    EXPECT_NEAR(held, tracer, 1e-12) << added;
+    EXPECT_NEAR(fines, 0.7, 1e-12) << added;
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(mv.lake_mask[3], 1);
+  EXPECT_EQ(mv.lake_mask[4], 1);
+  EXPECT_DOUBLE_EQ(mv.lake_ov_inflow_mass[1][1], 14.0);
+  EXPECT_EQ(mv.ov_contam_conc[1][4], 0.0);
+  EXPECT_DOUBLE_EQ(mv.sed_vol_overland_to_lake[1][2], 1.4);
+  EXPECT_DOUBLE_EQ(mv.ov_sed->vol_sed[4][2][3], 0.8);
+  // 150 m3 to start, 360 added and 0.05 m over each of the two cells.
+  EXPECT_DOUBLE_EQ(mv.lake_volume[1], 520.0);
+  EXPECT_DOUBLE_EQ(mv.lake_conc[1][1], 15.0 / 520.0);
 }
 
 TEST_F(ChannelLakeInputTest, LakeBelowAllItsCellsWarnsAndKeepsOneCell) {
@@ -334,13 +391,21 @@ TEST(GetAllDepths, LakeCellsTakeTheLakeDepth) {
 TEST(LakeCalcs, FloodedCellHandsItsConstituentsAndSedimentToTheLake) {
   lake_row r(2, 99.3);
   node_table<double> conc(2, 6), mass(2, 6), lake_mass(2, 3), lake_conc(2, 3), inflow(2, 3);
-  node_table<double> suspended(3, 6), deposited(3, 6), to_lake(3, 3);
+  node_table<double> to_lake(3, 3);
+  // Sediment volumes [cell][class][slot]: slot 2 suspended, 3 deposited.
+  std::vector<double> sed_block(6 * 3 * 4, 0.0);
+  std::vector<double*> sed_rows(6 * 3);
+  std::vector<double**> vol_sed(6);
+  for (std::size_t c = 0; c < 6; ++c) {
+    for (std::size_t j = 0; j < 3; ++j) sed_rows[c * 3 + j] = &sed_block[(c * 3 + j) * 4];
+    vol_sed[c] = &sed_rows[c * 3];
+  }
   const long sand[3] = {0, 0, 1};
   mass.get()[1][3] = 4.0;
   conc.get()[1][3] = 0.4;
   lake_mass.get()[1][1] = 10.0;
-  suspended.get()[1][3] = 0.2;  // silt
-  suspended.get()[2][3] = 0.3;  // sand settles in the cell as well
+  vol_sed[3][1][2] = 0.2;  // silt
+  vol_sed[3][2][2] = 0.3;  // sand settles in the cell as well
   r.k.con_switch = 1;
   r.k.ncon = 1;
   r.k.ov_conc = conc.get();
@@ -350,8 +415,7 @@ TEST(LakeCalcs, FloodedCellHandsItsConstituentsAndSedimentToTheLake) {
   r.k.lake_ov_inflow_mass = inflow.get();
   r.k.sed_switch = 1;
   r.k.nsed = 2;
-  r.k.sed_suspended = suspended.get();
-  r.k.sed_deposited = deposited.get();
+  r.k.vol_sed = vol_sed.data();
   r.k.sand = sand;
   r.k.sed_vol_overland_to_lake = to_lake.get();
   r.volume[1] += 200.0 * 0.15;
@@ -363,10 +427,10 @@ TEST(LakeCalcs, FloodedCellHandsItsConstituentsAndSedimentToTheLake) {
   EXPECT_DOUBLE_EQ(lake_conc.get()[1][1], 10.0 / r.volume[1]);
   EXPECT_EQ(to_lake.get()[1][1], 0.2);
   EXPECT_EQ(to_lake.get()[1][2], 0.3);
-  EXPECT_EQ(deposited.get()[1][3], 0.0);
-  EXPECT_EQ(deposited.get()[2][3], 0.3);
-  EXPECT_EQ(suspended.get()[1][3], 0.0);
-  EXPECT_EQ(suspended.get()[2][3], 0.0);
+  EXPECT_EQ(vol_sed[3][1][3], 0.0);
+  EXPECT_EQ(vol_sed[3][2][3], 0.3);
+  EXPECT_EQ(vol_sed[3][1][2], 0.0);
+  EXPECT_EQ(vol_sed[3][2][2], 0.0);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "channel_fixture.h"
+#include "channel_structures.h"
 #include "ex_flow_route.h"
 #include "lateral_inflow.h"
 #include "link_type.h"
+#include "time_series.h"
 
 namespace {
 
@@ -185,6 +187,201 @@ TEST(ChannelLakes, WholeLinkUnderTheLakeFloodsAndAnOverdrawnLakeGivesNothingBack
   EXPECT_EQ(run.lake2link[1], 0);
   EXPECT_DOUBLE_EQ(run.lake_volume[1], -5.0);
   for (long i = 1; i <= 4; ++i) EXPECT_DOUBLE_EQ(run.ch.state.area[i][1], 0.0) << i;
+}
+
+// The lake fixture with one constituent: node masses [constituent][flat node], lake tables
+// [constituent][lake] and the seepage volume of the lake's cell 4.
+struct lake_transport_run : lake_run {
+  node_table<double> mass{2, 20}, conc{2, 20}, lake_conc{2, 2}, exchange{2, 2};
+  std::vector<double> last_chan{0.0, 0.0}, gw_vol = std::vector<double>(5, 0.0);
+
+  lake_transport_run() {
+    for (long i = 1; i <= 4; ++i) {
+      const long slot = chan_node_slot(1, i, 4);
+      mass.get()[1][slot] = 10.0 * i;
+      conc.get()[1][slot] = 10.0 * i / (ch.dx[1] * ch.state.area[i][1]);
+    }
+    lake_conc.get()[1][1] = 0.2;
+    lakes.ncon = 1;
+    lakes.lake_volume_last_chan = last_chan.data();
+    lakes.capture_mass = mass.get();
+    lakes.capture_conc = conc.get();
+    lakes.lake_conc = lake_conc.get();
+    lakes.lake_chan_exchange_mass = exchange.get();
+    lakes.lake_gw_vol = gw_vol.data();
+    opt.chan_transport_flag = 1;
+  }
+  double node_mass(long i) { return mass.get()[1][chan_node_slot(1, i, 4)]; }
+};
+
+TEST(ChannelLakes, CapturedNodesHandTheirMassToTheLakeAndReleasedNodesTakeLakeWater) {
+  lake_transport_run run;
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_EQ(run.ch.nx[1], 2);
+  // Nodes 4 and 3 (40 and 30 g) are booked into the lake's exchange; the lake transport
+  // interpolates from the volume before the capture.
+  EXPECT_DOUBLE_EQ(run.exchange.get()[1][1], 70.0);
+  EXPECT_EQ(run.node_mass(3), 0.0);
+  EXPECT_EQ(run.node_mass(4), 0.0);
+  EXPECT_EQ(run.conc.get()[1][chan_node_slot(1, 4, 4)], 0.0);
+  EXPECT_EQ(run.node_mass(2), 20.0);
+  EXPECT_EQ(run.last_chan[1], 1000.0);
+
+  run.lake_mask[3] = run.lake_mask[4] = 0;
+  const double start = run.lake_volume[1];
+  const double out_before = run.out_dv[1];
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_EQ(run.ch.nx[1], 4);
+  EXPECT_EQ(run.last_chan[1], start);
+  // The lake gives the two nodes their water back (it has no other outflow) at 0.2 g/m3.
+  const double given = 0.2 * (run.out_dv[1] - out_before);
+  ASSERT_GT(given, 0.0);
+  for (long i : {3L, 4L}) {
+    EXPECT_GT(run.node_mass(i), 0.0) << i;
+    EXPECT_EQ(run.conc.get()[1][chan_node_slot(1, i, 4)], 0.2) << i;
+  }
+  EXPECT_NEAR(run.node_mass(3) + run.node_mass(4), given, 1e-12);
+  EXPECT_NEAR(run.exchange.get()[1][1], 70.0 - given, 1e-12);
+}
+
+TEST(ChannelLakes, RefusesChannelTransportWithoutTheLakeConstituentArrays) {
+  lake_transport_run run;
+  run.lakes.lake_chan_exchange_mass = nullptr;
+  EXPECT_THROW(run.step(), int);
+  EXPECT_EQ(run.ch.err.message.str(),
+            "\nThe channel routing was given no lake constituent arrays for a run with channel "
+            "lakes and channel transport.\n");
+}
+
+// Lake seepage of 1e-4 m2/s through cell 4 (one search point): over a 10 s step in sub-steps
+// the lake, its cell's source and the cell's transport volume each gain 1e-4 · 10 · 10 m3, and
+// the water of links, lake and outlet closes with it.
+TEST(ChannelLakes, LakeSeepageReachesTheLakeItsCellAndTheTransportVolume) {
+  lake_transport_run run;
+  node_table<long> mask{2, 5}, rows{2, 2}, cols{2, 2};
+  mask.get()[1][4] = 4;
+  rows.get()[1][1] = 1;
+  cols.get()[1][1] = 4;
+  std::vector<long**> search{nullptr, new long* [3] { nullptr, rows.get()[1], cols.get()[1] }};
+  std::vector<long> calc_loss{0, 1}, numpts{0, 1};
+  std::vector<double> qlake{0, 0, 0, 0, 1e-4}, source(5, 0.0);
+  run.lakes.calc_loss = calc_loss.data();
+  run.lakes.numpts = numpts.data();
+  run.lakes.lake_search = search.data();
+  run.lakes.mask = mask.get();
+  run.lakes.lake_mask = run.lake_mask.data();
+  run.lakes.gst_qlake = qlake.data();
+  run.lakes.lake_source = source.data();
+  run.lakes.grid_size = 10.0;
+  run.opt.lake_gw_flag = 1;
+  long calls = 0;
+  run.in.gw_exchange = [&calls]() { return ++calls, 0L; };
+  const double water = run.link_volume(1) + run.link_volume(3) + run.lake_volume[1];
+  ASSERT_EQ(run.step(), 0);
+  EXPECT_EQ(calls, run.totals.substeps);
+  EXPECT_NEAR(run.gw_vol[4], 0.01, 1e-15);
+  EXPECT_NEAR(source[4], 0.01, 1e-15);
+  EXPECT_NEAR(run.link_volume(1) + run.link_volume(3) + run.lake_volume[1] + run.totals.outlet_vol,
+              water + 0.01, 1e-9 * water);
+  delete[] search[1];
+}
+
+// Link 1 is a structure at the head of the network releasing 2 m3/s on schedule into link 2;
+// each call books the release of every sub-step it routed, 2 · 60 m3.
+TEST(ChannelRouting, ReleaseTotalIsTheScheduledReleaseOverTheWholeStep) {
+  routing_run run(2, 4, 0.0);
+  hydr_element e[2];
+  ts_struct release;
+  release.count = 1;
+  release.times = new double[1]{0.0};
+  release.values = new double[1]{2.0};
+  e[1].kind = kStructScheduledRelease;
+  e[1].time_series = &release;
+  strel lists[4];
+  lists[1].num = lists[1].first = lists[1].last = 1;
+  timeseries store;
+  run.ch.ltype[1] = kLinkStructure;
+  run.ch.nx[1] = 2;
+  run.ch.net.strels = lists;
+  run.ch.net.hydr_elements = e;
+  run.in.time_series = &store;
+  run.in.dt_chan = run.opt.dt_chan = 60.0;
+  double outlet = 0.0;
+  for (int call = 1; call <= 2; ++call) {
+    ASSERT_EQ(run.step(), 0);
+    EXPECT_GT(run.totals.substeps, 1);
+    EXPECT_NEAR(run.totals.release_inflow_vol, 120.0, 1e-9) << call;
+    outlet += run.totals.outlet_vol;
+    double stored = 0.0;
+    for (long i = 1; i <= 4; ++i) stored += run.ch.dx[2] * run.ch.state.area[i][2];
+    EXPECT_NEAR(stored + outlet, 120.0 * call, 1e-9) << call;
+  }
+}
+
+// One sub-step of one pass on a link of two nodes (b = 2, z = 1, n = 0.035, bed falling 0.01 m
+// over 10 m), worked out from Manning's conveyance K(y) = A (A/P)^(2/3) / n: the predictor's
+// fluxes move the areas, the corrector's come from the moved areas, and the routed flux is
+// their mean at each face.
+TEST(ChannelRouting, RoutedFluxIsTheMeanOfThePredictorAndCorrectorFluxes) {
+  const double b = 2.0, n = 0.035, dx = 10.0, dt = 1.0;
+  const auto area = [&](double y) { return (b + y) * y; };
+  const auto depth = [&](double a) { return (-b + std::sqrt(b * b + 4.0 * a)) / 2.0; };
+  const auto K = [&](double y) {
+    const double a = area(y);
+    return a * std::pow(a / (b + 2.0 * y * std::sqrt(2.0)), 2.0 / 3.0) / n;
+  };
+  routing_run run(1, 2, 0.0);
+  run.in.dt_chan = run.opt.dt_chan = dt;
+  double** bel = run.ch.bel.get();
+  run.ch.yp.get()[1][1] = bel[1][1] + 0.51;
+  run.ch.yp.get()[2][1] = bel[2][1] + 0.5;
+  run.ch.depth.get()[1][1] = 0.51;
+  run.ch.depth.get()[2][1] = 0.5;
+  ex_section(run.ch.net, run.ch.state, kSectionFromDepth, &run.ch.exceeded, &run.ch.err);
+  ASSERT_NEAR(run.ch.state.conv[2][1], K(0.5), 1e-12);
+
+  const double s0 = 0.001;
+  const double s1 = (bel[1][1] + 0.51 - bel[2][1] - 0.5) / dx;  // 0.002
+  const double q1 = K(0.51) * std::sqrt(s1), q2 = K(0.5) * std::sqrt(s0);
+  const double a1 = area(0.51) - q1 * dt / dx;
+  const double a2 = area(0.5) + (q1 - q2) * dt / dx;
+  const double y1 = depth(a1), y2 = depth(a2);
+  // Upwind conveyance at the face: the predicted levels have turned the face's slope.
+  const double s1p = (bel[1][1] + y1 - bel[2][1] - y2) / dx;
+  const double c1 = s1p >= 0.0 ? K(y1) * std::sqrt(s1p) : -K(y2) * std::sqrt(-s1p);
+  const double c2 = K(y2) * std::sqrt(s0);
+  const double mean1 = (q1 + c1) / 2.0, mean2 = (q2 + c2) / 2.0;
+  ASSERT_GT(std::fabs(c2 - q2), 1e-4);  // the mean differs from either flux
+
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_EQ(run.totals.substeps, 1);
+  EXPECT_NEAR(run.ch.state.qp[1][1], mean1, 1e-12);
+  EXPECT_NEAR(run.ch.state.qp[2][1], mean2, 1e-12);
+  EXPECT_NEAR(run.totals.outlet_vol, mean2 * dt, 1e-12);
+  EXPECT_NEAR(run.ch.state.area[1][1], area(0.51) - mean1 * dt / dx, 1e-12);
+  EXPECT_NEAR(run.ch.state.area[2][1], area(0.5) + (mean1 - mean2) * dt / dx, 1e-12);
+}
+
+// Under a Courant limit that forces the 0.0015 s floor, a remainder of at most 1 ms joins the
+// sub-step before it: 2.3 ms is one sub-step, 2.7 ms two (1.5 and 1.2 ms). Either way the
+// step routes exactly the headwater inflow of dt_chan.
+TEST(ChannelRouting, RemainderOfAtMostOneMillisecondJoinsTheLastSubStep) {
+  struct row {
+    double dt_chan;
+    long substeps;
+  };
+  for (const row& r : {row{0.0023, 1}, row{0.0027, 2}, row{0.0030, 2}}) {
+    routing_run run(1, 4, 1.0);
+    run.ch.set_depth(0.2);
+    for (long i = 1; i <= 4; ++i) run.ch.state.qp[i][1] = 0.1;
+    run.opt.max_courant = 1e-6;
+    run.in.dt_chan = run.opt.dt_chan = r.dt_chan;
+    const double start = run.ch.stored_volume();
+    ASSERT_EQ(run.step(), 0);
+    EXPECT_EQ(run.totals.substeps, r.substeps) << r.dt_chan;
+    EXPECT_NEAR(run.ch.stored_volume() - start + run.totals.outlet_vol, 1.0 * r.dt_chan, 1e-13)
+        << r.dt_chan;
+  }
 }
 
 TEST(ChannelRouting, ThreadCountLeavesTheResultsBitwiseEqual) {

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
+#include <new>
 #include <string>
 
 namespace {
@@ -138,6 +140,48 @@ TEST(ArrayAllocators, ReallocReplacesTheArrayWithExactlyTheCount) {
   for (int i = 0; i < 5; ++i) a[i] = i;  // all five elements are writable (checked by ASan)
   EXPECT_EQ(a[4], 4.0);
   d_free(&a);
+}
+
+// A count so large that the size with its spare element, the product of the counts or the
+// bytes of the elements overflow is refused before anything is allocated, naming the variable
+// and the counts; the caller's variable is left as it was.
+TEST(ArrayAllocators, CountsWhoseSizeOverflowsAreRefusedByName) {
+  constexpr long kMax = std::numeric_limits<long>::max();
+  const auto refusal = [](const std::function<void()>& allocation) -> std::string {
+    try {
+      allocation();
+    } catch (const array_size_overflow& too_large) {
+      return too_large.what();
+    }
+    return "not refused";
+  };
+  const auto text = [](const std::string& name, const std::string& counts) {
+    return "Error: array " + name + " of " + counts + " elements is more than can be allocated.\n";
+  };
+  double* d = nullptr;
+  long* l = nullptr;
+  double** d2 = nullptr;
+  long*** l3 = nullptr;
+  ts_struct*** ts = nullptr;
+  EXPECT_EQ(refusal([&] { d_alloc(&d, kMax, "depth"); }), text("depth", "9223372036854775807"));
+  EXPECT_EQ(refusal([&] { l_alloc(&l, kMax / 4, "ids"); }), text("ids", "2305843009213693951"));
+  EXPECT_EQ(refusal([&] { d2_alloc(6, kMax, &d2, "grid-stream table"); }),
+            text("grid-stream table", "6 x 9223372036854775807"));
+  EXPECT_EQ(refusal([&] { d2_alloc(kMax / 2, 3, &d2, "wide"); }),
+            text("wide", "4611686018427387903 x 3"));
+  EXPECT_EQ(refusal([&] { i3_alloc(2, 3, kMax, &l3, "cube"); }),
+            text("cube", "2 x 3 x 9223372036854775807"));
+  EXPECT_EQ(refusal([&] { ts2DMalloc(&ts, kMax, 2, "series"); }),
+            text("series", "9223372036854775807 x 2"));
+  EXPECT_EQ(refusal([&] { g_realloc(kMax, &d, "scratch"); }),
+            text("scratch", "9223372036854775807"));
+  EXPECT_EQ(d, nullptr);
+  EXPECT_EQ(l, nullptr);
+  EXPECT_EQ(d2, nullptr);
+  EXPECT_EQ(l3, nullptr);
+  EXPECT_EQ(ts, nullptr);
+  // Handlers of exhausted memory still catch it.
+  EXPECT_THROW(d_alloc(&d, kMax, "depth"), std::bad_alloc);
 }
 
 }  // namespace

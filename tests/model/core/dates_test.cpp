@@ -64,6 +64,34 @@ TEST(Dates, CalcDateGivesCalendarPartsWithTheHundredthSecond) {
   EXPECT_NEAR(s, 0.0099, 1e-4);
 }
 
+// A time that is not finite or lies beyond any calendar (a huge time step added to the clock)
+// still gives a date and a weekday without overflowing the arithmetic (the sanitizer build
+// checks that); far but finite dates still convert back exactly.
+TEST(Dates, CalcDateOfAnyTimeStaysDefined) {
+  int64_t y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  double s = 0.0;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (const double julian : {kInf, 1e308, 9.2e18, -kInf, -1e308, std::nan("")}) {
+    SCOPED_TRACE(julian);
+    calc_date(julian, y, mo, d, h, mi, s);
+    EXPECT_TRUE(std::isfinite(s));
+    EXPECT_LT(std::abs(dayofweek(julian)), 7);
+    if (julian > 0) {
+      EXPECT_GT(y, 2000);
+      EXPECT_GE(mo, 1);
+      EXPECT_LE(mo, 12);
+      EXPECT_GE(d, 1);
+      EXPECT_LE(d, 31);
+    }
+  }
+  calc_date(greg_2_jul(kDateFieldLimit, 6, 1, 12, 30, 0.0), y, mo, d, h, mi, s);
+  EXPECT_EQ(y, kDateFieldLimit);
+  EXPECT_EQ(mo, 6);
+  EXPECT_EQ(d, 1);
+  EXPECT_EQ(h, 12);
+  EXPECT_EQ(mi, 30);
+}
+
 TEST(Dates, EveryDayFrom1900To2100RoundTrips) {
   const int days_in_month[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const int64_t times[][2] = {{0, 0}, {6, 30}, {11, 59}, {12, 0}, {23, 59}};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "error_catalogue.h"
 #include "g_file.h"
 #include "scratch_folder.h"
 
@@ -106,6 +107,23 @@ TEST(ErrStruct, WarningLeavesItsCodePendingAndRepeats) {
   EXPECT_EQ(err.stop, 0);
   EXPECT_EQ(err.code, 55);
   EXPECT_EQ(issue(err), text);
+}
+
+// A reader that finds a code in the record must tell a warning still pending from its own
+// failure: only an error code or a stop request counts.
+TEST(ErrStruct, PendingWarningIsNoPendingError) {
+  err_struct err;
+  EXPECT_FALSE(error_pending(err));
+  err.code = 55;
+  issue(err);
+  EXPECT_FALSE(error_pending(err));
+  err.code = 4;
+  EXPECT_TRUE(error_pending(err));
+  err.code = 4000;  // no catalogue entry: an error all the same
+  EXPECT_TRUE(error_pending(err));
+  err.code = 0;
+  err.stop = 1;
+  EXPECT_TRUE(error_pending(err));
 }
 
 TEST(ErrStruct, ValuesAndFileTextsGoBetweenThePieces) {

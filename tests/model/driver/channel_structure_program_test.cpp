@@ -95,27 +95,9 @@ bool zero_percent(const std::string& summary, const std::string& label) {
   return word == "0.000000" || word == "-0.000000";
 }
 
-// Link 1 is a lake over the top row, link 2 a weir, link 3 the stream under rows 2 to 6.
+// The lake behind a weir of the valley.
 TEST_F(ChannelStructureProgramTest, LakeBehindAWeirFillsFromTheGridAndTheTotalsClose) {
-  std::string chn =
-      "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 3\nMAXNODES 6\nCONNECT 1 2 0\n"
-      "CONNECT 2 3 1 1\nCONNECT 3 0 1 2\nLINK 1\nLAKE\nMINWSE 99.9\nINITWSE 100.05\n"
-      "MAXWSE 101\nNUMPTS 3\n1 2 1 1 1 3\nLINK 2\nSTRUCTURE\nNUMSTRUCTS 1\nSTRUCTTYPE WEIR\n"
-      "CREST_LENGTH 2\nCREST_LOW_ELEV 100.0\nDISCHARGE_COEFF_FORWARD 1.0\n"
-      "DISCHARGE_COEFF_REVERSE 1.0\nLINK 3\nDX 10\nNODES 6\nTRAPEZOID\nMANNINGS_N 0.04\n"
-      "NODE 1\nELEV 98.95\nXSEC\nBOTTOM_WIDTH 1\nSIDE_SLOPE 1\nBANKFULL_DEPTH 1\n";
-  for (int j = 2; j <= 6; ++j) {
-    char line[48];
-    std::snprintf(line, sizeof line, "NODE %d\nELEV %.2f\n", j, 98.95 - 0.1 * (j - 1));
-    chn += line;
-  }
-  std::string gst = "GRIDSTREAMFILE\nSTREAMCELLS 5\n";
-  for (int r = 2; r <= 6; ++r) {
-    gst += "CELLIJ " + std::to_string(r) + " 2\nNUMNODES 1\nLINKNODE 3 " + std::to_string(r - 1) +
-           " 1.0\n";
-  }
-  write("chan.chn", chn);
-  write("chan.gst", gst);
+  valley_project::write_lake_behind_weir(dir_);
   const program_runner::program_result one = run_in_folder(VESKA_BIN, "valley.prj");
   ASSERT_EQ(one.status, 0) << one.out << one.err;
   EXPECT_NE(one.out.find("Initial Water Surface Elevation Lake #1: 100.05\n"), std::string::npos);

@@ -193,16 +193,83 @@ TEST_F(GreenAmptProgramTest, MissingConductivityMapIsRefusedUnlessTheTableGivesI
 }
 
 TEST_F(GridReadersProgramTest, RedistributionNeedsPoreIndexAndResidualSaturation) {
+  const std::string table =
+      " card or the GREEN_AMPT_INFILTRATION table of the MAPPING_TABLE file.\n";
   expect_refusal(run_with("INF_REDIST\n"),
-                 "\nFor infiltration redistribution, pore index map must be specified\n", 144);
+                 "\nFor infiltration redistribution, pore index map must be specified\n"
+                 "Give it with the PORE_INDEX" + table,
+                 144);
   write("pi.asc", grid_fixture::uniform_map("0.3"));
   expect_refusal(run_with("INF_REDIST\nPORE_INDEX pi.asc\n"),
-                 "\nFor infiltration redistribution, residual saturation map must be specified\n",
+                 "\nFor infiltration redistribution, residual saturation map must be specified\n"
+                 "Give it with the RESIDUAL_SAT" + table,
                  144);
 }
 
+// A method run without a map or table it reads would read arrays that were never made: the run
+// stops before the first map is read, naming the method, the input and the cards that give it.
+TEST_F(GridReadersProgramTest, RefusesAMethodWithoutAMapOrTableItReads) {
+  grid_fixture::write_green_ampt_maps(dir_);
+  const auto without = [](std::string cards, const std::string& line) {
+    cards.erase(cards.find(line), line.size());
+    return cards;
+  };
+  const std::string ga = grid_fixture::kGreenAmptCards;
+  const std::string redist =
+      without(ga, "GREEN_AMPT\n") + "INF_REDIST\nPORE_INDEX gap.asc\nRESIDUAL_SAT gat.asc\n";
+  const std::string soil_table =
+      " card or the GREEN_AMPT_INFILTRATION table of the MAPPING_TABLE file";
+  const std::string moisture_ways =
+      "MOISTURE card, the READ_SM_HOTSTART card or the GREEN_AMPT_INITIAL_SOIL_MOISTURE table of "
+      "the MAPPING_TABLE file";
+  const struct {
+    std::string cards;
+    std::string method;
+    std::string input;
+    std::string ways;
+  } cases[] = {
+      {without(ga, "CONDUCTIVITY gak.asc\n"), "Green and Ampt infiltration",
+       "saturated hydraulic conductivity map", "CONDUCTIVITY" + soil_table},
+      {without(ga, "CAPILLARY gac.asc\n"), "Green and Ampt infiltration", "capillary drive map",
+       "CAPILLARY" + soil_table},
+      {without(ga, "POROSITY gap.asc\n"), "Green and Ampt infiltration", "porosity map",
+       "POROSITY" + soil_table},
+      {without(ga, "MOISTURE gat.asc\n"), "Green and Ampt infiltration",
+       "initial soil moisture map", moisture_ways},
+      {without(redist, "CONDUCTIVITY gak.asc\n"), "infiltration redistribution",
+       "saturated hydraulic conductivity map", "CONDUCTIVITY" + soil_table},
+      {without(redist, "CAPILLARY gac.asc\n"), "infiltration redistribution",
+       "capillary drive map", "CAPILLARY" + soil_table},
+      {without(redist, "POROSITY gap.asc\n"), "infiltration redistribution", "porosity map",
+       "POROSITY" + soil_table},
+      {without(redist, "MOISTURE gat.asc\n"), "infiltration redistribution",
+       "initial soil moisture map", moisture_ways},
+      {ga + "SACRAMENTO\n", "Sacramento soil moisture accounting", "Sacramento parameter file",
+       "SACRAMENTO card"},
+      {ga + "CONCEPTUAL_GW\n", "conceptual groundwater", "conceptual groundwater parameter file",
+       "CONCEPTUAL_GW card"},
+      {ga + "SNOW_CANOPY_INTERCEPT\n", "snow canopy interception", "snow canopy table",
+       "SNOW_CANOPY_INTERCEPTION table of the MAPPING_TABLE file"},
+      {ga + "NWSRFS_ELEV_SNOW\n", "NWSRFS elevation-band snow", "elevation band file",
+       "NWSRFS_ELEV_SNOW card"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    const program_result r = run_with(c.cards);
+    expect_refusal(r,
+                   "\nFor " + c.method + ", " + c.input + " must be specified\nGive it with the " +
+                       c.ways + ".\n",
+                   144);
+    EXPECT_EQ(r.out.find("reading watershed mask"), std::string::npos) << r.out;
+  }
+  // A soil-moisture hotstart gives the initial moisture in place of the map.
+  write("sm.asc", grid_fixture::uniform_map("0.25"));
+  EXPECT_EQ(run_with(without(ga, "MOISTURE gat.asc\n") + "READ_SM_HOTSTART sm.asc\n").status, 0);
+}
+
 TEST_F(GridReadersProgramTest, MissingAreaReductionMapIsRefused) {
-  expect_refusal(run_with("GREEN_AMPT\nAREA_REDUCTION gone.asc\n"),
+  grid_fixture::write_green_ampt_maps(dir_);
+  expect_refusal(run_with(grid_fixture::kGreenAmptCards + "AREA_REDUCTION gone.asc\n"),
                  "\nError: Can't open area reduction file [gone.asc]\n", 144);
 }
 
@@ -227,7 +294,7 @@ TEST_F(GroundwaterProgramTest, WaterTableWithoutGroundwaterIsOpenedByItsReader) 
   const program_result r = run_with(grid_fixture::kGreenAmptCards + "WATER_TABLE wt.asc\n");
   EXPECT_NE(r.out.find("reading water table map from file: wt.asc\n"), std::string::npos);
   EXPECT_EQ(r.status, 0);
-  expect_refusal(run_with("GREEN_AMPT\nWATER_TABLE gone.asc\n"),
+  expect_refusal(run_with(grid_fixture::kGreenAmptCards + "WATER_TABLE gone.asc\n"),
                  "\n\nError: Unable to open water table file.\n  (File: gone.asc)\n", 4);
 }
 

@@ -175,4 +175,45 @@ TEST_F(LumpedProgramTest, ConceptualStoresDrainThroughTheUpslopeWeights) {
       << bad.out;
 }
 
+// A missing hydrograph interval is a warning that stays pending through start-up; the channel
+// start-up must not take it for a failure of its reader. The run ends as with the interval given.
+TEST_F(LumpedProgramTest, MissingHydrographIntervalWarnsAndTheChannelRunGoesOn) {
+  project_ = replaced(project_, "HYD_FREQ 1\n", "");
+  const program_runner::program_result r = run_with(sacramento_);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(
+      r.out.find("Warning: Write hydrograph time step not specified, defaulting to 1 hour.\n"),
+      std::string::npos);
+  EXPECT_NEAR(qout_at_end(r.out), 0.00175, 0.00175 * 0.005) << r.out;
+  EXPECT_EQ(after(read("valley.sum"), "Total lateral inflow into channels="), 6.30);
+}
+
+// A time step of the largest integer would never end the channel routing; counts of the
+// grid-stream file that overflow the size of their tables are refused before anything is
+// allocated, naming the files and the table.
+TEST_F(LumpedProgramTest, RefusesAStepAndCountsTooLargeForTheChannelRun) {
+  const program_runner::program_result step =
+      run_with(replaced(sacramento_, "TOPO_INDEX\n", "TOPO_INDEX\nTIMESTEP 9223372036854775807\n"));
+  EXPECT_EQ(step.status, 144);
+  EXPECT_TRUE(ends_with(step.out,
+                        "\nError: TIMESTEP 9.22337e+18 seconds is longer than the run (TOT_TIME 60 "
+                        "minutes).\n" +
+                            kEnding))
+      << step.out;
+
+  const std::string gst = read("chan.gst");
+  for (const std::string count : {"9223372036854775807", "4611686018427387904"}) {
+    SCOPED_TRACE(count);
+    write("chan.gst", replaced(gst, "NUMNODES 1\n", "NUMNODES " + count + "\n"));
+    const program_runner::program_result r = run_with(sacramento_);
+    EXPECT_EQ(r.status, 144);
+    EXPECT_TRUE(ends_with(r.out,
+                          "\nError: a count read from the channel input file chan.chn or the "
+                          "grid-stream file chan.gst is too large to hold.\nError: array "
+                          "grid-stream table of 6 x " +
+                              count + " elements is more than can be allocated.\n" + kEnding))
+        << r.out;
+  }
+}
+
 }  // namespace

@@ -138,6 +138,21 @@ TEST_F(StartTimeTest, StartDateAfterEveryEventLeavesNoEventToStart) {
   EXPECT_EQ(s_.event_number, 2);
 }
 
+// A dry long-term run from START_DATE: the overland routing waits for the dated event, and the
+// nutrient module keeps the same schedule.
+TEST_F(StartTimeTest, NutrientModuleTakesTheOverlandSchedule) {
+  long_term_from_june({-12, 2});
+  s_.nutrients = 1;
+  s_.nutrient_main = std::make_unique<nutr_main>(s_.rio);
+  set_up_start();
+  const auto& copy = s_.nutrient_main->time_struct;
+  EXPECT_EQ(s_.ov_last_time, kJune1 + 2);
+  EXPECT_EQ(copy.last_time, kJune1 + 2);
+  EXPECT_EQ(copy.next_time, kJune1 + 2 + 10.0 / 86400.0);
+  EXPECT_EQ(copy.interval, 10.0);
+  EXPECT_EQ(copy.interval_days, 10.0 / 86400.0);
+}
+
 TEST_F(StartTimeTest, DryLongTermRichardsRunInfiltratesAtTheGroundwaterInterval) {
   long_term_from_june({0});
   s_.inf_richards = 1;

@@ -245,6 +245,59 @@ TEST_F(StartupProgramTest, RefusesNumbersTooLargeForTheirArithmetic) {
   }
 }
 
+// Time and size cards that are not finite or lie outside what a run can use are refused by
+// name before they become step counts, dates or areas; values that mean "not given" are not.
+TEST_F(StartupProgramTest, RefusesTimeAndSizeCardsThatAreNotFiniteOrOutOfRange) {
+  const std::string hour = "TOT_TIME 60\n";
+  const struct {
+    std::string cards;
+    std::string message;
+  } cases[] = {
+      {hour + "TIMESTEP inf\n", "\nError: TIMESTEP inf is not a finite number of seconds.\n"},
+      {hour + "TIMESTEP nan\n", "\nError: TIMESTEP nan is not a finite number of seconds.\n"},
+      {hour + "TIMESTEP 1e308\n",
+       "\nError: TIMESTEP 1e+308 seconds is longer than the run (TOT_TIME 60 minutes).\n"},
+      {hour + "TIMESTEP 9223372036854775807\n",
+       "\nError: TIMESTEP 9.22337e+18 seconds is longer than the run (TOT_TIME 60 minutes).\n"},
+      {hour + "TIMESTEP 3601\n",
+       "\nError: TIMESTEP 3601 seconds is longer than the run (TOT_TIME 60 minutes).\n"},
+      // Without a run length the date arithmetic still bounds the step.
+      {"TIMESTEP 1e308\n",
+       "\nError: TIMESTEP 1e+308 seconds is out of range: at most 6e+09 seconds.\n"},
+      {"ST_TIME_STEP -inf\n", "\nError: ST_TIME_STEP -inf is not a finite number of seconds.\n"},
+      {"TOT_TIME -60\n",
+       "\nError: TOT_TIME -60 minutes is out of range: 0 to 100000000 minutes.\n"},
+      {"TOT_TIME 9223372036854775807\n",
+       "\nError: TOT_TIME 9223372036854775807 minutes is out of range: 0 to 100000000 "
+       "minutes.\n"},
+      {"HYD_FREQ nan\n", "\nError: HYD_FREQ nan is not a finite number of minutes.\n"},
+      {"HYD_FREQ 1e300\n",
+       "\nError: HYD_FREQ 1e+300 minutes is out of range: at most 1e+08 minutes.\n"},
+      {"MAP_FREQ -5\n", "\nError: MAP_FREQ -5 minutes is out of range: 0 to 100000000 minutes.\n"},
+      {"MAP_FREQ 9223372036854775807\n",
+       "\nError: MAP_FREQ 9223372036854775807 minutes is out of range: 0 to 100000000 minutes.\n"},
+      {"GRIDSIZE inf\n", "\nError: GRIDSIZE inf is not a finite number of metres.\n"},
+      {"GRIDSIZE -10\n",
+       "\nError: GRIDSIZE -10 metres is out of range: a cell size is greater than 0.\n"},
+      {"GRIDSIZE 1e300\n",
+       "\nError: GRIDSIZE 1e+300 metres is out of range: at most 1e+06 metres.\n"},
+      {"ROWS 0\n", "\nError: ROWS 0 is less than 1: a grid has at least one row and one column.\n"},
+      {"COLS -3\n",
+       "\nError: COLS -3 is less than 1: a grid has at least one row and one column.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    // The later card of a kind wins, so each case overrides the base project's value.
+    const program_result r = run_project(kBase + kRain + c.cards);
+    EXPECT_TRUE(r.out.ends_with(c.message + kPremature)) << r.out;
+    EXPECT_EQ(r.status, 400 % 256);
+    EXPECT_TRUE(summary().ends_with(c.message)) << summary();
+  }
+  // A step as long as the run, and a negative hydrograph interval (the hourly default), run.
+  EXPECT_EQ(run_project(kBase + kRain + hour + "TIMESTEP 3600\n").status, 0);
+  EXPECT_EQ(run_project(kBase + kRain + "HYD_FREQ -1\n").status, 0);
+}
+
 TEST_F(StartupProgramTest, MissingHydrographIntervalWarnsAtEveryCheckAndTheRunGoesOn) {
   std::string cards = kBase + kRain;
   cards.replace(cards.find("HYD_FREQ 15\n"), 12, "");

@@ -10,6 +10,7 @@
 
 #include "allocators.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 
 namespace {
@@ -107,10 +108,8 @@ TEST(BasinValues, DailySnowAlbedo) {
 }
 
 // Two flat cells, one at the gage's 100 m and one 200 m above, distributed at noon.
-class DistributionTest : public ::testing::Test {
+class DistributionTest : public ModelStateTest {
  protected:
-  replace_io rio_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   basin_record r_;
   long rows_[3][4] = {};
   long* mask_[3] = {rows_[0], rows_[1], rows_[2]};

@@ -11,16 +11,15 @@
 
 #include "allocators.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 
 namespace {
 
 constexpr long kCells = 2;
 
-class EvapoTransTest : public ::testing::Test {
+class EvapoTransTest : public ModelStateTest {
  protected:
-  replace_io rio_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   et_station noon_;
 
   void SetUp() override {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -106,6 +107,131 @@ TEST(SnapPack, FrozenLayerAsDeepAsThePackRemovesTheWaves) {
   c.step(0.0, -20.0);
   EXPECT_EQ(c.st[15], 0.0);
   EXPECT_GE(c.st[17], c.st[2]);
+}
+
+// A deep pack of density 0.3 and porosity 0.6, fully wetted, whose depth the parameter vector
+// holds fixed (no densification), with one earlier wave in its table created `age` seconds
+// before the present step begins. Lengths and the wave coefficient are worked out by hand.
+struct deep_pack : snap_cell {
+  static constexpr double kDepth = 200.0;
+  double c0 = 0.0;
+  double start = 0.0;  // elapsed time at the start of the step
+
+  deep_pack(double volume, double age, double tail) : snap_cell(kDepth, kDepth * 0.3, 0.3) {
+    carried(kDepth, 0.3, 0.6, kDepth);
+    params[2] = kDepth;
+    st[8] = start = 1.0e7;
+    st[18] = kDepth * 0.07;
+    st[15] = 1.0;
+    const double k = 0.077 * 0.04 * std::exp(-7.8 * 0.3);
+    c0 = std::pow(54700.0, 1.0 / 3.0) * 3.0 * std::cbrt(k) / 0.6;
+    wave[1][1] = -(start - age);
+    wave[1][2] = kDepth;
+    wave[1][3] = volume;
+    wave[1][4] = single_age(kDepth, volume);
+    wave[1][5] = tail;
+  }
+  // n = 3: age (z / c0)^3 (2 / v)^2 of a lone front; water 2 (z / c0)^1.5 / sqrt(a) above z.
+  double single_age(double z, double v) const { return std::pow(z / c0, 3.0) * 4.0 / (v * v); }
+  double water_above(double z, double a) const {
+    return 2.0 * std::pow(z / c0, 1.5) / std::sqrt(a);
+  }
+};
+
+// Root of an increasing-then-any function by bisection on [lo, hi] where f(lo) > 0 > f(hi).
+double bisect(const std::function<double(double)>& f, double lo, double hi) {
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (f(mid) > 0.0 ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+TEST(SnapFollowingFront, RunsFasterThroughTheWaterOfTheWaveBefore) {
+  // The first wave (0.2 cm) arrived long ago and still drains; 0.1 cm of rain at 0 C forms a
+  // second wave whose front meets that water all the way down. Mass balance above the front,
+  // 2 (z/c0)^1.5 (a^-1/2 - (a + lag)^-1/2) = v, gives the age at which it reaches the bottom.
+  deep_pack c(0.2, 5.0e5, -1.0);
+  c.step(0.1, 0.0);
+  ASSERT_EQ(c.st[15], 2.0);
+  const double* row = c.wave[2];
+  ASSERT_NEAR(row[3], 0.1, 1e-12);
+  const double lag = 5.0e5 + 3600.0;
+  const double k = 2.0 * std::pow(row[2] / c.c0, 1.5);
+  const double expected =
+      bisect([&](double a) { return k * (1.0 / std::sqrt(a) - 1.0 / std::sqrt(a + lag)) - 0.1; },
+             1.0, 1e9);
+  EXPECT_NEAR(row[4], expected, 0.02 * expected);
+  EXPECT_LT(row[4], 0.5 * c.single_age(row[2], 0.1));
+  EXPECT_EQ(row[5], -1.0);
+}
+
+TEST(SnapFollowingFront, RunsAloneWhenTheTailBeforeItHasLeft) {
+  // The first wave's tail left at age 4e5, before this step: the new front runs alone and the
+  // old wave leaves the table in the outflow.
+  deep_pack c(0.2, 5.0e5, 4.0e5);
+  c.step(0.1, 0.0);
+  ASSERT_EQ(c.st[15], 1.0);
+  const double* row = c.wave[1];
+  ASSERT_EQ(row[1], -(c.start + 3600.0));
+  EXPECT_NEAR(row[4], c.single_age(row[2], 0.1), 1e-9 * row[4]);
+  EXPECT_EQ(c.st[19], 0.0);
+}
+
+TEST(SnapFollowingFront, MeetsOnlyTheWaterBelowTheTailBefore) {
+  // The first wave's tail leaves at age 4e6: the water above it, 2 (z/c0)^1.5 / sqrt(4e6), is
+  // gone and the balance holds v less that cut.
+  deep_pack c(0.2, 5.0e5, 4.0e6);
+  c.step(0.1, 0.0);
+  ASSERT_EQ(c.st[15], 2.0);
+  const double* row = c.wave[2];
+  const double cut = c.water_above(deep_pack::kDepth, 4.0e6);
+  const double lag = 5.0e5 + 3600.0;
+  const double k = 2.0 * std::pow(row[2] / c.c0, 1.5);
+  const double expected = bisect(
+      [&](double a) { return k * (1.0 / std::sqrt(a) - 1.0 / std::sqrt(a + lag)) - (0.1 - cut); },
+      1.0, 1e9);
+  EXPECT_NEAR(row[4], expected, 0.02 * expected);
+  EXPECT_LT(row[4], c.single_age(row[2], 0.1));
+}
+
+TEST(SnapFrozenLayer, GivesTheWaveItReachesATailFromTheWaterLeftBelow) {
+  // A cold step (-5 C, no wind) after ten cold ones at Tc 5 C grows a frozen layer into a wave
+  // created 1e5 s ago whose front is still on its way. Its tail is the age at which the
+  // drained water equals the water below the frozen depth df: with the lone-front law,
+  // a (z / df)^3 at the present age a.
+  deep_pack c(0.1, 1.0e5, -1.0);
+  c.st[4] = 0.0;
+  c.st[18] = 0.0;
+  c.st[9] = 5.0;
+  c.st[14] = 10.0;
+  c.step(0.0, -5.0);
+  ASSERT_EQ(c.st[15], 1.0);
+  const double df = c.st[17];
+  // kc at density 0.3: 0.01 (0.023 + 2.267 (7.775e-5 × 300 + 1.105e-6 × 300²)).
+  const double kc = 0.01 * (0.023 + 2.267 * (7.775e-5 * 300.0 + 1.105e-6 * 90000.0));
+  const double tc = (10.0 * 5.0 + 5.0) / 11.0;
+  EXPECT_NEAR(df, std::sqrt(11.0 * tc * 2.0 * kc * 3600.0 / (0.07 * 333.05)), 1e-9);
+  ASSERT_GT(df, 0.0);
+  const double age = 1.0e5 + 3600.0;
+  EXPECT_NEAR(c.wave[1][5], age * std::pow(deep_pack::kDepth / df, 3.0), 1e-9 * c.wave[1][5]);
+  EXPECT_GT(c.wave[1][5], c.wave[1][4]);
+}
+
+TEST(SnapOutflow, AWaveLeavesWithItsTailAndGivesOnlyTheWaterBeforeIt) {
+  // The wave arrived before the step and its tail leaves 1000 s into it: the outflow is the
+  // drainage law (1 - n)(z/c0)^1.5 (a2^-1/2 - a1^-1/2) from the step's start to the tail.
+  const double volume = 0.1;
+  deep_pack probe(volume, 0.0, -1.0);
+  const double arrival = probe.single_age(deep_pack::kDepth, volume);
+  const double age = arrival + 5000.0;  // at the start of the step
+  deep_pack c(volume, age, age + 1000.0);
+  c.step(0.0, 0.0);
+  EXPECT_EQ(c.st[15], 0.0);
+  const double expected = 2.0 * std::pow(deep_pack::kDepth / c.c0, 1.5) *
+                          (1.0 / std::sqrt(age) - 1.0 / std::sqrt(age + 1000.0));
+  EXPECT_NEAR(c.st[19], expected, 1e-12);
+  EXPECT_GT(expected, 0.0);
 }
 
 }  // namespace

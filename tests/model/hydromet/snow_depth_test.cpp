@@ -75,14 +75,41 @@ TEST(SnowDepth, MeltedPackResetsDepthDensityAndTemperature) {
   EXPECT_EQ(c.prev, 3.0);
 }
 
-TEST(SnowDepth, SnowTemperatureNeverRisesAboveZero) {
+TEST(SnowDepth, SnowTemperatureFollowsTheDampedHeatWave) {
+  // A 0.3 m pack at 0.25 g/cm3 and -4 C under -2 C air after -6 C: ΔT = 4. Worked by hand:
+  // old snow only: ρc 0.2500929, dc 29.98886 cm, k 0.1614921, Cs 393847.5, α 32.62098;
+  // with 2 mm of new snow: dn 1.542226 cm, Ts weighted by dc and dn;
+  // with 1.5 mm of liquid water after -1 C air (ΔT = -1): ρc 0.2503045, Cs 466115.8,
+  // α 35.46841.
+  struct row {
+    const char* name;
+    double prev, swe, layer, melt, p, expected;
+  };
+  const row rows[] = {
+      {"old snow", -6.0, 0.075, 0.0, 0.0, 0.0, -3.5911362169},
+      {"new snow", -6.0, 0.077, 0.0, 0.0, 2.0, -3.6543074675},
+      {"wet snow", -1.0, 0.075, 0.001, 0.0005, 0.0, -4.0940925410},
+  };
+  for (const row& r : rows) {
+    snow_column c;
+    c.depth = 0.3;
+    c.density = 0.25;
+    c.temp = -4.0;
+    c.prev = r.prev;
+    c.step(r.swe, r.layer, r.melt, -2.0, r.p);
+    EXPECT_NEAR(c.temp, r.expected, 1e-9) << r.name;
+  }
+}
+
+TEST(SnowDepth, SnowTemperatureAboveZeroIsCutToZero) {
+  // Warm air after a cold step drives the formula above 0 (+0.51 C before the cut).
   snow_column c;
   c.depth = 0.3;
   c.density = 0.25;
   c.temp = -0.5;
   c.prev = -3.0;
   c.step(0.075, 0.002, 0.0, 8.0, 0.0);
-  EXPECT_LE(c.temp, 0.0);
+  EXPECT_EQ(c.temp, 0.0);
 }
 
 }  // namespace

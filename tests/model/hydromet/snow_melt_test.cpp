@@ -198,4 +198,117 @@ TEST(SnowMeltHistory, SixHourHistoryMovesByOneSlot) {
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(rows[1][k], expected[k]) << k;
 }
 
+// Held water capacity of the fixture's 0.25 m pack: 0.2375 m of ice × PLWHC 0.05, in mm.
+constexpr double kCapacityMm = 0.011875;
+
+TEST(SnowMeltSeason, MeltFactorFollowsTheSineOfTheDayCount) {
+  // MF_Max 1.5 and MF_Min 0.5 at 5 C: melt 5 × (SV + 0.5) / 6 mm. SV = 0.5 sin(2n π / 366) +
+  // 0.5 is 0.5 on March 21 (n = 0), 0.99998 on June 21 (n = 92) and 0.00002 on December 21
+  // (n = 275).
+  struct row {
+    int64_t month, day;
+    double sv;
+  };
+  for (const row& r : {row{3, 21, 0.5}, row{6, 21, 0.99998}, row{12, 21, 0.00002}}) {
+    snow_record fresh;
+    main_var_struct& s = *fresh;
+    s.nwsrfs_snow = 1;
+    s.current_month = r.month;
+    s.current_day = r.day;
+    s.MF_Max[1] = 1.5;
+    s.MF_Min[1] = 0.5;
+    s.snowdepth[1] = 0.25;
+    s.temper_gridded[1] = 5.0;
+    snow_melt(s, 3600.0);
+    const double input = 5.0 * (r.sv + 0.5) / 6.0;
+    EXPECT_NEAR(s.snow_melt_to_ov[1], (input - kCapacityMm) / 1000.0, 1e-7) << r.month;
+  }
+}
+
+TEST_F(SnowMeltTest, ColdDeficitFromTheNegativeMeltFactorScalesByTheSeason) {
+  // March 21: MF = (1 × 0.5 + 0.5) / 6 and r = MF / MF_Max = 1/9; from ATI 0 at -5 C the gain
+  // is 5 × NMF 0.2 × 1/6 × 1/9.
+  s_.current_month = 3;
+  s_.current_day = 21;
+  s_.MF_Max[1] = 1.5;
+  s_.MF_Min[1] = 0.5;
+  s_.temper_gridded[1] = -5.0;
+  snow_melt(s_, 3600.0);
+  EXPECT_NEAR(s_.D_2[1], 5.0 * 0.2 / 6.0 / 9.0, 1e-12);
+  // k = 1 - 0.8^(1/6) moves the index from 0 toward -5.
+  EXPECT_NEAR(s_.ATI_2[1], -5.0 * (1.0 - std::pow(0.8, 1.0 / 6.0)), 1e-12);
+}
+
+TEST_F(SnowMeltTest, RadiationVariantUsesTheConstantFactorAndTheRadiationIncrement) {
+  // Warm: 3 C plus 2 C of radiation with the factor 0.6 / 6 melts 5 × 0.1 mm.
+  s_.nwsrfs_snow = 0;
+  s_.nwsrfs_snow_w_rad = 1;
+  s_.mf_constant = 0.6;
+  s_.temper_gridded[1] = 3.0;
+  s_.eff_temp_gridded[1] = 2.0;
+  snow_melt(s_, 3600.0);
+  EXPECT_NEAR(s_.snow_melt_to_ov[1], (0.5 - kCapacityMm) / 1000.0, 1e-12);
+  // Cold: -5 C plus 1 C stays below freezing; the deficit gain takes the short-wave ratio
+  // 100 / 400 in place of MF / MF_Max.
+  snow_record fresh;
+  main_var_struct& s = *fresh;
+  s.nwsrfs_snow_w_rad = 1;
+  s.current_month = 1;
+  s.current_day = 10;
+  s.mf_constant = 0.6;
+  s.MF_Max[1] = s.MF_Min[1] = 0.9;
+  s.snowdepth[1] = 0.25;
+  s.temper_gridded[1] = -5.0;
+  s.eff_temp_gridded[1] = 1.0;
+  s.clear_sky_sw = 100.0;
+  s.max_clear_sky_sw = 400.0;
+  snow_melt(s, 3600.0);
+  EXPECT_NEAR(s.D_2[1], 5.0 * 0.2 / 6.0 * 0.25, 1e-12);
+  EXPECT_EQ(s.snow_melt_to_ov[1], 0.0);
+}
+
+TEST_F(SnowMeltTest, NoMeltWhileTheBaseTemperatureExceedsTheAirTemperature) {
+  // 1 mm of rain at 1 C with fr_use 1: water input 1 + 0.0125 + (1 - MBASE) × 0.15 mm. With
+  // MBASE 2 the input would still leave the pack, but the base rule keeps the melt at 0.
+  struct row {
+    double mbase;
+    double melt;
+  };
+  for (const row& r : {row{0.0, (1.0 + 0.0125 + 0.15 - kCapacityMm) / 1000.0}, row{2.0, 0.0}}) {
+    snow_record fresh;
+    main_var_struct& s = *fresh;
+    s.nwsrfs_snow = 1;
+    s.current_month = 1;
+    s.current_day = 10;
+    s.MF_Max[1] = s.MF_Min[1] = 0.9;
+    s.fr_use[1] = 1.0;
+    s.snowdepth[1] = 0.25;
+    s.temper_gridded[1] = 1.0;
+    s.H_Val[1] = 1.0;
+    s.snow_temp_base_value = r.mbase;
+    snow_melt(s, 3600.0);
+    EXPECT_NEAR(s.snow_melt_to_ov[1], r.melt, 1e-12) << r.mbase;
+    EXPECT_NEAR(s.snowdepth[1], 0.25 - r.melt, 1e-12) << r.mbase;
+  }
+}
+
+TEST_F(SnowMeltTest, HybridMeltLeavesTheRainHeatOut) {
+  // The energy of the worked hour (3.856616 cal/cm2 at 5 C) melts q / 80 / 100 m whatever the
+  // rain; 2 mm of rain carries 1 cal/cm2 that the hybrid melt must not count.
+  const double q = 3.856616;
+  for (double rain : {0.0, 2.0}) {
+    snow_record fresh;
+    main_var_struct& s = *fresh;
+    s.hy_snow = 1;
+    s.current_month = 1;
+    s.current_day = 10;
+    s.snowdepth[1] = 0.25;
+    s.vel_gridded[1] = 2.057776;
+    s.temper_gridded[1] = 5.0;
+    s.H_Val[1] = rain;
+    snow_melt(s, 3600.0);
+    EXPECT_NEAR(s.snow_melt_to_ov[1], (q / 8.0 - kCapacityMm) / 1000.0, 1e-9) << rain;
+  }
+}
+
 }  // namespace

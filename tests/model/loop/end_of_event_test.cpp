@@ -124,6 +124,30 @@ TEST_F(EventCycleTest, LongTermEventsEndByTheirFlowCutoff) {
   }
 }
 
+// The last event's rain ran into an overland lake over cell 4: the lake counts as surface
+// storage, as it did in the event's initial storage.
+TEST_F(EventCycleTest, RainHeldInAnOverlandLakeKeepsTheLastEventGoing) {
+  main_var_struct& s = *s_;
+  s.long_term = 1;
+  s.event_min_q = 0.1;
+  s.peak_q = 0.5;
+  s.overland_lake_map = 1;
+  s.olake_count = 1;
+  s.olakes = T_alloc<lk>(1);
+  l_alloc(&s.oland_lake_new, kCells, "oland_lake_new");
+  d_alloc(&s.elev, kCells, "elev");
+  s.oland_lake_new[4] = 1;
+  s.elev[4] = 99.0;
+  s.olakes[1].lake_wse = 100.0;  // 100 m3 at the start
+  s.ov_volume_start = 100.0;
+  s.rain_volume = 100.0;
+  s.olakes[1].lake_wse = 100.9;  // 90 m3 of the rain is in the lake
+  EXPECT_EQ(end_tests(), "");
+  EXPECT_NEAR(s.ov_volume, 190.0, 1e-9);
+  EXPECT_EQ(s.run_flag, 1);
+  EXPECT_EQ(s.event_over, 0);
+}
+
 TEST_F(EventCycleTest, LastEventWithoutEvapotranspirationDataEndsUnderAWaterTable) {
   s_->long_term = 1;
   s_->event_min_q = 0.1;

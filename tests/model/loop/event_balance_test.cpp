@@ -82,6 +82,129 @@ TEST_F(EventBalanceTest, WaterInMinusWaterOutIsTheSetImbalance) {
   EXPECT_DOUBLE_EQ(s.event_balance_fraction, 250.0 / s.event_water_in);
 }
 
+// Cell 4 is an overland lake whose bed lies at 99 m; the other cells hold 1 cm of water.
+TEST_F(EventBalanceTest, EventWithAnOverlandLakeCloses) {
+  main_var_struct& s = *s_;
+  s.overland_lake_map = 1;
+  s.olake_count = 1;
+  s.olakes = T_alloc<lk>(1);
+  s.olakes[1].lake_wse = 100.0;
+  l_alloc(&s.oland_lake_new, kCells, "oland_lake_new");
+  d_alloc(&s.elev, kCells, "elev");
+  s.oland_lake_new[4] = 1;
+  for (long i = 1; i <= kCells; ++i) {
+    s.elev[i] = i == 4 ? 99.0 : 100.0;
+    s.h[i] = i == 4 ? 0.0 : 0.01;
+  }
+  event_init();
+  EXPECT_DOUBLE_EQ(s.ov_volume_start, 3.0 + 100.0);
+  // 50 m3 of rain: 40 run into the lake, raising it by 0.4 m; 10 leave at the outlet.
+  s.rain_volume = 50.0;
+  s.olakes[1].lake_wse = 100.4;
+  s.event_ov_outflow = 10.0;
+  close_event();
+  EXPECT_NEAR(s.ov_volume, 3.0 + 140.0, 1e-9);
+  EXPECT_NEAR(s.ov_lake_volume, 140.0, 1e-9);
+  EXPECT_NEAR(s.event_balance_fraction, 0.0, 1e-12);
+}
+
+// The five storages hold 40 mm at the start; 10 mm of them evaporate.
+TEST_F(EventBalanceTest, SacramentoStoragesEnterTheBalance) {
+  main_var_struct& s = *s_;
+  s.sacramento = 1;
+  s.watershed_area = 400.0;
+  fland_params& p = s.sac_params;
+  p.uztwc = 10.0;
+  p.uzfwc = 5.0;
+  p.lztwc = 20.0;
+  p.lzfsc = 3.0;
+  p.lzfpc = 2.0;
+  event_init();
+  p.lztwc = 10.0;
+  s.event_sac_et_volume = 4.0;
+  close_event();
+  EXPECT_DOUBLE_EQ(s.sac_storage_start, 16.0);
+  EXPECT_DOUBLE_EQ(s.sac_storage_volume, 12.0);
+  EXPECT_DOUBLE_EQ(s.event_et_removed_volume, 4.0);
+  EXPECT_DOUBLE_EQ(s.event_water_in, 16.0);
+  EXPECT_NEAR(s.event_balance_fraction, 0.0, 1e-15);
+}
+
+// Worked by hand over the 400 m2 of four cells. At the start the stores hold 40 mm (16 m3),
+// 1 m3 infiltrated before the start waits for an update and 0.5 m3 of base flow is on its way.
+// 10 m3 of rain: 2 stay on the surface and 8 infiltrate, of which the updates take 6 with the
+// waiting 1 (17.5 mm); the stores lose 2.5 mm to evapotranspiration, 1 mm to deep recharge and
+// 7.5 mm of base flow, of which the channels pass 2.5 m3 with the 0.5 on its way to the outlet.
+// Counting the infiltrated 8 m3 as an outflow as well as in the stores would gain 6.1 m3.
+TEST_F(EventBalanceTest, SacramentoBalanceCountsInfiltrationOnceAndDeepRechargeAsAnOutflow) {
+  main_var_struct& s = *s_;
+  s.sacramento = 1;
+  s.inf_green_ampt = 1;
+  d_alloc(&s.infdep, kCells, "infdep");
+  s.watershed_area = 400.0;
+  fland_params& p = s.sac_params;
+  p.uztwc = 40.0;
+  s.sac_infil_depth = 0.01;
+  s.sac_baseflow_volume = 0.5;
+  event_init();
+  EXPECT_DOUBLE_EQ(s.sac_transit_start, 1.5);
+  s.rain_volume = 10.0;
+  for (long i = 1; i <= kCells; ++i) {
+    s.h[i] = 0.005;
+    s.infdep[i] = 0.02;
+  }
+  s.sac_infil_depth += 0.08;
+  s.sac_infil_prev = 0.07;
+  s.event_sac_input_volume = s.event_sac_infil_volume = 7.0;
+  p.uztwc = 40.0 + 17.5 - 2.5 - 1.0 - 7.5;
+  s.event_sac_et_volume = 1.0;
+  s.event_sac_deep_volume = 0.4;
+  s.sac_baseflow_volume += 3.0;
+  s.sac_baseflow_to_chan = 2.5;
+  s.event_ov_outflow = 2.5;
+  close_event();
+  EXPECT_DOUBLE_EQ(s.event_infil_volume, 8.0);
+  EXPECT_DOUBLE_EQ(s.sac_storage_volume, 18.6);
+  EXPECT_DOUBLE_EQ(s.sac_transit_volume, 2.0 + 1.0);
+  EXPECT_DOUBLE_EQ(s.event_water_in, 10.0 + 16.0 + 1.5);
+  EXPECT_NEAR(s.event_water_out, 2.0 + 2.5 + 1.0 + 0.4 + 18.6 + 3.0, 1e-12);
+  EXPECT_NEAR(s.event_balance_fraction, 0.0, 1e-15);
+}
+
+// Over the 400 m2 of four cells the conceptual stores start with 60 mm (24 m3). 10 m3 of rain:
+// 2 stay on the surface and 8 infiltrate, of which an update takes 5 (12.5 mm) and 3 wait; the
+// stores release 7.5 mm (3 m3), of which the channels receive 2.5 and pass them to the outlet.
+TEST_F(EventBalanceTest, ConceptualStoresHoldTheInfiltrationUntilTheChannelsReceiveIt) {
+  main_var_struct& s = *s_;
+  s.conceptual_gw = 1;
+  s.inf_green_ampt = 1;
+  d_alloc(&s.infdep, kCells, "infdep");
+  s.watershed_area = 400.0;
+  s.congw.slow_content = 50.0;
+  s.congw.fast_content = 10.0;
+  event_init();
+  EXPECT_DOUBLE_EQ(s.cgw_storage_start, 24.0);
+  EXPECT_DOUBLE_EQ(s.cgw_transit_start, 0.0);
+  s.rain_volume = 10.0;
+  for (long i = 1; i <= kCells; ++i) {
+    s.h[i] = 0.005;
+    s.infdep[i] = 0.02;
+  }
+  s.cgw_infil_depth = 0.08;
+  s.cgw_infil_prev = 0.05;
+  s.congw.slow_content = 52.0;
+  s.congw.fast_content = 13.0;
+  s.cgw_outflow_volume = 3.0;
+  s.cgw_outflow_to_chan = 2.5;
+  s.event_ov_outflow = 2.5;
+  close_event();
+  EXPECT_DOUBLE_EQ(s.cgw_storage_volume, 26.0);
+  EXPECT_DOUBLE_EQ(s.cgw_transit_volume, 3.0 + 0.5);
+  EXPECT_DOUBLE_EQ(s.event_water_in, 10.0 + 24.0);
+  EXPECT_NEAR(s.event_water_out, 2.0 + 2.5 + 26.0 + 3.5, 1e-12);
+  EXPECT_NEAR(s.event_balance_fraction, 0.0, 1e-15);
+}
+
 TEST_F(EventBalanceTest, WaterTableBelowTheSoilLayerAddsItsMoisture) {
   main_var_struct& s = *s_;
   s.inf_moisture_state = 1;

@@ -16,18 +16,17 @@
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 #include "simulation_clock.h"
 
-class EventCycleTest : public ::testing::Test {
+class EventCycleTest : public ModelStateTest {
  protected:
   static constexpr long kCells = 4;
   static constexpr long kLinks = 8;
   static constexpr long kNodes = 6;
 
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   std::vector<int64_t> phases_;
   const double start_ = greg_2_jul(2005, 6, 1, 0, 0, 0.0);
 
@@ -54,20 +53,32 @@ class EventCycleTest : public ::testing::Test {
     d_alloc(&s.dh, kCells, "dh");
   }
 
-  // Links 1..8 of 6 nodes each, trapezoids with 2 m2 of flow over 10 m node spacing.
+  // Links 1..8 of 6 nodes each, rectangles 2 m wide with 2 m2 of flow over 10 m node spacing;
+  // each link has its own section column. The levels are left at the bed.
   void add_network() {
     main_var_struct& s = *s_;
     s.chan_explicit = 1;
     s.links = kLinks;
+    s.maxnodes = kNodes;
     l_alloc(&s.nx, kLinks, "nx");
     l_alloc(&s.ltype, kLinks, "ltype");
+    l_alloc(&s.ldex, kLinks, "ldex");
     d_alloc(&s.chan_dx, kLinks, "chan_dx");
-    for (double*** table : {&s.qp, &s.yp, &s.bel, &s.area}) d2_alloc(kNodes, kLinks, table, "node");
+    d_alloc(&s.strick, kLinks, "strick");
+    for (double*** table : {&s.qp, &s.yp, &s.bel, &s.area, &s.bottom, &s.sslope, &s.conv, &s.dconv,
+                            &s.topw, &s.chan_node_depth}) {
+      d2_alloc(kNodes, kLinks, table, "node");
+    }
     for (long link = 1; link <= kLinks; ++link) {
       s.nx[link] = kNodes;
       s.ltype[link] = 4;
+      s.ldex[link] = link;
       s.chan_dx[link] = 10.0;
-      for (long node = 1; node <= kNodes; ++node) s.area[node][link] = 2.0;
+      s.strick[link] = 30.0;
+      for (long node = 1; node <= kNodes; ++node) {
+        s.bottom[node][link] = 2.0;
+        s.area[node][link] = 2.0;
+      }
     }
   }
 

@@ -2,8 +2,12 @@
 // initial soil moisture of the Green-Ampt forms.
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
+#include "drain_bmp_records.h"
 #include "event_cycle_fixture.h"
+#include "link_type.h"
 
 namespace {
 
@@ -153,11 +157,140 @@ TEST_F(EventCycleTest, ShallowMultiLayerSoilWetsOnlyItsPartOfLayerTwo) {
 TEST_F(EventCycleTest, StructureLinksHoldNoChannelWaterAtTheStart) {
   add_network();
   s_->ltype[3] = 64;
+  s_->read_chan_hotstart = 1;  // the channels keep their 1 m of water
+  for (long link = 1; link <= kLinks; ++link) {
+    for (long node = 1; node <= kNodes; ++node) s_->yp[node][link] = 1.0;
+  }
   event_init();
   // Seven links of six nodes, 2 m2 over 10 m each.
   EXPECT_DOUBLE_EQ(s_->chan_volume_start, 7 * 6 * 20.0);
   EXPECT_EQ(s_->chan_next_time, s_->ov_next_time);
   EXPECT_EQ(s_->chan_last_time, start_);
+}
+
+// The reset channels hold no water but at the outlet's head boundary; the areas of the previous
+// event must not count.
+TEST_F(EventCycleTest, ResetChannelsTakeTheirAreasFromTheNewLevels) {
+  add_network();
+  main_var_struct& s = *s_;
+  for (long link = 1; link <= kLinks; ++link) {
+    for (long node = 1; node <= kNodes; ++node) {
+      s.bel[node][link] = 50.0;
+      s.sslope[node][link] = 1.0;
+    }
+  }
+  s.head_bound = 1;
+  s.bound_depth = 0.5;
+  event_init();
+  EXPECT_EQ(err_.stop, 0);
+  EXPECT_DOUBLE_EQ(s.yp[kNodes][kLinks], 50.5);
+  EXPECT_DOUBLE_EQ(s.chan_node_depth[kNodes][kLinks], 0.5);
+  // (b + z y) y = (2 + 0.5) 0.5 m2 over 10 m at the outlet node, nothing elsewhere.
+  EXPECT_DOUBLE_EQ(s.area[kNodes][kLinks], 1.25);
+  EXPECT_DOUBLE_EQ(s.area[1][1], 0.0);
+  EXPECT_DOUBLE_EQ(s.yp[1][1], 50.0);
+  EXPECT_DOUBLE_EQ(s.chan_volume_start, 12.5);
+}
+
+TEST_F(EventCycleTest, SuspendedSedimentAndItsSorbedMassSettleAtTheStart) {
+  main_var_struct& s = *s_;
+  s.soil_erosion = 1;
+  s.sediment_contam = 1;
+  s.sed_flags.num_classes = 2;
+  s.num_constituents = 1;
+  s.ov_sed = std::make_unique<ov_sed_var_struct>();
+  d3_alloc(kCells, 2, 4, &s.ov_sed->vol_sed, "vol_sed");
+  s.sed_sorbed_conc.add_arrays(1, 0.0, kCells, 2);
+  s.sed_attached_mass.add_arrays(1, 0.0, kCells);
+  s.sed_deposited_mass.add_arrays(1, 0.0, kCells);
+  double*** vol = s.ov_sed->vol_sed;
+  for (long i = 1; i <= kCells; ++i) {
+    vol[i][0][2] = 4.0;
+    vol[i][1][2] = 3.0;  // m3 suspended
+    vol[i][2][2] = 1.0;
+    vol[i][1][3] = 1.0;  // m3 deposited
+    vol[i][2][3] = 1.0;
+    s.sed_sorbed_conc[1][i][0] = 8.75;
+    s.sed_sorbed_conc[1][i][1] = 10.0;  // g/m3 of sediment
+    s.sed_sorbed_conc[1][i][2] = 5.0;
+    s.sed_attached_mass[1][i] = 50.0;  // g
+  }
+  s.sed_attached_mass[1][2] = 10.0;  // less than its sediment carries: it cannot go negative
+  event_init();
+  for (long i = 1; i <= kCells; ++i) {
+    EXPECT_EQ(vol[i][0][2], 0.0);
+    EXPECT_EQ(vol[i][1][2], 0.0);
+    EXPECT_EQ(vol[i][2][2], 0.0);
+    EXPECT_DOUBLE_EQ(vol[i][1][3], 4.0);
+    EXPECT_DOUBLE_EQ(vol[i][2][3], 2.0);
+    for (long c = 0; c <= 2; ++c) EXPECT_EQ(s.sed_sorbed_conc[1][i][c], 0.0);
+    // 3 m3 at 10 g/m3 and 1 m3 at 5 g/m3 reach the bed.
+    EXPECT_DOUBLE_EQ(s.sed_deposited_mass[1][i], 35.0);
+  }
+  EXPECT_DOUBLE_EQ(s.sed_attached_mass[1][1], 15.0);
+  EXPECT_DOUBLE_EQ(s.sed_attached_mass[1][2], 0.0);
+  EXPECT_DOUBLE_EQ(s.sed_deposited_mass[1][0], 4 * 35.0);
+}
+
+TEST_F(EventCycleTest, WetlandCellsStartAtTheirDepthAndSinkOnlyOnce) {
+  main_var_struct& s = *s_;
+  s.wetlands_table_on = 1;
+  s.wetland_count = 1;
+  s.wetlands = T_alloc<wland>(1);
+  s.wetlands[1].wl_prop1 = 0.2;
+  s.wetlands[1].wl_prop8 = 0.3;
+  l_alloc(&s.wetland_mask, kCells, "wetland_mask");
+  d_alloc(&s.elev, kCells, "elev");
+  s.wetland_mask[1] = 1;
+  for (long i = 1; i <= kCells; ++i) {
+    s.elev[i] = 100.0;
+    s.h[i] = 0.05;
+  }
+  event_init();
+  EXPECT_DOUBLE_EQ(s.h[1], 0.2);
+  EXPECT_DOUBLE_EQ(s.elev[1], 99.7);
+  for (long i = 2; i <= kCells; ++i) EXPECT_EQ(s.h[i], 0.0);
+  EXPECT_DOUBLE_EQ(s.ov_volume_start, 0.2 * 100.0);
+
+  // The next event: the wetland is refilled, its ground stays where it is; with an initial
+  // depth the other cells keep their water.
+  s.options.ov_init_depth = 1;
+  s.h[1] = 0.01;
+  s.h[2] = 0.1;
+  s.pass_count = 200;
+  event_init();
+  EXPECT_DOUBLE_EQ(s.h[1], 0.2);
+  EXPECT_DOUBLE_EQ(s.elev[1], 99.7);
+  EXPECT_DOUBLE_EQ(s.h[2], 0.1);
+  EXPECT_DOUBLE_EQ(s.ov_volume_start, 0.3 * 100.0);
+}
+
+TEST_F(EventCycleTest, SacramentoBooksStartFromItsStorages) {
+  main_var_struct& s = *s_;
+  s.sacramento = 1;
+  s.watershed_area = 400.0;
+  fland_params& p = s.sac_params;
+  p.uztwc = 10.0;
+  p.uzfwc = 5.0;
+  p.lztwc = 20.0;
+  p.lzfsc = 3.0;
+  p.lzfpc = 2.0;
+  s.event_sac_baseflow_volume = s.event_sac_infil_volume = s.event_sac_input_volume = 7.0;
+  s.event_sac_deep_volume = 7.0;
+  // 1 cm infiltrated over one cell since the last update; 0.5 m3 of base flow released and
+  // 0.2 m3 of it received by the channels.
+  s.sac_infil_depth = 0.03;
+  s.sac_infil_prev = 0.02;
+  s.sac_baseflow_volume = 0.5;
+  s.sac_baseflow_to_chan = 0.2;
+  event_init();
+  // 40 mm over 400 m2.
+  EXPECT_DOUBLE_EQ(s.sac_storage_start, 16.0);
+  EXPECT_DOUBLE_EQ(s.sac_transit_start, 1.0 + 0.3);
+  EXPECT_EQ(s.event_sac_deep_volume, 0.0);
+  EXPECT_EQ(s.event_sac_baseflow_volume, 0.0);
+  EXPECT_EQ(s.event_sac_infil_volume, 0.0);
+  EXPECT_EQ(s.event_sac_input_volume, 0.0);
 }
 
 }  // namespace
@@ -185,6 +318,79 @@ TEST_F(EventCycleTest, ConstituentTotalsRestartFromTheMassesOnTheGrid) {
   EXPECT_DOUBLE_EQ(s.event_ov_mass_out[1], 0.0);
   EXPECT_DOUBLE_EQ(s.event_ov_mass_init[1], 0.75);
   EXPECT_DOUBLE_EQ(s.event_ov_land_mass[1], 4.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Links 2 (lake) and 3 (structure) hold no channel sediment; every other node holds 0.25 and
+// 0.5 m3 of bed sand in the two sand slots and 0.1 m3 of wash load.
+TEST_F(EventCycleTest, EventStartTakesTheSedimentInChannelsAndLakesAndClearsItsNetworkBooks) {
+  add_network();
+  main_var_struct& s = *s_;
+  s.soil_erosion = 1;
+  s.channel_sediment = 1;
+  s.chan_lakes = 1;
+  s.storm_sewer = 1;
+  s.ov_BMP = 1;
+  s.sed_flags.num_classes = 2;
+  s.num_sand_classes = 1;
+  s.num_lakes = 2;
+  s.ltype[2] = kLinkLake;
+  s.ltype[3] = kLinkStructure;
+  d3_alloc(kNodes + 1, kLinks + 1, 3, &s.ch_sand_vol, "ch_sand_vol");
+  d3_alloc(kNodes + 1, kLinks + 1, 2, &s.ch_wash_vol, "ch_wash_vol");
+  for (long link = 1; link <= kLinks; ++link) {
+    for (long node = 1; node <= kNodes; ++node) {
+      double* sand = s.ch_sand_vol[node][link];
+      sand[0] = 99.0;  // the class total is not summed again
+      sand[1] = 0.25;
+      sand[2] = 0.5;
+      sand[3] = 7.0;  // beyond the slot after the last sand class
+      s.ch_wash_vol[node][link][0] = 0.1;
+    }
+  }
+  d_alloc(&s.init_sed_vol_lake, 2, "init_sed_vol_lake");
+  for (double*** table :
+       {&s.SS_vol_lake, &s.SS_vol_lake_to_chan, &s.SS_vol_chan_to_lake, &s.SS_vol_lake_to_overland,
+        &s.SS_vol_overland_to_lake, &s.SS_vol_lake_settled, &s.GLOBAL_SS_vol_lake_to_chan}) {
+    d2_alloc(2, 2, table, "lake sediment table");
+  }
+  s.SS_vol_lake[1][0] = 3.0;
+  s.SS_vol_lake[2][0] = 4.0;
+  for (double** table :
+       {s.SS_vol_lake_to_chan, s.SS_vol_chan_to_lake, s.SS_vol_lake_to_overland,
+        s.SS_vol_overland_to_lake, s.SS_vol_lake_settled, s.GLOBAL_SS_vol_lake_to_chan}) {
+    table[0][0] = table[1][0] = table[2][0] = 2.0;
+  }
+  s.event_ov_to_superlink_sed = {0.0, 1.0, 2.0};
+  s.GLOBAL_OV_TO_SUPERLINK_SED = {0.0, 1.0, 2.0};
+  s.sed_water_to_sl_event = s.sed_water_from_sl_event = s.sed_water_sl_exchange_event = 5.0;
+  s.sed_water_to_sl_total = 5.0;
+  s.bmp = std::make_unique<BMP_struct>();
+  s.bmp->step_value_1 = s.bmp->event_soil_drain = s.bmp->global_soil_drain = 6.0;
+  event_init();
+  // Six stream links of six nodes: 36 x 0.75 m3 of sand and 36 x 0.1 m3 of wash load.
+  EXPECT_NEAR(s.event_chan_sand_init, 27.0, 1e-12);
+  EXPECT_NEAR(s.event_chan_wash_init, 3.6, 1e-12);
+  EXPECT_EQ(s.init_sed_vol_lake[1], 3.0);
+  EXPECT_EQ(s.init_sed_vol_lake[2], 4.0);
+  EXPECT_EQ(s.init_sed_vol_lake[0], 7.0);
+  for (double** table : {s.SS_vol_lake_to_chan, s.SS_vol_chan_to_lake, s.SS_vol_lake_to_overland,
+                         s.SS_vol_overland_to_lake, s.SS_vol_lake_settled}) {
+    for (long l = 0; l <= 2; ++l) EXPECT_EQ(table[l][0], 0.0);
+  }
+  // The run totals carry on.
+  EXPECT_EQ(s.GLOBAL_SS_vol_lake_to_chan[0][0], 2.0);
+  EXPECT_EQ(s.event_ov_to_superlink_sed, (std::vector<double>{0.0, 0.0, 0.0}));
+  EXPECT_EQ(s.GLOBAL_OV_TO_SUPERLINK_SED, (std::vector<double>{0.0, 1.0, 2.0}));
+  for (double v : {s.sed_water_to_sl_event, s.sed_water_from_sl_event,
+                   s.sed_water_sl_exchange_event, s.bmp->step_value_1, s.bmp->event_soil_drain}) {
+    EXPECT_EQ(v, 0.0);
+  }
+  EXPECT_EQ(s.sed_water_to_sl_total, 5.0);
+  EXPECT_EQ(s.bmp->global_soil_drain, 6.0);
 }
 
 }  // namespace

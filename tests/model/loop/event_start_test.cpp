@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dates.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -36,12 +37,10 @@ std::string four_blocks() {
   return text;
 }
 
-class EventStartTest : public ::testing::Test {
+class EventStartTest : public ModelStateTest {
  protected:
   scratch_folder folder_;
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   int32_t days_[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   std::vector<int64_t> phases_;
   const double june1_ = greg_2_jul(2005, 6, 1, 0, 0, 0.0);
@@ -58,6 +57,19 @@ class EventStartTest : public ::testing::Test {
     for (int64_t e = 1; e <= events; ++e) s_->event_start_jul[e] = june1_ + (e - 1);
     s_->current_time = june1_;
     s_->update_tolerance = kUpdateTolerance;
+    weather_window({2005, 1, 1, 0}, {2005, 12, 31, 23});
+  }
+  // The first and last records of the weather file of a long-term run.
+  void weather_window(const std::vector<int64_t>& first, const std::vector<int64_t>& last) {
+    main_var_struct& s = *s_;
+    s.hmet_year = first[0];
+    s.hmet_month = first[1];
+    s.hmet_day = first[2];
+    s.hmet_hour = first[3];
+    s.hmet_end_year = last[0];
+    s.hmet_end_month = last[1];
+    s.hmet_end_day = last[2];
+    s.hmet_end_hour = last[3];
   }
   void start() {
     mainloop_read_rainfall(*s_, err_, days_, [this](int64_t phase) { phases_.push_back(phase); });
@@ -193,6 +205,62 @@ TEST_F(EventStartTest, RunningEventIsClosedWhenTheNextStarts) {
   EXPECT_EQ(s_->event_balance_due, 0);
   EXPECT_EQ(s_->event_report_due, 0);
   EXPECT_EQ(s_->events_closed, 1);
+}
+
+// The event of 1 June 2005 at 00:00 against the weather data of a long-term run.
+TEST_F(EventStartTest, EventOutsideTheWeatherDataStopsALongTermRun) {
+  struct window_case {
+    std::vector<int64_t> first, last;
+    std::string printed;
+    bool stops;
+  };
+  const std::vector<window_case> cases = {
+      {{2005, 7, 1, 0}, {2005, 12, 31, 23},
+       "\nRaingage Data starts in month 6 of 2005 while hmet data starts in\nmonth 7 of 2005\n"
+       "Program terminating.  Check your dates.\n",
+       true},
+      {{2004, 1, 1, 0}, {2005, 5, 31, 23},
+       "\nRaingage Data starts in month 6 of 2005 while hmet data ends in\nmonth 5 of 2005\n"
+       "Program terminating.  Check your dates.\n",
+       true},
+      {{2006, 1, 1, 0}, {2006, 12, 31, 23},
+       "\nRaingage Data starts in 2005, hydromet data doesn't start until 2006.\n"
+       "Program terminating.  Check your dates.\n",
+       true},
+      // An hour before the first record only warns.
+      {{2005, 6, 1, 6}, {2005, 12, 31, 23},
+       "\nRaingage data starts on hour 0 day 1 month 6 in year 2005\n"
+       "while the hmet data begins on hour 6 day 1 of month 6 in year 2005\n"
+       "Check your times and dates.\n",
+       false},
+      {{2005, 1, 1, 0}, {2005, 6, 1, 0}, "", false},
+  };
+  for (const window_case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    err_.message.str("");
+    open(four_blocks());
+    s_->long_term = 1;
+    weather_window(c.first, c.last);
+    testing::internal::CaptureStdout();
+    if (c.stops) {
+      EXPECT_EQ(refusal(), "Error: VESKA failed on date check for precip event 1\n");
+    } else {
+      start();
+      EXPECT_EQ(s_->rain_state, 1);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.substr(out.find('\n') + 1), c.printed);
+  }
+
+  // A single-event run has no weather data to check against.
+  s_ = std::make_unique<main_var_struct>(&rio_);
+  open(four_blocks());
+  weather_window({2006, 1, 1, 0}, {2006, 12, 31, 23});
+  testing::internal::CaptureStdout();
+  start();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s_->rain_state, 1);
 }
 
 TEST_F(EventStartTest, FrameworkEventIsReadFromTheBeginningOfTheFile) {

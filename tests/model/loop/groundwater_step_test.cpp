@@ -339,3 +339,39 @@ TEST(GroundwaterMember, RichardsPathShortensSubStepsAndAlternatesTheSweepOrder) 
   EXPECT_EQ(s.gw_sweep_order, 1);
   EXPECT_NEAR(s.elevgw[1], 100.0, 1e-9);  // a closed aquifer without sources stays
 }
+
+namespace {
+
+// The water table reached the ground between events: the pipe network starts with the
+// overland routing when some node has an inlet; codes above 776 are no inlets.
+TEST(GroundwaterRestart, PipeNetworkStartsWithTheSurfaceWhenItHasInlets) {
+  struct inlet_case {
+    long first, second;  // inlet codes of node 1 of links 1 and 2
+    bool starts;
+  };
+  for (const inlet_case c : {inlet_case{0, 0, false}, inlet_case{777, 900, false},
+                             inlet_case{0, 776, true}, inlet_case{2, 777, true}}) {
+    SCOPED_TRACE(c.first * 1000 + c.second);
+    replace_io rio;
+    main_var_struct s{&rio};
+    err_struct err;
+    s.storm_sewer = 1;
+    s.num_superlinks = 2;
+    s.base_time_step = 30.0;
+    s.current_time = 2453522.5;
+    s.sewer_next_time = s.sewer_last_time = 1.0;
+    l_alloc(&s.nnodes, 2, "nnodes");
+    l2_alloc(3, 2, &s.inlet_type, "inlet_type");
+    s.nnodes[1] = s.nnodes[2] = 2;
+    s.inlet_type[1][1] = c.first;
+    s.inlet_type[1][2] = c.second;
+    s.inlet_type[3][1] = 5;  // beyond the link's nodes: not counted
+    restart_surface_clocks(s, err);
+    EXPECT_EQ(s.ov_active, 1);
+    EXPECT_EQ(s.sewer_active, c.starts ? 1 : 0);
+    EXPECT_DOUBLE_EQ(s.sewer_next_time, c.starts ? s.current_time + 30.0 / 86400.0 : 1.0);
+    EXPECT_DOUBLE_EQ(s.sewer_last_time, c.starts ? s.current_time : 1.0);
+  }
+}
+
+}  // namespace

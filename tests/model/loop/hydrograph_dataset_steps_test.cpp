@@ -10,6 +10,7 @@
 #include "allocators.h"
 #include "link_type.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -18,11 +19,9 @@
 namespace {
 
 // A record whose tables the test allocates and the record frees, and a folder for its files.
-class RecordTest : public ::testing::Test {
+class RecordTest : public ModelStateTest {
  protected:
   scratch_folder folder_;
-  replace_io rio_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
 };
 
 // One trapezoid link of two computational nodes (three in the channel file).

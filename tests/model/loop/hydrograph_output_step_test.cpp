@@ -13,18 +13,17 @@
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
 
 namespace {
 
-class HydrographStepTest : public ::testing::Test {
+class HydrographStepTest : public ModelStateTest {
  protected:
   scratch_folder folder_;
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
 
   void SetUp() override {
     s_->time_step = 30.0;

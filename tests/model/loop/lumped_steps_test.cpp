@@ -48,6 +48,8 @@ TEST_F(LumpedStepsTest, SacramentoFirstUpdateTakesAllInfiltrationAndBooksItsTota
   EXPECT_DOUBLE_EQ(s.sac_initial_storage, 226.0);
   EXPECT_NEAR(s.sac_input_total, 18.0, 1e-12);
   EXPECT_NEAR(s.event_sac_input_volume, 1800.0 * 18.0 / 1000.0, 1e-9);
+  // The event report's "infil water SAC recieves" is the input the update took in.
+  EXPECT_NEAR(s.event_sac_infil_volume, 1800.0 * 18.0 / 1000.0, 1e-9);
   EXPECT_DOUBLE_EQ(s.sac_pet_total, 5.0);
   EXPECT_LT(s.sac_aet_total, s.sac_pet_total);
   EXPECT_NEAR(s.sac_baseflow_rate * 3600.0, s.sac_baseflow_volume, 1e-12);

@@ -13,6 +13,7 @@
 #include "loop_steps.h"
 #include "map_datasets.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -20,12 +21,10 @@
 namespace {
 
 // One row of two cells, both active, cells of 10 m at W 0, S 0.
-class MapOutputStepTest : public ::testing::Test {
+class MapOutputStepTest : public ModelStateTest {
  protected:
   working_folder here_;
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
 
   void SetUp() override {
     main_var_struct& s = *s_;

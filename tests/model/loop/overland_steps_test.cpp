@@ -136,6 +136,39 @@ TEST_F(OverlandStepsTest, OutletVolumeBecomesTheDischargeAndBothOutflowTotals) {
   EXPECT_EQ(s.ade_sweep_order, 2);
 }
 
+TEST_F(OverlandStepsTest, HydrographPassReportsTheAdeOutflowSinceTheLastHydrographPass) {
+  main_var_struct& s = *s_;
+  l2_alloc(4, 6, &s.mask, "mask");
+  s.outlet_cell = 3;
+  s.outlet_slope = 1e-4;  // a draining outlet that loses about 5 % of its water per call
+  s.h[3] = 0.12;
+  s.hyd_interval_steps = 3;
+  double booked = 0.0;
+  double seconds = 0.0;
+  double last = 0.0;
+  for (int64_t step = 1; step <= 4; ++step) {
+    SCOPED_TRACE(step);
+    s.step_count = step;
+    const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+    const double before = s.h[3];
+    ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+    const double gone = (before - s.h[3]) * 100.0;
+    ASSERT_GT(gone, 0.1);
+    booked += gone;
+    seconds += dt;
+    last = gone / dt;
+    if (step == 3) {
+      // The hydrograph line of step 3 stands for steps 1 to 3.
+      EXPECT_NEAR(s.outlet_discharge, booked / seconds, 1e-12);
+      EXPECT_GT(std::fabs(s.outlet_discharge - last), 1e-3);
+    } else {
+      EXPECT_NEAR(s.outlet_discharge, last, 1e-12);
+    }
+    s.current_time += s.ov_interval_days;
+  }
+  EXPECT_NEAR(s.total_discharge_volume, booked, 1e-12);
+}
+
 TEST_F(OverlandStepsTest, InfiltrationBooksTheDepthThatLeftTheSurface) {
   main_var_struct& s = *s_;
   s.inf_green_ampt = 1;

@@ -13,6 +13,7 @@
 #include "link_type.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
 #include "simulation_clock.h"
@@ -21,13 +22,11 @@ namespace {
 
 constexpr double kStepDays = 10.0 / 86400.0;
 
-class OverlandSedimentContamTest : public ::testing::Test {
+class OverlandSedimentContamTest : public ModelStateTest {
  protected:
   static constexpr long kCells = 2;
   static constexpr long kClasses = 2;
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
 
   void SetUp() override {
     main_var_struct& s = *s_;
@@ -134,12 +133,10 @@ TEST_F(OverlandSedimentContamTest, DoesNothingWhenOffOrNotDue) {
   }
 }
 
-class ChannelSedimentContamTest : public ::testing::Test {
+class ChannelSedimentContamTest : public ModelStateTest {
  protected:
   working_folder here_;  // the channel set-up opens its contaminant file in the working folder
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
 
   // One link of two nodes, or a lake link when `lake` is set; one fine class.
   void build(bool lake) {

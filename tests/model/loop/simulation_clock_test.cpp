@@ -8,15 +8,14 @@
 
 #include "dates.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 
 namespace {
 
-class ClockTest : public ::testing::Test {
+class ClockTest : public ModelStateTest {
  protected:
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   int32_t days_[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
   // The clock as start-up leaves it.

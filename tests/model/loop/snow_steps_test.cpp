@@ -47,6 +47,8 @@ class SnowStepsTest : public ::testing::Test {
 
 TEST_F(SnowStepsTest, TemperatureIndexRunsOnceTheHourIsComplete) {
   s_.nwsrfs_snow = 1;
+  s_.current_month = 1;
+  s_.current_day = 10;
   s_.snow_fell = 1;
   s_.snowdepth[1] = 0.25;
   s_.temper_gridded[1] = 5.0;
@@ -58,8 +60,12 @@ TEST_F(SnowStepsTest, TemperatureIndexRunsOnceTheHourIsComplete) {
   EXPECT_EQ(s_.snowdepth[1], 0.25);
   EXPECT_EQ(s_.SNOW_PRECIP_6HR[1][2], 0.0);
   EXPECT_NEAR(s_.time_from_update, 0.5, 1e-9);
+  testing::internal::CaptureStdout();
   snow_call(kHour / 2.0);
-  EXPECT_LT(s_.snowdepth[1], 0.25);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // The step spans the half hour since the previous update, whose call did no work: the melt
+  // factor 0.9 × 0.5 / 6 at 5 C melts 0.375 mm, of which the held water 0.011875 mm stays.
+  EXPECT_NEAR(s_.snowdepth[1], 0.25 - (0.375 - 0.011875) / 1000.0, 1e-12);
   EXPECT_EQ(s_.SNOW_PRECIP_6HR[1][2], 4.0);
   EXPECT_EQ(s_.SNOW_PRECIP_6HR[1][1], 0.0);
   EXPECT_EQ(s_.time_from_update, 0.0);

@@ -10,6 +10,7 @@
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 #include "simulation_clock.h"
 #include "soil_column_transport.h"
@@ -19,11 +20,9 @@ namespace {
 
 constexpr double kMinute = 1.0 / 1440.0;
 
-class SoilColumnStepTest : public ::testing::Test {
+class SoilColumnStepTest : public ModelStateTest {
  protected:
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
 
   void SetUp() override {
     main_var_struct& s = *s_;
@@ -108,11 +107,9 @@ TEST_F(SoilColumnStepTest, NothingMovesOffTheSchedule) {
 
 // Layered soils: cell 1's first horizon (10 cm) lies below the 5 cm mixing depth, so its
 // column has three layers; cell 2's (4 cm) does not, so it has two.
-class LayeredSoilColumnTest : public ::testing::Test {
+class LayeredSoilColumnTest : public ModelStateTest {
  protected:
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
 
   void SetUp() override {
     main_var_struct& s = *s_;

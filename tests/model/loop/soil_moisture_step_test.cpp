@@ -8,6 +8,7 @@
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 #include "simulation_clock.h"
 
@@ -15,11 +16,9 @@ namespace {
 
 constexpr double kHour = 1.0 / 24.0;
 
-class SoilMoistureStepTest : public ::testing::Test {
+class SoilMoistureStepTest : public ModelStateTest {
  protected:
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
 
   void SetUp() override {
     main_var_struct& s = *s_;

@@ -14,6 +14,7 @@
 #include "hmet_reader.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -34,14 +35,12 @@ std::string okb_hours(int first_hour, int count,
   return text;
 }
 
-class WeatherStepsTest : public ::testing::Test {
+class WeatherStepsTest : public ModelStateTest {
  protected:
   scratch_folder folder_;
-  replace_io rio_;
   err_struct err_;
   hmet_io hmet_;
   int32_t days_[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   long rows_[3][4] = {};
   long* mask_[3] = {rows_[0], rows_[1], rows_[2]};
 

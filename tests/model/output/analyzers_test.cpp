@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -197,6 +198,53 @@ TEST_F(StreamAnalyzerTest, OneDimensionalNamesReportMissingConstituentsAndRanges
   s_.num_constituents = 0;
 }
 
+TEST_F(StreamAnalyzerTest, OneDimensionalNamesSelectTheConstituentsChannelVectors) {
+  s_.num_constituents = 2;
+  // Flat node j of link i is j + 4 i. Table t of the list holds 100 t + 10 c + j at node j of
+  // constituent c, so each value shows the table and the row it came from.
+  const long flat = 3 * 4;
+  int table_number = 0;
+  for (flex_array_2d<double>* table :
+       {&s_.chan_node_conc, &s_.chan_node_mass, &s_.chan_point_conc, &s_.conc_qlat,
+        &s_.chan_qlat_mass, &s_.chan_gw_mass, &s_.chan_dlv_source}) {
+    ++table_number;
+    table->add_arrays(2, 0.0, flat);
+    for (long c = 1; c <= 2; ++c) {
+      for (long i = 1; i <= 2; ++i) {
+        for (long j = 1; j <= s_.nx[i]; ++j) {
+          (*table)[c][j + 4 * i] = 100.0 * table_number + 10.0 * c + j;
+        }
+      }
+    }
+  }
+  const struct {
+    const char* token;
+    double first;  // the value of link 1, node 1
+  } cases[] = {{"conc_2", 121.0},      {"mass_1", 211.0},         {"pointconc_2", 321.0},
+               {"qlatconc_1", 411.0},  {"qlatmass_2", 521.0},     {"gwmass_1", 611.0},
+               {"dlvsource_2", 721.0}, {"concentration_1", 111.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    // Nodes 2 and 3 of link 1 and node 2 of link 2 pass; the last link is tested too.
+    const std::string out =
+        run(std::string("1DS ") + c.token + " S > " + std::to_string(c.first + 0.5) + " scd\n", 8);
+    char expected[200];
+    std::snprintf(expected, sizeof expected,
+                  "[F, %6.4lf][T, %6.4lf][T, %6.4lf][F, %6.4lf][T, %6.4lf]====> 3 out of 5 nodes",
+                  c.first, c.first + 1, c.first + 2, c.first, c.first + 1);
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    s_.analyzers.reset();
+  }
+  // Tables that lack nodes of the network select nothing rather than being read past their end.
+  s_.nx[2] = 5;
+  EXPECT_EQ(run("1DS gwmass_1 S > 0 sct\n", 8),
+            "Error: unable to find 1DS array [gwmass]\nSet up 1 analyzers...\n");
+  s_.nx[2] = 2;
+  s_.analyzers.reset();
+  s_.num_constituents = 0;
+}
+
 TEST_F(StreamAnalyzerTest, OverlongFieldsSkipTheLineAndAnUnopenableFileFallsBackToTheScreen) {
   const std::string out =
       run("#" + std::string(2000, 'x') + "\n2DS " + std::string(64, 'd') + " S < 1 s\n" +
@@ -274,6 +322,25 @@ TEST_F(AnalyzerProgramTest, ValleyStreamTestsPrintAtStartUp) {
                        "1000000000.000000:\n====> 0 out of 6 nodes passed the logic test.\n"),
             std::string::npos)
       << r.out;
+  EXPECT_NE(r.out.find("====> 6 out of 6 nodes passed the logic test.\n"), std::string::npos)
+      << r.out;
+}
+
+TEST_F(AnalyzerProgramTest, ValleyTracerRunTestsItsChannelConstituentVectors) {
+  valley_project::tracer::write_inputs(dir_);
+  write("an.txt", "1DS pointconc_1 S > 50 sct\n1DS conc_1 S == 0 sct\n");
+  write("valley.prj", read("valley.prj") + "ANALYZERS \"an.txt\"\n");
+  const program_runner::program_result r =
+      run_in_folder(VESKA_BIN, "valley.prj", "OMP_NUM_THREADS=1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Error: unable to find 1DS array"), std::string::npos) << r.out;
+  // The point input feeds the head node at 100 g/m3; the channel starts clean.
+  EXPECT_NE(r.out.find("array pointconc_1 at the beginning of the simulation at 06-01-2005, 0:0: "
+                       "0.  Nodes with values > 50.000000:\nLink   1, Node   1\n====> 1 out of 6 "
+                       "nodes passed the logic test.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Nodes with values == 0.000000:\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("====> 6 out of 6 nodes passed the logic test.\n"), std::string::npos)
       << r.out;
 }

@@ -13,6 +13,7 @@
 #include "allocators.h"
 #include "err_struct.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -27,12 +28,10 @@ std::string header(int id, const std::string& name) {
 }
 
 // A 1 x 2 grid with three constituents: two contaminants, then a nutrient species.
-class ConstituentDatasetsTest : public ::testing::Test {
+class ConstituentDatasetsTest : public ModelStateTest {
  protected:
   working_folder here_;
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
 
   void SetUp() override {
     main_var_struct& s = *s_;

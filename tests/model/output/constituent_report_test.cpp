@@ -14,6 +14,7 @@
 #include "allocators.h"
 #include "constituent_summaries.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "nutrient_names.h"
 #include "program_runner.h"
 #include "replace_io.h"
@@ -25,11 +26,9 @@ bool holds(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-class ConstituentSectionsTest : public ::testing::Test {
+class ConstituentSectionsTest : public ModelStateTest {
  protected:
   working_folder folder_;
-  replace_io rio_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   main_var_struct& s = *s_;
 
   void SetUp() override { ASSERT_TRUE(s.summary.open("s.out", "w")); }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "model_state.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -18,11 +19,9 @@ namespace {
 
 const std::string kDashes(78, '-');
 
-class EventReportTest : public ::testing::Test {
+class EventReportTest : public ModelStateTest {
  protected:
   scratch_folder folder_;
-  replace_io rio_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
 
   void SetUp() override {
     s_->time_step = 30.0;

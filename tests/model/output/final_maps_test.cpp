@@ -15,6 +15,7 @@
 #include "g_file.h"
 #include "lumo_writer.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -27,12 +28,10 @@ using program_runner::read_file;
 using program_runner::write_file;
 
 // A 3 x 3 grid of 10 m cells, W 500, S 1000: eight cells at 0.1 m and a dry corner.
-class FinalMapsTest : public ::testing::Test {
+class FinalMapsTest : public ModelStateTest {
  protected:
   working_folder folder_;
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   std::vector<std::vector<long>> mask_rows_{
       {0, 0, 0, 0, 0}, {0, 1, 1, 1, 0}, {0, 1, 1, 1, 0}, {0, 1, 1, 1, 0}, {0, 0, 0, 0, 0}};
   std::vector<long*> mask_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model_state.h"
+#include "model_state_test.h"
 #include "output_datasets.h"
 #include "program_runner.h"
 #include "replace_io.h"
@@ -16,11 +17,9 @@
 
 namespace {
 
-class GridDatasetTest : public ::testing::Test {
+class GridDatasetTest : public ModelStateTest {
  protected:
   working_folder here_;  // the per-step names are relative, as the project gives them
-  replace_io rio_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   std::vector<std::vector<long>> rows_{{0, 0, 0}, {0, 1, 0}, {0, 0, 0}};
   std::vector<long*> mask_{rows_[0].data(), rows_[1].data(), rows_[2].data()};
   std::vector<double> values_{0.0, 0.25};

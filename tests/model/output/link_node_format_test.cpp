@@ -6,11 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "err_struct.h"
+#include "g_file.h"
+#include "link_node_datasets.h"
 #include "link_type.h"
+#include "model_state.h"
 #include "output_datasets.h"
 #include "program_runner.h"
 #include "replace_io.h"
@@ -146,6 +151,58 @@ TEST_F(LinkNodeFormatTest, DatasetWithoutFileReportsEachStepAndCountsIt) {
       << out;
   EXPECT_NE(out.find("Error writing to link/node file...\n"), std::string::npos) << out;
   EXPECT_EQ(dataset.step_number, 1);
+}
+
+TEST_F(LinkNodeFormatTest, StreamFileOpensWithTheRunsHeaderOrRefusesNamingTheFile) {
+  replace_io rio;
+  err_struct err;
+  main_var_struct s(&rio);
+  s.hyd_interval_steps = 30;  // 30 steps of 10 s: 5 minutes
+  s.time_step = 10.0;
+  s.run_total_time = 122;  // minutes: 24 whole intervals
+  s.start_yyyymmdd = 20050601;
+  s.start_hhmm = 1330;
+  s.links = 4;
+  s.num_superlinks = 2;
+  const struct {
+    int64_t kind;
+    const char* card;
+    const char* links;
+  } cases[] = {{1, "VESKA_LINKNODE_STREAM_FLOW\n", "4"},
+               {6, "VESKA_LINKNODE_SUPERLINK_HEAD\n", "2"},
+               {40, "", "4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string name = folder_.file("stream.out");
+    gFILE file(&rio);
+    Mapwrite_OpenAStreamFile(s, err, file, name.c_str(), c.kind);
+    file.close();
+    EXPECT_EQ(program_runner::read_file(name),
+              std::string(c.card) + "NUM_LINKS     " + c.links +
+                  "\nTIME_STEP     5\nNUM_TS        24\nSTART_TIME     1  6 2005 13 30  0\n");
+  }
+
+  const std::string missing = folder_.file("nodir/stream.out");
+  gFILE file(&rio);
+  try {
+    Mapwrite_OpenAStreamFile(s, err, file, missing.c_str(), 1);
+    ADD_FAILURE() << "no throw";
+  } catch (const err_struct& thrown) {
+    EXPECT_EQ(thrown.code, 59);
+    EXPECT_EQ(thrown.stop, 1);
+    EXPECT_STREQ(thrown.file_name, missing.c_str());
+  }
+  // An interval below one minute has no step count: refused before any file is made.
+  s.hyd_interval_steps = 5;
+  const std::string short_name = folder_.file("short.out");
+  try {
+    Mapwrite_OpenAStreamFile(s, err, file, short_name.c_str(), 1);
+    ADD_FAILURE() << "no throw";
+  } catch (int code) {
+    EXPECT_EQ(code, 400);
+  }
+  EXPECT_NE(err.message.str().find("below one minute"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(short_name));
 }
 
 }  // namespace

@@ -11,18 +11,17 @@
 
 #include "err_struct.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
 
 namespace {
 
-class MapDatasetsTest : public ::testing::Test {
+class MapDatasetsTest : public ModelStateTest {
  protected:
   working_folder here_;
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
 
   void SetUp() override {
     main_var_struct& s = *s_;

@@ -12,6 +12,7 @@
 #include "err_struct.h"
 #include "link_type.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "nutrient_states.h"
 #include "program_runner.h"
 #include "replace_io.h"
@@ -22,12 +23,10 @@ namespace {
 using S = main_var_struct;
 
 // One stream link of three nodes, node capacity 4, with nutrients on and nothing asked for.
-class NutrientOutputsTest : public ::testing::Test {
+class NutrientOutputsTest : public ModelStateTest {
  protected:
   working_folder folder_;
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<S> s_ = std::make_unique<S>(&rio_);
   std::vector<long> nx_{0, 3};
   std::vector<long> ltype_{0, kLinkTrapezoid};
   std::vector<long> lake_{0, 0};

@@ -15,6 +15,7 @@
 #include "err_struct.h"
 #include "mapping_table.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -37,12 +38,10 @@ const std::string kEvapHeader =
     "yr/mo/day  hour     avg_theta    avg_pot      avgetrate    avgfav      avgbottomfav  CFGI"
     "         temp(C) gridded_temp(C) soil_temp(C)  ";
 
-class OutputFilesTest : public ::testing::Test {
+class OutputFilesTest : public ModelStateTest {
  protected:
   working_folder folder_;
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<S> s_ = std::make_unique<S>(&rio_);
   GISMTable mtable_{&err_, nullptr, nullptr, &rio_};
 
   void SetUp() override {

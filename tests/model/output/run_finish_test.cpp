@@ -11,6 +11,7 @@
 #include "allocators.h"
 #include "err_struct.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -20,12 +21,10 @@ namespace {
 const std::string kWarning =
     "WARNING:  Overall Mass balance ERROR is greater than 1 percent, CHECK YOUR MODEL! \n \n";
 
-class RunFinishTest : public ::testing::Test {
+class RunFinishTest : public ModelStateTest {
  protected:
   working_folder folder_;  // the end of the run writes satsource_file here
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   std::string printed_;
 
   void SetUp() override {
@@ -184,6 +183,111 @@ TEST_F(RunFinishTest, SnowAtTheStartIsStorageLikeTheSnowAtTheEnd) {
       << summary;
   EXPECT_NEAR(s_->overall_balance_error, 0.0, 1e-12);
   EXPECT_NEAR(s_->surface_balance_error, 0.0, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// A run that holds and receives no water has nothing to lose.
+TEST_F(RunFinishTest, EmptyRunPrintsZeroErrors) {
+  const std::string summary = finish();
+  EXPECT_NE(summary.find("Mass balance error of surface components =                0.000000 "
+                         "percent\n\nOverall mass balance error =                              "
+                         "0.000000 percent\n \n"),
+            std::string::npos)
+      << summary;
+}
+
+// The lumped valley's basin (1800 m2): the stores start with 275 mm (495 m3) and release 6.74 mm
+// (12.132 m3) of base flow and 0.5 mm (0.9 m3) of deep recharge; the channels receive 6.3 m3
+// and pass them to the outlet, the rest is on its way. With rain, 10 m3 fall, 4 infiltrate and
+// wait for the next update and 6 stay on the surface.
+TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge) {
+  struct sac_case {
+    const char* name;
+    double rain;
+    double discharge;
+    double overall;  // positive: water created
+    double surface;  // positive: water lost
+  };
+  const sac_case cases[] = {
+      {"dry, closed", 0.0, 6.3, 0.0, 0.0},
+      {"rain, closed", 10.0, 6.3, 0.0, 0.0},
+      {"dry, 1 m3 vanished from the channels", 0.0, 5.3, -100.0 / 495.0, 100.0 / 6.3},
+  };
+  for (const sac_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    s.sacramento = 1;
+    s.cell_count = 18;
+    s.watershed_area = 1800.0;
+    T_1_free(&s.h);
+    d_alloc(&s.h, 18, "h");
+    fland_params& p = s.sac_params;
+    p.uztwm = 50, p.uzfwm = 20, p.lztwm = 100, p.lzfsm = 50, p.lzfpm = 200;
+    s.uztwc_init = 50, s.uzfwc_init = 0, s.lztwc_init = 100, s.lzfpc_init = 100;
+    s.lzfsc_init = 25;
+    p.uztwc = 50, p.uzfwc = 0, p.lztwc = 100, p.lzfsc = 20.25, p.lzfpc = 97.51;
+    s.sac_runoff_total = 6.74;
+    s.sac_deep_total = 0.5;
+    s.sac_baseflow_volume = 12.132;
+    s.sac_baseflow_to_chan = 6.3;
+    s.total_discharge_volume = c.discharge;
+    if (c.rain > 0.0) {
+      s.total_precip_volume = c.rain;
+      s.total_infil_volume = 4.0;
+      s.sac_infil_depth = 4.0 * 18 / 1800.0;  // sum of the cells' depths, m
+      s.h[1] = 0.06;
+    }
+    const std::string summary = finish();
+    EXPECT_NEAR(s.overall_balance_error, c.overall, 1e-12);
+    EXPECT_NEAR(s.surface_balance_error, c.surface, 1e-12);
+    for (const char* bad : {"inf percent", "nan percent"}) {
+      EXPECT_EQ(summary.find(bad), std::string::npos) << summary;
+    }
+  }
+}
+
+// Four cells of 100 m2 under plain Green-Ampt: the conceptual stores start with 60 mm (24 m3),
+// take 2 of the 3 m3 infiltrated (1 waits for the next update) and release 1.2 m3, of which the
+// channels receive 1; 10 m3 of rain leave 2 on the surface and 5 reach the channels directly.
+TEST_F(RunFinishTest, ConceptualStoresAreStorageOfTheOverallBalance) {
+  struct store_case {
+    const char* name;
+    double discharge;
+    double overall;
+    double surface;
+  };
+  const store_case cases[] = {
+      {"closed", 6.0, 0.0, 0.0},
+      {"half a m3 vanished from the channels", 5.5, 50.0 / 34.0, 50.0 / 13.0},
+  };
+  for (const store_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    s.conceptual_gw = 1;
+    s.inf_green_ampt = 1;
+    s.watershed_area = 400.0;
+    s.cgw_initial_storage = 24.0;
+    s.congw.slow_content = 51.0;
+    s.congw.fast_content = 11.0;
+    s.cgw_infil_depth = 0.03;
+    s.cgw_infil_prev = 0.02;
+    s.cgw_outflow_volume = 1.2;
+    s.cgw_outflow_to_chan = 1.0;
+    s.total_precip_volume = 10.0;
+    s.total_infil_volume = 3.0;
+    s.h[1] = 0.02;
+    s.total_discharge_volume = c.discharge;
+    finish();
+    EXPECT_NEAR(s.overall_balance_error, c.overall, 1e-12);
+    EXPECT_NEAR(s.surface_balance_error, c.surface, 1e-12);
+  }
 }
 
 }  // namespace

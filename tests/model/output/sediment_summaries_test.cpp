@@ -14,6 +14,7 @@
 #include "err_struct.h"
 #include "link_type.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "overland_sediment.h"
 #include "program_runner.h"
 #include "replace_io.h"
@@ -21,12 +22,10 @@
 
 namespace {
 
-class SedimentSummariesTest : public ::testing::Test {
+class SedimentSummariesTest : public ModelStateTest {
  protected:
   working_folder folder_;
-  replace_io rio_;
   err_struct err_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   // Two classes: 1 fine, 2 sand; [class][eroded, suspended, deposited, outlet].
   std::vector<std::vector<double>> totals_{{}, {-10.0, 1.0, 4.0, 5.0}, {0.0, 0.0, 0.0, 0.0}};
   std::vector<double*> total_rows_;

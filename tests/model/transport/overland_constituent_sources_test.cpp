@@ -51,6 +51,36 @@ TEST(PrecipSourceTest, AddsRainMassAtOnceAndKeepsConcentrationOfADryCellWithoutR
   EXPECT_NEAR(g.conc[2], 100.0 / (0.101 * 100.0), 1e-9);
 }
 
+// The rain of a cell with a lake number falls into the lake, whatever the cell's lake state;
+// the cell the lake has just left takes its rain and the rain's mass.
+TEST(PrecipSourceTest, RainMassFollowsTheRainIntoTheLakeWhileTheCellJoinsOrLeavesIt) {
+  cells g;
+  const double ri[] = {0.0, 36.0, 36.0, 36.0};
+  const double conc_rain[] = {0.0, 1000.0};
+  long lake_number[] = {0, 1, 1, 0};
+  long lake_state[] = {0, 0, 1, -1};  // in the lake, just flooded, just drained
+  precip_source_args a;
+  a.k = 1;
+  a.cells = g.n;
+  a.width = 10.0;
+  a.ov_precip_source = g.acc_rows;
+  a.ri = a.ri_eff = ri;
+  a.precip_conc = conc_rain;
+  a.dt = 100.0;
+  a.ov_constituent_mass = g.mass_rows;
+  a.ov_constituent_conc = g.conc_rows;
+  a.h_old = g.h_old.data();
+  a.lakes_present = 1;
+  a.ov_lake_number = lake_number;
+  a.ov_lake_cell_state = lake_state;
+  precip_source(a);
+  for (long i : {1, 2}) {
+    EXPECT_EQ(g.mass[i], 0.0) << "cell " << i;
+    EXPECT_EQ(g.acc[i], 0.0) << "cell " << i;
+  }
+  EXPECT_NEAR(g.mass[3], 100.0, 1e-9);
+  EXPECT_NEAR(g.acc[3], 100.0, 1e-9);
+}
 TEST(InfSourceTest, DryingCellHandsItsMassToTheSoilOnceAndOthersAccumulate) {
   struct row {
     long nutrients, species, first, k;

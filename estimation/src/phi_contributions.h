@@ -1,0 +1,14 @@
+// The contributions of the observation groups and of the ungrouped prior information to phi,
+// as the iteration header and the regularisation block of the run record list them.
+#pragma once
+
+namespace kald {
+
+struct DriverState;
+class DriverLines;
+
+// The contribution of each observation group to phi (the prediction's group left out in
+// predictive analysis) and that of the ungrouped prior information, to screen and record.
+void write_group_contributions(const DriverState& state, DriverLines& lines);
+
+}  // namespace kald
