@@ -80,6 +80,8 @@ fresh lumped lumped
 run_in lumped lumped.out "$veska" lumped.prj
 figure lumped "lateral inflow into channels (m3), lumped.sum" \
   "$(value_after 'Total lateral inflow into channels=' "$root/out/lumped/lumped.sum")" 6.30 0.005
+figure lumped "overall mass balance error (%), lumped.sum" \
+  "$(value_after 'Overall mass balance error =' "$root/out/lumped/lumped.sum")" 0 1e-6
 figure lumped "final Qout (m3/s), lumped.out" \
   "$(grep 'Qout=' "$root/out/lumped/lumped.out" | tail -n 1 | awk '{print $(NF-1)}')" 0.00175 0.000005
 

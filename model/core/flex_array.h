@@ -155,15 +155,16 @@ class flex_array_2d {
   flex_array_2d(const flex_array_2d&) = delete;
   flex_array_2d& operator=(const flex_array_2d&) = delete;
 
-  // Appends n owned rows (cells left unset). The width is taken from the first call whose
-  // width is not negative while the table has none, and is at least 1.
+  // Appends n owned rows of value-initialised cells, element 0 included: several tables keep a
+  // running total there. The width is taken from the first call whose width is not negative
+  // while the table has none, and is at least 1.
   void add_arrays(long n, long width) {
     if (!check_pointers()) throw 400;
     adopt_width(width);
     if (n < 0) n = 0;
     grow_table(n);
     for (long i = row_count - n + 1; i <= row_count; ++i) {
-      row_table[i] = new T[row_width + 1];
+      row_table[i] = new T[row_width + 1]();
       row_owned[i] = 1;
     }
     copy_pointers();

@@ -162,6 +162,10 @@ TEST(FlexArray2d, ValueAndSourceFormsAppendAtLeastOneRow) {
   t.add_arrays(2, 1.0, 2);  // fills only the two columns asked for
   EXPECT_EQ(t.row_count, 3);
   EXPECT_EQ(t[3][2], 1.0);
+  // The rest, element 0 with its running totals included, starts at 0.
+  EXPECT_EQ(t[1][0], 0.0);
+  EXPECT_EQ(t[3][0], 0.0);
+  EXPECT_EQ(t[3][3], 0.0);
   t[3][3] = 8.0;
 
   double caller_row[4] = {0, 7, 7, 7};
