@@ -226,11 +226,51 @@ TEST_F(FinalResultsTest, CorruptJacobianPositionsAreRefused) {
 
 TEST_F(FinalResultsTest, ZeroObjectiveFunctionMakesCriteriaIndeterminate) {
   in_.phi = 0.0;
+  // Modelled values equal to the measured ones: phi of the final parameters is 0 too.
+  for (int r = 1; r <= 5; ++r) kalddata.modval_o(r) = kalddata.oval(r);
+  kalddata.ieig = 0;  // the eigenvalues would take the place of the lower limits
   const Lines lines = results();
   for (const std::string line : {"   AIC   = indeterminate", "   AICC  = indeterminate",
                                  "   BIC   = indeterminate", "   KIC   = indeterminate"}) {
     EXPECT_TRUE(has_line(lines, line)) << line;
   }
+  // The variance of unit weight stops at 1e-50: the covariance is 1e-50 N^-1 and the limits
+  // close on the values.
+  EXPECT_DOUBLE_EQ(lower_[0], 1.99);
+  EXPECT_DOUBLE_EQ(upper_[0], 1.99);
+  EXPECT_TRUE(has_line(lines, " a              1.0000E-51  -3.0000E-51")) << "covariance row";
+}
+
+// c is tied to a and d is fixed: each is listed under its own heading with its value.
+TEST_F(FinalResultsTest, TiedAndFixedParametersAreListedUnderTheirHeadings) {
+  reset_estimation_state();
+  Lines lines = straight_line_case();
+  lines[3] = "4 5 1 0 1";
+  const auto b_line =
+      std::find(lines.begin(), lines.end(), "b none relative 1.0 -10.0 10.0 g1 1.0 0.0");
+  ASSERT_NE(b_line, lines.end());
+  lines.insert(b_line + 1, {"c tied relative 0.5 -10.0 10.0 g1 1.0 0.0",
+                            "d fixed relative 3.0 -10.0 10.0 g1 1.0 0.0", "c a"});
+  read_optimum(lines);
+  kalddata.pval_o(3) = 0.995;
+  kalddata.pval_o(4) = 3.0;
+  const Lines record = results();
+  const auto tied = std::find(record.begin(), record.end(), " Tied parameters ----->");
+  ASSERT_NE(tied, record.end());
+  ASSERT_GE(record.end() - tied, 4);
+  ASSERT_GE(tied - record.begin(), 3);
+  EXPECT_EQ(*(tied - 2), "");  // two empty lines before the heading
+  EXPECT_EQ(*(tied - 1), "");
+  EXPECT_NE(*(tied - 3), "");
+  EXPECT_EQ(*(tied + 1), "");
+  EXPECT_EQ(*(tied + 2), " Parameter      Estimated value");
+  EXPECT_EQ(*(tied + 3), "  c              0.995000    ");
+  const auto fixed = std::find(tied, record.end(), " Fixed parameters ----->");
+  ASSERT_NE(fixed, record.end());
+  ASSERT_GE(record.end() - fixed, 4);
+  EXPECT_EQ(fixed - tied, 6);
+  EXPECT_EQ(*(fixed + 2), " Parameter      Fixed value");
+  EXPECT_EQ(*(fixed + 3), "  d               3.00000    ");
 }
 
 TEST_F(FinalResultsTest, UngroupedPriorInformationIsNeverRegularisation) {
@@ -311,28 +351,68 @@ TEST_F(FinalResultsTest, CovarianceGroupRowsAreTurnedBackAndNamedRotated) {
   EXPECT_TRUE(has_line(record, "   All residuals (rotated as necessary):-"));
 }
 
+// The ._pc line of a parameter, field by field: 1X, the name in 12 columns, itrans in I15,
+// then G15.7 fields for the lower limit, value, upper limit, standard deviation and bounds
+// with 6X, 16X, 6X, 16X, 5X and 5X before them.
+std::string pc_line(const std::string& name, int itrans, const std::string& lower,
+                    const std::string& value, const std::string& upper, const std::string& sd,
+                    const std::string& low_bound, const std::string& up_bound) {
+  std::string name12 = name;
+  name12.resize(12, ' ');
+  std::string trans = std::to_string(itrans);
+  trans.insert(0, 15 - trans.size(), ' ');
+  return " " + name12 + trans + std::string(6, ' ') + lower + std::string(16, ' ') + value +
+         std::string(6, ' ') + upper + std::string(16, ' ') + sd + std::string(5, ' ') + low_bound +
+         std::string(5, ' ') + up_bound;
+}
+
 TEST_F(FinalResultsTest, InterfaceFilesHoldLimitsAndMatrices) {
   kalddata.jup_par_files = 1;
   kalddata.j_outnam = "jout";
   ASSERT_EQ(kald_units().open(kalddata.j_ss, "jout._ss", FileAction::write), 0);
   results();
   kald_units().close(kalddata.j_ss);
-  EXPECT_EQ(read_lines("jout._ss"),
-            Lines{edit_text("(' STANDARD ERROR OF REGRESSION = ',1PG14.7)", {0.107 / 3.0})});
+  EXPECT_EQ(read_lines("jout._ss"), Lines{" STANDARD ERROR OF REGRESSION =  3.5666667E-02"});
   const Lines pc = read_lines("jout._pc");
   ASSERT_EQ(pc.size(), 3u);
   EXPECT_TRUE(pc[0].starts_with(" \"PARAMETER NAME\" \"LOG TRANSFORM\" "));
-  const double s2 = 0.107 / 3.0;
-  EXPECT_EQ(pc[1], edit_text("(1X,A,I15,6X,G15.7,16X,G15.7,6X,G15.7,16X,G15.7,5X,G15.7,5X,G15.7)",
-                             {FixedText<12>("a"), 0, 1.99 - student_t95(3) * std::sqrt(s2 * 0.1),
-                              1.99, upper_[0], std::sqrt(s2 * 0.1), -10.0, 10.0}));
+  // s2 = 0.107 / 3 and C(1, 1) = 0.1: sd = 0.05972158, t = 3.182, limits 1.99 -/+ t sd.
+  EXPECT_EQ(pc[1], pc_line("a", 0, "   1.799966    ", "   1.990000    ", "   2.180034    ",
+                           "  0.5972158E-01", "  -10.00000    ", "   10.00000    "));
   const Lines mv = read_lines("jout._mv");
   ASSERT_EQ(mv.size(), 3u);
   EXPECT_EQ(mv[0], " \"a           \" \"b           \" ");
-  EXPECT_EQ(mv[1], edit_text("(500(1X,1PG14.7))", {s2 * 0.1, s2 * -0.3}));
+  EXPECT_EQ(mv[1], "  3.5666667E-03 -1.0700000E-02");  // s2 N^-1, N^-1 = [5 -15; -15 55] / 50
   const Lines mc = read_lines("jout._mc");
   ASSERT_EQ(mc.size(), 3u);
-  EXPECT_EQ(mc[2], edit_text("(500(1X,1PG14.7))", {-0.3 / std::sqrt(0.1 * 1.1), 1.0}));
+  EXPECT_EQ(mc[2], " -0.9045340       1.000000    ");  // -0.3 / sqrt(0.1 x 1.1), 1
+}
+
+// a is log-transformed: its ._pc lines are in log10 space, then a native table gives its limits
+// and, for its spread, (10^g - 1) 10^(2 log10 a + g) with g = 2.3 sd^2.
+TEST_F(FinalResultsTest, LogTransformedParameterHasANativeTableInTheParameterFile) {
+  KaldData& d = kalddata;
+  d.itrans(1) = 1;
+  d.parlbnd(1) = 0.1;
+  d.parubnd(1) = 100.0;
+  d.ieig = 0;
+  d.jup_par_files = 1;
+  d.j_outnam = "jout";
+  ASSERT_EQ(kald_units().open(d.j_ss, "jout._ss", FileAction::write), 0);
+  results();
+  kald_units().close(d.j_ss);
+  const Lines pc = read_lines("jout._pc");
+  ASSERT_EQ(pc.size(), 6u);
+  // log10 1.99 = 0.2988531, sd = 0.05972158 in log10 space, limits 0.2988531 -/+ 3.182 sd.
+  EXPECT_EQ(pc[1], pc_line("a", 1, "  0.1088190    ", "  0.2988531    ", "  0.4888871    ",
+                           "  0.5972158E-01", "  -1.000000    ", "   2.000000    "));
+  EXPECT_EQ(pc[3],
+            " \"TABLE IN NATIVE SPACE, NOTE: TRANSFORMED STD DEV =  (10.**((2.3*SD*SD)+"
+            "(2.*LOG10(PARAMETER VALUE)))) *  (10.**(2.3*SD*SD))-1.)\"");
+  // Native: limits 10^(log10 1.99 -/+ 3.182 sd); spread (10^g - 1) 1.99^2 10^g = 0.07695266.
+  EXPECT_EQ(pc[4], pc_line("a", 1, "   1.284751    ", "   1.990000    ", "   3.082387    ",
+                           "  0.7695266E-01", "  0.1000000    ", "   100.0000    "));
+  EXPECT_EQ(pc[5], pc[2]);  // b is not transformed
 }
 
 }  // namespace

@@ -440,6 +440,60 @@ TEST_F(RunManagerDeathTest, RefusesAnSvdAssistBlockBeyondItsOwnCase) {
               ": Invalid SVD-assist data from master.");
 }
 
+// A slave in this process receives a whole command 2 and keeps each field of the block where it
+// belongs: the definition columns come before the scale factors.
+TEST_F(RunManagerTest, SlaveStoresEachFieldOfTheDefinitionBlock) {
+  raw_listener listener;
+  std::thread master([&] {
+    raw_socket s = listener.accept();
+    slave_greeting g;
+    if (!fake_master_handshake(s, {}, g)) return;
+    const byte_order native;
+    (void)s.send_text(
+        run_command_bytes(native, 2, {1.0, 2.0}, {1, 0, 0, 0}) + native.bytes<std::int32_t>(2) +
+        native.bytes<std::int32_t>(0) + native.bytes<double>(5.0) + native.bytes<double>(6.0) +
+        native.bytes<double>(0.5) + native.bytes<double>(0.25) + native.bytes<double>(0.125) +
+        native.bytes<std::int32_t>(0) + native.bytes<std::int32_t>(1) +
+        native.bytes<std::int32_t>(0) + native.bytes<double>(11.0) + native.bytes<double>(12.0) +
+        native.bytes<double>(21.0) + native.bytes<double>(22.0) + native.bytes<double>(2.0) +
+        native.bytes<double>(4.0) + native.bytes<double>(8.0));
+    // Closing after the block: the slave has it all in its socket buffer.
+  });
+  qorinit_(listener.address(), 8192);
+  std::int32_t npar = 0, nobs = 0, reserved = 0, svda = 0;
+  qorcast_(npar, nobs, reserved, svda);
+  kalddata.svda = 1;
+  SvdParmData& d = svd_parm_data;
+  d.bnpar = 3;
+  d.last_nlscaladj = 1;
+  // What the slave needs besides the block to rewrite its template.
+  d.bapar.allocate(1, 3);
+  for (KaldArray<double>* a : {&d.blbound, &d.bubound, &d.bscale, &d.boffset}) a->allocate(1, 3);
+  KaldArray<double> par;
+  par.allocate(1, 2);
+  RunIntegers run;
+  std::int32_t ifail = 0;
+  ::testing::internal::CaptureStdout();
+  qorget_(par, ifail, run);
+  ::testing::internal::GetCapturedStdout();
+  kalddata.svda = 0;
+  EXPECT_EQ(d.bnstmp, 2);
+  EXPECT_EQ(d.svalue(1), 5.0);
+  EXPECT_EQ(d.svalue(2), 6.0);
+  EXPECT_EQ(d.sval(1), 0.5);
+  EXPECT_EQ(d.sval(3), 0.125);
+  EXPECT_EQ(d.bitrans(2), 1);
+  ASSERT_EQ(d.ndim_tbx, 2);
+  EXPECT_EQ(d.tbx(1, 1), 11.0);
+  EXPECT_EQ(d.tbx(2, 1), 12.0);
+  EXPECT_EQ(d.tbx(1, 2), 21.0);
+  EXPECT_EQ(d.tbx(2, 2), 22.0);
+  EXPECT_EQ(d.sf(1), 2.0);
+  EXPECT_EQ(d.sf(2), 4.0);
+  EXPECT_EQ(d.sf(3), 8.0);
+  master.join();
+}
+
 TEST_F(RunManagerTest, AveragesTheRecentNonZeroDurations) {
   kalddata.nespar = 3;
   qorinit_(":0", 8192);

@@ -225,8 +225,8 @@ TEST_F(SuperlinkSolverTest, APipeBetweenTwoManholesPassesOnWhatItTakes) {
 // From the event start on, what the network took less what it gave equals the change of its
 // storage, while it fills, runs steady and drains again: with one pipe between two manholes
 // (whose end nodes have no continuity of their own), with the pipe cut into computational
-// pipes, and with two superlinks meeting in a manhole whose head the system solves, fed also
-// through a node inlet.
+// pipes, with two superlinks meeting in a manhole whose head the system solves, fed also
+// through a node inlet, and with pairs of parallel superlinks into and out of that manhole.
 TEST_F(SuperlinkSolverTest, NetworkStorageChangesByWhatItTookLessWhatItGave) {
   const std::string series =
       "CONNECT 1 1 2\nCONNECT 2 2 3\nSJUNC 1 100 99 1.0 10 1 1 0 0\n"
@@ -236,11 +236,25 @@ TEST_F(SuperlinkSolverTest, NetworkStorageChangesByWhatItTookLessWhatItGave) {
       "PIPE 1 1 0.3 0.0 0.005 0.013 10 0 0 0\nPIPE 2 1 0.3 0.0 0.005 0.013 10 0 0 0\n"
       "PIPE 3 1 0.3 0.0 0.005 0.013 10 0 0 0\nSLINK 2 1\nNODE 1 99.5 98.7 0 0 1 2 0 0\n"
       "NODE 2 99 98.3 0 0 1 3 0 0\nPIPE 1 1 0.3 0.0 0.02 0.013 20 0 0 0\n";
+  // Two superlinks of different pipes from manhole 1 to manhole 2 and two from there to the
+  // outlet: each pair enters one off-diagonal entry of the rows of the manholes it joins.
+  const std::string parallel =
+      "CONNECT 1 1 2\nCONNECT 2 1 2\nCONNECT 3 2 3\nCONNECT 4 2 3\n"
+      "SJUNC 1 100 99 4.0 10 1 1 0 0\nSJUNC 2 99.5 98.7 4.0 0 1 2 0 0\n"
+      "SJUNC 3 99 98 1.0 888 1 3 0 0\n"
+      "SLINK 1 1\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 99.5 98.7 0 0 1 2 0 0\n"
+      "PIPE 1 1 0.3 0.0 0.03 0.013 10 0 0 0\n"
+      "SLINK 2 1\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 99.5 98.7 0 0 1 2 0 0\n"
+      "PIPE 1 1 0.2 0.0 0.03 0.013 10 0 0 0\n"
+      "SLINK 3 1\nNODE 1 99.5 98.7 0 0 1 2 0 0\nNODE 2 99 98.3 0 0 1 3 0 0\n"
+      "PIPE 1 1 0.3 0.0 0.02 0.013 20 0 0 0\n"
+      "SLINK 4 1\nNODE 1 99.5 98.7 0 0 1 2 0 0\nNODE 2 99 98.3 0 0 1 3 0 0\n"
+      "PIPE 1 1 0.2 0.0 0.02 0.013 20 0 0 0\n";
   const struct {
     std::string network;
     long cols;
     long c_opt;
-  } cases[] = {{kStripSewer, 2, 0}, {kStripSewer, 2, 1}, {series, 3, 0}};
+  } cases[] = {{kStripSewer, 2, 0}, {kStripSewer, 2, 1}, {series, 3, 0}, {parallel, 3, 0}};
   for (const auto& c : cases) {
     replace_io layer;
     main_var_struct r{&layer};

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "allocators.h"
 #include "err_struct.h"
@@ -332,6 +333,115 @@ TEST_F(HydrographStepTest, LayeredSoilsTakeTheTopDepthAndPorositiesOfTheSoilType
   EXPECT_EQ(program_runner::read_file(path),
             "      0.00000000     0.300000     0.300000     0.250000     0.350000 \n");
   EXPECT_EQ(s_->top_layer_depth, 20.0);
+}
+
+// The cell depth/discharge file puts five blanks after the time, two after each value and eight
+// between the depths and the discharges; with cubic feet it has no depths.
+TEST_F(HydrographStepTest, CellDepthAndDischargeLineKeepsItsSpacing) {
+  long locater[3] = {0, 1, 2};
+  double h_dep[5] = {0.0, 0.125, 0.5, 0.0, 0.0};
+  double qx[5] = {0.0, 0.6, 1.2, 0.0, 0.0};
+  double qy[5] = {0.0, 0.8, -0.5, 0.0, 0.0};
+  s_->in_celldepdis_location = 1;
+  s_->n_celldepdis_locations = 2;
+  s_->gnumlocater = locater;
+  s_->h_dep = h_dep;
+  s_->qx = qx;
+  s_->qy = qy;
+  s_->current_year = 2005;
+  s_->day_of_year = 1;
+  const struct {
+    long long_term, cfs;
+    const char* line;
+  } rows[] = {
+      {0, 0,
+       "    1.00000000         0.125000      0.500000              1.000000      1.300000  \n"},
+      {0, 1, "    1.00000000                35.314667     45.909067  \n"},
+      {1, 0,
+       "   2005.00273973         0.125000      0.500000              1.000000      1.300000  \n"},
+  };
+  for (const auto& r : rows) {
+    s_->long_term = r.long_term;
+    s_->q_in_cfs = r.cfs;
+    const std::string path = open_on(folder_, s_->out_celldepdis_location_fp, "celldepdis.out");
+    passes(2, 2);
+    s_->out_celldepdis_location_fp.close();
+    EXPECT_EQ(program_runner::read_file(path), r.line) << r.long_term << r.cfs;
+  }
+  s_->gnumlocater = nullptr;
+  s_->h_dep = s_->qx = s_->qy = nullptr;
+}
+
+// The lake file: elapsed minutes, or the calendar date in long-term runs, then each lake's
+// water-surface elevation and volume.
+TEST_F(HydrographStepTest, LakeLineGivesEachLakesLevelAndVolume) {
+  s_->chan_lakes = 1;
+  s_->num_lakes = 2;
+  s_->lake_elev = {0.0, 101.25, 99.5};
+  s_->lake_volume = {0.0, 1234.5, 20.0};
+  s_->current_year = 2005;
+  s_->current_month = 3;
+  s_->current_day = 7;
+  s_->current_hour = 4;
+  s_->current_minute = 5;
+  s_->day_of_year = 66;
+  const struct {
+    long long_term;
+    const char* line;
+  } rows[] = {
+      {0, "    1.00000000   101.250   1234.500    99.500     20.000 \n"},
+      {1, "2005  3  7  4  5   101.250   1234.500    99.500     20.000 \n"},
+  };
+  for (const auto& r : rows) {
+    s_->long_term = r.long_term;
+    const std::string path = open_on(folder_, s_->lake_output_fp, "lake.out");
+    passes(2, 2);
+    s_->lake_output_fp.close();
+    EXPECT_EQ(program_runner::read_file(path), r.line) << r.long_term;
+  }
+}
+
+// The outlet suspended-sediment file: the outlet time and the concentration of the last node of
+// the last link, never in cubic feet.
+TEST_F(HydrographStepTest, OutletSuspendedSedimentLineGivesTheOutletNodeConcentration) {
+  long nx[2] = {0, 2};
+  std::vector<double> rows_of_classes(8 * 2, 0.0);
+  std::vector<double*> conc(8);
+  for (size_t k = 0; k < conc.size(); ++k) conc[k] = &rows_of_classes[2 * k];
+  conc[1 * (3 + 1) + 2][0] = 12.34567;  // link 1, node 2
+  conc[1 * (3 + 1) + 1][0] = 99.0;      // an upstream node
+  double sand[4] = {0.0, 0.0, 0.0, 0.0};
+  double wash[2] = {0.0, 0.0};
+  s_->soil_erosion = 1;
+  s_->channel_sediment = 1;
+  s_->links = 1;
+  s_->maxnodes = 3;
+  s_->nx = nx;
+  s_->chan_sed_conc = conc.data();
+  s_->qs_out_chan_sand = sand;
+  s_->qs_out_chan_wash = wash;
+  s_->q_in_cfs = 1;
+  s_->current_year = 2005;
+  s_->day_of_year = 1;
+  const struct {
+    long long_term, strict;
+    const char* line;
+  } rows[] = {
+      {0, 0, "          1.0000          12.3457 \n"},
+      {0, 1, "    2453000.5014          12.3457 \n"},
+      {1, 0, "       2005.0027          12.3457 \n"},
+  };
+  for (const auto& r : rows) {
+    s_->long_term = r.long_term;
+    s_->strict_julian_date = r.strict;
+    const std::string path = open_on(folder_, s_->sed_flags.outlet_sed_tss_fp, "tss.out");
+    passes(2, 2);
+    s_->sed_flags.outlet_sed_tss_fp.close();
+    EXPECT_EQ(program_runner::read_file(path), r.line) << r.long_term << r.strict;
+  }
+  s_->nx = nullptr;
+  s_->chan_sed_conc = nullptr;
+  s_->qs_out_chan_sand = s_->qs_out_chan_wash = nullptr;
 }
 
 TEST(SedimentOutflows, WritesOnlyTheSandElementsTheArrayHolds) {

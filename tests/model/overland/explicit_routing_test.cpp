@@ -76,6 +76,14 @@ TEST(ExplicitRouting, ClosedGridKeepsItsWaterAndReturnsFaceDischarges) {
   const double q = std::sqrt(0.01) / 0.05 * std::pow(0.1, 5.0 / 3.0);
   EXPECT_NEAR(pair.qx[1], q * 10.0, 1e-12);
   EXPECT_NEAR(pair.h[1], 0.1 - q * 1.0 / 10.0, 1e-15);
+
+  // A cell whose water lies below its retention depth takes no part: its face carries nothing.
+  explicit_plane held(1, 2, 0.01, 0.1);
+  held.retent[1] = 0.2;
+  held.call(1.0, control);
+  EXPECT_EQ(held.qx[1], 0.0);
+  EXPECT_EQ(held.h[1], 0.1);
+  EXPECT_EQ(held.h[2], 0.1);
 }
 
 TEST(ExplicitRouting, DividesTheSubStepAndKeepsItForFourCalls) {
@@ -123,6 +131,15 @@ TEST(ExplicitRouting, OutletGivesAtMostItsWater) {
   EXPECT_NEAR(cell.call(60.0, control), 100.0 / 60.0, 1e-12);
   EXPECT_EQ(cell.h[1], 0.0);
   EXPECT_EQ(cell.call(60.0, control), 0.0);
+
+  // A shallow outlet on a gentle slope gives Manning's discharge and keeps the rest.
+  explicit_plane slow(1, 1, 0.0, 0.1);
+  slow.chan_outlet = 0;
+  slow.outlet = 1;
+  slow.outlet_slope = 1e-4;
+  const double Q = std::pow(0.1, 5.0 / 3.0) * std::sqrt(1e-4) * 10.0 / 0.05;
+  EXPECT_NEAR(slow.call(1.0, control), Q, 1e-6 * Q);
+  EXPECT_NEAR(slow.h[1], 0.1 - Q * 1.0 / 100.0, 1e-8);
 }
 
 TEST(ExplicitRouting, DepthsAreBitwiseEqualOnOneAndFourThreads) {
@@ -182,6 +199,51 @@ TEST(ExplicitRouting, ChannelLakeAndGridKeepTheirWaterTogether) {
   EXPECT_EQ(grid.qx[5], 0.0);
 }
 
+// Two land cells west of a channel lake whose shore face is diked shut: the land pair routes as
+// it would with no lake, and an unstable face names its first cause.
+TEST(ExplicitRouting, LandBesideAChannelLakeRoutesAsPlainLand) {
+  const auto pair_and_lake = [](double depth) {
+    explicit_plane grid(1, 3, 0.01, depth);
+    grid.clake_flag = 1;
+    grid.lake_mask[3] = 1;
+    grid.h[3] = 0.0;
+    grid.dike_flag = 1;
+    grid.dike[2] = 2;  // closes the east face of cell 2, onto the lake
+    grid.lake_elev = {0.0, 100.0};
+    grid.lake_volume = {0.0, 50.0};
+    grid.lake_in = {0.0, 0.0};
+    grid.lake_out = {0.0, 0.0};
+    return grid;
+  };
+  // Courant number sqrt(0.01) / 0.05 0.1^(5/3) 20 s / 10 m = 0.0862: above 0.06, so the face is
+  // unstable by its celerity, though its depth change stays below 0.1 m.
+  explicit_plane grid = pair_and_lake(0.1);
+  ade_step_control control;
+  CaptureStdout();
+  grid.call(20.0, control);
+  const std::string out = GetCapturedStdout();
+  EXPECT_EQ(out.rfind("  ]x:_U_0.0862 H0.0862 Q:0.04 dt:20.00 j:1\n"
+                      "    -> Cell Exceded Celerity Check\n",
+                      0),
+            0u)
+      << out;
+
+  // A deep pair needs four divisions, to a sub-step below a second, and still routes the whole
+  // interval: the depths match those of the same pair without the lake.
+  explicit_plane lake = pair_and_lake(1.0);
+  lake.quiet = 1;
+  explicit_plane plain(1, 2, 0.01, 1.0);
+  plain.quiet = 1;
+  ade_step_control lake_control, plain_control;
+  lake.call(20.0, lake_control);
+  plain.call(20.0, plain_control);
+  EXPECT_LT(plain_control.last_dt, 1.0);
+  EXPECT_EQ(lake_control.last_dt, plain_control.last_dt);
+  EXPECT_NEAR(lake.h[1], plain.h[1], 1e-9);
+  EXPECT_NEAR(lake.h[2], plain.h[2], 1e-9);
+  EXPECT_LT(plain.h[1], 0.99);  // water did move
+}
+
 TEST(ExplicitRouting, OverlandLakeBooksWhatItsShoreGivesAndTakes) {
   explicit_plane grid(3, 3, 0.01, 0.02);
   grid.olake_flag = 1;
@@ -195,6 +257,11 @@ TEST(ExplicitRouting, OverlandLakeBooksWhatItsShoreGivesAndTakes) {
   EXPECT_NEAR(grid.volume() + grid.lake_water(), start, start * 1e-12);
   EXPECT_GT(grid.olakes[1].lake_dv, 0.0);
   EXPECT_EQ(grid.h[5], 0.0);
+  // The east faces beside the lake carry Manning's discharge, times the width, down the slope
+  // between the land's water surface and the lake level: into the lake from either side.
+  const double manning = std::pow(0.02, 5.0 / 3.0) / 0.05 * 10.0;
+  EXPECT_NEAR(grid.qx[4], std::sqrt((grid.elev[4] + 0.02 - 99.5) / 10.0) * manning, 1e-12);
+  EXPECT_NEAR(grid.qx[5], -std::sqrt((grid.elev[6] + 0.02 - 99.5) / 10.0) * manning, 1e-12);
   for (int64_t i = 1; i <= grid.n; ++i) EXPECT_EQ(grid.dh[i], 0.0);
 }
 

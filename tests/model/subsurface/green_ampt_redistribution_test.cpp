@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "frozen_soil.h"
@@ -117,6 +118,54 @@ TEST(GreenAmptRedistribution, EveryBranchKeepsSurfacePlusInfiltratedWater) {
   EXPECT_DOUBLE_EQ(soil.h[1], 0.0);
 }
 
+// Ponded cells that have never redistributed: the explicit rate is the Green-Ampt capacity at
+// the infiltrated depth of mid-step, f = K (1 + psi dtheta / (F + f dt / 2)), the whole of f dt
+// enters and the rest stays on the surface.
+TEST(GreenAmptRedistribution, PondedRateIsTheGreenAmptCapacityAtMidStep) {
+  const struct {
+    double F, K, psi;
+  } cases[] = {{0.0, 1e-6, 0.1}, {0.01, 1e-6, 0.1}, {0.05, 1e-5, 0.3}, {0.002, 3e-6, 0.05}};
+  const size_t n = std::size(cases);
+  redist_soil soil(n);
+  for (size_t i = 1; i <= n; ++i) {
+    soil.F[i] = cases[i - 1].F;
+    soil.K[i] = cases[i - 1].K;
+    soil.psi[i] = cases[i - 1].psi;
+    soil.h[i] = 0.05;
+    soil.theta0[i] = 0.2;
+  }
+  const double dt = 600.0;
+  soil.step(3, dt);
+  for (size_t i = 1; i <= n; ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = cases[i - 1];
+    const double f = soil.rate[i] / 3.6e5;  // cm/h to m/s
+    ASSERT_GT(f, c.K);
+    EXPECT_NEAR(f, c.K * (1.0 + c.psi * 0.25 / (c.F + 0.5 * f * dt)), 1e-12 * f);
+    EXPECT_NEAR(soil.F[i], c.F + f * dt, 1e-15);
+    EXPECT_NEAR(soil.h[i], 0.05 - f * dt, 1e-15);
+    EXPECT_EQ(soil.ponding[i], 3);
+    EXPECT_DOUBLE_EQ(soil.theta_out[i], 0.45);
+  }
+}
+
+// A front at 0.35 under a light supply relaxes by one explicit step of the redistribution
+// equation: Se_i = 0.375, Se_0 = 0.75, conductivity exponent 3 + 2/0.3, drive exponent
+// 3 + 1/0.3; the value was worked out apart from the code.
+TEST(GreenAmptRedistribution, FrontUnderALightSupplyTakesOneRedistributionStep) {
+  redist_soil soil(1);
+  soil.theta0[1] = 0.35;
+  soil.F[1] = 0.02;
+  soil.h[1] = 1e-4;
+  soil.redist[1] = 2;
+  soil.step(3);
+  EXPECT_NEAR(soil.theta0[1], 0.34993369397903035, 1e-14);
+  EXPECT_DOUBLE_EQ(soil.theta_out[1], soil.theta0[1]);
+  EXPECT_DOUBLE_EQ(soil.Fw[1], 0.0201);
+  EXPECT_DOUBLE_EQ(soil.h[1], 0.0);
+  EXPECT_EQ(soil.redist[1], 3);
+}
+
 TEST(GreenAmptRedistribution, FirstStepOfAnEventRestartsTheFrontAtThetaI) {
   redist_soil soil(1);
   soil.theta0[1] = 0.4;
@@ -191,6 +240,42 @@ TEST(GreenAmptRedistribution, LayerContentIsPorosityWhereTheWaterTableReachesThe
                    0.3);
   EXPECT_DOUBLE_EQ(GAR_theta(1, 3, 3, A, B, 20.0, phi, 50.0, 10.0, table, ground, thickness, 0),
                    10.0 / 30.0);
+}
+
+// A water table inside the soil: each layer holds its share of the zone water plus the saturated
+// part below the table, or is wholly saturated when the table is above the layer's top. Zones of
+// D0 = 10, D1 = 20 and D2 = 50 cm hold A = 6 and B = 10 cm; porosity 0.45.
+TEST(GreenAmptRedistribution, LayerBelowTheWaterTableAddsItsSaturatedPart) {
+  const double A[] = {0.0, 6.0};
+  const double B[] = {0.0, 10.0};
+  const double phi[] = {0.0, 0.45};
+  const double ground[] = {0.0, 100.0};
+  const double thickness[] = {0.0, 0.1, 0.2, 0.3};
+  const struct {
+    int64_t layer, layers;
+    double D1, D0, depth;  // depth: water table below the ground (m)
+    double theta;
+  } cases[] = {
+      {1, 3, 20.0, 10.0, 1.0, 0.03 / 0.1},
+      {1, 3, 20.0, 10.0, 0.05, (0.03 + 0.05 * 0.45) / 0.1},
+      {2, 3, 20.0, 10.0, 1.0, 0.03 / 0.2},
+      {2, 3, 20.0, 10.0, 0.15, (0.03 + 0.05 * 0.45) / 0.2},
+      {2, 3, 20.0, 10.0, 0.05, 0.45},
+      {3, 3, 20.0, 10.0, 1.0, 0.1 / 0.3},
+      {3, 3, 20.0, 10.0, 0.3, (0.1 + 0.2 * 0.45) / 0.3},
+      {3, 3, 20.0, 10.0, 0.15, 0.45},
+      // Two layers whose top layer is the whole upper zone: layer 2 is the lower zone.
+      {2, 2, 20.0, 20.0, 1.0, 0.1 / 0.2},
+      {2, 2, 20.0, 20.0, 0.3, (0.1 + 0.2 * 0.45) / 0.2},
+      {2, 2, 20.0, 20.0, 0.1, 0.2 * 0.45 / 0.2},
+  };
+  for (const auto& c : cases) {
+    const double table[] = {0.0, 100.0 - c.depth};
+    EXPECT_NEAR(
+        GAR_theta(1, c.layer, c.layers, A, B, c.D1, phi, 50.0, c.D0, table, ground, thickness, 1),
+        c.theta, 1e-12)
+        << "layer " << c.layer << " of " << c.layers << ", table " << c.depth << " m down";
+  }
 }
 
 TEST(FrozenSoil, ConductivityFallsFromKUnfrozenToAtMostOneMicronFrozen) {

@@ -80,23 +80,38 @@ TEST(GroundwaterStep, ClosedAquiferStoresExactlyTheNetSourceVolume) {
 }
 
 TEST(GroundwaterStep, SpecifiedAndHeldHeadsStayBitwiseAndOnlyFlowIntoSolvedCellsIsCounted) {
-  aquifer a(3, 3);
-  a.code[a.cell(2, 1)] = 2;
-  a.head[a.cell(2, 1)] = 20.123456789;
-  a.code[a.cell(2, 3)] = 5;
-  a.head[a.cell(2, 3)] = 19.987654321;
-  a.code[a.cell(1, 1)] = 0;  // a neighbour of the code-2 cell that does not receive
-  for (int64_t i = 1; i <= a.n; ++i) a.recharge[i] = 1.0;
-  a.step();
-  EXPECT_EQ(a.head[a.cell(2, 1)], 20.123456789);
-  EXPECT_EQ(a.head[a.cell(2, 3)], 19.987654321);
-  const int64_t b = a.cell(2, 1);
-  const double d = a.head[b] - a.bottom[b];
-  double expected = 0.0;
-  for (const long k : {a.cell(3, 1), a.cell(2, 2)}) {
-    expected += d * (a.head[b] - a.head[k]) / 100.0 * 100.0 * 1e-4 * 3600.0;
+  // Square cells, then cells twice as long along the rows as across them, with Kx apart from Ky.
+  const struct {
+    double dx, dy, kx, ky;
+  } shapes[] = {{100.0, 100.0, 1e-4, 1e-4}, {200.0, 50.0, 1e-4, 3e-4}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.dx);
+    aquifer a(3, 3);
+    for (int64_t i = 1; i <= a.n; ++i) {
+      a.dx[i] = shape.dx;
+      a.dy[i] = shape.dy;
+      a.kx[i] = shape.kx;
+      a.ky[i] = shape.ky;
+    }
+    a.code[a.cell(2, 1)] = 2;
+    a.head[a.cell(2, 1)] = 20.123456789;
+    a.code[a.cell(2, 3)] = 5;
+    a.head[a.cell(2, 3)] = 19.987654321;
+    a.code[a.cell(1, 1)] = 0;  // a neighbour of the code-2 cell that does not receive
+    for (int64_t i = 1; i <= a.n; ++i) a.recharge[i] = 1.0;
+    a.step();
+    EXPECT_EQ(a.head[a.cell(2, 1)], 20.123456789);
+    EXPECT_EQ(a.head[a.cell(2, 3)], 19.987654321);
+    const int64_t b = a.cell(2, 1);
+    const double d = a.head[b] - a.bottom[b];
+    // Across the row below: the face is dx wide and dy long; across the next column, dy and dx.
+    const long below = a.cell(3, 1), east = a.cell(2, 2);
+    const double expected =
+        d * (a.head[b] - a.head[below]) * shape.dx / shape.dy * shape.ky * 3600.0 +
+        d * (a.head[b] - a.head[east]) * shape.dy / shape.dx * shape.kx * 3600.0;
+    EXPECT_NE(a.head[below], a.head[east]);
+    EXPECT_NEAR(a.bound[b], expected, 1e-12 * std::fabs(expected));
   }
-  EXPECT_DOUBLE_EQ(a.bound[b], expected);
 }
 
 // A strip fed from a specified head on its left: frozen ground under the middle cell leaves it
@@ -254,6 +269,43 @@ TEST(GroundwaterStep, LineSolverThatCannotMeetItsToleranceStopsWithCode4000) {
   EXPECT_EQ(a.err.code, 4000);
   EXPECT_NE(out.find("Error: the groundwater line solver did not converge in 100000 sweeps.\n"),
             std::string::npos);
+}
+
+// A thin cell drained over a long step into a deep specified head: the transmissivity follows the
+// thickness, so each Picard iterate overshoots the last (thin, so it hardly drains; thick, so it
+// drains far). The stronger the coupling, the slower the swing dies down; past 49 iterations each
+// further one warns, and after 1000 the step gives up.
+TEST(GroundwaterStep, SlowPicardIterationWarnsAndStopsAfter1000Tries) {
+  const auto run = [](double k, double* volume, long* code) {
+    aquifer a(1, 2, 10.0, 0.01, k);
+    a.dx[1] = a.dx[2] = a.dy[1] = a.dy[2] = 1.0;
+    a.code[1] = 2;
+    a.head[1] = 0.0;
+    a.bottom[1] = -1000.0;
+    testing::internal::CaptureStdout();
+    *volume = a.step(86400.0);
+    *code = a.err.code;
+    return testing::internal::GetCapturedStdout();
+  };
+  const auto count = [](const std::string& out, const std::string& line) {
+    long found = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++found;
+    return found;
+  };
+  double volume = -1.0;
+  long code = -1;
+  std::string out = run(1e-5, &volume, &code);
+  const long warnings = count(out, "GW IS NOT CONVERGING \n");
+  // The fixed-point map H <- H0 (S/h) / (S/h + C(H)) of this cell, iterated apart from the code,
+  // meets the 0.001 m criterion at iteration 283.
+  EXPECT_EQ(warnings, 283 - 49);
+  EXPECT_EQ(code, 0);
+  out = run(1e-2, &volume, &code);
+  // Iterations 50 to 1001 warn; the 1001st also gives up.
+  EXPECT_EQ(count(out, "GW IS NOT CONVERGING \n"), 952);
+  EXPECT_EQ(count(out, "Error: Non-convergence in the groundwater after 1000 tries.\n"), 1);
+  EXPECT_EQ(volume, 0.0);
+  EXPECT_EQ(code, 4000);
 }
 
 TEST(GroundwaterLineSolver, LineWithoutActiveCellsIsSkipped) {

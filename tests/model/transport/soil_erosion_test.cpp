@@ -115,7 +115,7 @@ TEST(MedianGrainSize, InterpolatesBetweenClassesOrTakesTheLastClass) {
                    300.0);
 }
 
-TEST(TransportCapacity, MediansOnBandEdgesTakeTheUpperBand) {
+TEST(TransportCapacity, EachMedianBandHasItsFormulaAndEdgesTakeTheUpperBand) {
   const double S = 0.01, h = 0.01, q = 0.001, V = q / h;
   const double F = volume_factor(10.0, 10.0);
   const double x3 = 100.0 * S * V;
@@ -133,6 +133,16 @@ TEST(TransportCapacity, MediansOnBandEdgesTakeTheUpperBand) {
       {6, 190.0, 0.0092 * std::pow(u - 1.8, 5.06)},
       {5, 33.0, 10.96478 * std::pow(S, 1.94) * std::pow(y, 1.19)},
       {6, 61.0, 0.029 * std::pow(u - 1.45, 3.74)},
+      // Inside each band.
+      {3, 90.0, 0.006025596 * std::pow(x3, 1.52) * std::pow(90.0, 0.59)},
+      {4, 90.0, 1.977e-6 * std::pow(x4, 1.044) * std::pow(90.0, 0.478)},
+      {5, 20.0, 6.16595 * std::pow(S, 1.9) * std::pow(y, 1.1)},
+      {5, 45.0, 10.96478 * std::pow(S, 1.94) * std::pow(y, 1.19)},
+      {5, 90.0, 9.332543 * std::pow(S, 1.77) * std::pow(y, 1.79)},
+      {5, 150.0, 64.56542 * std::pow(S, 2.96) * std::pow(y, 2.18)},
+      {6, 20.0, 0.035 * std::pow(u - 1.4, 2.88)},
+      {6, 45.0, 0.052 * std::pow(u - 1.4, 2.95)},
+      {6, 150.0, 0.024 * std::pow(u - 1.55, 4.14)},
   };
   for (const auto& c : cases) {
     erosion_fixture f(1, 1, 1);
