@@ -17,18 +17,9 @@ const std::string kSacCards =
     "uztwm 50\nuzfwm 20\nuzk 0.3\nzperc 40\nrexp 2\nlztwm 100\nlzfsm 50\nlzfpm 200\nlzsk 0.1\n"
     "lzpk 0.01\npfree 0.2\nuztwc 1.0\nuzfwc 0.0\nlztwc 1.0\nlzfsc 0.5\nlzfpc 0.5\nsaved 0\n";
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  text.replace(text.find(from), from.size(), to);
-  return text;
-}
-
-double after(const std::string& text, const std::string& label) {
-  const std::size_t at = text.find(label);
-  return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
-}
-
 bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 class LumpedProgramTest : public program_folder_test {
@@ -54,11 +45,12 @@ class LumpedProgramTest : public program_folder_test {
     write("cgw.par",
           "VESKA_CONCEPTUAL_GW\nslow_max 100\nfast_max 20\nslow_rate 0.02\nfast_rate 0.1\n"
           "slow_content 0.5\nfast_content 0.5\nunderflow_percent 0.01\n");
-    std::string w = replaced(valley_project::kProject, "TOT_TIME 120", "TOT_TIME 60");
-    w = replaced(w,
-                 "PRECIP_UNIF\nRAIN_INTENSITY 36\nRAIN_DURATION 120\nSTART_DATE 2005 6 1\n"
-                 "START_TIME 0 0\n",
-                 "PRECIP_FILE \"zero.gag\"\n");
+    std::string w = program_text::replaced(valley_project::kProject, "TOT_TIME 120", "TOT_TIME 60");
+    w = program_text::replaced(
+        w,
+        "PRECIP_UNIF\nRAIN_INTENSITY 36\nRAIN_DURATION 120\nSTART_DATE 2005 6 1\n"
+        "START_TIME 0 0\n",
+        "PRECIP_FILE \"zero.gag\"\n");
     project_ = w +
                "GREEN_AMPT\nCONDUCTIVITY \"ks.asc\"\nCAPILLARY \"hc.asc\"\nPOROSITY \"phi.asc\"\n"
                "MOISTURE \"thi.asc\"\n";
@@ -87,7 +79,8 @@ TEST_F(LumpedProgramTest, SacramentoBaseFlowSettlesAtTheHandComputedRate) {
   EXPECT_NEAR(qout_at_end(r.out), 0.00175, 0.00175 * 0.005) << r.out;
   const std::string summary = read("valley.sum");
   // 359 steps of 10 s at the first rate and one at the second (3.24 mm).
-  EXPECT_EQ(after(summary, "Total lateral inflow into channels="), 6.30) << summary;
+  EXPECT_EQ(program_text::number_after(summary, "Total lateral inflow into channels="), 6.30)
+      << summary;
   EXPECT_NE(summary.find("Initial subsurface storage(mm):           275.000"), std::string::npos);
   EXPECT_NE(summary.find("Subsurface runoff (mm):                     6.740"), std::string::npos);
   EXPECT_NE(summary.find("Final volume of subsurface water (mm):    268.260"), std::string::npos);
@@ -107,13 +100,14 @@ TEST_F(LumpedProgramTest, SacramentoStartUpRefusals) {
        "\nThe specified Sacramento model input parameter file does not\nhave the proper "
        "header: VESKA_SACRAMENTO \n",
        144},
-      {sacramento_, "VESKA_SACRAMENTO\n" + replaced(kSacCards, "saved 0\n", "uzk 0.3\n"),
+      {sacramento_,
+       "VESKA_SACRAMENTO\n" + program_text::replaced(kSacCards, "saved 0\n", "uzk 0.3\n"),
        "\nDuplicate cards read in Sacramento parameter file.\nThere should be only 21 different "
        "cards in the file\nwith no duplicates.\n",
        145},
       {sacramento_, "VESKA_SACRAMENTO\n" + kSacCards.substr(0, kSacCards.find("pfree")),
        "The file should contain 21 parameters.  Only 10 parameters read.\n", 144},
-      {sacramento_, "VESKA_SACRAMENTO\n" + replaced(kSacCards, "uztwm 50", "uztwm 0"),
+      {sacramento_, "VESKA_SACRAMENTO\n" + program_text::replaced(kSacCards, "uztwm 50", "uztwm 0"),
        "Error: Sacramento parameter uztwm must be greater than 0.\n", 144},
   };
   for (const auto& c : cases) {
@@ -125,7 +119,8 @@ TEST_F(LumpedProgramTest, SacramentoStartUpRefusals) {
 }
 
 TEST_F(LumpedProgramTest, SacramentoCorrectionWarnsAndRunsOn) {
-  write("sac.par", "VESKA_SACRAMENTO\n" + replaced(kSacCards, "uztwc 1.0", "uztwc 1.5"));
+  write("sac.par",
+        "VESKA_SACRAMENTO\n" + program_text::replaced(kSacCards, "uztwc 1.0", "uztwc 1.5"));
   const program_runner::program_result r = run_with(sacramento_);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.err.find("WARNING:uztwc changed!\n"), std::string::npos) << r.err;
@@ -163,7 +158,8 @@ TEST_F(LumpedProgramTest, ConceptualStoresDrainThroughTheUpslopeWeights) {
   EXPECT_NE(r.out.find("\nCGW Weights: 1.000000\n", at), std::string::npos);
   // (50 x 0.02 + 10 x 0.1) mm over 1800 m2 in an hour.
   EXPECT_NEAR(qout_at_end(r.out), 0.001, 0.001 * 0.005) << r.out;
-  EXPECT_EQ(after(read("valley.sum"), "Total lateral inflow into channels="), 3.60);
+  EXPECT_EQ(program_text::number_after(read("valley.sum"), "Total lateral inflow into channels="),
+            3.60);
 
   write("cgw.par", "VESKA_CGW\nslow_max 100\n");
   const program_runner::program_result bad = run_with(cards);
@@ -178,22 +174,23 @@ TEST_F(LumpedProgramTest, ConceptualStoresDrainThroughTheUpslopeWeights) {
 // A missing hydrograph interval is a warning that stays pending through start-up; the channel
 // start-up must not take it for a failure of its reader. The run ends as with the interval given.
 TEST_F(LumpedProgramTest, MissingHydrographIntervalWarnsAndTheChannelRunGoesOn) {
-  project_ = replaced(project_, "HYD_FREQ 1\n", "");
+  project_ = program_text::replaced(project_, "HYD_FREQ 1\n", "");
   const program_runner::program_result r = run_with(sacramento_);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(
       r.out.find("Warning: Write hydrograph time step not specified, defaulting to 1 hour.\n"),
       std::string::npos);
   EXPECT_NEAR(qout_at_end(r.out), 0.00175, 0.00175 * 0.005) << r.out;
-  EXPECT_EQ(after(read("valley.sum"), "Total lateral inflow into channels="), 6.30);
+  EXPECT_EQ(program_text::number_after(read("valley.sum"), "Total lateral inflow into channels="),
+            6.30);
 }
 
 // A time step of the largest integer would never end the channel routing; counts of the
 // grid-stream file that overflow the size of their tables are refused before anything is
 // allocated, naming the files and the table.
 TEST_F(LumpedProgramTest, RefusesAStepAndCountsTooLargeForTheChannelRun) {
-  const program_runner::program_result step =
-      run_with(replaced(sacramento_, "TOPO_INDEX\n", "TOPO_INDEX\nTIMESTEP 9223372036854775807\n"));
+  const program_runner::program_result step = run_with(program_text::replaced(
+      sacramento_, "TOPO_INDEX\n", "TOPO_INDEX\nTIMESTEP 9223372036854775807\n"));
   EXPECT_EQ(step.status, 144);
   EXPECT_TRUE(ends_with(step.out,
                         "\nError: TIMESTEP 9.22337e+18 seconds is longer than the run (TOT_TIME 60 "
@@ -204,7 +201,7 @@ TEST_F(LumpedProgramTest, RefusesAStepAndCountsTooLargeForTheChannelRun) {
   const std::string gst = read("chan.gst");
   for (const std::string count : {"9223372036854775807", "4611686018427387904"}) {
     SCOPED_TRACE(count);
-    write("chan.gst", replaced(gst, "NUMNODES 1\n", "NUMNODES " + count + "\n"));
+    write("chan.gst", program_text::replaced(gst, "NUMNODES 1\n", "NUMNODES " + count + "\n"));
     const program_runner::program_result r = run_with(sacramento_);
     EXPECT_EQ(r.status, 144);
     EXPECT_TRUE(ends_with(r.out,

@@ -11,39 +11,24 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-double after(const std::string& text, const std::string& label) {
-  const std::size_t at = text.find(label);
-  return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + label.size()));
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  text.replace(text.find(from), from.size(), to);
-  return text;
-}
-
 const char* const kSurfaceLine = "Mass balance error of surface components =";
 const char* const kOverallLine = "Overall mass balance error =";
 
 class RunBalanceProgramTest : public program_folder_test {
  protected:
   void SetUp() override {
-    for (const auto& entry :
-         fs::directory_iterator(fs::path(SUITE_SOURCE_DIR) / "examples/lumped")) {
-      fs::copy_file(entry.path(), dir_ / entry.path().filename(),
-                    fs::copy_options::overwrite_existing);
-    }
+    copy_example("lumped");
     shipped_ = read("lumped.prj");
   }
   // The example run for `minutes`, dry or under 36 mm/h for `rain_minutes`.
   std::string run_project(std::string project, const std::string& minutes,
                           const std::string& rain_minutes) {
-    project = replaced(project, "TOT_TIME 60", "TOT_TIME " + minutes);
+    project = program_text::replaced(project, "TOT_TIME 60", "TOT_TIME " + minutes);
     if (!rain_minutes.empty()) {
-      project = replaced(project, "PRECIP_FILE \"zero.gag\"\n",
-                         "PRECIP_UNIF\nRAIN_INTENSITY 36\nRAIN_DURATION " + rain_minutes +
-                             "\nSTART_DATE 2005 6 1\nSTART_TIME 0 0\n");
+      project =
+          program_text::replaced(project, "PRECIP_FILE \"zero.gag\"\n",
+                                 "PRECIP_UNIF\nRAIN_INTENSITY 36\nRAIN_DURATION " + rain_minutes +
+                                     "\nSTART_DATE 2005 6 1\nSTART_TIME 0 0\n");
     }
     write("lumped.prj", project);
     const program_runner::program_result r = run_in_folder(VESKA_BIN, "lumped.prj");
@@ -51,12 +36,14 @@ class RunBalanceProgramTest : public program_folder_test {
     return read("lumped.sum");
   }
   static void expect_closed(const std::string& summary) {
-    const double in = after(summary, "Mass input + original mass:");
-    EXPECT_NEAR(after(summary, "Mass output + final mass:"), in, 1e-9 * in) << summary;
+    const double in = program_text::number_after(summary, "Mass input + original mass:");
+    EXPECT_NEAR(program_text::number_after(summary, "Mass output + final mass:"), in, 1e-9 * in)
+        << summary;
     // Printed with six decimals: round-off prints as 0.000000 or -0.000000.
-    EXPECT_EQ(std::fabs(after(summary, "mass conservation error:")), 0.0) << summary;
-    EXPECT_EQ(std::fabs(after(summary, kSurfaceLine)), 0.0) << summary;
-    EXPECT_EQ(std::fabs(after(summary, kOverallLine)), 0.0) << summary;
+    EXPECT_EQ(std::fabs(program_text::number_after(summary, "mass conservation error:")), 0.0)
+        << summary;
+    EXPECT_EQ(std::fabs(program_text::number_after(summary, kSurfaceLine)), 0.0) << summary;
+    EXPECT_EQ(std::fabs(program_text::number_after(summary, kOverallLine)), 0.0) << summary;
   }
 
   std::string shipped_;
@@ -74,8 +61,8 @@ TEST_F(RunBalanceProgramTest, ShippedSacramentoExampleClosesEveryBalance) {
 }
 
 TEST_F(RunBalanceProgramTest, SacramentoAndConceptualRunsCloseDryAndWithRain) {
-  std::string stores = replaced(shipped_, "SACRAMENTO \"sac.par\"\nTOPO_INDEX\n",
-                                "CONCEPTUAL_GW \"cgw.par\"\nLINKS \"links.asc\"\n");
+  std::string stores = program_text::replaced(shipped_, "SACRAMENTO \"sac.par\"\nTOPO_INDEX\n",
+                                              "CONCEPTUAL_GW \"cgw.par\"\nLINKS \"links.asc\"\n");
   write("cgw.par",
         "VESKA_CONCEPTUAL_GW\nslow_max 100\nfast_max 20\nslow_rate 0.02\nfast_rate 0.1\n"
         "slow_content 0.5\nfast_content 0.5\nunderflow_percent 0.01\n");
@@ -100,7 +87,8 @@ TEST_F(RunBalanceProgramTest, SacramentoAndConceptualRunsCloseDryAndWithRain) {
     SCOPED_TRACE(c.what);
     const std::string summary = run_project(*c.project, c.minutes, c.rain_minutes);
     expect_closed(summary);
-    EXPECT_GT(after(summary, "Total lateral inflow into channels="), 3.0) << summary;
+    EXPECT_GT(program_text::number_after(summary, "Total lateral inflow into channels="), 3.0)
+        << summary;
   }
 }
 
