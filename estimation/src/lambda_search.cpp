@@ -53,6 +53,19 @@ void copy_array(KaldArray<double>& to, const KaldArray<double>& from) {
   for (std::int32_t i = from.lower(); i <= from.upper(); ++i) to(i) = from(i);
 }
 
+// Every value of a trial: its objective function, lambda, limits, solution and sets.
+void copy_trial(TrialRecord& to, const TrialRecord& from) {
+  to.phi = from.phi;
+  to.phi_meas = from.phi_meas;
+  to.phi_reg = from.phi_reg;
+  to.lambda = from.lambda;
+  to.failed = from.failed;
+  to.limits = from.limits;
+  to.solution = from.solution;
+  copy_array(to.pval, from.pval);
+  copy_array(to.modval, from.modval);
+}
+
 // The trial set rounded to what the templates hold; `izero` 1 when it equals the current set.
 std::int32_t round_trial(DriverState& state, KaldArray<double>& trial, int& izero) {
   KaldData& d = kalddata;
@@ -414,16 +427,7 @@ std::int32_t LambdaSearch::evaluate() {
                                         : trial.phi < opt_.best_trial.phi;
   if (better) {
     if (state_.prediction_active != 0) keep_best_prediction(state_);
-    TrialRecord& best = opt_.best_trial;
-    best.phi = trial.phi;
-    best.phi_meas = trial.phi_meas;
-    best.phi_reg = trial.phi_reg;
-    best.lambda = trial.lambda;
-    best.failed = trial.failed;
-    best.limits = trial.limits;
-    best.solution = trial.solution;
-    copy_array(best.pval, trial.pval);
-    copy_array(best.modval, trial.modval);
+    copy_trial(opt_.best_trial, trial);
   }
   return 0;
 }
@@ -688,15 +692,7 @@ void LambdaSearch::reset_best_for_raise() {
   restore_best_after_reset();
   if (best.phi < no_phi_yet) {
     best_reset_ = true;
-    best_before_reset_.phi = best.phi;
-    best_before_reset_.phi_meas = best.phi_meas;
-    best_before_reset_.phi_reg = best.phi_reg;
-    best_before_reset_.lambda = best.lambda;
-    best_before_reset_.failed = best.failed;
-    best_before_reset_.limits = best.limits;
-    best_before_reset_.solution = best.solution;
-    copy_array(best_before_reset_.pval, best.pval);
-    copy_array(best_before_reset_.modval, best.modval);
+    copy_trial(best_before_reset_, best);
     best_prediction_before_reset_ = {p.best_prediction, p.best_error, p.best_noise_phi};
   }
   best.phi = best.phi_meas = best.phi_reg = no_phi_yet;
@@ -727,15 +723,7 @@ void LambdaSearch::restore_best_after_reset() {
     before_better = before.phi < best.phi;
   }
   if (!nothing_since && !only_failures && !before_better) return;
-  best.phi = best_before_reset_.phi;
-  best.phi_meas = best_before_reset_.phi_meas;
-  best.phi_reg = best_before_reset_.phi_reg;
-  best.lambda = best_before_reset_.lambda;
-  best.failed = best_before_reset_.failed;
-  best.limits = best_before_reset_.limits;
-  best.solution = best_before_reset_.solution;
-  copy_array(best.pval, best_before_reset_.pval);
-  copy_array(best.modval, best_before_reset_.modval);
+  copy_trial(best, best_before_reset_);
   p.best_prediction = best_prediction_before_reset_[0];
   p.best_error = best_prediction_before_reset_[1];
   p.best_noise_phi = best_prediction_before_reset_[2];

@@ -111,14 +111,8 @@ TEST_F(EventBalanceTest, EventWithAnOverlandLakeCloses) {
 // The five storages hold 40 mm at the start; 10 mm of them evaporate.
 TEST_F(EventBalanceTest, SacramentoStoragesEnterTheBalance) {
   main_var_struct& s = *s_;
-  s.sacramento = 1;
-  s.watershed_area = 400.0;
+  add_sacramento_storages();
   fland_params& p = s.sac_params;
-  p.uztwc = 10.0;
-  p.uzfwc = 5.0;
-  p.lztwc = 20.0;
-  p.lzfsc = 3.0;
-  p.lzfpc = 2.0;
   event_init();
   p.lztwc = 10.0;
   s.event_sac_et_volume = 4.0;

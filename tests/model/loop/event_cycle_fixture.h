@@ -82,6 +82,19 @@ class EventCycleTest : public ModelStateTest {
     }
   }
 
+  // A Sacramento basin of 400 m2 whose five storages hold 40 mm (16 m3).
+  void add_sacramento_storages() {
+    main_var_struct& s = *s_;
+    s.sacramento = 1;
+    s.watershed_area = 400.0;
+    fland_params& p = s.sac_params;
+    p.uztwc = 10.0;
+    p.uzfwc = 5.0;
+    p.lztwc = 20.0;
+    p.lzfsc = 3.0;
+    p.lzfpc = 2.0;
+  }
+
   std::string end_tests() {
     testing::internal::CaptureStdout();
     mainloop_check_end_of_event(*s_, err_, [this](int64_t phase) { phases_.push_back(phase); });

@@ -267,14 +267,7 @@ TEST_F(EventCycleTest, WetlandCellsStartAtTheirDepthAndSinkOnlyOnce) {
 
 TEST_F(EventCycleTest, SacramentoBooksStartFromItsStorages) {
   main_var_struct& s = *s_;
-  s.sacramento = 1;
-  s.watershed_area = 400.0;
-  fland_params& p = s.sac_params;
-  p.uztwc = 10.0;
-  p.uzfwc = 5.0;
-  p.lztwc = 20.0;
-  p.lzfsc = 3.0;
-  p.lzfpc = 2.0;
+  add_sacramento_storages();
   s.event_sac_baseflow_volume = s.event_sac_infil_volume = s.event_sac_input_volume = 7.0;
   s.event_sac_deep_volume = 7.0;
   // 1 cm infiltrated over one cell since the last update; 0.5 m3 of base flow released and
