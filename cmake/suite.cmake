@@ -38,12 +38,18 @@ function(suite_program target main_source)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# suite_tests(<target> [DEPS <targets>...] [PROGRAMS <programs>...]): every *_test.cpp of
-# the folder in one GoogleTest program. Tests find the source tree through SUITE_SOURCE_DIR
-# and SUITE_TEST_DIR, and each named program through <PROGRAM>_BIN (veska -> VESKA_BIN).
+# suite_tests(<target> [FOLDERS <sub-folders>...] [DEPS <targets>...] [PROGRAMS <programs>...]):
+# every *_test.cpp of the folder, and of each named sub-folder, in one GoogleTest program; the
+# sub-folders' tests share the folder's fixtures and data. Tests find the source tree through
+# SUITE_SOURCE_DIR and SUITE_TEST_DIR (the folder), and each named program through <PROGRAM>_BIN
+# (veska -> VESKA_BIN).
 function(suite_tests target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;PROGRAMS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  foreach(folder ${ARG_FOLDERS})
+    file(GLOB folder_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
+    list(APPEND sources ${folder_sources})
+  endforeach()
   if(NOT sources)
     return()
   endif()
@@ -51,6 +57,9 @@ function(suite_tests target)
   target_compile_options(${target} PRIVATE ${SUITE_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support")
+  if(ARG_FOLDERS)
+    target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
   # What the tests check runs in the libraries, built as users build them; the test code itself
   # is compiled without optimisation and over one precompiled header, which makes the test
   # programs build about three times faster.

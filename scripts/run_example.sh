@@ -9,7 +9,7 @@ bash scripts/install_deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target veska qorkald
 veska="$root/build/model/driver/veska"
-qorkald="$root/build/estimation/src/qorkald"
+qorkald="$root/build/estimation/driver/qorkald"
 status=0
 
 # fresh <example> <out folder>: a clean copy of the example's inputs in out/<out folder>.
