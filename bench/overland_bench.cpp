@@ -190,6 +190,10 @@ int main(int argc, char** argv) {
     ++index;
   }
   c_printf("speed-up with %d threads: %.2f\n", all_threads, step_rate[1] / step_rate[0]);
+  // A fingerprint of the routed depths, to compare builds of the step with one another.
+  double depth_sum = 0.0;
+  for (const double d : depths[0]) depth_sum += d;
+  c_printf("sum of the final depths: %.17g m\n", depth_sum);
   if (std::memcmp(depths[0].data(), depths[1].data(), depths[0].size() * sizeof(double)) != 0) {
     c_printf("bench_overland: the depths on 1 and %d threads differ\n", all_threads);
     return 1;

@@ -1,6 +1,8 @@
 // Cost of the overland constituent transport step on one thread and on all threads, on the
 // plane of overland_transport_plane.h: every cell active, 10 m cells at 0.01 m, 1e-3 m3/s
 // across every face that has a neighbour, dispersion 0.1 m2/s, 1 g/m3 in the western half.
+// Then the transporter alone against the plain kernel of transport_reference.h on the same
+// plane, side by side with the ratio of their rates.
 //
 //   bench_transport [rows cols constituents steps]   (default 1000 1000 4 10)
 
@@ -13,8 +15,10 @@
 #include <vector>
 
 #include "c_format.h"
-#include "thread_speeds.h"
+#include "overland_constituent_transport.h"
 #include "overland_transport_plane.h"
+#include "thread_speeds.h"
+#include "transport_reference.h"
 
 namespace {
 
@@ -35,6 +39,123 @@ double timed_run(overland_transport_plane& plane, int64_t steps, int threads,
     masses.push_back(s.event_ov_neg_mass[k]);
   }
   return wall.count();
+}
+
+// The work arrays of one constituent of the plane, for either transporter; a small source
+// in every tenth cell so that the source term is exercised too.
+struct kernel_arrays {
+  std::vector<double> conc, mass, disp, source, s1, s2, s3, s4, s5, s6;
+  double negative = 0.0;
+
+  explicit kernel_arrays(main_var_struct& s) {
+    const auto n = static_cast<size_t>(s.cell_count) + 1;
+    for (auto* v : {&conc, &mass, &disp, &source, &s1, &s2, &s3, &s4, &s5, &s6}) v->assign(n, 0.0);
+    for (size_t i = 1; i < n; ++i) {
+      conc[i] = s.ov_contam_conc[1][i];
+      mass[i] = s.ov_contam_mass[1][i];
+      disp[i] = s.ov_disp_coef_grid[1][i];
+      source[i] = i % 10 == 0 ? 1e-4 : 0.0;
+    }
+  }
+};
+
+overland_transporter_args model_args(const main_var_struct& s, kernel_arrays& w) {
+  overland_transporter_args a;
+  a.dt = overland_transport_plane::kStepSeconds;
+  a.cells = s.cell_count;
+  a.rightcon = s.rightcon;
+  a.belowcon = s.belowcon;
+  a.abovecon = s.abovecon;
+  a.leftcon = s.leftcon;
+  a.width = s.grid_size;
+  a.h = s.h;
+  a.qx = s.qx;
+  a.qy = s.qy;
+  a.conc_ov_cell = w.conc.data();
+  a.mass_ov_cell = w.mass.data();
+  a.disp_coef_ov_cell = w.disp.data();
+  a.source_ov_cell = w.source.data();
+  a.Adummy = w.s1.data();
+  a.Bdummy = w.s2.data();
+  a.Ddummy = w.s3.data();
+  a.Edummy = w.s4.data();
+  a.Fdummy = w.s5.data();
+  a.Hdummy = w.s6.data();
+  a.k = 0;
+  a.event_ov_neg_mass = &w.negative;
+  return a;
+}
+
+reference_transport reference_args(const main_var_struct& s, kernel_arrays& w) {
+  reference_transport r;
+  r.cells = s.cell_count;
+  r.dt = overland_transport_plane::kStepSeconds;
+  r.width = s.grid_size;
+  r.rightcon = s.rightcon;
+  r.belowcon = s.belowcon;
+  r.abovecon = s.abovecon;
+  r.leftcon = s.leftcon;
+  r.h = s.h;
+  r.qx = s.qx;
+  r.qy = s.qy;
+  r.disp = w.disp.data();
+  r.source = w.source.data();
+  r.conc = w.conc.data();
+  r.mass = w.mass.data();
+  r.fd = w.s1.data();
+  r.fa = w.s2.data();
+  r.gd = w.s3.data();
+  r.ga = w.s4.data();
+  r.Cp = w.s5.data();
+  r.Mp = w.s6.data();
+  r.negative = &w.negative;
+  return r;
+}
+
+// The least seconds, over a few repetitions from the same start, of `steps` transporter calls
+// with alternating sweep order on `threads` threads: the machine may be shared, and the least
+// time is the kernel's own. The arrays are left as the last repetition made them.
+template <class Step>
+double timed_kernel(kernel_arrays& w, int64_t steps, int threads, Step&& step) {
+  constexpr int kRepetitions = 3;
+  omp_set_num_threads(threads);
+  const kernel_arrays start = w;
+  double least = 0.0;
+  for (int r = 0; r < kRepetitions; ++r) {
+    w = start;
+#pragma omp parallel
+    {}
+    const auto begin = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < steps; ++i) step(i % 2 == 0 ? 1 : 2);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (r == 0 || seconds < least) least = seconds;
+  }
+  return least;
+}
+
+// The model's transporter and the reference on `threads` threads; false when they disagree.
+bool compare_kernels(main_var_struct& s, int64_t steps, int threads,
+                     std::vector<double>& model_mass) {
+  kernel_arrays model(s), plain(s);
+  const overland_transporter_args a = model_args(s, model);
+  reference_transport r = reference_args(s, plain);
+  const double model_seconds = timed_kernel(model, steps, threads, [&](long order) {
+    overland_transporter_args call = a;
+    call.sweep_order = order;
+    generic_overland_transporter(call);
+  });
+  const double plain_seconds = timed_kernel(plain, steps, threads, [&](long order) {
+    run_reference_transport(r, order);
+  });
+  const double updates = static_cast<double>(s.cell_count) * static_cast<double>(steps);
+  c_printf("transporter, threads %2d: %.3e cell-updates/s, reference %.3e, ratio %.2f\n", threads,
+           updates / model_seconds, updates / plain_seconds, plain_seconds / model_seconds);
+  model_mass = model.mass;
+  model_mass.push_back(model.negative);
+  std::vector<double> plain_mass = plain.mass;
+  plain_mass.push_back(plain.negative);
+  return model_mass == plain_mass && model.conc == plain.conc;
 }
 
 }  // namespace
@@ -62,6 +183,18 @@ int main(int argc, char** argv) {
   print_thread_speeds(updates, serial, parallel, all);
   if (one_thread != all_threads) {
     c_fprintf(stderr, "bench_transport: the masses differ between 1 and %d threads\n", all);
+    return 1;
+  }
+  overland_transport_plane plane(rows, cols, 1);
+  std::vector<double> kernel_one, kernel_all;
+  const bool agree_one = compare_kernels(*plane.state, steps * constituents, 1, kernel_one);
+  const bool agree_all = compare_kernels(*plane.state, steps * constituents, all, kernel_all);
+  if (!agree_one || !agree_all) {
+    c_fprintf(stderr, "bench_transport: the transporter and the reference disagree\n");
+    return 1;
+  }
+  if (kernel_one != kernel_all) {
+    c_fprintf(stderr, "bench_transport: the transporter differs between 1 and %d threads\n", all);
     return 1;
   }
   return 0;

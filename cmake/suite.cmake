@@ -12,6 +12,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND SUITE_WARNINGS -Wno-restrict)
 endif()
 
+# Test files compiled together in one unity translation unit (see suite_tests).
+set(SUITE_TEST_BATCH 16 CACHE STRING "Test files compiled as one translation unit")
+
 # suite_library(<target> [DEPS <targets>...])
 function(suite_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -64,6 +67,12 @@ function(suite_tests target)
   # is compiled without optimisation and over one precompiled header, which makes the test
   # programs build about three times faster.
   target_compile_options(${target} PRIVATE -O0)
+  # The test files of a program are compiled in batches, one translation unit each, so the
+  # GoogleTest and standard-library code they all instantiate is compiled once a batch. A name
+  # in an anonymous namespace is then shared with the batch's other files: a constant or helper
+  # two files need lives in a fixture header, and the compiler names any duplicate.
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${SUITE_TEST_BATCH})
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstdint>
                             <cstdio> <cstring> <filesystem> <fstream> <functional> <memory>
                             <sstream> <string> <vector>)

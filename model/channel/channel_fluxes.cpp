@@ -5,6 +5,7 @@
 #include "err_struct.h"
 #include "hydraulic_structures.h"
 #include "link_type.h"
+#include "parallel_work.h"
 #include "time_series.h"
 
 namespace {
@@ -43,7 +44,7 @@ void update_flux(const chan_network& net, const chan_node_state& st, const chan_
       structure_link_flux(net, st, in, link, q, dt_sub, release_total, err);
     }
   }
-#pragma omp parallel for schedule(static) if (net.nlinks > 64)
+#pragma omp parallel for schedule(static) if (team_pays(net.node_slots()))
   for (long link = 1; link <= net.nlinks; ++link) {
     const long word = net.ltype[link];
     if (is_structure_lake_or_flooded(word)) continue;
@@ -107,7 +108,7 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
   const bool sums = link_lateral != nullptr;
   double** from = area_from != nullptr ? area_from : area;
   // Each node changes only its own area; the pipe-network total needs the node order.
-#pragma omp parallel for schedule(static) if (net.nlinks > 64 && in.superlink_flag == 0)
+#pragma omp parallel for schedule(static) if (team_pays(net.node_slots()) && in.superlink_flag == 0)
   for (long link = 1; link <= net.nlinks; ++link) {
     const long word = net.ltype[link];
     double positive = 0.0;

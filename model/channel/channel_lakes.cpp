@@ -8,14 +8,14 @@
 #include "g_file.h"
 #include "model_state.h"
 #include "overland_sediment.h"
+#include "parallel_work.h"
 
 namespace {
 
 constexpr double kTiny = 1e-16;
-constexpr double kLevelGap = 1e-7;     // a cell floods only when the level stands this far above it
-constexpr long kUnderLake = 7;         // groundwater boundary code of a cell under a channel lake
-constexpr long kParallelCells = 4096;  // smaller grids are not worth a parallel region
-constexpr int kSuspended = 2;          // slots of a cell's sediment volumes
+constexpr double kLevelGap = 1e-7;  // a cell floods only when the level stands this far above it
+constexpr long kUnderLake = 7;      // groundwater boundary code of a cell under a channel lake
+constexpr int kSuspended = 2;       // slots of a cell's sediment volumes
 constexpr int kDeposited = 3;
 
 long search_cell(const chan_lake_arrays& k, long lake, long point) {
@@ -218,7 +218,7 @@ chan_lake_arrays channel_lakes_of(main_var_struct& s) {
 }
 
 void lake_calcs(chan_lake_arrays& k, err_struct* err) {
-#pragma omp parallel for schedule(static) if (k.ncells > kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(k.ncells))
   for (long c = 1; c <= k.ncells; ++c) k.new_flooded_grid[c] = 0;
   // Lake by lake in lake order, so a free cell two lakes reach in one step goes to the first.
   for (long l = 1; l <= k.nlakes; ++l) {
@@ -291,11 +291,11 @@ double lake_rating_curve_interpolator(long lake, double x, long n, double** x_ta
 void GetAllDepths(long nlakes, long*** lake_search, const double* elev, long** mask,
                   const double* lake_elev, const long* /*lake_cells*/, long ncells, const double* h,
                   double* h_dep, long chan_lake_switch, const long* numpts, const long* lake_mask) {
-#pragma omp parallel for schedule(static) if (ncells > kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(ncells))
   for (long c = 1; c <= ncells; ++c) h_dep[c] = h[c];
   if (chan_lake_switch == 0) return;
     // A cell belongs to one lake only, so the lakes write disjoint cells.
-#pragma omp parallel for schedule(static) if (nlakes > 1)
+#pragma omp parallel for schedule(static) if (nlakes > 1 && team_pays(ncells))
   for (long l = 1; l <= nlakes; ++l) {
     for (long p = 1; p <= numpts[l]; ++p) {
       const long c = mask[lake_search[l][1][p]][lake_search[l][2][p]];

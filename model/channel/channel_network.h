@@ -49,6 +49,8 @@ struct chan_network {
   hydr_element* hydr_elements = nullptr;
 
   long node_stride() const { return maxnodes + 1; }
+  // Node slots, links times the longest link: the work of a pass over every node.
+  long node_slots() const { return nlinks * maxnodes; }
 };
 
 // The hydraulic state of every node.

@@ -9,6 +9,7 @@
 #include "err_struct.h"
 #include "ex_section.h"
 #include "link_type.h"
+#include "parallel_work.h"
 
 namespace {
 
@@ -28,13 +29,10 @@ bool routed(const chan_network& net, long link) {
   return is_not_structure_lake_or_flooded(net.ltype[link]);
 }
 
-// Large networks take the links in parallel.
-constexpr long kParallelLinks = 64;
-
 // Runs f(node, link) over every routed node; f may change only that node's values.
 template <class F>
 void for_routed_nodes(const chan_network& net, F f) {
-#pragma omp parallel for schedule(static) if (net.nlinks > kParallelLinks)
+#pragma omp parallel for schedule(static) if (team_pays(net.node_slots()))
   for (long link = 1; link <= net.nlinks; ++link) {
     if (!routed(net, link)) continue;
     for (long i = 1; i <= net.nx[link]; ++i) f(i, link);
@@ -249,7 +247,7 @@ void book_lake_seepage(chan_lake_state& lk, bool transport, double dt_sub) {
 
 double chan_courant_max(const chan_network& net, const chan_node_state& state, double dt_sub) {
   double cmax = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : cmax) if (net.nlinks > kParallelLinks)
+#pragma omp parallel for schedule(static) reduction(max : cmax) if (team_pays(net.node_slots()))
   for (long link = 1; link <= net.nlinks; ++link) {
     if (!routed(net, link)) continue;
     for (long i = 1; i <= net.nx[link]; ++i) {
@@ -370,7 +368,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     bool unsound = false;
     double cmax = 0.0;
 #pragma omp parallel for schedule(static) reduction(|| : unsound) reduction(max : cmax) if ( \
-        net.nlinks > kParallelLinks)
+        team_pays(net.node_slots()))
     for (long link = 1; link <= net.nlinks; ++link) {
       if (!routed(net, link)) continue;
       const double courant = dt_sub / net.chan_dx[link];
@@ -450,7 +448,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
         if (!section_from_area(iter_state)) return -1;
         double release = 0.0;
         update_flux(net, iter_state, in, qp_iter, dt_sub, &release, err);
-#pragma omp parallel for schedule(static) if (net.nlinks > kParallelLinks)
+#pragma omp parallel for schedule(static) if (team_pays(net.node_slots()))
         for (long link = 1; link <= net.nlinks; ++link) {
           if (is_lake_or_flooded(net.ltype[link])) continue;
           for (long i = 1; i <= net.nx[link]; ++i) {
@@ -465,7 +463,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
 #pragma omp parallel for schedule(static) reduction(max       \
                                                     : change) \
     reduction(||                                              \
-              : rejected) if (net.nlinks > kParallelLinks)
+              : rejected) if (team_pays(net.node_slots()))
         for (long link = 1; link <= net.nlinks; ++link) {
           if (!routed(net, link)) continue;
           for (long i = 1; i <= net.nx[link]; ++i) {

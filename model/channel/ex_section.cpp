@@ -9,6 +9,7 @@
 #include "c_format.h"
 #include "err_struct.h"
 #include "link_type.h"
+#include "parallel_work.h"
 
 namespace {
 
@@ -335,10 +336,11 @@ bool cannot_fail(const chan_network& net, const chan_node_state& s, long mode, l
 void ex_section(const chan_network& net, chan_node_state& state, long mode,
                 long* xsec_table_exceeded, err_struct* err) {
   long rows = 0;
-  if (net.nlinks > 64) {
+  const bool team = team_pays(net.node_slots());
+  if (team) {
     for (long link = 1; link <= net.nlinks; ++link) rows = std::max(rows, net.nx[link]);
   }
-  if ((mode == kSectionFromDepth || mode == kSectionFromArea) && net.nlinks > 64 &&
+  if ((mode == kSectionFromDepth || mode == kSectionFromArea) && team &&
       cannot_fail(net, state, mode, rows)) {
     // Row by row, as the node arrays hold one node of every link in a row; every node depends
     // on its own values only.

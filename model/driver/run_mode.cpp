@@ -9,11 +9,12 @@
 #include "calibration_run.h"
 #include "montecarlo.h"
 #include "optim_sce.h"
+#include "team_size.h"
 #include "veska_sim.h"
 
 mpi_setup mpidata;
 
-mpi_setup::mpi_setup() : thread_count(omp_get_max_threads()) { omp_set_num_threads(thread_count); }
+mpi_setup::mpi_setup() : thread_count(default_team_size()) { omp_set_num_threads(thread_count); }
 
 mpi_setup::~mpi_setup() {
   T_1_free(&cell_col_mask);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "c_format.h"
+#include "final_maps.h"
 #include "g_file.h"
 #include "model_state.h"
 #include "run_mode.h"
@@ -41,10 +42,10 @@ void write_mask_map(main_var_struct& s, err_struct& err) {
   c_fprintf(f, "west: %9.2lf\n", s.map_west);
   c_fprintf(f, "rows: %5d\n", static_cast<int32_t>(s.map_rows));
   c_fprintf(f, "cols: %5d\n", static_cast<int32_t>(s.map_cols));
-  for (int64_t i = 1; i <= s.grid_rows; ++i) {
-    for (int64_t j = 1; j <= s.grid_cols; ++j) c_fprintf(f, "%ld ", s.mask[i][j]);
-    std::fputc('\n', f);
-  }
+  const int64_t cols = s.grid_cols;
+  write_integer_rows(f, s.grid_rows, cols, [&s, cols](int64_t r, long* values) {
+    for (int64_t c = 1; c <= cols; ++c) values[c - 1] = s.mask[r][c];
+  });
   out.close();
 }
 

@@ -6,6 +6,7 @@
 #include "c_format.h"
 #include "dates.h"
 #include "model_state.h"
+#include "parallel_work.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ double evapo_trans(main_var_struct& s, const et_station& w) {
                                              s.seasonal_rs_summer_end, w.month, s.basin_latitude);
 
   if (w.record_count == 3) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n))
     for (int64_t c = 1; c <= n; ++c) s.Ts[c] = ta;
   }
 

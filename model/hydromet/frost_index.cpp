@@ -5,12 +5,13 @@
 
 #include "err_struct.h"
 #include "model_state.h"
+#include "parallel_work.h"
 
 void frost_index(int64_t cell_count, const double* snow_depth, int64_t olake_flag,
                  const long* olake_mask, double* cfgi, int64_t clake_flag, const long* clake_mask,
                  const double* cell_temp, double k, double* temp_hr, double* daily_temp) {
   constexpr std::ptrdiff_t kSlots = 25;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(cell_count))
   for (int64_t c = 1; c <= cell_count; ++c) {
     double* hours = temp_hr + c * kSlots;
     daily_temp[c] -= hours[24];

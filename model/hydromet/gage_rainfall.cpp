@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "parallel_work.h"
+
 namespace {
 
 constexpr double kSearchStart = 1000000.0;
@@ -23,7 +25,9 @@ bool find_neighbor(int64_t gage_count, const int64_t* const* mask, const double*
                    double cell_size, int64_t rows, int64_t cols, err_struct& err) {
   bool failed = false;
   // Each thread stops assigning after its own failure; the flags meet after the loop.
-#pragma omp parallel for schedule(static) reduction(|| : failed)
+#pragma omp parallel for schedule(static) \
+    reduction(||                          \
+              : failed) if (team_pays(rows * cols * gage_count))
   for (int64_t r = 1; r <= rows; ++r) {
     if (failed) continue;
     const double y = centre_y(north, r, cell_size);
@@ -52,7 +56,7 @@ bool find_neighbor(int64_t gage_count, const int64_t* const* mask, const double*
 void inv_dist_rain(double cell_size, int64_t period, const int64_t* const* mask, int64_t gage_count,
                    const double* northing, const double* easting, double north, double west,
                    const double* const* rates, double* ri, int64_t rows, int64_t cols) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(rows * cols * gage_count))
   for (int64_t r = 1; r <= rows; ++r) {
     const double y = centre_y(north, r, cell_size);
     for (int64_t c = 1; c <= cols; ++c) {
@@ -85,7 +89,7 @@ void inv_dist_rain(double cell_size, int64_t period, const int64_t* const* mask,
 
 void thiess_rain(int64_t period, int64_t gage_count, const int64_t* nearest,
                  const double* const* rates, double* ri, int64_t cell_count) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(cell_count))
   for (int64_t cell = 1; cell <= cell_count; ++cell) {
     const int64_t g = gage_count == 1 ? 1 : nearest[cell];
     ri[cell] = rates[g][period];

@@ -6,6 +6,7 @@
 #include "loop_steps.h"
 #include "model_state.h"
 #include "multi_layer_green_ampt.h"
+#include "ordered_sum.h"
 #include "permafrost_profile.h"
 #include "richards_column.h"
 #include "seepage_pass.h"
@@ -83,27 +84,54 @@ void infiltrate_layers(main_var_struct& s, double dt, err_struct& err) {
   inf_gna_multi(c, err);
 }
 
+// The infiltration of a step summed over the cells.
+struct infiltration_sums {
+  double volume = 0.0;            // m3
+  double sacramento_depth = 0.0;  // m, summed over cells
+  double conceptual_depth = 0.0;
+
+  infiltration_sums& operator+=(const infiltration_sums& o) {
+    volume += o.volume;
+    sacramento_depth += o.sacramento_depth;
+    conceptual_depth += o.conceptual_depth;
+    return *this;
+  }
+};
+
 void book_increments(main_var_struct& s) {
   if (s.infdep == nullptr) return;
   if (s.infdep_b.size() < static_cast<size_t>(s.cell_count + 1)) {
     s.infdep_b.assign(static_cast<size_t>(s.cell_count + 1), 0.0);
   }
   const double area = s.grid_size * s.grid_size;
-  for (int64_t i = 1; i <= s.cell_count; ++i) {
-    const double depth = s.infdep[i] - s.infdep_b[i];
-    double volume = depth * area;
-    if (s.ovr_flow_block != 0 && s.ovr_flow_block_area_frac[i] < 1.0) {
-      volume *= 1.0 - s.ovr_flow_block_area_frac[i];
-    }
-    s.total_infil_volume += volume;
-    if (s.infdep_all != nullptr) s.infdep_all[i] += depth;
-    if (s.sacramento != 0) s.sac_infil_depth += depth;
-    if (s.conceptual_gw != 0) s.cgw_infil_depth += depth;
-    if (s.inf_moisture_state != 0 && s.sm_inf_depth != nullptr) s.sm_inf_depth[i] += depth;
-    // The overland constituents lose the infiltrated water's mass at their next source update.
-    if (s.ov_con_trans != 0 && s.ov_infil_vol != nullptr) s.ov_infil_vol[i] += volume;
-    s.infdep_b[i] = s.infdep[i];
-  }
+  // The switches and arrays of the pass, read once: the compiler cannot tell that the cells'
+  // stores leave them alone.
+  double* before = s.infdep_b.data();
+  const double* now = s.infdep;
+  const double* blocked = s.ovr_flow_block != 0 ? s.ovr_flow_block_area_frac : nullptr;
+  double* total_depth = s.infdep_all;
+  const bool sacramento = s.sacramento != 0;
+  const bool conceptual = s.conceptual_gw != 0;
+  double* moisture_depth = s.inf_moisture_state != 0 ? s.sm_inf_depth : nullptr;
+  // The overland constituents lose the infiltrated water's mass at their next source update.
+  double* constituent_volume = s.ov_con_trans != 0 ? s.ov_infil_vol : nullptr;
+  const infiltration_sums start{s.total_infil_volume, s.sac_infil_depth, s.cgw_infil_depth};
+  const infiltration_sums sums =
+      ordered_cell_sum(s.cell_count, start, true, [&](int64_t i, infiltration_sums& part) {
+        const double depth = now[i] - before[i];
+        double volume = depth * area;
+        if (blocked != nullptr && blocked[i] < 1.0) volume *= 1.0 - blocked[i];
+        part.volume += volume;
+        if (total_depth != nullptr) total_depth[i] += depth;
+        if (sacramento) part.sacramento_depth += depth;
+        if (conceptual) part.conceptual_depth += depth;
+        if (moisture_depth != nullptr) moisture_depth[i] += depth;
+        if (constituent_volume != nullptr) constituent_volume[i] += volume;
+        before[i] = now[i];
+      });
+  s.total_infil_volume = sums.volume;
+  s.sac_infil_depth = sums.sacramento_depth;
+  s.cgw_infil_depth = sums.conceptual_depth;
 }
 
 void infiltrate_richards(main_var_struct& s, double dt, err_struct& err) {

@@ -12,6 +12,7 @@
 #include "loop_steps.h"
 #include "model_state.h"
 #include "nutrient_outputs.h"
+#include "parallel_work.h"
 
 namespace {
 
@@ -20,10 +21,12 @@ using S = main_var_struct;
 // The recharge since the previous incremental map, computed in place over the previous
 // cumulative values; restore_recharge_base makes them the cumulative values again.
 void recharge_since_last_map(S& s) {
+#pragma omp parallel for schedule(static) if (team_pays(s.cell_count))
   for (int64_t i = 1; i <= s.cell_count; ++i)
     s.gwrechargecalc[i] = s.gwrechage[i] - s.gwrechargecalc[i];
 }
 void restore_recharge_base(S& s) {
+#pragma omp parallel for schedule(static) if (team_pays(s.cell_count))
   for (int64_t i = 1; i <= s.cell_count; ++i) s.gwrechargecalc[i] = s.gwrechage[i];
 }
 
@@ -68,6 +71,7 @@ void fill_sediment_values(S& s, map_values which) {
   ov_sed_var_struct& sed = *s.ov_sed;
   const int64_t classes = s.sed_flags.num_classes;
   const double area = s.grid_size * s.grid_size;
+#pragma omp parallel for schedule(static) if (team_pays(s.cell_count))
   for (int64_t i = 1; i <= s.cell_count; ++i) {
     if (which == map_values::sed_flux) {
       double sum = 0.0;

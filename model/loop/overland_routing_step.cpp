@@ -7,12 +7,13 @@
 
 #include "ade_routing.h"
 #include "c_format.h"
-#include "explicit_routing.h"
 #include "err_struct.h"
+#include "explicit_routing.h"
 #include "link_type.h"
 #include "loop_steps.h"
 #include "model_state.h"
 #include "overland_roughness.h"
+#include "parallel_work.h"
 #include "simulation_clock.h"
 #include "soil_erosion_step.h"
 
@@ -34,28 +35,38 @@ void depth_error(err_struct& err, int64_t i, const char* after) {
 }
 
 // Sets ov_wet and ov_flowing over the cells outside the lakes; returns the flowing cells and
-// counts in `active` the cells outside channel lakes.
+// counts in `active` the cells outside channel lakes. Only counts and flags are combined, so
+// the result does not depend on the team.
 int64_t scan(main_var_struct& s, err_struct& err, const char* after, double& active) {
-  int64_t flowing = 0;
-  active = static_cast<double>(s.cell_count);
-  for (int64_t i = 1; i <= s.cell_count; ++i) {
-    if (s.snow_calibrate == 1) {
+  const int64_t n = s.cell_count;
+  active = static_cast<double>(n);
+  if (s.snow_calibrate == 1) {
+    if (n >= 1) {
       s.ov_wet = 0;
-      s.h[i] = 0.0;
-      break;
+      s.h[1] = 0.0;
     }
+    return 0;
+  }
+  int64_t flowing = 0;
+  int64_t channel_lake_cells = 0;
+  bool wet = false;
+  int64_t not_real = n + 1;
+#pragma omp parallel for schedule(static) reduction(+ : flowing, channel_lake_cells) \
+    reduction(|| : wet) reduction(min : not_real) if (team_pays(n))
+  for (int64_t i = 1; i <= n; ++i) {
     bool channel_lake = false;
     if (lake_cell(s, i, channel_lake)) {
-      if (channel_lake) active -= 1.0;
+      if (channel_lake) ++channel_lake_cells;
       continue;
     }
-    if (s.h[i] > 1e-16) s.ov_wet = 1;
-    if (std::fabs(s.qx[i]) > 1e-16 || std::fabs(s.qy[i]) > 1e-16) {
-      s.ov_flowing = 1;
-      ++flowing;
-    }
-    if (std::isnan(s.h[i])) depth_error(err, i, after);
+    wet = wet || s.h[i] > 1e-16;
+    if (std::fabs(s.qx[i]) > 1e-16 || std::fabs(s.qy[i]) > 1e-16) ++flowing;
+    if (std::isnan(s.h[i])) not_real = std::min(not_real, i);
   }
+  active -= static_cast<double>(channel_lake_cells);
+  if (wet) s.ov_wet = 1;
+  if (flowing > 0) s.ov_flowing = 1;
+  if (not_real <= n) depth_error(err, not_real, after);
   return flowing;
 }
 
@@ -65,37 +76,38 @@ double route(main_var_struct& s, err_struct& err, double dt) {
     const bool lakes = s.chan_lakes != 0;
     const double discharge = route_overland_adtv_wetlands(
         dt, s.cell_count, s.mask, s.elev, s.rightcon, s.belowcon, s.leftcon, s.abovecon,
-        s.grid_size, s.h, s.dh, s.sox, s.soy, s.retent_dep, s.dist_rough, s.qx, s.qy,
-        s.outlet_cell, s.outlet_slope, s.chan_explicit, s.dike_map, s.dike_mask, lowspots,
-        s.lowspot_count, s.lowspots, s.overland_lake_map, s.olake_count, s.oland_lake_mask,
-        s.oland_lake_new, s.olakes, s.chan_lakes, s.num_lakes, nullptr, nullptr, s.lake_mask,
+        s.grid_size, s.h, s.dh, s.sox, s.soy, s.retent_dep, s.dist_rough, s.qx, s.qy, s.outlet_cell,
+        s.outlet_slope, s.chan_explicit, s.dike_map, s.dike_mask, lowspots, s.lowspot_count,
+        s.lowspots, s.overland_lake_map, s.olake_count, s.oland_lake_mask, s.oland_lake_new,
+        s.olakes, s.chan_lakes, s.num_lakes, nullptr, nullptr, s.lake_mask,
         lakes ? s.lake_elev.data() : nullptr, lakes ? s.lake_volume.data() : nullptr,
         lakes ? s.lake_in_dv.data() : nullptr, lakes ? s.lake_out_dv.data() : nullptr,
         s.wetlands_table_on, s.wetland_mask, s.wetlands, s.quiet, s.ov_boundary, s.boundary_type,
-        s.boundary_temp, &s.ov_bdy_slope_out, &s.ov_bdy_head_in, &s.ov_bdy_head_out,
-        &s.ov_bdy_q_in, &s.ov_bdy_q_out, &s.ov_bdy_q_unmet, 0.0, 0.0, 0.0, 0.0, s.grid_rows,
-        s.grid_cols, s.low_spot_flow_cell, s.ov_step_control);
+        s.boundary_temp, &s.ov_bdy_slope_out, &s.ov_bdy_head_in, &s.ov_bdy_head_out, &s.ov_bdy_q_in,
+        &s.ov_bdy_q_out, &s.ov_bdy_q_unmet, 0.0, 0.0, 0.0, 0.0, s.grid_rows, s.grid_cols,
+        s.low_spot_flow_cell, s.ov_step_control);
     return discharge * dt;
   }
   return route_overland_ADEPC(
       dt, s.cell_count, s.rightcon, s.belowcon, s.abovecon, s.leftcon, s.grid_size, s.h, s.dh,
       s.retent_dep, s.dist_rough, s.qx, s.qy, s.elev, s.outlet_cell, s.outlet_slope, s.hdummy,
       s.qdummy, s.overtype, s.chan_explicit, s.ade_sweep_order, s.mask, s.dike_map, s.dike_mask,
-      lowspots, s.lowspot_count, s.lowspots, s.overland_lake_map, s.olake_count,
-      s.oland_lake_mask, s.oland_lake_new, s.olakes, s.chan_lakes, s.num_lakes, nullptr, nullptr,
-      s.lake_mask, s.lake_elev.data(), s.lake_volume.data(), s.lake_in_dv.data(),
-      s.lake_out_dv.data(), s.wetlands_table_on, s.wetland_mask, s.wetlands, s.ov_boundary,
-      s.boundary_type, nullptr, &s.ov_bdy_slope_out, &s.ov_bdy_head_in, &s.ov_bdy_head_out,
-      &s.ov_bdy_q_in, &s.ov_bdy_q_out, s.volx, s.voly, s.snow_darcy, s.snowdepth,
-      s.snap_veska_params, s.snowdepth_m, 0, s.low_spot_flow_cell, s.roughness_exp,
-      s.ovr_flow_block, s.ovr_flow_block_area_frac, s.ovr_flow_block_frac, s.ov_mann_exp,
-      s.hold_ov, s.ov_route_count, s.overland_momentum, s.overland_strict_dt, &err,
-      s.ov_step_control);
+      lowspots, s.lowspot_count, s.lowspots, s.overland_lake_map, s.olake_count, s.oland_lake_mask,
+      s.oland_lake_new, s.olakes, s.chan_lakes, s.num_lakes, nullptr, nullptr, s.lake_mask,
+      s.lake_elev.data(), s.lake_volume.data(), s.lake_in_dv.data(), s.lake_out_dv.data(),
+      s.wetlands_table_on, s.wetland_mask, s.wetlands, s.ov_boundary, s.boundary_type, nullptr,
+      &s.ov_bdy_slope_out, &s.ov_bdy_head_in, &s.ov_bdy_head_out, &s.ov_bdy_q_in, &s.ov_bdy_q_out,
+      s.volx, s.voly, s.snow_darcy, s.snowdepth, s.snap_veska_params, s.snowdepth_m, 0,
+      s.low_spot_flow_cell, s.roughness_exp, s.ovr_flow_block, s.ovr_flow_block_area_frac,
+      s.ovr_flow_block_frac, s.ov_mann_exp, s.hold_ov, s.ov_route_count, s.overland_momentum,
+      s.overland_strict_dt, &err, s.ov_step_control);
 }
 
 void keep_discharge_maps(main_var_struct& s, double dt) {
   if (s.discharge == 0 && s.cum_discharge == 0 && s.cum_discharge_map == 0) return;
-  for (int64_t i = 1; i <= s.cell_count; ++i) {
+  const int64_t n = s.cell_count;
+#pragma omp parallel for schedule(static) if (team_pays(n))
+  for (int64_t i = 1; i <= n; ++i) {
     s.qmap[i] = std::sqrt(s.qx[i] * s.qx[i] + s.qy[i] * s.qy[i]);
   }
   // Stream cells show the discharge of their channel nodes.
@@ -107,7 +119,8 @@ void keep_discharge_maps(main_var_struct& s, double dt) {
     }
   }
   if (s.cum_discharge == 0 && s.cum_discharge_map == 0) return;
-  for (int64_t i = 1; i <= s.cell_count; ++i) s.qmap_cum[i] += s.qmap[i] * dt;
+#pragma omp parallel for schedule(static) if (team_pays(n))
+  for (int64_t i = 1; i <= n; ++i) s.qmap_cum[i] += s.qmap[i] * dt;
 }
 
 // The alternating sweep order and the sub-steps of the "ade" schemes make the outflow swing from
@@ -220,8 +233,8 @@ void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
   }
 
   double active = 0.0;
-  const int64_t flowing = scan(
-      s, err, " after applying overland boundary conditions and overland pumping.\n", active);
+  const int64_t flowing =
+      scan(s, err, " after applying overland boundary conditions and overland pumping.\n", active);
   const bool erosion_due = active > 0.0 && static_cast<double>(flowing) / active > 1e-16;
 
   s.outlet_discharge = 0.0;
@@ -233,7 +246,9 @@ void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
     const double volume = route(s, err, dt);
     s.outlet_discharge = volume;
     if (s.overtype == 2 && s.chan_lakes == 0 && s.overland_lake_map == 0) {
-      for (int64_t i = 1; i <= s.cell_count; ++i) {
+      const int64_t n = s.cell_count;
+#pragma omp parallel for schedule(static) if (team_pays(n))
+      for (int64_t i = 1; i <= n; ++i) {
         s.qx[i] = s.volx[i] / dt;
         s.qy[i] = s.voly[i] / dt;
       }

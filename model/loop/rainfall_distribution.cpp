@@ -6,13 +6,17 @@
 #include "gage_rainfall.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "ordered_sum.h"
+#include "parallel_work.h"
 #include "radar_rainfall.h"
 #include "simulation_clock.h"
 
 namespace {
 
 void clear_rates(main_var_struct& s) {
-  for (int64_t i = 1; i <= s.cell_count; ++i) {
+  const int64_t n = s.cell_count;
+#pragma omp parallel for schedule(static) if (team_pays(n))
+  for (int64_t i = 1; i <= n; ++i) {
     s.ri[i] = 0.0;
     if (s.ri_eff != nullptr) s.ri_eff[i] = 0.0;  // exists only with interception
   }
@@ -37,13 +41,24 @@ void spread_record(main_var_struct& s, err_struct&) {
   double** rates = s.gage_rain;
   if (s.rain_inv_distance == 1) {
     inv_dist_rain(s.grid_size, s.rain_step, s.mask, s.gage_count, s.northing.data(),
-                  s.easting.data(), s.map_north, s.map_west, rates, s.ri, s.grid_rows,
-                  s.grid_cols);
+                  s.easting.data(), s.map_north, s.map_west, rates, s.ri, s.grid_rows, s.grid_cols);
   }
   if (s.rain_thiessen == 1) {
     thiess_rain(s.rain_step, s.gage_count, s.nearest.data(), rates, s.ri, s.cell_count);
   }
 }
+
+// The rates summed over the cells, and the first cell with a negative rate (0: none).
+struct rate_sum {
+  double sum = 0.0;
+  int64_t negative_cell = 0;
+
+  rate_sum& operator+=(const rate_sum& o) {
+    sum += o.sum;
+    if (negative_cell == 0) negative_cell = o.negative_cell;
+    return *this;
+  }
+};
 
 void end_rain(main_var_struct& s) {
   s.raining = 0;
@@ -77,7 +92,9 @@ void mainloop_distribute_rainfall(main_var_struct& s, err_struct& err) {
     if (s.step_count == 0) {
       s.event_in_progress = 1;
       s.raining = 1;
-      for (int64_t i = 1; i <= s.cell_count; ++i) s.ri[i] = s.rain_intensity;
+      const int64_t n = s.cell_count;
+#pragma omp parallel for schedule(static) if (team_pays(n))
+      for (int64_t i = 1; i <= n; ++i) s.ri[i] = s.rain_intensity;
     }
     if (s.rain_record_index == s.rain_period_count + 1) {
       clear_rates(s);
@@ -87,16 +104,18 @@ void mainloop_distribute_rainfall(main_var_struct& s, err_struct& err) {
     }
   }
 
-  double sum = 0.0;
-  for (int64_t i = 1; i <= s.cell_count; ++i) {
-    if (s.rainfall_mmph != 0) sum += s.ri[i];
-    if (s.ri[i] < -1e-16) {
-      err.message << "A negative rainfall has been detected for overland cell " << i
-                  << ", check your rainfall input for negative values\n";
-      throw 400;
-    }
+  const bool mean_wanted = s.rainfall_mmph != 0;
+  const rate_sum rates =
+      ordered_cell_sum(s.cell_count, rate_sum{}, true, [&](int64_t i, rate_sum& part) {
+        if (mean_wanted) part.sum += s.ri[i];
+        if (part.negative_cell == 0 && s.ri[i] < -1e-16) part.negative_cell = i;
+      });
+  if (rates.negative_cell != 0) {
+    err.message << "A negative rainfall has been detected for overland cell " << rates.negative_cell
+                << ", check your rainfall input for negative values\n";
+    throw 400;
   }
-  if (s.rainfall_mmph != 0 && s.cell_count > 0) {
-    s.mean_rainfall_rate = sum / static_cast<double>(s.cell_count);
+  if (mean_wanted && s.cell_count > 0) {
+    s.mean_rainfall_rate = rates.sum / static_cast<double>(s.cell_count);
   }
 }

@@ -1,6 +1,10 @@
 #include "final_maps.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "binary_writer.h"
 #include "c_format.h"
@@ -10,6 +14,7 @@
 #include "link_node_format.h"
 #include "lumo_writer.h"
 #include "model_state.h"
+#include "parallel_work.h"
 #include "vul_hydrograph.h"
 
 namespace {
@@ -72,8 +77,8 @@ void write_max_stream_depths(main_var_struct& s) {
       s.nx == nullptr || s.ltype == nullptr) {
     return;
   }
-  WriteLNTimeStep(s.flood_stream_fp, s.links, s.nx, nullptr, s.ltype, 1, s.yp_max_flood, nullptr,
-                  0, 0, 0, nullptr, nullptr);
+  WriteLNTimeStep(s.flood_stream_fp, s.links, s.nx, nullptr, s.ltype, 1, s.yp_max_flood, nullptr, 0,
+                  0, 0, nullptr, nullptr);
 }
 
 bool write_adjusted_elevation_map(main_var_struct& s, err_struct& err) {
@@ -87,10 +92,47 @@ bool write_adjusted_elevation_map(main_var_struct& s, err_struct& err) {
     err.main_err();
     return false;
   }
-  write_float_grass_map(file, s.mask, s.map_north, s.map_south, s.map_east, s.map_west,
-                        s.grid_rows, s.grid_cols, s.elev);
+  write_float_grass_map(file, s.mask, s.map_north, s.map_south, s.map_east, s.map_west, s.grid_rows,
+                        s.grid_cols, s.elev);
   file.close();
   return true;
+}
+
+void write_integer_rows(FILE* file, int64_t rows, int64_t cols,
+                        const std::function<void(int64_t, long*)>& row_values) {
+  if (rows <= 0) return;
+  const int64_t width = std::max<int64_t>(cols, 0);
+  // Rows per block of about 64 Ki values, and blocks per round, which bounds the text held.
+  const int64_t block_rows = std::max<int64_t>(1, 65536 / std::max<int64_t>(width, 1));
+  constexpr int64_t kRoundBlocks = 64;
+  const int64_t blocks = (rows + block_rows - 1) / block_rows;
+  std::vector<std::string> texts(static_cast<size_t>(std::min(blocks, kRoundBlocks)));
+  for (int64_t round = 0; round < blocks; round += kRoundBlocks) {
+    const int64_t round_end = std::min(blocks, round + kRoundBlocks);
+    const int64_t round_rows = std::min(rows, round_end * block_rows) - round * block_rows;
+#pragma omp parallel for schedule(static) if (team_pays(round_rows * width))
+    for (int64_t b = round; b < round_end; ++b) {
+      std::string& text = texts[static_cast<size_t>(b - round)];
+      text.clear();
+      std::vector<long> values(static_cast<size_t>(width));
+      // A long takes at most 20 characters, its blank one more.
+      char number[24];
+      const int64_t last = std::min(rows, (b + 1) * block_rows);
+      for (int64_t r = b * block_rows + 1; r <= last; ++r) {
+        row_values(r, values.data());
+        for (const long v : values) {
+          char* end = std::to_chars(number, number + sizeof number, v).ptr;
+          *end++ = ' ';
+          text.append(number, end);
+        }
+        text.push_back('\n');
+      }
+    }
+    for (int64_t b = round; b < round_end; ++b) {
+      const std::string& text = texts[static_cast<size_t>(b - round)];
+      std::fwrite(text.data(), 1, text.size(), file);
+    }
+  }
 }
 
 bool write_sat_source_map(main_var_struct& s, err_struct& err) {
@@ -108,18 +150,28 @@ bool write_sat_source_map(main_var_struct& s, err_struct& err) {
   c_fprintf(file, "west: %9.2lf\n", s.map_west);
   c_fprintf(file, "rows: %5d\n", s.grid_rows);
   c_fprintf(file, "cols: %5d\n", s.grid_cols);
-  int64_t cell = 0;
-  for (int64_t r = 1; r <= s.grid_rows; ++r) {
-    for (int64_t c = 1; c <= s.grid_cols; ++c) {
-      const bool active = s.mask != nullptr && s.mask[r][c] != 0;
-      long flag = 0;
-      if (active && ++cell <= s.cell_count && s.sat_source_cell != nullptr) {
-        flag = s.sat_source_cell[cell];
-      }
-      c_fprintf(file, "%ld ", flag);
+  // The packed number of each row's first active cell, so that rows can be filled apart.
+  const int64_t rows = s.grid_rows;
+  const int64_t cols = s.grid_cols;
+  std::vector<int64_t> first_cell(static_cast<size_t>(std::max<int64_t>(rows, 0) + 1), 1);
+  if (s.mask != nullptr) {
+    for (int64_t r = 1; r < rows; ++r) {
+      int64_t active = 0;
+      for (int64_t c = 1; c <= cols; ++c) active += s.mask[r][c] != 0 ? 1 : 0;
+      first_cell[static_cast<size_t>(r + 1)] = first_cell[static_cast<size_t>(r)] + active;
     }
-    c_fprintf(file, "\n");
   }
+  write_integer_rows(file, rows, cols, [&s, &first_cell, cols](int64_t r, long* values) {
+    int64_t cell = first_cell[static_cast<size_t>(r)];
+    for (int64_t c = 1; c <= cols; ++c) {
+      long flag = 0;
+      if (s.mask != nullptr && s.mask[r][c] != 0) {
+        if (cell <= s.cell_count && s.sat_source_cell != nullptr) flag = s.sat_source_cell[cell];
+        ++cell;
+      }
+      values[c - 1] = flag;
+    }
+  });
   file.close();
   return true;
 }
@@ -141,8 +193,7 @@ void write_vul_hydrograph_file(main_var_struct& s) {
                        s.vul_hydro_file, s.start_yyyymmdd, s.start_hhmm, s.hyd_interval_steps,
                        s.outlet_lines_written, s.rio, locations);
   } else {
-    c_printf(
-        "\n\nError: Unable to open files to write the VUL hydrograph file.\n Write aborted.");
+    c_printf("\n\nError: Unable to open files to write the VUL hydrograph file.\n Write aborted.");
     c_printf("\n");
   }
 }

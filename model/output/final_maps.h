@@ -4,9 +4,19 @@
 // adjusted-elevation and saturated-source maps, the VUL hydrograph file and the end records of
 // the snow datasets. The end-of-run step calls them in its order.
 
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
 struct main_var_struct;
 struct err_struct;
 class lumo_write_data;
+
+// Rows 1..rows of cols integers as "%ld " each and a newline after each row, byte for byte what
+// printing them one by one gives. row_values(r, values) fills values[0..cols-1] for row r; the
+// rows are formatted on the team in blocks and written in order, a block at a time.
+void write_integer_rows(FILE* file, int64_t rows, int64_t cols,
+                        const std::function<void(int64_t, long*)>& row_values);
 
 // "%ld %13lf\n": the event number + 1 and the run outlet volume (x 35.32 with discharges in
 // cubic feet), or the channel outlet wash-load volume with OPTIMIZE_SED; then closes the file.

@@ -9,7 +9,7 @@
 #include "low_spots.h"
 #include "overland_fluxes.h"
 #include "overland_roughness.h"
-#include "parallel_grid.h"
+#include "parallel_work.h"
 
 // Every grid pass is a parallel loop in which each cell writes only its own elements; sums over
 // cells (boundary volumes) and the pre-check's largest ratio are formed in cell order or by
@@ -32,15 +32,28 @@ void thread_block(int64_t n, int64_t& first, int64_t& last) {
   last = first + size - 1 + (thread < extra ? 1 : 0);
 }
 
-// The depth-dependent roughness of the whole grid, one block per thread.
+// The depth-dependent roughness of the whole grid, one block per thread. A cell without a decay
+// coefficient keeps its base roughness (the exponential of 0 is 1), so only the runs of cells
+// with one pay for the exponential.
 void grid_roughness(int64_t n, const double* base, const double* coefficient, const double* depth,
                     double* result) {
-#pragma omp parallel if (n >= kParallelCells)
+#pragma omp parallel if (team_pays(n))
   {
     int64_t first = 0;
     int64_t last = 0;
     thread_block(n, first, last);
-    if (first <= last) compute_overland_roughness(first, last, base, coefficient, depth, result);
+    int64_t i = first;
+    while (i <= last) {
+      if (coefficient[i] == 0.0) {
+        result[i] = base[i];
+        ++i;
+        continue;
+      }
+      int64_t run_end = i;
+      while (run_end < last && coefficient[run_end + 1] != 0.0) ++run_end;
+      compute_overland_roughness(i, run_end, base, coefficient, depth, result);
+      i = run_end + 1;
+    }
   }
 }
 
@@ -99,6 +112,9 @@ struct routing_call {
   double* ov_mann_exp;
   double* hold_ov;
   int64_t momentum;
+  // No cell has a decay coefficient: the roughness is the base roughness at every depth, and
+  // ov_mann_exp holds it for the whole call.
+  bool flat_roughness = false;
 
   // Outlet outflow and the two head-boundary sums of the call (m3).
   double outlet_out = 0.0;
@@ -121,7 +137,7 @@ struct routing_call {
   }
 
   void fluxes(const double* depth, double* q, int64_t direction, double pass) const {
-    grid_roughness(n, dist_rough, roughness_exp, depth, ov_mann_exp);
+    if (!flat_roughness) grid_roughness(n, dist_rough, roughness_exp, depth, ov_mann_exp);
     FLOWXY(depth, elev, W, q, n, retent_dep, ov_mann_exp, direction == 0 ? belowcon : rightcon,
            dike_flag, dike_mask, olake_flag, oland_lake_mask, oland_lake_new, olakes, clake_flag,
            lake_mask, lake_elev, wetland_flag, wetland_mask, wetlands, snow_darcy, snowdepth,
@@ -131,7 +147,9 @@ struct routing_call {
 
   // Outflow of the outlet cell by the Manning law on the outlet slope, from the given depth.
   double outlet_discharge(const double* depth) const {
-    compute_overland_roughness(outlet, outlet, dist_rough, roughness_exp, depth, ov_mann_exp);
+    if (!flat_roughness) {
+      compute_overland_roughness(outlet, outlet, dist_rough, roughness_exp, depth, ov_mann_exp);
+    }
     return std::sqrt(outlet_slope) * std::pow(depth[outlet], kFiveThirds) *
            (1.0 / ov_mann_exp[outlet]) * W;
   }
@@ -151,6 +169,63 @@ struct routing_call {
     lake_volume[k] += v;
   }
 };
+
+// What the first pass of a call over the depths finds.
+struct call_start {
+  int64_t bad;     // the first cell whose depth is NaN or clearly negative, n + 1 when none
+  double deepest;  // the greatest depth of at least kTiny, 0 when none
+};
+
+// The first pass of a call: small negative depths (rounding) become 0, the depths are checked,
+// the decay coefficients are looked at (which sets flat_roughness and, for a flat one, copies
+// the base roughness into ov_mann_exp) and each(i) does the scheme's own start on cell i.
+template <class Each>
+call_start start_pass(routing_call& c, Each each) {
+  const int64_t n = c.n;
+  double* h = c.h;
+  int64_t bad = n + 1;
+  double deepest = 0.0;
+  bool decays = false;
+#pragma omp parallel for schedule(static) reduction(min                         \
+                                                    : bad) reduction(max        \
+                                                                     : deepest) \
+    reduction(||                                                                \
+              : decays) if (team_pays(n))
+  for (int64_t i = 1; i <= n; ++i) {
+    if (std::isnan(h[i]) || h[i] < -1e-5) {
+      bad = std::min(bad, i);
+    } else if (h[i] < 0.0) {
+      h[i] = 0.0;
+    }
+    if (h[i] >= kTiny) deepest = std::max(deepest, h[i]);
+    decays = decays || c.roughness_exp[i] != 0.0;
+    c.ov_mann_exp[i] = c.dist_rough[i];
+    each(i);
+  }
+  c.flat_roughness = !decays;
+  return call_start{bad, deepest};
+}
+
+[[noreturn]] void bad_depth_stop(err_struct& err, const double* h, int64_t cell) {
+  if (std::isnan(h[cell])) {
+    err.message << "Overland depth is NaN at beginning of overland routing time step in cell "
+                << cell << " \n";
+  } else {
+    err.message << "Negative depth encountered at the beginning of the overland routing time "
+                   "step in cell "
+                << cell << " \n";
+  }
+  throw 400;
+}
+
+// update_h with, where vol is given, vol[i] += q[i] * dt on the cells outside the lakes.
+int64_t update_depths(int64_t n, double* h, double* dh, double* hold_i, const double* q,
+                      const long* upstream, double W, double dt, const long* boundary_type,
+                      double* boundary_in, double* boundary_out, int64_t boundary_flag,
+                      int64_t clake_flag, int64_t olake_flag, const long* oland_lake_new,
+                      const long* lake_mask, int64_t outlet, int64_t chan_outlet,
+                      double* outlet_out, double stab_factor, int64_t block_flag,
+                      const double* ovr_flow_block_area_frac, double* vol);
 
 // One face of a lake cell: the neighbour across it and the discharge array of its direction;
 // the discharge of a downstream face is the cell's own, of an upstream face the neighbour's.
@@ -204,8 +279,9 @@ class ade_scheme {
     if (c_.olake_flag != 0) {
       control_.oland_lake_dv.assign(static_cast<size_t>(c_.olake_count + 1), 0.0);
     }
-    double dt = initial_substep();
-    store_step_start();
+    const call_start start = start_pass(c_, [this](int64_t i) { keep_cell(i, /*restore=*/false); });
+    if (start.bad <= n) bad_depth_stop(err_, c_.h, start.bad);
+    double dt = initial_substep(start.deepest);
 
     bool abandoned = false;
     for (;;) {
@@ -233,7 +309,8 @@ class ade_scheme {
   }
 
  private:
-  double initial_substep() {
+  // deepest: the greatest depth at the start of the call.
+  double initial_substep(double deepest) {
     const int64_t n = c_.n;
     const double dt_step = c_.dt_step;
     double dt = dt_step;
@@ -264,12 +341,6 @@ class ade_scheme {
     }
 
     // Gravity-wave limit, taken at the greatest depth.
-    double deepest = 0.0;
-    const double* h = c_.h;
-#pragma omp parallel for schedule(static) reduction(max : deepest) if (n >= kParallelCells)
-    for (int64_t i = 1; i <= n; ++i) {
-      if (h[i] >= kTiny) deepest = std::max(deepest, h[i]);
-    }
     if (deepest >= kTiny) {
       dt = std::min(dt, std::min(dt_step, 0.2 * c_.W / std::sqrt(9.81 * deepest)));
     }
@@ -286,7 +357,7 @@ class ade_scheme {
     const long* right = c_.rightcon;
     const double* rough = c_.dist_rough;
     double limit = c_.dt_step;
-#pragma omp parallel for schedule(static) reduction(min : limit) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) reduction(min : limit) if (team_pays(n))
     for (int64_t i = 1; i <= n; ++i) {
       if (h[i] < kTiny) continue;
       const double s_below = std::fabs(h[i] - h[below[i]]) / W;
@@ -305,43 +376,38 @@ class ade_scheme {
     return limit;
   }
 
-  void store_step_start() { copy_step_state(/*restore=*/false); }
   void restore_step_start() {
-    copy_step_state(/*restore=*/true);
+    const int64_t n = c_.n;
+#pragma omp parallel for schedule(static) if (team_pays(n))
+    for (int64_t i = 1; i <= n; ++i) keep_cell(i, /*restore=*/true);
     c_.outlet_out = 0.0;
     c_.boundary_in = 0.0;
     c_.boundary_out = 0.0;
   }
 
   // Start of the step: hold_ov (and the discharges with the momentum option) keep the state
-  // an abandoned attempt returns to.
-  void copy_step_state(bool restore) {
+  // an abandoned attempt returns to; a restore takes cell i back to it.
+  void keep_cell(int64_t i, bool restore) const {
     const routing_call& c = c_;
-    double* hold_i = control_.hold_i.data();
-    double* qx_old = control_.qx_old.data();
-    double* qy_old = control_.qy_old.data();
-    const bool keep_q = c.momentum == 1;
-#pragma omp parallel for schedule(static) if (c.n >= kParallelCells)
-    for (int64_t i = 1; i <= c.n; ++i) {
-      if (c.in_lake(i)) continue;
-      if (restore) {
-        c.h[i] = c.hold_ov[i];
-        hold_i[i] = c.hold_ov[i];
-        if (keep_q) {
-          c.qy[i] = qy_old[i];
-          c.qx[i] = qx_old[i];
-        }
-      } else {
-        c.hold_ov[i] = c.h[i];
-        hold_i[i] = c.h[i];
-        if (keep_q) {
-          qx_old[i] = c.qx[i];
-          qy_old[i] = c.qy[i];
-        }
+    if (c.in_lake(i)) return;
+    const size_t k = static_cast<size_t>(i);
+    if (restore) {
+      c.h[i] = c.hold_ov[i];
+      control_.hold_i[k] = c.hold_ov[i];
+      if (c.momentum == 1) {
+        c.qy[i] = control_.qy_old[k];
+        c.qx[i] = control_.qx_old[k];
       }
-      c.volx[i] = 0.0;
-      c.voly[i] = 0.0;
+    } else {
+      c.hold_ov[i] = c.h[i];
+      control_.hold_i[k] = c.h[i];
+      if (c.momentum == 1) {
+        control_.qx_old[k] = c.qx[i];
+        control_.qy_old[k] = c.qy[i];
+      }
     }
+    c.volx[i] = 0.0;
+    c.voly[i] = 0.0;
   }
 
   // One attempt over the whole step; false when a sweep failed and dt was halved.
@@ -401,10 +467,15 @@ class ade_scheme {
     double b_in = 0.0;
     double b_out = 0.0;
     double o_out = 0.0;
-    const int64_t status = update_h(
+    // Only the channel-lake exchange changes discharges after the depth update, so without
+    // channel lakes the volumes are summed in the update's own pass (an attempt that fails
+    // clears them).
+    const bool volume_in_update = c_.clake_flag == 0;
+    const int64_t status = update_depths(
         c_.n, c_.h, c_.dh, control_.hold_i.data(), q, up, c_.W, dt, c_.boundary_type, &b_in, &b_out,
         c_.boundary_flag, c_.clake_flag, c_.olake_flag, c_.oland_lake_new, c_.lake_mask, c_.outlet,
-        c_.chan_outlet, &o_out, control_.stab_factor, c_.block_flag, c_.area_frac);
+        c_.chan_outlet, &o_out, control_.stab_factor, c_.block_flag, c_.area_frac,
+        volume_in_update ? vol : nullptr);
     c_.boundary_in += b_in;
     c_.boundary_out += b_out;
     c_.outlet_out += o_out;
@@ -422,8 +493,9 @@ class ade_scheme {
       });
     }
 
+    if (volume_in_update) return status;
     const routing_call& c = c_;
-#pragma omp parallel for schedule(static) if (c.n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(c.n))
     for (int64_t i = 1; i <= c.n; ++i) {
       if (!c.in_lake(i)) vol[i] += q[i] * dt;
     }
@@ -461,10 +533,20 @@ void adepc_sweep(routing_call& c, int64_t direction) {
   const double dtw = dt / c.W2;
   const int64_t n = c.n;
 
-  // Predictor.
+  // Faces inside a lake keep their discharge through the corrector's mean.
+  const bool olake = c.olake_flag != 0;
+  const bool clake = c.clake_flag != 0;
+  auto lake_face = [&](int64_t i) {
+    const long j = down[i];
+    return (olake && c.oland_lake_new[i] >= 1 && c.oland_lake_new[j] >= 1) ||
+           (clake && c.lake_mask[i] >= 1 && c.lake_mask[j] >= 1);
+  };
+
+  // Predictor; its discharges are kept for the corrector's mean in the same pass.
   c.fluxes(c.h, q, direction, dt);
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
+    if (!lake_face(i)) c.qdummy[i] = q[i];
     if (c.in_lake(i) || c.head_boundary(i)) continue;
     const double change = c.open_area_change(i, (q[up[i]] - q[i]) * dtw);
     c.hdummy[i] = y ? c.hdummy[i] + change : c.h[i] + change;
@@ -477,23 +559,12 @@ void adepc_sweep(routing_call& c, int64_t direction) {
   }
 
   // Corrector: the mean of the discharges on the present and the predicted depths.
-  const bool olake = c.olake_flag != 0;
-  const bool clake = c.clake_flag != 0;
-  auto lake_face = [&](int64_t i) {
-    const long j = down[i];
-    return (olake && c.oland_lake_new[i] >= 1 && c.oland_lake_new[j] >= 1) ||
-           (clake && c.lake_mask[i] >= 1 && c.lake_mask[j] >= 1);
-  };
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
-  for (int64_t i = 1; i <= n; ++i) {
-    if (!lake_face(i)) c.qdummy[i] = q[i];
-  }
   c.fluxes(c.hdummy, q, direction, dt);
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     if (!lake_face(i)) q[i] = 0.5 * (c.qdummy[i] + q[i]);
   }
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     if (c.in_lake(i) || c.head_boundary(i)) continue;
     c.h[i] += c.open_area_change(i, (q[up[i]] - q[i]) * dtw);
@@ -528,16 +599,16 @@ void adepc_sweep(routing_call& c, int64_t direction) {
   }
 }
 
-void adepc_scheme(routing_call& c, int64_t sweep_order) {
+void adepc_scheme(routing_call& c, int64_t sweep_order, err_struct& err) {
   const int64_t n = c.n;
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
-  for (int64_t i = 1; i <= n; ++i) {
-    if (c.in_lake(i)) continue;
+  const call_start start = start_pass(c, [&c](int64_t i) {
+    if (c.in_lake(i)) return;
     c.hdummy[i] = c.h[i];
     c.dh[i] = 0.0;
     c.qx[i] = 0.0;
     c.qy[i] = 0.0;
-  }
+  });
+  if (start.bad <= n) bad_depth_stop(err, c.h, start.bad);
   const int64_t first = sweep_order == 1 ? 1 : 0;
   adepc_sweep(c, first);
   adepc_sweep(c, 1 - first);
@@ -570,7 +641,7 @@ bool check_h(int64_t n, const double* h, double* dh, const double*, const double
   double best_ratio = 0.0;
   long best_cell = 0;
   bool unstable = false;
-#pragma omp parallel if (n >= kParallelCells)
+#pragma omp parallel if (team_pays(n))
   {
     double ratio_t = 0.0;
     long cell_t = 0;
@@ -617,6 +688,21 @@ int64_t update_h(int64_t n, double* h, double* dh, double* hold_i, const double*
                  int64_t clake_flag, int64_t olake_flag, const long* oland_lake_new,
                  const long* lake_mask, int64_t outlet, int64_t chan_outlet, double* outlet_out,
                  double stab_factor, int64_t block_flag, const double* ovr_flow_block_area_frac) {
+  return update_depths(n, h, dh, hold_i, q, upstream, W, dt, boundary_type, boundary_in,
+                       boundary_out, boundary_flag, clake_flag, olake_flag, oland_lake_new,
+                       lake_mask, outlet, chan_outlet, outlet_out, stab_factor, block_flag,
+                       ovr_flow_block_area_frac, nullptr);
+}
+
+namespace {
+
+int64_t update_depths(int64_t n, double* h, double* dh, double* hold_i, const double* q,
+                      const long* upstream, double W, double dt, const long* boundary_type,
+                      double* boundary_in, double* boundary_out, int64_t boundary_flag,
+                      int64_t clake_flag, int64_t olake_flag, const long* oland_lake_new,
+                      const long* lake_mask, int64_t outlet, int64_t chan_outlet,
+                      double* outlet_out, double stab_factor, int64_t block_flag,
+                      const double* ovr_flow_block_area_frac, double* vol) {
   const double W2 = W * W;
   const double dtw = dt / W2;
   const double allowed = 0.5 * stab_factor;
@@ -627,7 +713,7 @@ int64_t update_h(int64_t n, double* h, double* dh, double* hold_i, const double*
     return boundary_flag != 0 && is_head_boundary(boundary_type[i]);
   };
   int64_t merged = 0;
-#pragma omp parallel if (n >= kParallelCells)
+#pragma omp parallel if (team_pays(n))
   {
     int64_t status = 0;
 #pragma omp for schedule(static) nowait
@@ -659,6 +745,7 @@ int64_t update_h(int64_t n, double* h, double* dh, double* hold_i, const double*
       }
       // Taken here rather than in a pass of its own; after a failure the attempt restores it.
       hold_i[i] = h[i];
+      if (vol != nullptr) vol[i] += q[i] * dt;
     }
 #pragma omp atomic
     merged |= status;
@@ -685,6 +772,8 @@ int64_t update_h(int64_t n, double* h, double* dh, double* hold_i, const double*
   return status;
 }
 
+}  // namespace
+
 double route_overland_ADEPC(
     double dt_step, int64_t n, const long* rightcon, const long* belowcon, const long* abovecon,
     const long* leftcon, double W, double* h, double* dh, const double* retent_dep,
@@ -710,29 +799,6 @@ double route_overland_ADEPC(
   if (call_count == 0) {
     control.stab_factor = 1.0;
     control.stab_factor_count = 0;
-  }
-
-  // The first cell, in order, whose depth is not a number or clearly negative; small negative
-  // depths are rounding and become 0.
-  int64_t bad = n + 1;
-#pragma omp parallel for schedule(static) reduction(min : bad) if (n >= kParallelCells)
-  for (int64_t i = 1; i <= n; ++i) {
-    if (std::isnan(h[i]) || h[i] < -1e-5) {
-      bad = std::min(bad, i);
-    } else if (h[i] < 0.0) {
-      h[i] = 0.0;
-    }
-  }
-  if (bad <= n) {
-    if (std::isnan(h[bad])) {
-      err->message << "Overland depth is NaN at beginning of overland routing time step in cell "
-                   << bad << " \n";
-    } else {
-      err->message << "Negative depth encountered at the beginning of the overland routing time "
-                      "step in cell "
-                   << bad << " \n";
-    }
-    throw 400;
   }
 
   routing_call call{n,
@@ -792,8 +858,10 @@ double route_overland_ADEPC(
   if (scheme == 2) {
     ade_scheme(call, control, sweep_order, call_count, strict_dt, *err).run();
   } else if (scheme == 3) {
-    adepc_scheme(call, sweep_order);
+    adepc_scheme(call, sweep_order, *err);
   } else {
+    const call_start start = start_pass(call, [](int64_t) {});
+    if (start.bad <= n) bad_depth_stop(*err, h, start.bad);
     return 0.0;
   }
 

@@ -7,7 +7,7 @@
 
 #include "err_struct.h"
 #include "overland_roughness.h"
-#include "parallel_grid.h"
+#include "parallel_work.h"
 #include "time_series.h"
 
 void SetOverlandBoundaryValues(int64_t n, const double* boundary_val, const long* boundary_type,
@@ -15,7 +15,7 @@ void SetOverlandBoundaryValues(int64_t n, const double* boundary_val, const long
   // The lowest failing cell of each thread; the lowest of all is raised after the loop.
   int64_t failed = n + 1;
   std::optional<err_struct> failure;
-#pragma omp parallel if (n >= kParallelCells)
+#pragma omp parallel if (team_pays(n))
   {
     int64_t failed_t = n + 1;
     std::optional<err_struct> failure_t;

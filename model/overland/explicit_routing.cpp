@@ -5,7 +5,7 @@
 
 #include "c_format.h"
 #include "low_spots.h"
-#include "parallel_grid.h"
+#include "parallel_work.h"
 
 // A face pass first computes, in parallel, the discharge and the moved depth of every cell's
 // own face; a second pass then gathers into each cell, in the order a serial sweep would add
@@ -177,43 +177,48 @@ void face_pass(const explicit_call& c, bool y, double t_step, bool parallel) {
   double* q = y ? c.qy : c.qx;
   const long bit = y ? 4 : 2;
   const int64_t n = c.n;
-#pragma omp parallel for schedule(static) if (parallel && n >= kParallelCells)
-  for (int64_t i = 1; i <= n; ++i) {
-    c.move[i] = 0.0;
-    c.flags[i] = 0;
-    const int64_t j = next[i];
-    if (j == 0) continue;
-    if (c.dike_flag != 0 && closes(c.dike_mask[i], bit)) continue;
-    const long li = c.lake(i);
-    const long lj = c.lake(j);
-    if (li != 0 && lj != 0) continue;
-    double moved = 0.0;
-    unsigned char sides = kOwnerLoses | kNeighbourGains;
-    bool tested = true;
-    if (li == 0 && lj == 0) {
-      tested = land_face(c, i, j, y, t_step, q[i], moved);
-    } else if (lj != 0) {
-      shore_face(c, i, j, lj, true, t_step, q[i], moved);
-      sides = kOwnerLoses | kShore;
-    } else {
-      shore_face(c, j, i, li, false, t_step, q[i], moved);
-      sides = kNeighbourGains | kShore;
-      tested = false;  // only faces of a land cell are tested
-    }
-    c.move[i] = moved;
-    if (moved != 0.0) c.flags[i] = sides;
-    if (c.kind == variant::overland_lakes || !tested) continue;
-    const double courant = std::fabs(q[i] * t_step / c.W);
-    if (courant >= 0.06 || std::fabs(moved) > 0.1 || c.h[i] + moved < -0.0001) {
-      c.flags[i] |= kUnstable;
-    }
-  }
   const long* up = y ? c.abovecon : c.leftcon;
-#pragma omp parallel for schedule(static) if (parallel && n >= kParallelCells)
-  for (int64_t i = 1; i <= n; ++i) {
-    const int64_t a = up[i];
-    if (a != 0 && (c.flags[a] & kNeighbourGains) != 0) c.dh[i] += c.move[a];
-    if ((c.flags[i] & kOwnerLoses) != 0) c.dh[i] -= c.move[i];
+  // One team for both loops; the barrier between them lets each cell take its upper
+  // neighbour's move.
+#pragma omp parallel if (parallel && team_pays(n))
+  {
+#pragma omp for schedule(static)
+    for (int64_t i = 1; i <= n; ++i) {
+      c.move[i] = 0.0;
+      c.flags[i] = 0;
+      const int64_t j = next[i];
+      if (j == 0) continue;
+      if (c.dike_flag != 0 && closes(c.dike_mask[i], bit)) continue;
+      const long li = c.lake(i);
+      const long lj = c.lake(j);
+      if (li != 0 && lj != 0) continue;
+      double moved = 0.0;
+      unsigned char sides = kOwnerLoses | kNeighbourGains;
+      bool tested = true;
+      if (li == 0 && lj == 0) {
+        tested = land_face(c, i, j, y, t_step, q[i], moved);
+      } else if (lj != 0) {
+        shore_face(c, i, j, lj, true, t_step, q[i], moved);
+        sides = kOwnerLoses | kShore;
+      } else {
+        shore_face(c, j, i, li, false, t_step, q[i], moved);
+        sides = kNeighbourGains | kShore;
+        tested = false;  // only faces of a land cell are tested
+      }
+      c.move[i] = moved;
+      if (moved != 0.0) c.flags[i] = sides;
+      if (c.kind == variant::overland_lakes || !tested) continue;
+      const double courant = std::fabs(q[i] * t_step / c.W);
+      if (courant >= 0.06 || std::fabs(moved) > 0.1 || c.h[i] + moved < -0.0001) {
+        c.flags[i] |= kUnstable;
+      }
+    }
+#pragma omp for schedule(static)
+    for (int64_t i = 1; i <= n; ++i) {
+      const int64_t a = up[i];
+      if (a != 0 && (c.flags[a] & kNeighbourGains) != 0) c.dh[i] += c.move[a];
+      if ((c.flags[i] & kOwnerLoses) != 0) c.dh[i] -= c.move[i];
+    }
   }
 }
 
@@ -267,7 +272,7 @@ int64_t lake_stability(const explicit_call& c, bool y, double dt, bool testing) 
 
 // h += dh on the cells outside the variant's lakes, dh = 0 everywhere.
 void apply_depths(const explicit_call& c, bool parallel) {
-#pragma omp parallel for schedule(static) if (parallel && c.n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (parallel && team_pays(c.n))
   for (int64_t i = 1; i <= c.n; ++i) {
     if (c.lake(i) == 0) c.h[i] += c.dh[i];
     c.dh[i] = 0.0;
@@ -355,7 +360,7 @@ class explicit_scheme {
   void restore(bool lakes) {
     const explicit_call& c = c_;
     const double* h_old = control_.h_old.data();
-#pragma omp parallel for schedule(static) if (c.n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(c.n))
     for (int64_t i = 1; i <= c.n; ++i) {
       c.dh[i] = 0.0;
       c.h[i] = h_old[i];
@@ -447,7 +452,7 @@ double route_overland_adtv_wetlands(
   if (control.face_move.size() < cells) control.face_move.assign(cells, 0.0);
   if (control.face_flags.size() < cells) control.face_flags.assign(cells, 0);
   double* h_old = control.h_old.data();
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     dh[i] = 0.0;
     h_old[i] = h[i];
@@ -551,7 +556,7 @@ double route_overland_adtv_wetlands(
     }
   }
 
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     qx[i] *= W;
     qy[i] *= W;

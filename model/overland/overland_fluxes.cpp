@@ -1,27 +1,52 @@
 #include "overland_fluxes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "c_format.h"
-#include "parallel_grid.h"
+#include "parallel_work.h"
 
 namespace {
 
 constexpr double kTiny = 1e-16;
 constexpr double kGravity = 9.81;
-constexpr double kTwoThirds = 0.6666666666666666;
-constexpr double kTenThirds = 10.0 / 3.0;
 // 1000 * 9.81 / 0.001787: water density times gravity over its viscosity.
 constexpr double kSnowConductivityFactor = 5489647.45;
+
+// x^(-1/3) of a positive normal x: a first guess from the bits of x (within 3.5 %), then four
+// Newton steps, each of which squares the error, with neither a division nor a library call.
+// Within two units in the last place, and about a third of the time of the general power.
+double inverse_cube_root(double x) {
+  double y = std::bit_cast<double>(0x553ef0ff289dd796ULL - std::bit_cast<uint64_t>(x) / 3);
+  const double third = x * (1.0 / 3.0);
+  for (int step = 0; step < 4; ++step) y *= 4.0 / 3.0 - third * (y * y * y);
+  return y;
+}
+
+// Zero, subnormal, infinite, negative and NaN depths take the general power.
+bool plain_power(double h) { return !(h >= DBL_MIN && h <= DBL_MAX); }
 
 // The local-inertial discharge per unit width.
 double inertial_discharge(double q_w, double h_f, double slope, double n, double dt) {
   return (q_w + kGravity * h_f * dt * slope) /
-         (1.0 + n * n * kGravity * h_f * dt * std::fabs(q_w) / std::pow(h_f, kTenThirds));
+         (1.0 + n * n * kGravity * h_f * dt * std::fabs(q_w) / power_ten_thirds(h_f));
 }
 
 }  // namespace
+
+double power_two_thirds(double h) {
+  if (plain_power(h)) return std::pow(h, 2.0 / 3.0);
+  return h * inverse_cube_root(h);
+}
+
+double power_ten_thirds(double h) {
+  if (plain_power(h)) return std::pow(h, 10.0 / 3.0);
+  const double y = inverse_cube_root(h);
+  return h * h * h * (h * y * y);
+}
 
 void FLOWXY(const double* depth, const double* elev, double W, double* q, int64_t n,
             const double* retent_dep, const double* ov_mann_exp, const long* downstream,
@@ -36,7 +61,7 @@ void FLOWXY(const double* depth, const double* elev, double W, double* q, int64_
   const int face_i = direction == 0 ? 3 : 2;  // faces: 1 top, 2 right, 3 bottom, 4 left
   const int face_j = direction == 0 ? 1 : 4;
 
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     const double q_old = q[i];
     q[i] = 0.0;
@@ -114,7 +139,7 @@ void FLOWXY(const double* depth, const double* elev, double W, double* q, int64_
       }
     } else if (wet_u > 0) {
       const wland& wet = wetlands[wet_u];
-      v = sign * std::pow(h_f, kTwoThirds) * std::sqrt(std::fabs(slope)) / wet.wl_prop7;
+      v = sign * power_two_thirds(h_f) * std::sqrt(std::fabs(slope)) / wet.wl_prop7;
       if (h_f < wet.wl_prop4) {
         v = v * h_f / wet.wl_prop4 + wet.wl_prop5 * slope * (1.0 - h_f / wet.wl_prop4);
       }
@@ -130,7 +155,7 @@ void FLOWXY(const double* depth, const double* elev, double W, double* q, int64_
       }
       v = q_new / h_f;
     } else {
-      v = sign * std::pow(h_f, kTwoThirds) * std::sqrt(std::fabs(slope)) / ov_mann_exp[u];
+      v = sign * power_two_thirds(h_f) * std::sqrt(std::fabs(slope)) / ov_mann_exp[u];
     }
 
     flow += h_f * v * W;

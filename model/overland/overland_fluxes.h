@@ -22,3 +22,7 @@ void FLOWXY(const double* depth, const double* elev, double W, double* q, int64_
             double snow_darcy, const double* snowdepth, const double* const* snap_veska_params,
             const double* snowdepth_m, int64_t lateral_snow, int64_t direction, int64_t block_flag,
             const double* const* ovr_flow_block_frac, int64_t momentum, double dt);
+
+// h^(2/3) and h^(10/3) of a depth h >= 0, as the face laws use them.
+double power_two_thirds(double h);
+double power_ten_thirds(double h);

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "parallel_work.h"
+
 namespace {
 
 constexpr double kTiny = 1e-16;
 constexpr double kCmPerHourPerMetrePerSecond = 3.6e5;
-// Smaller grids infiltrate on the calling thread, where starting a team costs more than the loop.
-constexpr int64_t kParallelCells = 2048;
 
 bool is_head_boundary(long type) { return type == 2 || type == 3 || type == 9; }
 
@@ -69,7 +69,7 @@ void inf_gna(int64_t n, double dt, const double*, const double*, double* h, cons
   };
 
   const bool boundaries = boundary_flag != 0;
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     if (!boundaries || !is_head_boundary(boundary_type[i])) step(i);
   }

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "frozen_soil.h"
+#include "parallel_work.h"
 
 namespace {
 
 constexpr double kCmPerHourPerMetrePerSecond = 3.6e5;
-constexpr int64_t kParallelCells = 2048;
 
 // The front's water content after one explicit step of the redistribution equation under the
 // supply r (m/s), kept within [theta_i, theta_s].
@@ -182,7 +182,7 @@ double redistribution_step(const redistribution_cells& c, int64_t i) {
 void INF_REDIST(const redistribution_cells& c) {
   const bool boundaries = c.boundary_flag != 0;
   const int64_t n = c.n;
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     if (!boundaries || !is_head_boundary(c.boundary_type[i])) redistribution_step(c, i);
   }

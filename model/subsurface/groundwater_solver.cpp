@@ -1,10 +1,17 @@
 #include "groundwater_solver.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <limits>
 
 #include "c_format.h"
 #include "err_struct.h"
+#include "parallel_work.h"
+#include "spin_wait.h"
 #include "permafrost_model.h"
 #include "tridiagonal.h"
 #include "well_container.h"
@@ -20,8 +27,6 @@ constexpr double kThinAquifer = 0.01;    // m: no leakage and no pumping below i
 constexpr double kPicardTolerance = 0.001;
 constexpr int64_t kPicardWarning = 49;
 constexpr int64_t kPicardLimit = 1000;
-// Below this the threads cost more than the cells.
-constexpr int64_t kParallelCells = 20000;
 
 bool fixed_head(long code) { return code == 2 || code == 5; }
 
@@ -43,7 +48,7 @@ void fail(err_struct& err, const char* line) {
 void source_phase(double dt, gw_cells& g, const gw_settings& set, gw_work& w) {
   const double leak_rate = set.leakage_cm_h / 100.0 / 3600.0;
   const int64_t n = g.n;
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     w.volume[i] = 0.0;
     w.release[i] = 0.0;
@@ -91,7 +96,7 @@ void coefficient_phases(double h, gw_cells& g, gw_work& w) {
                                           static_cast<long>(n), g.permaf_mask, g.permafrost_class,
                                           *g.permafrost_soil);
   }
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     w.iter_head[i] = head[i];
     const double d = thawed && g.permaf_mask[i] > 0 ? g.thawed[i] : head[i] - g.bottom[i];
@@ -102,7 +107,7 @@ void coefficient_phases(double h, gw_cells& g, gw_work& w) {
   }
   const int64_t cols = g.cols;
   long* const* index = g.index;
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t r = 1; r <= g.rows; ++r) {
     for (int64_t c = 1; c <= cols; ++c) {
       const long i = index[r][c];
@@ -139,7 +144,7 @@ void boundary_flux_phase(double h, gw_cells& g) {
   long* const* index = g.index;
   const double* head = g.head;
   const auto receives = [&g](long k) { return k != 0 && g.code[k] != 0 && g.code[k] != 2; };
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t r = 1; r <= g.rows; ++r) {
     for (int64_t c = 1; c <= cols; ++c) {
       const long i = index[r][c];
@@ -159,6 +164,21 @@ void boundary_flux_phase(double h, gw_cells& g) {
 
 }  // namespace
 
+namespace {
+
+// Sweeps in flight at most when the line solver runs on a team; each holds a copy of the heads.
+constexpr int kSweepsInFlight = 8;
+
+// The threads a line solver team may have on this grid, 1 for the solver on the calling thread.
+int line_solver_team(int64_t n) {
+  if (!team_pays(n)) return 1;
+  return std::max(1, std::min(omp_get_max_threads(), kSweepsInFlight));
+}
+
+int64_t line_stride(int64_t rows, int64_t cols) { return std::max<int64_t>({rows, cols, 0}) + 2; }
+
+}  // namespace
+
 void gw_work::size_for(int64_t n, int64_t rows, int64_t cols) {
   const auto cells = static_cast<std::size_t>(std::max<int64_t>(n, 0)) + 1;
   for (std::vector<double>* v : {&old_head, &iter_head, &c_prev_row, &c_prev_col, &c_diag,
@@ -166,16 +186,215 @@ void gw_work::size_for(int64_t n, int64_t rows, int64_t cols) {
                                  &multiplier, &inverse_pivot}) {
     v->assign(cells, 0.0);
   }
-  const auto line = static_cast<std::size_t>(std::max<int64_t>({rows, cols, 0})) + 2;
-  for (std::vector<double>* v : {&sup, &diag, &sub, &line_rhs}) v->assign(line, 0.0);
-  line_cells.assign(line, 0);
+  const int team = line_solver_team(n);
+  line_stride = ::line_stride(rows, cols);
+  const auto line = static_cast<std::size_t>(line_stride);
+  for (std::vector<double>* v : {&sup, &diag, &sub, &line_rhs}) {
+    v->assign(line * static_cast<std::size_t>(team), 0.0);
+  }
+  line_start.assign(line, 0);
+  for (std::vector<long>* v : {&line_cell, &across_prev, &across_next}) v->assign(cells, 0);
+  sweep_heads.assign(team > 1 ? static_cast<std::size_t>(team) + 1 : 0,
+                     std::vector<double>(cells, 0.0));
 }
 
 bool gw_work::fits(int64_t n, int64_t rows, int64_t cols) const {
-  const auto line = static_cast<std::size_t>(std::max<int64_t>({rows, cols, 0})) + 2;
+  const auto line = static_cast<std::size_t>(::line_stride(rows, cols));
   return old_head.size() == static_cast<std::size_t>(std::max<int64_t>(n, 0)) + 1 &&
-         line_cells.size() >= line;
+         line_start.size() >= line && line_stride == static_cast<int64_t>(line) &&
+         sup.size() >= line * static_cast<std::size_t>(line_solver_team(n));
 }
+
+namespace {
+
+// The coefficient system of one solve and the direction of its lines.
+struct line_system {
+  const double* c_prev_row;
+  const double* c_prev_col;
+  const double* c_diag;
+  const double* c_next_col;
+  const double* c_next_row;
+  const double* c_rhs;
+  double relax;
+  bool row_lines;
+};
+
+// One thread's line, from 1.
+struct line_scratch {
+  double* sup;
+  double* diag;
+  double* sub;
+  double* rhs;
+};
+
+// Lays the lines out in the order of the sweep, skipping map entries of 0; false when the
+// map holds more cells than the grid.
+bool lay_out_lines(gw_work& w, int64_t rows, int64_t cols, bool row_lines, int64_t order,
+                   long* const* index) {
+  const int64_t lines = row_lines ? rows : cols;
+  const int64_t length = row_lines ? cols : rows;
+  const auto room = static_cast<int64_t>(w.line_cell.size());
+  int64_t at = 0;
+  for (int64_t p = 0; p < lines; ++p) {
+    const int64_t line = order == 1 ? 1 + p : lines - p;
+    w.line_start[p] = at;
+    for (int64_t q = 1; q <= length; ++q) {
+      const int64_t r = row_lines ? line : q;
+      const int64_t c = row_lines ? q : line;
+      const long i = index[r][c];
+      if (i == 0) continue;
+      if (at == room) return false;
+      w.line_cell[at] = i;
+      w.across_prev[at] = row_lines ? index[r - 1][c] : index[r][c - 1];
+      w.across_next[at] = row_lines ? index[r + 1][c] : index[r][c + 1];
+      ++at;
+    }
+  }
+  w.line_start[lines] = at;
+  return true;
+}
+
+// Solves line p of a sweep and relaxes its heads into `out`: the heads across the line come
+// from `prev_heads` and `next_heads` (the previous and the next grid line), the line's own
+// from `old`. The first sweep factors the line and keeps its pivots; the later ones only
+// substitute, since the line matrices do not change between sweeps. Returns the line's
+// largest unrelaxed change.
+double solve_line(const line_system& sys, gw_work& w, int64_t p, bool first_sweep,
+                  const double* prev_heads, const double* next_heads, const double* old,
+                  double* out, const line_scratch& t) {
+  const int64_t begin = w.line_start[p];
+  const int64_t count = w.line_start[p + 1] - begin;
+  if (count == 0) return 0.0;
+  const long* cells = w.line_cell.data() + begin - 1;  // from 1
+  const long* prev = w.across_prev.data() + begin - 1;
+  const long* next = w.across_next.data() + begin - 1;
+  const double* c_prev = sys.row_lines ? sys.c_prev_row : sys.c_prev_col;
+  const double* c_next = sys.row_lines ? sys.c_next_row : sys.c_next_col;
+  const double* c_lower = sys.row_lines ? sys.c_prev_col : sys.c_prev_row;
+  const double* c_upper = sys.row_lines ? sys.c_next_col : sys.c_next_row;
+  double* rhs = t.rhs;
+  for (int64_t k = 1; k <= count; ++k) {
+    const long i = cells[k];
+    double b = sys.c_rhs[i];
+    b -= c_prev[i] * prev_heads[prev[k]] + c_next[i] * next_heads[next[k]];
+    rhs[k] = b;
+  }
+  double* multiplier = w.multiplier.data();
+  double* inverse_pivot = w.inverse_pivot.data();
+  if (first_sweep) {
+    for (int64_t k = 1; k <= count; ++k) {
+      const long i = cells[k];
+      t.sub[k] = c_lower[i];
+      t.sup[k] = c_upper[i];
+      t.diag[k] = sys.c_diag[i];
+    }
+    thomas(1, count, t.sup, t.diag, t.sub, rhs);
+    for (int64_t k = 1; k <= count; ++k) {
+      const long i = cells[k];
+      multiplier[i] = k > 1 ? t.sub[k] / t.diag[k - 1] : 0.0;
+      inverse_pivot[i] = 1.0 / t.diag[k];
+    }
+  } else {
+    for (int64_t k = 2; k <= count; ++k) rhs[k] -= rhs[k - 1] * multiplier[cells[k]];
+    rhs[count] *= inverse_pivot[cells[count]];
+    for (int64_t k = count - 1; k >= 1; --k) {
+      const long i = cells[k];
+      rhs[k] = (rhs[k] - c_upper[i] * rhs[k + 1]) * inverse_pivot[i];
+    }
+  }
+  double largest = 0.0;
+  for (int64_t k = 1; k <= count; ++k) {
+    const long i = cells[k];
+    const double was = old[i];
+    const double change = rhs[k] - was;
+    out[i] = was + sys.relax * change;
+    largest = std::max(largest, std::fabs(change));
+  }
+  return largest;
+}
+
+// Waits until `tag` reaches `target`; false when the solve stopped at a sweep before `sweep`
+// meanwhile, which makes the wait pointless.
+bool wait_for(const std::atomic<int64_t>& tag, int64_t target, const std::atomic<int64_t>& stop,
+              int64_t sweep) {
+  for (long spins = 0; tag.load(std::memory_order_acquire) < target; ++spins) {
+    if (stop.load(std::memory_order_acquire) < sweep) return false;
+    spin_wait_round(spins);
+  }
+  return stop.load(std::memory_order_acquire) >= sweep;
+}
+
+// The sweeps on a team, each sweep on one thread and the sweeps pipelined: line p of sweep s
+// needs lines p - 1 of sweep s and p, p + 1 of sweep s - 1, so sweep s follows sweep s - 1 a
+// line behind, reading the heads of sweep s - 1 from its copy and writing its own. The
+// arithmetic of each line is the one-thread solver's, so the heads are the same to the last
+// bit. Sweeps that start before the one that meets the tolerance is known are dropped.
+int64_t pipelined_sweeps(const line_system& sys, gw_work& w, double* head, int64_t n,
+                         int64_t lines, int64_t order, double tolerance, int team) {
+  const int ring = static_cast<int>(w.sweep_heads.size());
+  const auto cells = static_cast<std::size_t>(n) + 1;
+  std::copy(head, head + cells, w.sweep_heads[0].begin());
+  for (int r = 1; r < ring; ++r) w.sweep_heads[r][0] = head[0];
+  // Progress of the sweep that last used each copy: sweep * (lines + 1) + lines done.
+  struct alignas(64) progress {
+    std::atomic<int64_t> tag{-1};
+  };
+  std::array<progress, kSweepsInFlight + 1> done;
+  done[0].tag.store(lines, std::memory_order_relaxed);  // sweep 0: the heads on entry
+  const int64_t span = lines + 1;
+  std::atomic<int64_t> next_sweep{1};
+  std::atomic<int64_t> stop{std::numeric_limits<int64_t>::max()};
+#pragma omp parallel num_threads(team) if (team_pays(n))
+  {
+    const std::size_t stride = static_cast<std::size_t>(w.line_stride);
+    const std::size_t mine = stride * static_cast<std::size_t>(omp_get_thread_num());
+    const line_scratch t{w.sup.data() + mine, w.diag.data() + mine, w.sub.data() + mine,
+                         w.line_rhs.data() + mine};
+    for (;;) {
+      const int64_t s = next_sweep.fetch_add(1, std::memory_order_relaxed);
+      if (s > kLineSolverSweepLimit) break;
+      progress& own = done[static_cast<std::size_t>(s % ring)];
+      const progress& before = done[static_cast<std::size_t>((s - 1) % ring)];
+      // The copy is free once the sweep that used it has ended and was not the last.
+      if (!wait_for(own.tag, (s - ring) * span + lines, stop, s)) break;
+      own.tag.store(s * span, std::memory_order_release);
+      double* out = w.sweep_heads[static_cast<std::size_t>(s % ring)].data();
+      const double* old = w.sweep_heads[static_cast<std::size_t>((s - 1) % ring)].data();
+      const double* prev_heads = order == 1 ? out : old;
+      const double* next_heads = order == 1 ? old : out;
+      double largest = 1e-20;
+      bool dropped = false;
+      for (int64_t p = 0; p < lines; ++p) {
+        if (!wait_for(before.tag, (s - 1) * span + std::min(p + 2, lines), stop, s)) {
+          dropped = true;
+          break;
+        }
+        largest = std::max(
+            largest, solve_line(sys, w, p, s == 1, prev_heads, next_heads, old, out, t));
+        if (p + 1 < lines) own.tag.store(s * span + p + 1, std::memory_order_release);
+      }
+      if (dropped) break;
+      if (largest < tolerance) {
+        int64_t known = stop.load(std::memory_order_relaxed);
+        while (s < known && !stop.compare_exchange_weak(known, s)) {
+        }
+      }
+      own.tag.store(s * span + lines, std::memory_order_release);
+    }
+  }
+  const int64_t last = stop.load();
+  const bool met = last <= kLineSolverSweepLimit;
+  const int64_t final_sweep = met ? last : kLineSolverSweepLimit;
+  const double* result = w.sweep_heads[static_cast<std::size_t>(final_sweep % ring)].data();
+  // Only the cells of the lines were solved; the copies hold nothing for the others.
+  const int64_t solved = w.line_start[lines];
+  const long* line_cell = w.line_cell.data();
+#pragma omp parallel for schedule(static) if (team_pays(n))
+  for (int64_t at = 0; at < solved; ++at) head[line_cell[at]] = result[line_cell[at]];
+  return met ? last : -1;
+}
+
+}  // namespace
 
 int64_t LSOR_DIR_AD(double* head, double relax, int64_t rows_plus_1, int64_t cols_plus_1,
                     const double* c_prev_row, const double* c_prev_col, const double* c_diag,
@@ -186,66 +405,19 @@ int64_t LSOR_DIR_AD(double* head, double relax, int64_t rows_plus_1, int64_t col
   const int64_t cols = cols_plus_1 - 1;
   const bool row_lines = direction == 1;
   const int64_t lines = row_lines ? rows : cols;
-  const int64_t length = row_lines ? cols : rows;
-  double* sup = work.sup.data();
-  double* diag = work.diag.data();
-  double* sub = work.sub.data();
-  double* rhs = work.line_rhs.data();
-  long* cells = work.line_cells.data();
-  // The line matrices do not change between sweeps: the first sweep solves each line with
-  // `thomas` and keeps its pivots, the later ones only substitute.
-  double* multiplier = work.multiplier.data();
-  double* inverse_pivot = work.inverse_pivot.data();
+  const line_system sys{c_prev_row, c_prev_col, c_diag, c_next_col, c_next_row, c_rhs,
+                        relax,      row_lines};
+  if (!lay_out_lines(work, rows, cols, row_lines, order, index)) return -1;
+  const auto n = static_cast<int64_t>(work.line_cell.size()) - 1;
+  const int team = std::min(line_solver_team(n), static_cast<int>(work.sweep_heads.size()) - 1);
+  if (team > 1 && lines > 1) {
+    return pipelined_sweeps(sys, work, head, n, lines, order, tolerance, team);
+  }
+  const line_scratch t{work.sup.data(), work.diag.data(), work.sub.data(), work.line_rhs.data()};
   for (int64_t sweep = 1; sweep <= kLineSolverSweepLimit; ++sweep) {
     double largest = 1e-20;
-    for (int64_t l = 0; l < lines; ++l) {
-      const int64_t line = order == 1 ? 1 + l : lines - l;
-      int64_t count = 0;
-      for (int64_t p = 1; p <= length; ++p) {
-        const int64_t r = row_lines ? line : p;
-        const int64_t c = row_lines ? p : line;
-        const long i = index[r][c];
-        if (i == 0) continue;
-        ++count;
-        cells[count] = i;
-        double b = c_rhs[i];
-        if (row_lines) {
-          b -= c_prev_row[i] * head[index[r - 1][c]] + c_next_row[i] * head[index[r + 1][c]];
-        } else {
-          b -= c_prev_col[i] * head[index[r][c - 1]] + c_next_col[i] * head[index[r][c + 1]];
-        }
-        rhs[count] = b;
-      }
-      if (count == 0) continue;
-      if (sweep == 1) {
-        for (int64_t k = 1; k <= count; ++k) {
-          const long i = cells[k];
-          sub[k] = row_lines ? c_prev_col[i] : c_prev_row[i];
-          sup[k] = row_lines ? c_next_col[i] : c_next_row[i];
-          diag[k] = c_diag[i];
-        }
-        thomas(1, count, sup, diag, sub, rhs);
-        for (int64_t k = 1; k <= count; ++k) {
-          const long i = cells[k];
-          multiplier[i] = k > 1 ? sub[k] / diag[k - 1] : 0.0;
-          inverse_pivot[i] = 1.0 / diag[k];
-        }
-      } else {
-        for (int64_t k = 2; k <= count; ++k) rhs[k] -= rhs[k - 1] * multiplier[cells[k]];
-        rhs[count] *= inverse_pivot[cells[count]];
-        for (int64_t k = count - 1; k >= 1; --k) {
-          const long i = cells[k];
-          const double upper = row_lines ? c_next_col[i] : c_next_row[i];
-          rhs[k] = (rhs[k] - upper * rhs[k + 1]) * inverse_pivot[i];
-        }
-      }
-      for (int64_t k = 1; k <= count; ++k) {
-        const long i = cells[k];
-        const double old = head[i];
-        const double change = rhs[k] - old;
-        head[i] = old + relax * change;
-        largest = std::max(largest, std::fabs(change));
-      }
+    for (int64_t p = 0; p < lines; ++p) {
+      largest = std::max(largest, solve_line(sys, work, p, sweep == 1, head, head, head, head, t));
     }
     if (largest < tolerance) return sweep;
   }
@@ -317,7 +489,7 @@ double groundwater(double dt, gw_cells& g, const gw_settings& set, gw_work& w,
         return 0.0;
       }
       largest_change = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : largest_change) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) reduction(max : largest_change) if (team_pays(n))
       for (int64_t i = 1; i <= n; ++i) {
         largest_change = std::max(largest_change, std::fabs(g.head[i] - w.iter_head[i]));
         w.iter_head[i] = g.head[i];
@@ -329,7 +501,7 @@ double groundwater(double dt, gw_cells& g, const gw_settings& set, gw_work& w,
       }
     }
 
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
     for (int64_t i = 1; i <= n; ++i) {
       if (g.head[i] - g.bottom[i] - kMinThickness < 0.0) {
         g.head[i] = g.bottom[i] + kMinThickness;

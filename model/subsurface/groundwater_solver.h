@@ -85,10 +85,17 @@ struct gw_work {
   std::vector<double> c_prev_row, c_prev_col, c_diag, c_next_col, c_next_row, c_rhs;
   std::vector<double> volume;  // per-cell source volume of the step, summed in cell order
   std::vector<double> release;
-  // One line of the line solver, from 1.
+  // One line of the line solver, from 1, for each thread of a team (line_stride values each).
   std::vector<double> sup, diag, sub, line_rhs;
   std::vector<double> multiplier, inverse_pivot;  // per cell: the line factors of a solve
-  std::vector<long> line_cells;
+  int64_t line_stride = 0;
+  // The lines of a solve in the order of its sweep: the cells of line p are
+  // line_cell[line_start[p] .. line_start[p + 1] - 1], with the cells of the previous and the
+  // next grid line across from each (0 for none).
+  std::vector<int64_t> line_start;
+  std::vector<long> line_cell, across_prev, across_next;
+  // On a team, the heads after each sweep in flight: a ring of copies of the grid's heads.
+  std::vector<std::vector<double>> sweep_heads;
 
   double release_depth_sum = 0.0;  // cm over cells, of the last step
 
@@ -99,7 +106,9 @@ struct gw_work {
 inline constexpr int64_t kLineSolverSweepLimit = 100000;
 
 // One line over-relaxation solve of the coefficient system on `head`. Returns the number of
-// sweeps made, or -1 when the tolerance was not met within kLineSolverSweepLimit sweeps.
+// sweeps made, or -1 when the tolerance was not met within kLineSolverSweepLimit sweeps. On a
+// grid large enough for a team the sweeps overlap, each on its own thread a line behind the
+// one before, with the heads of the solve on one thread to the last bit.
 int64_t LSOR_DIR_AD(double* head, double relax, int64_t rows_plus_1, int64_t cols_plus_1,
                     const double* c_prev_row, const double* c_prev_col, const double* c_diag,
                     const double* c_next_col, const double* c_next_row, const double* c_rhs,

@@ -20,8 +20,11 @@ void read_conceptual_gw_params(gFILE& file, main_var_struct& s, err_struct& err)
 void read_sacramento(main_var_struct& s, err_struct& err,
                      const lumped_param_reader& read_params = read_sacramento_params);
 // With CONCEPTUAL_GW: creates upslope_area and reads the parameter file.
-void read_conceptual_gw(main_var_struct& s, err_struct& err,
-                        const lumped_param_reader& read_params = read_conceptual_gw_params);
+// The cast picks this reader from the overload of conceptual_groundwater.h.
+void read_conceptual_gw(
+    main_var_struct& s, err_struct& err,
+    const lumped_param_reader& read_params =
+        static_cast<void (*)(gFILE&, main_var_struct&, err_struct&)>(read_conceptual_gw_params));
 // With explicit channel routing and the conceptual model: con_link of every cell from the
 // link map (con_node stays 0).
 void read_old_streams(main_var_struct& s, err_struct& err);

@@ -6,10 +6,9 @@
 #include "c_format.h"
 #include "err_struct.h"
 #include "frozen_soil.h"
+#include "parallel_work.h"
 
 namespace {
-
-constexpr int64_t kParallelCells = 2048;
 
 struct step_result {
   double to_boundary = 0.0;  // m3
@@ -124,7 +123,7 @@ void inf_gna_multi(const multi_layer_cells& c, err_struct& err) {
   const bool boundaries = c.boundary_flag != 0;
   const int64_t n = c.n;
   int64_t failed = 0;  // the first cell whose iteration did not converge
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     if (boundaries && is_head_boundary(c.boundary_type[i])) continue;
     if (!multi_layer_step(c, i).converged) {

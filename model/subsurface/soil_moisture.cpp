@@ -7,10 +7,10 @@
 #include "err_struct.h"
 #include "frozen_soil.h"
 #include "infiltration_cells.h"
+#include "parallel_work.h"
 
 namespace {
 
-constexpr int64_t kParallelCells = 2048;
 // Cells are summed in this many fixed blocks, each in cell order, so that the step totals do not
 // depend on the thread count.
 constexpr int64_t kSumBlocks = 64;
@@ -246,7 +246,7 @@ double account_cells(const soil_moisture_cells& c, bool multi, bool parallel) {
   std::array<cell_totals, kSumBlocks> blocks{};
   const int64_t n = c.n;
   const int64_t per_block = (n + kSumBlocks - 1) / kSumBlocks;
-#pragma omp parallel for schedule(static) if (parallel && n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (parallel && team_pays(n))
   for (int64_t b = 0; b < kSumBlocks; ++b) {
     const int64_t first = 1 + b * per_block;
     const int64_t last = first + per_block - 1 < n ? first + per_block - 1 : n;
@@ -278,7 +278,7 @@ double soil_moisture_gna_multi(const soil_moisture_cells& c, err_struct&) {
 
 void theta_init(int64_t n, double* theta_i, const double* porosity, const double* theta_r,
                 double value) {
-#pragma omp parallel for schedule(static) if (n >= kParallelCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     double theta = value;
     if (theta < theta_r[i]) theta = theta_r[i] + 0.01;

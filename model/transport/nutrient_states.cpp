@@ -8,6 +8,7 @@
 
 #include "c_format.h"
 #include "model_state.h"
+#include "parallel_work.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void nutr_ov::Interact_Soils(DLVMetEnvironment*, double, const double*) {
     }
   }
   const long count = std::min(n, soil->cells);
-#pragma omp parallel
+#pragma omp parallel if (team_pays(count))
   {
     // Contiguous blocks, the first count mod threads blocks one cell longer.
     const long threads = omp_get_num_threads();

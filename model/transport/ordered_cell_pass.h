@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <array>
 
-// Below this many cells the thread pool costs more than it saves.
-constexpr long kPooledPassCells = 20000;
+#include "parallel_work.h"
 
 // per_cell(c) does the work of cell c that touches only that cell's entries and returns true
 // when the cell may still need in_order(c). The cells are split into a fixed number of
@@ -20,7 +19,7 @@ void ordered_cell_pass(long n, PerCell&& per_cell, InOrder&& in_order) {
   if (n <= 0) return;
   const long blocks = std::min(n, kBlocks);
   std::array<unsigned char, kBlocks> pending;
-#pragma omp parallel for schedule(static) if (n > kPooledPassCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (long b = 0; b < blocks; ++b) {
     bool any = false;
     const long last = (b + 1) * n / blocks;
@@ -37,6 +36,6 @@ void ordered_cell_pass(long n, PerCell&& per_cell, InOrder&& in_order) {
 // The per-cell work alone, on the pool.
 template <class PerCell>
 void parallel_cell_pass(long n, PerCell&& per_cell) {
-#pragma omp parallel for schedule(static) if (n > kPooledPassCells)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (long c = 1; c <= n; ++c) per_cell(c);
 }

@@ -1,10 +1,11 @@
 #include "overland_constituent_transport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "constituent_booking.h"
-#include "ordered_cell_pass.h"
+#include "parallel_work.h"
 
 namespace {
 
@@ -151,40 +152,67 @@ bool ov_source_pending(const ov_source_dmdt_args& a, long i) {
 namespace {
 
 // One direction of the split: the neighbour on the upstream side, the one on the downstream
-// side and the face flows, positive from the upstream neighbour into the cell. The fluxes of
-// the face between a cell and its upstream neighbour are stored at the cell: the predictor's,
-// and the means of predictor and corrector in the other direction's pair, which that
-// direction does not need while this one runs.
+// side, the face flows, positive from the upstream neighbour into the cell, and the fluxes of
+// the face between a cell and its upstream neighbour, stored at the cell: the predictor's,
+// which the corrector replaces by the means of predictor and corrector.
 struct direction {
   const long* up;
   const long* down;
   const double* q;
-  double* disp;  // predictor fluxes
+  double* disp;
   double* advect;
-  double* mean_disp;  // mean fluxes
-  double* mean_advect;
 };
 
+struct face_flux {
+  double disp = 0.0;
+  double advect = 0.0;
+};
+
+// Cells are handled in a fixed number of contiguous blocks, so that the cells whose clearing
+// or lake booking adds into a shared total are visited in cell order whatever the team.
+constexpr long kBlocks = 1024;
+
+// The sweeps of one call. Without lakes every lake test compiles away, which leaves the grid
+// loops free of calls and of the lake branches.
+template <bool Lakes>
 class transporter {
  public:
-  explicit transporter(const overland_transporter_args& a) : a_(a), area_(a.width * a.width) {}
+  explicit transporter(const overland_transporter_args& a)
+      : a_(a),
+        dt_(a.dt),
+        area_(a.width * a.width),
+        h_(a.h),
+        D_(a.disp_coef_ov_cell),
+        S_(a.source_ov_cell),
+        C_(a.conc_ov_cell),
+        M_(a.mass_ov_cell),
+        Cp_(a.Fdummy) {}
 
   void run() {
-    const direction ns{a_.abovecon, a_.belowcon, a_.qy, a_.Bdummy, a_.Ddummy, a_.Adummy, a_.Edummy};
-    const direction ew{a_.leftcon, a_.rightcon, a_.qx, a_.Adummy, a_.Edummy, a_.Bdummy, a_.Ddummy};
-    if (a_.sweep_order == 2) {
-      sweep(ew);
-      sweep(ns);
-    } else {
-      sweep(ns);
-      sweep(ew);
+    const direction ns{a_.abovecon, a_.belowcon, a_.qy, a_.Bdummy, a_.Ddummy};
+    const direction ew{a_.leftcon, a_.rightcon, a_.qx, a_.Adummy, a_.Edummy};
+    const direction& first = a_.sweep_order == 2 ? ew : ns;
+    const direction& second = a_.sweep_order == 2 ? ns : ew;
+    const long n = a_.cells;
+    const long blocks = std::min(n, kBlocks);
+    unsigned char pending[kBlocks];
+    // Whether any block of each direction has something to book.
+    std::atomic<bool> booking[2] = {false, false};
+    // One team for the whole call; its loops keep the order of the stages.
+#pragma omp parallel if (team_pays(n))
+    {
+      sweep(first, blocks, pending, booking[0]);
+      sweep(second, blocks, pending, booking[1]);
     }
   }
 
  private:
   bool lake(long c) const {
-    return a_.lakes_present != 0 &&
-           is_lake_cell(a_.lakes_present, a_.ov_lake_number, a_.ov_lake_cell_state, c);
+    if constexpr (Lakes) {
+      return is_lake_cell(a_.lakes_present, a_.ov_lake_number, a_.ov_lake_cell_state, c);
+    } else {
+      return false;
+    }
   }
 
   double lake_concentration(long c) const {
@@ -194,108 +222,146 @@ class transporter {
 
   // The two fluxes of the face above c from the concentrations conc. Lake faces carry
   // advection only, and nothing between two lake cells.
-  void face(const direction& d, long c, const double* conc, double& fd, double& fa) const {
-    fd = 0.0;
-    fa = 0.0;
+  face_flux face(const direction& d, long c, const double* conc) const {
     const long u = d.up[c];
-    if (u == 0) return;
+    if (u == 0) return {};
     const double q = d.q[u];
-    const bool lu = lake(u);
-    const bool lc = lake(c);
-    if (lu && lc) return;
-    if (lu || lc) {
-      const long upwind = q > 0.0 ? u : c;
-      fa = q * (lake(upwind) ? lake_concentration(upwind) : conc[upwind]);
-      return;
+    if constexpr (Lakes) {
+      const bool lu = lake(u);
+      const bool lc = lake(c);
+      if (lu && lc) return {};
+      if (lu || lc) {
+        const long upwind = q > 0.0 ? u : c;
+        return {0.0, q * (lake(upwind) ? lake_concentration(upwind) : conc[upwind])};
+      }
     }
-    const double* h = a_.h;
-    const double* D = a_.disp_coef_ov_cell;
-    if (h[u] > kTiny && h[c] > kTiny) fd = (conc[u] - conc[c]) * std::min(D[c] * h[c], D[u] * h[u]);
-    fa = q >= 0.0 ? q * conc[u] : q * conc[c];
+    const double fd = h_[u] > kTiny && h_[c] > kTiny
+                          ? (conc[u] - conc[c]) * std::min(D_[c] * h_[c], D_[u] * h_[u])
+                          : 0.0;
+    return {fd, q >= 0.0 ? q * conc[u] : q * conc[c]};
   }
 
-  // The mean fluxes of the face above c.
-  void mean_face(const direction& d, long c, const double* Cp, double& fd, double& fa) const {
-    face(d, c, Cp, fd, fa);
-    fd = (d.disp[c] + fd) / 2.0;
-    fa = (d.advect[c] + fa) / 2.0;
-  }
-
-  double new_mass(long c, const double* mass, double fd_in, double fa_in, double fd_out,
-                  double fa_out) const {
-    return (a_.source_ov_cell[c] / 2.0 + (fd_in - fd_out) + (fa_in - fa_out)) * a_.dt + mass[c];
+  // The mass of c after the stage whose face fluxes d holds.
+  double new_mass(const direction& d, long c) const {
+    const long below = d.down[c];
+    const double out_disp = below != 0 ? d.disp[below] : 0.0;
+    const double out_advect = below != 0 ? d.advect[below] : 0.0;
+    return (S_[c] / 2.0 + (d.disp[c] - out_disp) + (d.advect[c] - out_advect)) * dt_ + M_[c];
   }
 
   bool lake_face(const direction& d, long c) const {
-    const long u = d.up[c];
-    return a_.lakes_present != 0 && u != 0 && lake(u) != lake(c);
+    if constexpr (Lakes) {
+      const long u = d.up[c];
+      return u != 0 && lake(u) != lake(c);
+    } else {
+      return false;
+    }
   }
 
-  // Two passes on the pool, each cell computing the face below it again rather than waiting
-  // for its neighbour: the predictor, then the corrector with the update. What they add into
-  // the lake inflow and negative-mass totals is added afterwards in cell order.
-  void sweep(const direction& d) {
+  // Four loops, each face computed once per stage and each loop with few arrays, which keeps
+  // the cache sets free when the arrays lie at like offsets: the predictor's faces and mass,
+  // then the corrector's faces (averaged in place) and the update. A negative wet cell and a
+  // lake face mark their block, whose cells book into the shared totals afterwards in cell
+  // order. Called by every thread of the team.
+  void sweep(const direction& shared, long blocks, unsigned char* pending,
+             std::atomic<bool>& booking) {
+    // Local copies, which no store into the grid arrays can alias, so that the loops keep the
+    // pointers and constants in registers.
+    const transporter t = *this;
+    const direction d = shared;
     const long n = a_.cells;
-    double* C = a_.conc_ov_cell;
-    double* M = a_.mass_ov_cell;
-    double* Cp = a_.Fdummy;
-    double* Mp = a_.Hdummy;
-    parallel_cell_pass(n, [&](long c) {
-      face(d, c, C, d.disp[c], d.advect[c]);
-      if (lake(c)) {
-        Mp[c] = M[c];
-        Cp[c] = C[c];
-        return;
-      }
-      double fd_out = 0.0, fa_out = 0.0;
-      const long below = d.down[c];
-      if (below != 0) face(d, below, C, fd_out, fa_out);
-      Mp[c] = new_mass(c, M, d.disp[c], d.advect[c], fd_out, fa_out);
-      Cp[c] = (a_.h[c] < kTiny || Mp[c] < 0.0) ? 0.0 : Mp[c] / (a_.h[c] * area_);
-    });
-    ordered_cell_pass(
-        n,
-        [&](long c) {
-          mean_face(d, c, Cp, d.mean_disp[c], d.mean_advect[c]);
-          const bool lake_flow = lake_face(d, c);
-          if (lake(c)) return lake_flow;
-          double fd_out = 0.0, fa_out = 0.0;
-          const long below = d.down[c];
-          if (below != 0) mean_face(d, below, Cp, fd_out, fa_out);
-          M[c] = new_mass(c, M, d.mean_disp[c], d.mean_advect[c], fd_out, fa_out);
-          if (a_.h[c] < kTiny) {
-            C[c] = 0.0;  // the step clears what a dry cell still holds
-            return lake_flow;
-          }
-          if (M[c] < 0.0) return true;
-          C[c] = M[c] / (a_.h[c] * area_);
-          return lake_flow;
-        },
-        [&](long c) {
-          if (lake_face(d, c)) book_lake_face(d, c);
-          if (lake(c) || a_.h[c] < kTiny || M[c] >= 0.0) return;
-          if (a_.event_ov_neg_mass != nullptr) a_.event_ov_neg_mass[a_.k] += -M[c] / 1000.0;
-          M[c] = 0.0;
-          C[c] = 0.0;
-        });
+#pragma omp for schedule(static)
+    for (long c = 1; c <= n; ++c) {
+      const face_flux f = t.face(d, c, t.C_);
+      d.disp[c] = f.disp;
+      d.advect[c] = f.advect;
+    }
+#pragma omp for schedule(static)
+    for (long c = 1; c <= n; ++c) t.predict(d, c);
+#pragma omp for schedule(static)
+    for (long c = 1; c <= n; ++c) {
+      const face_flux f = t.face(d, c, t.Cp_);
+      d.disp[c] = (d.disp[c] + f.disp) / 2.0;
+      d.advect[c] = (d.advect[c] + f.advect) / 2.0;
+    }
+#pragma omp for schedule(static)
+    for (long b = 0; b < blocks; ++b) {
+      bool any = false;
+      const long last = (b + 1) * n / blocks;
+      for (long c = b * n / blocks + 1; c <= last; ++c) any = t.correct(d, c) || any;
+      pending[b] = any ? 1 : 0;
+      if (any) booking.store(true, std::memory_order_relaxed);
+    }
+    // Every thread reads the same answer after the loop's barrier, so all or none of them
+    // meet the single's barrier.
+    if (!booking.load(std::memory_order_relaxed)) return;
+#pragma omp single
+    for (long b = 0; b < blocks; ++b) {
+      if (pending[b] == 0) continue;
+      const long last = (b + 1) * n / blocks;
+      for (long c = b * n / blocks + 1; c <= last; ++c) t.settle(d, c);
+    }
+  }
+
+  void predict(const direction& d, long c) const {
+    if (lake(c)) {
+      Cp_[c] = C_[c];
+      return;
+    }
+    const double Mp = new_mass(d, c);
+    Cp_[c] = (h_[c] < kTiny || Mp < 0.0) ? 0.0 : Mp / (h_[c] * area_);
+  }
+
+  // The update of cell c; true when the cell still has to book something.
+  bool correct(const direction& d, long c) const {
+    const bool lake_flow = lake_face(d, c);
+    if (lake(c)) return lake_flow;
+    const double m = new_mass(d, c);
+    M_[c] = m;
+    if (h_[c] < kTiny) {
+      C_[c] = 0.0;  // the step clears what a dry cell still holds
+      return lake_flow;
+    }
+    if (m < 0.0) return true;
+    C_[c] = m / (h_[c] * area_);
+    return lake_flow;
+  }
+
+  void settle(const direction& d, long c) const {
+    if (lake_face(d, c)) book_lake_face(d, c);
+    if (lake(c) || h_[c] < kTiny || M_[c] >= 0.0) return;
+    if (a_.event_ov_neg_mass != nullptr) a_.event_ov_neg_mass[a_.k] += -M_[c] / 1000.0;
+    M_[c] = 0.0;
+    C_[c] = 0.0;
   }
 
   // What crosses a lake face goes to or comes from the lake.
-  void book_lake_face(const direction& d, long c) {
+  void book_lake_face(const direction& d, long c) const {
     const long lake_cell = lake(d.up[c]) ? d.up[c] : c;
     const long n = a_.ov_lake_number != nullptr ? a_.ov_lake_number[lake_cell] : 0;
     if (n < 1 || a_.lake_ov_inflow_mass == nullptr) return;
-    const double moved = d.mean_advect[c] * a_.dt;
+    const double moved = d.advect[c] * dt_;
     a_.lake_ov_inflow_mass[a_.k][n] += lake_cell == c ? moved : -moved;
   }
 
   const overland_transporter_args& a_;
-  double area_;
+  const double dt_;
+  const double area_;
+  const double* const h_;
+  const double* const D_;
+  const double* const S_;
+  double* const C_;
+  double* const M_;
+  double* const Cp_;
 };
 
 }  // namespace
 
 void generic_overland_transporter(const overland_transporter_args& a) {
   if (a.cells <= 0) return;
-  transporter(a).run();
+  if (a.lakes_present != 0) {
+    transporter<true>(a).run();
+  } else {
+    transporter<false>(a).run();
+  }
 }

@@ -3,10 +3,14 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "c_format.h"
+#include "parallel_work.h"
+#include "spin_wait.h"
 
 namespace {
 
@@ -15,9 +19,6 @@ constexpr double sg = 2.65;   // specific gravity of soil particles
 constexpr double grav = 9.81;
 constexpr double qs_factor = 1.7e8;
 constexpr double kTiny = 1e-16;
-
-// Below this many cells the splash and settling passes stay on the calling thread.
-constexpr int64_t kParallelCells = 4096;
 
 enum slot { soil_change = 1, suspended = 2, deposited = 3, exported = 4 };
 
@@ -336,19 +337,171 @@ void settle(double* te, const erosion_grid& g, const erosion_sediment& s, const 
   }
 }
 
+bool any_nan(const double* v) {
+  return std::isnan(v[suspended]) || std::isnan(v[soil_change]) || std::isnan(v[deposited]);
+}
+
 void report_nan(const erosion_grid& g, const erosion_sediment& s) {
-  for (long i = 1; i <= g.cells; ++i) {
-    for (long k = 1; k <= s.classes; ++k) {
-      const double* v = s.vol_sed[i][k];
-      if (std::isnan(v[suspended]))
-        c_printf("PT 3 suspended soil particle %2d=Nan at grid %ld\n", k, i);
-      if (std::isnan(v[soil_change]))
-        c_printf("PT 3 eroded soil particle %2d=Nan at grid %ld\n", k, i);
-      if (std::isnan(v[deposited]))
-        c_printf("PT 3 deposited soil particle %2d=Nan at grid %ld\n", k, i);
+  const auto n = static_cast<long>(g.cells);
+  // The search runs on the team; the lines, when there are any, are printed in cell order.
+  bool found = false;
+#pragma omp parallel for schedule(static) reduction(|| : found) if (team_pays(n))
+  for (long i = 1; i <= n; ++i) {
+    for (long k = 1; k <= s.classes; ++k) found = found || any_nan(s.vol_sed[i][k]);
+  }
+  if (found) {
+    for (long i = 1; i <= n; ++i) {
+      for (long k = 1; k <= s.classes; ++k) {
+        const double* v = s.vol_sed[i][k];
+        if (std::isnan(v[suspended]))
+          c_printf("PT 3 suspended soil particle %2d=Nan at grid %ld\n", k, i);
+        if (std::isnan(v[soil_change]))
+          c_printf("PT 3 eroded soil particle %2d=Nan at grid %ld\n", k, i);
+        if (std::isnan(v[deposited]))
+          c_printf("PT 3 deposited soil particle %2d=Nan at grid %ld\n", k, i);
+      }
     }
   }
   std::fflush(stdout);
+}
+
+// The east and south faces of cell i in the face pass; adds what left through the outlet's
+// missing face to `left`.
+void faces_of(long i, const erosion_grid& g, const erosion_sediment& s, const erosion_lakes& lakes,
+              const erosion_books& b, const outlet_flags& flags, const sediment_scratch& w,
+              double F, double& left) {
+  const long o = g.outlet_cell;
+  const long r = g.rightcon[i];
+  const long below = g.belowcon[i];
+  double Qx = g.qx[i];
+  double Qy = g.qy[i];
+  if (i == o && !g.channel_routing) {
+    if (r == 0 && !flags.south) Qx = g.outlet_discharge;
+    if (below == 0 && !flags.east) Qy = g.outlet_discharge;
+  }
+  if (r != 0 || i == o) {
+    move_across({i, r, Qx, std::fabs(w.Sfx[i]), false}, g, s, lakes, b, F);
+    if (i == o && flags.east) left += export_at_outlet(g, s, b);
+  }
+  if (below != 0 || i == o) {
+    move_across({i, below, Qy, std::fabs(w.Sfy[i]), true}, g, s, lakes, b, F);
+    if (i == o && flags.south) left += export_at_outlet(g, s, b);
+  }
+}
+
+// The face pass on a team, with the one-thread result to the last bit. The faces of cell i
+// touch only i, its east and its south neighbour (and, at the outlet, the grid's sink 0), so
+// two cells of the pass conflict only where those sets meet, and cells that do not conflict
+// may run in either order. The pass is cut into chunks that start where a cell has no west
+// neighbour, rows or their pieces between masked cells, which the threads take in order; each
+// chunk runs in cell order, and before cell i runs, every cell of an earlier chunk that
+// conflicts with it is done, usually the two cells above it and above its east neighbour. A
+// cell touched by j is j itself or the cell west or north of it, which the neighbour tables
+// give when they are each other's inverse (checked by the caller).
+class face_pipeline {
+ public:
+  // `starts` holds the first cell of every chunk in rising order, beginning with cell 1.
+  face_pipeline(const erosion_grid& g, std::vector<long> starts)
+      : g_(g), n_(static_cast<long>(g.cells)), starts_(std::move(starts)),
+        chunks_(static_cast<long>(starts_.size())), done_(static_cast<size_t>(chunks_)) {
+    starts_.push_back(n_ + 1);
+    for (long c = 0; c < chunks_; ++c) {
+      done_[c].cell.store(starts_[c] - 1, std::memory_order_relaxed);
+    }
+  }
+
+  template <class Faces>
+  void run(Faces&& faces) {
+#pragma omp parallel if (team_pays(n_))
+    {
+      for (;;) {
+        const long c = next_.fetch_add(1, std::memory_order_relaxed);
+        if (c >= chunks_) break;
+        run_chunk(c, faces);
+      }
+    }
+  }
+
+ private:
+  // Cells are published in groups, so that the threads that wait read the line rarely.
+  static constexpr long kPublish = 8;
+
+  struct alignas(64) progress {
+    std::atomic<long> cell{0};  // the last cell of the chunk that is done
+  };
+
+  // What a thread last learnt of another chunk's progress.
+  struct sighting {
+    long chunk = -1;
+    long cell = 0;
+  };
+
+  template <class Faces>
+  void run_chunk(long c, Faces& faces) {
+    const long first = starts_[c];
+    const long last = starts_[c + 1] - 1;
+    sighting seen;
+    for (long i = first; i <= last; ++i) {
+      for (const long x : {i, g_.rightcon[i], g_.belowcon[i]}) {
+        if (x == 0) continue;
+        for (const long y : {x, g_.leftcon[x], g_.abovecon[x]}) {
+          if (y != 0 && y < first) wait_for(y, seen);
+        }
+      }
+      faces(i);
+      if ((i - first + 1) % kPublish == 0 || i == last) {
+        done_[c].cell.store(i, std::memory_order_release);
+      }
+    }
+  }
+
+  void wait_for(long y, sighting& seen) {
+    if (seen.chunk >= 0 && y >= starts_[seen.chunk] && y <= seen.cell) return;
+    const long chunk = static_cast<long>(
+        std::upper_bound(starts_.begin(), starts_.end(), y) - starts_.begin() - 1);
+    long done = done_[chunk].cell.load(std::memory_order_acquire);
+    for (long spins = 0; done < y; ++spins) {
+      spin_wait_round(spins);
+      done = done_[chunk].cell.load(std::memory_order_acquire);
+    }
+    seen = {chunk, done};
+  }
+
+  const erosion_grid& g_;
+  const long n_;
+  std::vector<long> starts_;
+  const long chunks_;
+  std::vector<progress> done_;
+  std::atomic<long> next_{0};
+};
+
+// The chunk starts of the face pass on a team, or none for the pass on the calling thread:
+// without lakes (their totals gather from many cells in cell order), with neighbour tables
+// that are each other's inverse, and with chunks long enough to keep the team apart.
+std::vector<long> pipeline_starts(const erosion_grid& g, const erosion_lakes& lakes) {
+  const auto n = static_cast<long>(g.cells);
+  if (lakes.present || !team_pays(n) || omp_get_max_threads() < 2) return {};
+  bool inverse = true;
+#pragma omp parallel for schedule(static) reduction(&& : inverse) if (team_pays(n))
+  for (long i = 1; i <= n; ++i) {
+    const long r = g.rightcon[i];
+    const long below = g.belowcon[i];
+    const long l = g.leftcon[i];
+    const long a = g.abovecon[i];
+    inverse = inverse && (r == 0 || (r >= 1 && r <= n && g.leftcon[r] == i)) &&
+              (below == 0 || (below >= 1 && below <= n && g.abovecon[below] == i)) &&
+              (l == 0 || (l >= 1 && l <= n && g.rightcon[l] == i)) &&
+              (a == 0 || (a >= 1 && a <= n && g.belowcon[a] == i));
+  }
+  if (!inverse) return {};
+  constexpr long kShortestChunk = 32;  // cells, on average
+  std::vector<long> starts{1};
+  for (long i = 2; i <= n; ++i) {
+    if (g.leftcon[i] != 0) continue;
+    starts.push_back(i);
+    if (static_cast<long>(starts.size()) * kShortestChunk > n) return {};
+  }
+  return starts;
 }
 
 // Each thread's row of settling shares is followed by a cache line (8 doubles) of padding, so
@@ -461,42 +614,30 @@ double Detachment_Calculation(long cell, double S, double h, double*** sed_fract
 
 void soil_erode(sediment_scratch& w, const erosion_grid& g, const erosion_sediment& s,
                 const erosion_lakes& lakes, const erosion_books& b) {
-  const int threads = g.cells >= kParallelCells ? std::max(1, omp_get_max_threads()) : 1;
-  size_scratch(w, g.cells, s.classes, threads);
+  size_scratch(w, g.cells, s.classes, std::max(1, omp_get_max_threads()));
   const double F = g.dt * g.dx / (sg * wd);
   const outlet_flags flags = outlet_faces(g);
   const auto n = static_cast<long>(g.cells);
 
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (long i = 1; i <= n; ++i) splash_and_detach(w, g, s, lakes, b, flags, F, i);
 
   // Flux booked to a cell before the pass reaches it (westward and northward flow) must stay.
   if (b.max_sed_flux) {
+#pragma omp parallel for schedule(static) if (team_pays(n))
     for (long i = 1; i <= n; ++i) std::fill_n(s.ov_qsmax[i], s.classes + 1, 0.0);
   }
   double left = 0.0;
-  const long o = g.outlet_cell;
-  for (long i = 1; i <= n; ++i) {
-    const long r = g.rightcon[i];
-    const long below = g.belowcon[i];
-    double Qx = g.qx[i];
-    double Qy = g.qy[i];
-    if (i == o && !g.channel_routing) {
-      if (r == 0 && !flags.south) Qx = g.outlet_discharge;
-      if (below == 0 && !flags.east) Qy = g.outlet_discharge;
-    }
-    if (r != 0 || i == o) {
-      move_across({i, r, Qx, std::fabs(w.Sfx[i]), false}, g, s, lakes, b, F);
-      if (i == o && flags.east) left += export_at_outlet(g, s, b);
-    }
-    if (below != 0 || i == o) {
-      move_across({i, below, Qy, std::fabs(w.Sfy[i]), true}, g, s, lakes, b, F);
-      if (i == o && flags.south) left += export_at_outlet(g, s, b);
-    }
+  const auto cell_faces = [&](long i) { faces_of(i, g, s, lakes, b, flags, w, F, left); };
+  std::vector<long> starts = pipeline_starts(g, lakes);
+  if (!starts.empty()) {
+    face_pipeline(g, std::move(starts)).run(cell_faces);
+  } else {
+    for (long i = 1; i <= n; ++i) cell_faces(i);
   }
   if (s.outlet_export != nullptr) *s.outlet_export = left;
 
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (long i = 1; i <= n; ++i) {
     if (in_lake(lakes, i)) continue;
     double* te = w.te.data() + static_cast<size_t>(omp_get_thread_num()) * te_row(s.classes);
@@ -504,6 +645,7 @@ void soil_erode(sediment_scratch& w, const erosion_grid& g, const erosion_sedime
   }
 
   if (b.max_sed_flux || b.net_sed_volume || b.vol_sed_susp) {
+#pragma omp parallel for schedule(static) if (team_pays(n))
     for (long i = 1; i <= n; ++i) {
       if (b.max_sed_flux) {
         double sum = 0.0;

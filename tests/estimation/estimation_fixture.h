@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,21 @@ inline Edit set_line(int n, std::string text) {
 // `text` inserted before file line n.
 inline Edit insert_before(int n, Lines text) {
   return [n, text](Lines& l) { l.insert(l.begin() + (n - 1), text.begin(), text.end()); };
+}
+
+// `text` inserted after file line n.
+inline Edit insert_after(int n, Lines text) {
+  return [n, text](Lines& l) { l.insert(l.begin() + n, text.begin(), text.end()); };
+}
+
+// The value a parameter value file's lines give the parameter `name`; NaN if none does.
+inline double parameter_value(const Lines& lines, const std::string& name) {
+  for (const std::string& line : lines) {
+    const std::size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos || line.compare(at, name.size() + 1, name + " ") != 0) continue;
+    return std::stod(line.substr(at + name.size()));
+  }
+  return std::nan("");
 }
 
 // The edit `a`, then the edit `b`.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "veska_messages.h"
 
 namespace plane_project {
 
@@ -22,8 +23,7 @@ inline const std::string kProject =
 inline const std::string kRoughness = "MANNING_N 0.05\n";
 inline const std::string kUniformRain =
     "PRECIP_UNIF\nRAIN_INTENSITY 36\nRAIN_DURATION 120\nSTART_DATE 2005 6 1\nSTART_TIME 0 0\n";
-inline const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+using veska_messages::kPremature;
 
 // A map of the plane from its 36 cell texts, row by row.
 inline std::string map_of(const std::vector<std::string>& cells) {

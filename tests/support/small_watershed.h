@@ -19,6 +19,11 @@ inline const std::string kElevation = kHeader + "0 12.5 0 0\n11 0 0 10.5\n0 0 10
 inline const std::string kCards =
     "WATERSHED_MASK m.asc\nELEVATION e.asc\nOUTLET_HYDRO q.out\nGRIDSIZE 10\nROWS 3\nCOLS 4\n"
     "OUTROW 2\nOUTCOL 4\nSTART_DATE 2005 6 1\nSTART_TIME 0 0\n";
+// The smallest project on the watershed that passes start-up and runs.
+inline const std::string kRunnableProject =
+    "VESKAPROJECT\n" + kCards +
+    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nMANNING_N 0.05\n"
+    "RAIN_DURATION 30\nRAIN_INTENSITY 10\n";
 
 // What start-up prints, and writes to the summary file, while it reads the grid.
 inline const std::string kReadingLines =

@@ -18,11 +18,6 @@ Edit remove_line(int n) {
 Edit keep_lines(int n) {
   return [n](Lines& lines) { lines.resize(static_cast<std::size_t>(n)); };
 }
-Edit insert_after(int n, Lines inserted) {
-  return [n, inserted](Lines& lines) {
-    lines.insert(lines.begin() + n, inserted.begin(), inserted.end());
-  };
-}
 
 // The base case read with the given switches.
 class FrameReadingTest : public ControlReadingTest {

@@ -398,6 +398,10 @@ TEST_F(QorkaldCovariance, MatrixFileThatCannotServeStopsNamingTheFile) {
       {"not positive definite",
        {"1 2 0 0 0", "2 1 0 0 0", "0 0 1 0 0", "0 0 0 1 0", "0 0 0 0 9"},
        "Cannot calc eigenvalues of covariance matrix supplied for obs grp \"obsgp\"."},
+      // Eigenvalues 2.2 and -0.2: the negative one is also the smallest in magnitude.
+      {"negative eigenvalue of the smallest magnitude",
+       {"1 1.2 0 0 0", "1.2 1 0 0 0", "0 0 1 0 0", "0 0 0 1 0", "0 0 0 0 9"},
+       "Cannot calc eigenvalues of covariance matrix supplied for obs grp \"obsgp\"."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -21,16 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The value of parameter `name` in the parameter value file `lines`.
-double parameter_value(const Lines& lines, const std::string& name) {
-  for (const std::string& line : lines) {
-    const std::size_t at = line.find_first_not_of(' ');
-    if (at == std::string::npos || line.compare(at, name.size() + 1, name + " ") != 0) continue;
-    return std::stod(line.substr(at + name.size()));
-  }
-  return std::nan("");
-}
-
 std::size_t count_lines(const Lines& lines, const std::string& start) {
   return static_cast<std::size_t>(std::count_if(
       lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); }));
@@ -38,11 +28,6 @@ std::size_t count_lines(const Lines& lines, const std::string& start) {
 
 bool has(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-// Lines inserted after file line n.
-Edit insert_after(int n, Lines added) {
-  return [n, added](Lines& l) { l.insert(l.begin() + n, added.begin(), added.end()); };
 }
 
 Edit edits(std::vector<Edit> all) {

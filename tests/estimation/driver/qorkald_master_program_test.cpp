@@ -15,7 +15,7 @@ namespace kald::testing {
 namespace {
 
 // The reference case ended by PHIABANDON right after its initial run, without a last run.
-const Edit ends_after_initial_run = set_line(9, "30 0.01 3 3 0.01 3 0 1 1e-30");
+const Edit abandons_after_initial_run = set_line(9, "30 0.01 3 3 0.01 3 0 1 1e-30");
 const std::string abandoned =
     "    Optimisation complete: objective function greater than PHIABANDON (1.00000E-30).";
 
@@ -47,7 +47,7 @@ class QorkaldMaster : public ScratchFolderTest<> {
 };
 
 TEST_F(QorkaldMaster, RunsTheInitialValuesOnceOnASlave) {
-  write_slave_case(master_dir(), 3, ends_after_initial_run);
+  write_slave_case(master_dir(), 3, abandons_after_initial_run);
   write_slave_case(slave_dir());
   background_program master(master_dir(), master_args());
   background_program slave(slave_dir(), slave_args());
@@ -127,7 +127,7 @@ TEST_F(QorkaldMaster, RunManagementFileFaultsEndTheRunBeforeTheRecord) {
 }
 
 TEST_F(QorkaldMaster, RawPeerSlaveServesTheInitialRun) {
-  write_slave_case(master_dir(), 3, ends_after_initial_run);
+  write_slave_case(master_dir(), 3, abandons_after_initial_run);
   background_program master(master_dir(), master_args());
   fake_slave_options o;
   o.description = "peer";

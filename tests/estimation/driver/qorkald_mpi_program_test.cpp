@@ -32,16 +32,6 @@ std::vector<std::string> slave_folders(int slaves) {
   return folders;
 }
 
-double parameter_value(const Lines& par, const std::string& name) {
-  for (const std::string& line : par) {
-    std::istringstream in(line);
-    std::string word;
-    double value = 0.0;
-    if (in >> word >> value && word == name) return value;
-  }
-  return -1e300;
-}
-
 class QorkaldMpi : public QorkaldDriver {
  protected:
   void SetUp() override {

@@ -50,15 +50,6 @@ Lines without_trailing_blanks(Lines lines) {
   return lines;
 }
 
-double parameter_value(const Lines& lines, const std::string& name) {
-  for (const std::string& line : lines) {
-    const std::size_t at = line.find_first_not_of(' ');
-    if (at == std::string::npos || line.compare(at, name.size() + 1, name + " ") != 0) continue;
-    return std::stod(line.substr(at + name.size()));
-  }
-  return std::nan("");
-}
-
 // The text with every run of blanks and line ends as one blank, so that a framed message that
 // wraps matches its one-line form.
 std::string squeezed(const std::string& text) {

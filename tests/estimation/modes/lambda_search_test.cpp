@@ -300,5 +300,130 @@ TEST_F(SearchStepTest, GluedParameterStrictlyInsideItsBoundsIsNoLongerGlued) {
             2);
 }
 
+TEST_F(SearchStepTest, RelativeRatioTowardsZeroUsesTheValueWhenRelparmaxIsBelowOne) {
+  // FACORIG 0.8 with |reference| 1: a value of magnitude 0.5 takes the denominator 0.8, except
+  // when RELPARMAX < 1 and the change moves it towards zero, where it is |value| itself.
+  KaldData& d = kalddata;
+  d.facorig = 0.8;
+  struct row {
+    double value, reference, u, relparmax, ratio;
+  };
+  const row rows[] = {
+      {0.5, 1.0, -0.2, 0.5, -0.4},     // towards zero: -0.2 / 0.5
+      {0.5, 1.0, -0.2, 2.0, -0.25},    // RELPARMAX above 1: -0.2 / 0.8
+      {0.5, 1.0, 0.2, 0.5, 0.25},      // away from zero: 0.2 / 0.8
+      {-0.5, 1.0, 0.2, 0.5, 0.4},      // negative value raised towards zero
+      {-0.5, -1.0, -0.2, 0.5, -0.25},  // negative value lowered, away from zero
+      {-0.5, -1.0, 0.2, 2.0, 0.25},
+      {2.0, 1.0, -0.2, 0.5, -0.1},  // |value| beyond FACORIG x |reference|: d = |value|
+      {0.5, 1.0, -0.4, 0.5, -0.8},  // beyond the limit: shrunk by 0.5 / 0.8
+      {-0.5, 1.0, 0.4, 0.5, 0.8},
+  };
+  ASSERT_TRUE(opt_.reference_pval.allocate(1, 2, 1.0));
+  for (const row& r : rows) {
+    for (const int bend : {0, 1}) {
+      SCOPED_TRACE(::testing::Message() << "value " << r.value << " u " << r.u << " RELPARMAX "
+                                        << r.relparmax << " UPVECBEND " << bend);
+      d.upvecbend = bend;
+      d.relparmax = r.relparmax;
+      d.pval(1) = r.value;
+      opt_.reference_pval(1) = r.reference;
+      opt_.system.update = {r.u, 0.0};
+      const ChangeLimits limits = limit_changes(opt_, 1, 0.0);
+      const double shrink = std::min(1.0, r.relparmax / std::abs(r.ratio));
+      EXPECT_EQ(limits.parameter[1], 1);
+      // UPVECBEND clips the ratio itself; otherwise the whole vector takes the factor.
+      EXPECT_DOUBLE_EQ(limits.ratio[1], bend == 1 ? r.ratio * shrink : r.ratio);
+      EXPECT_DOUBLE_EQ(limits.factor, bend == 1 ? 1.0 : shrink);
+      EXPECT_DOUBLE_EQ(opt_.system.update[0], r.u * shrink);
+    }
+  }
+}
+
+TEST_F(SearchStepTest, FreezingAtBoundsTestsGradientAndUpdateThenTheUpdateAlone) {
+  // a has bounds [1, 2]; a value within |bound| x 1e-8 of a bound counts as on it.
+  KaldData& d = kalddata;
+  d.parlbnd(1) = 1.0;
+  d.parubnd(1) = 2.0;
+  d.lsqrmode = 1;  // without LSQRWRITE there is no LSQR record to write
+  struct row {
+    bool first_pass;
+    double value, g, u;
+    bool frozen;
+    double after;
+  };
+  const row rows[] = {
+      {true, 1.0, 1.0, -1.0, true, 1.0},  // on the lower bound, phi grows upwards, moving down
+      {true, 0.5, 1.0, -1.0, true, 1.0},  // below the bound: set to it
+      {true, 1.0 + 0.5e-8, 1.0, -1.0, true, 1.0},
+      {true, 1.0 + 1.5e-8, 1.0, -1.0, false, 1.0 + 1.5e-8},  // beyond the tolerance
+      {true, 1.0, -1.0, -1.0, false, 1.0},                   // gradient pulls it inside
+      {false, 1.0, -1.0, -1.0, true, 1.0},                   // second pass: update alone
+      {false, 1.0, 1.0, 1.0, false, 1.0},                    // moving inside
+      {true, 2.0, -1.0, 1.0, true, 2.0},
+      {true, 2.0 - 1.0e-8, -1.0, 1.0, true, 2.0},            // within 2 x 1e-8 of 2
+      {true, 2.0 - 3.0e-8, -1.0, 1.0, false, 2.0 - 3.0e-8},  // beyond it
+      {true, 2.0, 1.0, 1.0, false, 2.0},
+      {false, 2.0, 1.0, 1.0, true, 2.0},
+      {false, 2.5, 1.0, -1.0, false, 2.0},  // above the bound moving down: set to it, not frozen
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "first pass " << r.first_pass << " value " << r.value
+                                      << " g " << r.g << " u " << r.u);
+    d.itrans(1) = 0;
+    d.pval(1) = r.value;
+    opt_.system.update = {r.u, 0.0};
+    opt_.system.gradient = {r.g, 0.0};
+    bool froze = false;
+    ASSERT_EQ(freeze_parameters_at_bounds(opt_.system, r.first_pass, froze), 0);
+    EXPECT_EQ(froze, r.frozen);
+    EXPECT_EQ(d.itrans(1), r.frozen ? -2000000 : 0);
+    EXPECT_EQ(d.pval(1), r.after);
+  }
+  // The notice goes to the SVD record when SVDMODE is set, else to the LSQR record it is written.
+  struct solver {
+    int svdmode, lsqrwrite;
+    bool first_pass;
+    const char* text;
+  };
+  for (const solver& s : {solver{1, 0, true, " frozen: gradient and update vectors out of bounds"},
+                          solver{0, 1, false, " frozen: - update vector out of bounds"}}) {
+    d.svdmode = s.svdmode;
+    d.lsqrwrite = s.lsqrwrite;
+    ASSERT_EQ(kald_units().open(d.isdf, "case.solver", FileAction::write), 0);
+    d.itrans(1) = 0;
+    d.pval(1) = 1.0;
+    opt_.system.update = {-1.0, 0.0};
+    opt_.system.gradient = {1.0, 0.0};
+    bool froze = false;
+    ASSERT_EQ(freeze_parameters_at_bounds(opt_.system, s.first_pass, froze), 0);
+    kald_units().close(d.isdf);
+    EXPECT_EQ(read_lines("case.solver"), (Lines{"", std::string(" Param \"a\"") + s.text}))
+        << "svdmode " << s.svdmode;
+  }
+  kald_units().close(d.irec);
+  const Lines rec = read_lines("case.rec");
+  EXPECT_EQ(std::count(rec.begin(), rec.end(),
+                       "        param \"a\" frozen: gradient and update vectors out of bounds"),
+            6);
+  EXPECT_EQ(std::count(rec.begin(), rec.end(),
+                       "        param \"a\" frozen: - update vector out of bounds"),
+            3);
+}
+
+TEST_F(SearchStepTest, LargestRatioOfAKindLimitsTheVectorWhicheverParameterHoldsIt) {
+  // Both relative, values and references 1: ratios 0.5 for a and -3 for b, limit RELPARMAX 2.
+  KaldData& d = kalddata;
+  d.relparmax = 2.0;
+  ASSERT_TRUE(opt_.reference_pval.allocate(1, 2, 1.0));
+  opt_.system.update = {0.5, -3.0};
+  const ChangeLimits limits = limit_changes(opt_, 1, 0.0);
+  EXPECT_EQ(limits.parameter[1], 2);
+  EXPECT_DOUBLE_EQ(limits.ratio[1], -3.0);
+  EXPECT_DOUBLE_EQ(limits.factor, 2.0 / 3.0);
+  EXPECT_DOUBLE_EQ(opt_.system.update[0], 0.5 * 2.0 / 3.0);
+  EXPECT_DOUBLE_EQ(opt_.system.update[1], -2.0);
+}
+
 }  // namespace
 }  // namespace kald::testing

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <vector>
 
 #include "compressed_jacobian.h"
@@ -186,6 +188,138 @@ TEST(SkipComp, FindsOnlyLambdasOfAFinishedParallelBatch) {
   std::int32_t skip = -1;
   skip_comp_(skip, 0, -3, 1, 0, 1, 3, 10.0, {});
   EXPECT_EQ(skip, 0);
+}
+
+TEST_F(UpgradeSolutionTest, PriorListBesideTheCompressedStoreGivesTheSameUpgrade) {
+  // The last two rows are prior information; the store keeps every row and the list repeats the
+  // prior coefficients, which the gradient and sensitivity sums take from the list.
+  KaldData& d = kalddata;
+  d.x(6, 2) = 0.0;
+  model_outputs(state_.modval);
+  d.nobs = 4;
+  d.nprior = 2;
+  const std::vector<double> full = solve(1.0);
+  const std::vector<double> full_gradient = opt_.system.gradient;
+  const int capacity = d.nxrow * d.nespar + 1;
+  d.maxcompdim = capacity;
+  ASSERT_TRUE(kald_allocate(d.xc, 1, capacity, 0.0));
+  ASSERT_TRUE(kald_allocate(d.ixc, 1, capacity, 0));
+  ASSERT_TRUE(kald_allocate(d.ixpr, 1, 6, 0));
+  ASSERT_TRUE(kald_allocate(d.ixpc, 1, 6, 0));
+  ASSERT_TRUE(kald_allocate(d.xpval, 1, 6, 0.0));
+  d.pr_index = 1;
+  for (int j = 1; j <= d.nespar; ++j) {
+    for (int i = 1; i <= d.nxrow; ++i) {
+      std::int32_t ifail = -1;
+      store_value_(ifail, d.ncompdim, d.xc, d.ixc, d.x(i, j), i, j);
+      ASSERT_EQ(ifail, 0);
+      if (i > d.nobs && d.x(i, j) != 0.0) {
+        ++d.npr_nonzero;
+        d.ixpr(d.npr_nonzero) = i;
+        d.ixpc(d.npr_nonzero) = j;
+        d.xpval(d.npr_nonzero) = d.x(i, j);
+      }
+    }
+  }
+  ASSERT_EQ(d.npr_nonzero, 5);
+  const std::vector<double> compressed = solve(1.0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(opt_.system.gradient[i], full_gradient[i], 1e-12 * std::abs(full_gradient[i]));
+    EXPECT_NEAR(compressed[i], full[i], 1e-12);
+  }
+}
+
+TEST_F(UpgradeSolutionTest, SvdRecordListsTheEigenvaluesAndEigenvectorsOfTheNormalMatrix) {
+  // Without BOUNDSCALE both SVD routes decompose J'QJ itself: its eigenvalues, computed
+  // independently, descend along the record's line, and row i of the eigenvector matrix holds
+  // component i of each eigenvector (signs are the decomposition's own).
+  KaldData& d = kalddata;
+  std::vector<double> normal(9, 0.0);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      for (int k = 1; k <= d.nobs; ++k)
+        normal[(j - 1) * 3 + i - 1] += d.owght(k) * d.x(k, i) * d.x(k, j);
+  std::vector<double> e(3), work(64);
+  int n = 3, lwork = 64, info = 0;
+  dsyev_("V", "U", &n, normal.data(), &n, e.data(), work.data(), &lwork, &info, 1, 1);
+  ASSERT_EQ(info, 0);
+  auto values = [](const std::string& line) {
+    std::istringstream in(line);
+    std::vector<double> v;
+    for (double x = 0.0; in >> x;) v.push_back(x);
+    return v;
+  };
+  d.eigthresh = 0.0;
+  d.eigwrite = 1;
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(::testing::Message() << "svdmode " << mode);
+    ASSERT_EQ(kald_units().open(d.isdf, "case.svd", FileAction::write), 0);
+    d.svdmode = mode;
+    d.rlambda1 = 0.0;
+    solve(0.0);
+    kald_units().close(d.isdf);
+    const Lines svd = read_lines("case.svd");
+    const auto top = std::find(svd.begin(), svd.end(), " SINGULAR VALUES:-");
+    ASSERT_NE(top, svd.end());
+    ASSERT_LT(top + 4, svd.end());
+    const std::vector<double> sv = values(*(top + 1));
+    EXPECT_EQ(*(top + 2), "");  // two blank lines before the eigenvectors
+    EXPECT_EQ(*(top + 3), "");
+    EXPECT_EQ(*(top + 4),
+              mode == 1 ? " MATRIX OF EIGENVECTORS:-" : " MATRIX OF FIRST 3 EIGENVECTORS:-");
+    ASSERT_EQ(sv.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(sv[k], e[2 - k], 1e-6 * e[2]);
+    const auto matrix = std::find_if(svd.begin(), svd.end(), [](const std::string& line) {
+      return line.find("EIGENVECTORS:-") != std::string::npos;
+    });
+    ASSERT_NE(matrix, svd.end());
+    ASSERT_LT(matrix + 3, svd.end());
+    for (int i = 0; i < 3; ++i) {
+      const std::vector<double> row = values(*(matrix + 1 + i));
+      ASSERT_EQ(row.size(), 3u) << "row " << i + 1;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(std::abs(row[k]), std::abs(normal[(2 - k) * 3 + i]), 1e-6) << "row " << i + 1;
+    }
+  }
+}
+
+using SvdRecordCase = UpgradeCaseTest;
+
+TEST_F(SvdRecordCase, EightSingularValuesTakeALineOfSevenAndALineOfOne) {
+  // A diagonal Jacobian x_kk = k over eight unit-weighted observations: J'QJ = diag(k^2), and
+  // the least-squares step from zero is o_k / k.
+  std::vector<std::vector<double>> rows(8, std::vector<double>(8, 0.0));
+  std::vector<double> obs(8);
+  for (int k = 0; k < 8; ++k) {
+    rows[k][k] = k + 1.0;
+    obs[k] = 0.5 * (k + 1.0) * (k + 1.0);
+  }
+  set_case(rows, obs, std::vector<double>(8, 1.0), std::vector<double>(8, 0.0));
+  KaldData& d = kalddata;
+  d.svdmode = 1;
+  d.rlambda1 = 0.0;
+  d.eigthresh = 0.0;
+  ASSERT_EQ(kald_units().open(d.isdf, "case.svd", FileAction::write), 0);
+  std::int32_t flag = 0;
+  ASSERT_EQ(form_upgrade_system(state_, opt_, false, flag), FormOutcome::formed);
+  ASSERT_EQ(solve_upgrade(state_, opt_, 0.0, 1, false, flag), SolveOutcome::solved);
+  for (int k = 0; k < 8; ++k) EXPECT_NEAR(opt_.system.update[k], 0.5 * (k + 1.0), 1e-12);
+  kald_units().close(d.isdf);
+  const Lines svd = read_lines("case.svd");
+  const auto top = std::find(svd.begin(), svd.end(), " SINGULAR VALUES:-");
+  ASSERT_NE(top, svd.end());
+  ASSERT_LT(top + 2, svd.end());
+  std::istringstream first(*(top + 1)), second(*(top + 2));
+  for (int k = 8; k >= 2; --k) {
+    double v = 0.0;
+    ASSERT_TRUE(first >> v) << "value " << k * k;
+    EXPECT_NEAR(v, k * k, 1e-10 * k * k);
+  }
+  double v = 0.0;
+  EXPECT_FALSE(first >> v);
+  ASSERT_TRUE(second >> v);
+  EXPECT_NEAR(v, 1.0, 1e-10);
+  EXPECT_FALSE(second >> v);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 using testing::write_lines;
 
 // Base derivative of row r (rows 1-2 observations, row 3 prior information) for column c.
-double derivative(int r, int c) { return r == 1 && c == 3 ? 0.0 : 1.5 * r - c + 0.25 * r * c; }
+double external_derivative(int r, int c) { return r == 1 && c == 3 ? 0.0 : 1.5 * r - c + 0.25 * r * c; }
 
 // Base parameters b1 (none), b2 (log) and b3 (none); two observations and one prior-information
 // row; a super case of two super parameters over the same three rows.
@@ -60,7 +60,7 @@ class SuperDerivativesTest : public testing::SvdAssistTest {
     BinaryWriter out(units, 60);
     out.int32(-3).int32(-3).int32(9);
     for (int c = 1; c <= 3; ++c)
-      for (int r = 1; r <= 3; ++r) out.int32(r + (c - 1) * 3).real(derivative(r, c));
+      for (int r = 1; r <= 3; ++r) out.int32(r + (c - 1) * 3).real(external_derivative(r, c));
     for (const char* name : {"b1", "b2", "b3"}) out.name(name, 12);
     for (const char* name : {"o1", "o2", "pi1"}) out.name(name, 20);
     for (int r = 1; r <= 3; ++r) out.real(100.0 + r).real(r);
@@ -78,7 +78,7 @@ class SuperDerivativesTest : public testing::SvdAssistTest {
     for (int c = 1; c <= 3; ++c) {
       const int k = s.colindex(c);
       if (k == 0) continue;
-      sum += s.tbx(j, k) * derivative(r, c) * (scaled ? s.sf(c) : 1.0);
+      sum += s.tbx(j, k) * external_derivative(r, c) * (scaled ? s.sf(c) : 1.0);
     }
     return sum;
   }
@@ -247,8 +247,8 @@ TEST_F(SuperDerivativesTest, ExternalDerivativesBecomeTheTemporaryBaseJacobian) 
   EXPECT_EQ(entries[2], std::make_pair(3 * 2 + 1, 2.0));
   EXPECT_EQ(entries[3], std::make_pair(2, 2.0));
   // The prior-information row comes from the base Jacobian.
-  EXPECT_EQ(entries[6], std::make_pair(3, derivative(3, 1)));
-  EXPECT_EQ(entries[8], std::make_pair(9, derivative(3, 3)));
+  EXPECT_EQ(entries[6], std::make_pair(3, external_derivative(3, 1)));
+  EXPECT_EQ(entries[8], std::make_pair(9, external_derivative(3, 3)));
   EXPECT_EQ(svd_parm_data.newbaseder, 1);
 }
 

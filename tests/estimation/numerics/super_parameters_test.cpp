@@ -21,7 +21,7 @@ using test::Dense;
 using testing::read_lines;
 
 // Derivative of observation r with respect to base column c.
-double derivative(int r, int c) {
+double base_derivative(int r, int c) {
   return 10.0 * r + c + 0.5 * c * c + (r == 2 && c == 3 ? 7.0 : 0);
 }
 
@@ -87,7 +87,7 @@ class SuperParameterTest : public testing::SvdAssistTest {
     for (std::size_t c = 0; c < columns.size(); ++c)
       for (int i = 0; i < 3; ++i)
         q(i + 1, static_cast<int>(c) + 1) =
-            std::sqrt(weight[rows[i]]) * derivative(rows[i], columns[c]);
+            std::sqrt(weight[rows[i]]) * base_derivative(rows[i], columns[c]);
     return q;
   }
 
@@ -97,7 +97,7 @@ class SuperParameterTest : public testing::SvdAssistTest {
     BinaryWriter out(units, 60);
     out.int32(-3).int32(-4).int32(12);
     for (int c = 1; c <= 3; ++c)
-      for (int r = 1; r <= 4; ++r) out.int32(r + (c - 1) * 4).real(derivative(r, c));
+      for (int r = 1; r <= 4; ++r) out.int32(r + (c - 1) * 4).real(base_derivative(r, c));
     ASSERT_FALSE(out.failed());
     units.close(60);
   }

@@ -415,5 +415,33 @@ TEST_F(FinalResultsTest, LogTransformedParameterHasANativeTableInTheParameterFil
   EXPECT_EQ(pc[5], pc[2]);  // b is not transformed
 }
 
+TEST_F(FinalResultsTest, UngroupedPriorContributionIsListedOnlyWhenThereIsSome) {
+  // One prior item, a = 2.0 with weight 1, against a = 1.99: w r^2 = 1e-4.
+  for (const bool ungrouped : {true, false}) {
+    SCOPED_TRACE(ungrouped);
+    reset_estimation_state();
+    Lines lines = straight_line_case();
+    lines[3] = "2 5 1 1 1";
+    lines.push_back("* prior information");
+    lines.push_back("pi1 1.0 * a = 2.0 1.0 obsgp");
+    read_optimum(lines);
+    KaldData& d = kalddata;
+    d.modval_o(6) = 1.99;
+    d.verboserec = 1;
+    if (ungrouped) d.nobgnm(6) = -1;
+    const Lines record = results();
+    // The verbose record lists the prior item under its own heading.
+    EXPECT_TRUE(std::any_of(record.begin(), record.end(),
+                            [](const std::string& l) { return l.starts_with(" pi1 "); }));
+    const std::string title = "   Contribution to phi from ungrouped prior information";
+    const auto line = std::find_if(record.begin(), record.end(),
+                                   [&](const std::string& l) { return l.starts_with(title); });
+    ASSERT_EQ(line != record.end(), ungrouped);
+    if (ungrouped) {
+      EXPECT_NEAR(std::stod(line->substr(line->find('=') + 1)), 1.0e-4, 1e-9);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kald::testing

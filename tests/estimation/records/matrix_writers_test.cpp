@@ -12,16 +12,16 @@
 namespace kald::testing {
 namespace {
 
-constexpr int unit = 77;
+constexpr int matrix_unit = 77;
 
 class MatrixWritersTest : public WorkingFolderTest {
  protected:
   void SetUp() override {
     WorkingFolderTest::SetUp();
-    ASSERT_EQ(kald_units().open(unit, "out.txt", FileAction::write), 0);
+    ASSERT_EQ(kald_units().open(matrix_unit, "out.txt", FileAction::write), 0);
   }
   Lines written() {
-    kald_units().close(unit);
+    kald_units().close(matrix_unit);
     return read_lines("out.txt");
   }
   static std::vector<FixedText<12>> names(int n) {
@@ -41,9 +41,9 @@ std::string name12(const std::string& name) { return name + std::string(12 - nam
 
 TEST_F(MatrixWritersTest, NineColumnsTakeTwoLinesAndAnEmptyLine) {
   int ifail = -1;
-  writhed_(ifail, unit, 8, 9, names(9));
+  writhed_(ifail, matrix_unit, 8, 9, names(9));
   ASSERT_EQ(ifail, 0);
-  writarr_(ifail, 9, unit, 8, 9, identity(9), names(9));
+  writarr_(ifail, 9, matrix_unit, 8, 9, identity(9), names(9));
   ASSERT_EQ(ifail, 0);
   const Lines lines = written();
   ASSERT_EQ(lines.size(), 3u + 9u * 3u);
@@ -68,11 +68,11 @@ TEST_F(MatrixWritersTest, NineColumnsTakeTwoLinesAndAnEmptyLine) {
 
 TEST_F(MatrixWritersTest, SizesOneEightAndSixteen) {
   int ifail = -1;
-  writarr_(ifail, 1, unit, 8, 1, std::vector<double>{2.5}, names(1));
-  writhed_(ifail, unit, 8, 8, names(8));
-  writarr_(ifail, 8, unit, 8, 8, identity(8), names(8));
-  writarr_(ifail, 16, unit, 8, 16, identity(16), names(16));
-  writvec_(ifail, unit, 8, 1, std::vector<double>{-5.0});
+  writarr_(ifail, 1, matrix_unit, 8, 1, std::vector<double>{2.5}, names(1));
+  writhed_(ifail, matrix_unit, 8, 8, names(8));
+  writarr_(ifail, 8, matrix_unit, 8, 8, identity(8), names(8));
+  writarr_(ifail, 16, matrix_unit, 8, 16, identity(16), names(16));
+  writvec_(ifail, matrix_unit, 8, 1, std::vector<double>{-5.0});
   ASSERT_EQ(ifail, 0);
   const Lines lines = written();
   ASSERT_EQ(lines.size(), 1u + 1u + 8u + 16u * 3u + 1u);
@@ -90,7 +90,7 @@ TEST_F(MatrixWritersTest, VectorOfTenAndExponentForm) {
   std::vector<double> v(10, 0.0);
   v[0] = -1.23456e-7;
   v[9] = 6.0294e-4;
-  writvec_(ifail, unit, 8, 10, v);
+  writvec_(ifail, matrix_unit, 8, 10, v);
   ASSERT_EQ(ifail, 0);
   const Lines lines = written();
   ASSERT_EQ(lines.size(), 2u);
@@ -100,20 +100,20 @@ TEST_F(MatrixWritersTest, VectorOfTenAndExponentForm) {
 
 TEST_F(MatrixWritersTest, NothingWrittenBelowOne) {
   int ifail = -1;
-  writhed_(ifail, unit, 8, 0, {});
-  writarr_(ifail, 0, unit, 8, 0, {}, {});
-  writvec_(ifail, unit, 8, 0, {});
+  writhed_(ifail, matrix_unit, 8, 0, {});
+  writarr_(ifail, 0, matrix_unit, 8, 0, {}, {});
+  writvec_(ifail, matrix_unit, 8, 0, {});
   EXPECT_EQ(ifail, 0);
   EXPECT_TRUE(written().empty());
 }
 
 TEST_F(MatrixWritersTest, FailedWriteGivesFlag) {
-  kald_units().close(unit);
-  ASSERT_EQ(kald_units().open(unit, "/dev/full", FileAction::write), 0);
+  kald_units().close(matrix_unit);
+  ASSERT_EQ(kald_units().open(matrix_unit, "/dev/full", FileAction::write), 0);
   // Enough lines to pass any output buffer.
   int ifail = 0;
   const std::vector<double> full(81 * 81, 1.0);
-  writarr_(ifail, 81, unit, 8, 81, full, names(81));
+  writarr_(ifail, 81, matrix_unit, 8, 81, full, names(81));
   EXPECT_EQ(ifail, 1);
 }
 

@@ -20,8 +20,8 @@ namespace {
 using testing::read_file;
 using testing::WorkingFolderTest;
 
-constexpr int unit = 96;
-constexpr int nobs = 2;
+constexpr int restart_unit = 96;
+constexpr int restart_nobs = 2;
 const std::string prf = "case.prf";
 
 // Bytes of the restart file built by hand: int32 records and pairs of (run, two values).
@@ -59,10 +59,10 @@ class RunResultsRestartTest : public WorkingFolderTest {
     int ifail = 0;
     obs_register_.open(ifail, register_kind::observations, kalddata.obsregfile);
     ASSERT_EQ(ifail, 0);
-    obs_work_.allocate(1, nobs);
+    obs_work_.allocate(1, restart_nobs);
   }
   void TearDown() override {
-    kald_units().close(unit);
+    kald_units().close(restart_unit);
     obs_register_.close(true);
     WorkingFolderTest::TearDown();
   }
@@ -73,26 +73,26 @@ class RunResultsRestartTest : public WorkingFolderTest {
     mode_.allocate(1, nrun, -1);
     ncomplete_ = 0;
     int ifail = -1;
-    run_results_restart_step(ifail, restart_mode, unit, iteration, prf, obs_work_, nrun, nobs,
+    run_results_restart_step(ifail, restart_mode, restart_unit, iteration, prf, obs_work_, nrun, restart_nobs,
                              nrefwait_, mode_, ncomplete_, obs_register_);
     restart_mode_ = restart_mode;
     return ifail;
   }
   std::vector<double> stored(int run) {
     KaldArray<double> v;
-    v.allocate(1, nobs);
+    v.allocate(1, restart_nobs);
     int ifail = 0;
-    retrieve_parallel_register_(ifail, nobs, obs_register_, run, v, kalddata.obsregfile);
+    retrieve_parallel_register_(ifail, restart_nobs, obs_register_, run, v, kalddata.obsregfile);
     EXPECT_EQ(ifail, 0);
     return {v(1), v(2)};
   }
   void store(int run, double a, double b) {
     KaldArray<double> v;
-    v.allocate(1, nobs);
+    v.allocate(1, restart_nobs);
     v(1) = a;
     v(2) = b;
     int ifail = 0;
-    store_parallel_register_(ifail, nobs, obs_register_, run, v, kalddata.obsregfile);
+    store_parallel_register_(ifail, restart_nobs, obs_register_, run, v, kalddata.obsregfile);
     ASSERT_EQ(ifail, 0);
   }
 
@@ -110,10 +110,10 @@ TEST_F(RunResultsRestartTest, WriteModeStartsTheFileWithTheIterationAndAppendsPa
   EXPECT_EQ(read_file(prf), PrfBytes().header(3).str());
 
   KaldArray<double> obs;
-  obs.allocate(1, nobs);
+  obs.allocate(1, restart_nobs);
   obs(1) = 1.25;
   obs(2) = -7.5;
-  ASSERT_EQ(append_run_result(unit, 2, obs, nobs), 0);
+  ASSERT_EQ(append_run_result(restart_unit, 2, obs, restart_nobs), 0);
   // Flushed: readable while the unit stays open.
   EXPECT_EQ(read_file(prf), PrfBytes().header(3).pair(2, 1.25, -7.5).str());
   const std::string expected_start("\x04\0\0\0\x03\0\0\0\x04\0\0\0", 12);
@@ -139,7 +139,7 @@ TEST_F(RunResultsRestartTest, RestoresCompletePairsLaterVectorWinsCutOffRunIsMad
   EXPECT_EQ(mode_(4), -1);
   EXPECT_EQ(stored(1), (std::vector<double>{1.0, 2.0}));
   EXPECT_EQ(stored(2), (std::vector<double>{5.0, 6.0}));
-  kald_units().close(unit);
+  kald_units().close(restart_unit);
   EXPECT_EQ(read_file(prf), PrfBytes().header(3).pair(1, 1.0, 2.0).pair(2, 5.0, 6.0).str());
 }
 
@@ -148,7 +148,7 @@ TEST_F(RunResultsRestartTest, AnotherIterationsFileIsDiscarded) {
   ASSERT_EQ(step(2, 3, 2), 0);
   EXPECT_EQ(ncomplete_, 0);
   EXPECT_EQ(mode_(1), -1);
-  kald_units().close(unit);
+  kald_units().close(restart_unit);
   EXPECT_EQ(read_file(prf), PrfBytes().header(3).str());
 }
 
@@ -156,10 +156,10 @@ TEST_F(RunResultsRestartTest, MissingFileOrHeaderOnlyRestoresNothing) {
   ASSERT_EQ(step(2, 1, 2), 0);
   EXPECT_EQ(ncomplete_, 0);
   EXPECT_EQ(restart_mode_, 2);
-  kald_units().close(unit);
+  kald_units().close(restart_unit);
   ASSERT_EQ(step(2, 1, 2), 0);
   EXPECT_EQ(ncomplete_, 0);
-  kald_units().close(unit);
+  kald_units().close(restart_unit);
   EXPECT_EQ(read_file(prf), PrfBytes().header(1).str());
 }
 
@@ -170,7 +170,7 @@ TEST_F(RunResultsRestartTest, RunNumberOutsideTheBatchEndsTheUsableFile) {
   EXPECT_EQ(mode_(1), 0);
   EXPECT_EQ(mode_(2), -1);
   PrfBytes().header(3).pair(0, 1.0, 2.0).write(prf + ".x");
-  kald_units().close(unit);
+  kald_units().close(restart_unit);
   std::filesystem::rename(prf + ".x", prf);
   ASSERT_EQ(step(2, 3, 3), 0);
   EXPECT_EQ(ncomplete_, 0);
@@ -201,7 +201,7 @@ TEST_F(RunResultsRestartTest, FileThatCannotBeWrittenSwitchesTheRestartOff) {
   int restart_mode = 1;
   mode_.allocate(1, 2, -1);
   int ifail = -1;
-  run_results_restart_step(ifail, restart_mode, unit, 1, name, obs_work_, 2, nobs, nrefwait_, mode_,
+  run_results_restart_step(ifail, restart_mode, restart_unit, 1, name, obs_work_, 2, restart_nobs, nrefwait_, mode_,
                            ncomplete_, obs_register_);
   EXPECT_EQ(ifail, 0);
   EXPECT_EQ(restart_mode, 0);

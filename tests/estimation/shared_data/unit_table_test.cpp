@@ -14,12 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UnitTableTest : public testing::Test {
+class UnitTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ =
         fs::temp_directory_path() / ("unit_table_" + std::to_string(::getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

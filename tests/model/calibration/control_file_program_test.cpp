@@ -14,9 +14,7 @@ namespace {
 
 using program_runner::program_result;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using fixture_c::contains;
 
 // The number that follows `after` in `text`.
 double number_after(const std::string& text, const std::string& after, std::size_t from = 0) {

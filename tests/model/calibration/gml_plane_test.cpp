@@ -15,9 +15,7 @@ using fixture_c::calibration_case;
 using fixture_c::count_lines;
 using program_runner::read_file;
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using fixture_c::contains;
 
 class GmlPlaneTest : public ::testing::Test {
  protected:

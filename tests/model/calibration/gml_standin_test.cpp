@@ -372,3 +372,142 @@ TEST_F(GmlStandinTest, JacobianOnlySearchReportsStatisticsAtTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GmlStandinTest, PriorInformationJoinsTheLeastSquaresFitAndItsObjective) {
+  // Prior information b = 1 with weight 2 adds the row (0, 2) to the line's least squares:
+  // [Sxx Sx; Sx n + 4] (a, b) = (Sxy, Sy + 4).
+  const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
+  KALDControlFile k = line_record(y, "always_2", "parabolic");
+  k.npar = 2;
+  k.params.push_back(k.params[1]);
+  k.params[2].parnme = "b";
+  k.params[2].parval = 0.0;
+  k.nprior = 1;
+  k.prior.resize(2);
+  k.prior[1].pilbl = "pi1";
+  k.prior[1].nterms = 1;
+  k.prior[1].factors = {0.0, 1.0};
+  k.prior[1].term_names[1] = "b";
+  k.prior[1].pival = 1.0;
+  k.prior[1].weight = 2.0;
+  k.prior[1].obgnme = "flow";
+  calibration_case c(std::move(k), &line_model);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  ::testing::internal::GetCapturedStdout();
+
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (int i = 1; i <= 5; ++i) {
+    sx += kX[i];
+    sy += y[i - 1];
+    sxx += kX[i] * kX[i];
+    sxy += kX[i] * y[i - 1];
+  }
+  const double det = sxx * (5 + 4) - sx * sx;
+  const double a = (sxy * 9 - sx * (sy + 4)) / det;
+  const double b = (sxx * (sy + 4) - sx * sxy) / det;
+  EXPECT_NEAR(c.kcf.params[1].parval, a, 1e-9);
+  EXPECT_NEAR(c.kcf.params[2].parval, b, 1e-9);
+  double phi = 4.0 * (b - 1.0) * (b - 1.0);
+  for (int i = 1; i <= 5; ++i) phi += std::pow(y[i - 1] - a * kX[i] - b, 2);
+  const std::string rec = read_file("case.rec");
+  const std::string heading = "Sum of squared weighted residuals (ie phi)\t\t: ";
+  const size_t at = rec.rfind(heading);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::atof(rec.c_str() + at + heading.size()) / phi, 1.0, 1e-5);
+  // Both rows of the covariance reach the correlation and eigenvalue tables.
+  EXPECT_NE(rec.find("Eigenvalues ----->"), std::string::npos);
+  EXPECT_EQ(rec.find("nan"), std::string::npos) << rec;
+}
+
+TEST_F(GmlStandinTest, SwitchGroupTurnsToThreePointDerivativesOnceThePhiFallsSlowly) {
+  // With a reduction threshold of 1 every second iteration switches: two runs per parameter.
+  KALDControlFile k = power_record();
+  k.rstfle.clear();
+  k.groups[1].forcen = "switch";
+  k.phiredswh = 1.0;
+  calibration_case c(std::move(k), &power_model);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string two = "Calculating Jacobian matrix: running model 2 times ...\n";
+  const std::string four = "Calculating Jacobian matrix: running model 4 times ...\n";
+  const size_t first = out.find(two);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(out.find(four), out.find("Calculating Jacobian matrix", first + 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GmlStandinTest, SearchThatNeverMovesReportsStatisticsOfTheStartingJacobian) {
+  // Every lambda trial fails: the best point is the start, and the final statistics come from
+  // the first iteration's Jacobian, dQ/di = 0.001.
+  calibration_case c(fixture_c::record_r(), &plane_standin);
+  c.observe(36.0);
+  c.kcf.noptmax = 1;
+  c.kcf.numlam = 3;
+  g_calls = 0;
+  g_failing_calls = {3, 4, 5};
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  ::testing::internal::GetCapturedStdout();
+  const std::string rec = read_file("case.rec");
+  EXPECT_EQ(rec.find("Normal matrix nearly singular"), std::string::npos);
+  EXPECT_NE(rec.find("Parameter        Estimated         95 percent confidence limits\n"),
+            std::string::npos);
+}
+
+TEST_F(GmlStandinTest, SearchRunsAllItsIterationsUpToTheLimit) {
+  KALDControlFile k = power_record();
+  k.rstfle.clear();
+  k.noptmax = 2;
+  calibration_case c(std::move(k), &power_model);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  ::testing::internal::GetCapturedStdout();
+  const std::string rec = read_file("case.rec");
+  EXPECT_NE(rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 2\n"), std::string::npos);
+  EXPECT_EQ(rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 3\n"), std::string::npos);
+  EXPECT_NE(rec.find("Maximum number of optimization iterations completed"), std::string::npos);
+}
+
+TEST_F(GmlStandinTest, JacobianOnlyCovarianceOfTheLineAtItsStart) {
+  // At a = 0.5, b = 0: phi = 174.66 over 5 - 2 degrees of freedom, and (J'J)^-1 of the columns
+  // (x, 1) is [0.1 -0.3; -0.3 1.1].
+  const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
+  KALDControlFile k = line_record(y, "always_2", "parabolic");
+  k.noptmax = -1;
+  k.npar = 2;
+  k.params.push_back(k.params[1]);
+  k.params[2].parnme = "b";
+  k.params[2].parval = 0.0;
+  calibration_case c(std::move(k), &line_model);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  ::testing::internal::GetCapturedStdout();
+  const std::string rec = read_file("case.rec");
+  const size_t at = rec.find("Parameter covariance matrix ----->\n");
+  ASSERT_NE(at, std::string::npos);
+  double m[4] = {};
+  ASSERT_EQ(std::sscanf(rec.c_str() + at,
+                        "Parameter covariance matrix ----->\n\t\ta\tb\na\t%lf\t%lf\nb\t%lf\t%lf",
+                        &m[0], &m[1], &m[2], &m[3]),
+            4)
+      << rec.substr(at, 200);
+  const double s2 = 174.66 / 3.0;
+  const double expected[4] = {0.1 * s2, -0.3 * s2, -0.3 * s2, 1.1 * s2};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(m[i], expected[i], 1e-4) << i;
+  // Eigenvalues s2 (0.6 -+ sqrt(0.34)) of the same matrix.
+  const size_t eig = rec.find("Eigenvalues ----->\n\n\t");
+  ASSERT_NE(eig, std::string::npos);
+  double e[2] = {};
+  ASSERT_EQ(std::sscanf(rec.c_str() + eig + 20, "%lf\t%lf", &e[0], &e[1]), 2);
+  EXPECT_NEAR(std::min(e[0], e[1]), s2 * (0.6 - std::sqrt(0.34)), 1e-4);
+  EXPECT_NEAR(std::max(e[0], e[1]), s2 * (0.6 + std::sqrt(0.34)), 1e-4);
+}
+
+}  // namespace

@@ -36,7 +36,7 @@ TEST(CaseFileNames, FollowTheControlFileWordUpToItsFirstDot) {
   }
 }
 
-KALDControlFile two_parameters() {
+KALDControlFile three_parameter_control() {
   KALDControlFile k{};
   k.npar = 3;
   k.params.resize(4);
@@ -60,7 +60,7 @@ KALDControlFile two_parameters() {
 
 TEST(ValueFile, WritesNaturalValuesOfTheChosenSlotOnOneLine) {
   working_folder folder;
-  KALDControlFile k = two_parameters();
+  KALDControlFile k = three_parameter_control();
   const std::pair<int64_t, const char*> cases[] = {
       {0, "2.5000000E+00 1.0000000E+01 1.2345000E+03 "},
       {1, "2.7500000E+00 1.0000000E+02 1.2345000E+03 "},
@@ -100,7 +100,7 @@ struct stand_in {
 class ModelRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    k = two_parameters();
+    k = three_parameter_control();
     k.project_file = "model.prj";
     k.postrun_command = "echo ran >> post.txt";
     k.nobs = 2;

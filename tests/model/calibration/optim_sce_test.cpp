@@ -1,6 +1,7 @@
 // The SCE-UA search on known functions through its criterion seam, its input checks, and the
 // population operations it is built from.
 
+#include "fixture_c.h"
 #include "optim_sce.h"
 
 #include <gtest/gtest.h>
@@ -67,9 +68,7 @@ int count_of_loops(const std::string& out) {
   return loops - 1;  // loop 0 is announced before the first population
 }
 
-int count_lines(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
+using fixture_c::count_lines;
 
 TEST(SceSearch, FindsTheKnownMinimaOfTestFunctions) {
   const struct {
@@ -323,6 +322,91 @@ TEST(ScePopulation, SortOrdersPointsByValueAndRandomPointsStayInBounds) {
     ASSERT_FALSE(sce.chkcst(point, 2));
     ASSERT_GE(point[1], -1.0);
     ASSERT_LE(point[2], 6.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceInput, TakesTheSecondLineWhenAskedAndKstopUpToNineteen) {
+  // ideflt 1: npg 4, nps 3, nspl 2, mings 1, iniflg 1, iprint 0 as written; kstop 19 stands.
+  working_folder folder;
+  write_input("5000 19 0.01 2 1969 1 2\n4 3 2 1 1 0\n", "1 -2 2\n1 -2 2\n");
+  optim_sce sce;
+  const std::string out = init(sce);
+  EXPECT_EQ(out.find("**WARNING**"), std::string::npos) << out;
+  EXPECT_EQ(out.find("TOTAL NUMBER OF WARNING MESSAGES"), std::string::npos) << out;
+  EXPECT_TRUE(sce.ready());
+  EXPECT_EQ(sce.kstop, 19);
+  EXPECT_EQ(sce.npg, 4);
+  EXPECT_EQ(sce.nps, 3);
+  EXPECT_EQ(sce.nspl, 2);
+  EXPECT_EQ(sce.mings, 1);
+  EXPECT_EQ(sce.iniflg, 1);
+  EXPECT_EQ(sce.iprint, 0);
+
+  write_input("5000 20 0.01 2 1969 0 2\n0 0 0 0 0 0\n", "1 -2 2\n1 -2 2\n");
+  optim_sce twenty;
+  EXPECT_NE(init(twenty).find("kstop = 20 WAS\n WAS SPECIFIED.  BUT kstop = 5 WILL BE USED"),
+            std::string::npos);
+  EXPECT_EQ(twenty.kstop, 5);
+}
+
+TEST(SceInput, SubComplexAsLargeAsTheComplexAndAFullPopulationAreAccepted) {
+  // nps = npg = 3; 2 complexes of 660 points fill the 1320-point limit exactly; nps may be 50.
+  struct row {
+    const char* settings;
+    int64_t ngs, npg, nps;
+  };
+  for (const row r : {row{"5000 5 0.01 2 1969 1 2\n3 3 3 2 0 0\n", 2, 3, 3},
+                      row{"5000 5 0.01 2 1969 1 2\n660 3 5 2 0 0\n", 2, 660, 3},
+                      row{"5000 5 0.01 2 1969 1 2\n50 50 5 2 0 0\n", 2, 50, 50}}) {
+    working_folder folder;
+    write_input(r.settings, "1 -2 2\n1 -2 2\n");
+    optim_sce sce;
+    const std::string out = init(sce);
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    EXPECT_EQ(sce.ngs, r.ngs);
+    EXPECT_EQ(sce.npg, r.npg);
+    EXPECT_EQ(sce.nps, r.nps);
+  }
+}
+
+TEST(ScePopulation, NormalDeviatesHaveUnitVarianceAboutZero) {
+  optim_sce sce;
+  const int n = 40000;
+  double sum = 0.0, squares = 0.0;
+  int within_one = 0;
+  for (int k = 0; k < n; ++k) {
+    const double z = sce.gasdevb();
+    sum += z;
+    squares += z * z;
+    if (std::fabs(z) < 1.0) ++within_one;
+  }
+  const double mean = sum / n;
+  EXPECT_NEAR(mean, 0.0, 0.03);
+  EXPECT_NEAR(squares / n - mean * mean, 1.0, 0.05);
+  EXPECT_NEAR(static_cast<double>(within_one) / n, 0.6827, 0.01);
+}
+
+TEST(SceSearch, SubComplexOfTheWholeComplexOrASingleComplexStillFindsTheMinimum) {
+  // nps = npg: every evolution step takes the whole complex as its sub-complex; with one
+  // complex that complex alone must evolve.
+  for (const char* settings :
+       {"3000 5 0.01 2 1969 1 2\n3 3 3 2 0 0\n", "3000 5 0.01 1 1969 0 2\n0 0 0 0 0 0\n"}) {
+    SCOPED_TRACE(settings);
+    working_folder folder;
+    write_input(settings, "0 -2 2\n0 -2 2\n");
+    optim_sce sce;
+    search(sce, [](const double* x, int64_t) {
+      return (x[1] - 1.5) * (x[1] - 1.5) + (x[2] + 1.0) * (x[2] + 1.0) + 2.0;
+    });
+    EXPECT_NEAR(sce.best_value(), 2.0, 1e-3);
+    double best[3] = {};
+    sce.get_best(best);
+    EXPECT_NEAR(best[1], 1.5, 0.05);
+    EXPECT_NEAR(best[2], -1.0, 0.05);
   }
 }
 

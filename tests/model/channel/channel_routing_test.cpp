@@ -10,6 +10,7 @@
 #include "ex_flow_route.h"
 #include "lateral_inflow.h"
 #include "link_type.h"
+#include "parallel_work.h"
 #include "time_series.h"
 
 namespace {
@@ -389,15 +390,19 @@ TEST(ChannelRouting, ThreadCountLeavesTheResultsBitwiseEqual) {
   double outlet[2] = {};
   const int threads[2] = {1, 4};
   const int before = omp_get_max_threads();
+  // Enough nodes for the parallel sweeps.
+  constexpr long kLinks = 80;
+  constexpr long kNodes = kParallelWork / kLinks + 1;
   for (int run_index = 0; run_index < 2; ++run_index) {
     omp_set_num_threads(threads[run_index]);
-    routing_run run(80, 5, 1.0);  // enough links for the parallel sweeps
-    for (int s = 0; s < 5; ++s) {
+    routing_run run(kLinks, kNodes, 1.0);
+    ASSERT_TRUE(team_pays(run.ch.net.node_slots()));
+    for (int s = 0; s < 2; ++s) {
       ASSERT_EQ(run.step(), 0);
       outlet[run_index] += run.totals.outlet_vol;
     }
-    for (long k = 1; k <= 80; ++k) {
-      for (long i = 1; i <= 5; ++i) areas[run_index].push_back(run.ch.state.area[i][k]);
+    for (long k = 1; k <= kLinks; ++k) {
+      for (long i = 1; i <= kNodes; ++i) areas[run_index].push_back(run.ch.state.area[i][k]);
     }
   }
   omp_set_num_threads(before);
@@ -516,6 +521,184 @@ TEST(SubmergedWeirLookup, FactorFollowsTheSubmergenceTable) {
   EXPECT_NEAR(submerged_weir_lookup(1.0, std::pow(0.8, 1.0 / 1.5), 1.5), 0.947, 1e-9);
   EXPECT_NEAR(submerged_weir_lookup(1.0, 0.9, 1.0), 0.815667, 1e-6);
   EXPECT_EQ(submerged_weir_lookup(1.0, 0.5, 1.0), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Three links of three nodes with spacings 10, 20 and 40 m and hand-set surfaces and
+// conveyances (conv = 10·link + node), so each face's slope and the conveyance it takes show.
+struct flux_case {
+  trapezoid_chain ch{3, 3, 10.0, 0.001, 2.0, 1.0, 0.035};
+  chan_step_inputs in;
+  std::vector<long> lake2link{0, 0, 1, 0};
+  std::vector<double> lake_elev{0.0, 100.3};
+  std::vector<double> point = std::vector<double>(20, 0.0);
+  double** q = ch.state.qp;
+
+  flux_case() {
+    ch.dx[2] = 20.0;
+    ch.dx[3] = 40.0;
+    // [node][link]; water surfaces 100.5 100.1 100.7 | 100.2 100.1 99.6 | 100.0 99.5 99.1.
+    const double bed[4][4] = {
+        {}, {0, 100.0, 99.7, 99.4}, {0, 99.9, 99.6, 99.0}, {0, 99.8, 99.5, 98.8}};
+    const double y[4][4] = {{}, {0, 0.5, 0.5, 0.6}, {0, 0.2, 0.5, 0.5}, {0, 0.9, 0.1, 0.3}};
+    for (long k = 1; k <= 3; ++k) {
+      for (long i = 1; i <= 3; ++i) {
+        ch.bel.get()[i][k] = bed[i][k];
+        ch.depth.get()[i][k] = y[i][k];
+        ch.conv.get()[i][k] = 10.0 * k + i;
+      }
+    }
+    ch.net.lake2link = lake2link.data();
+    ch.net.lake_elev = lake_elev.data();
+    in.dt_chan = 1.0;
+    in.chan_point_Q = point.data();
+  }
+  void run() { update_flux(ch.net, ch.state, in, q, 1.0, nullptr, &ch.err); }
+};
+
+TEST(ChannelFluxes, FacesTakeTheUpstreamConveyanceTimesTheRootOfTheSurfaceSlope) {
+  flux_case c;
+  c.run();
+  const double tol = 1e-9;
+  EXPECT_NEAR(c.q[1][1], 11.0 * 0.2, tol);                    // S = 0.4 / 10
+  EXPECT_NEAR(c.q[2][1], -13.0 * std::sqrt(0.06), tol);       // rises downstream: −conv[i+1]
+  EXPECT_NEAR(c.q[3][1], 13.0 * std::sqrt(0.5 / 15.0), tol);  // into link 2 over (10 + 20) / 2
+  EXPECT_NEAR(c.q[1][2], 21.0 * std::sqrt(0.005), tol);
+  EXPECT_NEAR(c.q[2][2], 22.0 * std::sqrt(0.025), tol);
+  EXPECT_NEAR(c.q[3][2], -31.0 * std::sqrt(0.4 / 30.0), tol);  // link 3 stands higher
+  EXPECT_NEAR(c.q[1][3], 31.0 * std::sqrt(0.5 / 40.0), tol);
+  EXPECT_NEAR(c.q[2][3], 32.0 * 0.1, tol);
+  EXPECT_NEAR(c.q[3][3], 33.0 * std::sqrt(0.2 / 40.0), tol);  // normal depth on the bed slope
+
+  // Into a lake or a flooded link: the slope to the lake level over twice the link's spacing,
+  // nothing back out of a lake standing higher.
+  for (long word : {long{kLinkLake}, long{kLinkTrapezoid | kLinkFlooded}}) {
+    c.ch.ltype[2] = word;
+    c.lake_elev[1] = 100.3;
+    c.run();
+    EXPECT_NEAR(c.q[3][1], 13.0 * std::sqrt(0.4 / 20.0), tol) << word;
+    c.lake_elev[1] = 101.0;
+    c.run();
+    EXPECT_EQ(c.q[3][1], 0.0) << word;
+  }
+}
+
+TEST(ChannelFluxes, HeldOutletPassesOnEverythingThatReachesItsNode) {
+  flux_case c;
+  c.in.head_boundary_flag = 1;
+  c.in.head_boundary_q = 0.7;
+  c.in.gw_chan_flag = 1;
+  c.in.chan_point_flag = 1;
+  c.ch.qlat.get()[3][3] = 0.01;
+  c.ch.qriv.get()[3][3] = -0.005;
+  c.point[chan_node_slot(3, 3, 3)] = 0.3;
+  c.run();
+  // 40·0.01 lateral + 0.7 release + the inner face's 3.2 − 40·0.005 to the aquifer + 0.3.
+  EXPECT_NEAR(c.q[3][3], 0.4 + 0.7 + 3.2 - 0.2 + 0.3, 1e-9);
+
+  // A one-node outlet link takes its upstream link's end flux instead of an inner face.
+  c.ch.nx[3] = 1;
+  c.ch.qlat.get()[1][3] = 0.02;
+  c.point[chan_node_slot(3, 1, 3)] = 0.1;
+  c.run();
+  EXPECT_NEAR(c.q[1][3], 0.8 + 0.7 - 31.0 * std::sqrt(0.4 / 30.0) + 0.1, 1e-9);
+}
+
+// Two links of three nodes (10 m and 20 m) over a 5 s sub-step of a 10 s channel step, with
+// every input of the continuity law at some node; each node's area is worked out below.
+TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
+  trapezoid_chain ch(2, 3, 10.0, 0.001, 2.0, 1.0, 0.035);
+  ch.dx[2] = 20.0;
+  node_table<double> flux(5, 4), from(5, 4), area(5, 4);
+  node_table<ts_struct*> sources(5, 4);
+  const double a0[4][3] = {{}, {0, 1.6, 2.1}, {0, 1.7, 2.2}, {0, 1.8, 2.3}};
+  const double q0[4][3] = {{}, {0, 0.30, 0.35}, {0, 0.25, 40.0}, {0, 0.20, 0.45}};
+  const double lat[4][3] = {{}, {0, 0.002, 0.003}, {0, -0.001, 0.0}, {0, 0.0, 0.004}};
+  const double riv[4][3] = {{}, {0, 0.001, -0.01}, {0, -1.0, 0.0}, {0, -1.0, 0.01}};
+  for (long k = 1; k <= 2; ++k) {
+    for (long i = 1; i <= 3; ++i) {
+      from.get()[i][k] = a0[i][k];
+      area.get()[i][k] = 9.0;  // overwritten: the update starts from `from`
+      flux.get()[i][k] = q0[i][k];
+      ch.qlat.get()[i][k] = lat[i][k];
+      ch.qriv.get()[i][k] = riv[i][k];
+    }
+  }
+  timeseries store;
+  ts_struct* series = store.tsCreateEmptyTimeSeries();
+  series->count = 2;
+  series->times = new double[2]{10.0, 11.0};
+  series->values = new double[2]{0.2, 0.6};
+  sources.get()[3][2] = series;  // 0.3 m3/s at day 10.25
+
+  std::vector<double> point(20, 0.0);
+  point[chan_node_slot(2, 1, 3)] = 0.02;
+  std::vector<long> sl_node{0, 2, 3}, sl_link{0, 1, 2}, dr_node{0, 3, 1}, dr_link{0, 1, 2};
+  std::vector<double> sl_q{0, 0.06, 0.1}, dr_q{0, -0.8, 0.2};
+  chan_step_inputs in;
+  in.headwater_inflow = 0.4;
+  in.dt_chan = 10.0;
+  in.head_boundary_flag = 1;
+  in.gw_chan_flag = 1;
+  in.chan_point_flag = 1;
+  in.chan_point_Q = point.data();
+  in.superlink_flag = 1;
+  in.n_superlink_chan_con = 2;
+  in.superlink_chan_con_node = sl_node.data();
+  in.superlink_chan_con_link = sl_link.data();
+  in.superlink_q_to_channel = sl_q.data();
+  in.storm_drain_flag = 1;
+  in.n_drain_chan_con = 2;
+  in.drain_chan_con_node = dr_node.data();
+  in.drain_chan_con_link = dr_link.data();
+  in.drain_q_to_channel = dr_q.data();
+  in.stream_pointsource = sources.get();
+  in.time_series = &store;
+  in.clock_jd = 10.25;
+  std::vector<double> link_lateral(6, -1.0);
+  const double dt = 5.0;
+
+  const chan_area_totals t = update_areas(ch.net, ch.state, in, flux.get(), area.get(), dt,
+                                          link_lateral.data(), from.get(), false);
+  double** a = area.get();
+  double** qriv = ch.state.qriv;
+  const double tol = 1e-12;
+  // Node 1: 16 m3 + 0.1 lateral + (0.4 headwater − 0.3)·5 + 0.001·5·10 from the aquifer.
+  EXPECT_NEAR(a[1][1], (16.0 + 0.1 + 0.5 + 0.05) / 10.0, tol);
+  // Node 2 gains 0.23 m3 (−0.05 lateral, 0.25 along, 0.06·5/10 from the pipes), so the aquifer
+  // may take only the 17 m3 it started with.
+  EXPECT_NEAR(qriv[2][1], -17.0 / 50.0, tol);
+  EXPECT_NEAR(a[2][1], 0.23 / 10.0, tol);
+  // Node 3 loses 0.15 m3 (0.25 along, −0.8·5/10 into the drain): the aquifer takes the rest.
+  EXPECT_NEAR(qriv[3][1], -(18.0 - 0.15) / 50.0, tol);
+  EXPECT_NEAR(a[3][1], 0.0, tol);
+  // Link 2, node 1: 42 m3 + 0.3 lateral + (0.2 − 0.35)·5 from link 1's end + 0.02·5 point
+  // input + 0.2·5/10 from the drain − 0.01·5·20 to the aquifer, which is not limited.
+  EXPECT_NEAR(qriv[1][2], -0.01, tol);
+  EXPECT_NEAR(a[1][2], (42.0 + 0.3 - 0.75 + 0.1 + 0.1 - 1.0) / 20.0, tol);
+  EXPECT_NEAR(a[2][2], (44.0 + (0.35 - 40.0) * 5.0) / 20.0, 1e-9);  // left negative
+  // The held outlet node: no lateral, longitudinal or aquifer change, but the pipes' 0.1·5/10
+  // and the point source's 0.3·5.
+  EXPECT_NEAR(a[3][2], (46.0 + 0.05 + 1.5) / 20.0, tol);
+
+  EXPECT_NEAR(t.positive_lateral, 0.1 + 0.3 + 0.4, tol);  // the held node's lateral counts
+  EXPECT_NEAR(t.negative_lateral, -0.05, tol);
+  EXPECT_NEAR(t.pipe_network, 0.03 + 0.05, tol);
+  EXPECT_NEAR(link_lateral[2], 0.1, tol);
+  EXPECT_NEAR(link_lateral[3], -0.05, tol);
+  EXPECT_NEAR(link_lateral[4], 0.7, tol);
+  EXPECT_EQ(link_lateral[5], 0.0);
+
+  // Clamped, the overdrawn node stops at 0 and the others are unchanged.
+  const chan_area_totals again =
+      update_areas(ch.net, ch.state, in, flux.get(), area.get(), dt, nullptr, from.get(), true);
+  EXPECT_EQ(a[2][2], 0.0);
+  EXPECT_NEAR(a[1][1], (16.0 + 0.1 + 0.5 + 0.05) / 10.0, tol);
+  EXPECT_NEAR(a[1][2], (42.0 + 0.3 - 0.75 + 0.1 + 0.1 - 1.0) / 20.0, tol);
+  EXPECT_EQ(again.positive_lateral, 0.0);  // no totals without the scratch
 }
 
 }  // namespace

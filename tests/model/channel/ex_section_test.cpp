@@ -139,3 +139,148 @@ TEST(ExSection, OtherModesChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A V section (side slope 1, n 0.04) tabled at levels of 0.5 m up to 1.5 m: a = y², top width 2y.
+struct v_table3 {
+  node_table<double> xarea{4, 2}, xtw{4, 2}, xk{4, 2};
+  std::vector<long> numhts{0, 3};
+  std::vector<double> ht_spc{0.0, 0.5};
+  double k[4] = {};
+
+  v_table3() {
+    for (int level = 1; level <= 3; ++level) {
+      const double y = 0.5 * level;
+      const double a = y * y;
+      const double p = 2.0 * std::sqrt(2.0) * y;
+      xarea.get()[level][1] = a;
+      xtw.get()[level][1] = 2.0 * y;
+      xk.get()[level][1] = k[level] = a * std::pow(a / p, 2.0 / 3.0) / 0.04;
+    }
+  }
+  void attach(trapezoid_chain& ch) {
+    ch.ltype[1] = kLinkBreakpoint;
+    ch.net.xarea = xarea.get();
+    ch.net.xtw = xtw.get();
+    ch.net.xk = xk.get();
+    ch.net.numhts = numhts.data();
+    ch.net.ht_spc = ht_spc.data();
+    ch.net.ntables = 1;
+    ch.table_num.get()[1][1] = 1;
+  }
+};
+
+TEST(ExSection, BreakpointPropertiesInterpolateTheLevelsBothWays) {
+  trapezoid_chain ch(1, 1, 10.0, 0.001, 2.0, 1.0, 0.04);
+  v_table3 table;
+  table.attach(ch);
+  const double* k = table.k;
+  struct row {
+    double y, area, topw, conv, dconv;
+    long exceeded;
+  };
+  const double s = std::pow(0.5, 5.0 / 3.0);  // (y / h)^(5/3) at y = 0.25
+  const row rows[] = {
+      {0.25, 0.25 * s, s, k[1] * s, k[1] * std::pow(0.25, 2.0 / 3.0) / std::pow(0.5, 5.0 / 3.0),
+       0},
+      {0.65, 0.25 + 0.3 * 0.75, 1.3, k[1] + 0.3 * (k[2] - k[1]), (k[2] - k[1]) / 0.5, 0},
+      {1.2, 1.0 + 0.4 * 1.25, 2.4, k[2] + 0.4 * (k[3] - k[2]), (k[3] - k[2]) / 0.5, 0},
+      {1.75, 2.25 + 0.5 * 1.25, 3.5, k[3] + 0.5 * (k[3] - k[2]), (k[3] - k[2]) / 0.5, 1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.y);
+    ch.exceeded = 0;
+    ch.set_depth(r.y);
+    EXPECT_NEAR(ch.state.area[1][1], r.area, 1e-12);
+    EXPECT_NEAR(ch.state.topw[1][1], r.topw, 1e-12);
+    EXPECT_NEAR(ch.state.conv[1][1], r.conv, 1e-9 * r.conv);
+    EXPECT_NEAR(ch.state.dconv[1][1], r.dconv, 1e-9 * r.dconv);
+    EXPECT_EQ(ch.exceeded, r.exceeded);
+    // Mode 1 from the area alone.
+    ch.exceeded = 0;
+    ch.state.conv[1][1] = ch.state.chan_depth[1][1] = ch.yp.get()[1][1] = -1.0;
+    ex_section(ch.net, ch.state, kSectionFromArea, &ch.exceeded, &ch.err);
+    EXPECT_NEAR(y_at(ch), r.y, 1e-12);
+    EXPECT_NEAR(ch.yp.get()[1][1], ch.bel.get()[1][1] + r.y, 1e-12);
+    EXPECT_NEAR(ch.state.conv[1][1], r.conv, 1e-9 * r.conv);
+    EXPECT_EQ(ch.exceeded, r.exceeded);
+  }
+  // No water: the node stands dry at its bed.
+  ch.state.area[1][1] = 0.0;
+  ex_section(ch.net, ch.state, kSectionFromArea, &ch.exceeded, &ch.err);
+  EXPECT_EQ(y_at(ch), 0.0);
+  EXPECT_EQ(ch.state.conv[1][1], 0.0);
+  EXPECT_EQ(ch.yp.get()[1][1], ch.bel.get()[1][1]);
+}
+
+// b 2, z 1.5, bankfull 0.8 m, upper slope 4, n 0.035: the geometry of either part, Manning's
+// conveyance and its derivative against a central difference, and mode 1 back from the area.
+TEST(ExSection, DoubleTrapezoidPropertiesBelowAndAboveBankfull) {
+  const double c = 1.0 / 0.035;
+  const double side = std::sqrt(1.0 + 1.5 * 1.5);
+  struct row {
+    double y, topw, area, perimeter;
+  };
+  const row rows[] = {
+      {0.4, 2.0 + 3.0 * 0.4, (2.0 + 1.5 * 0.4) * 0.4, 2.0 + 2.0 * 0.4 * side},
+      // 0.9 m above the bank: bank top width 4.4, top width 4.4 + 8·0.9.
+      {1.7, 4.4 + 8.0 * 0.9, (2.0 + 1.5 * 0.8) * 0.8 + (4.4 + 11.6) * 0.9 / 2.0,
+       2.0 + 2.0 * 0.8 * side + 2.0 * 0.9 * std::sqrt(17.0)},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.y);
+    trapezoid_chain ch(1, 1, 10.0, 0.001, 2.0, 1.5, 0.035, 0.8);
+    ch.ltype[1] = kLinkDoubleTrap;
+    ch.sslope2.get()[1][1] = 4.0;
+    const double h = 1e-6;
+    ch.set_depth(r.y + h);
+    const double up = ch.state.conv[1][1];
+    ch.set_depth(r.y - h);
+    const double down = ch.state.conv[1][1];
+    ch.set_depth(r.y);
+    const double K = c * std::pow(r.area, 5.0 / 3.0) / std::pow(r.perimeter, 2.0 / 3.0);
+    EXPECT_NEAR(ch.state.topw[1][1], r.topw, 1e-12);
+    EXPECT_NEAR(ch.state.area[1][1], r.area, 1e-12);
+    EXPECT_NEAR(ch.state.conv[1][1], K, 1e-5 * K);
+    EXPECT_NEAR(ch.state.dconv[1][1], (up - down) / (2.0 * h), 1e-5 * ch.state.dconv[1][1]);
+    ch.state.conv[1][1] = ch.state.chan_depth[1][1] = ch.yp.get()[1][1] = -1.0;
+    ex_section(ch.net, ch.state, kSectionFromArea, &ch.exceeded, &ch.err);
+    EXPECT_EQ(ch.err.code, 0);
+    EXPECT_NEAR(y_at(ch), r.y, 1e-12);
+    EXPECT_NEAR(ch.yp.get()[1][1], ch.bel.get()[1][1] + r.y, 1e-12);
+    EXPECT_NEAR(ch.state.conv[1][1], K, 1e-5 * K);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Past 64 links the nodes are done row by row in parallel when no node can fail; the results,
+// the exceedance flag and a failure that leaves the later links alone match the ordered sweep.
+TEST(ExSection, LargeNetworksGiveTheOrderedSweepsResults) {
+  trapezoid_chain ch(70, 2, 10.0, 0.001, 2.0, 1.0, 0.035);
+  ch.set_depth(0.5);
+  for (long k : {1L, 35L, 70L}) {
+    EXPECT_DOUBLE_EQ(ch.state.area[2][k], 1.25) << k;
+    EXPECT_NEAR(ch.state.conv[2][k], 18.27770, 1e-5) << k;
+  }
+  EXPECT_EQ(ch.exceeded, 0);
+  ch.state.area[1][70] = 2.5 * 2.5 + 2.0 * 2.5;  // 2.5 m deep
+  ex_section(ch.net, ch.state, kSectionFromArea, &ch.exceeded, &ch.err);
+  EXPECT_NEAR(ch.state.chan_depth[1][70], 2.5, 1e-12);
+  EXPECT_EQ(ch.exceeded, 0);
+
+  // A depth 0.15 mm below the bed is beyond the 0.1 mm tolerance: link 1 stops the sweep.
+  ch.state.area[1][2] = 123.0;
+  ch.yp.get()[1][1] = ch.bel.get()[1][1] - 0.00015;
+  testing::internal::CaptureStdout();
+  ex_section(ch.net, ch.state, kSectionFromDepth, &ch.exceeded, &ch.err);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("program stopped for negative depth, node 1, link 1\n"), std::string::npos);
+  EXPECT_EQ(ch.err.code, 4000);
+  EXPECT_EQ(ch.state.area[1][2], 123.0);
+}
+
+}  // namespace

@@ -280,3 +280,73 @@ TEST(StructureStep, SumsRatingAndRuleCurveElementsAtTheHeadwater) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every branch of the barrel geometry: a round pipe of d 2 (theta = pi/3 and 2pi/3 at a quarter
+// and three quarters full), a box of d 1, B 2, and the oval polynomials at half and full height.
+TEST(CulvertSection, GeometryOfEveryBranchAndTheCriticalBoxDepth) {
+  struct row {
+    long s;
+    double d, y, B, A, P, T;
+  };
+  const double third = M_PI / 3.0, root3 = std::sqrt(3.0);
+  const row rows[] = {
+      {kSectionRound, 2.0, 0.5, 0.0, third - 0.25 * root3, 2.0 * third, root3},
+      {kSectionRound, 2.0, 1.5, 0.0, 2.0 * third + 0.25 * root3, 4.0 * third, root3},
+      {kSectionRound, 2.0, 2.5, 0.0, 3.1415926, 2.0 * 3.1415926, 0.0},
+      {kSectionRound, 2.0, -0.1, 0.0, 0.0, 0.0, 0.0},
+      {kSectionBox, 1.0, 0.3, 2.0, 0.6, 2.6, 2.0},
+      {kSectionBox, 1.0, -0.1, 2.0, 0.0, 2.0, 2.0},
+      {kSectionOval, 1.0, 0.5, 2.0, 0.9027622781, 2.899200777324778, 1.85608516},
+      {kSectionOval, 1.0, 1.2, 2.0, 1.5884043036, 4.969637641198505, 0.31942689},
+      {kSectionOval, 1.0, 0.0, 2.0, 0.0, 0.0, 0.0},
+      {4, 1.0, 0.5, 2.0, -1.0, -1.0, -1.0},  // no such kind: left alone
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.s << " y " << r.y);
+    for (auto* geometry : {&culvsec, &superlink_culvsec}) {
+      double A = -1.0, P = -1.0, T = -1.0;
+      geometry(r.d, r.y, r.B, r.s, &A, &P, &T);
+      EXPECT_NEAR(A, r.A, 1e-9);
+      EXPECT_NEAR(P, r.P, 1e-9);
+      EXPECT_NEAR(T, r.T, 1e-9);
+    }
+  }
+  EXPECT_NEAR(area_calc(kSectionRound, 2.0, 0.0, 0.5), third - 0.25 * root3, 1e-12);
+  EXPECT_NEAR(T_calc(kSectionRound, 2.0, 0.0, 1.5), root3, 1e-12);
+  EXPECT_NEAR(superlink_T_calc(kSectionRound, 2.0, 0.0, 1.5), root3, 1e-12);
+  EXPECT_EQ(area_calc(kSectionBox, 1.0, 2.0, 0.3), 0.6);
+  EXPECT_EQ(T_calc(kSectionBox, 1.0, 2.0, 0.3), 2.0);
+  EXPECT_EQ(superlink_T_calc(kSectionBox, 1.0, 2.0, 0.3), 2.0);
+
+  // A box of B 2 passing 1 m3/s: ((Q/B)^2 / g)^(1/3).
+  err_struct err;
+  double yc = 0.0;
+  crit_calc(kSectionBox, 1.0, 2.0, 1.0, &yc, &err);
+  EXPECT_NEAR(yc, 0.2942774611, 1e-9);
+  yc = 0.0;
+  EXPECT_EQ(superlink_crit_calc(kSectionBox, 1.0, 2.0, 1.0, &yc), 0);
+  EXPECT_NEAR(yc, 0.2942774611, 1e-9);
+  EXPECT_EQ(err.code, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CriticalDepth, RoundIterationThatNeverConvergesIsReported) {
+  err_struct err;
+  double yc = 0.25;
+  crit_calc(kSectionRound, 1.0, 0.0, std::nan(""), &yc, &err);
+  EXPECT_EQ(err.code, 122);
+  EXPECT_EQ(err.stop, 1);
+  EXPECT_EQ(yc, 0.25);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(superlink_crit_calc(kSectionRound, 1.0, 0.0, std::nan(""), &yc), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "no convergence in culvert critical depth routine\nprogram terminated.\n");
+  EXPECT_EQ(yc, 0.25);
+}
+
+}  // namespace

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr long kPairs = 5;
-constexpr long kLevels = 30;
+constexpr long kSectionLevels = 30;
 constexpr double kDx = 10.0;
 const std::array<double, kPairs + 1> kX = {0, 0.0, 3.0, 5.0, 7.0, 10.0};
 const std::array<double, kPairs + 1> kY = {0, 103.0, 100.5, 100.0, 100.5, 103.0};
@@ -30,7 +30,7 @@ class XsecUpdateTest : public ::testing::Test {
   void SetUp() override {
     d3_alloc(1, 1, kPairs + 1, &tb.xbp_lnn, "xbp_lnn");
     d3_alloc(1, 1, kPairs + 1, &tb.ybp_lnn, "ybp_lnn");
-    for (double*** t : {&tb.xarea, &tb.xtw, &tb.xk, &tb.xp}) d2_alloc(kLevels + 1, 2, t, "table");
+    for (double*** t : {&tb.xarea, &tb.xtw, &tb.xk, &tb.xp}) d2_alloc(kSectionLevels + 1, 2, t, "table");
     l2_alloc(2, 2, &tb.table_num, "table_num");
     l_alloc(&tb.numpairs, 2, "numpairs");
     l_alloc(&tb.numhts, 2, "numhts");
@@ -41,7 +41,7 @@ class XsecUpdateTest : public ::testing::Test {
     tb.bplink[1] = 1;
     tb.table_num[1][1] = 1;
     tb.numpairs[1] = kPairs;
-    tb.numhts[1] = kLevels;
+    tb.numhts[1] = kSectionLevels;
     for (long p = 1; p <= kPairs; ++p) {
       tb.xbp_lnn[1][1][p] = kX[p];
       tb.ybp_lnn[1][1][p] = kY[p];

@@ -8,14 +8,9 @@
 #include <new>
 #include <string>
 
-namespace {
+#include "captured_stdout.h"
 
-std::string captured(const std::function<void()>& action) {
-  testing::internal::CaptureStdout();
-  action();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
+namespace {
 
 const std::string kSizeZero = "Error: Attempting to allocate array of size 0\n";
 

@@ -6,14 +6,9 @@
 #include <functional>
 #include <string>
 
-namespace {
+#include "captured_stdout.h"
 
-std::string captured(const std::function<void()>& action) {
-  testing::internal::CaptureStdout();
-  action();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
+namespace {
 
 struct Counted {  // a class-type cell: default-constructed and copied on growth
   int value = 7;

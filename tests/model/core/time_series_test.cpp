@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_stdout.h"
 #include "dates.h"
 #include "err_struct.h"
 #include "g_file.h"
@@ -21,13 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string captured(const std::function<void()>& action) {
-  testing::internal::CaptureStdout();
-  action();
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
 
 // The text of the error record a lookup throws, checking its code.
 std::string thrown_text(const std::function<void()>& action) {

@@ -13,14 +13,14 @@
 #include "program_folder_test.h"
 #include "program_runner.h"
 #include "valley_project.h"
+#include "veska_messages.h"
 
 namespace {
 
 using program_runner::program_result;
 
 const std::string& kValley = valley_project::kProject;
-const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+using veska_messages::kPremature;
 
 std::string channel_file(const std::string& links = "1", const std::string& nodes = "7",
                          const std::string& mannings = "0.04") {
@@ -59,7 +59,7 @@ class ChannelProgramTest : public program_folder_test {
   }
 };
 
-const std::string kReading = "reading channel input data from file chan.chn\n";
+const std::string kChannelReading = "reading channel input data from file chan.chn\n";
 
 std::string summary_lines(const std::string& links_line) {
   return "\n\nChannel input data:\n"
@@ -81,12 +81,12 @@ std::string summary_lines(const std::string& links_line) {
 TEST_F(ChannelProgramTest, StartUpReadsTheNetworkAndTheGridStreamFileInOrder) {
   const program_result result = run();
   EXPECT_EQ(result.status, 0) << result.out;
-  const std::string expected = kReading +
+  const std::string expected = kChannelReading +
                                summary_lines("  number of trapezoidal links:           1\n") +
                                "Finished reading non-orthogonal channel information from gst "
                                "file.\nSetting up the grid-stream data... \ndone.\n";
   EXPECT_NE(result.out.find(expected), std::string::npos) << result.out;
-  EXPECT_NE(read("valley.sum").find(kReading), std::string::npos);
+  EXPECT_NE(read("valley.sum").find(kChannelReading), std::string::npos);
 }
 
 TEST_F(ChannelProgramTest, ReaderErrorsEndTheRunAfterTheReadingLine) {
@@ -110,7 +110,7 @@ TEST_F(ChannelProgramTest, ReaderErrorsEndTheRunAfterTheReadingLine) {
     write("chan.chn", c.chn);
     const program_result result = run();
     EXPECT_EQ(result.status, 144);
-    EXPECT_EQ(after(result.out, kReading), c.tail + kPremature) << result.out;
+    EXPECT_EQ(after(result.out, kChannelReading), c.tail + kPremature) << result.out;
   }
 }
 
@@ -252,7 +252,7 @@ TEST_F(ChannelProgramTest, OutletLinkOfTwoEndNodesWarnsThenStopsAtTheFirstRouted
   write("chan.gst", grid_stream_file(1));
   const program_result result = run();
   EXPECT_EQ(result.status, 144);
-  EXPECT_NE(result.out.find(kReading +
+  EXPECT_NE(result.out.find(kChannelReading +
                             "\nWARNING: When reading the channel input file, link 1\n"
                             "    The number of channel defining end nodes in the link is less "
                             "than 3 \n"

@@ -12,14 +12,14 @@
 #include "program_runner.h"
 #include "table_row.h"
 #include "valley_project.h"
+#include "veska_messages.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using program_runner::program_result;
 
-const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+using veska_messages::kPremature;
 const std::string kTableLine =
     "reading contaminant transport table and map from master table file\n";
 const std::string kCards =

@@ -3,11 +3,15 @@
 // Fixture G of the grid readers' tests: the small watershed with a project that reads it and
 // runs one short event, and the maps and cards of its groundwater variant.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "err_struct.h"
+#include "error_catalogue.h"
 #include "program_runner.h"
 #include "small_watershed.h"
+#include "veska_messages.h"
 
 namespace grid_fixture {
 
@@ -19,8 +23,13 @@ inline const std::string kProject = "VESKAPROJECT\n" + small_watershed::kCards +
                                     "MAP_FREQ 60\nOUTSLOPE 0.001\nMANNING_N 0.05\n"
                                     "START_DATE 2005 6 1\nSTART_TIME 0 0\nRAIN_INTENSITY 10\n"
                                     "RAIN_DURATION 30\n";
-inline const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+using veska_messages::kPremature;
+
+// The text a code's message issues: a newline and the catalogue's text.
+inline std::string message_of(int64_t code) {
+  err_struct err;
+  return "\n" + catalogue_text(code, err);
+}
 
 // A map of the fixture grid holding `value` in every cell.
 inline std::string uniform_map(const std::string& value) {

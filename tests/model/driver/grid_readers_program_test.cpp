@@ -14,6 +14,7 @@
 #include "program_runner.h"
 #include "scratch_folder.h"
 #include "small_watershed.h"
+#include "veska_messages.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 using grid_fixture::kPremature;
 using program_runner::program_result;
 
-const std::string kFinished = "\nfinished reading project file\n";
+using veska_messages::kFinished;
 const std::string& kGridLines = small_watershed::kReadingLines;
 
 
@@ -37,10 +38,7 @@ bool in_order(const std::string& text, std::initializer_list<std::string> parts)
   return true;
 }
 
-std::string message_of(int64_t code) {
-  err_struct err;
-  return "\n" + catalogue_text(code, err);
-}
+using grid_fixture::message_of;
 
 class GridReadersProgramTest : public program_folder_test {
  protected:

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string kProject =
+const std::string kGriddedWeatherProject =
     "VESKAPROJECT\nWATERSHED_MASK \"mask.asc\"\nELEVATION \"elev.asc\"\nSUMMARY \"lt.sum\"\n"
     "OUTLET_HYDRO \"lt.hyd\"\nGRIDSIZE 10\nROWS 2\nCOLS 2\nOUTROW 2\nOUTCOL 2\nOUTSLOPE 0.01\n"
     "TIMESTEP 3600\nHYD_FREQ 60\nMAP_FREQ 60\nMANNING_N 0.05\nPRECIP_FILE \"rain.gag\"\n"
@@ -23,7 +23,7 @@ class GriddedWeatherProgramTest : public program_folder_test {
  protected:
   void SetUp() override {
     write_long_term_maps(dir_);
-    write("lt.prj", kProject);
+    write("lt.prj", kGriddedWeatherProject);
     const char* values[][2] = {{"Clod", "5"},    {"Prcp", "0"},   {"Pres", "29.92"},
                                {"RlHm", "40"},   {"Temp", "50"},  {"Drad", "600"},
                                {"Grad", "800"},  {"WndS", "2"}};

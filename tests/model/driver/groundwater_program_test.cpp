@@ -13,15 +13,15 @@
 #include "program_folder_test.h"
 #include "program_runner.h"
 #include "table_row.h"
+#include "veska_messages.h"
 
 namespace {
 
 using program_runner::program_result;
 
-const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+using veska_messages::kPremature;
 
-const std::string kProject =
+const std::string kGroundwaterProject =
     "VESKAPROJECT\nWATERSHED_MASK \"mask.asc\"\nELEVATION \"elev.asc\"\nSUMMARY \"lt.sum\"\n"
     "OUTLET_HYDRO \"lt.hyd\"\nGRIDSIZE 10\nROWS 2\nCOLS 2\nOUTROW 2\nOUTCOL 2\nOUTSLOPE 0.01\n"
     "TIMESTEP 3600\nHYD_FREQ 60\nMAP_FREQ 60\nMANNING_N 0.05\nPRECIP_FILE \"rain.gag\"\n"
@@ -62,7 +62,7 @@ class AquiferRunTest : public program_folder_test {
                         table_row("1", "1.0 10 0.45 0.3 0.05 0.3 0.1") +
                         "GREEN_AMPT_INITIAL_SOIL_MOISTURE \"SOIL\"\nNUM_IDS 1\nheader\n" +
                         table_row("1", "0.2") + well_table_);
-    write("w.prj", kProject + cards);
+    write("w.prj", kGroundwaterProject + cards);
     return run_in_folder(VESKA_BIN, "w.prj");
   }
   std::string well_table_ =

@@ -13,7 +13,7 @@ namespace {
 using plane_fixture::kPremature;
 using plane_fixture::program_result;
 
-const std::string kHorizon = "2.0 0.3 10 0.45 0.3 0.1 0.05 0.2";
+using plane_fixture::kLayeredHorizon;
 
 class LayeredSoilProgramTest : public plane_fixture::plane_program_test {
  protected:
@@ -27,14 +27,14 @@ class LayeredSoilProgramTest : public plane_fixture::plane_program_test {
           "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"soils.asc\" \"SOILS\"\n"
           "MULTI_LAYER_SOIL \"SOILS\"\nNUM_IDS 1\nNUM_PARAMETERS 27\n"
           "ID DESCRIPTION K LAMBDA PSI PHI FC WP THR THI D\n" +
-              soil + " loam " + first + " 10\nloam " + kHorizon + " 20\nloam " + kHorizon + "\n");
+              soil + " loam " + first + " 10\nloam " + kLayeredHorizon + " 20\nloam " + kLayeredHorizon + "\n");
     return run(plane_fixture::kRoughness + plane_fixture::kUniformRain +
                "INF_LAYERED_SOIL\nMAPPING_TABLE \"ml.cmt\"\n");
   }
 };
 
 TEST_F(LayeredSoilProgramTest, InfiltratesAndClosesTheSurfaceBalance) {
-  const program_result r = run_soil(1, kHorizon);
+  const program_result r = run_soil(1, kLayeredHorizon);
   ASSERT_EQ(r.status, 0) << r.out;
   const std::string sum = summary();
   const double infiltrated = total(sum, "Total amount of infiltration=");
@@ -79,7 +79,7 @@ TEST_F(LayeredSoilProgramTest, SoilParameterOutOfRangeStopsTheRun) {
 
 // A cell whose soil the table does not describe would infiltrate with zero parameters.
 TEST_F(LayeredSoilProgramTest, SoilMissingFromTheTableStopsTheRun) {
-  const program_result r = run_soil(1, kHorizon, 2);
+  const program_result r = run_soil(1, kLayeredHorizon, 2);
   EXPECT_EQ(r.status, 144);
   EXPECT_NE(r.out.find("Error: soil 2 of cell 1 is not described by the multi-layer soil table.\n"),
             std::string::npos)

@@ -11,15 +11,15 @@
 #include "long_term_maps.h"
 #include "program_folder_test.h"
 #include "program_runner.h"
+#include "veska_messages.h"
 
 namespace {
 
 using program_runner::program_result;
 
-const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+using veska_messages::kPremature;
 
-const std::string kProject =
+const std::string kLongTermProject =
     "VESKAPROJECT\nWATERSHED_MASK \"mask.asc\"\nELEVATION \"elev.asc\"\nSUMMARY \"lt.sum\"\n"
     "OUTLET_HYDRO \"lt.hyd\"\nGRIDSIZE 10\nROWS 2\nCOLS 2\nOUTROW 2\nOUTCOL 2\nOUTSLOPE 0.01\n"
     "TIMESTEP 3600\nHYD_FREQ 60\nMAP_FREQ 60\nMANNING_N 0.05\nPRECIP_FILE \"rain.gag\"\n"
@@ -55,7 +55,7 @@ class LongTermWeatherTest : public program_folder_test {
   }
   program_result run(const std::string& records, const std::string& cards = "") {
     write("met.okb", records);
-    write("lt.prj", kProject + cards);
+    write("lt.prj", kLongTermProject + cards);
     return run_in_folder(VESKA_BIN, "lt.prj");
   }
   // Whitespace fields of the first data line of "evap_out", from field 1.

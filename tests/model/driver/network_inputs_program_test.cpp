@@ -19,11 +19,6 @@ using namespace plane_fixture;
 
 class NetworkInputsProgramTest : public plane_program_test {};
 
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TEST_F(NetworkInputsProgramTest, StreamMappingTablePresenceIsListedWhileTheProjectIsRead) {
   write("st.cmt",
         "VESKA_STREAM_INDEX_MAP_TABLES\nST_INDEX_MAP \"sm.txt\" \"STREAMS\"\n"
@@ -65,7 +60,7 @@ TEST_F(NetworkInputsProgramTest, InputFilesThatDoNotOpenStopStartUp) {
   for (const auto& c : cases) {
     const program_result r = run(kRoughness + kUniformRain + c.card);
     EXPECT_EQ(r.status, c.status) << c.card;
-    EXPECT_TRUE(ends_with(r.out, c.tail + kPremature)) << c.card << r.out;
+    EXPECT_TRUE(r.out.ends_with(c.tail + kPremature)) << c.card << r.out;
   }
 }
 

@@ -12,16 +12,16 @@
 #include "program_runner.h"
 #include "table_row.h"
 #include "valley_project.h"
+#include "veska_messages.h"
 
 namespace {
 
 using program_runner::program_result;
 
-const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+using veska_messages::kPremature;
 
 // The project with one line left out.
-std::string without(std::string text, const std::string& line) {
+std::string without_first(std::string text, const std::string& line) {
   const std::size_t at = text.find(line);
   if (at != std::string::npos) text.erase(at, line.size());
   return text;
@@ -137,7 +137,7 @@ TEST_F(NutrientInputProgramTest, AquaticEnvironmentRefusalsStopWithTheirCodes) {
     SCOPED_TRACE(c.what);
     write("aq.txt", c.aq);
     const std::string project =
-        c.card ? pond_project::kNutrientProject : without(pond_project::kNutrientProject, aq_card);
+        c.card ? pond_project::kNutrientProject : without_first(pond_project::kNutrientProject, aq_card);
     const program_result r = run(project);
     EXPECT_EQ(r.status, c.status);
     EXPECT_TRUE(in_order(r.out, c.out));
@@ -218,7 +218,7 @@ TEST_F(NutrientInputProgramTest, TableGivesUncardedSpeciesAndUniformValuesWin) {
               "Assigning spatially uniform parameters for the Ammonium (NH4+) constituent\n"}));
   EXPECT_EQ(r.out.find("Nitrite (NO2-) constituent"), std::string::npos) << "no card, no message";
   // Column 2 of the table over 8 cells of 10 m3; the uniform 2.0 replaces column 3; nitrite,
-  // without a card, keeps column 1.
+  // without_first a card, keeps column 1.
   const auto no3 = wet_cell_steps(read("no3.mass"));
   const auto nh4 = wet_cell_steps(read("nh4.mass"));
   const auto no2 = wet_cell_steps(read("no2.mass"));

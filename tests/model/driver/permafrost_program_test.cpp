@@ -14,7 +14,7 @@ namespace {
 using plane_fixture::kPremature;
 using plane_fixture::program_result;
 
-const std::string kHorizon = "2.0 0.3 10 0.45 0.3 0.1 0.05 0.2";
+using plane_fixture::kLayeredHorizon;
 
 class PermafrostProgramTest : public plane_fixture::plane_program_test {
  protected:
@@ -39,7 +39,7 @@ class PermafrostProgramTest : public plane_fixture::plane_program_test {
     write("ml.cmt", maps +
                         "MULTI_LAYER_SOIL \"SOILS\"\nNUM_IDS 1\nNUM_PARAMETERS 27\n"
                         "ID DESCRIPTION K LAMBDA PSI PHI FC WP THR THI D\n1 loam " +
-                        kHorizon + " 10\nloam " + kHorizon + " 20\nloam " + kHorizon + "\n" +
+                        kLayeredHorizon + " 10\nloam " + kLayeredHorizon + " 20\nloam " + kLayeredHorizon + "\n" +
                         permafrost);
     // Three horizons of 20 cm in 2 cm nodes: 30 Richards nodes against 8 permafrost nodes.
     const std::string horizon = "10 0.45 0.05 0.2 0.1 0.3 20 0.3 20 2\n";

@@ -14,14 +14,14 @@
 #include "program_folder_test.h"
 #include "strip_project.h"
 #include "table_row.h"
+#include "veska_messages.h"
 
 namespace {
 
 using program_runner::program_result;
 using strip_project::kOutletFlow;
 
-const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+using veska_messages::kPremature;
 
 // Cells 1 to 4 drain at junction 1 (cell 4, all its water each step) to the overland outlet
 // junction 2 in cell 5.

@@ -24,6 +24,9 @@ using plane_project::kRoughness;
 using plane_project::kUniformRain;
 using plane_project::map_of;
 inline const std::string& kPlane = plane_project::kProject;
+// One horizon of the layered soil table's loam (the columns after the soil name and before the
+// depth), shared by the layered-soil and frozen-soil runs.
+inline const std::string kLayeredHorizon = "2.0 0.3 10 0.45 0.3 0.1 0.05 0.2";
 
 class plane_program_test : public program_folder_test {
  protected:

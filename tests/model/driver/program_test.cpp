@@ -17,6 +17,7 @@
 #include "program_runner.h"
 #include "scratch_folder.h"
 #include "small_watershed.h"
+#include "veska_messages.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ namespace fs = std::filesystem;
 
 const std::string kBanner2 =
     "Parallel version of VESKA (8.0\xE1) with SCE (OpenMP), 2 total threads.\n";
-const std::string kBanner1 =
-    "Parallel version of VESKA (8.0\xE1) with SCE (OpenMP), 1 total threads.\n";
+using veska_messages::kBanner1;
 
 const std::string kUsage =
     "\nUsage: veska [-option] [inputfile]\n\n"
@@ -113,11 +113,8 @@ TEST_F(ProgramTest, SingleArgumentDashVIsAProjectFileNotTheVersion) {
   EXPECT_EQ(r.status, 144);
 }
 
-// The smallest project that passes start-up, and what start-up prints for it.
-const std::string kRunnableProject =
-    "VESKAPROJECT\n" + small_watershed::kCards +
-    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nMANNING_N 0.05\n"
-    "RAIN_DURATION 30\nRAIN_INTENSITY 10\n";
+using small_watershed::kRunnableProject;
+// What start-up prints for the smallest project, as a pattern.
 const std::string kStartupLines =
     "reading run parameters from project file: p\\.prj\n\nfinished reading project file\n"
     "reading watershed mask from file: m\\.asc\nnumber of grid cells in watershed: 4\n"

@@ -14,7 +14,7 @@ using plane_fixture::kPremature;
 using plane_fixture::program_result;
 
 // Ks 10, θs 0.45, θr 0.05, θi 0.2, θwp 0.1, θfc 0.3, 20 cm, λ 0.3, hb 20, Δz 2.
-const std::string kHorizon = "10 0.45 0.05 0.2 0.1 0.3 20 0.3 20 2\n";
+const std::string kRichardsHorizon = "10 0.45 0.05 0.2 0.1 0.3 20 0.3 20 2\n";
 
 class RichardsProgramTest : public plane_fixture::plane_program_test {
  protected:
@@ -24,7 +24,7 @@ class RichardsProgramTest : public plane_fixture::plane_program_test {
           "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"soils.asc\" \"SOILS\"\n"
           "RICHARDS_EQN_INFILTRATION_BROOKS \"SOILS\"\nNUM_IDS 1\nMAX_LAYERS 3\n"
           "ID NAME KS THS THR THI THWP THFC DEPTH LAMBDA HB DZ\n1 loam " +
-              kHorizon + kHorizon + kHorizon);
+              kRichardsHorizon + kRichardsHorizon + kRichardsHorizon);
     return run(plane_fixture::kRoughness + plane_fixture::kUniformRain + "INF_RICHARDS\n" + cards +
                "MAPPING_TABLE \"rt.cmt\"\n");
   }

@@ -14,7 +14,7 @@ namespace {
 
 // Open descriptors of this process, leaving out the simulation object's run-time file, which
 // the driver appends to after the run's files are closed.
-std::size_t open_descriptors() {
+std::size_t open_descriptors_but_run_time() {
   std::size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code error;
@@ -38,14 +38,14 @@ class RunClosingTest : public program_folder_test {
     std::filesystem::current_path(dir_);
     for (int k = 0; k < 2; ++k) {
       SCOPED_TRACE(k);
-      const std::size_t open_before = open_descriptors();
+      const std::size_t open_before = open_descriptors_but_run_time();
       veska_sim sim;
       ::testing::internal::CaptureStdout();
       const int64_t code = sim.main_veska("plane.prj", nullptr, "plane.prj");
       ::testing::internal::GetCapturedStdout();
       EXPECT_EQ(code, expected_code);
       // Counted while the simulation object still holds its record: the run closed them.
-      EXPECT_EQ(open_descriptors(), open_before);
+      EXPECT_EQ(open_descriptors_but_run_time(), open_before);
     }
     std::filesystem::current_path(before);
   }

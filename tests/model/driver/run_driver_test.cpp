@@ -19,20 +19,16 @@
 #include "run_results.h"
 #include "scratch_folder.h"
 #include "small_watershed.h"
+#include "veska_messages.h"
 #include "veska_sim.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+using veska_messages::kPremature;
 
-// The smallest project that passes start-up.
-const std::string kRunnableProject =
-    "VESKAPROJECT\n" + small_watershed::kCards +
-    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nMANNING_N 0.05\n"
-    "RAIN_DURATION 30\nRAIN_INTENSITY 10\n";
+using small_watershed::kRunnableProject;
 
 // What the first pass prints when the event starts: the project gives no duration, so the
 // event is over at once.
@@ -113,7 +109,7 @@ class RunDriverTest : public ::testing::Test {
 };
 
 // The process number leads the run-time line when the run has several threads.
-const std::regex kRunEnd("(" + event_cycle::kHighErrorScreenPattern +
+const std::regex kDriverRunEnd("(" + event_cycle::kHighErrorScreenPattern +
                          ")?(0: )?Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
 const std::regex kOutTimeLine("total time \\(s\\): [ 0-9]{5}\\.[0-9]{2}\n");
 
@@ -255,7 +251,7 @@ TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
     EXPECT_EQ(finish_outputs, c.finish_outputs);
     if (c.finished) {
       ASSERT_EQ(out.rfind(c.printed, 0), 0u) << out;
-      EXPECT_TRUE(std::regex_match(out.substr(c.printed.size()), kRunEnd)) << out;
+      EXPECT_TRUE(std::regex_match(out.substr(c.printed.size()), kDriverRunEnd)) << out;
       EXPECT_TRUE(std::regex_match(out_time(), kOutTimeLine)) << out_time();
     } else {
       EXPECT_EQ(out, c.printed);

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "plane_fixture.h"
+#include "veska_messages.h"
 
 namespace {
 
 using plane_fixture::program_result;
 
-const std::string kBanner1 =
-    "Parallel version of VESKA (8.0\xE1) with SCE (OpenMP), 1 total threads.\n";
+using veska_messages::kBanner1;
 
 class RunModeProgramTest : public plane_fixture::plane_program_test {
  protected:

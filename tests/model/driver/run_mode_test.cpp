@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "open_descriptors.h"
 #include "plane_project.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -72,26 +73,17 @@ TEST(RunModes, BatchMakesOneFreshRunPerValueLineAndNoneForACountBelowOne) {
   }
 }
 
-std::size_t open_descriptors() {
-  std::size_t n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++n;
-  }
-  return n;
-}
-
 TEST(RunModes, BatchOfRealRunsLeavesNoFileOpen) {
   working_folder folder;
   plane_project::write_maps(folder.path());
   program_runner::write_file(folder.path() / "p.prj", plane_project::kProject + "TOT_TIME 2\n" +
                                                           plane_project::kRoughness +
                                                           plane_project::kUniformRain);
-  const std::size_t before = open_descriptors();
+  const std::size_t before = open_descriptor_count();
   testing::internal::CaptureStdout();
   EXPECT_EQ(mpidata.main_batch(2, "p.prj", "-b2"), 0);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(open_descriptor_count(), before);
   EXPECT_TRUE(std::filesystem::exists(folder.path() / "0001_plane.sum"));
 }
 

@@ -13,14 +13,14 @@
 #include "program_runner.h"
 #include "sediment_valley.h"
 #include "valley_project.h"
+#include "veska_messages.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using program_runner::program_result;
 
-const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+using veska_messages::kPremature;
 const std::string kClassesLine = "Reading sediments table from mapping table file\n";
 const std::string kPropsLine = "Reading soil erosion properties table from mapping table file\n";
 

@@ -15,7 +15,7 @@ namespace {
 
 using program_runner::program_result;
 
-const std::string kProject =
+const std::string kSoilMoistureProject =
     "VESKAPROJECT\nWATERSHED_MASK \"mask.asc\"\nELEVATION \"elev.asc\"\nSUMMARY \"lt.sum\"\n"
     "OUTLET_HYDRO \"lt.hyd\"\nGRIDSIZE 10\nROWS 2\nCOLS 2\nOUTROW 2\nOUTCOL 2\nOUTSLOPE 0.01\n"
     "TIMESTEP 3600\nHYD_FREQ 60\nMAP_FREQ 60\nMANNING_N 0.05\nPRECIP_FILE \"rain.gag\"\n"
@@ -61,7 +61,7 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
 }
 
 TEST_F(SoilMoistureProgramTest, DrySoilEvaporatesBelowFieldCapacityWithoutInfiltrating) {
-  write("lt.prj", kProject);
+  write("lt.prj", kSoilMoistureProject);
   const program_result r = run_in_folder(VESKA_BIN, "lt.prj");
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<std::string> hours = lines_with(r.out, " PET cm/h ");

@@ -12,11 +12,13 @@
 #include "err_struct.h"
 #include "error_catalogue.h"
 #include "event_cycle.h"
+#include "grid_fixture.h"
 #include "presence_list.h"
 #include "program_folder_test.h"
 #include "program_runner.h"
 #include "scratch_folder.h"
 #include "small_watershed.h"
+#include "veska_messages.h"
 
 namespace {
 
@@ -26,9 +28,8 @@ using program_runner::program_result;
 const std::string kBanner =
     "Parallel version of VESKA (8.0\xE1) with SCE (OpenMP), 1 total threads.\n";
 const std::string kReading = "reading run parameters from project file: p.prj\n";
-const std::string kFinished = "\nfinished reading project file\n";
-const std::string kPremature =
-    "VESKA ending prematurely. Please correct errors.VESKA Terminated.\n";
+using veska_messages::kFinished;
+using veska_messages::kPremature;
 const std::string kSummaryHeader =
     "\n\n_________VESKA start-up information________\n"
     "Run parameters read from VUL project file: p.prj\n";
@@ -39,11 +40,7 @@ const std::string kBase =
     "RAIN_DURATION 30\n";
 const std::string kRain = "RAIN_INTENSITY 10\n";
 
-// The text a code's message issues: a newline and the catalogue's text.
-std::string message_of(int64_t code) {
-  err_struct err;
-  return "\n" + catalogue_text(code, err);
-}
+using grid_fixture::message_of;
 
 
 class StartupProgramTest : public program_folder_test {

@@ -22,15 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBase =
-    "VESKAPROJECT\n" + small_watershed::kCards +
-    "SUMMARY s.out\nTIMESTEP 10\nHYD_FREQ 15\nMAP_FREQ 60\nOUTSLOPE 0.001\nMANNING_N 0.05\n"
-    "RAIN_DURATION 30\nRAIN_INTENSITY 10\n";
+using small_watershed::kRunnableProject;
 
 // Records every stage and reader it enters; the stage named `failing` stores a code with the
 // stop request instead of running, and the one named `throwing` throws 400 as a reader whose
 // file is missing does.
-class recording_sim : public veska_sim {
+class startup_recording_sim : public veska_sim {
  public:
   std::vector<std::string> entered;
   std::string failing;
@@ -61,7 +58,7 @@ class StartupSequenceTest : public ::testing::Test {
   const fs::path dir_ = folder_.path();
 
   void SetUp() override { small_watershed::write_maps(dir_); }
-  void project(const std::string& cards) { std::ofstream("p.prj") << kBase << cards; }
+  void project(const std::string& cards) { std::ofstream("p.prj") << kRunnableProject << cards; }
 
   // Runs the project in `sim` and returns what it printed.
   std::string run(veska_sim& sim, const char* mode = "p.prj", run_results* sink = nullptr) {
@@ -95,7 +92,7 @@ const std::vector<std::string> kStages = {
 
 TEST_F(StartupSequenceTest, RunsTheStagesAndReadersInTheirOrder) {
   project("ANALYZERS a.txt\n");
-  recording_sim sim;
+  startup_recording_sim sim;
   run(sim);
   std::vector<std::string> expected = kStages;
   expected.push_back("add_analyzers");
@@ -119,7 +116,7 @@ TEST_F(StartupSequenceTest, StopRequestInAReaderEndsStartUpAtOnce) {
   for (const auto& c : cases) {
     const std::string& failing = c.stage;
     SCOPED_TRACE(failing + (c.throws ? " throwing" : ""));
-    recording_sim sim;
+    startup_recording_sim sim;
     (c.throws ? sim.throwing : sim.failing) = failing;
     const std::string out = run(sim);
     const auto last = std::find(kStages.begin(), kStages.end(), failing);
@@ -137,7 +134,7 @@ TEST_F(StartupSequenceTest, StopRequestInAReaderEndsStartUpAtOnce) {
 // reader's check.
 TEST_F(StartupSequenceTest, ReaderWithoutCheckLeavesItsStopToTheNextCheck) {
   project("");
-  recording_sim sim;
+  startup_recording_sim sim;
   sim.failing = "Read_Old_Streams";
   run(sim);
   const auto next = std::find(kStages.begin(), kStages.end(), "Read_NWSRFS_Model");
@@ -181,7 +178,7 @@ TEST_F(StartupSequenceTest, HandedInSinkIsBorrowedAndKeepsTheOptimiseFlag) {
     auto* sink = new run_results;
     int64_t optimize = 0;
     {
-      recording_sim sim;
+      startup_recording_sim sim;
       run(sim, "p.prj", sink);
       EXPECT_EQ(code_, failing ? 35 : 0);
       optimize = sim.state->optimize;
@@ -196,7 +193,7 @@ TEST_F(StartupSequenceTest, HandedInSinkIsBorrowedAndKeepsTheOptimiseFlag) {
 
 TEST_F(StartupSequenceTest, OptimizeCardWithoutSinkGivesAnOwnedSink) {
   project("OPTIMIZE opt.out\n");
-  recording_sim sim;
+  startup_recording_sim sim;
   run(sim);
   EXPECT_EQ(sim.state->optimize, 1);
   EXPECT_STREQ(sim.state->optimize_file, "opt.out");
@@ -424,7 +421,7 @@ TEST_F(StartupSequenceTest, OptionCopySetsTheDerivedRunVariables) {
   const auto copied = [&](const std::string& cards, auto check) {
     SCOPED_TRACE(cards);
     project(cards);
-    recording_sim sim;
+    startup_recording_sim sim;
     sim.failing = "main_consistency_checks";  // the copy alone, whatever the checks say
     run(sim);
     check(*sim.state);
@@ -464,10 +461,10 @@ TEST_F(StartupSequenceTest, OptionCopySetsTheDerivedRunVariables) {
   });
   {
     // The table's ROUGHNESS switches distributed roughness on only without a uniform value.
-    std::string base = kBase;
+    std::string base = kRunnableProject;
     base.erase(base.find("MANNING_N 0.05\n"), 15);
     std::ofstream("p.prj") << base << "MAPPING_TABLE mt.cmt\n";
-    recording_sim sim;
+    startup_recording_sim sim;
     sim.failing = "main_consistency_checks";
     run(sim);
     EXPECT_EQ(sim.state->roughness, 1);

@@ -213,4 +213,114 @@ TEST_F(EvapoTransTest, DayOfYearFollowsTheGregorianLeapRule) {
   EXPECT_NE(s.pot_et[1], common);
 }
 
+TEST(CanopyResistance, RatioFollowsTheHourlyTable) {
+  const double ratio[24] = {4.023803564, 3.837220945, 3.588557905, 3.210454452, 2.430375714,
+                            1.617231413, 1.196049428, 1.066950368, 1.014336754, 0.995198325,
+                            0.976059896, 0.976059896, 1.0,         1.052613613, 1.167444189,
+                            1.354095078, 1.636506383, 2.043283344, 2.660309947, 3.215256127,
+                            3.507134242, 3.688915186, 3.818082516, 3.923343877};
+  for (int64_t hour = 0; hour < 24; ++hour) {
+    EXPECT_DOUBLE_EQ(canopy_resistance_ratio(hour), ratio[hour]) << "hour " << hour;
+  }
+}
+
+TEST_F(EvapoTransTest, MeasuredLightIsSymmetricInTheDayAboutTheSolstice) {
+  // With measured direct light the date acts only through the declination, a cosine of
+  // (172 - day of year): days 172 - x and 172 + x give the same results. 1 December is day 335
+  // (336 in a leap year), whose partners are 9 (8) January.
+  main_var_struct& s = *s_;
+  struct pair {
+    int64_t year, day_in_january;
+  };
+  for (const pair p : {pair{2005, 9}, pair{2004, 8}}) {
+    noon_.year = p.year;
+    noon_.month = 12;
+    noon_.day = 1;
+    evapo_trans(s, noon_);
+    const double december = s.pot_et[1], ground = s.Ts[1];
+    noon_.month = 1;
+    noon_.day = p.day_in_january;
+    evapo_trans(s, noon_);
+    EXPECT_DOUBLE_EQ(s.pot_et[1], december) << p.year;
+    EXPECT_DOUBLE_EQ(s.Ts[1], ground) << p.year;
+    noon_.day = p.day_in_january + 1;
+    evapo_trans(s, noon_);
+    EXPECT_NE(s.pot_et[1], december) << p.year;
+  }
+}
+
+TEST_F(EvapoTransTest, ClearSkyBeamMatchesItsMeasuredEquivalent) {
+  // The clear-sky beam on a flat cell, worked out here from the sun's position on 1 June at
+  // noon, 40 degrees north, half cloud: the run with it as measured light is the same run.
+  const double pi = 22.0 / 7.0;
+  const double doy = 152.0;
+  const double delta = 23.45 * pi / 180.0 * std::cos((172.0 - doy) * 2.0 * pi / 365.0);
+  const double omega = 360.0 * pi / 180.0;
+  const double phi = 40.0 * pi / 180.0;
+  const double sin_a =
+      std::cos(omega) * std::cos(phi) * std::cos(delta) + std::sin(phi) * std::sin(delta);
+  const double degrees = std::asin(sin_a) * 180.0 / pi;
+  const double air_mass = 1.0 / (sin_a + 0.15 * std::pow(degrees + 3.885, -1.253));
+  const double rayleigh = 0.128 - 0.054 * std::log10(air_mass);
+  const double g = 2.0 * pi * (doy - 1.0) / 365.0;
+  const double e0 = 1.00011 + 0.034221 * std::cos(g) + 0.00128 * std::sin(g) +
+                    0.000719 * std::cos(2.0 * g) + 0.000077 * std::sin(2.0 * g);
+  const double cloud_factor = 1.0 - (1.0 - (0.0853 * 0.4 + 0.18)) * 0.5;
+  const double normal_beam =
+      1353.0 * e0 * std::exp(-2.0 * rayleigh * air_mass) * cloud_factor / air_mass;
+
+  main_var_struct& s = *s_;
+  noon_.cloud_cover = 5.0;
+  noon_.direct = 9999.0;
+  evapo_trans(s, noon_);
+  const double clear_et = s.pot_et[1], clear_ground = s.Ts[1];
+  noon_.direct = normal_beam;
+  evapo_trans(s, noon_);
+  EXPECT_NEAR(s.Ts[1], clear_ground, 1e-9);
+  EXPECT_NEAR(s.pot_et[1], clear_et, 1e-9 * clear_et);
+}
+
+TEST_F(EvapoTransTest, PondedCellMatchesADryCellOfWaterAlbedo) {
+  main_var_struct& s = *s_;
+  s.h[1] = 0.001;  // exactly the vegetation height of the bulk method
+  s.alb[2] = 0.08;
+  evapo_trans(s, noon_);
+  EXPECT_DOUBLE_EQ(s.Ts[1], s.Ts[2]);
+  EXPECT_DOUBLE_EQ(s.pot_et[1], s.pot_et[2]);
+}
+
+TEST_F(EvapoTransTest, PenmanMonteithRaisesAShortCanopyToOneMillimetre) {
+  penman(0.3, 0.8, 80.0);
+  main_var_struct& s = *s_;
+  s.veg[1] = 0.0005;
+  s.veg[2] = 0.001;
+  evapo_trans(s, noon_);
+  EXPECT_EQ(s.veg[1], 0.001);
+  EXPECT_DOUBLE_EQ(s.pot_et[1], s.pot_et[2]);
+  EXPECT_DOUBLE_EQ(s.pot_aet[1], s.pot_aet[2]);
+}
+
+TEST_F(EvapoTransTest, PenmanMonteithWithoutWindTakesTheRadiationTerm) {
+  // Without wind both rates are A delta / (delta + gamma) / (rho lamda), with the available
+  // energy A = Ln + Rs - H/3 rebuilt from the balance the cell settled on.
+  penman(0.3, 0.8, 80.0);
+  noon_.wind = 0.0;
+  main_var_struct& s = *s_;
+  evapo_trans(s, noon_);
+  const auto es = [](double k) { return 0.6108 * std::exp(17.27 * (k - 273.15) / (k - 35.85)); };
+  const double p = 101.325, ta = noon_.temperature + 273.15, u = 1e-4;
+  const double ea = 0.4 * es(ta);
+  const double rho_a = 3.486 * p / (noon_.temperature + 275.0);
+  const double lamda = (2.501 - 0.002361 * noon_.temperature) * 1000.0;
+  const double qa = 0.622 * ea / (p - 0.378 * ea);
+  const double qs = 0.622 * es(s.Ts[1]) / (p - 0.378 * es(s.Ts[1]));
+  const double latent = lamda * 0.0025 * rho_a * u * std::fmax(qs - qa, 0.0);
+  const double sensible = 1.013 * rho_a * 0.0025 * u * (s.Ts[1] - ta);
+  const double available = s.fTs[1] + latent + sensible * 2.0 / 3.0;
+  const double slope = 4098.0 * es(ta) / std::pow(noon_.temperature + 237.3, 2.0);
+  const double gamma = 1.6286173633440513 * p / lamda;
+  const double expected = 100.0 * available * slope / (slope + gamma) / (1000.0 * lamda);
+  EXPECT_NEAR(s.pot_et[1], expected, 1e-3 * expected);
+}
+
 }  // namespace

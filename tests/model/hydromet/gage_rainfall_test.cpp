@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "parallel_work.h"
+
 namespace {
 
 // A rows x cols grid of 10 m cells, north edge 1000, west edge 500, every cell active and
@@ -139,7 +141,10 @@ TEST(GageRainfall, NoGageWithinReachStoresCode4000Once) {
 }
 
 TEST(GageRainfall, ResultsOnEightThreadsEqualThoseOnOne) {
-  grid g(37, 29);
+  // More cells than one thread takes alone, in rows and columns of different lengths.
+  const auto side = static_cast<int64_t>(std::sqrt(static_cast<double>(kParallelWork))) + 1;
+  grid g(side + 3, side);
+  ASSERT_TRUE(team_pays(g.rows * g.cols));
   for (int k = 0; k < 7; ++k) g.add_gage(500 + 41.3 * k, 1000 - 47.9 * k, 0.7 + k * 1.9);
   const int threads = omp_get_max_threads();
   omp_set_num_threads(1);

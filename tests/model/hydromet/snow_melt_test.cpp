@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "snap_snow_pack.h"
 #include "snow_record.h"
 
 namespace {
@@ -309,6 +311,173 @@ TEST_F(SnowMeltTest, HybridMeltLeavesTheRainHeatOut) {
     snow_melt(s, 3600.0);
     EXPECT_NEAR(s.snow_melt_to_ov[1], (q / 8.0 - kCapacityMm) / 1000.0, 1e-9) << rain;
   }
+}
+
+TEST(SnowMeltDates, DayCountOfTheFirstOfEachMonth) {
+  const int64_t days[13] = {0, 286, 317, 345, 11, 41, 72, 102, 133, 164, 194, 225, 255};
+  for (int64_t month = 1; month <= 12; ++month) {
+    EXPECT_EQ(Calculate_day_since_March_21st(month, 1) + 1, days[month]) << "month " << month;
+  }
+}
+
+TEST(SnowMeltAccounting, WaterAndHeatInEachOfTheThreeCases) {
+  struct row {
+    const char* name;
+    double water, deficit, input;
+    double outflow, water_after, ice_after, deficit_after;
+  };
+  // Capacity 2 mm, PLWHC 0.1, ice 100 mm before.
+  const row rows[] = {
+      // excess 1 + 3 - 2 - 0.5 - 0.05: the deficit freezes into the ice first
+      {"excess leaves", 1.0, 0.5, 3.0, 1.45, 2.0, 100.5 - 1.45 - 2.0, 0.0},
+      {"deficit satisfied", 0.2, 0.4, 0.5, 0.0, 0.3, 100.4 - 0.3, 0.0},
+      {"deficit remains", 0.1, 1.0, 0.2, 0.0, 0.1, 100.2 - 0.1, 0.8},
+  };
+  for (const row& r : rows) {
+    snow_accounting a{r.water, 100.0, r.deficit};
+    EXPECT_NEAR(Accounting_for_Water_and_Heat_Step_2_3_4(a, r.input, 2.0, 0.1), r.outflow, 1e-12)
+        << r.name;
+    EXPECT_NEAR(a.water, r.water_after, 1e-12) << r.name;
+    EXPECT_NEAR(a.ice, r.ice_after, 1e-12) << r.name;
+    EXPECT_NEAR(a.deficit, r.deficit_after, 1e-12) << r.name;
+  }
+}
+
+TEST(SnowMeltLayers, PercolationTimeFromThePermeabilityOrTheConductivity) {
+  // 2e-6 cm2 is Ks = 1000 × 9.81 / 0.001569 × 2e-10 = 1.2504780e-3 m/s; 6 mm through 0.5 m of
+  // snow at porosity 0.6 travels c = 0.2726028 m/h, so tau = 1.8341703 h.
+  const double m = 0.006;
+  EXPECT_NEAR(Determine_Vertical_Percolation_Rate_Through_Snow(m, 0.5, 0.6, 2e-6, -1.0),
+              m / 1.8341703, 1e-9);
+  EXPECT_NEAR(Determine_Vertical_Percolation_Rate_Through_Snow(m, 0.5, 0.6, 0.0, 1.2504780e-3),
+              m / 1.8341703, 1e-9);
+}
+
+TEST_F(SnowMeltTest, OverlandAndChannelLakeCellsAreSkippedOnlyWithTheirFlag) {
+  struct row {
+    const char* name;
+    int64_t overland_flag, channel_flag;
+    long overland_mask, channel_mask;
+    bool skipped;
+  };
+  const row rows[] = {
+      {"overland lake", 1, 0, 1, 0, true},         {"overland flag off", 0, 0, 1, 0, false},
+      {"not an overland lake", 1, 0, 0, 0, false}, {"channel lake", 0, 1, 0, 2, true},
+      {"channel flag off", 0, 0, 0, 2, false},     {"not a channel lake", 0, 1, 0, 0, false},
+  };
+  for (const row& r : rows) {
+    snow_record fresh;
+    main_var_struct& s = *fresh;
+    s.nwsrfs_snow = 1;
+    s.current_month = 1;
+    s.current_day = 10;
+    s.MF_Max[1] = s.MF_Min[1] = 0.9;
+    s.snowdepth[1] = 0.25;
+    s.temper_gridded[1] = 5.0;
+    l_alloc(&s.oland_lake_mask, 1, "oland_lake_mask");
+    l_alloc(&s.lake_mask, 1, "lake_mask");
+    s.overland_lake_map = r.overland_flag;
+    s.chan_lakes = r.channel_flag;
+    s.oland_lake_mask[1] = r.overland_mask;
+    s.lake_mask[1] = r.channel_mask;
+    EXPECT_EQ(snow_melt(s, 3600.0), r.skipped ? 0 : 1) << r.name;
+    EXPECT_EQ(s.snowdepth[1] == 0.25, r.skipped) << r.name;
+  }
+}
+
+TEST_F(SnowMeltTest, SnowPackModelRunsOnTheStartOfStepPackInCentimetres) {
+  // The same model run by hand on 25 cm of water equivalent and 50 cm of depth.
+  s_.nwsrfs_snow = 0;
+  s_.eb_snow = 1;
+  s_.snap_snow_depth = 1;
+  s_.temper_gridded[1] = 5.0;
+  s_.hmet_temperature = 5.0;
+  s_.snowdepth_m[1] = 0.5;
+  s_.snap_veska_params[1][9] = 0.2;
+  double params[12] = {};
+  for (int k = 1; k <= 11; ++k) params[k] = s_.snap_veska_params[1][k];
+  params[5] = 50.0;
+  params[6] = 25.0;
+  double st[24] = {};
+  st[12] = 25.0;
+  double wave_rows[52][6] = {};
+  double* wave[52];
+  for (int k = 0; k < 52; ++k) wave[k] = wave_rows[k];
+  SNAP(0, 0.0, 5.0, s_.hmet_rel_humidity, s_.hmet_wind_speed, 0.0, 0.0, params, 3600, st, wave);
+  snow_melt(s_, 3600.0);
+  EXPECT_DOUBLE_EQ(s_.snowdepth_m[1], params[5] / 100.0);
+  EXPECT_DOUBLE_EQ(s_.snap_veska_params[1][6], params[6]);
+}
+
+TEST(SnowMeltDeficit, ColdGainTakesTheMeltFactorRatioAndNoneWithoutAMaximum) {
+  // From ATI 0 at -5 C: gain 5 × NMF 0.2 × 1/6 × MF / MF_Max, MF = MF_Max / 6 when MF_Max equals
+  // MF_Min; no ratio without a maximum melt factor.
+  struct row {
+    double mf, deficit;
+  };
+  for (const row r : {row{1.0, 5.0 * 0.2 / 6.0 / 6.0}, row{0.0, 0.0}}) {
+    snow_record fresh;
+    main_var_struct& s = *fresh;
+    s.nwsrfs_snow = 1;
+    s.current_month = 3;
+    s.current_day = 21;
+    s.MF_Max[1] = s.MF_Min[1] = r.mf;
+    s.snowdepth[1] = 0.25;
+    s.temper_gridded[1] = -5.0;
+    snow_melt(s, 3600.0);
+    EXPECT_NEAR(s.D_2[1], r.deficit, 1e-12) << r.mf;
+  }
+}
+
+TEST_F(SnowMeltTest, LightSnowfallBuildsTheHeatDeficitToo) {
+  s_.temper_gridded[1] = -4.0;
+  s_.SNOW_PRECIP_6HR[1][1] = 0.5;
+  s_.ATI_2[1] = -4.0;
+  snow_melt(s_, 3600.0);
+  EXPECT_NEAR(s_.D_2[1], 0.5 * 4.0 / 40.0, 1e-12);
+}
+
+TEST_F(SnowMeltTest, HybridRainOnSnowAddsTheRainMelt) {
+  // The worked hour's 3.856616 cal/cm2 melts q / 8 mm; 2 mm of rain on a wet six hours at 5 C
+  // adds Mr = 6.12e-10 (278.15^4 - 273.15^4) + 0.0125 × 2 × 5 mm.
+  s_.nwsrfs_snow = 0;
+  s_.hy_snow = 1;
+  s_.temper_gridded[1] = 5.0;
+  s_.H_Val[1] = 2.0;
+  for (int k = 2; k <= 6; ++k) s_.SNOW_PRECIP_6HR[1][k] = 2.0;
+  snow_melt(s_, 3600.0);
+  const double mr = 6.12e-10 * (std::pow(278.15, 4) - std::pow(273.15, 4)) + 0.0125 * 2.0 * 5.0;
+  EXPECT_NEAR(s_.snow_melt_to_ov[1], (3.856616 / 8.0 + mr - kCapacityMm) / 1000.0, 1e-9);
+}
+
+TEST_F(SnowMeltTest, BothModelKindsAtOnceGiveNoWaterInput) {
+  s_.hy_snow = 1;
+  s_.temper_gridded[1] = 5.0;
+  testing::internal::CaptureStdout();
+  snow_melt(s_, 3600.0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "ERROR, Can't have Temp Index AND Hybrid Snow Models at same time \n"),
+            std::string::npos);
+  EXPECT_EQ(s_.snow_melt_to_ov[1], 0.0);
+  EXPECT_EQ(s_.snowdepth[1], 0.25);
+}
+
+TEST_F(SnowMeltTest, RetentionWaveReleasesAtTheTravelTimeThroughThePack) {
+  // About 0.48 mm of melt would need some 10 h through 50 cm of snow (Ks 1.25e-3 m/s, porosity
+  // 0.6): the travel time is held at 6 h, so the new wave releases a sixth of itself.
+  s_.nwsrfs_snow = 0;
+  s_.eb_snow = 1;
+  s_.snap_retention = 1;
+  s_.melt_wave_count = 6;
+  s_.snow_darcy = -1.0;
+  s_.temper_gridded[1] = 5.0;
+  s_.snap_veska_params[1][4] = 0.6;
+  s_.snap_veska_params[1][5] = 50.0;
+  s_.snap_veska_params[1][11] = 2e-6;
+  snow_melt(s_, 3600.0);
+  const double melt = 0.25 - s_.snowdepth[1];
+  EXPECT_NEAR(melt, 3.856616 / 80.0 * 0.01, 1e-9);
+  EXPECT_NEAR(s_.Melt_Waves[1][6][1], melt / 6.0, 1e-15);
 }
 
 }  // namespace

@@ -142,4 +142,59 @@ TEST(ClearSky, NoonReferenceOnALevelSurface) {
   EXPECT_GT(Calculate_SW_Contribution(1, 6, 1, 12, 40.0, incidence, 2000.0), value);
 }
 
+TEST(SunGeometry, DayOfYearOfTheFirstOfEachMonth) {
+  const int64_t first[13] = {0, 1, 32, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
+  for (int64_t month = 1; month <= 12; ++month) {
+    EXPECT_EQ(Julian_Day(2004, month, 1), first[month]) << "month " << month;
+  }
+}
+
+TEST(SunGeometry, SurfaceAzimuthInEveryQuadrant) {
+  const double half = 11.0 / 7.0;
+  struct row {
+    double sx, sy, expected;
+  };
+  for (const row r : {row{0.1, -0.2, std::atan(2.0) - half}, row{-0.2, -0.1, half - std::atan(0.5)},
+                      row{-0.1, 0.2, half + std::atan(2.0)}}) {
+    EXPECT_DOUBLE_EQ(Calculate_Aspect_of_Cell(r.sx, r.sy), r.expected) << r.sx << " " << r.sy;
+  }
+}
+
+TEST(SunGeometry, SurfaceAzimuthBelowMinusPiIsRaisedByPi) {
+  // Nearly due along y, -pi'/2 - atan(1e5) falls just below -pi and comes back near 0.
+  double incidence[2] = {};
+  const double delta = 0.3, w = 0.4, phi = 0.7;
+  const double value =
+      Calculate_Aspect_Angle_To_Each_Cell_Duffie(1, incidence, 1e-6, 0.1, delta, w, phi);
+  const double gamma = -11.0 / 7.0 - std::atan(1e5) + kPiSun;
+  const double beta = std::atan(std::sqrt(1e-12 + 0.01));
+  const double expected =
+      std::sin(delta) * std::sin(phi) * std::cos(beta) -
+      std::sin(delta) * std::cos(phi) * std::sin(beta) * std::cos(gamma) +
+      std::cos(delta) * std::cos(phi) * std::cos(beta) * std::cos(w) +
+      std::cos(delta) * std::sin(phi) * std::sin(beta) * std::cos(gamma) * std::cos(w) +
+      std::cos(delta) * std::sin(beta) * std::sin(gamma) * std::sin(w);
+  EXPECT_NEAR(value, expected, 1e-12);
+}
+
+TEST_F(RadiationTest, ShortWaveReachingTheSurface) {
+  // Cloud 2 tenths, transmission 1, incidence 0.9, 100 m, 1 June.
+  balance(0.0, 0.0);
+  const double dr = 1.0 + 0.017 * std::cos((2.0 * 22.0 / 7.0 / 365.0) * (186 - 152));
+  const double expected = 1366.0 / (dr * dr) * 0.9 * (1.0 - 0.65 * 0.04) * (0.75 + 0.002);
+  EXPECT_NEAR(inc_[1], expected, 1e-9);
+  EXPECT_NEAR(r_short_[1], 0.8 * expected, 1e-9);
+}
+
+TEST_F(RadiationTest, LowSunStillCountsAsDayAndAWeakBeamIsShaded) {
+  balance(0.0, 0.0, 1.5);
+  EXPECT_GT(r_short_[1], 0.0);
+  EXPECT_NEAR(eff_[1], std::pow((r_short_[1] + r_long_[1]) / 5.67e-8, 0.25) - 273.15 - 20.0, 1e-9);
+  incidence_[1] = 0.0005;  // under one W/m2 absorbed
+  shaded_[12] = true;
+  balance(0.0, 0.0, 1.5);
+  EXPECT_GT(inc_[1], 0.0);
+  EXPECT_EQ(r_short_[1], 0.0);
+}
+
 }  // namespace

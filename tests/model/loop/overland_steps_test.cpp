@@ -1,15 +1,21 @@
 // The rain, overland routing and infiltration members on the small watershed's four cells.
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "allocators.h"
+#include "cell_numbering.h"
 #include "event_cycle_fixture.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "ordered_sum.h"
+#include "parallel_work.h"
 
 namespace {
 
@@ -18,9 +24,9 @@ class OverlandStepsTest : public EventCycleTest {
   void SetUp() override {
     EventCycleTest::SetUp();
     main_var_struct& s = *s_;
-    for (double** a : {&s.ri, &s.qx, &s.qy, &s.volx, &s.voly, &s.hdummy, &s.qdummy, &s.elev,
-                       &s.retent_dep, &s.dist_rough, &s.roughness_exp, &s.ov_mann_exp,
-                       &s.hold_ov}) {
+    for (double** a :
+         {&s.ri, &s.qx, &s.qy, &s.volx, &s.voly, &s.hdummy, &s.qdummy, &s.elev, &s.retent_dep,
+          &s.dist_rough, &s.roughness_exp, &s.ov_mann_exp, &s.hold_ov}) {
       d_alloc(a, kCells, "cells");
     }
     for (long** a : {&s.rightcon, &s.belowcon, &s.abovecon, &s.leftcon}) {
@@ -207,8 +213,8 @@ TEST_F(OverlandStepsTest, ErosionRunsOnlyInStepsWithFlowAndBooksTheNetVolume) {
   s.sed_flags.tc_method = 2;
   s.ov_sed = std::make_unique<ov_sed_var_struct>();
   ov_sed_var_struct& sed = *s.ov_sed;
-  for (double** a : {&sed.sed_K, &sed.splash_K, &sed.detach_coef, &sed.detach_exp,
-                     &sed.detach_crit, &sed.qsx, &sed.qsy}) {
+  for (double** a : {&sed.sed_K, &sed.splash_K, &sed.detach_coef, &sed.detach_exp, &sed.detach_crit,
+                     &sed.qsx, &sed.qsy}) {
     d_alloc(a, kCells, "cells");
   }
   for (double** a : {&sed.part_diam, &sed.spec_grav, &s.sed_fall}) d_alloc(a, 1, "class");
@@ -244,6 +250,212 @@ TEST_F(OverlandStepsTest, ErosionRunsOnlyInStepsWithFlowAndBooksTheNetVolume) {
   EXPECT_NEAR(sed.ov_qsvol[2][0], -sed.vol_sed[2][1][2], 1e-18);
   EXPECT_EQ(s.ov_sed_vol_eroded[2][0], 0.0);
   EXPECT_EQ(s.ov_sed_vol_deposited[2][1], 0.0);
+}
+
+// ---- The step's passes on a grid large enough for the thread team -----------------------
+
+// A plane of 10 m cells, 90 columns and more cells than a team needs (several blocks of the
+// ordered sums), tilted 0.001 towards row + 1 and column + 1, with an uneven rain on every cell,
+// "ade" routing to the outlet in the last cell and Green-Ampt infiltration.
+class LargePlaneSteps : public ModelStateTest {
+ protected:
+  static constexpr long kCols = 90;
+  static constexpr long kRows = kParallelWork / kCols + 30;
+  static constexpr long kCells = kRows * kCols;
+  err_struct err_;
+
+  void SetUp() override {
+    main_var_struct& s = *s_;
+    s.cell_count = kCells;
+    s.grid_size = 10.0;
+    s.grid_rows = kRows;
+    s.grid_cols = kCols;
+    s.update_tolerance = kUpdateTolerance;
+    s.current_time = greg_2_jul(2005, 6, 1, 0, 0, 0.0);
+    s.ov_interval_days = 10.0 / 86400.0;
+    s.infil_interval_days = s.ov_interval_days;
+    s.overtype = 2;
+    s.rain_state = 1;
+    s.raining = 1;
+    s.rainfall_mmph = 1;
+    s.inf_green_ampt = 1;
+    s.outlet_cell = kCells;
+    s.outlet_slope = 0.001;
+    for (double** a : {&s.h,
+                       &s.dh,
+                       &s.ri,
+                       &s.qx,
+                       &s.qy,
+                       &s.volx,
+                       &s.voly,
+                       &s.hdummy,
+                       &s.qdummy,
+                       &s.elev,
+                       &s.retent_dep,
+                       &s.dist_rough,
+                       &s.roughness_exp,
+                       &s.ov_mann_exp,
+                       &s.hold_ov,
+                       &s.ks_map,
+                       &s.hc_map,
+                       &s.phi_map,
+                       &s.thi,
+                       &s.infdep,
+                       &s.fav,
+                       &s.infdep_all}) {
+      d_alloc(a, kCells, "cells");
+    }
+    for (long** a : {&s.rightcon, &s.belowcon, &s.abovecon, &s.leftcon}) {
+      l_alloc(a, kCells, "cells");
+    }
+    l2_alloc(kRows + 1, kCols + 1, &s.mask, "mask");
+    long cell = 0;
+    for (long r = 1; r <= kRows; ++r) {
+      for (long c = 1; c <= kCols; ++c) {
+        s.mask[r][c] = ++cell;
+        s.elev[cell] = 100.0 - 0.01 * static_cast<double>((r - 1) + (c - 1));
+      }
+    }
+    o_connect(kRows, kCols, s.rightcon, s.belowcon, s.abovecon, s.leftcon, s.mask);
+    for (long i = 1; i <= kCells; ++i) {
+      s.ri[i] = 25.0 + 20.0 * std::sin(0.013 * static_cast<double>(i));  // mm/h
+      s.h[i] = 0.002 * (1.0 + std::cos(0.029 * static_cast<double>(i)));
+      s.dist_rough[i] = 0.05;
+      s.roughness_exp[i] = i % 3 == 0 ? 2.0 : 0.0;  // a decaying roughness on every third cell
+      s.ks_map[i] = 1e-6;
+      s.hc_map[i] = 0.1;
+      s.phi_map[i] = 0.45;
+      s.thi[i] = 0.25;
+    }
+  }
+
+  // The steps' members in the time loop's order, `steps` times 10 s.
+  void run_steps(int steps) {
+    main_var_struct& s = *s_;
+    for (int step = 0; step < steps; ++step) {
+      s.ov_next_time = s.current_time;
+      s.ov_last_time = s.current_time - s.ov_interval_days;
+      s.infil_next_time = s.current_time;
+      s.infil_last_time = s.ov_last_time;
+      mainloop_distribute_rainfall(s, err_);
+      mainloop_rain_to_overland(s, err_);
+      mainloop_overland_routing(s, err_);
+      mainloop_infiltrate(s, err_);
+      s.current_time += s.ov_interval_days;
+    }
+  }
+
+  std::string thrown(void (*member)(main_var_struct&, err_struct&)) {
+    err_.message.str("");
+    try {
+      member(*s_, err_);
+    } catch (int) {
+      return err_.message.str();
+    }
+    return "";
+  }
+};
+
+struct team_size_guard {
+  int saved = omp_get_max_threads();
+  ~team_size_guard() { omp_set_num_threads(saved); }
+};
+
+TEST_F(LargePlaneSteps, StepsGiveTheSameBitsOnOneAndFourThreads) {
+  team_size_guard guard;
+  ASSERT_TRUE(team_pays(kCells));
+  ASSERT_GT(kCells, 2 * kSumBlock);
+  // The state after five steps on one thread, then the same steps from the same start on four.
+  std::vector<double> h;
+  std::vector<double> qx;
+  std::vector<double> sums;
+  for (const int threads : {1, 4}) {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    omp_set_num_threads(threads);
+    run_steps(5);
+    const main_var_struct& s = *s_;
+    std::vector<double> h_now(s.h, s.h + kCells + 1);
+    std::vector<double> qx_now(s.qx, s.qx + kCells + 1);
+    std::vector<double> sums_now{s.rain_volume,        s.total_precip_volume,
+                                 s.rain_rate_sum,      s.mean_rainfall_rate,
+                                 s.total_infil_volume, s.total_discharge_volume};
+    if (threads == 1) {
+      h = h_now;
+      qx = qx_now;
+      sums = sums_now;
+      EXPECT_GT(s.total_discharge_volume, 0.0);
+      EXPECT_GT(s.total_infil_volume, 0.0);
+      continue;
+    }
+    EXPECT_EQ(std::memcmp(h.data(), h_now.data(), h.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(qx.data(), qx_now.data(), qx.size() * sizeof(double)), 0);
+    for (size_t k = 0; k < sums.size(); ++k) {
+      EXPECT_EQ(std::memcmp(&sums[k], &sums_now[k], sizeof(double)), 0) << k;
+    }
+  }
+}
+
+TEST_F(LargePlaneSteps, RainTotalsAreSummedByBlocksOfCellsInOrder) {
+  team_size_guard guard;
+  omp_set_num_threads(4);
+  main_var_struct& s = *s_;
+  s.ov_next_time = s.current_time;
+  s.ov_last_time = s.current_time - s.ov_interval_days;
+  const std::vector<double> before(s.h, s.h + kCells + 1);
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), "");
+  // Worked out apart: each block of kSumBlock cells summed in cell order, the block sums added in
+  // block order, the first block starting from the total before the step (0 here).
+  const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+  const double area = s.grid_size * s.grid_size;
+  double total = 0.0;
+  double rates = 0.0;
+  double plain = 0.0;
+  for (long first = 1; first <= kCells; first += kSumBlock) {
+    double block = 0.0;
+    double block_rates = 0.0;
+    for (long i = first; i <= std::min(kCells, first + kSumBlock - 1); ++i) {
+      block += s.ri[i] * dt * area / 3600000.0;
+      block_rates += s.ri[i];
+      plain += s.ri[i] * dt * area / 3600000.0;
+    }
+    total += block;
+    rates += block_rates;
+  }
+  EXPECT_EQ(s.rain_volume, total);
+  EXPECT_EQ(s.total_precip_volume, total);
+  EXPECT_EQ(s.rain_rate_sum, rates);
+  EXPECT_NEAR(s.rain_volume, plain, 1e-12 * plain);
+  // What fell is on the ground.
+  double gained = 0.0;
+  for (long i = 1; i <= kCells; ++i) gained += (s.h[i] - before[i]) * area;
+  EXPECT_NEAR(gained, total, 1e-9 * total);
+}
+
+TEST_F(LargePlaneSteps, TheFirstBadCellInOrderIsNamedWhateverThreadFindsIt) {
+  team_size_guard guard;
+  omp_set_num_threads(4);
+  main_var_struct& s = *s_;
+  s.ri[9001] = -1.0;
+  s.ri[7002] = -2.0;
+  EXPECT_EQ(thrown(mainloop_distribute_rainfall),
+            "A negative rainfall has been detected for overland cell 7002, check your rainfall "
+            "input for negative values\n");
+  s.ri[9001] = s.ri[7002] = 1.0;
+  s.ov_next_time = s.current_time;
+  s.ov_last_time = s.current_time - s.ov_interval_days;
+  s.h[10500] = -1.0;
+  s.h[5003] = -1.0;
+  EXPECT_EQ(thrown(mainloop_rain_to_overland),
+            "A negative depth has been detected for overland cell 5003 after applying rainfall, "
+            "check your rainfall input for negative values\n");
+  s.h[10500] = std::nan("");
+  s.h[5003] = 0.0;
+  s.h[8004] = std::nan("");
+  s.ov_next_time = s.current_time;
+  EXPECT_EQ(thrown(mainloop_overland_routing),
+            "A non-real overland flow water depth has been detected in cell 8004 after applying "
+            "overland boundary conditions and overland pumping.\n");
 }
 
 }  // namespace

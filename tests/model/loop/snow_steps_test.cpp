@@ -2,14 +2,13 @@
 // water reaches the surface.
 #include <gtest/gtest.h>
 
+#include "day_fractions.h"
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "simulation_clock.h"
 #include "snow_record.h"
 
 namespace {
-
-constexpr double kHour = 1.0 / 24.0;
 
 class SnowStepsTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "allocators.h"
+#include "day_fractions.h"
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "model_state.h"
@@ -13,8 +14,6 @@
 #include "simulation_clock.h"
 
 namespace {
-
-constexpr double kHour = 1.0 / 24.0;
 
 class SoilMoistureStepTest : public ModelStateTest {
  protected:

@@ -10,6 +10,7 @@
 #include "allocators.h"
 #include "basin_distribution.h"
 #include "dates.h"
+#include "day_fractions.h"
 #include "err_struct.h"
 #include "hmet_reader.h"
 #include "loop_steps.h"
@@ -21,8 +22,6 @@
 #include "simulation_clock.h"
 
 namespace {
-
-constexpr double kHour = 1.0 / 24.0;
 
 // Hourly OKB records of 2005-06-01 from `first_hour`, `count` of them, all alike.
 std::string okb_hours(int first_hour, int count,

@@ -5,8 +5,11 @@
 #include "final_maps.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,8 +87,9 @@ TEST_F(FinalMapsTest, MaxDepthDatasetGetsOneStepAndItsEndRecord) {
   write_max_depth_map(*s_);
   s_->flood_grid_fp.close();
   const std::string text = read_file("fg.vul");
-  EXPECT_TRUE(text.starts_with("DATASET\nOBJTYPE grid2d\nBEGSCL\nOBJID 1021\nND 9\nNC 9\n"
-                               "NAME flood_grid\n"))
+  EXPECT_TRUE(
+      text.starts_with("DATASET\nOBJTYPE grid2d\nBEGSCL\nOBJID 1021\nND 9\nNC 9\n"
+                       "NAME flood_grid\n"))
       << text;
   EXPECT_NE(text.find("TS 1 61.000000"), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with("0.100000\n0.000000\nENDDS\n")) << text;
@@ -205,9 +209,9 @@ TEST(VulHydrographTest, CellBlocksFollowTheOutletValuesInTenPerLine) {
     vul.close();
     const std::string head = "VEISKA_VUL_HYDROGRAPH_FILE\n2\n20050601\n0\n30\n" +
                              std::to_string(c.outputs) + "\n   1    3\n   1    6\n";
-    EXPECT_EQ(read_file(folder.file("v.hyd")),
-              head + block(c.outlet_lines, 0.5) + "\n" + block(c.outputs, 1.0) + "\n" +
-                  block(c.outputs, 10.0));
+    EXPECT_EQ(read_file(folder.file("v.hyd")), head + block(c.outlet_lines, 0.5) + "\n" +
+                                                   block(c.outputs, 1.0) + "\n" +
+                                                   block(c.outputs, 10.0));
   }
 }
 
@@ -220,8 +224,7 @@ TEST(VulHydrographTest, ClosedCellFileGivesNoCells) {
   ASSERT_TRUE(outlet.open(folder.file("o.hyd").c_str(), "r"));
   ASSERT_TRUE(vul.open(folder.file("v.hyd").c_str(), "w"));
   const long links[] = {0, 1};
-  WriteVulHydrograph(outlet, vul, cells, "v.hyd", 20050601, 1230, 6, 3, nullptr,
-                     {1, links, links});
+  WriteVulHydrograph(outlet, vul, cells, "v.hyd", 20050601, 1230, 6, 3, nullptr, {1, links, links});
   vul.close();
   EXPECT_EQ(read_file(folder.file("v.hyd")),
             "VEISKA_VUL_HYDROGRAPH_FILE\n0\n20050601\n1230\n6\n3\n" + block(3, 0.5));
@@ -276,6 +279,48 @@ TEST_F(FinalMapsTest, LumoInflowFileEndsHereUnlessTheMapTypeIsTrof) {
     // The TROF variant has nothing to end: the handle stays as it was.
     EXPECT_EQ(static_cast<FILE*>(writer.file) == nullptr, type != 4);
   }
+}
+
+// The grid writer of the integer maps gives byte for byte what printing "%ld " value by value
+// and a newline per row gives: for negative and extreme values, an empty row, a row of one
+// value, rows that span several of its blocks and more blocks than it holds at a time, on a
+// team of four.
+TEST(IntegerRowsTest, TextIsWhatPrintingEachValueGives) {
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(4);
+  struct grid {
+    int64_t rows;
+    int64_t cols;
+  };
+  for (const grid g : {grid{1, 0}, grid{3, 1}, grid{4, 7}, grid{5000, 30}, grid{65, 33000}}) {
+    auto value = [&g](int64_t r, int64_t c) -> long {
+      const long k = static_cast<long>((r - 1) * g.cols + c);
+      if (k == 1) return std::numeric_limits<long>::min();
+      if (k == 2) return std::numeric_limits<long>::max();
+      return k % 3 == 0 ? -k : k % 1000;
+    };
+    std::string expected;
+    char number[32];
+    for (int64_t r = 1; r <= g.rows; ++r) {
+      for (int64_t c = 1; c <= g.cols; ++c) {
+        std::snprintf(number, sizeof number, "%ld ", value(r, c));
+        expected += number;
+      }
+      expected += '\n';
+    }
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    write_integer_rows(file, g.rows, g.cols, [&](int64_t r, long* values) {
+      for (int64_t c = 1; c <= g.cols; ++c) values[c - 1] = value(r, c);
+    });
+    std::string written(static_cast<size_t>(std::ftell(file)), '\0');
+    std::rewind(file);
+    ASSERT_EQ(std::fread(written.data(), 1, written.size(), file), written.size());
+    std::fclose(file);
+    EXPECT_TRUE(written == expected) << g.rows << " x " << g.cols << ": " << written.size()
+                                     << " bytes, expected " << expected.size();
+  }
+  omp_set_num_threads(saved);
 }
 
 }  // namespace

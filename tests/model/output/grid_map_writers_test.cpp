@@ -16,6 +16,7 @@
 #include "g_file.h"
 #include "grass_map.h"
 #include "grid_dataset_openers.h"
+#include "map_text.h"
 #include "model_state.h"
 #include "program_runner.h"
 #include "replace_io.h"
@@ -62,7 +63,7 @@ class GridMapWritersTest : public ::testing::Test {
   }
 };
 
-const std::string kEsriHeader =
+const std::string kThreeByTwoEsriHeader =
     "ncols \t3\nnrows \t2\nxllcenter    515.00\nyllcenter    955.00\ncellsize     30.00\n"
     "NODATA_value -9999.9999\n";
 const std::string kGrassHeader =
@@ -70,7 +71,7 @@ const std::string kGrassHeader =
     "cols:     3\n";
 
 TEST_F(GridMapWritersTest, EsriGridMarksTheInactiveCellAsNoData) {
-  EXPECT_EQ(esri(), kEsriHeader + "1.5000 -9999.9999 2.2500 \n3.0000 4.1250 5.0000 \n");
+  EXPECT_EQ(esri(), kThreeByTwoEsriHeader + "1.5000 -9999.9999 2.2500 \n3.0000 4.1250 5.0000 \n");
   // The per-step writer under its GRASS name gives the same grid.
   EXPECT_EQ(written([&](FILE* f) {
               write_grass_map(f, 7, grid_.mask(), 1000, 940, 590, 500, 2, 3, grid_.values.data(),
@@ -83,7 +84,7 @@ TEST_F(GridMapWritersTest, EsriLowerLeftTakesTheSmallerEdgesWhenTheyAreSwapped) 
   const std::string text = written([&](FILE* f) {
     write_double_ascii_map(f, grid_.mask(), 940, 1000, 500, 590, 2, 3, grid_.values.data(), 30);
   });
-  EXPECT_EQ(text.substr(0, kEsriHeader.size()), kEsriHeader);
+  EXPECT_EQ(text.substr(0, kThreeByTwoEsriHeader.size()), kThreeByTwoEsriHeader);
 }
 
 TEST_F(GridMapWritersTest, GrassRasterReadsBackUnchanged) {
@@ -111,7 +112,7 @@ TEST_F(GridMapWritersTest, GrassRasterReadsBackUnchanged) {
 
 TEST_F(GridMapWritersTest, NoActiveCellWritesOnlyFillValues) {
   grid_.make_inactive();
-  EXPECT_EQ(esri(), kEsriHeader +
+  EXPECT_EQ(esri(), kThreeByTwoEsriHeader +
                         "-9999.9999 -9999.9999 -9999.9999 \n"
                         "-9999.9999 -9999.9999 -9999.9999 \n");
   EXPECT_EQ(grass(), kGrassHeader + "0.000000 0.000000 0.000000 \n0.000000 0.000000 0.000000 \n");
@@ -129,11 +130,6 @@ TEST_F(GridMapWritersTest, VulAsciiStepWritesAllFlagsBeforeAllValues) {
             "1.500000\n0.000000\n2.250000\n3.000000\n4.125000\n5.000000\n");
 }
 
-int64_t int64_at(const std::string& b, std::size_t at) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-  return static_cast<int64_t>(v);
-}
 int16_t int16_at(const std::string& b, std::size_t at) {
   return static_cast<int16_t>(static_cast<unsigned char>(b[at]) |
                               (static_cast<unsigned char>(b[at + 1]) << 8));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "map_text.h"
 #include "plane_project.h"
 #include "program_folder_test.h"
 #include "valley_project.h"
@@ -19,7 +20,7 @@ namespace {
 
 using program_runner::program_result;
 
-const std::string kEsriHeader =
+const std::string kPlaneEsriHeader =
     "ncols \t6\nnrows \t6\nxllcenter    505.00\nyllcenter   1005.00\ncellsize     10.00\n"
     "NODATA_value -9999.9999\n";
 
@@ -38,7 +39,7 @@ class MapOutputProgramTest : public program_folder_test {
   }
   // The 36 values of an ESRI grid of the plane, row by row.
   static std::vector<double> grid_values(const std::string& text) {
-    std::istringstream in(text.substr(kEsriHeader.size()));
+    std::istringstream in(text.substr(kPlaneEsriHeader.size()));
     std::vector<double> values;
     for (double v = 0; in >> v;) values.push_back(v);
     return values;
@@ -60,8 +61,8 @@ TEST_F(MapOutputProgramTest, PerStepDepthMapsAreNumberedGridsInBothFolderForms) 
     EXPECT_EQ(r.out.find("depth.0005"), std::string::npos);
     for (int k = 1; k <= 4; ++k) {
       const std::string text = read("maps/depth.000" + std::to_string(k) + ".asc");
-      ASSERT_EQ(text.substr(0, kEsriHeader.size()), kEsriHeader);
-      std::istringstream lines(text.substr(kEsriHeader.size()));
+      ASSERT_EQ(text.substr(0, kPlaneEsriHeader.size()), kPlaneEsriHeader);
+      std::istringstream lines(text.substr(kPlaneEsriHeader.size()));
       int count = 0;
       for (std::string line; std::getline(lines, line); ++count) {
         EXPECT_EQ(line.size(), 6u * 7u) << line;  // six "%6.4lf " fields of 0.xxxx
@@ -107,12 +108,6 @@ TEST_F(MapOutputProgramTest, AsciiDepthDatasetHoldsFourStepsAndItsEndRecord) {
   ASSERT_TRUE(std::getline(in, line));
   EXPECT_EQ(line, "ENDDS");
   EXPECT_FALSE(std::getline(in, line));
-}
-
-int64_t int64_at(const std::string& b, std::size_t at) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-  return static_cast<int64_t>(v);
 }
 
 TEST_F(MapOutputProgramTest, BinaryDepthDatasetMatchesTheAsciiValues) {

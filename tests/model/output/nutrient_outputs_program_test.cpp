@@ -36,7 +36,7 @@ std::vector<dataset_step> steps_of(const std::string& text) {
   return steps;
 }
 
-std::string header(int id, const std::string& name) {
+std::string nutrient_dataset_header(int id, const std::string& name) {
   return "DATASET\nOBJTYPE grid2d\nBEGSCL\nOBJID " + std::to_string(id) + "\nND 9\nNC 9\nNAME " +
          name + "\n";
 }
@@ -64,7 +64,7 @@ TEST_F(NutrientOutputsProgramTest, SpeciesDatasetsHoldTheInitialAmmoniumAtEveryM
   for (const auto& d : datasets) {
     SCOPED_TRACE(d.file);
     const std::string text = read(d.file);
-    EXPECT_EQ(text.rfind(header(d.id, d.name), 0), 0u) << text.substr(0, 120);
+    EXPECT_EQ(text.rfind(nutrient_dataset_header(d.id, d.name), 0), 0u) << text.substr(0, 120);
     const std::vector<dataset_step> steps = steps_of(text);
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].ts, "TS 1 0.166667");
@@ -84,7 +84,7 @@ TEST_F(NutrientOutputsProgramTest, TotalNitrogenAddsTheUnionisedAmmoniaOfEachCel
   const program_result r = run_pond();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string tn_text = read("tn");
-  EXPECT_EQ(tn_text.rfind(header(1055, "Total_ov_N"), 0), 0u) << tn_text.substr(0, 120);
+  EXPECT_EQ(tn_text.rfind(nutrient_dataset_header(1055, "Total_ov_N"), 0), 0u) << tn_text.substr(0, 120);
   const std::vector<dataset_step> tn = steps_of(tn_text);
   const std::vector<dataset_step> nh4 = steps_of(read("nh4.mass"));
   ASSERT_EQ(tn.size(), 3u);

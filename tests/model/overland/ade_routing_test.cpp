@@ -7,20 +7,16 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "overland_plane.h"
+#include "parallel_work.h"
 
 namespace {
 
 // The closed 4 x 4 plane: W 10, tilt 0.001, n 0.05, 0.02 m everywhere; the channel takes the
 // outlet, so no water leaves.
 overland_plane closed_plane() { return overland_plane(4, 4, 10.0, 0.001, 0.02, 0.05); }
-
-// Restores the thread count a test changed.
-struct thread_count_guard {
-  int saved = omp_get_max_threads();
-  ~thread_count_guard() { omp_set_num_threads(saved); }
-};
 
 class AdeSchemes : public ::testing::TestWithParam<int64_t> {};
 
@@ -217,6 +213,75 @@ TEST(AdeStepControl, RunsWithTheirOwnControlRepeatExactly) {
   const std::vector<double> h1 = run(first);
   // A run after another starts from its own first step, not from the last sub-step before.
   EXPECT_EQ(run(second), h1);
+}
+
+// ---- Depth-dependent roughness --------------------------------------------------------------
+
+// Level water on level ground does not move, so every refresh of the roughness sees the starting
+// depth: base * exp(-k h) where a cell has a decay coefficient k, the base itself where k is 0
+// (also where the whole grid has none, whatever the array held before).
+TEST_P(AdeSchemes, RoughnessDecaysWithDepthOnlyWhereACoefficientIsGiven) {
+  const std::vector<double> coefficients{0.0, 1.5, 4.0, 0.0, 0.0, 2.5, 0.0, 0.7};
+  for (const bool any : {true, false}) {
+    overland_plane pond(6, 5, 10.0, 0.0, 0.3, 0.04);
+    for (int64_t i = 1; i <= pond.n; ++i) {
+      pond.rough_exp[i] = any ? coefficients[static_cast<size_t>(i) % coefficients.size()] : 0.0;
+      pond.mann[i] = 7.0;
+    }
+    ade_step_control control;
+    err_struct err;
+    pond.route_calls(GetParam(), 10.0, 2, control, err);
+    for (int64_t i = 1; i <= pond.n; ++i) {
+      EXPECT_EQ(pond.h[i], 0.3) << i;
+      const double k = pond.rough_exp[i];
+      if (k == 0.0) {
+        EXPECT_EQ(pond.mann[i], 0.04) << i;
+      } else {
+        EXPECT_DOUBLE_EQ(pond.mann[i], 0.04 * std::exp(-k * 0.3)) << i;
+        EXPECT_LT(pond.mann[i], 0.04) << i;
+      }
+    }
+  }
+}
+
+// A grid whose passes run on the team, with a decaying roughness on every fourth cell and
+// without one: the same bits on one and four threads, and the coefficients make a difference.
+TEST_P(AdeSchemes, DecayingRoughnessRoutesBitwiseEqualOnOneAndFourThreads) {
+  thread_count_guard guard;
+  std::vector<double> depths[2];
+  for (const double k : {3.0, 0.0}) {
+    std::vector<double> first;
+    for (const int threads : {1, 4}) {
+      const auto side = static_cast<int64_t>(std::sqrt(static_cast<double>(kParallelWork))) + 1;
+      overland_plane plane(side, side, 10.0, 0.001, 0.0, 0.05);
+      ASSERT_TRUE(team_pays(plane.n));
+      plane.chan_outlet = 0;
+      for (int64_t i = 1; i <= plane.n; ++i) {
+        plane.h[i] = 0.02 + 0.01 * std::sin(0.37 * static_cast<double>(i));
+        plane.rough_exp[i] = i % 4 == 0 ? k : 0.0;
+      }
+      ade_step_control control;
+      err_struct err;
+      omp_set_num_threads(threads);
+      const double out = plane.route_calls(GetParam(), 10.0, 6, control, err);
+      EXPECT_GT(out, 0.0);
+      std::vector<double> state = plane.h;
+      for (const std::vector<double>* v :
+           {&plane.qx, &plane.qy, &plane.volx, &plane.voly, &plane.mann}) {
+        state.insert(state.end(), v->begin(), v->end());
+      }
+      state.push_back(out);
+      if (threads == 1) {
+        first = state;
+        depths[k == 0.0 ? 1 : 0] = plane.h;
+      } else {
+        ASSERT_EQ(state.size(), first.size());
+        EXPECT_EQ(std::memcmp(state.data(), first.data(), state.size() * sizeof(double)), 0)
+            << "k " << k;
+      }
+    }
+  }
+  EXPECT_NE(depths[0], depths[1]);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "overland_plane.h"
+#include "parallel_work.h"
 
 namespace {
 
@@ -54,11 +55,6 @@ struct explicit_plane : overland_plane {
   int64_t olake_flag = 0;
   int64_t quiet = 0;
   double head_in = 0.0, head_out = 0.0;
-};
-
-struct thread_count_guard {
-  int saved = omp_get_max_threads();
-  ~thread_count_guard() { omp_set_num_threads(saved); }
 };
 
 TEST(ExplicitRouting, ClosedGridKeepsItsWaterAndReturnsFaceDischarges) {
@@ -146,7 +142,10 @@ TEST(ExplicitRouting, DepthsAreBitwiseEqualOnOneAndFourThreads) {
   thread_count_guard guard;
   auto run = [](int threads) {
     omp_set_num_threads(threads);
-    explicit_plane plane(50, 50, 0.001, 0.01);
+    // Large enough for the team.
+    const auto side = static_cast<int64_t>(std::sqrt(static_cast<double>(kParallelWork))) + 1;
+    explicit_plane plane(side, side, 0.001, 0.01);
+    EXPECT_TRUE(team_pays(plane.n));
     for (int64_t i = 1; i <= plane.n; ++i) plane.h[i] += 0.001 * static_cast<double>(i % 7);
     ade_step_control control;
     for (int call = 0; call < 3; ++call) plane.call(10.0, control);
@@ -266,3 +265,35 @@ TEST(ExplicitRouting, OverlandLakeBooksWhatItsShoreGivesAndTakes) {
 }
 
 }  // namespace
+
+// Water that is still running at the end of the interval: beside a diked channel lake, a sub-step
+// cut below a second still routes the whole interval, as the plain scheme does.
+TEST(ExplicitRouting, ChannelLakeSchemeRoutesTheWholeIntervalAtShortSubSteps) {
+  const auto row = [](bool lake) {
+    explicit_plane grid(1, lake ? 7 : 6, 0.01, 0.0);
+    grid.quiet = 1;
+    grid.h[1] = 1.0;
+    if (lake) {
+      grid.clake_flag = 1;
+      grid.lake_mask[7] = 1;
+      grid.dike_flag = 1;
+      grid.dike[6] = 2;  // closes the east face of cell 6, onto the lake
+      grid.lake_elev = {0.0, 100.0};
+      grid.lake_volume = {0.0, 50.0};
+      grid.lake_in = {0.0, 0.0};
+      grid.lake_out = {0.0, 0.0};
+    }
+    return grid;
+  };
+  explicit_plane lake = row(true);
+  explicit_plane plain = row(false);
+  ade_step_control lake_control, plain_control;
+  CaptureStdout();
+  lake.call(20.0, lake_control);
+  plain.call(20.0, plain_control);
+  GetCapturedStdout();
+  EXPECT_LT(plain_control.last_dt, 1.0);
+  EXPECT_EQ(lake_control.last_dt, plain_control.last_dt);
+  for (int64_t i = 1; i <= 6; ++i) EXPECT_NEAR(lake.h[i], plain.h[i], 1e-9) << i;
+  EXPECT_GT(plain.h[3], 0.0);  // still on its way down the row
+}

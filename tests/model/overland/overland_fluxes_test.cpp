@@ -180,4 +180,32 @@ TEST(Flowxy, NaNDischargeIsReportedAndKept) {
   EXPECT_GT(row.q[2], 0.0);
 }
 
+// The face laws' powers of the depth, within a few units in the last place of the true power
+// (worked out in extended precision with the exponent exactly 2/3 or 10/3): on exact cubes,
+// over every depth a face can carry and at the ends of the range of doubles; depths without a
+// cube root to iterate on (0, infinity, NaN) give what the general power gives.
+TEST(FacePowers, TwoThirdsAndTenThirdsOfADepth) {
+  for (const double t : {0.125, 0.5, 2.0, 4.0}) {
+    const double h = t * t * t;
+    EXPECT_DOUBLE_EQ(power_two_thirds(h), t * t) << h;
+    EXPECT_DOUBLE_EQ(power_ten_thirds(h), t * t * t * t * t * t * t * t * t * t) << h;
+  }
+  EXPECT_DOUBLE_EQ(power_two_thirds(27.0), 9.0);
+  EXPECT_DOUBLE_EQ(power_two_thirds(0.001), 0.01);
+  EXPECT_DOUBLE_EQ(power_ten_thirds(0.001), 1e-10);
+  for (int k = -3000; k <= 3000; ++k) {
+    const double h = std::pow(10.0, k / 10.0 + 0.0123);
+    const long double two = powl(static_cast<long double>(h), 2.0L / 3.0L);
+    EXPECT_LE(fabsl(power_two_thirds(h) - two) / two, 6e-16L) << h;
+    if (k < -900 || k > 900) continue;  // h^(10/3) beyond the range of doubles
+    const long double ten = powl(static_cast<long double>(h), 10.0L / 3.0L);
+    EXPECT_LE(fabsl(power_ten_thirds(h) - ten) / ten, 1.2e-15L) << h;
+  }
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(power_two_thirds(0.0), 0.0);
+  EXPECT_EQ(power_ten_thirds(0.0), 0.0);
+  EXPECT_EQ(power_two_thirds(inf), inf);
+  EXPECT_TRUE(std::isnan(power_two_thirds(std::nan(""))));
+}
+
 }  // namespace

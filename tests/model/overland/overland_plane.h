@@ -2,6 +2,8 @@
 // of the routing step on it with every optional input off.
 #pragma once
 
+#include <omp.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -85,4 +87,10 @@ struct overland_plane {
   std::vector<double> h, dh, retent, rough, qx, qy, elev, hdummy, qdummy, volx, voly, rough_exp,
       mann, hold_ov, area_frac;
   std::vector<long> right, below, above, left, zeros, boundary, lake_mask;
+};
+
+// Restores the thread count a test changed.
+struct thread_count_guard {
+  int saved = omp_get_max_threads();
+  ~thread_count_guard() { omp_set_num_threads(saved); }
 };

@@ -16,11 +16,6 @@
 
 namespace {
 
-std::string grass(int64_t rows, int64_t cols, const std::string& body) {
-  return "north: 20\nsouth: 0\neast: 20\nwest: 0\nrows: " + std::to_string(rows) +
-         "\ncols: " + std::to_string(cols) + "\n" + body;
-}
-
 // Holes at (1,2), (2,1) and (3,3): the active cells in row order are (1,1), (1,3), (2,2),
 // (2,3), (3,1) and (3,2).
 const std::vector<std::vector<int64_t>> kHoles = {{1, 0, 1}, {0, 1, 1}, {1, 1, 0}};

@@ -26,11 +26,6 @@ std::string row(const std::string& id, const std::string& values) {
   return line + values + "\n";
 }
 
-std::string grass(int64_t rows, int64_t cols, const std::string& body) {
-  return "north: 20\nsouth: 0\neast: 20\nwest: 0\nrows: " + std::to_string(rows) +
-         "\ncols: " + std::to_string(cols) + "\n" + body;
-}
-
 const std::string kHeader = "VESKA_INDEX_MAP_TABLES\n";
 const std::string kRoughness =
     "ROUGHNESS \"LU\"\nNUM_IDS 2\nID  description  value\n" + row("1", "0.05") + row("2", "0.1");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,3 +35,9 @@ class TempFolderTest : public ::testing::Test {
     return getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
   }
 };
+
+// A grid map of `rows` x `cols` cells on a 20 m square, its cell lines `body`.
+inline std::string grass(int64_t rows, int64_t cols, const std::string& body) {
+  return "north: 20\nsouth: 0\neast: 20\nwest: 0\nrows: " + std::to_string(rows) +
+         "\ncols: " + std::to_string(cols) + "\n" + body;
+}

@@ -99,3 +99,30 @@ TEST(GreenAmpt, AreaReductionScalesTheRateAndZeroDeficitInfiltratesAtK) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dry head-boundary cell and one that carries a channel pass nothing to the boundary; the
+// channel marker counts only with the channel switch on.
+TEST(GreenAmpt, DryAndChannelBoundaryCellsBookNothingAndTheMarkerNeedsItsSwitch) {
+  soil_cells soil(2);
+  soil.boundary_flag = 1;
+  soil.boundary[1] = 2;
+  soil.boundary[2] = 3;
+  soil.h[2] = 0.01;
+  soil.channel_flag = 1;
+  soil.channel[2] = 1;
+  soil.infiltrate(600.0);
+  EXPECT_EQ(soil.boundary_volume, 0.0);
+  EXPECT_EQ(soil.rate, (std::vector<double>{-1.0, 0.0, 0.0}));
+  EXPECT_EQ(soil.h[2], 0.01);
+
+  soil_cells marked(1);
+  marked.h[1] = 0.01;
+  marked.channel[1] = 1;  // channel switch off
+  marked.infiltrate(600.0);
+  EXPECT_NEAR(marked.rate[1], 1.716729, 5e-7);
+  EXPECT_NEAR(marked.h[1], 0.007138785, 5e-10);
+}
+
+}  // namespace

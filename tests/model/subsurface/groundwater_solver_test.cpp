@@ -209,8 +209,11 @@ TEST(GroundwaterStep, ConstantWellOfTheContainerDrawsThroughTheWellFlux) {
   EXPECT_LT(a.head[5], a.head[1]);
 }
 
+// The line sweeps run pipelined on a team; in both sweep orders and directions, and around
+// cells that the map leaves out, every head and the returned volume match one thread's to the
+// last bit.
 TEST(GroundwaterStep, HeadsDoNotDependOnTheThreadCount) {
-  const auto run = [](int threads) {
+  const auto run = [](int threads, int64_t order, int64_t direction) {
     omp_set_num_threads(threads);
     aquifer a(160, 130);  // enough cells for the loops to split
     for (int64_t i = 1; i <= a.n; ++i) {
@@ -220,14 +223,25 @@ TEST(GroundwaterStep, HeadsDoNotDependOnTheThreadCount) {
     a.static_well[777] = 1e-6;
     a.code[5] = 2;
     a.settings.leakage_cm_h = 0.01;
-    const double v = a.step();
+    for (int64_t r = 40; r < 50; ++r) {
+      for (int64_t c = 60; c < 75; ++c) a.index[r][c] = 0;  // a hole in the map
+    }
+    const double v = a.step(3600.0, order, direction);
     a.head[0] = v;
+    EXPECT_EQ(a.err.code, 0);
+    const int64_t hole = (45 - 1) * 130 + 65;  // cell (45, 65), never solved
+    EXPECT_EQ(a.head[hole], 20.0 + 0.01 * static_cast<double>(hole % 7));
     return a.head;
   };
-  const std::vector<double> one = run(1);
-  const std::vector<double> many = run(4);
+  for (const int64_t order : {1, 2}) {
+    for (const int64_t direction : {1, 2}) {
+      const std::vector<double> one = run(1, order, direction);
+      const std::vector<double> many = run(4, order, direction);
+      EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0)
+          << "order " << order << " direction " << direction;
+    }
+  }
   omp_set_num_threads(omp_get_num_procs());
-  EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
 }
 
 TEST(GroundwaterStep, WorkStorageFollowsALargerSecondRun) {

@@ -233,3 +233,182 @@ TEST(MultiLayerTheta, WithoutWaterTableLayersHoldTheHorizonWater) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fn of K·dt = Fn − F0 − N·ln((Fn + N)/(F0 + N)) by bisection (cm, h).
+double green_ampt_root(double K, double dt_h, double N, double F0) {
+  double lo = F0;
+  double hi = F0 + K * dt_h + 100.0;
+  for (int it = 0; it < 200; ++it) {
+    const double F = (lo + hi) / 2.0;
+    (F - F0 - N * std::log((F + N) / (F0 + N)) < K * dt_h ? lo : hi) = F;
+  }
+  return (lo + hi) / 2.0;
+}
+
+// Horizons of K 2, 1, 0.5 cm/h, psi 10, 20, 30 cm and deficits 0.25, 0.15, 0.20, 10 and 20 cm
+// deep; a front in each horizon, holding the water its depth implies, takes the series
+// conductivity of the horizons above it and the deficit and suction of its own.
+TEST(MultiLayerGreenAmpt, FrontTakesTheSeriesConductivityAndItsHorizonsDrive) {
+  struct row {
+    double Zf, F, K_eff, N, depth_of_F_offset, deficit, depth_base;
+  };
+  // F in cm; the new depth is depth_base + (Fn − offset) / deficit.
+  const row rows[] = {
+      {5.0, 1.25, 2.0, 2.5, 0.0, 0.25, 0.0},
+      {15.0, 3.25, 15.0 / (5.0 / 1.0 + 10.0 / 2.0), 3.0, 2.5, 0.15, 10.0},
+      {35.0, 6.5, 35.0 / (5.0 / 0.5 + 10.0 / 2.0 + 20.0 / 1.0), 6.0, 5.5, 0.20, 30.0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.Zf);
+    layered_cells cells(2);
+    layered& soil = (*cells.soils)[1];
+    const double K[3] = {2.0, 1.0, 0.5}, psi[3] = {10.0, 20.0, 30.0},
+                 phi[3] = {0.45, 0.40, 0.35}, theta[3] = {0.2, 0.25, 0.15};
+    for (int L = 0; L < 3; ++L) {
+      soil.hyd_cond[L] = K[L];
+      soil.suction_head[L] = psi[L];
+      soil.porosity[L] = phi[L];
+      for (size_t i = 1; i <= 2; ++i) cells.theta_rows[i][L + 1] = theta[L];
+    }
+    for (size_t i = 1; i <= 2; ++i) {
+      cells.Zf[i] = r.Zf;
+      cells.F[i] = r.F / 100.0;
+    }
+    cells.h[1] = 0.1;   // ponded
+    cells.h[2] = 1e-4;  // 0.01 cm: all of it enters
+    err_struct err;
+    cells.step(600.0, err);
+    const double dt_h = 600.0 / 3600.0;
+    const double Fn = green_ampt_root(r.K_eff, dt_h, r.N, r.F);
+    const double f = (r.N / Fn + 1.0) * r.K_eff;
+    EXPECT_NEAR(cells.rate[1], f, 1e-6 * f);
+    EXPECT_NEAR(cells.h[1], 0.1 - f * dt_h / 100.0, 1e-8);
+    EXPECT_NEAR(cells.F[1], (r.F + f * dt_h) / 100.0, 1e-8);
+    EXPECT_NEAR(cells.Zf[1], r.depth_base + (Fn - r.depth_of_F_offset) / r.deficit, 1e-4);
+
+    EXPECT_NEAR(cells.rate[2], 0.01 / dt_h, 1e-9);
+    EXPECT_EQ(cells.h[2], 0.0);
+    EXPECT_NEAR(cells.F[2], (r.F + 0.01) / 100.0, 1e-15);
+    EXPECT_NEAR(cells.Zf[2], r.Zf + 0.01 / r.deficit, 1e-12);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Head-boundary cells of types 2, 3 and 9 keep their water and pass what infiltrates to the
+// boundary: the step's rate × dt when ponded, the whole surface water when it is short, nothing
+// when dry. Type 8 is an ordinary cell.
+TEST(MultiLayerGreenAmpt, HeadBoundaryCellsKeepTheirDepthAndBookWhatInfiltrates) {
+  layered_cells cells(4);
+  cells.boundary = {0, 2, 9, 3, 8};
+  cells.h = {0.0, 0.1, 1e-4, 0.0, 0.1};
+  err_struct err;
+  cells.step(600.0, err);
+  const double dt_h = 600.0 / 3600.0;
+  const double Fn = green_ampt_root(2.0, dt_h, 2.5, 0.0);
+  const double f = (2.5 / Fn + 1.0) * 2.0;
+  EXPECT_NEAR(cells.rate[1], f, 1e-5 * f);
+  EXPECT_EQ(cells.rate[1], cells.rate[4]);
+  EXPECT_EQ(cells.h[1], 0.1);
+  EXPECT_EQ(cells.h[2], 1e-4);
+  EXPECT_NEAR(cells.h[4], 0.1 - f * dt_h / 100.0, 1e-7);
+  EXPECT_EQ(cells.F[1], cells.F[4]);
+  EXPECT_NEAR(cells.F[2], 1e-4, 1e-15);
+  EXPECT_NEAR(cells.rate[2], 0.01 / dt_h, 1e-9);
+  EXPECT_EQ(cells.rate[3], 0.0);
+  // 100 m² cells: f·dt_h cm from cell 1 and the 0.01 cm of cell 2.
+  EXPECT_NEAR(cells.boundary_volume, cells.rate[1] * dt_h / 100.0 * 100.0 + 1e-4 * 100.0, 1e-12);
+}
+
+// In long-term runs snow cover and a frozen-ground index above its threshold stop infiltration.
+TEST(MultiLayerGreenAmpt, SnowAndFrozenGroundStopInfiltrationInLongTermRuns) {
+  layered_cells cells(4);
+  for (size_t i = 1; i <= 4; ++i) cells.h[i] = 0.1;
+  const long snow[5] = {0, 1, 0, 0, 0};
+  const double cfgi[5] = {0.0, 0.0, 0.0, 90.0, 83.0};
+  multi_layer_cells c;
+  c.n = 4;
+  c.dt = 600.0;
+  c.soiltype = cells.soiltype.data();
+  c.F = cells.F.data();
+  c.rate = cells.rate.data();
+  c.h = cells.h.data();
+  c.Zf = cells.Zf.data();
+  c.soils = cells.soils.get();
+  c.theta_i = cells.theta_i.data();
+  c.cell_size = 10.0;
+  c.gw_saturated = cells.saturated.data();
+  c.long_term = 1;
+  c.snow_flag = 1;
+  c.snow_cover = snow;
+  c.cfgi_flag = 1;
+  c.cfgi = cfgi;
+  c.cfgi_threshold = 83.0;
+  err_struct err;
+  inf_gna_multi(c, err);
+  EXPECT_EQ(cells.rate[1], 0.0);  // snow
+  EXPECT_EQ(cells.h[1], 0.1);
+  EXPECT_GT(cells.rate[2], 0.0);
+  EXPECT_EQ(cells.rate[3], 0.0);  // frozen
+  EXPECT_EQ(cells.h[3], 0.1);
+  EXPECT_EQ(cells.rate[4], cells.rate[2]);  // at the threshold, not above it
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MultiLayerGreenAmpt, HeadBoundaryCellThatNeverConvergesStopsToo) {
+  layered_cells cells(1);
+  (*cells.soils)[1].hyd_cond[0] = std::numeric_limits<double>::quiet_NaN();
+  cells.boundary[1] = 2;
+  cells.h[1] = 0.01;
+  err_struct err;
+  EXPECT_THROW(cells.step(600.0, err), int);
+  EXPECT_EQ(err.message.str(),
+            "Error: the multi-layer Green-Ampt iteration of cell 1 did not converge in 1000 "
+            "iterations.\n");
+}
+
+// Layers of 10, 20 and 30 cm over horizons of porosity 0.45 and 0.40 holding A = 2 cm and
+// B = 5 cm, with the water table Z cm down: each layer's content by hand.
+TEST(MultiLayerTheta, ContentOfEachLayerFollowsTheWaterTableDepth) {
+  struct row {
+    long layers;
+    double Z;
+    double theta[4];
+  };
+  const row rows[] = {
+      {3, 5.0, {0, (5.0 * 0.45 + 2.0) / 10.0, 0.45, 0.40}},
+      {3, 20.0, {0, 10.0 / 20.0 * 2.0 / 10.0, (10.0 * 2.0 / 20.0 + 10.0 * 0.45) / 20.0, 0.40}},
+      {3, 45.0, {0, 2.0 / 3.0 / 10.0, 20.0 * 2.0 / 30.0 / 20.0, (5.0 + 15.0 * 0.40) / 30.0}},
+      {3, 70.0, {0, 2.0 / 3.0 / 10.0, 20.0 * 2.0 / 30.0 / 20.0, 5.0 / 30.0}},
+      {2, 5.0, {0, (2.0 + 5.0 * 0.45) / 10.0, 0.40, 0}},
+      {2, 20.0, {0, 2.0 / 10.0, (5.0 + 10.0 * 0.40) / 20.0, 0}},
+      {2, 40.0, {0, 2.0 / 10.0, 5.0 / 20.0, 0}},
+  };
+  layered_cells cells(1);
+  (*cells.soils)[1].porosity[1] = 0.4;
+  const double A[] = {0.0, 2.0};
+  const double B[] = {0.0, 5.0};
+  const double ground[] = {0.0, 100.0};
+  const double thickness[] = {0.0, 0.1, 0.2, 0.3};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.layers << " layers, Z " << r.Z);
+    const double table[] = {0.0, 100.0 - r.Z / 100.0};
+    std::vector<double> theta_row(4, -1.0), porosity_row(4, -1.0);
+    double* theta[] = {nullptr, theta_row.data()};
+    double* porosity[] = {nullptr, porosity_row.data()};
+    multi_theta(1, A, B, table, ground, thickness, 1, *cells.soils, cells.soiltype.data(),
+                r.layers, theta, porosity);
+    for (long L = 1; L <= r.layers; ++L) EXPECT_NEAR(theta_row[L], r.theta[L], 1e-9) << L;
+    EXPECT_EQ(porosity_row[r.layers], 0.40);
+    EXPECT_EQ(porosity_row[1], 0.45);
+  }
+}
+
+}  // namespace

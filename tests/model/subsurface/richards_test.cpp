@@ -450,3 +450,203 @@ TEST(RichardsRunStorage, SecondRunWithMoreNodesUsesRowsOfItsOwnSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a column of one soil at one water content every node has the same relative conductivity,
+// so the geometric mean of neighbouring nodes equals their weighted arithmetic mean: one
+// sub-step solved once must come out the same under either averaging option.
+TEST(RichardsColumn, GeometricAndArithmeticMeansAgreeOnAUniformColumn) {
+  std::vector<double> theta[3];
+  double drained[3] = {};
+  for (int64_t option : {1, 2}) {
+    SCOPED_TRACE(option);
+    richards_run run(1);
+    run.s.richards_k_option = option;
+    run.s.richards_iter_max = 1;
+    run.build(table_of(horizon(20, 2), horizon(20, 2), horizon(20, 2)));
+    main_var_struct& s = run.s;
+    const int64_t n = s.numcells[1];
+    // Free drainage at the bottom keeps the heads uniform: the bottom passes K(theta) for 10 s.
+    const double gravity = s.KHEAD[1][n] * s.KS[1][n] * 10.0 / 3600.0;
+    richards_solver(s, 10.0, run.err);
+    theta[option].assign(s.THETA[1], s.THETA[1] + n + 1);
+    drained[option] = s.bottomfav[1];
+    EXPECT_NEAR(drained[option], gravity, 1e-9 * gravity);
+  }
+  EXPECT_GT(drained[1], 0.0);  // the column drains under gravity
+  EXPECT_NEAR(drained[2], drained[1], 1e-12 * drained[1]);
+  ASSERT_EQ(theta[2].size(), theta[1].size());
+  for (size_t j = 1; j < theta[1].size(); ++j) EXPECT_NEAR(theta[2][j], theta[1][j], 1e-12) << j;
+}
+
+}  // namespace
+
+namespace {
+
+// The start-up totals scale with the cell area (20 m cells: 4 times the 10 m ones), a long-term
+// run starts the infiltration moisture at the root zone's mean content, and a column with more
+// nodes than its allocation stops the start.
+TEST(RichardsColumn, StartUpScalesByTheCellAndTakesTheRootZoneMean) {
+  richards_run run(2);
+  run.s.grid_size = 20.0;
+  run.s.long_term = 1;
+  run.s.root_depth[1] = 0.3;
+  const std::string summary = run.folder.file("sum.txt");
+  run.s.summary.open(summary.c_str(), "w");
+  run.build(table_of(horizon(20, 2), horizon(20, 2, 0.3, false, 5.0), horizon(20, 2)));
+  run.s.summary.close();
+  // Root zones of 30 cm (cell 1: 10 nodes at 0.2 and 5 at 0.3) and 20 cm, columns of 14 cm.
+  EXPECT_EQ(program_runner::read_file(summary),
+            "Inital volume of water in root zone= 44.000000 \n \nInital volume of water in soil "
+            "column= 112.000000 \n \n");
+  EXPECT_NEAR(run.s.thi[1], (10 * 2 * 0.2 + 5 * 2 * 0.3) / 30.0, 1e-12);
+  EXPECT_NEAR(run.s.thi[2], 0.2, 1e-12);
+
+  run.s.numcells[2] = run.s.richards_max_nodes - 1;
+  int64_t code = 0;
+  try {
+    initialize_rich(run.s, run.err);
+  } catch (int thrown) {
+    code = thrown;
+  }
+  EXPECT_EQ(code, 400);
+  EXPECT_NE(run.err.message.str().find("the Richards soil column of cell 2 has"),
+            std::string::npos)
+      << run.err.message.str();
+}
+
+}  // namespace
+
+namespace {
+
+// A column at rest over the water table at 99.0 m (60 cm of soil in horizons of 2, 4 and 5 cm
+// nodes over 10 cm aquifer nodes) whose table then rises into each horizon or stays in the
+// aquifer, on a node boundary: the nodes above the new table keep their horizon's spacing and
+// reach down to it, and the column's water plus the release is what the column held.
+TEST(UnsaturatedUpdateHorizons, TableRisingIntoEachHorizonKeepsItsSpacingAndTheWater) {
+  struct row {
+    double head;
+    double spacing;  // of the horizon (or aquifer) the table lies in
+  };
+  for (const row& r : {row{99.9, 2.0}, row{99.68, 4.0}, row{99.5, 5.0}, row{99.2, 10.0}}) {
+    SCOPED_TRACE(r.head);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 99.0;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    main_var_struct& s = run.s;
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    const double water = run.water(1);
+    s.elevgw[1] = r.head;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    EXPECT_EQ(reset[1], 0);
+    EXPECT_NEAR(run.water(1) + release[1], water, 1e-9 * water);
+    const int64_t k = s.numcells[1];
+    double depth = 0.0;
+    for (int64_t j = 1; j < k; ++j) {
+      const double expected = depth < 20.0 - 1e-9   ? 2.0
+                              : depth < 40.0 - 1e-9 ? 4.0
+                              : depth < 60.0 - 1e-9 ? 5.0
+                                                    : 10.0;
+      if (j < k - 2) {
+        EXPECT_NEAR(s.DZ[1][j], expected, 1e-9) << j;
+      }
+      depth += s.DZ[1][j];
+    }
+    EXPECT_NEAR(depth, (100.0 - r.head) * 100.0, 1e-9);
+    EXPECT_NEAR(s.DZ[1][k], r.spacing, 1e-9);  // the table node
+    EXPECT_NEAR(s.PHEAD[1][k], r.spacing / 2.0, 1e-9);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A table that falls from horizon 1 into each lower horizon or the aquifer rebuilds the nodes
+// above it at their horizons' spacings down to it; boundary codes 2 and 5 leave the column.
+TEST(UnsaturatedUpdateHorizons, TableFallingFromHorizonOneRebuildsTheNodesDownToIt) {
+  for (const double head : {99.68, 99.5, 99.2}) {
+    SCOPED_TRACE(head);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 99.9;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    main_var_struct& s = run.s;
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = head;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    EXPECT_EQ(reset[1], 0);
+    const int64_t k = s.numcells[1];
+    double depth = 0.0;
+    for (int64_t j = 1; j < k; ++j) {
+      const double expected = depth < 20.0 - 1e-9 ? 2.0 : depth < 40.0 - 1e-9 ? 4.0 : 5.0;
+      if (depth < 60.0 - 1e-9) {
+        EXPECT_NEAR(s.DZ[1][j], expected, 1e-9) << j;
+      }
+      depth += s.DZ[1][j];
+    }
+    EXPECT_NEAR(depth, (100.0 - head) * 100.0, 1e-9);
+    for (int64_t j = 1; j < k; ++j) EXPECT_LE(s.THETA[1][j], s.THETAS[1][j]) << j;
+  }
+  for (const int64_t fixed : {2, 5}) {
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 99.9;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    const int64_t before = run.s.numcells[1];
+    int64_t code[2] = {0, fixed};
+    double release[2] = {0.0, 5.0};
+    int64_t reset[2] = {};
+    run.s.elevgw[1] = 99.2;
+    update_unsat(run.s, 1, run.s.elevgw, code, run.s.numtot, release, reset, run.err);
+    EXPECT_EQ(release[1], 0.0) << fixed;
+    EXPECT_EQ(run.s.numcells[1], before) << fixed;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A table 1 cm below the surface leaves one unsaturated node thinner than the 2 cm spacing: the
+// column collapses, releasing the water of the old nodes below the table plus that thin node's.
+TEST_F(UnsaturatedUpdate, ThinTopNodeCollapsesAndReleasesItsWater) {
+  main_var_struct& s = run.s;
+  const double water = run.water(1);
+  const double top = s.THETA[1][1];
+  const double r = move_to(99.99);
+  EXPECT_EQ(reset[1], 1);
+  EXPECT_EQ(s.numcells[1], 1);
+  EXPECT_DOUBLE_EQ(s.DZ[1][1], 2.0);
+  EXPECT_NEAR(s.PHEAD[1][1], 1.0 - 1.0, 1e-9);
+  EXPECT_DOUBLE_EQ(s.THETA[1][1], s.THETAS[1][1]);
+  EXPECT_NEAR(r, (water - 2.0 * top) + 1.0 * top, 1e-9 * water);
+}
+
+}  // namespace
+
+namespace {
+
+// Haverkamp columns (A = 1.2e6, B = 4.7 in every horizon): Kr = A / (A + |psi|^B) at each node.
+TEST(RichardsFunctions, HaverkampColumnTakesItsConductivityLawFromEachHorizon) {
+  richards_run run(1, 2);
+  run.build(
+      table_of(horizon(20, 2, 0.2, true), horizon(20, 2, 0.3, true), horizon(20, 2, 0.25, true)));
+  const main_var_struct& s = run.s;
+  for (int64_t j : {1, 15, 25}) {
+    const double psi = std::fabs(s.PHEAD[1][j]);
+    ASSERT_GT(psi, 0.0) << j;
+    EXPECT_NEAR(s.KHEAD[1][j], 1.2e6 / (1.2e6 + std::pow(psi, 4.7)), 1e-12) << j;
+  }
+}
+
+}  // namespace

@@ -328,3 +328,81 @@ TEST(TopographicIndexTest, NegativeIndexAndEndlessPassesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// One increment (n = 1) with no input and no demand: base flow from both lower stores, the
+// percolation demand from the lower zone's deficiency, interflow from what percolation leaves,
+// and the split of percolation between tension, supplementary and primary water, by hand.
+TEST(SacSmaTest, OneIncrementPercolatesByTheDeficiencyAndSplitsItBetweenTheLowerStores) {
+  fland_params p = basin();
+  p.uztwm = 50.0;
+  p.uzfwm = 40.0;
+  p.lztwm = 100.0;
+  p.lzfsm = 50.0;
+  p.lzfpm = 200.0;
+  p.uzk = 0.3;
+  p.lzsk = 0.1;
+  p.lzpk = 0.01;
+  p.zperc = 5.0;
+  p.rexp = 1.8;
+  p.pfree = 0.3;
+  p.saved = 0.0;
+  p.percolation_base = 0.1 * 50.0 + 0.01 * 200.0;
+  p.uztwc = 50.0;
+  p.uzfwc = 3.5;
+  p.lztwc = 80.0;
+  p.lzfsc = 10.0;
+  p.lzfpc = 100.0;
+  p.residual_balance = 0.0;
+  double et = 0.0, deep = 0.0;
+  sac_sma(p, &et, 0.0, &deep);
+
+  const double base = 10.0 * 0.1 + 100.0 * 0.01;  // the stores drain to 9 and 99 first
+  const double deficiency = (200.0 - 99.0 + 50.0 - 9.0 + 100.0 - 80.0) / 350.0;
+  const double perc = 7.0 * (3.5 / 40.0) * (1.0 + 5.0 * std::pow(deficiency, 1.8));
+  const double inter = (3.5 - perc) * 0.3;
+  const double to_free = 0.3 * perc;
+  const double share = 0.8 * 2.0 * (1.0 - 99.0 / 200.0) / ((1.0 - 9.0 / 50.0) + (1.0 - 99.0 / 200.0));
+  const double to_supplementary = to_free * (1.0 - share);
+  EXPECT_NEAR(p.step_runoff, base + inter, 1e-12);
+  EXPECT_NEAR(p.uzfwc, (3.5 - perc) * 0.7, 1e-12);
+  EXPECT_NEAR(p.lztwc, 80.0 + 0.7 * perc, 1e-12);
+  EXPECT_NEAR(p.lzfsc, 9.0 + to_supplementary, 1e-12);
+  EXPECT_NEAR(p.lzfpc, 99.0 + to_free - to_supplementary, 1e-12);
+  EXPECT_EQ(p.uztwc, 50.0);
+  EXPECT_LT(std::fabs(p.residual_balance), 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// A demand beyond the tension water takes the rest from free water that can spare it; the upper
+// zone then rebalances to equal fractions of its capacities.
+TEST(SacSmaTest, DemandBeyondTheTensionWaterTakesTheRestFromFreeWaterThatHoldsIt) {
+  fland_params p = basin();
+  p.uztwm = 50.0;
+  p.uzfwm = 100.0;
+  p.uztwc = 2.0;
+  p.uzfwc = 70.0;
+  p.uzk = 0.0;
+  p.lzsk = p.lzpk = 0.0;
+  p.percolation_base = 0.0;
+  p.residual_balance = 0.0;
+  double et = 60.0, deep = 0.0;
+  sac_sma(p, &et, 0.0, &deep);
+  EXPECT_DOUBLE_EQ(et, 60.0);
+  // 2 from tension water, 58 from free water; the 12 left spread as 12/150 of each capacity.
+  EXPECT_NEAR(p.uztwc, 50.0 * 12.0 / 150.0, 1e-12);
+  EXPECT_NEAR(p.uzfwc, 100.0 * 12.0 / 150.0, 1e-12);
+  EXPECT_LT(std::fabs(p.residual_balance), 1e-12);
+}
+
+// Capacities need only be positive: one below 1 mm is read as it stands.
+TEST_F(SacramentoFileTest, SmallPositiveCapacityIsAccepted) {
+  EXPECT_EQ(warnings_of("VESKA_SACRAMENTO\n" + cards("uzfwm 20", "uzfwm 0.5")), "");
+  EXPECT_DOUBLE_EQ(p.uzfwm, 0.5);
+}
+
+}  // namespace

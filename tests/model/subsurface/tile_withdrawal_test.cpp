@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kArea = 100.0;  // 10 m cells
 
-struct aquifer {
+struct tile_aquifer {
   std::vector<double> head, bottom, porosity, tile;
   double stored() const {
     double v = 0.0;
@@ -44,7 +44,7 @@ TEST(TileWithdrawalTest, EachCellFallsByItsVolumeOverPorosityDownToItsBottom) {
       {95.0, 90.0, 0.0, 4.0, 95.0, 4.0},    // no porosity: nothing can be taken
   };
   for (const auto& k : cases) {
-    aquifer a{{0, k.head}, {0, k.bottom}, {0, k.porosity}, {0, k.volume}};
+    tile_aquifer a{{0, k.head}, {0, k.bottom}, {0, k.porosity}, {0, k.volume}};
     const double before = a.stored();
     const double taken = a.withdraw();
     EXPECT_NEAR(a.head[1], k.new_head, 1e-12) << k.head << " " << k.volume;
@@ -57,7 +57,7 @@ TEST(TileWithdrawalTest, EachCellFallsByItsVolumeOverPorosityDownToItsBottom) {
 
 TEST(TileWithdrawalTest, ADebtIsPaidOnceWaterReachesTheCellAndNothingIsLost) {
   // Cell 1 plenty, cell 2 nearly dry, cell 3 without tiles; cell 0 is never read.
-  aquifer a{
+  tile_aquifer a{
       {-1, 95.0, 90.1, 93.0}, {-1, 90.0, 90.0, 90.0}, {-1, 0.25, 0.25, 0.25}, {-1, 5.0, 6.0, 0.0}};
   const double before = a.stored();
   double taken = a.withdraw();

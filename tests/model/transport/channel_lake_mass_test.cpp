@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kStep = 10.0;     // s
+constexpr double kLakeStep = 10.0;     // s
 constexpr double kSource = 0.02;   // g/s into node 1 of link 1
 constexpr double kSeepage = 2e-5;  // m2/s into the lake through cell 5
 constexpr double kGwConc = 5.0;    // g/m3 of the seeping groundwater
@@ -71,9 +71,9 @@ struct lake_channel_run {
     search[1] = new long* [3] { nullptr, rows.get()[1], cols.get()[1] };
 
     in.headwater_inflow = 0.05;
-    in.dt_chan = kStep;
+    in.dt_chan = kLakeStep;
     in.gw_exchange = []() { return 0L; };
-    opt.dt_chan = kStep;
+    opt.dt_chan = kLakeStep;
     opt.chan_lakes_flag = 1;
     opt.chan_transport_flag = 1;
     opt.lake_gw_flag = 1;
@@ -136,7 +136,7 @@ struct lake_channel_run {
     g.cells = 5;
     lake_gw_source(g);
     const std::pair<double, double> taken{exchange[1], gw_mass[1]};
-    lake_source_rate[1] = (exchange[1] + gw_mass[1]) / kStep;
+    lake_source_rate[1] = (exchange[1] + gw_mass[1]) / kLakeStep;
     exchange[1] = gw_mass[1] = 0.0;
 
     chan_transport_network net;
@@ -167,7 +167,7 @@ struct lake_channel_run {
     lk.inflow_mass = inflow_mass.data();
     lk.outflow_mass = outflow_mass.data();
     chan_transport_work w{cI1, mI1, area_adt, lake_adt};
-    chan_transport_constituent(kStep, net, nodes, lk, w);
+    chan_transport_constituent(kLakeStep, net, nodes, lk, w);
     for (long k = 1; k <= 3; ++k) {
       for (long i = 1; i <= 4; ++i) qp_vol.get()[i][k] = 0.0;
     }
@@ -202,7 +202,7 @@ TEST(ChannelLakeMass, LakeConstituentBalanceClosesWhileNodesJoinAndLeaveTheLake)
     // brought.
     EXPECT_NEAR(run.lake_mass[1], lake_before + (run.inflow_mass[1] - inflow_before) + x + g, 1e-9)
         << "step " << n;
-    EXPECT_NEAR(run.node_mass() + run.lake_mass[1], start + kSource * kStep * n + groundwater, 1e-9)
+    EXPECT_NEAR(run.node_mass() + run.lake_mass[1], start + kSource * kLakeStep * n + groundwater, 1e-9)
         << "step " << n;
   }
   EXPECT_TRUE(captured);

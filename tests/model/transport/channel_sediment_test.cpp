@@ -291,3 +291,41 @@ TEST(ChanSedxport, PositionalFormMovesWhatTheRecordFormMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChanSedxport, JunctionSlopeRunsOverTheMeanOfTheTwoNodeLengths) {
+  // Link 2 has 60 m nodes: with the drop over the junction taken over (100 + 60) / 2 = 80 m,
+  // every node of the two links has the slope 0.001 and so the worked example's capacity.
+  sediment_chain c(2, 3, 100.0, 0.001);
+  c.dx[2] = 60.0;
+  for (long i = 1; i <= 3; ++i) c.bel.get()[i][2] = c.bel.get()[3][1] - 0.08 - 0.06 * (i - 1);
+  c.set_depth(0.5);
+  for (long k = 1; k <= 2; ++k) {
+    for (long i = 1; i <= 3; ++i) c.qp.get()[i][k] = 1.0;
+  }
+  c.run_sand();
+  for (long k = 1; k <= 2; ++k) {
+    for (long i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(c.scratch.sand_capacity[c.flat(k, i)], 1.469050e-04, 1e-10) << k << " " << i;
+    }
+  }
+}
+
+TEST(ChanSedxport, EveryNodeTotalsItsSlotsAndAnEarlierRateDoesNotLinger) {
+  flowing_link c;
+  c.depth.get()[1][1] = 0.0;
+  c.depth.get()[3][1] = 0.0;
+  c.qsmax.get()[c.flat(1, 1)][2] = 7.0;  // from an earlier step
+  c.store(2)[1] = 0.001;
+  c.store(3)[1] = 0.002;
+  c.store(3)[2] = 0.003;
+  c.run_sand();
+  EXPECT_EQ(c.qsmax.get()[c.flat(1, 1)][2], 0.0);
+  EXPECT_NEAR(c.store(3)[0], 0.006, 1e-15);
+  for (long i = 1; i <= 3; ++i) {
+    EXPECT_DOUBLE_EQ(c.store(i)[0], c.store(i)[1] + c.store(i)[2]) << i;
+  }
+}
+
+}  // namespace

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "err_struct.h"
+#include "program_runner.h"
 #include "replace_io.h"
 #include "time_series.h"
 #include "../../support/scratch_folder.h"
 
 namespace {
 
-void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+using program_runner::write_file;
 
 int64_t count_points(const sourcefile_container& c) {
   int64_t n = 0;
@@ -38,14 +39,14 @@ class SourceFileTest : public ::testing::Test {
       ts_struct* s = store.tsCreateEmptyTimeSeries();
       std::strcpy(s->name, name);
     }
-    write(dir.file("cells.txt"), "2\n3 4\n5 6\n");
-    write(dir.file("other.txt"), "1\n9 9\n");
-    write(dir.file("cat.asc"),
+    write_file(dir.file("cells.txt"), "2\n3 4\n5 6\n");
+    write_file(dir.file("other.txt"), "1\n9 9\n");
+    write_file(dir.file("cat.asc"),
           "north: 2\nsouth: 0\neast: 2\nwest: 0\nrows: 1\ncols: 2\n1 2\n");
   }
 
   std::unique_ptr<sourcefile_container> read(const std::string& body) {
-    write(dir.file("src.txt"), "CONSTITUENT_SOURCEFILE\n" + body);
+    write_file(dir.file("src.txt"), "CONSTITUENT_SOURCEFILE\n" + body);
     return std::unique_ptr<sourcefile_container>(reader.read_sourcefile(
         dir.file("src.txt").c_str(), 2, 0, 2, 0, 1, 2, mask_rows, 2, &store, &err));
   }
@@ -99,8 +100,8 @@ TEST_F(SourceFileTest, FirstOfTwoEqualDistributionNamesIsUsed) {
 }
 
 TEST_F(SourceFileTest, BlocksThatCannotBeReadYieldNoSource) {
-  write(dir.file("negative.txt"), "-3\n1 1\n");
-  write(dir.file("short.txt"), "3\n1 1\n");
+  write_file(dir.file("negative.txt"), "-3\n1 1\n");
+  write_file(dir.file("short.txt"), "3\n1 1\n");
   const std::vector<std::string> bodies = {
       "pointsource cells\nEND_POINTSOURCE\n",                           // lower case
       "POINTSOURCE nowhere\nEND_POINTSOURCE\n",                         // no entry
@@ -154,7 +155,7 @@ TEST_F(SourceFileTest, UnreadableFileOrWrongHeaderThrowsWithTheName) {
         }
       },
       int);
-  write(dir.file("bad.txt"), "constituent_sourcefile\n");
+  write_file(dir.file("bad.txt"), "constituent_sourcefile\n");
   try {
     reader.read_sourcefile(dir.file("bad.txt").c_str(), 2, 0, 2, 0, 1, 2, mask_rows, 2, &store,
                            &err);
@@ -189,7 +190,7 @@ TEST(ConstantPointSources, ReadsEachSourceAndItsValues) {
   ConstituentSourceReader reader(&rio);
   err_struct err;
   sourcefile_container c;
-  write(dir.file("const.txt"), "3\n4 5 1 0.5 2.5 10 20\n6 7 2 0 3 1 2\n");
+  write_file(dir.file("const.txt"), "3\n4 5 1 0.5 2.5 10 20\n6 7 2 0 3 1 2\n");
   EXPECT_EQ(reader.AddConstPointSources(dir.file("const.txt").c_str(), &c, 2, &err), 0);
   ASSERT_EQ(count_points(c), 2);  // the file ends after two of three sources
   const nutr_pointsource& first = *c.point_sources->next;
@@ -203,7 +204,7 @@ TEST(ConstantPointSources, ReadsEachSourceAndItsValues) {
   EXPECT_EQ(c.point_sources->location_kind, 0);
 
   sourcefile_container none;
-  write(dir.file("neg.txt"), "-2\n4 5 1 0.5 2.5 10 20\n");
+  write_file(dir.file("neg.txt"), "-2\n4 5 1 0.5 2.5 10 20\n");
   EXPECT_EQ(reader.AddConstPointSources(dir.file("neg.txt").c_str(), &none, 2, &err), 0);
   EXPECT_EQ(none.point_sources, nullptr);
 

@@ -14,6 +14,7 @@
 #include "constituent_registry.h"
 #include "err_struct.h"
 #include "model_state.h"
+#include "parallel_work.h"
 #include "replace_io.h"
 
 namespace {
@@ -110,10 +111,13 @@ TEST(NutrientStatesTest, SpeciesAndStreamRowsLendTheModulesOwnStorage) {
   EXPECT_EQ(m->st.species[kAlgae].conc.num_cells, 4 * 3) << "(N + 1)(L + 1) node slots";
 }
 
-// Pools of a 2 x 2 grid, layer 1: cell 1 Ammonium -2; cell 2 Nitrate -0.5 and Mineral Solution
-// Phosphorus 1. Returns both accumulators after three exchange steps.
+// Pools of a grid large enough for the team, layer 1: cell 1 Ammonium -2; cell 2 Nitrate -0.5
+// and Mineral Solution Phosphorus 1; the other cells hold nothing to exchange. Returns both
+// accumulators after three exchange steps.
+constexpr long kExchangeCells = kParallelWork;
+
 std::vector<double> three_exchange_steps(int threads, long first) {
-  constexpr long kCells = 4;
+  constexpr long kCells = kExchangeCells;
   nutr_soil soil;
   testing::internal::CaptureStdout();
   soil.malloc(kCells, 2, 0, nullptr, nullptr, nullptr);
@@ -149,7 +153,7 @@ std::vector<double> three_exchange_steps(int threads, long first) {
 }
 
 TEST(NutrientStatesTest, ExchangeStepsAddNegativeLayerOnePoolsToBothAccumulators) {
-  constexpr long kCells = 4;
+  constexpr long kCells = kExchangeCells;
   for (const long first : {1L, 3L}) {
     SCOPED_TRACE("first nutrient " + std::to_string(first));
     const std::vector<double> one = three_exchange_steps(1, first);

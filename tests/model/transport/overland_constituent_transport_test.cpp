@@ -413,10 +413,11 @@ TEST(OverlandTransporterTest, ResultsDoNotDependOnTheThreadCount) {
     std::vector<double> mass, conc, neg, inflow;
     double imbalance;  // grid mass against what the sources, the lake and the clearing moved
   };
-  auto run = [](int threads) {
+  auto run = [](int threads, bool lakes) {
     omp_set_num_threads(threads);
     test_grid g(160, 160, 0.01);  // large enough for the thread pool
-    // A 10 x 10 lake in the middle, sinks that drive scattered cells negative, and dry cells.
+    // A 10 x 10 lake in the middle (or none), sinks that drive scattered cells negative, and
+    // dry cells.
     std::vector<long> number(g.n + 1, 0), state(g.n + 1, 0);
     for (long i = 70; i < 80; ++i) {
       for (long j = 70; j < 80; ++j) number[g.id(i, j)] = 1;
@@ -424,7 +425,7 @@ TEST(OverlandTransporterTest, ResultsDoNotDependOnTheThreadCount) {
     std::vector<double> lake_conc_row = {0.0, 3.0}, inflow_row = {0.0, 0.0};
     double* lake_conc[2] = {nullptr, lake_conc_row.data()};
     double* inflow[2] = {nullptr, inflow_row.data()};
-    g.a.lakes_present = 1;
+    g.a.lakes_present = lakes ? 1 : 0;
     g.a.ov_lake_number = number.data();
     g.a.ov_lake_cell_state = state.data();
     g.a.lake_conc = lake_conc;
@@ -439,11 +440,11 @@ TEST(OverlandTransporterTest, ResultsDoNotDependOnTheThreadCount) {
     }
     auto grid_mass = [&] {
       double m = 0.0;
-      for (long c = 1; c <= g.n; ++c) m += number[c] == 0 ? g.mass[c] : 0.0;
+      for (long c = 1; c <= g.n; ++c) m += !lakes || number[c] == 0 ? g.mass[c] : 0.0;
       return m;
     };
     double sources = 0.0;
-    for (long c = 1; c <= g.n; ++c) sources += number[c] == 0 ? g.source[c] : 0.0;
+    for (long c = 1; c <= g.n; ++c) sources += !lakes || number[c] == 0 ? g.source[c] : 0.0;
     const double m0 = grid_mass();
     const int steps = 3;
     for (int step = 0; step < steps; ++step) {
@@ -454,16 +455,18 @@ TEST(OverlandTransporterTest, ResultsDoNotDependOnTheThreadCount) {
     return outcome{g.mass, g.conc, g.neg, inflow_row, (grid_mass() - expected) / m0};
   };
   const int threads = omp_get_max_threads();
-  const outcome one = run(1);
-  const outcome many = run(4);
+  for (const bool lakes : {true, false}) {
+    const outcome one = run(1, lakes);
+    const outcome many = run(4, lakes);
+    EXPECT_EQ(one.mass, many.mass) << lakes;
+    EXPECT_EQ(one.conc, many.conc) << lakes;
+    EXPECT_EQ(one.neg, many.neg) << lakes;
+    EXPECT_EQ(one.inflow, many.inflow) << lakes;
+    EXPECT_GT(one.neg[1], 0.0);  // the deficits were booked
+    EXPECT_EQ(one.inflow[1] != 0.0, lakes);  // and mass crossed the lake faces
+    EXPECT_NEAR(one.imbalance, 0.0, 1e-12) << lakes;
+  }
   omp_set_num_threads(threads);
-  EXPECT_EQ(one.mass, many.mass);
-  EXPECT_EQ(one.conc, many.conc);
-  EXPECT_EQ(one.neg, many.neg);
-  EXPECT_EQ(one.inflow, many.inflow);
-  EXPECT_GT(one.neg[1], 0.0);     // the deficits were booked
-  EXPECT_NE(one.inflow[1], 0.0);  // and mass crossed the lake faces
-  EXPECT_NEAR(one.imbalance, 0.0, 1e-12);
 }
 
 }  // namespace

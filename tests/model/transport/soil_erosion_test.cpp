@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "parallel_work.h"
 #include "soil_erosion_fixture.h"
 
 namespace {
@@ -395,10 +396,17 @@ TEST(ErosionChecks, NotANumberIsReportedPerClassAndCellAndTheRunGoesOn) {
             "PT 3 deposited soil particle  2=Nan at grid 2\n");
 }
 
-TEST(ErosionThreads, SplashAndSettlingOnThePoolMatchOneThreadBitForBit) {
-  auto volumes = [](int threads) {
+// Splash, settling and the face pass run on the team, the face pass with each cell after the
+// cells of the rows above that reach into its faces. Flow in both directions across the faces,
+// on the whole plane and on one cut by a north-south wall (rows in two pieces): every volume,
+// flux and book matches one thread's to the last bit, and the soil lifted is all still on
+// the grid or exported.
+TEST(ErosionThreads, EveryPassOnThePoolMatchesOneThreadBitForBit) {
+  constexpr int64_t kSide = 130;
+  static_assert(kSide * kSide >= kParallelWork, "the plane must be large enough for the team");
+  auto volumes = [](int threads, bool wall) {
     omp_set_num_threads(threads);
-    erosion_fixture f(70, 70, 2);  // large enough for the pool
+    erosion_fixture f(kSide, kSide, 2);
     f.fall[2] = 0.02;
     for (int64_t i = 1; i <= f.n; ++i) {
       f.h[i] = 0.001 * static_cast<double>(i % 7);
@@ -406,6 +414,11 @@ TEST(ErosionThreads, SplashAndSettlingOnThePoolMatchOneThreadBitForBit) {
       f.rain[i] = 5.0 * static_cast<double>(i % 30);
       if (f.east[i] != 0) f.qx[i] = 1e-3 * static_cast<double>(i % 5 - 2);
       if (f.south[i] != 0) f.qy[i] = 1e-3 * static_cast<double>(i % 3 - 1);
+      if (wall && i % kSide == 30) {
+        f.west[f.east[i]] = 0;
+        f.east[i] = 0;
+        f.qx[i] = 0.0;
+      }
     }
     f.outlet = f.n;
     f.outlet_q = 0.01;
@@ -413,19 +426,34 @@ TEST(ErosionThreads, SplashAndSettlingOnThePoolMatchOneThreadBitForBit) {
     for (int step = 0; step < 3; ++step) f.run();
     std::vector<double> all;
     for (int64_t i = 0; i <= f.n; ++i) {
-      for (int slot = 1; slot <= 4; ++slot) all.push_back(f.v(i, 1, slot));
-      for (int slot = 1; slot <= 4; ++slot) all.push_back(f.v(i, 2, slot));
+      for (int64_t c = 1; c <= 2; ++c) {
+        for (int slot = 1; slot <= 4; ++slot) all.push_back(f.v(i, c, slot));
+        for (table* t : {&f.qsmax, &f.qsconc, &f.deposited, &f.eroded, &f.vol_qsx, &f.vol_qsy}) {
+          all.push_back(t->get()[i][c]);
+        }
+      }
+      all.push_back(f.qsx[i]);
+      all.push_back(f.qsy[i]);
     }
     all.push_back(f.outlet_export);
+    for (int64_t c = 1; c <= 2; ++c) {
+      const double soil = -f.sum_slot(c, kSoil);
+      const double held = f.sum_slot(c, kSusp) + f.sum_slot(c, kDep) + f.sum_slot(c, kOut);
+      EXPECT_GT(soil, 0.0);
+      EXPECT_NEAR(held, soil, 1e-12 * soil) << "class " << c;
+    }
     return all;
   };
   const int before = omp_get_max_threads();
-  const std::vector<double> one = volumes(1);
-  const std::vector<double> four = volumes(4);
+  for (const bool wall : {false, true}) {
+    const std::vector<double> one = volumes(1, wall);
+    const std::vector<double> four = volumes(4, wall);
+    ASSERT_EQ(one.size(), four.size());
+    EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(double)), 0)
+        << (wall ? "with" : "without") << " the wall";
+    EXPECT_GT(one.back(), 0.0);
+  }
   omp_set_num_threads(before);
-  ASSERT_EQ(one.size(), four.size());
-  EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(double)), 0);
-  EXPECT_GT(one.back(), 0.0);
 }
 
 }  // namespace

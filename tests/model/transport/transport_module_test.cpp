@@ -9,13 +9,14 @@
 #include "err_struct.h"
 #include "g_file.h"
 #include "model_state.h"
+#include "program_runner.h"
 #include "replace_io.h"
 #include "transport_module_tables.h"
 #include "../../support/scratch_folder.h"
 
 namespace {
 
-void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+using program_runner::write_file;
 
 // A table row: the ID and a description in characters 1 to 86, the values after them.
 std::string row(const std::string& id, const std::string& values) {
@@ -23,13 +24,12 @@ std::string row(const std::string& id, const std::string& values) {
   text.resize(86, ' ');
   return text + values + "\n";
 }
-
 TEST(ModuleProjectCards, ReadsEveryDeclaredCardWithItsOwnRewind) {
   scratch_folder dir;
   replace_io rio;
   err_struct err;
   // The cards lie in the opposite order of the declarations, so each needs its own rewind.
-  write(dir.file("a.prj"),
+  write_file(dir.file("a.prj"),
         "TOTAL_CHAN_P \"tp.out\"\nNH4_KM 0.25\nSOIL_NOFLUX\nWATER_TEMP 20\nWATER_TEMP 30\n"
         "NUTRIENTS\nAQ_ENV \"aq.txt\"\n");
   long constituents = 0;
@@ -48,7 +48,7 @@ TEST(ModuleProjectCards, ReadsEveryDeclaredCardWithItsOwnRewind) {
   EXPECT_EQ(module.cards.getprjcard("chan_ph")->found, 0);
   EXPECT_EQ(module.cards.getprjcard("no_such_card"), nullptr);
 
-  write(dir.file("b.prj"), "AQ_ENV \"aq.txt\"\n");
+  write_file(dir.file("b.prj"), "AQ_ENV \"aq.txt\"\n");
   pelqa idle(&constituents, &rio);
   EXPECT_FALSE(idle.checkIfRunning(dir.file("b.prj").c_str()));
   EXPECT_FALSE(idle.checkIfRunning(dir.file("missing.prj").c_str()));
@@ -63,7 +63,7 @@ class ModuleTableTest : public ::testing::Test {
     state.cell_count = 3;
     l2_alloc(3, 3, &state.mask, "mask");
     state.mask[1][1] = state.mask[1][2] = state.mask[2][2] = 1;
-    write(dir.file("ids.asc"), "north: 2\nsouth: 0\neast: 2\nwest: 0\nrows: 2\ncols: 2\n"
+    write_file(dir.file("ids.asc"), "north: 2\nsouth: 0\neast: 2\nwest: 0\nrows: 2\ncols: 2\n"
                                "10 3\n5 99\n");
     tables.grid_flag = true;
     tables.setMtableFilenames(dir.file("mt.cmt").c_str(), "");
@@ -87,7 +87,7 @@ class ModuleTableTest : public ::testing::Test {
 };
 
 TEST_F(ModuleTableTest, CellsTakeTheRowOfTheirOwnIdAndZerosWithoutOne) {
-  write(dir.file("mt.cmt"), "INDEX_MAP " + dir.file("ids.asc") + " soils\nDLV_TAB soils\n"
+  write_file(dir.file("mt.cmt"), "INDEX_MAP " + dir.file("ids.asc") + " soils\nDLV_TAB soils\n"
                             "NUM_IDS 4\nID description\n" +
                                 row("3", "1.5 2.5") + row("10", "10.5 20.5") +
                                 row("0", "7 7") + row("7", "7.5 8.5"));
@@ -105,9 +105,9 @@ TEST_F(ModuleTableTest, CellsTakeTheRowOfTheirOwnIdAndZerosWithoutOne) {
 }
 
 TEST_F(ModuleTableTest, PrecipitationLineAndShortRowsAreAccepted) {
-  write(dir.file("ids.asc"), "north: 2\nsouth: 0\neast: 2\nwest: 0\nrows: 2\ncols: 2\n"
+  write_file(dir.file("ids.asc"), "north: 2\nsouth: 0\neast: 2\nwest: 0\nrows: 2\ncols: 2\n"
                              "3 4\n0 2\n");
-  write(dir.file("mt.cmt"), "INDEX_MAP " + dir.file("ids.asc") + " soils\nDLV_TAB soils\n"
+  write_file(dir.file("mt.cmt"), "INDEX_MAP " + dir.file("ids.asc") + " soils\nDLV_TAB soils\n"
                             "NUM_IDS 3\nPRECIP 0.1 0.2\nID description\n" +
                                 row("3", "1 2") + "4 short row\n" + row("2", "5 6"));
   flex_array_1d<double> rain;
@@ -123,7 +123,7 @@ TEST_F(ModuleTableTest, PrecipitationLineAndShortRowsAreAccepted) {
 TEST_F(ModuleTableTest, MissingTableOrMapLeavesTheArraysEmpty) {
   for (const std::string& text :
        {std::string("INDEX_MAP x soils\nOTHER soils\n"), std::string("DLV_TAB soils\n")}) {
-    write(dir.file("mt.cmt"), text);
+    write_file(dir.file("mt.cmt"), text);
     BasicMappingTable table(GRID_TABLE);
     table.setTableIdentifier("DLV_TAB");
     table.AddParam(&first);
@@ -139,7 +139,7 @@ TEST_F(ModuleTableTest, MissingTableOrMapLeavesTheArraysEmpty) {
 
 TEST_F(ModuleTableTest, BadIdCountRefusesTheTable) {
   for (const char* count : {"0", "1000"}) {
-    write(dir.file("mt.cmt"), "INDEX_MAP " + dir.file("ids.asc") + " soils\nDLV_TAB soils\n" +
+    write_file(dir.file("mt.cmt"), "INDEX_MAP " + dir.file("ids.asc") + " soils\nDLV_TAB soils\n" +
                                   "NUM_IDS " + count + "\nID description\n");
     BasicMappingTable table(GRID_TABLE);
     table.setTableIdentifier("DLV_TAB");
@@ -163,7 +163,7 @@ TEST_F(ModuleTableTest, IndexMapOfAnotherSizeOrCutShortThrows) {
        "Unexpected end of file in file: "},
   };
   for (const Case& c : cases) {
-    write(dir.file("m.asc"), c.map);
+    write_file(dir.file("m.asc"), c.map);
     GrassAsciiIndexMapReader reader;
     err_struct record;
     reader.init(&state, &rio, &record);
@@ -177,7 +177,7 @@ TEST_F(ModuleTableTest, IndexMapOfAnotherSizeOrCutShortThrows) {
   }
   GrassAsciiIndexMapReader reader;
   reader.init(&state, &rio, &err);
-  write(dir.file("n.asc"), "ncols 2\n");
+  write_file(dir.file("n.asc"), "ncols 2\n");
   EXPECT_EQ(reader.readFile(dir.file("n.asc").c_str(), &rio), 0);
   EXPECT_EQ(StreamIndexMapReader().readFile(dir.file("ids.asc").c_str(), &rio), 0);
 }

@@ -209,3 +209,181 @@ TEST(WashTransport, PositionalFormMovesWhatTheRecordFormMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WashTransport, PredictorCorrectorStepOfAWorkedLink) {
+  // Nodes of 125 m3 of water; node 1 holds 0.5 m3 (c = 0.004) and 50 m3 passes its face.
+  // Predictor face min(0.2, 0.5) = 0.2 leaves node 1 with 0.3 (c = 0.0024); corrector face
+  // 0.12; the step moves their mean, 0.16.
+  sediment_chain c(1, 2, 100.0, 0.001);
+  c.set_depth(0.5);
+  c.ch_wash_vol.get()[1][1][1] = c.ch_wash_vol.get()[1][1][0] = 0.5;
+  c.qp_vol_sed.get()[1][1] = 50.0;
+  c.run_wash();
+  EXPECT_NEAR(c.ch_wash_vol.get()[1][1][1], 0.34, 1e-15);
+  EXPECT_NEAR(c.ch_wash_vol.get()[2][1][1], 0.16, 1e-15);
+  EXPECT_NEAR(c.SS_node_conc_vol.get()[c.flat(1, 2)][1], 0.16 / 125.0, 1e-15);
+  EXPECT_NEAR(c.qsmax.get()[c.flat(1, 1)][1], 0.16 / 60.0, 1e-15);
+  EXPECT_NEAR(c.chan_sed_conc.get()[c.flat(1, 2)][1], 2.65 * 998.2 * 1000.0 * 0.16 / 125.0, 1e-9);
+  EXPECT_EQ(c.qs_out_chan_wash[1], 0.0);
+}
+
+TEST(WashTransport, SlotZeroSumsTheFineClassesAtNodesOutletAndLake) {
+  // Two fine classes (class numbers 1 and 2) run down link 1 into lake 1, the last link.
+  sediment_chain c(2, 3, 100.0, 0.001);
+  c.set_depth(0.5);
+  c.make_lake(2, 1, 100.0, 500.0);
+  c.wash_opt.n_fine = 2;
+  for (long i = 1; i <= 3; ++i) {
+    c.qp_vol_sed.get()[i][1] = 40.0;
+    c.ch_wash_vol.get()[i][1][1] = 0.01 * i;
+    c.ch_wash_vol.get()[i][1][2] = 0.03 * i;
+  }
+  c.SS_vol_lake.get()[1][1] = 0.2;
+  c.SS_vol_lake.get()[1][2] = 0.1;
+  c.run_wash();
+  for (long i = 1; i <= 3; ++i) {
+    const double* v = c.ch_wash_vol.get()[i][1];
+    const double* conc = c.SS_node_conc_vol.get()[c.flat(1, i)];
+    const double* mass = c.chan_sed_conc.get()[c.flat(1, i)];
+    const double* rate = c.qsmax.get()[c.flat(1, i)];
+    EXPECT_GT(v[1], 0.0);
+    EXPECT_GT(v[2], v[1]);
+    EXPECT_DOUBLE_EQ(v[0], v[1] + v[2]) << i;
+    EXPECT_DOUBLE_EQ(conc[0], conc[1] + conc[2]) << i;
+    EXPECT_DOUBLE_EQ(mass[0], mass[1] + mass[2]) << i;
+    EXPECT_DOUBLE_EQ(rate[0], rate[1] + rate[2]) << i;
+  }
+  // Link 1 empties into the lake at the end of the network.
+  const double entered = c.SS_vol_chan_to_lake.get()[1][1] + c.SS_vol_chan_to_lake.get()[1][2];
+  EXPECT_GT(c.SS_vol_chan_to_lake.get()[1][1], 0.0);
+  double left = 0.0;
+  for (long i = 1; i <= 3; ++i) left += c.ch_wash_vol.get()[i][1][0];
+  EXPECT_NEAR(left + entered, 0.06 + 0.18, 1e-15);
+  const double* lake = c.SS_vol_lake.get()[1];
+  EXPECT_NEAR(lake[1] + lake[2], 0.3 + entered, 1e-15);
+  EXPECT_DOUBLE_EQ(lake[0], lake[1] + lake[2]);
+  EXPECT_DOUBLE_EQ(c.SS_conc_vol_lake.get()[1][0], lake[0] / 500.0);
+  EXPECT_DOUBLE_EQ(c.SS_conc_vol_lake.get()[1][1], lake[1] / 500.0);
+  EXPECT_DOUBLE_EQ(c.SS_conc_lake.get()[1][0],
+                   c.SS_conc_lake.get()[1][1] + c.SS_conc_lake.get()[1][2]);
+}
+
+TEST(WashTransport, DryNodeLosesItsVolumeAndPassesNothingOn) {
+  sediment_chain c(1, 3, 100.0, 0.001);
+  c.set_depth(0.5);
+  c.area.get()[2][1] = 0.0;
+  for (long i = 1; i <= 3; ++i) c.qp_vol_sed.get()[i][1] = 40.0;
+  c.qlat_sed.get()[2][1][1] = 0.01;
+  c.run_wash();
+  EXPECT_EQ(c.ch_wash_vol.get()[2][1][1], 0.0);
+  EXPECT_EQ(c.SS_node_conc_vol.get()[c.flat(1, 2)][1], 0.0);
+  EXPECT_EQ(c.ch_wash_vol.get()[3][1][1], 0.0);
+  EXPECT_EQ(c.qs_out_chan_wash[1], 0.0);
+}
+
+TEST(WashLakes, OnlyLakesOfAHundredMillionthCubicMetreOrLessSettleAllTheyHold) {
+  for (const double volume : {1e-8, 1.5e-8}) {
+    sediment_chain c(2, 2, 100.0, 0.001);
+    c.set_depth(0.5);
+    c.make_lake(2, 1, 100.0, volume);
+    c.SS_vol_lake.get()[1][1] = 0.5;
+    c.run_wash();
+    const bool dry = volume <= 1e-8;
+    EXPECT_DOUBLE_EQ(c.SS_vol_lake_settled.get()[1][1], dry ? 0.5 : 0.0) << volume;
+    EXPECT_DOUBLE_EQ(c.SS_vol_lake.get()[1][1], dry ? 0.0 : 0.5) << volume;
+  }
+}
+
+TEST(WashLakes, SettlingAddsUpOverEveryLakeCell) {
+  // Cells 1 and 2 under 2 m and 1 m of lake: each settles 1e-4 × 60 / D of its column
+  // (200 and 100 m3) at c = 0.001, 6e-4 m3 each.
+  sediment_chain c(2, 2, 100.0, 0.001);
+  c.set_depth(0.5);
+  c.make_lake(2, 1, 100.0, 1000.0);
+  node_cube vol_sed{3, 4, 5};
+  node_table<long> mask{3, 4};
+  mask.get()[1][2] = 1;
+  mask.get()[1][3] = 2;
+  std::vector<long> lake_mask{0, 1, 1};
+  std::vector<double> elev{0.0, 98.0, 99.0};
+  std::vector<long> rows{0, 1, 1}, cols{0, 2, 3};
+  std::vector<long*> search_rows{nullptr, rows.data(), cols.data()};
+  std::vector<long**> search{nullptr, search_rows.data(), nullptr};
+  c.numpts[1] = 2;
+  c.lakes.vol_sed = vol_sed.get();
+  c.lakes.lake_mask = lake_mask.data();
+  c.lakes.lake_search = search.data();
+  c.lakes.elev = elev.data();
+  c.lakes.mask = mask.get();
+  c.lakes.cell_count = 2;
+  c.lakes.grid_size = 10.0;
+  c.SS_vol_lake.get()[1][1] = 1.0;
+  c.SS_conc_vol_lake.get()[1][1] = 0.001;
+  c.run_wash();
+  EXPECT_NEAR(vol_sed.get()[1][1][3], 6e-4, 1e-15);
+  EXPECT_NEAR(vol_sed.get()[2][1][3], 6e-4, 1e-15);
+  EXPECT_NEAR(c.SS_vol_lake_settled.get()[1][1], 1.2e-3, 1e-15);
+  EXPECT_NEAR(c.SS_vol_lake.get()[1][1], 1.0 - 1.2e-3, 1e-15);
+}
+
+TEST(WashFaces, LakeInletFacesAndAStructureLimitedByItsSource) {
+  // Link 1 -> lake (link 2): downstream the face takes c × q up to the node's volume; upstream
+  // the lake gives its concentration × q up to what it holds; a lake above gives nothing here.
+  struct row {
+    const char* name;
+    double q, expected;
+  };
+  for (const row r : {row{"into the lake", 10.0, 0.02}, row{"capped", 100.0, 0.05},
+                      row{"out of the lake", -10.0, -0.03}, row{"lake runs dry", -100.0, -0.2},
+                      row{"still", 1e-17, 0.0}}) {
+    sediment_chain c(2, 2, 100.0, 0.001);
+    c.make_lake(2, 1, 100.0, 500.0);
+    c.SS_node_conc_vol.get()[c.flat(1, 2)][1] = 0.002;
+    c.ch_wash_vol.get()[2][1][1] = 0.05;
+    c.SS_conc_vol_lake.get()[1][1] = 0.003;
+    c.SS_vol_lake.get()[1][1] = 0.2;
+    c.qp_vol_sed.get()[2][1] = r.q;
+    node_table<double> flux(c.flats, 3);
+    compute_fluxes(c.net, c.lakes, c.qp_vol_sed.get(), 1, c.SS_node_conc_vol.get(),
+                   c.ch_wash_vol.get(), flux.get());
+    EXPECT_DOUBLE_EQ(flux.get()[c.flat(1, 2)][1], r.expected) << r.name;
+  }
+
+  // Link 1 -> structure (link 2) -> link 3: the structure passes c × q of link 1's last node,
+  // at most what that node holds.
+  sediment_chain s(3, 2, 100.0, 0.001);
+  s.ltype[2] = kLinkStructure;
+  s.SS_node_conc_vol.get()[s.flat(1, 2)][1] = 0.002;
+  s.ch_wash_vol.get()[2][1][1] = 0.05;
+  for (long i = 1; i <= 2; ++i) s.qp_vol_sed.get()[i][2] = 100.0;
+  node_table<double> flux(s.flats, 3);
+  compute_fluxes(s.net, s.lakes, s.qp_vol_sed.get(), 1, s.SS_node_conc_vol.get(),
+                 s.ch_wash_vol.get(), flux.get());
+  EXPECT_DOUBLE_EQ(flux.get()[s.flat(2, 2)][1], 0.05);
+  EXPECT_DOUBLE_EQ(flux.get()[s.flat(1, 2)][1], 0.05);
+}
+
+TEST(WashFaces, AStructureAboveAJunctionDoesNotShareTheHeadNodesReverseDraw) {
+  // Structure link 1 and stream link 2 both join link 3, whose head node holds 0.04 at
+  // c = 0.01; the reverse draw of link 2 (0.03) is not cut by the structure's own draw.
+  sediment_chain c(3, 2, 100.0, 0.001);
+  c.ltype[1] = kLinkStructure;
+  c.dslink[1] = 3;
+  c.ndep[2] = 0;
+  c.ndep[3] = 2;
+  c.uslinks.get()[3][1] = 1;
+  c.uslinks.get()[3][2] = 2;
+  node_table<double> flux(c.flats, 3);
+  c.SS_node_conc_vol.get()[c.flat(3, 1)][1] = 0.01;
+  c.ch_wash_vol.get()[1][3][1] = 0.04;
+  for (long i = 1; i <= 2; ++i) c.qp_vol_sed.get()[i][1] = -2.0;
+  c.qp_vol_sed.get()[2][2] = -3.0;
+  compute_fluxes(c.net, c.lakes, c.qp_vol_sed.get(), 1, c.SS_node_conc_vol.get(),
+                 c.ch_wash_vol.get(), flux.get());
+  EXPECT_DOUBLE_EQ(flux.get()[c.flat(2, 2)][1], -0.03);
+  EXPECT_DOUBLE_EQ(flux.get()[c.flat(1, 2)][1], -0.02);
+}
+
+}  // namespace

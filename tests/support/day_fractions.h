@@ -1,0 +1,4 @@
+#pragma once
+
+// The model's clock counts in days.
+inline constexpr double kHour = 1.0 / 24.0;
