@@ -84,5 +84,9 @@ function(suite_tests target)
     target_compile_definitions(${target} PRIVATE ${upper}_BIN="$<TARGET_FILE:${program}>")
     add_dependencies(${target} ${program})
   endforeach()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # Many test programs run at once, each with a full team: threads that spin while they wait
+  # would take the cores the other programs need, so the tests run with sleeping waiters, as
+  # the programs themselves do.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endfunction()

@@ -435,9 +435,12 @@ TEST_F(QorkaldIterations, FreezeInAParallelLambdaBatchKeepsTheBatch) {
   // a alone (1.7309, the least-squares slope through (x, y - 1)) and run as one batch; the
   // search then ends by the parallel rules, not by the serial PHIRATSUF stop that its phi ratio
   // of 0.03 would give.
+  // The batch holds one run for each idle slave whose last run took at most twice the fastest
+  // one's (at least a second), and a slave retries its connection after up to two seconds: runs
+  // of 1.2 s each let both slaves in before the search and keep both of them fast.
   write_cases(edits({set_line(6, "0.01 2.0 0.3 0.03 -3"), set_line(9, "1 0.01 3 3 0.01 3"),
                      set_line(15, "b none relative 1.0 1.0 10.0 g1 1.0 0.0")}),
-              straight_line_model, {"s1", "s2"});
+              "sleep 1.2\n" + straight_line_model, {"s1", "s2"});
   const Outcome o = run_pair({"case"}, "", {"s1", "s2"});
   ASSERT_EQ(o.master, 0) << o.out;
   const Lines rec = record();

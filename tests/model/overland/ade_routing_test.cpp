@@ -285,3 +285,276 @@ TEST_P(AdeSchemes, DecayingRoughnessRoutesBitwiseEqualOnOneAndFourThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Cases the other tests do not reach ---------------------------------------------------
+
+// The overland lake's step volume change is what the land around it gave: in "ade" through the
+// lake faces of every sweep of every sub-step, in "ade-pc" through its four faces per step. The
+// lake lies at the low corner, or at the high corner with its level that of the low one.
+TEST_P(AdeSchemes, OverlandLakeTakesWhatLeavesTheLand) {
+  for (const int64_t cell : {16, 1}) {
+    overland_plane plane = closed_plane();
+    plane.olake_flag = 1;
+    plane.olakes.resize(2);
+    plane.oland_lake_new[cell] = 1;
+    plane.h[cell] = 0.0;
+    plane.olakes[1].lake_wse = plane.elev[16];
+    ade_step_control control;
+    err_struct err;
+    plane.route_calls(GetParam(), 10.0, 10, control, err);
+    EXPECT_GT(plane.olakes[1].lake_dv, 0.0) << cell;
+    EXPECT_EQ(plane.h[cell], 0.0) << cell;
+    EXPECT_NEAR(plane.volume() + plane.olakes[1].lake_dv, 30.0, 30.0 * 1e-12) << cell;
+  }
+}
+
+// In "ade" a channel lake's in and out volumes are those of the current step: what the lake
+// gained in each call.
+TEST(AdeSubsteps, ChannelLakeBooksTheExchangesOfEachStep) {
+  overland_plane plane = closed_plane();
+  plane.clake_flag = 1;
+  plane.lake_mask[16] = 1;
+  plane.h[16] = 0.0;
+  for (auto* v : {&plane.lake_elev, &plane.lake_volume, &plane.lake_in, &plane.lake_out}) {
+    v->assign(2, 0.0);
+  }
+  plane.lake_elev[1] = plane.elev[16];
+  ade_step_control control;
+  err_struct err;
+  for (int64_t call = 0; call < 4; ++call) {
+    const double before = plane.lake_volume[1];
+    plane.route(2, 10.0, call, call % 2 + 1, control, err);
+    EXPECT_GT(plane.lake_in[1], 0.0) << call;
+    EXPECT_NEAR(plane.lake_in[1] - plane.lake_out[1], plane.lake_volume[1] - before, 1e-12) << call;
+  }
+}
+
+// Flow blocks: a depth change spreads over the open part of a cell, so a closed grid keeps the
+// water over its open area, sum of h (1 - blocked share) W^2.
+TEST_P(AdeSchemes, BlockedCellsKeepTheVolumeOverTheirOpenArea) {
+  overland_plane plane(3, 5, 10.0, 0.001, 0.02, 0.05);
+  plane.block_flag = 1;
+  plane.area_frac[7] = 0.5;
+  plane.area_frac[8] = 0.25;
+  plane.face_rows[7][2] = 0.3;  // part of the face between cells 7 and 8
+  auto open_volume = [&plane] {
+    double sum = 0.0;
+    for (int64_t i = 1; i <= plane.n; ++i) sum += plane.h[i] * (1.0 - plane.area_frac[i]) * 100.0;
+    return sum;
+  };
+  const double start = open_volume();
+  ade_step_control control;
+  err_struct err;
+  plane.route_calls(GetParam(), 10.0, 10, control, err);
+  EXPECT_NEAR(open_volume(), start, start * 1e-12);
+  EXPECT_GT(plane.h[15], 0.02);
+}
+
+// Level water on level ground keeps its depth, so the roughness is base * exp(-k h) on every
+// cell with a decay coefficient k, also one of exactly 1 and the last cell of the grid.
+TEST_P(AdeSchemes, RoughnessDecaysOnEveryCellWithACoefficient) {
+  overland_plane pond(3, 5, 10.0, 0.0, 0.3, 0.04);
+  for (int64_t i = 1; i <= pond.n; ++i) pond.rough_exp[i] = i % 3 == 0 ? 1.0 : 2.0;
+  ade_step_control control;
+  err_struct err;
+  pond.route_calls(GetParam(), 10.0, 2, control, err);
+  for (int64_t i = 1; i <= pond.n; ++i) {
+    EXPECT_NEAR(pond.mann[i], 0.04 * std::exp(-pond.rough_exp[i] * 0.3), 1e-15) << i;
+  }
+}
+
+// The local-inertial option keeps the discharges of the step start; the closed plane still keeps
+// its water and it still runs downhill.
+TEST_P(AdeSchemes, ClosedGridWithMomentumKeepsItsVolume) {
+  overland_plane plane = closed_plane();
+  plane.momentum = 1;
+  ade_step_control control;
+  err_struct err;
+  plane.route_calls(GetParam(), 10.0, 10, control, err);
+  EXPECT_NEAR(plane.volume(), 32.0, 32.0 * 1e-12);
+  EXPECT_GT(plane.h[16], plane.h[1]);
+  EXPECT_EQ(err.message.str(), "");
+}
+
+// Water in the top-left cell of 2 x 3 cells whose lower-left cell stands above it: a y sweep
+// can move water only out of a cell that the x sweep wetted first. In one sub-step (4 s, below
+// the gravity-wave limit of 4.5 s) the lower middle cell is reached only when x goes first.
+TEST_P(AdeSchemes, SweepOrderOneRunsTheXSweepFirst) {
+  for (const int64_t order : {1, 2}) {
+    overland_plane plane(2, 3, 10.0, 0.0, 0.0, 0.05);
+    const double ground[] = {0.0, 100.0, 99.9, 99.8, 101.0, 99.8, 99.7};
+    for (int64_t i = 1; i <= 6; ++i) plane.elev[i] = ground[i];
+    plane.h[1] = 0.02;
+    ade_step_control control;
+    err_struct err;
+    plane.route(GetParam(), 4.0, 0, order, control, err);
+    EXPECT_GT(plane.h[2], 0.0) << order;
+    EXPECT_EQ(plane.h[4], 0.0) << order;
+    if (order == 1) {
+      EXPECT_GT(plane.h[5], 0.0);
+    } else {
+      EXPECT_EQ(plane.h[5], 0.0);
+    }
+    EXPECT_NEAR(plane.volume(), 2.0, 2.0 * 1e-12) << order;
+  }
+}
+
+// An outlet that keeps water: each "ade" sub-step releases Q = sqrt(S0) h^(5/3) / n W for the
+// sub-step; "ade-pc" releases half a step at the depth before each of its two sweeps.
+TEST_P(AdeSchemes, OutletReleasesTheManningDischargeOfItsDepth) {
+  overland_plane plane(1, 1, 10.0, 0.0, 0.01, 0.05);
+  plane.chan_outlet = 0;
+  auto q_out = [](double h) { return std::sqrt(0.001) * std::pow(h, 5.0 / 3.0) / 0.05 * 10.0; };
+  const double dt = 5.0;  // one sub-step: the gravity-wave limit is 6.4 s
+  double expected = q_out(0.01) * dt;
+  double depth = 0.01 - expected / 100.0;
+  if (GetParam() == 3) {
+    const double h1 = 0.01 - q_out(0.01) * 0.5 * dt / 100.0;
+    expected = 0.5 * dt * (q_out(0.01) + q_out(h1));
+    depth = h1 - q_out(h1) * 0.5 * dt / 100.0;
+  }
+  ade_step_control control;
+  err_struct err;
+  const double out = plane.route(GetParam(), dt, 0, 1, control, err);
+  EXPECT_NEAR(out, expected, expected * 1e-12);
+  EXPECT_NEAR(plane.h[1], depth, 1e-15);
+  EXPECT_NEAR(plane.volume() + out, 1.0, 1e-12);
+}
+
+// volx and voly hold what crossed each face over all sub-steps of the step, so that the depth
+// change of every cell is their balance.
+TEST(AdeSubsteps, StepVolumesBalanceTheDepthChangeOfEveryCell) {
+  overland_plane plane(3, 5, 10.0, 0.001, 0.0, 0.05);
+  for (int64_t i = 1; i <= plane.n; ++i) plane.h[i] = 0.01 + 0.002 * static_cast<double>(i % 4);
+  const std::vector<double> start = plane.h;
+  ade_step_control control;
+  err_struct err;
+  plane.route(2, 10.0, 0, 1, control, err);
+  ASSERT_GT(control.substep_count, 1);
+  for (int64_t i = 1; i <= plane.n; ++i) {
+    const double in = plane.volx[plane.left[i]] + plane.voly[plane.above[i]];
+    const double out = plane.volx[i] + plane.voly[i];
+    EXPECT_NEAR(plane.h[i] - start[i], (in - out) / 100.0, 1e-15) << i;
+  }
+}
+
+// Depth 0.101 m in cell 8 of a level 3 x 5 pond of 0.1 m: the smallest strict limit,
+// W^2 n 2 sqrt(S) / (4 h^1.66666667) with S = 0.001 / W, is that cell's, below the gravity-wave
+// limit of 2.0 s; without the option the gravity-wave limit sets the sub-step.
+TEST(AdeSubsteps, StrictStepTakesTheSmallestCellLimit) {
+  for (const int64_t strict : {1, 0}) {
+    overland_plane plane(3, 5, 10.0, 0.0, 0.1, 0.05);
+    plane.h[8] = 0.101;
+    plane.strict_dt = strict;
+    ade_step_control control;
+    err_struct err;
+    plane.route(2, 10.0, 0, 1, control, err);
+    const double gravity = 0.2 * 10.0 / std::sqrt(9.81 * 0.101);
+    const double limit =
+        100.0 * 0.05 * 2.0 * std::sqrt(0.001 / 10.0) / (4.0 * std::pow(0.101, 1.66666667));
+    ASSERT_LT(limit, gravity);
+    EXPECT_NEAR(control.dtt_last, strict != 0 ? limit : gravity, 1e-12) << strict;
+  }
+}
+
+// A steep, smooth plane drains a cell in less than the gravity-wave sub-step: sweeps fail, and
+// each failure halves the sub-step and the stability factor and restarts its quiet count. The
+// abandoned attempts leave nothing in the boundary sums: the head boundary at the low corner
+// books exactly what the land lost.
+TEST(AdeSubsteps, FailedSweepsHalveTheStabilityFactor) {
+  overland_plane plane(3, 4, 10.0, 0.1, 0.02, 0.001);
+  plane.boundary_flag = 1;
+  plane.boundary[12] = 2;
+  ade_step_control control;
+  control.stab_factor = 1.0;
+  control.stab_factor_count = 7;
+  control.dtt_last = 4.0;
+  control.dtt_last_set = true;
+  err_struct err;
+  plane.route(2, 4.0, 1, 1, control, err);
+  int exponent = 0;
+  EXPECT_EQ(std::frexp(control.stab_factor, &exponent), 0.5);
+  EXPECT_LT(control.stab_factor, 1.0);
+  EXPECT_EQ(control.stab_factor_count, 0);
+  EXPECT_GT(plane.head_loss, 0.0);
+  EXPECT_NEAR(plane.volume() + plane.head_loss - plane.head_gain, 0.02 * 1200.0, 1e-12);
+}
+
+// The pre-check on a chain of cells 1 -> 2 -> 3 -> 4 (W 10, dt 2 s): dh = dt / W^2 (q_up - q)
+// over the open part of the cell, 0 for a fully blocked one; a cell of 0.01 m or less is not
+// checked; the first of two equal ratios |dh| / (0.25 h) is named.
+TEST(AdeStepControl, PreCheckRatiosOverTheOpenArea) {
+  const double h[] = {0.0, 0.5, 0.5, 0.005, 0.5};
+  const double q[] = {0.0, 1.0, 0.5, 0.5, 0.0};
+  const long up[] = {0, 0, 1, 2, 3};
+  const double frac[] = {0.0, 0.0, 0.5, 0.0, 1.0};
+  const long types[] = {0, 0, 0, 0, 0};
+  const long none[] = {0, 0, 0, 0, 0};
+  double dh[] = {0.0, 0.0, 0.0, 7.0, 7.0};
+  double ratio = -1.0;
+  long cell = -1;
+  const bool unstable = check_h(4, h, dh, nullptr, q, up, 10.0, 2.0, types, 0, 0, 0, none, none,
+                                &ratio, 1.0, &cell, 1, frac);
+  EXPECT_FALSE(unstable);
+  EXPECT_DOUBLE_EQ(dh[1], -0.02);
+  EXPECT_DOUBLE_EQ(dh[2], 0.02);
+  EXPECT_EQ(dh[3], 7.0);
+  EXPECT_EQ(dh[4], 0.0);
+  EXPECT_DOUBLE_EQ(ratio, 0.02 / (0.5 * 0.25));
+  EXPECT_EQ(cell, 1);
+  // With a quarter of the stability factor the same changes exceed 0.25 * 0.25 of the depth.
+  EXPECT_TRUE(check_h(4, h, dh, nullptr, q, up, 10.0, 2.0, types, 0, 0, 0, none, none, &ratio,
+                      0.125, &cell, 1, frac));
+}
+
+// Equal ratios over a grid whose pre-check runs on the thread pool: the first cell is named on
+// any number of threads.
+TEST(AdeStepControl, PreCheckNamesTheFirstOfEqualRatiosOnFourThreads) {
+  thread_count_guard guard;
+  omp_set_num_threads(4);
+  const int64_t n = 40000;
+  std::vector<double> h(n + 1, 0.5), dh(n + 1, 0.0), q(n + 1, 0.0), frac(n + 1, 0.0);
+  std::vector<long> up(n + 1, 0), none(n + 1, 0);
+  for (int64_t i = 1; i <= n; ++i) q[i] = -1.0;  // every cell gains 0.02 m from nothing upstream
+  for (int repeat = 0; repeat < 20; ++repeat) {
+    double ratio = 0.0;
+    long cell = -1;
+    check_h(n, h.data(), dh.data(), nullptr, q.data(), up.data(), 10.0, 2.0, none.data(), 0, 0, 0,
+            none.data(), none.data(), &ratio, 1.0, &cell, 0, frac.data());
+    EXPECT_DOUBLE_EQ(ratio, 0.16);
+    ASSERT_EQ(cell, 1) << repeat;
+  }
+}
+
+// The depth update on a chain 1 -> 2 -> 3 (W 10): cell 1 gives 10 m3/s to cell 2, half of whose
+// area is blocked, so cell 2 rises by 10 dt / W^2 / 0.5. Above half the 0.04 m it held, that is
+// a mild problem, but only for sub-steps longer than 0.1 s.
+TEST(AdeSubsteps, DepthUpdateRaisesTheOpenAreaAndFlagsLargeChanges) {
+  struct update_case {
+    double dt;
+    int64_t status;
+  };
+  for (const update_case& c : {update_case{0.15, 1}, update_case{0.1, 0}}) {
+    double h[] = {0.0, 0.04, 0.04, 0.04};
+    double hold[] = {0.0, 0.04, 0.04, 0.04};
+    double dh[4] = {};
+    const double q[] = {0.0, 10.0, 0.0, 0.0};
+    const long up[] = {0, 0, 1, 2};
+    const double frac[] = {0.0, 0.0, 0.5, 0.0};
+    const long none[] = {0, 0, 0, 0};
+    double in = -1.0, out = -1.0, outlet = -1.0;
+    const int64_t status = update_h(3, h, dh, hold, q, up, 10.0, c.dt, none, &in, &out, 0, 0, 0,
+                                    none, none, 3, 1, &outlet, 1.0, 1, frac);
+    EXPECT_EQ(status, c.status) << c.dt;
+    EXPECT_NEAR(dh[1], -10.0 * c.dt / 100.0, 1e-15) << c.dt;
+    EXPECT_NEAR(dh[2], 10.0 * c.dt / 100.0 / 0.5, 1e-15) << c.dt;
+    EXPECT_NEAR(h[2], 0.04 + 10.0 * c.dt / 100.0 / 0.5, 1e-15) << c.dt;
+    EXPECT_EQ(h[3], 0.04) << c.dt;
+    EXPECT_EQ(hold[2], h[2]) << c.dt;
+    EXPECT_EQ(in + out + outlet, 0.0) << c.dt;
+  }
+}
+
+}  // namespace

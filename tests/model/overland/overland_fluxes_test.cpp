@@ -24,16 +24,21 @@ struct cell_row {
         wetland_mask(cells + 1, 0),
         snow(cells + 1, 0.0),
         block_rows(cells + 1, std::vector<double>(5, 0.0)),
-        block(cells + 1) {
+        block(cells + 1),
+        clake(cells + 1, 0),
+        snap_rows(cells + 1, std::vector<double>(12, 1.0)),
+        snap(cells + 1) {
     for (int64_t i = 1; i < cells; ++i) right[i] = i + 1;
     for (int64_t i = 0; i <= cells; ++i) block[i] = block_rows[i].data();
+    for (int64_t i = 0; i <= cells; ++i) snap[i] = snap_rows[i].data();
   }
 
   void flow(double dt = 10.0) {
     FLOWXY(depth.data(), elev.data(), 10.0, q.data(), n, retent.data(), rough.data(), right.data(),
-           0, zeros.data(), olake_flag, zeros.data(), lake.data(), olakes, 0, zeros.data(), nullptr,
-           wetland_flag, wetland_mask.data(), wetlands, 0.0, snow.data(), nullptr, snow.data(), 0,
-           1, block_flag, block.data(), momentum, dt);
+           0, zeros.data(), olake_flag, zeros.data(), lake.data(), olakes, clake_flag, clake.data(),
+           lake_elev, wetland_flag, wetland_mask.data(), wetlands, snow_darcy, snow.data(),
+           snap.data(), snow.data(), lateral_snow, direction, block_flag, block.data(), momentum,
+           dt);
   }
 
   int64_t n;
@@ -48,6 +53,16 @@ struct cell_row {
   int64_t momentum = 0;
   lk olakes[3] = {};
   wland wetlands[2] = {};
+  // Channel lakes covering the cells and their levels (from 1).
+  std::vector<long> clake;
+  double lake_elev[3] = {};
+  int64_t clake_flag = 0;
+  // The snowpack parameter rows (element 4 divides the depth, element 11 the conductivity).
+  std::vector<std::vector<double>> snap_rows;
+  std::vector<const double*> snap;
+  int64_t lateral_snow = 0;
+  double snow_darcy = 0.0;
+  int64_t direction = 1;  // the face towards the next cell is that of x; 0 takes the y faces
 };
 
 // Ground 100.0 and 99.9, depths 0.05 and 0: S = 0.015, h_f = 0.05.
@@ -206,6 +221,153 @@ TEST(FacePowers, TwoThirdsAndTenThirdsOfADepth) {
   EXPECT_EQ(power_ten_thirds(0.0), 0.0);
   EXPECT_EQ(power_two_thirds(inf), inf);
   EXPECT_TRUE(std::isnan(power_two_thirds(std::nan(""))));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Laws and faces the other tests do not reach -------------------------------------------
+
+// h_f^(5/3) sqrt(S) / n W of the Manning face law, worked out apart from the kernel.
+double manning_q(double h_f, double slope, double n) {
+  return std::pow(h_f, 5.0 / 3.0) * std::sqrt(slope) / n * 10.0;
+}
+
+// The face shared by i and j: i's face 2 and j's face 4 in x, i's face 3 and j's face 1 in y; the
+// larger of the two counts, whichever cell holds it, and the cells' other faces do not.
+TEST(Flowxy, BlockageIsTheLargerFractionOnTheSharedFace) {
+  struct face_case {
+    int64_t direction;
+    int face_i, face_j;
+  };
+  for (const face_case& c : {face_case{1, 2, 4}, face_case{0, 3, 1}}) {
+    for (const bool larger_on_i : {true, false}) {
+      cell_row row = manning_face();
+      row.direction = c.direction;
+      row.block_flag = 1;
+      for (int f = 1; f <= 4; ++f) row.block_rows[1][f] = row.block_rows[2][f] = 0.9;
+      row.block_rows[1][c.face_i] = larger_on_i ? 0.5 : 0.25;
+      row.block_rows[2][c.face_j] = larger_on_i ? 0.25 : 0.5;
+      row.flow();
+      EXPECT_NEAR(row.q[1], 0.5 * manning_q(0.05, 0.015, 0.05), 1e-12)
+          << c.direction << " " << larger_on_i;
+    }
+  }
+}
+
+// A channel lake's level stands for the depth of its cell, on either side of the face; a face
+// inside one lake, overland or channel, carries nothing.
+TEST(Flowxy, LakeCellsOfEitherKindTakeTheirLevel) {
+  struct lake_case {
+    const char* name;
+    void (*set)(cell_row&);
+    double q;
+  };
+  const lake_case cases[] = {
+      {"channel lake upstream",
+       [](cell_row& r) {
+         r.clake_flag = 1;
+         r.clake[1] = 1;
+         r.lake_elev[1] = 100.05;
+         r.depth[1] = 0.0;
+       },
+       manning_q(0.05, 0.015, 0.05)},
+      {"channel lake downstream",  // h_f = 100.05 - 100, S = (100.05 - 99.95) / 10
+       [](cell_row& r) {
+         r.clake_flag = 1;
+         r.clake[2] = 2;
+         r.lake_elev[2] = 99.95;
+         r.depth[2] = 1.0;
+       },
+       manning_q(0.05, 0.01, 0.05)},
+      {"one channel lake",
+       [](cell_row& r) {
+         r.clake_flag = 1;
+         r.clake[1] = r.clake[2] = 1;
+         r.lake_elev[1] = 101.0;
+       },
+       0.0},
+      {"one overland lake",
+       [](cell_row& r) {
+         r.olake_flag = 1;
+         r.lake[1] = r.lake[2] = 1;
+         r.olakes[1].lake_wse = 101.0;
+       },
+       0.0},
+  };
+  for (const lake_case& c : cases) {
+    cell_row row = manning_face();
+    c.set(row);
+    row.flow();
+    EXPECT_NEAR(row.q[1], c.q, 1e-12) << c.name;
+  }
+}
+
+// The local-inertial law on a slope S = 0.001 with q_w = 0.02 m2/s and dt 2 s:
+// q_new = (q_w + g h_f dt S) / (1 + n^2 g h_f dt |q_w| / h_f^(10/3)). A discharge against the
+// slope takes its depth from the downstream surface: 100.04 - 100 m.
+TEST(Flowxy, MomentumFollowsTheSlopeAndTheFriction) {
+  auto inertial = [](double q_w, double h_f) {
+    const double dt = 2.0;
+    return (q_w + 9.81 * h_f * dt * 0.001) /
+           (1.0 + 0.05 * 0.05 * 9.81 * h_f * dt * std::fabs(q_w) / std::pow(h_f, 10.0 / 3.0));
+  };
+  for (const double q_old : {0.2, -0.2}) {
+    cell_row row(2);
+    row.elev[2] = 99.99;
+    row.depth[1] = 0.05;
+    row.depth[2] = 0.05;
+    row.momentum = 1;
+    row.q[1] = q_old;
+    row.flow(2.0);
+    const double h_f = q_old > 0.0 ? 0.05 : 0.04;
+    EXPECT_NEAR(row.q[1], inertial(q_old / 10.0, h_f) * 10.0, 1e-12) << q_old;
+  }
+}
+
+// Darcy flow through the snowpack of the upwind cell, on depths divided by element 4 of each
+// snowy cell's row: 0.02 / 0.4 and 0.01 / 0.5 m, so S = (100.05 - 99.92) / 10 and h_f = 0.05.
+// The velocity is the snow Darcy value times S, or without one (element 11 / 10000) times
+// 5489647.45 (1000 g / 0.001787, rounded) times S.
+TEST(Flowxy, SnowpackCarriesDarcyFlow) {
+  for (const double darcy : {0.01, 0.0}) {
+    cell_row row = manning_face();
+    row.lateral_snow = 1;
+    row.snow_darcy = darcy;
+    row.snow[1] = row.snow[2] = 0.3;
+    row.depth[1] = 0.02;
+    row.depth[2] = 0.01;
+    row.snap_rows[1][4] = 0.4;
+    row.snap_rows[2][4] = 0.5;
+    row.snap_rows[1][11] = 1e-3;
+    row.flow();
+    const double slope = (100.05 - 99.92) / 10.0;
+    const double conductivity = darcy > 0.0 ? darcy : 1e-3 / 10000.0 * 5489647.45;
+    EXPECT_NEAR(row.q[1], 0.05 * conductivity * slope * 10.0, 1e-12) << darcy;
+  }
+}
+
+// Above the lower layer d_w = 0.01 m of a wetland (K_w 1e-3 /s) the upper layer adds Manning flow
+// with n_w = 0.2 on h_f - d_w = 0.04 m; below the transition depth D_w that velocity blends
+// with A_w S: v h / D_w + A_w S (1 - h / D_w).
+TEST(Flowxy, WetlandUpperLayerAddsToTheLowerLayer) {
+  for (const double transition : {0.02, 0.08}) {
+    cell_row row = manning_face();
+    row.wetland_flag = 1;
+    row.wetland_mask[1] = 1;
+    row.wetlands[1].wl_prop2 = 0.01;
+    row.wetlands[1].wl_prop3 = 1e-3;
+    row.wetlands[1].wl_prop4 = transition;
+    row.wetlands[1].wl_prop5 = 0.5;
+    row.wetlands[1].wl_prop7 = 0.2;
+    row.flow();
+    const double slope = 0.015;
+    const double upper = 0.04;
+    double v = std::pow(upper, 2.0 / 3.0) * std::sqrt(slope) / 0.2;
+    if (upper < transition) v = v * upper / transition + 0.5 * slope * (1.0 - upper / transition);
+    EXPECT_NEAR(row.q[1], 0.01 * slope * 1e-3 * 10.0 + upper * v * 10.0, 1e-12) << transition;
+  }
 }
 
 }  // namespace

@@ -470,3 +470,83 @@ TEST(OverlandTransporterTest, ResultsDoNotDependOnTheThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Exfiltration and the sediment exchange gather over the time since the last update of their
+// compartment: 60 s since the overland one, 30 s since the soil one; a 10 s step applies the
+// share dt / interval of their 6 g.
+TEST(OvSourceDmdtTest, ClockTermsApplyTheShareOfTheTimeSinceTheLastUpdate) {
+  static const long yes[2] = {0, 1};
+  struct clock_case {
+    const char* what;
+    void (*setup)(source_cell&);
+    double applied;
+  } const cases[] = {
+      {"sediment exchange", [](source_cell& c) { c.a.sediment_contam = 1; }, 1.0},
+      {"exfiltration", [](source_cell& c) { c.a.water_table = 1; }, 1.0},
+      {"exfiltration with soil transport",
+       [](source_cell& c) {
+         c.a.water_table = 1;
+         c.a.soil_transport = 1;
+       },
+       2.0},
+  };
+  for (const clock_case& t : cases) {
+    source_cell c;
+    c.a.clock = 2.0;
+    c.a.ov_last_time = 2.0 - 60.0 / 86400.0;
+    c.a.soil_last_time = 2.0 - 30.0 / 86400.0;
+    c.a.exfiltrating = yes;
+    c.sed[1] = c.exfil[1] = 6.0;
+    t.setup(c);
+    EXPECT_NEAR(ov_source_dmdt(c.a), t.applied / 10.0, 1e-9) << t.what;
+    EXPECT_NEAR(c.sed_dmt[1] + c.exfil_dmt[1], t.applied, 1e-9) << t.what;
+    EXPECT_NEAR(c.sed[1] + c.exfil[1], 12.0 - t.applied, 1e-9) << t.what;
+  }
+}
+
+// Cell 1 holds 100 g (10 g/m3 in 0.1 m over 100 m2) and sends 0.002 m3/s east into cell 2, which
+// sends as much south into cell 5; nothing else flows. North-south first (order 1) finds cell
+// 2 empty, so cell 5 gets nothing. East-west first moves 10 s x the mean of 0.002 x 10 and
+// 0.002 x 9.98 (cell 1's predicted concentration) into cell 2 (0.1998 g, 0.01998 g/m3); the
+// north-south sweep then moves the mean of 0.002 x 0.01998 and 0.002 x 0.01994004 over 10 s.
+TEST(OverlandTransporterTest, SweepOrderOneRunsNorthSouthFirst) {
+  for (const long order : {1, 2}) {
+    test_grid g(2, 3, 0.1);
+    g.set_conc(1, 10.0);
+    g.qx[1] = 0.002;
+    g.qy[2] = 0.002;
+    g.a.sweep_order = order;
+    generic_overland_transporter(g.a);
+    const double to_five = order == 1 ? 0.0 : 10.0 * 0.002 * (0.01998 + 0.01994004) / 2.0;
+    EXPECT_NEAR(g.mass[5], to_five, 1e-15) << order;
+    EXPECT_NEAR(g.total(), 100.0, 1e-12) << order;
+  }
+}
+
+// A lake upwind of a land cell sends the lake's concentration: 0.002 m3/s x 5 g/m3 over 10 s
+// into the empty cell 2, booked as leaving the lake.
+TEST(OverlandTransporterTest, LakeUpwindSendsItsOwnConcentration) {
+  test_grid g(1, 3, 0.1);
+  g.qx[1] = 0.002;
+  g.set_conc(1, 9.0);  // the lake cell's own value is not what leaves
+  std::vector<long> number = {0, 1, 0, 0};
+  std::vector<long> state = {0, 0, 0, 0};
+  std::vector<double> lake_conc_row = {0.0, 5.0};
+  std::vector<double> inflow_row = {0.0, 0.0};
+  double* lake_conc[2] = {nullptr, lake_conc_row.data()};
+  double* inflow[2] = {nullptr, inflow_row.data()};
+  g.a.lakes_present = 1;
+  g.a.ov_lake_number = number.data();
+  g.a.ov_lake_cell_state = state.data();
+  g.a.lake_conc = lake_conc;
+  g.a.lake_ov_inflow_mass = inflow;
+  generic_overland_transporter(g.a);
+  EXPECT_NEAR(g.mass[2], 0.1, 1e-15);
+  EXPECT_NEAR(g.conc[2], 0.1 / 10.0, 1e-15);
+  EXPECT_NEAR(inflow_row[1], -0.1, 1e-15);
+  EXPECT_EQ(g.mass[3], 0.0);
+}
+
+}  // namespace
