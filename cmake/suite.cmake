@@ -67,6 +67,11 @@ function(suite_tests target)
   # is compiled without optimisation and over one precompiled header, which makes the test
   # programs build about three times faster.
   target_compile_options(${target} PRIVATE -O0)
+  if(SUITE_SANITIZE)
+    # The checked code is the libraries'; guarding each of the test code's many string literals
+    # would only make every test start slower.
+    target_compile_options(${target} PRIVATE --param=asan-globals=0)
+  endif()
   # The test files of a program are compiled in batches, one translation unit each, so the
   # GoogleTest and standard-library code they all instantiate is compiled once a batch. A name
   # in an anonymous namespace is then shared with the batch's other files: a constant or helper

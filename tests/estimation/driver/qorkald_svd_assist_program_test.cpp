@@ -75,6 +75,59 @@ TEST_F(QorkaldSvdAssist, SuperParametersReachTheBaseLeastSquaresOptimum) {
   EXPECT_NEAR(parameter_in(base, "b"), 0.05, 1e-6);
 }
 
+// Super parameters with offsets of their own in the control file (the first and the last): the
+// slave writes them with those offsets, so the reference values it gets must be in that frame and
+// the run reaches the same base optimum.
+TEST_F(QorkaldSvdAssist, SuperParameterOffsetsOfTheControlFileKeepTheBaseOptimum) {
+  write_super_cases("2", [](Lines& l) {
+    ASSERT_TRUE(l[17].starts_with("sp1 "));
+    ASSERT_TRUE(l[18].starts_with("sp2 "));
+    l[17] = "sp1 none relative 1.0 -1e10 1e10 sp 1.0 2.5";
+    l[18] = "sp2 none relative 1.0 -1e10 1e10 sp 1.0 -1.5";
+  });
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  const Lines base = bpa();
+  EXPECT_NEAR(parameter_in(base, "a"), 1.99, 1e-6);
+  EXPECT_NEAR(parameter_in(base, "b"), 0.05, 1e-6);
+}
+
+// With NOPTMAX 1 the first outputs come from the base run as well: one call, the trial of
+// iteration 1.
+TEST_F(QorkaldSvdAssist, SingleIterationTakesItsFirstOutputsFromTheBaseRun) {
+  write_super_cases("1");
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  EXPECT_TRUE(
+      in_order(split(o.out), {" No need to run model - model results obtained from base KALD run."}))
+      << o.out;
+  EXPECT_EQ(calls(), 1);
+}
+
+// A prior information item in the super case gives it a row more than the base case: the base
+// run's outputs cannot stand in for the first run.
+TEST_F(QorkaldSvdAssist, SuperCaseWithMoreRowsRunsTheModelForItsFirstOutputs) {
+  write_super_cases("1", [](Lines& l) {
+    l[3] = "2 5 1 1 1";
+    l.insert(l.end(), {"* prior information", "pi1 1.0 * sp1 = 1.0 1.0 obsgp"});
+  });
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  EXPECT_EQ(o.out.find(" No need to run model"), std::string::npos) << o.out;
+}
+
+// Without SVDA_MULBPA the base parameters are kept in the one file: no numbered copy, also not
+// at the end of the run.
+TEST_F(QorkaldSvdAssist, WithoutMulbpaNoNumberedBaseParameterFileIsWritten) {
+  write_super_cases("2");
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  for (const std::string n : {"0", "1", "2"}) {
+    EXPECT_FALSE(fs::exists(m() / ("base.bpa." + n))) << n;
+  }
+  EXPECT_FALSE(bpa().empty());
+}
+
 // NOPTMAX 0 takes the outputs from the base run too (the reader has turned it into -1 up to the
 // termination report) and ends without the note.
 TEST_F(QorkaldSvdAssist, NoptmaxZeroEndsWithoutTheNote) {

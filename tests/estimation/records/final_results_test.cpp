@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -440,6 +442,258 @@ TEST_F(FinalResultsTest, UngroupedPriorContributionIsListedOnlyWhenThereIsSome) 
     if (ungrouped) {
       EXPECT_NEAR(std::stod(line->substr(line->find('=') + 1)), 1.0e-4, 1e-9);
     }
+  }
+}
+
+}  // namespace
+}  // namespace kald::testing
+
+namespace kald::testing {
+namespace {
+
+// The first parameter is not adjustable: the heading and the listing must still see it.
+TEST_F(FinalResultsTest, FirstParameterTiedOrFixedIsListedUnderItsHeading) {
+  struct Row {
+    std::string parameter;
+    std::string tie;  // the tied-parameter line, or empty
+    std::string heading;
+    std::string listed;
+  };
+  for (const Row& row :
+       {Row{"c tied relative 0.5 -10.0 10.0 g1 1.0 0.0", "c a", " Tied parameters ----->",
+            "  c              0.995000    "},
+        Row{"d fixed relative 3.0 -10.0 10.0 g1 1.0 0.0", "", " Fixed parameters ----->",
+            "  d               3.00000    "}}) {
+    SCOPED_TRACE(row.heading);
+    reset_estimation_state();
+    Lines lines = straight_line_case();
+    lines[3] = "3 5 1 0 1";
+    const auto a_line =
+        std::find(lines.begin(), lines.end(), "a none relative 1.0 -10.0 10.0 g1 1.0 0.0");
+    ASSERT_NE(a_line, lines.end());
+    const auto b_line = lines.insert(a_line, row.parameter) + 2;
+    if (!row.tie.empty()) lines.insert(b_line + 1, row.tie);
+    read_optimum(lines);
+    KaldData& d = kalddata;
+    d.pval_o(1) = row.tie.empty() ? 3.0 : 0.995;
+    d.pval_o(2) = 1.99;
+    d.pval_o(3) = 0.05;
+    lower_.assign(3, 0.0);
+    upper_.assign(3, 0.0);
+    in_.lower = lower_;
+    in_.upper = upper_;
+    const Lines record = results();
+    EXPECT_TRUE(has_line(record, " Adjustable parameters ----->"));
+    EXPECT_FALSE(has_line(record, " Parameters ----->"));
+    const auto at = std::find(record.begin(), record.end(), row.heading);
+    ASSERT_NE(at, record.end());
+    ASSERT_GE(record.end() - at, 4);
+    EXPECT_EQ(*(at + 3), row.listed);
+  }
+}
+
+// n - k = 2 (four weighted observations, two parameters): the AICC term 2(k+1)(k+2)/(n-k-2)
+// has no value.
+TEST_F(FinalResultsTest, AiccIsIndeterminateWhenObservationsExceedParametersByTwo) {
+  kalddata.owght(5) = 0.0;
+  const Lines record = results();
+  EXPECT_TRUE(has_line(record, "   AICC  = indeterminate"));
+  const auto aic = std::find_if(record.begin(), record.end(),
+                                [](const std::string& l) { return l.starts_with("   AIC   = "); });
+  ASSERT_NE(aic, record.end());
+  EXPECT_EQ(aic->find("indeterminate"), std::string::npos);
+  // Without covariance groups no rotated residual file is written.
+  EXPECT_FALSE(std::filesystem::exists("case.rsr"));
+}
+
+// Without a covariance matrix the ._pc file still lists every adjustable parameter, "na" in
+// place of the limits and the standard deviation.
+TEST_F(FinalResultsTest, ParameterFileWithoutLimitsListsEveryAdjustableParameter) {
+  for (int r = 3; r <= 5; ++r) kalddata.owght(r) = 0.0;
+  kalddata.jup_par_files = 1;
+  kalddata.j_outnam = "jout";
+  ASSERT_EQ(kald_units().open(kalddata.j_ss, "jout._ss", FileAction::write), 0);
+  results();
+  kald_units().close(kalddata.j_ss);
+  const Lines pc = read_lines("jout._pc");
+  ASSERT_GE(pc.size(), 3u);
+  const std::string na = std::string(9, ' ') + "    na";
+  EXPECT_EQ(pc[1], pc_line("a", 0, na, "   1.990000    ", na, na, "  -10.00000    ",
+                           "   10.00000    "));
+  EXPECT_EQ(pc[2], pc_line("b", 0, na, "  0.5000000E-01", na, na, "  -10.00000    ",
+                           "   10.00000    "));
+}
+
+// A compressed store of capacity 2 holds one element, dy1/da = 3: the composite sensitivity of
+// a is sqrt(1 x 3^2) / 5 = 0.6 and that of b is 0.
+TEST_F(FinalResultsTest, CompressedJacobianOfCapacityTwoGivesTheCompositeSensitivities) {
+  KaldData& d = kalddata;
+  d.maxcompdim = 2;
+  d.compress_easy = 0;
+  d.ncompdim = 0;
+  d.xc.deallocate();
+  d.ixc.deallocate();
+  ASSERT_TRUE(kald_allocate(d.xc, 1, 2, 0.0));
+  ASSERT_TRUE(kald_allocate(d.ixc, 1, 2, 0));
+  {
+    std::ofstream out("case.jco", std::ios::binary);
+    const std::int32_t head[4] = {-2, -5, 1, 1};
+    out.write(reinterpret_cast<const char*>(head), sizeof head);
+    const double value = 3.0;
+    out.write(reinterpret_cast<const char*>(&value), sizeof value);
+  }
+  in_.optimal_jacobian = 1;
+  in_.jacobian_file = "case.jco";
+  ASSERT_EQ(kald_units().open(d.isns, "case.sen", FileAction::write), 0);
+  results();
+  kald_units().close(d.isns);
+  const Lines sen = read_lines("case.sen");
+  const auto sensitivity = [&](const std::string& start) {
+    const auto at = std::find_if(sen.begin(), sen.end(),
+                                 [&](const std::string& l) { return l.starts_with(start); });
+    return at == sen.end() || at->size() < 52 ? -1.0 : std::stod(at->substr(51));
+  };
+  EXPECT_NEAR(sensitivity("   a "), 0.6, 1e-6);
+  EXPECT_EQ(sensitivity("   b "), 0.0);
+}
+
+// Prior items pi1 (a = 2.0) of weight w and pi2 (b = 0.0) of weight 0, either ungrouped: the
+// first alone, both, or the last alone. Only pi1 can count: its sensitivities are
+// sqrt(w^2 x 1^2) / 1 for a and 0 for b.
+TEST_F(FinalResultsTest, UngroupedPriorSensitivitiesCountOnlyItemsOfNonZeroWeight) {
+  struct Row {
+    double w;
+    bool pi1_ungrouped;
+    bool pi2_ungrouped;
+  };
+  for (const auto [w, pi1_ungrouped, pi2_ungrouped] :
+       {Row{0.0, true, false}, Row{1.0, true, true}, Row{0.0, false, true}}) {
+    SCOPED_TRACE(std::to_string(w) + (pi1_ungrouped ? " pi1" : "") + (pi2_ungrouped ? " pi2" : ""));
+    reset_estimation_state();
+    Lines lines = straight_line_case();
+    lines[3] = "2 5 1 2 1";
+    lines.push_back("* prior information");
+    lines.push_back("pi1 1.0 * a = 2.0 " + std::to_string(w) + " obsgp");
+    lines.push_back("pi2 1.0 * b = 0.0 0.0 obsgp");
+    read_optimum(lines);
+    KaldData& d = kalddata;
+    d.modval_o(6) = 1.99;
+    d.modval_o(7) = 0.05;
+    if (pi1_ungrouped) d.nobgnm(6) = -1;
+    if (pi2_ungrouped) d.nobgnm(7) = -1;
+    d.verboserec = 1;
+    d.x(6, 1) = d.x(7, 2) = 1.0;
+    d.x(6, 2) = d.x(7, 1) = 0.0;
+    write_jacobian();
+    ASSERT_EQ(kald_units().open(d.isns, "case.sen", FileAction::write), 0);
+    const Lines record = results();
+    kald_units().close(d.isns);
+    // The ungrouped items have a residual set of their own.
+    const auto at =
+        std::find(record.begin(), record.end(), "   Ungrouped prior information residuals:-");
+    ASSERT_NE(at, record.end());
+    ASSERT_NE(at + 1, record.end());
+    EXPECT_EQ(*(at + 1), "      Number of residuals with non-zero weight" + std::string(23, ' ') +
+                             "=     " + (w > 0.0 ? "1" : "0"));
+    const Lines sen = read_lines("case.sen");
+    const auto heading = std::find(
+        sen.begin(), sen.end(), " Composite sensitivities for ungrouped prior information ----->");
+    ASSERT_NE(heading, sen.end());
+    ASSERT_GE(sen.end() - heading, 6);
+    if (w == 0.0) {
+      EXPECT_EQ(*(heading + 2), " No ungrouped prior information items with non-zero weight.");
+      continue;
+    }
+    EXPECT_EQ(*(heading + 2), " Number of observations with non-zero weight =     1");
+    EXPECT_TRUE((heading + 4)->starts_with("   a "));
+    EXPECT_NEAR(std::stod((heading + 4)->substr(51)), w, 1e-6);
+    EXPECT_TRUE((heading + 5)->starts_with("   b "));
+    EXPECT_EQ(std::stod((heading + 5)->substr(51)), 0.0);
+  }
+}
+
+// Nine parameters: each covariance row takes a line of eight values and a line of one.
+TEST_F(FinalResultsTest, CovarianceRowsOfNineParametersWrapAfterEightValues) {
+  reset_estimation_state();
+  Lines lines = {"kcf", "* control data", "norestart estimation", "9 12 1 0 1",
+                 "1 1 double point", "0.0 2.0 0.3 0.03 1", "5.0 5.0 0.001", "0.1",
+                 "2 0.01 3 3 0.01 3", "1 1 1", "* parameter groups",
+                 "g1 relative 0.01 0.0 always_2 2.0 parabolic", "* parameter data"};
+  for (int j = 1; j <= 9; ++j) {
+    lines.push_back("p" + std::to_string(j) + " none relative 1.0 -10.0 10.0 g1 1.0 0.0");
+  }
+  lines.insert(lines.end(), {"* observation groups", "obsgp", "* observation data"});
+  for (int r = 1; r <= 12; ++r) lines.push_back("y" + std::to_string(r) + " 1.0 1.0 obsgp");
+  lines.insert(lines.end(), {"* model command line", "sh model.sh", "* model input/output",
+                             "in.tpl in.dat", "out.ins out.dat"});
+  read_optimum(lines);
+  KaldData& d = kalddata;
+  d.ieig = 0;
+  for (int j = 1; j <= 9; ++j) d.pval_o(j) = 1.0;
+  // Residuals -/+0.1: phi = 0.12, s2 = 0.12 / 3; the normal matrix is I, the covariance s2 I.
+  for (int r = 1; r <= 12; ++r) d.modval_o(r) = 1.0 + (r % 2 == 0 ? 0.1 : -0.1);
+  in_.phi = 0.12;
+  std::vector<double> normal(81, 0.0);
+  for (int j = 0; j < 9; ++j) normal[static_cast<std::size_t>(j * 10)] = 1.0;
+  std::vector<double> work(81, 0.0);
+  work[0] = -1e30;
+  lower_.assign(9, 0.0);
+  upper_.assign(9, 0.0);
+  in_.lower = lower_;
+  in_.upper = upper_;
+  in_.saved_normal = normal;
+  in_.saved_ld = 9;
+  in_.normal_work = work;
+  in_.work_ld = 9;
+  const Lines record = results();
+  const auto count = [](const std::string& l) {
+    std::istringstream in(l);
+    int n = 0;
+    for (std::string word; in >> word;) ++n;
+    return n;
+  };
+  const auto row = std::find_if(record.begin(), record.end(), [](const std::string& l) {
+    return l.starts_with(" p1 ") && l.find("E-02") != std::string::npos;
+  });
+  ASSERT_NE(row, record.end());
+  ASSERT_NE(row + 1, record.end());
+  EXPECT_EQ(count(*row), 9);  // the name and eight values
+  EXPECT_EQ(count(*(row + 1)), 1);
+  EXPECT_NE(row->find("4.0000E-02"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kald::testing
+
+namespace kald::testing {
+namespace {
+
+// In predictive analysis the group "predict" has no residual set of its own, and with only one
+// other group that group's set would repeat the set of all residuals.
+TEST_F(FinalResultsTest, PredictiveAnalysisListsGroupResidualsOnlyBesideASecondGroup) {
+  for (const bool two_groups : {false, true}) {
+    SCOPED_TRACE(two_groups);
+    reset_estimation_state();
+    Lines lines = straight_line_case();
+    lines[3] = two_groups ? "2 6 1 0 3" : "2 6 1 0 2";
+    auto at = std::find(lines.begin(), lines.end(), "obsgp");
+    ASSERT_NE(at, lines.end());
+    at = lines.insert(at + 1, "predict");
+    if (two_groups) lines.insert(at + 1, "other");
+    at = std::find(lines.begin(), lines.end(), "y5 10.1 1.0 obsgp");
+    ASSERT_NE(at, lines.end());
+    if (two_groups) *at = "y5 10.1 1.0 other";
+    lines.insert(at + 1, "y6 20.0 0.0 predict");
+    read_optimum(lines);
+    KaldData& d = kalddata;
+    d.modval_o(6) = 19.0;
+    d.verboserec = 1;
+    in_.prediction_group = 2;
+    in_.prediction_weight = 1.0;
+    const Lines record = results();
+    EXPECT_FALSE(has_line(record, "   Residuals for observation group \"predict\":-"));
+    EXPECT_EQ(has_line(record, "   Residuals for observation group \"obsgp\":-"), two_groups);
+    EXPECT_EQ(has_line(record, "   Residuals for observation group \"other\":-"), two_groups);
   }
 }
 

@@ -511,3 +511,145 @@ TEST_F(GmlStandinTest, JacobianOnlyCovarianceOfTheLineAtItsStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The least squares line through (kX[i], y[i - 1]) and its sum of squared residuals.
+struct worse_trial_line_fit {
+  double slope = 0, intercept = 0, phi = 0;
+  explicit worse_trial_line_fit(const std::vector<double>& y) {
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int i = 1; i <= 5; ++i) {
+      sx += kX[i];
+      sy += y[i - 1];
+      sxx += kX[i] * kX[i];
+      sxy += kX[i] * y[i - 1];
+    }
+    slope = (5 * sxy - sx * sy) / (5 * sxx - sx * sx);
+    intercept = (sy - slope * sx) / 5;
+    for (int i = 1; i <= 5; ++i) phi += std::pow(y[i - 1] - slope * kX[i] - intercept, 2);
+  }
+};
+
+// A straight line a·x + b in a switch group, searched by Gauss-Newton steps (lambda 0) with
+// one trial per iteration; the model run numbered `bad_call` answers 100 too high everywhere.
+KALDControlFile worse_trial_record(const std::vector<double>& y, int64_t iterations) {
+  KALDControlFile k = line_record(y, "switch", "parabolic");
+  k.npar = 2;
+  k.params.push_back(k.params[1]);
+  k.params[2].parnme = "b";
+  k.params[2].parval = 0.0;
+  k.noptmax = iterations;
+  return k;
+}
+
+int g_worse_trial_bad_call = 0;
+
+int64_t worse_trial_line_model(const char*, const char*) {
+  const double offset = ++g_calls == g_worse_trial_bad_call ? 100.0 : 0.0;
+  const std::vector<double> v = read_values();
+  std::string text;
+  for (int i = 1; i <= 5; ++i) text += c_format("%.17g\n", v[0] * kX[i] + v[1] + offset);
+  write_file("line.out", text);
+  return 0;
+}
+
+// Jacobian run counts of the iterations, in order, as printed.
+std::vector<int> worse_trial_jacobian_runs(const std::string& out) {
+  std::vector<int> runs;
+  const std::string head = "Calculating Jacobian matrix: running model ";
+  for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+    runs.push_back(std::atoi(out.c_str() + at + head.size()));
+  }
+  return runs;
+}
+
+TEST_F(GmlStandinTest, WorseFirstTrialOfASwitchGroupRestartsFromTheStartWithThreePoints) {
+  // Iteration 1: perturbation runs 2 and 3, then the trial (run 4) comes back worse than the
+  // start: the search turns to three-point derivatives and goes back to the start values and
+  // the start's simulated values, so iteration 2's Gauss-Newton step lands on the fit.
+  const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
+  calibration_case c(worse_trial_record(y, 2), &worse_trial_line_model);
+  g_worse_trial_bad_call = 4;
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(worse_trial_jacobian_runs(out), (std::vector<int>{2, 4}));
+  const worse_trial_line_fit fit(y);
+  EXPECT_NEAR(c.kcf.params[1].parval, fit.slope, 1e-7);
+  EXPECT_NEAR(c.kcf.params[2].parval, fit.intercept, 1e-7);
+  // Iteration 2 starts from the starting phi: sum (y - 0.5 x)^2.
+  double start_phi = 0;
+  for (int i = 1; i <= 5; ++i) start_phi += std::pow(y[i - 1] - 0.5 * kX[i], 2);
+  const std::string rec = read_file("case.rec");
+  const std::string head = "Starting objective function value for this iteration\t: ";
+  const size_t second = rec.find(head, rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 2\n"));
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NEAR(std::atof(rec.c_str() + second + head.size()) / start_phi, 1.0, 1e-5);
+  EXPECT_EQ(g_calls, 10);  // initial, 2 + 1, 4 + 1 and the final run
+}
+
+TEST_F(GmlStandinTest, WorseLaterTrialOfASwitchGroupKeepsTheBestPoint) {
+  // Iteration 1 reaches the fit; its phi fell by more than PHIREDSWH, so iteration 2 keeps
+  // two-point derivatives. Its trial (run 7) comes back worse: the search returns to the best
+  // point and its simulated values, so iteration 3 starts from the fit's phi and, as that phi
+  // no longer falls, with three-point derivatives.
+  const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
+  calibration_case c(worse_trial_record(y, 3), &worse_trial_line_model);
+  g_worse_trial_bad_call = 7;
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(worse_trial_jacobian_runs(out), (std::vector<int>{2, 2, 4}));
+  const worse_trial_line_fit fit(y);
+  const std::string rec = read_file("case.rec");
+  const std::string head = "Starting objective function value for this iteration\t: ";
+  const size_t third = rec.find(head, rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 3\n"));
+  ASSERT_NE(third, std::string::npos);
+  EXPECT_NEAR(std::atof(rec.c_str() + third + head.size()) / fit.phi, 1.0, 1e-5);
+  EXPECT_NEAR(c.kcf.params[1].parval, fit.slope, 1e-7);
+  EXPECT_NEAR(c.kcf.params[2].parval, fit.intercept, 1e-7);
+}
+
+TEST_F(GmlStandinTest, IterationOfOneTrialLeavesLambdaDividedByItsFactor) {
+  // A single trial that ends the iteration did not raise lambda, so one more lambda step
+  // follows: 10 / RLAMFAC 2.
+  const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
+  KALDControlFile k = worse_trial_record(y, 1);
+  k.groups[1].forcen = "always_2";
+  k.rlambda1 = 10;
+  calibration_case c(std::move(k), &line_model);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("\tLambda = 1.000000E+01 ----->\n"), std::string::npos);
+  EXPECT_DOUBLE_EQ(c.kcf.rlambda1, 5.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GmlStandinTest, TrialTakenBackFromItsLowerBoundIsOnlyCutThereAgain) {
+  // y = x·p^2 observed at p = 1 from p = 3 with the lower bound 2.9: the Gauss-Newton step
+  // (about -1.33) is cut at the bound. That trial lowers phi only to 54.9 / 64 of the start,
+  // so it is taken back, and the value, back inside its bounds, is no longer at its bound: the
+  // second trial is cut at the bound the same way, nothing is frozen and the relative phi
+  // reduction of 0 between the two ends the iteration at the bound.
+  KALDControlFile k = line_record({1, 2, 3, 4, 5}, "always_2", "parabolic");
+  k.params[1].parval = 3.0;
+  k.params[1].parlbnd = 2.9;
+  k.numlam = 3;
+  calibration_case c(std::move(k), &parabola_model);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("frozen"), std::string::npos) << out;
+  EXPECT_EQ(out.find("all parameters at their limits"), std::string::npos);
+  EXPECT_NE(out.find("No more lambdas: relative phi reduction between lambdas less than"),
+            std::string::npos);
+  EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, 2.9);
+  EXPECT_EQ(g_calls, 5);  // initial, perturbation, two trials and the final run
+}
+
+}  // namespace

@@ -11,6 +11,16 @@
 
 namespace {
 
+// A temperature-index cell of 25 cm of snow at 5 degrees on 10 January.
+void mild_january_snow(main_var_struct& s) {
+  s.nwsrfs_snow = 1;
+  s.current_month = 1;
+  s.current_day = 10;
+  s.MF_Max[1] = s.MF_Min[1] = 0.9;
+  s.snowdepth[1] = 0.25;
+  s.temper_gridded[1] = 5.0;
+}
+
 TEST(SnowMeltDates, DayCountSinceMarch21) {
   struct row {
     int64_t month, day, days;
@@ -80,12 +90,7 @@ TEST_F(SnowMeltTest, RainOnSnowNeedsTheSixHourMeanAndTheNewestHour) {
     SCOPED_TRACE(r.name);
     snow_record fresh;
     main_var_struct& s = *fresh;
-    s.nwsrfs_snow = 1;
-    s.current_month = 1;
-    s.current_day = 10;
-    s.MF_Max[1] = s.MF_Min[1] = 0.9;
-    s.snowdepth[1] = 0.25;
-    s.temper_gridded[1] = 5.0;
+    mild_january_snow(s);
     for (int k = 1; k <= 6; ++k) s.SNOW_PRECIP_6HR[1][k] = r.slots[k];
     snow_melt(s, 3600.0);
     // Rain melt replaces the melt-factor melt of 0.75 mm.
@@ -368,12 +373,7 @@ TEST_F(SnowMeltTest, OverlandAndChannelLakeCellsAreSkippedOnlyWithTheirFlag) {
   for (const row& r : rows) {
     snow_record fresh;
     main_var_struct& s = *fresh;
-    s.nwsrfs_snow = 1;
-    s.current_month = 1;
-    s.current_day = 10;
-    s.MF_Max[1] = s.MF_Min[1] = 0.9;
-    s.snowdepth[1] = 0.25;
-    s.temper_gridded[1] = 5.0;
+    mild_january_snow(s);
     l_alloc(&s.oland_lake_mask, 1, "oland_lake_mask");
     l_alloc(&s.lake_mask, 1, "lake_mask");
     s.overland_lake_map = r.overland_flag;

@@ -353,10 +353,12 @@ TEST_P(AdeSchemes, BlockedCellsKeepTheVolumeOverTheirOpenArea) {
 }
 
 // Level water on level ground keeps its depth, so the roughness is base * exp(-k h) on every
-// cell with a decay coefficient k, also one of exactly 1 and the last cell of the grid.
+// cell with a decay coefficient k (1, 0, 2, 1, 0, 2, ...), also on the first cell with a
+// coefficient of exactly 1 and on the last cell of the grid.
 TEST_P(AdeSchemes, RoughnessDecaysOnEveryCellWithACoefficient) {
   overland_plane pond(3, 5, 10.0, 0.0, 0.3, 0.04);
-  for (int64_t i = 1; i <= pond.n; ++i) pond.rough_exp[i] = i % 3 == 0 ? 1.0 : 2.0;
+  const double coefficients[] = {2.0, 1.0, 0.0};
+  for (int64_t i = 1; i <= pond.n; ++i) pond.rough_exp[i] = coefficients[i % 3];
   ade_step_control control;
   err_struct err;
   pond.route_calls(GetParam(), 10.0, 2, control, err);
@@ -423,21 +425,72 @@ TEST_P(AdeSchemes, OutletReleasesTheManningDischargeOfItsDepth) {
   EXPECT_NEAR(plane.volume() + out, 1.0, 1e-12);
 }
 
+// "ade-pc" empties an outlet whose drop exceeds its depth: W^2 h leaves, times the open share of
+// a partly blocked cell when the y sweep empties it (sweep order 2), in full in the x sweep.
+TEST(AdeSubsteps, AdePcEmptiedBlockedOutletReleasesByItsSweep) {
+  for (const int64_t order : {1, 2}) {
+    overland_plane plane(1, 1, 10.0, 0.0, 0.01, 0.05);
+    plane.chan_outlet = 0;
+    plane.outlet_slope = 100.0;
+    plane.block_flag = 1;
+    plane.area_frac[1] = 0.5;
+    ade_step_control control;
+    err_struct err;
+    const double out = plane.route(3, 10.0, 0, order, control, err);
+    EXPECT_NEAR(out, order == 2 ? 100.0 * 0.01 * 0.5 : 100.0 * 0.01, 1e-15) << order;
+    EXPECT_EQ(plane.h[1], 0.0) << order;
+  }
+}
+
 // volx and voly hold what crossed each face over all sub-steps of the step, so that the depth
-// change of every cell is their balance.
+// change of every land cell is their balance; also with an overland or a channel lake at the
+// low corner, whose cell books nothing.
 TEST(AdeSubsteps, StepVolumesBalanceTheDepthChangeOfEveryCell) {
-  overland_plane plane(3, 5, 10.0, 0.001, 0.0, 0.05);
-  for (int64_t i = 1; i <= plane.n; ++i) plane.h[i] = 0.01 + 0.002 * static_cast<double>(i % 4);
-  const std::vector<double> start = plane.h;
+  for (const int lake : {0, 1, 2}) {
+    overland_plane plane(3, 5, 10.0, 0.001, 0.0, 0.05);
+    for (int64_t i = 1; i <= plane.n; ++i) plane.h[i] = 0.01 + 0.002 * static_cast<double>(i % 4);
+    if (lake == 1) {
+      plane.olake_flag = 1;
+      plane.olakes.resize(2);
+      plane.oland_lake_new[15] = 1;
+      plane.olakes[1].lake_wse = plane.elev[15];
+    } else if (lake == 2) {
+      plane.clake_flag = 1;
+      plane.lake_mask[15] = 1;
+      for (auto* v : {&plane.lake_elev, &plane.lake_volume, &plane.lake_in, &plane.lake_out}) {
+        v->assign(2, 0.0);
+      }
+      plane.lake_elev[1] = plane.elev[15];
+    }
+    const std::vector<double> start = plane.h;
+    ade_step_control control;
+    err_struct err;
+    plane.route(2, 10.0, 0, 1, control, err);
+    ASSERT_GT(control.substep_count, 1);
+    for (int64_t i = 1; i <= (lake != 0 ? 14 : plane.n); ++i) {
+      const double in = plane.volx[plane.left[i]] + plane.voly[plane.above[i]];
+      const double out = plane.volx[i] + plane.voly[i];
+      EXPECT_NEAR(plane.h[i] - start[i], (in - out) / 100.0, 1e-15) << i << " " << lake;
+    }
+  }
+}
+
+// A sub-step with a mild problem (the shallow cell 2 of a level 1 x 2 row gains more than half
+// its 0.011 m) makes the next one 0.6 times as long: the last sub-step is the first, the
+// gravity-wave limit at 0.1 m, times a power of 0.6.
+TEST(AdeSubsteps, MildProblemShortensTheNextSubStep) {
+  overland_plane plane(1, 2, 10.0, 0.0, 0.1, 0.05);
+  plane.h[2] = 0.011;
   ade_step_control control;
   err_struct err;
   plane.route(2, 10.0, 0, 1, control, err);
-  ASSERT_GT(control.substep_count, 1);
-  for (int64_t i = 1; i <= plane.n; ++i) {
-    const double in = plane.volx[plane.left[i]] + plane.voly[plane.above[i]];
-    const double out = plane.volx[i] + plane.voly[i];
-    EXPECT_NEAR(plane.h[i] - start[i], (in - out) / 100.0, 1e-15) << i;
-  }
+  const double first = 0.2 * 10.0 / std::sqrt(9.81 * 0.1);
+  const double ratio = control.dtt_last / first;
+  const double power = std::round(std::log(ratio) / std::log(0.6));
+  EXPECT_GE(power, 1.0);
+  EXPECT_NEAR(ratio, std::pow(0.6, power), 1e-12);
+  EXPECT_EQ(control.stab_factor, 1.0);  // no sweep failed
+  EXPECT_NEAR(plane.volume(), 11.1, 1e-12);
 }
 
 // Depth 0.101 m in cell 8 of a level 3 x 5 pond of 0.1 m: the smallest strict limit,
@@ -482,30 +535,33 @@ TEST(AdeSubsteps, FailedSweepsHalveTheStabilityFactor) {
   EXPECT_NEAR(plane.volume() + plane.head_loss - plane.head_gain, 0.02 * 1200.0, 1e-12);
 }
 
-// The pre-check on a chain of cells 1 -> 2 -> 3 -> 4 (W 10, dt 2 s): dh = dt / W^2 (q_up - q)
-// over the open part of the cell, 0 for a fully blocked one; a cell of 0.01 m or less is not
-// checked; the first of two equal ratios |dh| / (0.25 h) is named.
+// The pre-check on a chain of cells 1 -> 2 -> ... -> 7 (W 10, dt 2 s): dh = dt / W^2 (q_up - q)
+// over the open part of the cell, 0 for a fully blocked one; a cell of 0.01 m or less, an
+// overland-lake cell and boundary cells of types 4 and 5 are not checked; the first of two equal
+// ratios |dh| / (0.25 h) is named.
 TEST(AdeStepControl, PreCheckRatiosOverTheOpenArea) {
-  const double h[] = {0.0, 0.5, 0.5, 0.005, 0.5};
-  const double q[] = {0.0, 1.0, 0.5, 0.5, 0.0};
-  const long up[] = {0, 0, 1, 2, 3};
-  const double frac[] = {0.0, 0.0, 0.5, 0.0, 1.0};
-  const long types[] = {0, 0, 0, 0, 0};
-  const long none[] = {0, 0, 0, 0, 0};
-  double dh[] = {0.0, 0.0, 0.0, 7.0, 7.0};
+  const double h[] = {0.0, 0.5, 0.5, 0.005, 0.5, 0.5, 0.5, 0.5};
+  const double q[] = {0.0, 1.0, 0.5, 0.5, 0.0, 9.0, 0.0, 9.0};
+  const long up[] = {0, 0, 1, 2, 3, 4, 5, 6};
+  const double frac[] = {0.0, 0.0, 0.5, 0.0, 1.0, 0.0, 0.0, 0.0};
+  const long types[] = {0, 0, 0, 0, 0, 0, 4, 5};
+  const long lakes[] = {0, 0, 0, 0, 0, 1, 0, 0};
+  const long none[] = {0, 0, 0, 0, 0, 0, 0, 0};
+  double dh[] = {0.0, 0.0, 0.0, 7.0, 7.0, 7.0, 7.0, 7.0};
   double ratio = -1.0;
   long cell = -1;
-  const bool unstable = check_h(4, h, dh, nullptr, q, up, 10.0, 2.0, types, 0, 0, 0, none, none,
+  const bool unstable = check_h(7, h, dh, nullptr, q, up, 10.0, 2.0, types, 1, 0, 1, lakes, none,
                                 &ratio, 1.0, &cell, 1, frac);
   EXPECT_FALSE(unstable);
   EXPECT_DOUBLE_EQ(dh[1], -0.02);
   EXPECT_DOUBLE_EQ(dh[2], 0.02);
   EXPECT_EQ(dh[3], 7.0);
   EXPECT_EQ(dh[4], 0.0);
+  for (int i = 5; i <= 7; ++i) EXPECT_EQ(dh[i], 7.0) << i;
   EXPECT_DOUBLE_EQ(ratio, 0.02 / (0.5 * 0.25));
   EXPECT_EQ(cell, 1);
   // With a quarter of the stability factor the same changes exceed 0.25 * 0.25 of the depth.
-  EXPECT_TRUE(check_h(4, h, dh, nullptr, q, up, 10.0, 2.0, types, 0, 0, 0, none, none, &ratio,
+  EXPECT_TRUE(check_h(7, h, dh, nullptr, q, up, 10.0, 2.0, types, 1, 0, 1, lakes, none, &ratio,
                       0.125, &cell, 1, frac));
 }
 
@@ -555,6 +611,50 @@ TEST(AdeSubsteps, DepthUpdateRaisesTheOpenAreaAndFlagsLargeChanges) {
     EXPECT_EQ(hold[2], h[2]) << c.dt;
     EXPECT_EQ(in + out + outlet, 0.0) << c.dt;
   }
+}
+
+// A dike low spot (crest 100.2 m on the face between the two cells of a level row) overtops
+// into a head-boundary cell that keeps its depth: both the face flow of the sweeps (small, with
+// n = 1000) and the low-spot flow join the boundary outflow, so the land loses exactly what the
+// boundary books.
+TEST_P(AdeSchemes, LowSpotFlowJoinsTheBoundaryOutflow) {
+  overland_plane plane(1, 2, 10.0, 0.0, 0.0, 1000.0);
+  plane.h[1] = 0.3;
+  plane.boundary_flag = 1;
+  plane.boundary[2] = 2;
+  plane.lowspot_flag = 1;
+  plane.lowspots.push_back(ls{1, 1, 2, 1.0, 100.2, 0.0});
+  ade_step_control control;
+  err_struct err;
+  plane.route(GetParam(), 10.0, 0, 1, control, err);
+  EXPECT_GT(plane.lowspots[1].last_flow, 0.0);
+  EXPECT_EQ(plane.h[2], 0.0);
+  EXPECT_EQ(plane.head_gain, 0.0);
+  EXPECT_NEAR(plane.volume() + plane.head_loss, 30.0, 1e-12);
+}
+
+// A sweep failure in one cell ends the update of the cells after it (a later small negative
+// depth does not turn it into a mild problem), and the failed update books no boundary volume.
+TEST(AdeSubsteps, DepthUpdateFailureStopsTheSweep) {
+  double h[] = {0.0, 0.01, 0.01, 0.01, 0.01};
+  double hold[] = {0.0, 0.01, 0.01, 0.01, 0.01};
+  double dh[5] = {};
+  // Over 1000 s (W 10): the head-boundary cell 1 would take in 10 m, cell 2 loses 0.0102 m of its
+  // 0.01 m (a failure), cell 3 0.010001 m (a small negative depth).
+  const double q[] = {0.0, -1.0, 0.00102, 0.0010001, 0.0};
+  const long up[] = {0, 0, 0, 0, 3};
+  const long types[] = {0, 2, 0, 0, 0};
+  const long none[] = {0, 0, 0, 0, 0};
+  const double frac[] = {0.0, 0.0, 0.0, 0.0, 0.0};
+  double in = -1.0, out = -1.0, outlet = -1.0;
+  const int64_t status = update_h(4, h, dh, hold, q, up, 10.0, 1000.0, types, &in, &out, 1, 0, 0,
+                                  none, none, 4, 1, &outlet, 1.0, 0, frac);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(h[1], 0.01);
+  EXPECT_EQ(h[3], 0.01);
+  EXPECT_EQ(in, 0.0);
+  EXPECT_EQ(out, 0.0);
+  EXPECT_EQ(outlet, 0.0);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct cell_row {
         block_rows(cells + 1, std::vector<double>(5, 0.0)),
         block(cells + 1),
         clake(cells + 1, 0),
+        dike_mask(cells + 1, 0),
         snap_rows(cells + 1, std::vector<double>(12, 1.0)),
         snap(cells + 1) {
     for (int64_t i = 1; i < cells; ++i) right[i] = i + 1;
@@ -35,10 +36,10 @@ struct cell_row {
 
   void flow(double dt = 10.0) {
     FLOWXY(depth.data(), elev.data(), 10.0, q.data(), n, retent.data(), rough.data(), right.data(),
-           0, zeros.data(), olake_flag, zeros.data(), lake.data(), olakes, clake_flag, clake.data(),
-           lake_elev, wetland_flag, wetland_mask.data(), wetlands, snow_darcy, snow.data(),
-           snap.data(), snow.data(), lateral_snow, direction, block_flag, block.data(), momentum,
-           dt);
+           dike_flag, dike_mask.data(), olake_flag, zeros.data(), lake.data(), olakes, clake_flag,
+           clake.data(), lake_elev, wetland_flag, wetland_mask.data(), wetlands, snow_darcy,
+           snow.data(), snap.data(), snow.data(), lateral_snow, direction, block_flag, block.data(),
+           momentum, dt);
   }
 
   int64_t n;
@@ -55,6 +56,7 @@ struct cell_row {
   wland wetlands[2] = {};
   // Channel lakes covering the cells and their levels (from 1).
   std::vector<long> clake;
+  std::vector<long> dike_mask;  // bit 2 blocks the x face, bit 4 the y face
   double lake_elev[3] = {};
   int64_t clake_flag = 0;
   // The snowpack parameter rows (element 4 divides the depth, element 11 the conductivity).
@@ -63,6 +65,7 @@ struct cell_row {
   int64_t lateral_snow = 0;
   double snow_darcy = 0.0;
   int64_t direction = 1;  // the face towards the next cell is that of x; 0 takes the y faces
+  int64_t dike_flag = 0;
 };
 
 // Ground 100.0 and 99.9, depths 0.05 and 0: S = 0.015, h_f = 0.05.
@@ -288,6 +291,30 @@ TEST(Flowxy, LakeCellsOfEitherKindTakeTheirLevel) {
          r.lake_elev[1] = 101.0;
        },
        0.0},
+      {"two channel lakes",
+       [](cell_row& r) {
+         r.clake_flag = 1;
+         r.clake[1] = 1;
+         r.clake[2] = 2;
+         r.lake_elev[1] = 101.0;
+       },
+       0.0},
+      {"two channel lakes, the other way",
+       [](cell_row& r) {
+         r.clake_flag = 1;
+         r.clake[1] = 2;
+         r.clake[2] = 1;
+         r.lake_elev[2] = 101.0;
+       },
+       0.0},
+      {"two overland lakes, the other way",
+       [](cell_row& r) {
+         r.olake_flag = 1;
+         r.lake[1] = 2;
+         r.lake[2] = 1;
+         r.olakes[1].lake_wse = 101.0;
+       },
+       0.0},
       {"one overland lake",
        [](cell_row& r) {
          r.olake_flag = 1;
@@ -304,25 +331,32 @@ TEST(Flowxy, LakeCellsOfEitherKindTakeTheirLevel) {
   }
 }
 
-// The local-inertial law on a slope S = 0.001 with q_w = 0.02 m2/s and dt 2 s:
-// q_new = (q_w + g h_f dt S) / (1 + n^2 g h_f dt |q_w| / h_f^(10/3)). A discharge against the
-// slope takes its depth from the downstream surface: 100.04 - 100 m.
+// The local-inertial law with q_w = 0.02 m2/s and dt 2 s:
+// q_new = (q_w + g h_f dt S) / (1 + n^2 g h_f dt |q_w| / h_f^(10/3)), n that of the upwind cell.
+// Downhill, S = 0.001; a discharge against the slope takes its depth from the downstream
+// surface, 100.04 - 100 m; between level surfaces the upwind cell is the downstream one.
 TEST(Flowxy, MomentumFollowsTheSlopeAndTheFriction) {
-  auto inertial = [](double q_w, double h_f) {
-    const double dt = 2.0;
-    return (q_w + 9.81 * h_f * dt * 0.001) /
-           (1.0 + 0.05 * 0.05 * 9.81 * h_f * dt * std::fabs(q_w) / std::pow(h_f, 10.0 / 3.0));
+  struct momentum_case {
+    double elev_j, q_old, h_f, n;
   };
-  for (const double q_old : {0.2, -0.2}) {
+  const momentum_case cases[] = {
+      {99.99, 0.2, 0.05, 0.05}, {99.99, -0.2, 0.04, 0.05}, {100.0, 0.2, 0.05, 0.1}};
+  for (const momentum_case& c : cases) {
     cell_row row(2);
-    row.elev[2] = 99.99;
+    row.elev[2] = c.elev_j;
+    row.rough[2] = 0.1;
     row.depth[1] = 0.05;
     row.depth[2] = 0.05;
     row.momentum = 1;
-    row.q[1] = q_old;
+    row.q[1] = c.q_old;
     row.flow(2.0);
-    const double h_f = q_old > 0.0 ? 0.05 : 0.04;
-    EXPECT_NEAR(row.q[1], inertial(q_old / 10.0, h_f) * 10.0, 1e-12) << q_old;
+    const double slope = (100.0 - c.elev_j) / 10.0;
+    const double dt = 2.0;
+    const double q_w = c.q_old / 10.0;
+    const double q_new =
+        (q_w + 9.81 * c.h_f * dt * slope) /
+        (1.0 + c.n * c.n * 9.81 * c.h_f * dt * std::fabs(q_w) / std::pow(c.h_f, 10.0 / 3.0));
+    EXPECT_NEAR(row.q[1], q_new * 10.0, 1e-12) << c.elev_j << " " << c.q_old;
   }
 }
 
@@ -367,6 +401,26 @@ TEST(Flowxy, WetlandUpperLayerAddsToTheLowerLayer) {
     double v = std::pow(upper, 2.0 / 3.0) * std::sqrt(slope) / 0.2;
     if (upper < transition) v = v * upper / transition + 0.5 * slope * (1.0 - upper / transition);
     EXPECT_NEAR(row.q[1], 0.01 * slope * 1e-3 * 10.0 + upper * v * 10.0, 1e-12) << transition;
+  }
+}
+
+// A dike on the face towards column + 1 (bit 2) stops x flow, one towards row + 1 (bit 4) y flow;
+// each leaves the other direction alone.
+TEST(Flowxy, DikeStopsTheFlowOfItsFaceOnly) {
+  struct dike_case {
+    int64_t direction;
+    long bits;
+    bool open;
+  };
+  for (const dike_case& c : {dike_case{1, 2, false}, dike_case{1, 4, true}, dike_case{0, 4, false},
+                             dike_case{0, 2, true}, dike_case{1, 6, false}}) {
+    cell_row row = manning_face();
+    row.direction = c.direction;
+    row.dike_flag = 1;
+    row.dike_mask[1] = c.bits;
+    row.flow();
+    EXPECT_NEAR(row.q[1], c.open ? manning_q(0.05, 0.015, 0.05) : 0.0, 1e-12)
+        << c.direction << " " << c.bits;
   }
 }
 

@@ -35,6 +35,7 @@ struct overland_plane {
     }
     for (auto& row : mask_rows) mask.push_back(row.data());
     face_rows.assign(cells, std::vector<double>(5, 0.0));
+    spot_flow_cell.assign(cells, 0);
     o_connect(rows, cols, right.data(), below.data(), above.data(), left.data(), mask.data());
     outlet = n;
   }
@@ -47,14 +48,15 @@ struct overland_plane {
         dt, n, right.data(), below.data(), above.data(), left.data(), W, h.data(), dh.data(),
         retent.data(), rough.data(), qx.data(), qy.data(), elev.data(), outlet, outlet_slope,
         hdummy.data(), qdummy.data(), scheme, chan_outlet, sweep_order, mask.data(), 0,
-        zeros.data(), 0, 0, nullptr, olake_flag, static_cast<int64_t>(olakes.size()) - 1,
-        zeros.data(), oland_lake_new.data(), olakes.data(), clake_flag,
-        static_cast<int64_t>(lake_volume.size()) - 1, nullptr, nullptr, lake_mask.data(),
-        lake_elev.data(), lake_volume.data(), lake_in.data(), lake_out.data(), 0, zeros.data(),
-        nullptr, boundary_flag, boundary.data(), nullptr, nullptr, &head_gain, &head_loss, nullptr,
-        nullptr, volx.data(), voly.data(), 0.0, area_frac.data(), nullptr, area_frac.data(), 0,
-        zeros.data(), rough_exp.data(), block_flag, area_frac.data(), face_frac.data(), mann.data(),
-        hold_ov.data(), call_count, momentum, strict_dt, &err, control);
+        zeros.data(), lowspot_flag, static_cast<int64_t>(lowspots.size()) - 1, lowspots.data(),
+        olake_flag, static_cast<int64_t>(olakes.size()) - 1, zeros.data(), oland_lake_new.data(),
+        olakes.data(), clake_flag, static_cast<int64_t>(lake_volume.size()) - 1, nullptr, nullptr,
+        lake_mask.data(), lake_elev.data(), lake_volume.data(), lake_in.data(), lake_out.data(), 0,
+        zeros.data(), nullptr, boundary_flag, boundary.data(), nullptr, nullptr, &head_gain,
+        &head_loss, nullptr, nullptr, volx.data(), voly.data(), 0.0, area_frac.data(), nullptr,
+        area_frac.data(), 0, spot_flow_cell.data(), rough_exp.data(), block_flag, area_frac.data(),
+        face_frac.data(), mann.data(), hold_ov.data(), call_count, momentum, strict_dt, &err,
+        control);
   }
 
   // Ten calls of dt seconds as the time loop makes them: the call counter advances and the
@@ -86,6 +88,10 @@ struct overland_plane {
   int64_t clake_flag = 0;
   int64_t olake_flag = 0;
   int64_t momentum = 0;
+  // Dike low spots from 1 and the cells they moved water through.
+  int64_t lowspot_flag = 0;
+  std::vector<ls> lowspots{ls{}};
+  std::vector<long> spot_flow_cell;
   // Flow blocks: the blocked share of each cell's area (area_frac) and of its faces 1 to 4.
   int64_t block_flag = 0;
   std::vector<std::vector<double>> face_rows;

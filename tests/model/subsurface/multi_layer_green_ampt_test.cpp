@@ -412,3 +412,73 @@ TEST(MultiLayerTheta, ContentOfEachLayerFollowsTheWaterTableDepth) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under the permafrost coupling every horizon takes its own conductivity, reduced only where its
+// representative node is frozen (-1 C): K' = K^f · 0.01^(1−f). Horizons of K 2, 1, 0.5 cm/h as
+// above; cell 1 thawed with the front in horizon 2, cell 2 with horizon 2 frozen and the front
+// in it, cell 3 with horizon 3 frozen and the front in it.
+TEST(MultiLayerGreenAmpt, PermafrostCouplingReducesTheConductivityOfEachFrozenHorizon) {
+  layered_cells cells(3);
+  cells.coupling = 1;
+  layered& soil = (*cells.soils)[1];
+  const double K[3] = {2.0, 1.0, 0.5}, psi[3] = {10.0, 20.0, 30.0},
+               phi[3] = {0.45, 0.40, 0.35}, theta[3] = {0.2, 0.25, 0.15};
+  for (int L = 0; L < 3; ++L) {
+    soil.hyd_cond[L] = K[L];
+    soil.suction_head[L] = psi[L];
+    soil.porosity[L] = phi[L];
+    for (size_t i = 1; i <= 3; ++i) cells.theta_rows[i][L + 1] = theta[L];
+  }
+  permalayered record;
+  double** factor = nullptr;
+  double** T = nullptr;
+  long** rep = nullptr;
+  d2_alloc(3, 3, &factor, "factor");
+  d2_alloc(3, 3, &T, "perma_tem");
+  l2_alloc(3, 3, &rep, "node_fromGIPL");
+  const long mask[4] = {0, 1, 1, 1};
+  const long klass[4] = {0, 1, 1, 1};
+  for (long i = 1; i <= 3; ++i) {
+    for (long h = 1; h <= 3; ++h) {
+      rep[i][h] = h;
+      T[i][h] = 2.0;
+    }
+  }
+  T[2][2] = -1.0;
+  T[3][3] = -1.0;
+  cells.links = permafrost_links{factor, T, mask, klass, rep, &record};
+  const double Zf[4] = {0.0, 15.0, 15.0, 35.0}, F[4] = {0.0, 3.25, 3.25, 6.5};
+  for (size_t i = 1; i <= 3; ++i) {
+    cells.h[i] = 0.1;
+    cells.Zf[i] = Zf[i];
+    cells.F[i] = F[i] / 100.0;
+  }
+  err_struct err;
+  cells.step(600.0, err);
+  EXPECT_EQ(err.message.str(), "");
+
+  const double fr = std::pow(1.0 / (1.0 + 0.49 * 1.22 * 1.22), 0.6667);
+  const auto frozen = [fr](double k) { return std::pow(k, fr) * std::pow(0.01, 1.0 - fr); };
+  const double K_eff[4] = {0.0, 15.0 / (5.0 / 1.0 + 10.0 / 2.0),
+                           15.0 / (5.0 / frozen(1.0) + 10.0 / 2.0),
+                           35.0 / (5.0 / frozen(0.5) + 10.0 / 2.0 + 20.0 / 1.0)};
+  const double N[4] = {0.0, 3.0, 3.0, 6.0};
+  const double dt_h = 600.0 / 3600.0;
+  for (size_t i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    const double Fn = green_ampt_root(K_eff[i], dt_h, N[i], F[i]);
+    const double f = (N[i] / Fn + 1.0) * K_eff[i];
+    EXPECT_NEAR(cells.rate[i], f, 1e-6 * f);
+    EXPECT_NEAR(cells.F[i], (F[i] + f * dt_h) / 100.0, 1e-8);
+  }
+  EXPECT_NEAR(factor[2][2], fr, 1e-12);
+  EXPECT_NEAR(factor[3][3], fr, 1e-12);
+  EXPECT_EQ(factor[1][2], 1.0);
+  d2_free(&factor);
+  d2_free(&T);
+  l2_free(&rep);
+}
+
+}  // namespace

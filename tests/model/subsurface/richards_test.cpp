@@ -650,3 +650,314 @@ TEST(RichardsFunctions, HaverkampColumnTakesItsConductivityLawFromEachHorizon) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a long-term run a snow-covered cell neither infiltrates nor evaporates: its pond and column
+// stay as they were, while the same pond on bare ground enters the soil.
+TEST(RichardsColumn, SnowCoverStopsTheColumnOnlyUnderTheSnow) {
+  richards_run run(2);
+  run.s.long_term = 1;
+  run.build(table_of(horizon(10, 2), horizon(10, 2), horizon(20, 2)));
+  main_var_struct& s = run.s;
+  std::vector<int64_t> snow = {0, 1, 0};
+  s.snow_no_infil_cell = snow.data();
+  for (int64_t i = 1; i <= 2; ++i) {
+    s.h[i] = 0.004;
+    s.ri[i] = 1e-6;  // raining: no evaporation from the pond
+  }
+  const int64_t n = s.numcells[1];
+  const std::vector<double> theta(s.THETA[1], s.THETA[1] + n + 1);
+  const double water = run.water(2);
+  richards_solver(s, 600.0, run.err);
+  s.snow_no_infil_cell = nullptr;
+  EXPECT_EQ(s.h[1], 0.004);
+  EXPECT_EQ(s.fav[1], 0.0);
+  EXPECT_EQ(s.infdep[1], 0.0);
+  for (int64_t j = 1; j <= n; ++j) EXPECT_EQ(s.THETA[1][j], theta[j]) << j;
+  EXPECT_GT(s.infdep[2], 0.0);
+  EXPECT_NEAR(s.h[2], 0.004 - s.infdep[2], 1e-12);
+  EXPECT_NEAR(run.water(2) - water, s.infdep[2] * 100.0 - s.bottomfav[2], 1e-9 * water);
+}
+
+// A ponded surface (state 2) under the "average" upper option takes the saturated surface's
+// relative conductivity 1 into the first face; the default takes the drier top node's, so the
+// same pond enters the soil more slowly.
+TEST(RichardsColumn, AverageUpperOptionConductsThePondFasterThanTheTopNode) {
+  double infiltrated[4] = {};
+  for (int64_t option : {1, 3}) {
+    SCOPED_TRACE(option);
+    richards_run run(1);
+    run.s.richards_upper_option = option;
+    run.build(table_of(horizon(10, 2), horizon(10, 2), horizon(20, 2)));
+    main_var_struct& s = run.s;
+    ASSERT_LT(s.KHEAD[1][1], 0.5);
+    s.h[1] = 0.01;
+    s.bound_type[1] = 2;
+    const double water = run.water(1);
+    richards_solver(s, 60.0, run.err);
+    infiltrated[option] = s.infdep[1] * 100.0;
+    EXPECT_NEAR(run.water(1) - water, infiltrated[option] - s.bottomfav[1], 1e-9 * water);
+    EXPECT_NEAR(s.h[1], 0.01 - s.infdep[1], 1e-12);
+  }
+  EXPECT_GT(infiltrated[1], 0.0);
+  EXPECT_GT(infiltrated[3], 1.05 * infiltrated[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// A saturated column (Kr 1 at every node, one Ks of 10 cm/h) whose heads all equal the surface
+// head is at steady state under a head boundary: heads stay and every face passes Ks; the
+// surface face passes it too while a pond supplies it, and nothing without one (supply-limited).
+// A 1 cm top horizon over 2 cm nodes makes the surface row differ from the next. The surface
+// head is pond − Δz₀/2 when ponded (state 2) and −Δz₀/2 when saturated without a pond (state 3).
+TEST(RichardsColumn, SaturatedColumnUnderAHeadBoundaryPassesKsAtEveryFace) {
+  struct head_case {
+    int64_t state;
+    double pond;          // m
+    double surface_head;  // cm
+    double surface_flux;  // cm/h
+  };
+  for (const head_case& c :
+       {head_case{2, 0.05, 5.0 - 0.5, 10.0}, head_case{3, 0.0, -0.5, 0.0}}) {
+    SCOPED_TRACE(c.state);
+    richards_run run(1);
+    run.build(table_of(horizon(1, 1, 0.45), horizon(10, 2, 0.45), horizon(20, 2, 0.45)));
+    main_var_struct& s = run.s;
+    const int64_t n = s.numcells[1];
+    ASSERT_EQ(s.DZ[1][1], 1.0);
+    ASSERT_EQ(s.DZ[1][2], 2.0);
+    for (int64_t j = 0; j <= n; ++j) {
+      ASSERT_EQ(s.KHEAD[1][j], 1.0) << j;
+      s.PHEAD[1][j] = c.surface_head;
+    }
+    s.h[1] = c.pond;
+    s.bound_type[1] = c.state;
+    richards_solver(s, 5.0, run.err);  // one sub-step: node 1 above atmospheric takes 5 s
+    for (int64_t j = 1; j <= n; ++j) EXPECT_NEAR(s.PHEAD[1][j], c.surface_head, 1e-9) << j;
+    EXPECT_NEAR(s.WATFLUX[1][1], c.surface_flux, 1e-9);
+    for (int64_t j = 2; j <= n; ++j) EXPECT_NEAR(s.WATFLUX[1][j], 10.0, 1e-9) << j;
+    EXPECT_NEAR(s.fav[1], c.surface_flux, 1e-9);
+    EXPECT_NEAR(s.bottomfav[1], 10.0 * 5.0 / 3600.0, 1e-9);
+    EXPECT_NEAR(s.infdep[1], c.surface_flux * 5.0 / 3600.0 / 100.0, 1e-12);
+    EXPECT_NEAR(s.h[1], c.pond == 0.0 ? 0.0 : c.pond - s.infdep[1], 1e-12);
+  }
+}
+
+// The first sub-step is the cell's proposed step when node 1 is below atmospheric pressure: one
+// 10 s sub-step of a dry column moves no content by more than the 1e-4 floor, so the next
+// proposed step is 10 s · 0.0025 / 1e-4.
+TEST(RichardsColumn, DryTopTakesTheProposedStepWhole) {
+  richards_run run(1);
+  run.build(table_of(horizon(10, 2), horizon(10, 2), horizon(20, 2)));
+  main_var_struct& s = run.s;
+  ASSERT_LT(s.PHEAD[1][1], 0.0);
+  const int64_t n = s.numcells[1];
+  const std::vector<double> theta(s.THETA[1], s.THETA[1] + n + 1);
+  richards_solver(s, 10.0, run.err);
+  for (int64_t j = 1; j < n; ++j) ASSERT_LT(std::fabs(s.THETA[1][j] - theta[j]), 1e-4) << j;
+  EXPECT_NEAR(s.dtr[1], 10.0 / 3600.0 * 0.0025 / 1e-4, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// A pond that a wet column cannot take switches the surface to a head boundary within the
+// sub-step, and the next interval starts from it (state 2) while the pond lasts.
+TEST(RichardsColumn, PondTheColumnCannotTakeHoldsAHeadBoundary) {
+  richards_run run(1);
+  run.build(table_of(horizon(10, 2, 0.44), horizon(10, 2, 0.44), horizon(20, 2, 0.44)));
+  run.s.h[1] = 0.05;
+  richards_solver(run.s, 10.0, run.err);
+  EXPECT_EQ(run.s.bound_type[1], 2);
+  EXPECT_GT(run.s.infdep[1], 0.0);
+  EXPECT_NEAR(run.s.h[1], 0.05 - run.s.infdep[1], 1e-12);
+}
+
+// Heads and contents agree at every node after a step, the lowest solved node included: a
+// column whose lower horizon is wetter drains it, and each head lies on the Brooks-Corey curve
+// θ = θr + (θs − θr)·(hb/|ψ|)^λ of its content.
+TEST(RichardsColumn, EveryNodeEndsTheStepOnItsRetentionCurve) {
+  richards_run run(1);
+  run.build(table_of(horizon(10, 2), horizon(10, 2), horizon(10, 2, 0.3)));
+  main_var_struct& s = run.s;
+  const int64_t n = s.numcells[1];
+  const double before = s.THETA[1][n - 1];
+  richards_solver(s, 600.0, run.err);
+  ASSERT_LT(s.THETA[1][n - 1], before - 1e-4);  // the lowest node drains
+  for (int64_t j = 1; j <= n - 1; ++j) {
+    const double psi = s.PHEAD[1][j];
+    ASSERT_LT(psi, -20.0) << j;
+    EXPECT_NEAR(s.THETA[1][j], 0.05 + 0.4 * std::pow(20.0 / -psi, 0.3), 1e-9) << j;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A table falling 5 cm inside horizon 1 (2 cm nodes, from 99.9 to 99.85 m): the water of the
+// last unsaturated node (2 cm) spreads over it and the 5 cm of fall, so nodes 5..8 (the last one
+// 1 cm thick, the part above the table) hold 2·θ₅/7. The thin last node that is that dry is set
+// to the hydrostatic head ψ(k) − Δz(k)/2 − Δz(m) = 1 − 1 − 1 = −1 cm, and the water that takes
+// comes from the aquifer (a negative release).
+TEST(UnsaturatedUpdateHorizons, TableFallingInsideANodeSpreadsTheLastNodesWater) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.9;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 6);
+  const double theta5 = s.THETA[1][5];
+  const double water = run.water(1);
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.85;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 9);
+  for (int64_t j = 1; j <= 7; ++j) EXPECT_NEAR(s.DZ[1][j], 2.0, 1e-9) << j;
+  EXPECT_NEAR(s.DZ[1][8], 1.0, 1e-9);
+  EXPECT_EQ(s.DZ[1][9], 2.0);
+  EXPECT_EQ(s.PHEAD[1][9], 1.0);
+  for (int64_t j = 5; j <= 7; ++j) EXPECT_NEAR(s.THETA[1][j], 2.0 * theta5 / 7.0, 1e-12) << j;
+  EXPECT_NEAR(s.PHEAD[1][8], -1.0, 1e-9);  // the 1 cm comes from elevations in metres
+  const double wet = s.THETA[1][8];
+  s.THETA[1][8] = 0.0;
+  unsat_theta(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP,
+              s.BChc, 1, 8, s.richards_c_option);
+  EXPECT_EQ(wet, s.THETA[1][8]);
+  EXPECT_NEAR(release[1], -(wet - 2.0 * theta5 / 7.0) * 1.0, 1e-9);
+  EXPECT_NEAR(run.water(1) + release[1], water, 1e-9 * water);
+}
+
+}  // namespace
+
+namespace {
+
+// A table rising 0.5 cm inside the last unsaturated node (99.9 -> 99.905 m) keeps the node count
+// and squeezes that node's water into 1.5 cm: the excess over saturation goes to the aquifer,
+// 2·θ₅ − 1.5·θs, and the heads become hydrostatic from the table node down to the clipped
+// node: ψ(k) = Δz(k)/2 + Δz(5) = 2.5 cm, ψ(5) = 2.5 − 1 − 0.75 = 0.75 cm.
+TEST(UnsaturatedUpdateHorizons, TableRisingInsideTheLastNodeClipsItsExcessWater) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.9;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 6);
+  const double theta5 = s.THETA[1][5];
+  ASSERT_GT(2.0 * theta5 / 1.5, 0.45);
+  ASSERT_LT(s.THETA[1][4], 0.45);
+  const double water = run.water(1);
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.905;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 6);
+  EXPECT_NEAR(s.DZ[1][5], 1.5, 1e-9);
+  EXPECT_EQ(s.THETA[1][5], 0.45);
+  EXPECT_NEAR(release[1], 2.0 * theta5 - 1.5 * 0.45, 1e-9);
+  EXPECT_NEAR(s.PHEAD[1][6], 2.5, 1e-9);
+  EXPECT_NEAR(s.PHEAD[1][5], 0.75, 1e-9);
+  EXPECT_NEAR(run.water(1) + release[1], water, 1e-9 * water);
+}
+
+// A table falling from above the surface to 1 cm below it leaves one node thinner than the top
+// spacing: the column stays collapsed with node 1 saturated whatever it held, at head
+// Δz/2 − 1 cm = 0.
+TEST(UnsaturatedUpdateHorizons, TableFallingJustBelowTheSurfaceKeepsTheColumnCollapsed) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 100.05;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 1);
+  s.THETA[1][1] = 0.3;  // drained since
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.99;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 1);
+  EXPECT_EQ(s.numcells[1], 1);
+  EXPECT_EQ(s.DZ[1][1], 2.0);
+  EXPECT_EQ(s.THETA[1][1], 0.45);
+  EXPECT_NEAR(s.PHEAD[1][1], 0.0, 1e-9);
+  EXPECT_EQ(release[1], 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A table falling 2.5 cm inside horizon 1 (99.9 -> 99.875 m) leaves a 0.5 cm part-node, thinner
+// than half the node above it (the old table node, 2 cm at θs): it is merged into that node,
+// which becomes 2.5 cm holding its old water, θ = 2·0.45/2.5 = 0.36, over the new table node.
+TEST(UnsaturatedUpdateHorizons, TableFallingAFractionOfANodeMergesTheThinPartUpward) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.9;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 6);
+  ASSERT_EQ(s.THETA[1][6], 0.45);
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.875;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 7);
+  for (int64_t j = 1; j <= 5; ++j) EXPECT_NEAR(s.DZ[1][j], 2.0, 1e-9) << j;
+  EXPECT_NEAR(s.DZ[1][6], 2.5, 1e-9);
+  EXPECT_NEAR(s.THETA[1][6], 0.36, 1e-9);
+  EXPECT_EQ(s.DZ[1][7], 2.0);
+  EXPECT_EQ(s.THETA[1][7], 0.45);
+  EXPECT_EQ(release[1], 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A table rising into horizon 2 (4 cm nodes) to 99.71 m leaves a 1 cm part-node under node 12,
+// thinner than half of it: the two merge into a 5 cm node holding both their water,
+// θ = (4·θ₁₂ + 1·θ₁₃)/5, and the old nodes 14..23, now below the table, go to the aquifer.
+TEST(UnsaturatedUpdateHorizons, TableRisingToAThinPartNodeMergesItIntoTheNodeAbove) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.0;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  const int64_t N = s.numcells[1];
+  ASSERT_EQ(N, 24);
+  const double theta12 = s.THETA[1][12], theta13 = s.THETA[1][13];
+  double below = 0.0;
+  for (int64_t j = 14; j <= N - 1; ++j) below += s.DZ[1][j] * s.THETA[1][j];
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.71;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 13);
+  EXPECT_NEAR(s.DZ[1][11], 4.0, 1e-9);
+  EXPECT_NEAR(s.DZ[1][12], 5.0, 1e-9);
+  EXPECT_NEAR(s.THETA[1][12], (4.0 * theta12 + 1.0 * theta13) / 5.0, 1e-9);
+  EXPECT_EQ(s.DZ[1][13], 4.0);
+  EXPECT_EQ(s.PHEAD[1][13], 2.0);
+  EXPECT_NEAR(release[1], below, 1e-9);
+}
+
+}  // namespace

@@ -549,4 +549,19 @@ TEST(OverlandTransporterTest, LakeUpwindSendsItsOwnConcentration) {
   EXPECT_EQ(g.mass[3], 0.0);
 }
 
+// Dispersion between 0.1 m at 10 g/m3 (D 2 m2/s) and 0.2 m of clean water (D 0.5 m2/s) goes by
+// the smaller of D h, 0.1: the predictor moves 10 x 1 g/s x 10 s, leaving 9 and 0.5 g/m3; the
+// corrector's (9 - 0.5) x 0.1 g/s averages with it to 0.925 g/s over 10 s.
+TEST(OverlandTransporterTest, DispersionTakesTheSmallerDepthTimesCoefficient) {
+  test_grid g(1, 2, 0.1);
+  g.h[2] = 0.2;
+  g.disp[1] = 2.0;
+  g.disp[2] = 0.5;
+  g.set_conc(1, 10.0);
+  generic_overland_transporter(g.a);
+  EXPECT_NEAR(g.mass[2], 9.25, 1e-12);
+  EXPECT_NEAR(g.mass[1], 100.0 - 9.25, 1e-12);
+  EXPECT_NEAR(g.conc[2], 9.25 / 20.0, 1e-13);
+}
+
 }  // namespace
