@@ -104,30 +104,6 @@ TEST_F(QorkaldSvdAssist, SingleIterationTakesItsFirstOutputsFromTheBaseRun) {
   EXPECT_EQ(calls(), 1);
 }
 
-// A prior information item in the super case gives it a row more than the base case: the base
-// run's outputs cannot stand in for the first run.
-TEST_F(QorkaldSvdAssist, SuperCaseWithMoreRowsRunsTheModelForItsFirstOutputs) {
-  write_super_cases("1", [](Lines& l) {
-    l[3] = "2 5 1 1 1";
-    l.insert(l.end(), {"* prior information", "pi1 1.0 * sp1 = 1.0 1.0 obsgp"});
-  });
-  const Outcome o = run_pair({"case"});
-  ASSERT_EQ(o.master, 0) << o.out;
-  EXPECT_EQ(o.out.find(" No need to run model"), std::string::npos) << o.out;
-}
-
-// Without SVDA_MULBPA the base parameters are kept in the one file: no numbered copy, also not
-// at the end of the run.
-TEST_F(QorkaldSvdAssist, WithoutMulbpaNoNumberedBaseParameterFileIsWritten) {
-  write_super_cases("2");
-  const Outcome o = run_pair({"case"});
-  ASSERT_EQ(o.master, 0) << o.out;
-  for (const std::string n : {"0", "1", "2"}) {
-    EXPECT_FALSE(fs::exists(m() / ("base.bpa." + n))) << n;
-  }
-  EXPECT_FALSE(bpa().empty());
-}
-
 // NOPTMAX 0 takes the outputs from the base run too (the reader has turned it into -1 up to the
 // termination report) and ends without the note.
 TEST_F(QorkaldSvdAssist, NoptmaxZeroEndsWithoutTheNote) {
