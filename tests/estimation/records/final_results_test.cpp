@@ -38,6 +38,17 @@ class FinalResultsTest : public WorkingFolderTest {
     in_.regularisation_groups = flags_;
   }
 
+  // The straight line with one prior item, pi1: a = 2.0 in group obsgp, modelled as 1.99.
+  void read_optimum_with_prior_item() {
+    reset_estimation_state();
+    Lines lines = straight_line_case();
+    lines[3] = "2 5 1 1 1";
+    lines.push_back("* prior information");
+    lines.push_back("pi1 1.0 * a = 2.0 1.0 obsgp");
+    read_optimum(lines);
+    kalddata.modval_o(6) = 1.99;
+  }
+
   // Reads the case and sets the optimum a = 1.99, b = 0.05 with its modelled values.
   void read_optimum(const Lines& lines) {
     ASSERT_EQ(write_and_read_case(lines, "case.kld", 0, 0), 0) << message();
@@ -276,14 +287,8 @@ TEST_F(FinalResultsTest, TiedAndFixedParametersAreListedUnderTheirHeadings) {
 }
 
 TEST_F(FinalResultsTest, UngroupedPriorInformationIsNeverRegularisation) {
-  reset_estimation_state();
-  Lines lines = straight_line_case();
-  lines[3] = "2 5 1 1 1";
-  lines.push_back("* prior information");
-  lines.push_back("pi1 1.0 * a = 2.0 1.0 obsgp");
-  read_optimum(lines);
+  read_optimum_with_prior_item();
   KaldData& d = kalddata;
-  d.modval_o(6) = 1.99;
   d.nobgnm(6) = -1;
   in_.regularisation = 1;
   in_.some_regularisation = 1;
@@ -421,14 +426,8 @@ TEST_F(FinalResultsTest, UngroupedPriorContributionIsListedOnlyWhenThereIsSome) 
   // One prior item, a = 2.0 with weight 1, against a = 1.99: w r^2 = 1e-4.
   for (const bool ungrouped : {true, false}) {
     SCOPED_TRACE(ungrouped);
-    reset_estimation_state();
-    Lines lines = straight_line_case();
-    lines[3] = "2 5 1 1 1";
-    lines.push_back("* prior information");
-    lines.push_back("pi1 1.0 * a = 2.0 1.0 obsgp");
-    read_optimum(lines);
+    read_optimum_with_prior_item();
     KaldData& d = kalddata;
-    d.modval_o(6) = 1.99;
     d.verboserec = 1;
     if (ungrouped) d.nobgnm(6) = -1;
     const Lines record = results();

@@ -23,6 +23,23 @@ using program_runner::write_file;
 
 constexpr double kX[] = {0, 1, 2, 3, 4, 5};
 
+// The least squares line through (kX[i], y[i - 1]), its sums and its sum of squared residuals.
+struct gml_line_fit {
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  double slope = 0, intercept = 0, phi = 0;
+  explicit gml_line_fit(const std::vector<double>& y) {
+    for (int i = 1; i <= 5; ++i) {
+      sx += kX[i];
+      sy += y[i - 1];
+      sxx += kX[i] * kX[i];
+      sxy += kX[i] * y[i - 1];
+    }
+    slope = (5 * sxy - sx * sy) / (5 * sxx - sx * sx);
+    intercept = (sy - slope * sx) / 5;
+    for (int i = 1; i <= 5; ++i) phi += std::pow(y[i - 1] - slope * kX[i] - intercept, 2);
+  }
+};
+
 int g_calls = 0;
 std::set<int> g_failing_calls;
 
@@ -131,17 +148,9 @@ TEST_F(GmlStandinTest, OneGaussNewtonIterationReachesTheLeastSquaresLine) {
   ASSERT_EQ(c.gml(), 0);
   ::testing::internal::GetCapturedStdout();
 
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (int i = 1; i <= 5; ++i) {
-    sx += kX[i];
-    sy += y[i - 1];
-    sxx += kX[i] * kX[i];
-    sxy += kX[i] * y[i - 1];
-  }
-  const double slope = (5 * sxy - sx * sy) / (5 * sxx - sx * sx);
-  const double intercept = (sy - slope * sx) / 5;
-  EXPECT_NEAR(c.kcf.params[1].parval, slope, 1e-9);
-  EXPECT_NEAR(c.kcf.params[2].parval, intercept, 1e-9);
+  const gml_line_fit fit(y);
+  EXPECT_NEAR(c.kcf.params[1].parval, fit.slope, 1e-9);
+  EXPECT_NEAR(c.kcf.params[2].parval, fit.intercept, 1e-9);
   // initial, two perturbations, one trial and the uncounted final run
   EXPECT_EQ(g_calls, 5);
 }
@@ -398,13 +407,8 @@ TEST_F(GmlStandinTest, PriorInformationJoinsTheLeastSquaresFitAndItsObjective) {
   ASSERT_EQ(c.gml(), 0);
   ::testing::internal::GetCapturedStdout();
 
-  double sx = 0, sy = 0, sxx = 0, sxy = 0;
-  for (int i = 1; i <= 5; ++i) {
-    sx += kX[i];
-    sy += y[i - 1];
-    sxx += kX[i] * kX[i];
-    sxy += kX[i] * y[i - 1];
-  }
+  const gml_line_fit fit(y);
+  const double sx = fit.sx, sy = fit.sy, sxx = fit.sxx, sxy = fit.sxy;
   const double det = sxx * (5 + 4) - sx * sx;
   const double a = (sxy * 9 - sx * (sy + 4)) / det;
   const double b = (sxx * (sy + 4) - sx * sxy) / det;
@@ -514,23 +518,6 @@ TEST_F(GmlStandinTest, JacobianOnlyCovarianceOfTheLineAtItsStart) {
 
 namespace {
 
-// The least squares line through (kX[i], y[i - 1]) and its sum of squared residuals.
-struct worse_trial_line_fit {
-  double slope = 0, intercept = 0, phi = 0;
-  explicit worse_trial_line_fit(const std::vector<double>& y) {
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (int i = 1; i <= 5; ++i) {
-      sx += kX[i];
-      sy += y[i - 1];
-      sxx += kX[i] * kX[i];
-      sxy += kX[i] * y[i - 1];
-    }
-    slope = (5 * sxy - sx * sy) / (5 * sxx - sx * sx);
-    intercept = (sy - slope * sx) / 5;
-    for (int i = 1; i <= 5; ++i) phi += std::pow(y[i - 1] - slope * kX[i] - intercept, 2);
-  }
-};
-
 // A straight line a·x + b in a switch group, searched by Gauss-Newton steps (lambda 0) with
 // one trial per iteration; the model run numbered `bad_call` answers 100 too high everywhere.
 KALDControlFile worse_trial_record(const std::vector<double>& y, int64_t iterations) {
@@ -575,7 +562,7 @@ TEST_F(GmlStandinTest, WorseFirstTrialOfASwitchGroupRestartsFromTheStartWithThre
   ASSERT_EQ(c.gml(), 0);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(worse_trial_jacobian_runs(out), (std::vector<int>{2, 4}));
-  const worse_trial_line_fit fit(y);
+  const gml_line_fit fit(y);
   EXPECT_NEAR(c.kcf.params[1].parval, fit.slope, 1e-7);
   EXPECT_NEAR(c.kcf.params[2].parval, fit.intercept, 1e-7);
   // Iteration 2 starts from the starting phi: sum (y - 0.5 x)^2.
@@ -601,7 +588,7 @@ TEST_F(GmlStandinTest, WorseLaterTrialOfASwitchGroupKeepsTheBestPoint) {
   ASSERT_EQ(c.gml(), 0);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(worse_trial_jacobian_runs(out), (std::vector<int>{2, 2, 4}));
-  const worse_trial_line_fit fit(y);
+  const gml_line_fit fit(y);
   const std::string rec = read_file("case.rec");
   const std::string head = "Starting objective function value for this iteration\t: ";
   const size_t third = rec.find(head, rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 3\n"));
