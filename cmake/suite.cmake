@@ -14,6 +14,8 @@ endif()
 
 # Test files compiled together in one unity translation unit (see suite_tests).
 set(SUITE_TEST_BATCH 16 CACHE STRING "Test files compiled as one translation unit")
+# Test files per process in the sanitizer build (see suite_tests).
+set(SUITE_FILES_PER_SHARD 2 CACHE STRING "Test files per process in the sanitizer build")
 
 # suite_library(<target> [DEPS <targets>...])
 function(suite_library target)
@@ -41,13 +43,15 @@ function(suite_program target main_source)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# suite_tests(<target> [FOLDERS <sub-folders>...] [DEPS <targets>...] [PROGRAMS <programs>...]):
+# suite_tests(<target> [LONG_TEST] [FOLDERS <sub-folders>...] [DEPS <targets>...]
+#             [PROGRAMS <programs>...]):
 # every *_test.cpp of the folder, and of each named sub-folder, in one GoogleTest program; the
 # sub-folders' tests share the folder's fixtures and data. Tests find the source tree through
 # SUITE_SOURCE_DIR and SUITE_TEST_DIR (the folder), and each named program through <PROGRAM>_BIN
-# (veska -> VESKA_BIN).
+# (veska -> VESKA_BIN). LONG_TEST: the program holds one of the slowest single tests, so its
+# processes start first in the sanitizer build.
 function(suite_tests target)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(ARG "LONG_TEST" "" "FOLDERS;DEPS;PROGRAMS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   foreach(folder ${ARG_FOLDERS})
     file(GLOB folder_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*_test.cpp")
@@ -92,6 +96,24 @@ function(suite_tests target)
   # Many test programs run at once, each with a full team: threads that spin while they wait
   # would take the cores the other programs need, so the tests run with sleeping waiters, as
   # the programs themselves do.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "OMP_WAIT_POLICY=passive")
+  if(SUITE_SANITIZE)
+    # A sanitized program takes about 0.15 s to start, five times a plain one, so here a program
+    # runs its tests in one process per SUITE_FILES_PER_SHARD test files (GoogleTest's own
+    # sharding) instead of one process per test; the larger programs start first.
+    list(LENGTH sources files)
+    math(EXPR shards "(${files} + ${SUITE_FILES_PER_SHARD} - 1) / ${SUITE_FILES_PER_SHARD}")
+    set(cost ${shards})
+    if(ARG_LONG_TEST)
+      math(EXPR cost "${cost} + 1000")
+    endif()
+    foreach(shard RANGE 1 ${shards})
+      math(EXPR index "${shard} - 1")
+      add_test(NAME ${target}.shard${shard} COMMAND ${target})
+      set_tests_properties(${target}.shard${shard} PROPERTIES COST ${cost} ENVIRONMENT
+        "OMP_WAIT_POLICY=passive;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "OMP_WAIT_POLICY=passive")
+  endif()
 endfunction()

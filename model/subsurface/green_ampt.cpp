@@ -1,5 +1,6 @@
 #include "green_ampt.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "parallel_work.h"
@@ -11,17 +12,32 @@ constexpr double kCmPerHourPerMetrePerSecond = 3.6e5;
 
 bool is_head_boundary(long type) { return type == 2 || type == 3 || type == 9; }
 
-// Cumulative depth at the end of the step from the implicit Green-Ampt equation
+// Cells whose Newton iterations run side by side: independent chains in flight hide the latency
+// of the divisions and the logarithm, which bound a single chain.
+constexpr int kLanes = 8;
+
+// Cumulative depths Fn at the end of the step from the implicit Green-Ampt equation
 // K dt = Fn - F0 - N ln((Fn + N) / (F0 + N)), N = psi * (porosity - theta_i), by Newton's
-// method; the residual is tested before each update.
-double green_ampt_depth(double K, double dt, double N, double F0) {
-  double Fn = F0 + 0.001;
-  double r = 6.0;
-  while (std::fabs(r) > 1e-6) {
-    r = dt * K - Fn + F0 + N * std::log((Fn + N) / (F0 + N));
-    Fn -= r / (N / (Fn + N) - 1.0);
+// method for m <= kLanes cells; the residual is tested after each update is made, and each lane
+// makes exactly the updates of a lone iteration, so the result does not depend on its lanes.
+void green_ampt_depths(int m, double dt, const double* K, const double* N, const double* F0,
+                       double* Fn) {
+  bool live[kLanes];
+  for (int l = 0; l < m; ++l) {
+    Fn[l] = F0[l] + 0.001;
+    live[l] = true;
   }
-  return Fn;
+  for (int left = m; left > 0;) {
+    for (int l = 0; l < m; ++l) {
+      if (!live[l]) continue;
+      const double r = dt * K[l] - Fn[l] + F0[l] + N[l] * std::log((Fn[l] + N[l]) / (F0[l] + N[l]));
+      Fn[l] -= r / (N[l] / (Fn[l] + N[l]) - 1.0);
+      if (!(std::fabs(r) > 1e-6)) {
+        live[l] = false;
+        --left;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -33,21 +49,25 @@ void inf_gna(int64_t n, double dt, const double*, const double*, double* h, cons
              const long* channel_marker, int64_t boundary_flag, const long* boundary_type,
              double* boundary_volume, double cell_size) {
   const double area = cell_size * cell_size;
-  // One cell's step; returns the volume a head-boundary cell passes to the boundary.
-  auto step = [&](int64_t i) -> double {
+  auto N_of = [&](int64_t i) { return psi[i] * (porosity[i] - theta_i[i]); };
+  // A cell's step before the Newton iteration; false when it infiltrates nothing.
+  auto wet = [&](int64_t i) {
     if (h[i] < kTiny) {
       rate[i] = 0.0;
       h[i] = 0.0;
-      return 0.0;
+      return false;
     }
     if (channel_flag != 0 && channel_marker[i] > 0) {
       rate[i] = 0.0;
-      return 0.0;
+      return false;
     }
-    const double N = psi[i] * (porosity[i] - theta_i[i]);
+    return true;
+  };
+  // The rest of a wet cell's step from its new cumulative depth; returns the volume a
+  // head-boundary cell passes to the boundary.
+  auto finish = [&](int64_t i, double Fn) -> double {
     const double F0 = F[i];
-    const double Fn = green_ampt_depth(K[i], dt, N, F0);
-    double f = Fn > kTiny ? K[i] * (N / Fn + 1.0) : K[i];
+    double f = Fn > kTiny ? K[i] * (N_of(i) / Fn + 1.0) : K[i];
     if (area_reduction != 0) f *= area_factor[i];
     const bool keeps_depth = boundary_flag != 0 && is_head_boundary(boundary_type[i]);
     double to_boundary = 0.0;
@@ -67,15 +87,38 @@ void inf_gna(int64_t n, double dt, const double*, const double*, double* h, cons
     rate[i] = f * kCmPerHourPerMetrePerSecond;
     return to_boundary;
   };
+  // Cells [first, last) whose pick() is true, kLanes at a time; their boundary volumes are added
+  // to total in cell order.
+  auto sweep = [&](int64_t first, int64_t last, auto pick, double& total) {
+    int64_t cell[kLanes];
+    double Ks[kLanes], Ns[kLanes], F0s[kLanes], Fn[kLanes];
+    int m = 0;
+    auto flush = [&] {
+      green_ampt_depths(m, dt, Ks, Ns, F0s, Fn);
+      for (int l = 0; l < m; ++l) total += finish(cell[l], Fn[l]);
+      m = 0;
+    };
+    for (int64_t i = first; i < last; ++i) {
+      if (!pick(i) || !wet(i)) continue;
+      cell[m] = i;
+      Ks[m] = K[i];
+      Ns[m] = N_of(i);
+      F0s[m] = F[i];
+      if (++m == kLanes) flush();
+    }
+    if (m > 0) flush();
+  };
 
   const bool boundaries = boundary_flag != 0;
+  auto inner = [&](int64_t i) { return !boundaries || !is_head_boundary(boundary_type[i]); };
+  constexpr int64_t kBlock = 1024;
+  const int64_t blocks = (n + kBlock - 1) / kBlock;
 #pragma omp parallel for schedule(static) if (team_pays(n))
-  for (int64_t i = 1; i <= n; ++i) {
-    if (!boundaries || !is_head_boundary(boundary_type[i])) step(i);
+  for (int64_t b = 0; b < blocks; ++b) {
+    double none = 0.0;  // inner cells pass nothing to the boundary
+    sweep(1 + b * kBlock, std::min(n, (b + 1) * kBlock) + 1, inner, none);
   }
   // Boundary cells are few; summing them in cell order keeps the total thread-independent.
   if (!boundaries) return;
-  for (int64_t i = 1; i <= n; ++i) {
-    if (is_head_boundary(boundary_type[i])) *boundary_volume += step(i);
-  }
+  sweep(1, n + 1, [&](int64_t i) { return is_head_boundary(boundary_type[i]); }, *boundary_volume);
 }

@@ -126,3 +126,47 @@ TEST(GreenAmpt, DryAndChannelBoundaryCellsBookNothingAndTheMarkerNeedsItsSwitch)
 }
 
 }  // namespace
+
+namespace {
+
+// Cells are solved several at a time; each must come out exactly as it does alone, whatever its
+// neighbours (dry, channel, boundary, supply-limited, different soils and histories).
+TEST(GreenAmpt, EachCellOfAMixedGridStepsAsItDoesAlone) {
+  constexpr size_t kCells = 37;
+  soil_cells grid(kCells);
+  grid.channel_flag = 1;
+  grid.boundary_flag = 1;
+  for (size_t i = 1; i <= kCells; ++i) {
+    grid.h[i] = i % 5 == 0 ? 0.0 : (i % 3 == 0 ? 2e-5 : 0.004 * static_cast<double>(i % 7 + 1));
+    grid.F[i] = 0.0005 * static_cast<double>(i % 4);
+    grid.K[i] = 1e-6 * (1.0 + 0.3 * static_cast<double>(i % 6));
+    grid.psi[i] = 0.05 + 0.02 * static_cast<double>(i % 3);
+    grid.channel[i] = i % 11 == 0 ? 1 : 0;
+    grid.boundary[i] = i % 9 == 0 ? 2 : 0;
+  }
+  soil_cells start = grid;
+  grid.infiltrate(60.0);
+
+  double boundary_volume = 0.0;
+  for (size_t i = 1; i <= kCells; ++i) {
+    soil_cells one(1);
+    one.channel_flag = 1;
+    one.boundary_flag = 1;
+    one.h[1] = start.h[i];
+    one.F[1] = start.F[i];
+    one.K[1] = start.K[i];
+    one.psi[1] = start.psi[i];
+    one.channel[1] = start.channel[i];
+    one.boundary[1] = start.boundary[i];
+    one.boundary_volume = boundary_volume;
+    one.infiltrate(60.0);
+    boundary_volume = one.boundary_volume;
+    EXPECT_EQ(grid.h[i], one.h[1]) << i;
+    EXPECT_EQ(grid.F[i], one.F[1]) << i;
+    EXPECT_EQ(grid.rate[i], one.rate[1]) << i;
+  }
+  EXPECT_GT(boundary_volume, 0.0);
+  EXPECT_EQ(grid.boundary_volume, boundary_volume);
+}
+
+}  // namespace
