@@ -72,9 +72,11 @@ function(suite_tests target)
   # programs build about three times faster.
   target_compile_options(${target} PRIVATE -O0)
   if(SUITE_SANITIZE)
-    # The checked code is the libraries'; guarding each of the test code's many string literals
-    # would only make every test start slower.
-    target_compile_options(${target} PRIVATE --param=asan-globals=0)
+    # The checked code is the libraries' and the programs'. The test code keeps AddressSanitizer
+    # for its own memory use, but guarding each of its many string literals would only make
+    # every test start slower, and the undefined-behaviour checks of its GoogleTest expansions
+    # would make it build half as fast again.
+    target_compile_options(${target} PRIVATE --param=asan-globals=0 -fno-sanitize=undefined)
   endif()
   # The test files of a program are compiled in batches, one translation unit each, so the
   # GoogleTest and standard-library code they all instantiate is compiled once a batch. A name

@@ -14,7 +14,6 @@
 #include "link_node_format.h"
 #include "lumo_writer.h"
 #include "model_state.h"
-#include "parallel_work.h"
 #include "vul_hydrograph.h"
 
 namespace {
@@ -100,39 +99,20 @@ bool write_adjusted_elevation_map(main_var_struct& s, err_struct& err) {
 
 void write_integer_rows(FILE* file, int64_t rows, int64_t cols,
                         const std::function<void(int64_t, long*)>& row_values) {
-  if (rows <= 0) return;
-  const int64_t width = std::max<int64_t>(cols, 0);
-  // Rows per block of about 64 Ki values, and blocks per round, which bounds the text held.
-  const int64_t block_rows = std::max<int64_t>(1, 65536 / std::max<int64_t>(width, 1));
-  constexpr int64_t kRoundBlocks = 64;
-  const int64_t blocks = (rows + block_rows - 1) / block_rows;
-  std::vector<std::string> texts(static_cast<size_t>(std::min(blocks, kRoundBlocks)));
-  for (int64_t round = 0; round < blocks; round += kRoundBlocks) {
-    const int64_t round_end = std::min(blocks, round + kRoundBlocks);
-    const int64_t round_rows = std::min(rows, round_end * block_rows) - round * block_rows;
-#pragma omp parallel for schedule(static) if (team_pays(round_rows * width))
-    for (int64_t b = round; b < round_end; ++b) {
-      std::string& text = texts[static_cast<size_t>(b - round)];
-      text.clear();
-      std::vector<long> values(static_cast<size_t>(width));
-      // A long takes at most 20 characters, its blank one more.
-      char number[24];
-      const int64_t last = std::min(rows, (b + 1) * block_rows);
-      for (int64_t r = b * block_rows + 1; r <= last; ++r) {
-        row_values(r, values.data());
-        for (const long v : values) {
-          char* end = std::to_chars(number, number + sizeof number, v).ptr;
-          *end++ = ' ';
-          text.append(number, end);
-        }
-        text.push_back('\n');
-      }
+  const auto width = static_cast<size_t>(std::max<int64_t>(cols, 0));
+  write_text_rows(file, rows, cols, [&](int64_t r, std::string& text) {
+    thread_local std::vector<long> values;
+    values.resize(width);
+    row_values(r, values.data());
+    // A long takes at most 20 characters, its blank one more.
+    char number[24];
+    for (const long v : values) {
+      char* end = std::to_chars(number, number + sizeof number, v).ptr;
+      *end++ = ' ';
+      text.append(number, end);
     }
-    for (int64_t b = round; b < round_end; ++b) {
-      const std::string& text = texts[static_cast<size_t>(b - round)];
-      std::fwrite(text.data(), 1, text.size(), file);
-    }
-  }
+    text.push_back('\n');
+  });
 }
 
 bool write_sat_source_map(main_var_struct& s, err_struct& err) {
@@ -150,17 +130,9 @@ bool write_sat_source_map(main_var_struct& s, err_struct& err) {
   c_fprintf(file, "west: %9.2lf\n", s.map_west);
   c_fprintf(file, "rows: %5d\n", s.grid_rows);
   c_fprintf(file, "cols: %5d\n", s.grid_cols);
-  // The packed number of each row's first active cell, so that rows can be filled apart.
   const int64_t rows = s.grid_rows;
   const int64_t cols = s.grid_cols;
-  std::vector<int64_t> first_cell(static_cast<size_t>(std::max<int64_t>(rows, 0) + 1), 1);
-  if (s.mask != nullptr) {
-    for (int64_t r = 1; r < rows; ++r) {
-      int64_t active = 0;
-      for (int64_t c = 1; c <= cols; ++c) active += s.mask[r][c] != 0 ? 1 : 0;
-      first_cell[static_cast<size_t>(r + 1)] = first_cell[static_cast<size_t>(r)] + active;
-    }
-  }
+  const std::vector<int64_t> first_cell = row_first_cells(s.mask, rows, cols);
   write_integer_rows(file, rows, cols, [&s, &first_cell, cols](int64_t r, long* values) {
     int64_t cell = first_cell[static_cast<size_t>(r)];
     for (int64_t c = 1; c <= cols; ++c) {

@@ -8,6 +8,19 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Rows 1..rows of a grid of cols values: format_row(r, text) appends row r's text. The rows are
+// formatted on the team in blocks of about 64 Ki values and written in order, a round of blocks
+// at a time, so the file is byte for byte what formatting them one by one gives.
+void write_text_rows(FILE* file, int64_t rows, int64_t cols,
+                     const std::function<void(int64_t, std::string&)>& format_row);
+
+// The packed index of each row's first active cell (element r for row r, 1..rows), so that rows
+// can be formatted apart; a null mask has no active cell.
+std::vector<int64_t> row_first_cells(long** mask, int64_t rows, int64_t cols);
 
 void write_double_ascii_map(FILE* file, long** mask, double north, double south, double east,
                             double west, int64_t rows, int64_t cols, const double* values,

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "parallel_work.h"
+
 void compute_overland_roughness(int64_t first, int64_t last, const double* base,
                                 const double* coefficient, const double* depth, double* result) {
   for (int64_t i = first; i <= last; ++i)
@@ -9,6 +11,7 @@ void compute_overland_roughness(int64_t first, int64_t last, const double* base,
 }
 
 void FindMaxGridDepth(const double* depth, double* maximum, int64_t n) {
+#pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     if (depth[i] > maximum[i]) maximum[i] = depth[i];
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,46 @@ TEST_F(GridMapWritersTest, EsriGridMarksTheInactiveCellAsNoData) {
                               30);
             }),
             esri());
+}
+
+// Each value is printf's "%6.4lf ", ties, signs, padding and non-finite values included, and a
+// grid larger than one formatting block (formatted on the team) keeps its row order.
+TEST_F(GridMapWritersTest, EsriValuesAreWhatPrintfWritesOnAGridOfManyBlocks) {
+  const std::vector<double> awkward{0.03125,  0.00005,   -0.00005, -0.0,     1e-300, 0.99995,
+                                    -1.23456, 9999.99995, 123456.78949999, 1e20, -1e17,
+                                    std::numeric_limits<double>::quiet_NaN(),
+                                    -std::numeric_limits<double>::infinity(), 2.5e-5, 7.0};
+  constexpr int64_t kRows = 260;
+  constexpr int64_t kCols = 300;
+  std::vector<std::vector<long>> rows_of(kRows + 2, std::vector<long>(kCols + 2, 0));
+  std::vector<long*> mask;
+  std::vector<double> values{0.0};
+  for (int64_t r = 1; r <= kRows; ++r) {
+    for (int64_t c = 1; c <= kCols; ++c) {
+      if ((r * 7 + c * 3) % 11 == 0) continue;  // outside
+      rows_of[r][c] = 1;
+      const size_t n = values.size();
+      values.push_back(n % 5 == 0 ? awkward[n % awkward.size()] : 0.001 * static_cast<double>(n));
+    }
+  }
+  for (auto& row : rows_of) mask.push_back(row.data());
+  std::string expected =
+      "ncols \t300\nnrows \t260\nxllcenter      5.00\nyllcenter      5.00\ncellsize     10.00\n"
+      "NODATA_value -9999.9999\n";
+  size_t k = 1;
+  char number[400];
+  for (int64_t r = 1; r <= kRows; ++r) {
+    for (int64_t c = 1; c <= kCols; ++c) {
+      std::snprintf(number, sizeof number, "%6.4lf ", rows_of[r][c] != 0 ? values[k++] : -9999.9999);
+      expected += number;
+    }
+    expected += '\n';
+  }
+  EXPECT_EQ(written([&](FILE* f) {
+              write_double_ascii_map(f, mask.data(), 2600, 0, 3000, 0, kRows, kCols,
+                                     values.data(), 10);
+            }),
+            expected);
 }
 
 TEST_F(GridMapWritersTest, EsriLowerLeftTakesTheSmallerEdgesWhenTheyAreSwapped) {
