@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "driver_program_fixture.h"
+#include "edit_format.h"
 #include "estimation_fixture.h"
 
 #ifdef QORKALD_BIN
@@ -342,6 +343,84 @@ TEST_F(QorkaldIterations, NoptmaxMinusTwoWithoutJacobianFileEndsAfterTheMatrices
   EXPECT_EQ(
       count_lines(file("case.mtt"), " Not requested: NOPTMAX in KALD control file set to -2."), 3u);
   EXPECT_FALSE(has(screen(o), " Recording run statistics .....")) << o.out;
+}
+
+// Each statistical matrix asked for alone (ICOV, ICOR, IEIG) still comes from the normal matrix of
+// the iteration: at a = b = 1, s2 = 30.31 / 3 and (J'J)^-1 = [[0.1, -0.3], [-0.3, 1.1]]; the
+// correlation of a and b is -15 / sqrt(5 55); the eigenvalues of s2 (J'J)^-1 smallest first.
+TEST_F(QorkaldIterations, EachStatisticalMatrixAloneIsOfTheIterationsNormalMatrix) {
+  const double s2 = 30.31 / 3.0;
+  const double tr = s2 * 1.2;
+  const double det = s2 * s2 * (0.1 * 1.1 - 0.3 * 0.3);
+  const double disc = std::sqrt(tr * tr / 4.0 - det);
+  const std::string row = "(1X,A12,1X,1X,1PG11.4,1X,1X,1PG11.4)";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1 0 0", edit_text(row, {FixedText<12>("a"), s2 * 0.1, s2 * -0.3})},
+      {"0 1 0", edit_text(row, {FixedText<12>("a"), 1.0, -15.0 / std::sqrt(5.0 * 55.0)})},
+      {"0 0 1", edit_text("(14X,1X,1PG11.4,1X,1X,1PG11.4)", {tr / 2.0 - disc, tr / 2.0 + disc})}};
+  for (const auto& [switches, line] : cases) {
+    SCOPED_TRACE(switches);
+    fs::remove_all(m());
+    fs::remove_all(s());
+    write_cases(edits({set_line(9, "1 0.01 3 3 0.01 3"), set_line(10, switches)}));
+    const Outcome o = run_pair({"case"});
+    ASSERT_EQ(o.master, 0) << o.out;
+    const Lines mtt = file("case.mtt");
+    EXPECT_TRUE(in_order(mtt, {" OPTIMISATION ITERATION NUMBER  1", line}))
+        << ::testing::PrintToString(mtt);
+  }
+}
+
+// a and c enter the model only as their sum, so their columns of the Jacobian are the same: with
+// the increments absolute 0.5 both are exactly x, and the scaled normal matrix holds 1 beside
+// the diagonal. b counts only 1/k, so its scale makes the lambda term of a and c
+// lambda 5 / (55 k^2): once that vanishes beside 1 the factorisation fails. With k = 256 it
+// fails at the lowered second lambda 1e-11 after none before, and the search starts again from
+// the first lambda times RLAMFAC (1e11). With k = 65536 it fails at the first lambda 1e-8 and
+// again at 1e-8 RLAMFAC, so the first lambda solved is 1e-8 RLAMFAC^2 = 1e-4.
+TEST_F(QorkaldIterations, FailedFactorisationRaisesLambdaByTheRulesOfItsTrial) {
+  struct Case {
+    std::string k, lambdas, evaluated_before, next;
+  };
+  for (const Case& c : {Case{"256", "1.0 1e11 0.0 0.03 3", "        Lambda =   1.0000     ----->",
+                             "        Lambda =  1.00000E+11 ----->"},
+                        Case{"65536", "1e-8 100 0.0 0.03 3", "",
+                             "        Lambda =  1.00000E-04 ----->"}}) {
+    SCOPED_TRACE(c.k);
+    fs::remove_all(m());
+    fs::remove_all(s());
+    const std::string model =
+        "echo run >> calls.log\n"
+        "awk '{ for (x = 1; x <= 5; x++) printf \"%.17g\\n\", ($1 + $3) * x + $2 / " +
+        c.k + " }' in.dat > out.dat";
+    write_cases(
+        [&c](Lines& l) {
+          l[3] = "3 5 1 0 1";
+          l[5] = c.lambdas;
+          l[8] = "1 0.01 3 3 0.01 3";
+          l[11] = "g1 absolute 0.5 0.0 switch 2.0 parabolic";
+          l[14] = "b none relative " + c.k + ".0 -1e6 1e6 g1 1.0 0.0";
+          l.insert(l.begin() + 15, "c none relative 1.0 -10.0 10.0 g1 1.0 0.0");
+        },
+        model);
+    write_everywhere("in.tpl", {"ktf $", "$a                    $ $b                    $ $c     "
+                                         "               $"});
+    const Outcome o = run_pair({"case"});
+    ASSERT_EQ(o.master, 0) << o.out;
+    const std::string failed =
+        "        normal matrix not positive definite: cannot solve for update direction";
+    const Lines rec = record();
+    const auto at = std::find(rec.begin(), rec.end(), failed);
+    ASSERT_NE(at, rec.end()) << ::testing::PrintToString(rec);
+    ASSERT_GE(rec.end() - at, 3);
+    const auto iteration = std::find(rec.begin(), at, " OPTIMISATION ITERATION NO.        : 1");
+    const auto lambda = std::find_if(iteration, at, [](const std::string& line) {
+      return line.starts_with("        Lambda =");
+    });
+    EXPECT_EQ(lambda == at ? "" : *lambda, c.evaluated_before);
+    EXPECT_EQ(*(at + 2), c.next);
+    EXPECT_TRUE(has(screen(o), failed)) << o.out;
+  }
 }
 
 // The worked example: y = c exp(-k t), t = 0..5, fitted to exact points of c = 5, k = 0.3.

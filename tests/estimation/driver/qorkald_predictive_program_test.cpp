@@ -250,6 +250,54 @@ TEST_F(QorkaldPredictive, ParallelLambdaBatchKeepsTheNoiseTermOfEachLambda) {
   EXPECT_EQ(errors[1][1], errors[0][1]);
 }
 
+// The lambda search of the minimised prediction when the factorisation fails at its second
+// lambda: a and c enter the model only as their sum (identical Jacobian columns) and b only as
+// b / 256, so that the lambda term of a and c vanishes at the lowered lambda 1e-11. The raise
+// to 1e11 resets the best-prediction tracker; its trial predicts more than the first, so the
+// first stands at the end, with its prediction: that of the parameters kept,
+// 6 (a + c) + b / 256.
+TEST_F(QorkaldPredictive, BestBeforeARaiseStandsWithItsPrediction) {
+  const std::string model =
+      "echo run >> calls.log\n"
+      "awk '{ for (x = 1; x <= 6; x++) printf \"%.17g\\n\", ($1 + $3) * x + $2 / 256 }' "
+      "in.dat > out.dat";
+  write_cases(
+      [](Lines& l) {
+        l.insert(l.end(), {"* predictive analysis", "-1", "1.207 1.25 2.0", "0.0 0.005",
+                           "0.0 0.05", "4 0.0 0.005 4"});
+        l.insert(l.begin() + 23, "y6 0.0 1.0 predict");
+        l.insert(l.begin() + 17, "predict");
+        l.insert(l.begin() + 15, "c none relative 1.0 -10.0 10.0 g1 1.0 0.0");
+        l[2] = "norestart prediction";
+        l[3] = "3 6 1 0 2";
+        l[5] = "1.0 1e11 0.0 0.03 2";
+        l[8] = "1 0.01 3 3 0.01 3";
+        l[11] = "g1 absolute 0.5 0.0 switch 2.0 parabolic";
+        l[14] = "b none relative 256.0 -1e4 1e4 g1 1.0 0.0";
+      },
+      model);
+  for (const fs::path& dir : {m(), s()}) {
+    write_lines((dir / "in.tpl").string(),
+                {"ktf $", "$a                    $ $b                    $ $c                    $"});
+    write_lines((dir / "out.ins").string(),
+                {"kif @", "l1 !y1!", "l1 !y2!", "l1 !y3!", "l1 !y4!", "l1 !y5!", "l1 !y6!"});
+  }
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  const Lines rec = stripped(record());
+  EXPECT_TRUE(in_order(rec, {"        normal matrix not positive definite: cannot solve for "
+                             "update direction",
+                             "        Lambda =  1.00000E+11 ----->"}))
+      << ::testing::PrintToString(rec);
+  const std::string best = "    Best prediction this iteration:";
+  const auto at = std::find_if(rec.begin(), rec.end(),
+                               [&](const std::string& line) { return line.starts_with(best); });
+  ASSERT_NE(at, rec.end()) << ::testing::PrintToString(rec);
+  const double kept = 6.0 * (parameter_in(par(), "a") + parameter_in(par(), "c")) +
+                      parameter_in(par(), "b") / 256.0;
+  EXPECT_NEAR(std::stod(at->substr(best.size())), kept, 1e-3) << *at;
+}
+
 }  // namespace
 }  // namespace kald::testing
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,23 @@ namespace fs = std::filesystem;
 class QorkaldSvdAssist : public QorkaldDriver {
  protected:
   Lines bpa() const { return read_lines((m() / "base.bpa").string()); }
+  // The reference value (sval) of base parameter `name` in the master's veltra.tpl (NaN when
+  // absent).
+  double template_reference(const std::string& name) const {
+    bool in_base = false;
+    for (const std::string& line : read_lines((m() / "veltra.tpl").string())) {
+      if (line.starts_with("* ")) {
+        in_base = line == "* base parameter data";
+        continue;
+      }
+      std::istringstream items(line);
+      std::string word;
+      int code = 0;
+      double sval = 0.0;
+      if (in_base && items >> word >> code >> sval && word == name) return sval;
+    }
+    return std::nan("");
+  }
 };
 
 TEST_F(QorkaldSvdAssist, StatisticsRunTakesEverythingFromTheBaseRun) {
@@ -73,6 +92,9 @@ TEST_F(QorkaldSvdAssist, SuperParametersReachTheBaseLeastSquaresOptimum) {
   const Lines base = bpa();
   EXPECT_NEAR(parameter_in(base, "a"), 1.99, 1e-6);
   EXPECT_NEAR(parameter_in(base, "b"), 0.05, 1e-6);
+  // Iteration 2 defined the super parameters anew about the optimum iteration 1 reached.
+  EXPECT_NEAR(template_reference("a"), 1.99, 1e-6);
+  EXPECT_NEAR(template_reference("b"), 0.05, 1e-6);
 }
 
 // Super parameters with offsets of their own in the control file (the first and the last): the
@@ -102,6 +124,9 @@ TEST_F(QorkaldSvdAssist, SingleIterationTakesItsFirstOutputsFromTheBaseRun) {
       in_order(split(o.out), {" No need to run model - model results obtained from base KALD run."}))
       << o.out;
   EXPECT_EQ(calls(), 1);
+  // The optimum goes to the base parameter file alone: without SVDA_MULBPA no numbered copy.
+  EXPECT_NEAR(parameter_in(bpa(), "a"), 1.99, 1e-6);
+  EXPECT_FALSE(fs::exists(m() / "base.bpa.1"));
 }
 
 // NOPTMAX 0 takes the outputs from the base run too (the reader has turned it into -1 up to the
@@ -132,6 +157,18 @@ TEST_F(QorkaldSvdAssist, NumberedBaseParameterFilesFollowTheDefinitions) {
   EXPECT_NEAR(parameter_in(first, "b"), 0.05, 1e-6);
 }
 
+// With SVDA_MULBPA 1 and one iteration, the optimum found there is due at the end and goes to
+// the copy numbered with that iteration as well.
+TEST_F(QorkaldSvdAssist, NumberedCopyAtTheEndCarriesTheLastIteration) {
+  write_super_cases("1", [](Lines& l) { l[13] = "1 0 0 1"; });
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  const Lines last = read_lines((m() / "base.bpa.1").string());
+  EXPECT_NEAR(parameter_in(last, "a"), 1.99, 1e-6);
+  EXPECT_NEAR(parameter_in(last, "b"), 0.05, 1e-6);
+  EXPECT_EQ(last, bpa());
+}
+
 // Stopped through the stop file by the third call (a super derivative run of iteration 2) and
 // resumed with /r, the run keeps the stored definition and ends with the same files.
 TEST_F(QorkaldSvdAssist, StoppedRunResumesToTheSameFiles) {
@@ -150,10 +187,20 @@ TEST_F(QorkaldSvdAssist, StoppedRunResumesToTheSameFiles) {
   EXPECT_TRUE(in_order(split(stopped.out), {" KALD execution has been STOPPED: tidying up....."}))
       << stopped.out;
   ASSERT_EQ(calls(), 3);
+  // The record goes on; the resumed start-up only counts its definition call, so the offsets of
+  // the fresh start are not moved (and recorded) again.
+  const auto offsets = [this] {
+    const Lines rec = record();
+    return std::count_if(rec.begin(), rec.end(), [](const std::string& line) {
+      return line.starts_with("    Offset for super parameter ");
+    });
+  };
+  EXPECT_EQ(offsets(), 2);
   const Outcome resumed = run_pair({"case", "/r"});
   ASSERT_EQ(resumed.master, 0) << resumed.out;
   EXPECT_EQ(read_lines((m() / "case.par").string()), par);
   EXPECT_EQ(bpa(), base);
+  EXPECT_EQ(offsets(), 2);
 }
 
 }  // namespace

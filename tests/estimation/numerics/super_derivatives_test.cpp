@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "kalddata.h"
 #include "svd_assist_data.h"
 #include "svd_assist_fixture.h"
+#include "svd_assist_mode.h"
 #include "unit_table.h"
 
 namespace kald {
@@ -332,6 +334,68 @@ TEST_F(SuperDerivativesTest, UnreadableBaseJacobianAfterItsHeader) {
   EXPECT_EQ(message(),
             "Error reading unformatted base Jacobian matrix file base.jco. File is incompatible "
             "with base KALD control file base.kld.");
+}
+
+// From iteration 2 the driver takes the super Jacobian from the model's base derivatives: the
+// temporary base Jacobian made from derivs.dat (b2 log: times 2 ln 10; b3 scale 2; the prior row
+// from the base Jacobian), times the definition. A missing derivatives file stops with its own
+// message, before the chain rule.
+TEST_F(SuperDerivativesTest, SecondIterationTakesTheSuperJacobianFromTheExternalBaseDerivatives) {
+  KaldData& d = kalddata;
+  d.svda = 1;
+  ASSERT_TRUE(d.x.allocate(3, 2, 99.0));
+  write_lines("derivs.dat", {"3 2", "0.5 3.0 1.0", "2.0", "1.5 -4.0"});
+  DriverState state;
+  state.iteration_number = 2;
+  // The file holds 4-byte reals.
+  const auto single = [](double v) { return static_cast<double>(static_cast<float>(v)); };
+  const double ln10 = std::log(10.0);
+  const double base[3][3] = {
+      {0.5, single(6.0 * ln10), 2.0}, {2.0, single(3.0 * ln10), -8.0}, {4.25, 4.0, 3.75}};
+  ASSERT_EQ(base_sensitivity_jacobian(state), 0) << message();
+  for (int r = 1; r <= 3; ++r)
+    for (int j = 1; j <= 2; ++j) {
+      double sum = 0.0;
+      for (int k = 1; k <= 3; ++k) sum += svd_parm_data.tbx(j, k) * base[r - 1][k - 1];
+      EXPECT_NEAR(d.x(r, j), sum, 1e-12) << r << " " << j;
+    }
+
+  std::filesystem::remove("derivs.dat");
+  d.errmsg = "";
+  EXPECT_EQ(base_sensitivity_jacobian(state), 1);
+  EXPECT_EQ(message(),
+            "Cannot open file derivs.dat to read model-generated base parameter derivatives.");
+}
+
+// The first outputs come from a base Jacobian of one row when the super case has that one row
+// too; a super case of more rows than the base file runs the model.
+TEST_F(SuperDerivativesTest, FirstOutputsFromABaseRunOfOneRow) {
+  UnitTable& units = kald_units();
+  ASSERT_EQ(units.open(60, "base.jco", FileAction::write, FileForm::stream), 0);
+  BinaryWriter out(units, 60);
+  out.int32(-3).int32(-1).int32(3);
+  for (int c = 1; c <= 3; ++c) out.int32(c).real(0.5 * c);
+  for (const char* name : {"b1", "b2", "b3"}) out.name(name, 12);
+  out.name("o1", 20);
+  out.real(7.25).real(7.0);
+  out.real(1.0).int32(0).real(1.0).real(0.0);
+  out.real(2.0).int32(1).real(1.0).real(0.0);
+  out.real(3.0).int32(0).real(2.0).real(0.0);
+  ASSERT_FALSE(out.failed());
+  units.close(60);
+  KaldData& d = kalddata;
+  d.svda = 1;
+  d.noptmax = 1;
+  svd_parm_data.bnxrow = 1;
+  svd_parm_data.bnobs = 1;
+  svd_parm_data.bnprior = 0;
+  for (const auto& [rows, taken] : {std::pair{1, true}, std::pair{2, false}}) {
+    d.nxrow = rows;
+    DriverState state;
+    ASSERT_TRUE(state.modval.allocate(1, rows, -1.0));
+    EXPECT_EQ(initial_outputs_from_base_run(state), taken) << rows;
+    EXPECT_EQ(state.modval(1), taken ? 7.25 : -1.0) << rows;
+  }
 }
 
 }  // namespace
