@@ -179,7 +179,11 @@ void update_unsat(main_var_struct& s, int64_t i, const double* head_array,
     }
   } else {
     const int64_t m = k - 1;
-    if (dz[m - 1] / 2.0 <= dz[m]) {
+    // Past the old column's nodes there is no old thickness and content for a thin part to
+    // merge with: those nodes take the spread content first, and the thin part joins the node
+    // above it in the merge below, weighted by thickness.
+    const bool past_old_column = m - 1 > N;
+    if (past_old_column || dz[m - 1] / 2.0 <= dz[m]) {
       const int64_t top = N - 1 >= 0 ? N - 1 : 0;
       const double spread = dz_old[top] * theta[top] / (dz_old[top] + (T - head) * 100.0);
       for (int64_t j = top > 1 ? top : 1; j <= k - 1; ++j) {

@@ -890,6 +890,7 @@ TEST(UnsaturatedUpdateHorizons, TableFallingJustBelowTheSurfaceKeepsTheColumnCol
   EXPECT_EQ(reset[1], 1);
   EXPECT_EQ(s.numcells[1], 1);
   EXPECT_EQ(s.DZ[1][1], 2.0);
+  for (int64_t j = 0; j <= 4; ++j) std::printf("DBG %ld th %.17g psi %.17g F %.17g\n", (long)j, s.THETA[1][j], s.PHEAD[1][j], s.WATFLUX[1][j]);
   EXPECT_EQ(s.THETA[1][1], 0.45);
   EXPECT_NEAR(s.PHEAD[1][1], 0.0, 1e-9);
   EXPECT_EQ(release[1], 0.0);
@@ -958,6 +959,890 @@ TEST(UnsaturatedUpdateHorizons, TableRisingToAThinPartNodeMergesItIntoTheNodeAbo
   EXPECT_EQ(s.DZ[1][13], 4.0);
   EXPECT_EQ(s.PHEAD[1][13], 2.0);
   EXPECT_NEAR(release[1], below, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// A pond that the saturated column takes whole in the interval's only sub-step leaves the top
+// node at θs, so the next interval starts at state 3. Ks = 512 cm/h and Kr = 1 at every node, the
+// pond q = 0.5 cm = Δz₀/2 puts the surface head at 0 and every head stays 0 (exactly: each face
+// passes Ks). One sub-step of 3.515626 s could pass Ks·dt = 0.50000014 cm, so the pond limits the
+// rate to q/dt; node 1 loses 1.4e-7 of its θ, within the 1e-6 of saturation, and takes θs again
+// from its head 0.
+TEST(RichardsColumn, PondVanishingOverASaturatedTopLeavesItPondedAtSaturation) {
+  richards_run run(1);
+  run.build(table_of(horizon(1, 1, 0.45, false, 512.0), horizon(10, 2, 0.45, false, 512.0),
+                     horizon(20, 2, 0.45, false, 512.0)));
+  main_var_struct& s = run.s;
+  const int64_t n = s.numcells[1];
+  for (int64_t j = 0; j <= n; ++j) {
+    ASSERT_EQ(s.KHEAD[1][j], 1.0) << j;
+    s.PHEAD[1][j] = 0.0;
+  }
+  const double interval = 3.515626;  // s
+  s.h[1] = 0.005;
+  s.bound_type[1] = 2;
+  richards_solver(s, interval, run.err);
+  EXPECT_NEAR(s.fav[1], 0.5 / (interval / 3600.0), 1e-9);
+  EXPECT_NEAR(s.infdep[1], 0.005, 1e-15);
+  EXPECT_EQ(s.THETA[1][1], 0.45);
+  EXPECT_EQ(s.h[1], 0.0);
+  EXPECT_EQ(s.bound_type[1], 3);
+  EXPECT_LE(s.dtr[1], 0.02);
+}
+
+}  // namespace
+
+namespace {
+
+// Horizons of 10, 20 and 30 cm (2, 4 and 5 cm nodes over 10 cm aquifer nodes), so each horizon's
+// bounds come from its own thickness: a table rising from 99.0 m to 18, 40 and 70 cm below the
+// surface lies in horizon 2, horizon 3 and the aquifer; the nodes above it are 5 of 2 cm, then
+// 4 cm down to 30 cm, 5 cm down to 60 cm and 10 cm below, and the table node takes the spacing of
+// where the table lies.
+TEST(UnsaturatedUpdateHorizons, UnequalHorizonsBoundTheSpacingByTheirOwnThickness) {
+  struct row {
+    double head;
+    int64_t k;        // the new table node
+    double spacing;   // its thickness
+  };
+  for (const row& r : {row{99.82, 8, 4.0}, row{99.6, 13, 5.0}, row{99.3, 18, 10.0}}) {
+    SCOPED_TRACE(r.head);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 99.0;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(10, 2), horizon(20, 4), horizon(30, 5)));
+    main_var_struct& s = run.s;
+    ASSERT_EQ(s.numcells[1], 5 + 5 + 6 + 4 + 1);
+    const double water = run.water(1);
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = r.head;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    EXPECT_EQ(reset[1], 0);
+    ASSERT_EQ(s.numcells[1], r.k);
+    for (int64_t j = 1; j < r.k; ++j) {
+      const double expected = j <= 5 ? 2.0 : j <= 10 ? 4.0 : j <= 16 ? 5.0 : 10.0;
+      EXPECT_NEAR(s.DZ[1][j], expected, 1e-9) << j;
+    }
+    EXPECT_EQ(s.DZ[1][r.k], r.spacing);
+    EXPECT_EQ(s.PHEAD[1][r.k], r.spacing / 2.0);
+    EXPECT_NEAR(run.water(1) + release[1], water, 1e-9 * water);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A table falling from 99.9 m (horizon 1, 2 cm nodes) into horizon 2 (4 cm nodes) ends in a
+// part-node x: 21.5 cm down, x = 1.5 cm under a 2 cm node, at least half of it, so the column
+// keeps it (12 nodes above the 4 cm table node); 25.5 cm down, x = 1.5 cm under the first 4 cm
+// node, less than half of it, so it merges into that node (5.5 cm).
+TEST(UnsaturatedUpdateHorizons, PartNodeMergesOnlyWhenThinnerThanHalfTheNodeAboveIt) {
+  struct row {
+    double head;
+    int64_t k;
+    double last;  // thickness of node k − 1
+    double above;  // and of node k − 2
+  };
+  for (const row& r : {row{99.785, 12, 1.5, 2.0}, row{99.745, 12, 5.5, 2.0}}) {
+    SCOPED_TRACE(r.head);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 99.9;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    main_var_struct& s = run.s;
+    ASSERT_EQ(s.numcells[1], 6);
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = r.head;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    EXPECT_EQ(reset[1], 0);
+    ASSERT_EQ(s.numcells[1], r.k);
+    EXPECT_NEAR(s.DZ[1][r.k - 1], r.last, 1e-9);
+    EXPECT_NEAR(s.DZ[1][r.k - 2], r.above, 1e-9);
+    EXPECT_EQ(s.DZ[1][r.k], 4.0);
+  }
+}
+
+// A table falling from 99.96 m (two unsaturated nodes) to 99.9 m spreads the water of node 2,
+// the last unsaturated one, over it and the 6 cm of fall: nodes 2..4 hold 2·θ₂/8; node 1 keeps
+// its water. The last node (5), that dry, takes the hydrostatic head 1 − 1 − 2 = −2 cm.
+TEST(UnsaturatedUpdateHorizons, FallSpreadsOnlyTheLastUnsaturatedNodesWater) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.96;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 3);
+  const double theta1 = s.THETA[1][1], theta2 = s.THETA[1][2];
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.9;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 6);
+  EXPECT_EQ(s.THETA[1][1], theta1);
+  for (int64_t j = 2; j <= 4; ++j) EXPECT_NEAR(s.THETA[1][j], theta2 / 4.0, 1e-12) << j;
+  EXPECT_NEAR(s.PHEAD[1][5], -2.0, 1e-9);
+}
+
+// A node merged into the one above it takes the Brooks-Corey head of its new content,
+// ψ = hb·((θ − θr)/(θs − θr))^(−1/λ) (hb = −20 cm, λ = 0.3, below the junction content): the
+// 2.5 cm node of a 2.5 cm fall inside horizon 1, and the 5 cm node of a rise into horizon 2.
+TEST(UnsaturatedUpdateHorizons, MergedNodeTakesTheHeadOfItsNewContent) {
+  struct row {
+    double from, to;
+    int64_t node;  // the merged node
+  };
+  for (const row& r : {row{99.9, 99.875, 6}, row{99.0, 99.71, 12}}) {
+    SCOPED_TRACE(r.to);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = r.from;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    main_var_struct& s = run.s;
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = r.to;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    ASSERT_EQ(s.numcells[1], r.node + 1);
+    const double theta = s.THETA[1][r.node];
+    ASSERT_LT(theta, 0.45 * (2.0 / 0.3) / (2.0 / 0.3 + 1.0));
+    EXPECT_NEAR(s.PHEAD[1][r.node], -20.0 * std::pow((theta - 0.05) / 0.4, -1.0 / 0.3),
+                1e-9 * 20.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A table rising from 99.0 m to 2.5 cm below the surface leaves a 0.5 cm part-node 2 under the
+// 2 cm node 1: the two merge into a 2.5 cm node holding θ = (2·θ₁ + 0.5·θ₂)/2.5 over the table
+// node, and the old nodes 3..23, now below the table, go to the aquifer.
+TEST(UnsaturatedUpdateHorizons, TableRisingToTheSecondNodeMergesItIntoTheTopNode) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.0;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  const int64_t N = s.numcells[1];
+  ASSERT_EQ(N, 24);
+  const double theta1 = s.THETA[1][1], theta2 = s.THETA[1][2];
+  double below = 0.0;
+  for (int64_t j = 3; j <= N - 1; ++j) below += s.DZ[1][j] * s.THETA[1][j];
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.975;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 2);
+  EXPECT_NEAR(s.DZ[1][1], 2.5, 1e-9);
+  EXPECT_NEAR(s.THETA[1][1], (2.0 * theta1 + 0.5 * theta2) / 2.5, 1e-12);
+  EXPECT_EQ(s.DZ[1][2], 2.0);
+  EXPECT_EQ(s.PHEAD[1][2], 1.0);
+  EXPECT_NEAR(release[1], below, 1e-9);
+}
+
+// A column saturated to the surface (nodes 0 and 1 at θs, as the solver leaves a ponded top) whose
+// table rises 0.5 cm inside node 2 (99.96 -> 99.965 m): node 2 is squeezed into 1.5 cm and
+// clipped to θs, its excess 2·θ₂ − 1.5·θs going to the aquifer, and every head becomes
+// hydrostatic from the table node up to node 1: ψ₃ = 1 + 2 + 1.5 = 4.5, ψ₂ = 4.5 − 1 − 0.75 = 2.75,
+// ψ₁ = 2.75 − 0.75 − 1 = 1 cm.
+TEST(UnsaturatedUpdateHorizons, TableRisingUnderASaturatedColumnMakesEveryHeadHydrostatic) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.96;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 3);
+  s.THETA[1][0] = s.THETA[1][1] = 0.45;
+  const double theta2 = s.THETA[1][2];
+  ASSERT_GT(2.0 * theta2 / 1.5, 0.45);
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.965;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 3);
+  EXPECT_NEAR(s.DZ[1][2], 1.5, 1e-9);
+  EXPECT_EQ(s.THETA[1][1], 0.45);
+  EXPECT_EQ(s.THETA[1][2], 0.45);
+  EXPECT_NEAR(release[1], 2.0 * theta2 - 1.5 * 0.45, 1e-12);
+  EXPECT_NEAR(s.PHEAD[1][3], 4.5, 1e-9);
+  EXPECT_NEAR(s.PHEAD[1][2], 2.75, 1e-9);
+  EXPECT_NEAR(s.PHEAD[1][1], 1.0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// A table falling from 99.8 m, where its node is the first 4 cm node of horizon 2 under 2 cm
+// nodes, to 99.745 m leaves a 1.5 cm part-node under that full 4 cm node, thinner than half of
+// it: the part merges into the old table node, 5.5 cm holding its 4 cm at θs, θ = 4·0.45/5.5,
+// and the 2 cm node above keeps its water.
+TEST(UnsaturatedUpdateHorizons, PartNodeUnderTheOldTableNodeMergesIntoIt) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.8;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 11);
+  ASSERT_EQ(s.DZ[1][11], 4.0);
+  const double theta10 = s.THETA[1][10];
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.745;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 12);
+  EXPECT_NEAR(s.DZ[1][11], 5.5, 1e-9);
+  EXPECT_NEAR(s.THETA[1][11], 4.0 * 0.45 / 5.5, 1e-12);
+  EXPECT_EQ(s.THETA[1][10], theta10);
+  EXPECT_EQ(release[1], 0.0);
+}
+
+// 25 cm nodes make the elevations exact: a table falling from 99.75 m (one unsaturated node) to
+// 99.375 m leaves a 12.5 cm part-node, exactly half the node above it, which the column keeps:
+// node 1's water spreads over nodes 1..3, 25·θ₁/62.5, and the last node, that dry, takes the
+// hydrostatic head 12.5 − 12.5 − 12.5 = −12.5 cm over the 25 cm table node.
+TEST(UnsaturatedUpdateHorizons, PartNodeOfExactlyHalfTheNodeAboveStays) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.75;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(100, 25), horizon(100, 25), horizon(100, 25)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 2);
+  const double theta1 = s.THETA[1][1];
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.375;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 4);
+  EXPECT_EQ(s.DZ[1][3], 12.5);
+  for (int64_t j = 1; j <= 2; ++j) EXPECT_NEAR(s.THETA[1][j], 25.0 * theta1 / 62.5, 1e-12) << j;
+  EXPECT_EQ(s.PHEAD[1][3], -12.5);
+  EXPECT_EQ(s.DZ[1][4], 25.0);
+  EXPECT_EQ(s.PHEAD[1][4], 12.5);
+}
+
+}  // namespace
+
+namespace {
+
+// The hydrostatic head is kept for a last node drier than 3/4 of its saturation. A table falling
+// from 99.82 m (2 cm nodes of horizon 1, θs 0.45) to 99.785 m (1.5 cm into horizon 2, θs 0.2,
+// θr 0.05) spreads node 9's water over nodes 9..11: 2·θ₉/5.5 ≈ 0.163, above 0.75·0.2 in node 11,
+// which keeps that content and its Brooks-Corey head ψ = hb·((θ − θr)/(θs − θr))^(−1/λ).
+TEST(UnsaturatedUpdateHorizons, LastNodeWetterThanThreeQuartersOfSaturationKeepsItsWater) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.82;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), "10 0.2 0.05 0.15 0.1 0.15 20 0.3 20 4\n", horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 10);
+  const double spread = 2.0 * s.THETA[1][9] / 5.5;
+  ASSERT_GT(spread, 0.75 * 0.2);
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.785;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 12);
+  EXPECT_NEAR(s.DZ[1][11], 1.5, 1e-9);
+  for (int64_t j = 9; j <= 11; ++j) EXPECT_NEAR(s.THETA[1][j], spread, 1e-12) << j;
+  EXPECT_NEAR(s.PHEAD[1][11], -20.0 * std::pow((spread - 0.05) / 0.15, -1.0 / 0.3), 1e-9 * 20.0);
+  EXPECT_EQ(release[1], 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A table falling 60 cm inside the aquifer nodes (1 m thick, horizon-3 soil with hb = −5 cm):
+// from 98.7 m, under a full aquifer node 16 whose water spreads over its 100 cm and the 60 cm of
+// fall, θ = 100·θ₁₆/160, to 98.1 m. The last node (17, 60 cm) below 3/4 of saturation takes the
+// hydrostatic head ψ(k) − Δz(k)/2 − Δz(17) = 50 − 50 − 60 = −60 cm only when its own head is
+// lower: with θ₁₆ = 0.41 it stays at ψ = hb·((θ − θr)/(θs − θr))^(−1/λ) ≈ −45 cm, with θ₁₆ = 0.34
+// (ψ ≈ −100 cm) it is raised to −60 cm, taking its content there from the aquifer.
+TEST(UnsaturatedUpdateHorizons, DryLastNodeIsRaisedOnlyToTheHydrostaticHead) {
+  const auto theta_at = [](double psi) { return 0.05 + 0.4 * std::pow(-5.0 / psi, 0.3); };
+  const auto head_at = [](double theta) {
+    return -5.0 * std::pow((theta - 0.05) / 0.4, -1.0 / 0.3);
+  };
+  for (const double theta16 : {0.41, 0.34}) {
+    SCOPED_TRACE(theta16);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.aquifer_delta_z = 1.0;
+    run.s.elevgw[1] = 98.7;
+    run.build(table_of(horizon(10, 2), horizon(10, 2), "10 0.45 0.05 0.2 0.1 0.3 10 0.3 5 2\n"));
+    main_var_struct& s = run.s;
+    ASSERT_EQ(s.numcells[1], 17);
+    ASSERT_EQ(s.DZ[1][16], 100.0);
+    ASSERT_GT(s.numtot[1], 17);
+    s.THETA[1][16] = theta16;
+    const double spread = 100.0 * theta16 / 160.0;
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = 98.1;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    EXPECT_EQ(reset[1], 0);
+    ASSERT_EQ(s.numcells[1], 18);
+    EXPECT_NEAR(s.DZ[1][17], 60.0, 1e-9);
+    EXPECT_NEAR(s.THETA[1][16], spread, 1e-12);
+    const double own = head_at(spread);
+    if (own >= -60.0) {
+      ASSERT_GT(own, -50.0);
+      EXPECT_NEAR(s.PHEAD[1][17], own, 1e-9 * 60.0);
+      EXPECT_NEAR(s.THETA[1][17], spread, 1e-12);
+      EXPECT_EQ(release[1], 0.0);
+    } else {
+      ASSERT_LT(own, -90.0);
+      EXPECT_NEAR(s.PHEAD[1][17], -60.0, 1e-9);
+      EXPECT_NEAR(s.THETA[1][17], theta_at(-60.0), 1e-12);
+      EXPECT_NEAR(release[1], -60.0 * (theta_at(-60.0) - spread), 1e-9);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The water a dry last node takes at its hydrostatic head comes from the aquifer only while that
+// node lies above the solver's node limit: the fall of 60 cm inside 1 m aquifer nodes (above,
+// θ₁₆ = 0.34) raises node 17 to −60 cm; with limit 18 the release is −60·(θ(−60) − 100·θ₁₆/160),
+// with limit 17 (the node itself) it is 0.
+TEST(UnsaturatedUpdateHorizons, DryLastNodeBooksItsWaterOnlyAboveTheNodeLimit) {
+  for (const int64_t limit : {18, 17}) {
+    SCOPED_TRACE(limit);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.aquifer_delta_z = 1.0;
+    run.s.elevgw[1] = 98.7;
+    run.build(table_of(horizon(10, 2), horizon(10, 2), "10 0.45 0.05 0.2 0.1 0.3 10 0.3 5 2\n"));
+    main_var_struct& s = run.s;
+    ASSERT_EQ(s.numcells[1], 17);
+    s.THETA[1][16] = 0.34;
+    const double spread = 100.0 * 0.34 / 160.0;
+    int64_t code[2] = {0, 1};
+    int64_t node_limit[2] = {0, limit};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = 98.1;
+    update_unsat(s, 1, s.elevgw, code, node_limit, release, reset, run.err);
+    ASSERT_EQ(s.numcells[1], 18);
+    const double raised = 0.05 + 0.4 * std::pow(5.0 / 60.0, 0.3);
+    EXPECT_NEAR(s.THETA[1][17], raised, 1e-12);
+    EXPECT_NEAR(release[1], limit > 17 ? -60.0 * (raised - spread) : 0.0, 1e-9);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Moves in turn keep the column whole: a rise to 2.5 cm below the surface merges node 2 into a
+// 2.5 cm node 1; a fall to 99.6 m (the top of horizon 3) then rebuilds the horizon nodes from
+// 2 cm again, so the unsaturated nodes reach exactly 40 cm down.
+TEST(UnsaturatedUpdateHorizons, FallAfterAMergeRebuildsTheTopNodeAtItsSpacing) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.0;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.975;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  ASSERT_EQ(s.numcells[1], 2);
+  ASSERT_NEAR(s.DZ[1][1], 2.5, 1e-9);
+  s.elevgw[1] = 99.6;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 10 + 5 + 1);
+  double depth = 0.0;
+  for (int64_t j = 1; j < s.numcells[1]; ++j) {
+    EXPECT_NEAR(s.DZ[1][j], j <= 10 ? 2.0 : 4.0, 1e-9) << j;
+    depth += s.DZ[1][j];
+  }
+  EXPECT_NEAR(depth, 40.0, 1e-9);
+}
+
+// A table below the aquifer bottom (96.95 m): the 10 cm aquifer nodes go on to the first node
+// reaching below the bottom, 310 cm down, and the table node's head is the depth of the table
+// below the centre of a node ending at the bottom, (96.95 − 0.05 − 96.5)·100 = 40 cm. The last
+// node, dry after the fall, is raised to the hydrostatic 40 − 5 − 10 = 25 cm, saturated and
+// clipped, which leaves the table node at 5 + 10 = 15 cm; once it has drained (θ 0.3), a table
+// 10 cm lower keeps the nodes and the table node takes (96.95 − 0.05 − 96.4)·100 = 50 cm.
+TEST(UnsaturatedUpdateHorizons, TableBelowTheAquiferBottomHangsTheLastNodeAboveIt) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.0;
+  run.s.bottom_elev[1] = 96.95;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 96.5;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  const int64_t k = s.numcells[1];
+  ASSERT_EQ(k, 10 + 5 + 4 + 25 + 1);
+  double depth = 0.0;
+  for (int64_t j = 1; j < k; ++j) depth += s.DZ[1][j];
+  EXPECT_NEAR(depth, 310.0, 1e-9);
+  EXPECT_EQ(s.DZ[1][k], 10.0);
+  EXPECT_EQ(s.THETA[1][k - 1], 0.45);
+  EXPECT_NEAR(s.PHEAD[1][k], 15.0, 1e-9);
+  s.THETA[1][k - 1] = 0.3;
+  s.elevgw[1] = 96.4;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  ASSERT_EQ(s.numcells[1], k);
+  EXPECT_NEAR(s.PHEAD[1][k], 50.0, 1e-9);
+}
+
+// A part-node under 1/10000 of the spacing (0.00015 cm of 2 cm) is added to the node above it,
+// down to node 1, which keeps its content; one over it (0.00025 cm) is merged into that node by
+// the thin-node check, which mixes their contents: (2·θ₅ + 0.00025·θ₆)/2.00025.
+TEST(UnsaturatedUpdateHorizons, PartNodeUnderATenThousandthOfTheSpacingJoinsTheNodeAbove) {
+  struct row {
+    double depth;  // cm of the new table below the surface
+    int64_t k;
+    double part;   // of the node below k − 1 mixed into it
+  };
+  for (const row& r :
+       {row{10.00015, 6, 0.0}, row{2.00015, 2, 0.0}, row{10.00025, 6, 0.00025}}) {
+    SCOPED_TRACE(r.depth);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 99.0;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    main_var_struct& s = run.s;
+    const double above = s.THETA[1][r.k - 1], below = s.THETA[1][r.k];
+    ASSERT_GT(std::fabs(below - above), 1e-4);
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = 100.0 - r.depth / 100.0;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    EXPECT_EQ(reset[1], 0);
+    ASSERT_EQ(s.numcells[1], r.k);
+    const double part = r.part > 0.0 ? r.part : 0.00015;
+    EXPECT_NEAR(s.DZ[1][r.k - 1], 2.0 + part, 1e-9);
+    EXPECT_NEAR(s.THETA[1][r.k - 1], (2.0 * above + r.part * below) / (2.0 + r.part), 1e-12);
+    EXPECT_EQ(s.DZ[1][r.k], 2.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A table falling 0.5 cm inside its node (99.9 -> 99.895 m) leaves the old table node a 0.5 cm
+// part thinner than half of node 5 above it: the part merges into node 5, 2.5 cm holding node 5's
+// water, θ = 2·θ₅/2.5.
+TEST(UnsaturatedUpdateHorizons, FallInsideTheTableNodeMergesThePartIntoTheNodeAbove) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.9;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 6);
+  const double theta5 = s.THETA[1][5];
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.895;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 6);
+  EXPECT_NEAR(s.DZ[1][5], 2.5, 1e-9);
+  EXPECT_NEAR(s.THETA[1][5], 2.0 * theta5 / 2.5, 1e-12);
+  EXPECT_EQ(s.DZ[1][6], 2.0);
+  EXPECT_EQ(release[1], 0.0);
+}
+
+// A table rising from 99.0 m to a part-node thinner than half the node above it, where the node
+// sizes change (2 cm horizon 1 over 4 cm horizon 2): 0.5 cm under the last 2 cm node (99.795 m)
+// or 1.5 cm under the first 4 cm node (99.745 m). The part merges into that node, which holds
+// both their water, θ = (Δz·θ + part·θ_part)/(Δz + part), over the 4 cm table node.
+TEST(UnsaturatedUpdateHorizons, RiseToAThinPartAtAHorizonBoundaryMergesItIntoTheNodeAbove) {
+  struct row {
+    double head;
+    int64_t node;  // the merged node
+    double dz;     // its thickness before the merge
+    double part;
+  };
+  for (const row& r : {row{99.795, 10, 2.0, 0.5}, row{99.745, 11, 4.0, 1.5}}) {
+    SCOPED_TRACE(r.head);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 99.0;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    main_var_struct& s = run.s;
+    const double upper = s.THETA[1][r.node], lower = s.THETA[1][r.node + 1];
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = r.head;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    EXPECT_EQ(reset[1], 0);
+    ASSERT_EQ(s.numcells[1], r.node + 1);
+    EXPECT_NEAR(s.DZ[1][r.node], r.dz + r.part, 1e-9);
+    EXPECT_NEAR(s.THETA[1][r.node], (r.dz * upper + r.part * lower) / (r.dz + r.part), 1e-12);
+    EXPECT_NEAR(s.DZ[1][r.node - 1], 2.0, 1e-9);
+    EXPECT_EQ(s.DZ[1][r.node + 1], 4.0);
+  }
+}
+
+// A top horizon of one node (2 cm, θs 0.45) over a horizon of θs 0.3: a table rising to 1 cm
+// below the surface collapses the column, and node 1 takes its own θs.
+TEST(UnsaturatedUpdateHorizons, CollapsedTopNodeTakesItsOwnSaturation) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.0;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(2, 2), "10 0.3 0.05 0.2 0.1 0.25 38 0.3 20 2\n", horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.THETAS[1][2], 0.3);
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.99;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 1);
+  EXPECT_EQ(s.numcells[1], 1);
+  EXPECT_EQ(s.THETA[1][1], 0.45);
+}
+
+}  // namespace
+
+namespace {
+
+// A table rising exactly to a horizon's bottom (20, 40, 60 cm down) lies in the horizon below, so
+// its node takes that horizon's spacing (4 cm, 5 cm, the aquifer's 10 cm); one exactly at the
+// surface collapses the column with no release.
+TEST(UnsaturatedUpdateHorizons, TableAtAHorizonBottomTakesTheSpacingBelowIt) {
+  struct row {
+    double head;
+    int64_t k;
+    double spacing;
+  };
+  for (const row& r : {row{99.8, 11, 4.0}, row{99.6, 16, 5.0}, row{99.4, 20, 10.0},
+                       row{100.0, 1, 2.0}}) {
+    SCOPED_TRACE(r.head);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 99.0;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    main_var_struct& s = run.s;
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = r.head;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    EXPECT_EQ(reset[1], r.k == 1 ? 1 : 0);
+    ASSERT_EQ(s.numcells[1], r.k);
+    EXPECT_EQ(s.DZ[1][r.k], r.spacing);
+    EXPECT_EQ(s.PHEAD[1][r.k], r.spacing / 2.0);
+    if (r.k == 1) {
+      EXPECT_EQ(release[1], 0.0);
+    }
+  }
+}
+
+// A column collapsed under a table above the surface (node 1 and its surface image at θs) whose
+// table falls to 10 cm down spreads the water of the image node, 2 cm at θs, over it and the
+// fall: θ = 2·0.45/12 in nodes 1..4 above the dry last node.
+TEST(UnsaturatedUpdateHorizons, CollapsedColumnSpreadsItsSaturatedTopWhenTheTableFalls) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 100.05;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 1);
+  s.THETA[1][0] = s.THETA[1][1];  // the solver's surface image
+  ASSERT_EQ(s.THETA[1][0], 0.45);
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.9;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 6);
+  for (int64_t j = 1; j <= 4; ++j) EXPECT_NEAR(s.THETA[1][j], 2.0 * 0.45 / 12.0, 1e-12) << j;
+}
+
+// A column whose second node is 4 cm (one 2 cm node in horizon 1) collapses under a table 30 cm
+// above the surface to a 2 cm node 1 at head 2/2 + 30 cm.
+TEST(UnsaturatedUpdateHorizons, CollapseHeadComesFromTheTopNodesOwnThickness) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.0;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(2, 2), horizon(40, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.DZ[1][2], 4.0);
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 100.3;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 1);
+  EXPECT_EQ(s.numcells[1], 1);
+  EXPECT_EQ(s.DZ[1][1], 2.0);
+  EXPECT_NEAR(s.PHEAD[1][1], 1.0 + 30.0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// A collapsed column (table above the surface) whose table falls to exactly one 25 cm node down
+// keeps that node whole over the new table node: its head is hydrostatic, 12.5 − 12.5 − 12.5 =
+// −12.5 cm, its content θr + (θs − θr)·(hb/ψ)^λ (hb = −2 cm, λ = 0.3) and that water comes from
+// the aquifer (release −25·θ).
+TEST(UnsaturatedUpdateHorizons, TableFallingOneWholeNodeUnderACollapsedColumnDrainsItHydrostatically) {
+  const std::string soil = "10 0.45 0.05 0.2 0.1 0.3 100 0.3 2 25\n";
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 100.05;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(soil, soil, soil));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 1);
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.75;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 0);
+  ASSERT_EQ(s.numcells[1], 2);
+  EXPECT_EQ(s.DZ[1][1], 25.0);
+  EXPECT_NEAR(s.PHEAD[1][1], -12.5, 1e-9);
+  const double theta = 0.05 + 0.4 * std::pow(2.0 / 12.5, 0.3);
+  EXPECT_NEAR(s.THETA[1][1], theta, 1e-12);
+  EXPECT_NEAR(release[1], -25.0 * theta, 1e-9);
+  EXPECT_EQ(s.DZ[1][2], 25.0);
+  EXPECT_EQ(s.PHEAD[1][2], 12.5);
+}
+
+}  // namespace
+
+namespace {
+
+// Horizons saturating at 0.45, 0.40 and 0.35: the table node takes the saturation of the horizon
+// the table lies in (the aquifer nodes that of horizon 3). A table 53 cm down, 3 cm into a 5 cm
+// node of horizon 3, keeps that part-node, the column reaching exactly 53 cm.
+TEST(UnsaturatedUpdateHorizons, TableNodeTakesTheSaturationOfItsHorizon) {
+  struct row {
+    double head;
+    double saturated;
+  };
+  for (const row& r : {row{99.9, 0.45}, row{99.7, 0.40}, row{99.5, 0.35}, row{99.47, 0.35},
+                       row{99.2, 0.35}}) {
+    SCOPED_TRACE(r.head);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 99.0;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), "10 0.40 0.05 0.2 0.1 0.3 20 0.3 20 4\n",
+                       "10 0.35 0.05 0.2 0.1 0.3 20 0.3 20 5\n"));
+    main_var_struct& s = run.s;
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = r.head;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    EXPECT_EQ(reset[1], 0);
+    const int64_t k = s.numcells[1];
+    EXPECT_EQ(s.THETA[1][k], r.saturated);
+    double depth = 0.0;
+    for (int64_t j = 1; j < k; ++j) depth += s.DZ[1][j];
+    EXPECT_NEAR(depth, (100.0 - r.head) * 100.0, 1e-9);
+  }
+}
+
+// A table rising to 1e-5 cm below the surface leaves a first node far thinner than 1/10000 of
+// its spacing; with no node above to take it, it stays and the column collapses.
+TEST(UnsaturatedUpdateHorizons, HairThinFirstNodeCollapsesTheColumn) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.0;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 100.0 - 1e-7;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 1);
+  EXPECT_EQ(s.numcells[1], 1);
+  EXPECT_EQ(s.DZ[1][1], 2.0);
+}
+
+// A table 1 cm below the surface (node 1 cut to 1 cm) falling 0.5 cm: node 1 becomes 1.5 cm
+// holding its water, θ₁·1/1.5, still thinner than the 2 cm spacing, so the column collapses and
+// releases that water, θ₁·1 cm.
+TEST(UnsaturatedUpdateHorizons, ThinTopNodeKeepsItsWaterWhenTheTableMovesInsideIt) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.99;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 2);
+  ASSERT_NEAR(s.DZ[1][1], 1.0, 1e-9);
+  const double theta1 = s.THETA[1][1];
+  int64_t code[2] = {0, 1};
+  double release[2] = {};
+  int64_t reset[2] = {};
+  s.elevgw[1] = 99.985;
+  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  EXPECT_EQ(reset[1], 1);
+  EXPECT_EQ(s.numcells[1], 1);
+  EXPECT_NEAR(release[1], 1.0 * theta1, 1e-12);
+}
+
+// A one-node top horizon (2 cm, θs 0.45) over 1 cm nodes of θs 0.3, collapsed under a table
+// above the surface. A fall to 1 cm down keeps it collapsed at node 1's own θs; a fall to exactly
+// the horizon's bottom keeps node 1 whole over a 1 cm table node: ψ₁ = 0.5 − 0.5 − 1 = −1 cm.
+TEST(UnsaturatedUpdateHorizons, FallUnderACollapsedColumnUsesTheTopNodesOwnValues) {
+  for (const double head : {99.99, 99.98}) {
+    SCOPED_TRACE(head);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 100.05;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(2, 2), "10 0.3 0.05 0.2 0.1 0.25 38 0.3 20 1\n", horizon(20, 5)));
+    main_var_struct& s = run.s;
+    ASSERT_EQ(s.numcells[1], 1);
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = head;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    if (head > 99.985) {
+      EXPECT_EQ(reset[1], 1);
+      EXPECT_EQ(s.numcells[1], 1);
+      EXPECT_EQ(s.THETA[1][1], 0.45);
+    } else {
+      EXPECT_EQ(reset[1], 0);
+      ASSERT_EQ(s.numcells[1], 2);
+      EXPECT_EQ(s.DZ[1][2], 1.0);
+      EXPECT_NEAR(s.PHEAD[1][1], -1.0, 1e-9);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A cell on a fixed-head overland boundary (boundary switch on, type 2) keeps its pond: what the
+// column takes is booked into the boundary volume, infiltrated depth × cell area (100 m²).
+TEST(RichardsColumn, BoundaryCellKeepsItsPondAndBooksWhatTheColumnTakes) {
+  richards_run run(1);
+  run.build(table_of(horizon(10, 2), horizon(10, 2), horizon(20, 2)));
+  main_var_struct& s = run.s;
+  std::vector<long> type = {0, 2};
+  s.ov_boundary = 1;
+  s.boundary_type = type.data();
+  s.h[1] = 0.01;
+  s.bound_type[1] = 2;
+  richards_solver(s, 60.0, run.err);
+  s.boundary_type = nullptr;
+  ASSERT_GT(s.infdep[1], 0.0);
+  EXPECT_EQ(s.h[1], 0.01);
+  EXPECT_NEAR(s.ov_bdy_head_in, s.infdep[1] * 100.0, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// A table falling 15.5 cm from 99.9 m (6 nodes of 2 cm) to 99.745 m ends in a 1.5 cm part-node
+// under a 4 cm node that the old column did not have. The nodes from the old column's last
+// unsaturated node down take its water spread over the fall, 2 θ5 / 17.5, the part joins the
+// node above, and the column's water plus the release is the old column's water, whatever the
+// work rows held from another cell's call.
+TEST(UnsaturatedUpdateHorizons, FallPastTheOldColumnIntoAThinPartSpreadsTheLastNodesWater) {
+  std::vector<double> first;
+  for (const double stale : {0.0, 5.5}) {
+    SCOPED_TRACE(stale);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 99.9;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    main_var_struct& s = run.s;
+    ASSERT_EQ(s.numcells[1], 6);
+    for (int64_t j = 7; j < s.richards_max_nodes; ++j) {
+      s.DZOLD[j] = stale;
+      s.THETAOLD[j] = stale;
+      s.THETA[1][j] = stale;
+    }
+    double old_water = 0.0;
+    for (int64_t j = 1; j <= 5; ++j) old_water += s.DZ[1][j] * s.THETA[1][j];
+    const double spread = 2.0 * s.THETA[1][5] / 17.5;
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = 99.745;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    ASSERT_EQ(s.numcells[1], 12);
+    EXPECT_NEAR(s.DZ[1][11], 5.5, 1e-9);
+    double water = 0.0;
+    std::vector<double> column;
+    for (int64_t j = 1; j <= 11; ++j) {
+      water += s.DZ[1][j] * s.THETA[1][j];
+      column.push_back(s.THETA[1][j]);
+      EXPECT_GE(s.THETA[1][j], s.THETAR[1][j]) << j;
+    }
+    for (int64_t j = 5; j <= 10; ++j) EXPECT_NEAR(s.THETA[1][j], spread, 1e-12) << j;
+    EXPECT_NEAR(water + release[1], old_water, 1e-12);
+    if (first.empty()) {
+      first = column;
+    } else {
+      EXPECT_EQ(column, first);
+    }
+  }
 }
 
 }  // namespace
