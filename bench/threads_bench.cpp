@@ -2,7 +2,8 @@
 // competitor processes as this process has CPUs: a small grid (50 x 81 cells of 20 m, three
 // hours) and a 1000 x 1000 plane of 10 m cells starting under 1 cm of water, ADE routing,
 // 25 mm/h of rain, no infiltration. A wait policy set in the environment (OMP_WAIT_POLICY,
-// GOMP_SPINCOUNT) is passed on to the runs, so that policies can be compared.
+// GOMP_SPINCOUNT) is passed on to the runs, so that policies can be compared. Idle figures are
+// the best of three runs.
 //
 //   bench_threads [small_minutes [large_minutes [folder]]]   (default 180 10 bench_threads.d)
 
@@ -66,9 +67,15 @@ int main(int argc, char** argv) {
       const std::filesystem::path dir =
           root / (std::to_string(grids[g].spec.rows) + "x" + std::to_string(grids[g].spec.cols));
       for (int team = 0; team < 2; ++team) {
-        run_result& r = results[g][busy][team] =
-            veska_runs::run_program(VESKA_BIN, dir, team == 0 ? one_thread : default_team);
-        if (!r.ok) return 1;
+        // Idle runs keep the best of three: this shared machine's other tenants come and go,
+        // and the idle figure is the one that measures the program.
+        run_result& r = results[g][busy][team];
+        for (int run = 0; run < (busy == 1 ? 1 : 3); ++run) {
+          const run_result once =
+              veska_runs::run_program(VESKA_BIN, dir, team == 0 ? one_thread : default_team);
+          if (!once.ok) return 1;
+          if (run == 0 || once.seconds < r.seconds) r = once;
+        }
         c_printf("%-12s %-5s %2d threads: %8.2f s wall, %8.2f s CPU\n", grids[g].name,
                  busy == 1 ? "busy" : "idle", r.team, r.seconds, r.cpu_seconds);
         std::fflush(stdout);
