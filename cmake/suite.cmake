@@ -96,8 +96,8 @@ function(suite_tests target)
     add_dependencies(${target} ${program})
   endforeach()
   # Many test programs run at once, each with a full team: threads that spin while they wait
-  # would take the cores the other programs need, so the tests run with sleeping waiters, as
-  # the programs themselves do.
+  # would take the cores the other programs need, so the tests run with sleeping waiters, and
+  # the programs they start inherit them.
   if(SUITE_SANITIZE)
     # A sanitized program takes about 0.15 s to start, five times a plain one, so here a program
     # runs its tests in one process per SUITE_FILES_PER_SHARD test files (GoogleTest's own

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 bool wait_policy_is_set() {
-  return std::getenv(kWaitVariable) != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr;
+  return std::getenv("OMP_WAIT_POLICY") != nullptr || std::getenv(kWaitVariable) != nullptr;
 }
 
 void start_with_wait_policy(char** argv) {

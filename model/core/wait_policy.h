@@ -4,9 +4,12 @@
 // policy from the environment once, when it is loaded, so the program chooses one by starting
 // itself again with the variable set.
 
-// The variable and value the program runs with when the user set no wait policy.
-inline constexpr const char* kWaitVariable = "OMP_WAIT_POLICY";
-inline constexpr const char* kWaitValue = "passive";
+// The variable and value the program runs with when the user set no wait policy: a waiting
+// thread spins for a few tens of microseconds, which bridges the short gaps between one step's
+// parallel loops on an idle machine, and then sleeps, so that on a busy one it gives its CPU
+// back (the run time's own default spins ten times as long).
+inline constexpr const char* kWaitVariable = "GOMP_SPINCOUNT";
+inline constexpr const char* kWaitValue = "30000";
 
 // True when the environment already says how threads wait (OMP_WAIT_POLICY or GOMP_SPINCOUNT).
 bool wait_policy_is_set();
