@@ -71,18 +71,27 @@ TEST(GreenAmpt, CellsThatInfiltrateNothing) {
 }
 
 TEST(GreenAmpt, HeadBoundaryCellKeepsItsDepthAndBooksTheInfiltration) {
-  soil_cells soil(3);
+  soil_cells soil(6);
   soil.boundary_flag = 1;
-  for (int i = 1; i <= 3; ++i) soil.h[i] = 0.01;
+  for (int i = 1; i <= 5; ++i) soil.h[i] = 0.01;
+  soil.h[6] = 1e-4;  // takes all its water, which the boundary keeps
   soil.boundary[1] = 2;
   soil.boundary[2] = 9;
   soil.boundary[3] = 8;  // infiltrates like any cell
+  soil.boundary[4] = 3;
+  soil.boundary[5] = 4;  // infiltrates like any cell
+  soil.boundary[6] = 2;
   soil.infiltrate(600.0);
   EXPECT_EQ(soil.h[1], 0.01);
   EXPECT_EQ(soil.h[2], 0.01);
+  EXPECT_EQ(soil.h[4], 0.01);
+  EXPECT_EQ(soil.h[6], 1e-4);
+  EXPECT_NEAR(soil.F[6], 1e-4, 1e-18);
   EXPECT_NEAR(soil.h[3], 0.007138785, 5e-10);
+  EXPECT_NEAR(soil.h[5], 0.007138785, 5e-10);
   const double f = soil.rate[1] / 3.6e5;
-  EXPECT_DOUBLE_EQ(soil.boundary_volume, 2.0 * f * 600.0 * 100.0);
+  // Three full-rate cells and the 1e-4 m of the limited one, over 10 m x 10 m.
+  EXPECT_NEAR(soil.boundary_volume, 3.0 * f * 600.0 * 100.0 + 1e-4 * 100.0, 1e-12);
   EXPECT_EQ(soil.F[1], soil.F[3]);
 }
 
@@ -129,10 +138,11 @@ TEST(GreenAmpt, DryAndChannelBoundaryCellsBookNothingAndTheMarkerNeedsItsSwitch)
 
 namespace {
 
-// Cells are solved several at a time; each must come out exactly as it does alone, whatever its
-// neighbours (dry, channel, boundary, supply-limited, different soils and histories).
+// Cells are solved several at a time, in blocks; each must come out exactly as it does alone,
+// whatever its neighbours (dry, channel, boundary, supply-limited, different soils and
+// histories), on a grid of several blocks.
 TEST(GreenAmpt, EachCellOfAMixedGridStepsAsItDoesAlone) {
-  constexpr size_t kCells = 37;
+  constexpr size_t kCells = 2100;
   soil_cells grid(kCells);
   grid.channel_flag = 1;
   grid.boundary_flag = 1;
