@@ -43,6 +43,12 @@ std::string table_of(const std::string& h1, const std::string& h2, const std::st
          " Loam " + h1 + h2 + h3;
 }
 
+// What moving a water table gives: the water released to the aquifer (cm) and the reset flag.
+struct table_move {
+  double release;
+  int64_t reset;
+};
+
 // A run of `cells` cells of soil 1 on ground 100 m with its column arrays.
 class richards_run {
  public:
@@ -115,6 +121,17 @@ class richards_run {
   }
 
   double water(int64_t i) const { return richards_column_water(s, i); }
+
+  // Moves cell 1's water table to `table` m and updates its column (no boundary code, the
+  // column's own node limit).
+  table_move move_table(double table) {
+    int64_t code[2] = {0, 1};
+    double release[2] = {};
+    int64_t reset[2] = {};
+    s.elevgw[1] = table;
+    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, err);
+    return {release[1], reset[1]};
+  }
 
   scratch_folder folder;
   replace_io rio;
@@ -814,12 +831,8 @@ TEST(UnsaturatedUpdateHorizons, TableFallingInsideANodeSpreadsTheLastNodesWater)
   ASSERT_EQ(s.numcells[1], 6);
   const double theta5 = s.THETA[1][5];
   const double water = run.water(1);
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.85;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.85);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 9);
   for (int64_t j = 1; j <= 7; ++j) EXPECT_NEAR(s.DZ[1][j], 2.0, 1e-9) << j;
   EXPECT_NEAR(s.DZ[1][8], 1.0, 1e-9);
@@ -832,8 +845,8 @@ TEST(UnsaturatedUpdateHorizons, TableFallingInsideANodeSpreadsTheLastNodesWater)
   unsat_theta(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP,
               s.BChc, 1, 8, s.richards_c_option);
   EXPECT_EQ(wet, s.THETA[1][8]);
-  EXPECT_NEAR(release[1], -(wet - 2.0 * theta5 / 7.0) * 1.0, 1e-9);
-  EXPECT_NEAR(run.water(1) + release[1], water, 1e-9 * water);
+  EXPECT_NEAR(moved.release, -(wet - 2.0 * theta5 / 7.0) * 1.0, 1e-9);
+  EXPECT_NEAR(run.water(1) + moved.release, water, 1e-9 * water);
 }
 
 }  // namespace
@@ -856,19 +869,15 @@ TEST(UnsaturatedUpdateHorizons, TableRisingInsideTheLastNodeClipsItsExcessWater)
   ASSERT_GT(2.0 * theta5 / 1.5, 0.45);
   ASSERT_LT(s.THETA[1][4], 0.45);
   const double water = run.water(1);
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.905;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.905);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 6);
   EXPECT_NEAR(s.DZ[1][5], 1.5, 1e-9);
   EXPECT_EQ(s.THETA[1][5], 0.45);
-  EXPECT_NEAR(release[1], 2.0 * theta5 - 1.5 * 0.45, 1e-9);
+  EXPECT_NEAR(moved.release, 2.0 * theta5 - 1.5 * 0.45, 1e-9);
   EXPECT_NEAR(s.PHEAD[1][6], 2.5, 1e-9);
   EXPECT_NEAR(s.PHEAD[1][5], 0.75, 1e-9);
-  EXPECT_NEAR(run.water(1) + release[1], water, 1e-9 * water);
+  EXPECT_NEAR(run.water(1) + moved.release, water, 1e-9 * water);
 }
 
 // A table falling from above the surface to 1 cm below it leaves one node thinner than the top
@@ -882,18 +891,14 @@ TEST(UnsaturatedUpdateHorizons, TableFallingJustBelowTheSurfaceKeepsTheColumnCol
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 1);
   s.THETA[1][1] = 0.3;  // drained since
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.99;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 1);
+  const table_move moved = run.move_table(99.99);
+  EXPECT_EQ(moved.reset, 1);
   EXPECT_EQ(s.numcells[1], 1);
   EXPECT_EQ(s.DZ[1][1], 2.0);
   for (int64_t j = 0; j <= 4; ++j) std::printf("DBG %ld th %.17g psi %.17g F %.17g\n", (long)j, s.THETA[1][j], s.PHEAD[1][j], s.WATFLUX[1][j]);
   EXPECT_EQ(s.THETA[1][1], 0.45);
   EXPECT_NEAR(s.PHEAD[1][1], 0.0, 1e-9);
-  EXPECT_EQ(release[1], 0.0);
+  EXPECT_EQ(moved.release, 0.0);
 }
 
 }  // namespace
@@ -912,19 +917,15 @@ TEST(UnsaturatedUpdateHorizons, TableFallingAFractionOfANodeMergesTheThinPartUpw
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 6);
   ASSERT_EQ(s.THETA[1][6], 0.45);
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.875;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.875);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 7);
   for (int64_t j = 1; j <= 5; ++j) EXPECT_NEAR(s.DZ[1][j], 2.0, 1e-9) << j;
   EXPECT_NEAR(s.DZ[1][6], 2.5, 1e-9);
   EXPECT_NEAR(s.THETA[1][6], 0.36, 1e-9);
   EXPECT_EQ(s.DZ[1][7], 2.0);
   EXPECT_EQ(s.THETA[1][7], 0.45);
-  EXPECT_EQ(release[1], 0.0);
+  EXPECT_EQ(moved.release, 0.0);
 }
 
 }  // namespace
@@ -946,19 +947,15 @@ TEST(UnsaturatedUpdateHorizons, TableRisingToAThinPartNodeMergesItIntoTheNodeAbo
   const double theta12 = s.THETA[1][12], theta13 = s.THETA[1][13];
   double below = 0.0;
   for (int64_t j = 14; j <= N - 1; ++j) below += s.DZ[1][j] * s.THETA[1][j];
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.71;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.71);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 13);
   EXPECT_NEAR(s.DZ[1][11], 4.0, 1e-9);
   EXPECT_NEAR(s.DZ[1][12], 5.0, 1e-9);
   EXPECT_NEAR(s.THETA[1][12], (4.0 * theta12 + 1.0 * theta13) / 5.0, 1e-9);
   EXPECT_EQ(s.DZ[1][13], 4.0);
   EXPECT_EQ(s.PHEAD[1][13], 2.0);
-  EXPECT_NEAR(release[1], below, 1e-9);
+  EXPECT_NEAR(moved.release, below, 1e-9);
 }
 
 }  // namespace
@@ -1018,12 +1015,8 @@ TEST(UnsaturatedUpdateHorizons, UnequalHorizonsBoundTheSpacingByTheirOwnThicknes
     main_var_struct& s = run.s;
     ASSERT_EQ(s.numcells[1], 5 + 5 + 6 + 4 + 1);
     const double water = run.water(1);
-    int64_t code[2] = {0, 1};
-    double release[2] = {};
-    int64_t reset[2] = {};
-    s.elevgw[1] = r.head;
-    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-    EXPECT_EQ(reset[1], 0);
+    const table_move moved = run.move_table(r.head);
+    EXPECT_EQ(moved.reset, 0);
     ASSERT_EQ(s.numcells[1], r.k);
     for (int64_t j = 1; j < r.k; ++j) {
       const double expected = j <= 5 ? 2.0 : j <= 10 ? 4.0 : j <= 16 ? 5.0 : 10.0;
@@ -1031,7 +1024,7 @@ TEST(UnsaturatedUpdateHorizons, UnequalHorizonsBoundTheSpacingByTheirOwnThicknes
     }
     EXPECT_EQ(s.DZ[1][r.k], r.spacing);
     EXPECT_EQ(s.PHEAD[1][r.k], r.spacing / 2.0);
-    EXPECT_NEAR(run.water(1) + release[1], water, 1e-9 * water);
+    EXPECT_NEAR(run.water(1) + moved.release, water, 1e-9 * water);
   }
 }
 
@@ -1059,12 +1052,8 @@ TEST(UnsaturatedUpdateHorizons, PartNodeMergesOnlyWhenThinnerThanHalfTheNodeAbov
     run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
     main_var_struct& s = run.s;
     ASSERT_EQ(s.numcells[1], 6);
-    int64_t code[2] = {0, 1};
-    double release[2] = {};
-    int64_t reset[2] = {};
-    s.elevgw[1] = r.head;
-    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-    EXPECT_EQ(reset[1], 0);
+    const table_move moved = run.move_table(r.head);
+    EXPECT_EQ(moved.reset, 0);
     ASSERT_EQ(s.numcells[1], r.k);
     EXPECT_NEAR(s.DZ[1][r.k - 1], r.last, 1e-9);
     EXPECT_NEAR(s.DZ[1][r.k - 2], r.above, 1e-9);
@@ -1084,12 +1073,8 @@ TEST(UnsaturatedUpdateHorizons, FallSpreadsOnlyTheLastUnsaturatedNodesWater) {
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 3);
   const double theta1 = s.THETA[1][1], theta2 = s.THETA[1][2];
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.9;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.9);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 6);
   EXPECT_EQ(s.THETA[1][1], theta1);
   for (int64_t j = 2; j <= 4; ++j) EXPECT_NEAR(s.THETA[1][j], theta2 / 4.0, 1e-12) << j;
@@ -1112,11 +1097,7 @@ TEST(UnsaturatedUpdateHorizons, MergedNodeTakesTheHeadOfItsNewContent) {
     run.s.bottom_elev[1] = 97.0;
     run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
     main_var_struct& s = run.s;
-    int64_t code[2] = {0, 1};
-    double release[2] = {};
-    int64_t reset[2] = {};
-    s.elevgw[1] = r.to;
-    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    run.move_table(r.to);
     ASSERT_EQ(s.numcells[1], r.node + 1);
     const double theta = s.THETA[1][r.node];
     ASSERT_LT(theta, 0.45 * (2.0 / 0.3) / (2.0 / 0.3 + 1.0));
@@ -1144,18 +1125,14 @@ TEST(UnsaturatedUpdateHorizons, TableRisingToTheSecondNodeMergesItIntoTheTopNode
   const double theta1 = s.THETA[1][1], theta2 = s.THETA[1][2];
   double below = 0.0;
   for (int64_t j = 3; j <= N - 1; ++j) below += s.DZ[1][j] * s.THETA[1][j];
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.975;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.975);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 2);
   EXPECT_NEAR(s.DZ[1][1], 2.5, 1e-9);
   EXPECT_NEAR(s.THETA[1][1], (2.0 * theta1 + 0.5 * theta2) / 2.5, 1e-12);
   EXPECT_EQ(s.DZ[1][2], 2.0);
   EXPECT_EQ(s.PHEAD[1][2], 1.0);
-  EXPECT_NEAR(release[1], below, 1e-9);
+  EXPECT_NEAR(moved.release, below, 1e-9);
 }
 
 // A column saturated to the surface (nodes 0 and 1 at θs, as the solver leaves a ponded top) whose
@@ -1174,17 +1151,13 @@ TEST(UnsaturatedUpdateHorizons, TableRisingUnderASaturatedColumnMakesEveryHeadHy
   s.THETA[1][0] = s.THETA[1][1] = 0.45;
   const double theta2 = s.THETA[1][2];
   ASSERT_GT(2.0 * theta2 / 1.5, 0.45);
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.965;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.965);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 3);
   EXPECT_NEAR(s.DZ[1][2], 1.5, 1e-9);
   EXPECT_EQ(s.THETA[1][1], 0.45);
   EXPECT_EQ(s.THETA[1][2], 0.45);
-  EXPECT_NEAR(release[1], 2.0 * theta2 - 1.5 * 0.45, 1e-12);
+  EXPECT_NEAR(moved.release, 2.0 * theta2 - 1.5 * 0.45, 1e-12);
   EXPECT_NEAR(s.PHEAD[1][3], 4.5, 1e-9);
   EXPECT_NEAR(s.PHEAD[1][2], 2.75, 1e-9);
   EXPECT_NEAR(s.PHEAD[1][1], 1.0, 1e-9);
@@ -1208,17 +1181,13 @@ TEST(UnsaturatedUpdateHorizons, PartNodeUnderTheOldTableNodeMergesIntoIt) {
   ASSERT_EQ(s.numcells[1], 11);
   ASSERT_EQ(s.DZ[1][11], 4.0);
   const double theta10 = s.THETA[1][10];
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.745;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.745);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 12);
   EXPECT_NEAR(s.DZ[1][11], 5.5, 1e-9);
   EXPECT_NEAR(s.THETA[1][11], 4.0 * 0.45 / 5.5, 1e-12);
   EXPECT_EQ(s.THETA[1][10], theta10);
-  EXPECT_EQ(release[1], 0.0);
+  EXPECT_EQ(moved.release, 0.0);
 }
 
 // 25 cm nodes make the elevations exact: a table falling from 99.75 m (one unsaturated node) to
@@ -1234,12 +1203,8 @@ TEST(UnsaturatedUpdateHorizons, PartNodeOfExactlyHalfTheNodeAboveStays) {
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 2);
   const double theta1 = s.THETA[1][1];
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.375;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.375);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 4);
   EXPECT_EQ(s.DZ[1][3], 12.5);
   for (int64_t j = 1; j <= 2; ++j) EXPECT_NEAR(s.THETA[1][j], 25.0 * theta1 / 62.5, 1e-12) << j;
@@ -1266,17 +1231,13 @@ TEST(UnsaturatedUpdateHorizons, LastNodeWetterThanThreeQuartersOfSaturationKeeps
   ASSERT_EQ(s.numcells[1], 10);
   const double spread = 2.0 * s.THETA[1][9] / 5.5;
   ASSERT_GT(spread, 0.75 * 0.2);
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.785;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.785);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 12);
   EXPECT_NEAR(s.DZ[1][11], 1.5, 1e-9);
   for (int64_t j = 9; j <= 11; ++j) EXPECT_NEAR(s.THETA[1][j], spread, 1e-12) << j;
   EXPECT_NEAR(s.PHEAD[1][11], -20.0 * std::pow((spread - 0.05) / 0.15, -1.0 / 0.3), 1e-9 * 20.0);
-  EXPECT_EQ(release[1], 0.0);
+  EXPECT_EQ(moved.release, 0.0);
 }
 
 }  // namespace
@@ -1307,12 +1268,8 @@ TEST(UnsaturatedUpdateHorizons, DryLastNodeIsRaisedOnlyToTheHydrostaticHead) {
     ASSERT_GT(s.numtot[1], 17);
     s.THETA[1][16] = theta16;
     const double spread = 100.0 * theta16 / 160.0;
-    int64_t code[2] = {0, 1};
-    double release[2] = {};
-    int64_t reset[2] = {};
-    s.elevgw[1] = 98.1;
-    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-    EXPECT_EQ(reset[1], 0);
+    const table_move moved = run.move_table(98.1);
+    EXPECT_EQ(moved.reset, 0);
     ASSERT_EQ(s.numcells[1], 18);
     EXPECT_NEAR(s.DZ[1][17], 60.0, 1e-9);
     EXPECT_NEAR(s.THETA[1][16], spread, 1e-12);
@@ -1321,12 +1278,12 @@ TEST(UnsaturatedUpdateHorizons, DryLastNodeIsRaisedOnlyToTheHydrostaticHead) {
       ASSERT_GT(own, -50.0);
       EXPECT_NEAR(s.PHEAD[1][17], own, 1e-9 * 60.0);
       EXPECT_NEAR(s.THETA[1][17], spread, 1e-12);
-      EXPECT_EQ(release[1], 0.0);
+      EXPECT_EQ(moved.release, 0.0);
     } else {
       ASSERT_LT(own, -90.0);
       EXPECT_NEAR(s.PHEAD[1][17], -60.0, 1e-9);
       EXPECT_NEAR(s.THETA[1][17], theta_at(-60.0), 1e-12);
-      EXPECT_NEAR(release[1], -60.0 * (theta_at(-60.0) - spread), 1e-9);
+      EXPECT_NEAR(moved.release, -60.0 * (theta_at(-60.0) - spread), 1e-9);
     }
   }
 }
@@ -1378,16 +1335,11 @@ TEST(UnsaturatedUpdateHorizons, FallAfterAMergeRebuildsTheTopNodeAtItsSpacing) {
   run.s.bottom_elev[1] = 97.0;
   run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
   main_var_struct& s = run.s;
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.975;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  run.move_table(99.975);
   ASSERT_EQ(s.numcells[1], 2);
   ASSERT_NEAR(s.DZ[1][1], 2.5, 1e-9);
-  s.elevgw[1] = 99.6;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move fall = run.move_table(99.6);
+  EXPECT_EQ(fall.reset, 0);
   ASSERT_EQ(s.numcells[1], 10 + 5 + 1);
   double depth = 0.0;
   for (int64_t j = 1; j < s.numcells[1]; ++j) {
@@ -1410,12 +1362,8 @@ TEST(UnsaturatedUpdateHorizons, TableBelowTheAquiferBottomHangsTheLastNodeAboveI
   run.s.bottom_elev[1] = 96.95;
   run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
   main_var_struct& s = run.s;
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 96.5;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(96.5);
+  EXPECT_EQ(moved.reset, 0);
   const int64_t k = s.numcells[1];
   ASSERT_EQ(k, 10 + 5 + 4 + 25 + 1);
   double depth = 0.0;
@@ -1425,8 +1373,7 @@ TEST(UnsaturatedUpdateHorizons, TableBelowTheAquiferBottomHangsTheLastNodeAboveI
   EXPECT_EQ(s.THETA[1][k - 1], 0.45);
   EXPECT_NEAR(s.PHEAD[1][k], 15.0, 1e-9);
   s.THETA[1][k - 1] = 0.3;
-  s.elevgw[1] = 96.4;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+  run.move_table(96.4);
   ASSERT_EQ(s.numcells[1], k);
   EXPECT_NEAR(s.PHEAD[1][k], 50.0, 1e-9);
 }
@@ -1451,12 +1398,8 @@ TEST(UnsaturatedUpdateHorizons, PartNodeUnderATenThousandthOfTheSpacingJoinsTheN
     main_var_struct& s = run.s;
     const double above = s.THETA[1][r.k - 1], below = s.THETA[1][r.k];
     ASSERT_GT(std::fabs(below - above), 1e-4);
-    int64_t code[2] = {0, 1};
-    double release[2] = {};
-    int64_t reset[2] = {};
-    s.elevgw[1] = 100.0 - r.depth / 100.0;
-    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-    EXPECT_EQ(reset[1], 0);
+    const table_move moved = run.move_table(100.0 - r.depth / 100.0);
+    EXPECT_EQ(moved.reset, 0);
     ASSERT_EQ(s.numcells[1], r.k);
     const double part = r.part > 0.0 ? r.part : 0.00015;
     EXPECT_NEAR(s.DZ[1][r.k - 1], 2.0 + part, 1e-9);
@@ -1481,17 +1424,13 @@ TEST(UnsaturatedUpdateHorizons, FallInsideTheTableNodeMergesThePartIntoTheNodeAb
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 6);
   const double theta5 = s.THETA[1][5];
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.895;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.895);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 6);
   EXPECT_NEAR(s.DZ[1][5], 2.5, 1e-9);
   EXPECT_NEAR(s.THETA[1][5], 2.0 * theta5 / 2.5, 1e-12);
   EXPECT_EQ(s.DZ[1][6], 2.0);
-  EXPECT_EQ(release[1], 0.0);
+  EXPECT_EQ(moved.release, 0.0);
 }
 
 // A table rising from 99.0 m to a part-node thinner than half the node above it, where the node
@@ -1514,12 +1453,8 @@ TEST(UnsaturatedUpdateHorizons, RiseToAThinPartAtAHorizonBoundaryMergesItIntoThe
     run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
     main_var_struct& s = run.s;
     const double upper = s.THETA[1][r.node], lower = s.THETA[1][r.node + 1];
-    int64_t code[2] = {0, 1};
-    double release[2] = {};
-    int64_t reset[2] = {};
-    s.elevgw[1] = r.head;
-    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-    EXPECT_EQ(reset[1], 0);
+    const table_move moved = run.move_table(r.head);
+    EXPECT_EQ(moved.reset, 0);
     ASSERT_EQ(s.numcells[1], r.node + 1);
     EXPECT_NEAR(s.DZ[1][r.node], r.dz + r.part, 1e-9);
     EXPECT_NEAR(s.THETA[1][r.node], (r.dz * upper + r.part * lower) / (r.dz + r.part), 1e-12);
@@ -1538,12 +1473,8 @@ TEST(UnsaturatedUpdateHorizons, CollapsedTopNodeTakesItsOwnSaturation) {
   run.build(table_of(horizon(2, 2), "10 0.3 0.05 0.2 0.1 0.25 38 0.3 20 2\n", horizon(20, 5)));
   main_var_struct& s = run.s;
   ASSERT_EQ(s.THETAS[1][2], 0.3);
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.99;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 1);
+  const table_move moved = run.move_table(99.99);
+  EXPECT_EQ(moved.reset, 1);
   EXPECT_EQ(s.numcells[1], 1);
   EXPECT_EQ(s.THETA[1][1], 0.45);
 }
@@ -1570,17 +1501,13 @@ TEST(UnsaturatedUpdateHorizons, TableAtAHorizonBottomTakesTheSpacingBelowIt) {
     run.s.bottom_elev[1] = 97.0;
     run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
     main_var_struct& s = run.s;
-    int64_t code[2] = {0, 1};
-    double release[2] = {};
-    int64_t reset[2] = {};
-    s.elevgw[1] = r.head;
-    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-    EXPECT_EQ(reset[1], r.k == 1 ? 1 : 0);
+    const table_move moved = run.move_table(r.head);
+    EXPECT_EQ(moved.reset, r.k == 1 ? 1 : 0);
     ASSERT_EQ(s.numcells[1], r.k);
     EXPECT_EQ(s.DZ[1][r.k], r.spacing);
     EXPECT_EQ(s.PHEAD[1][r.k], r.spacing / 2.0);
     if (r.k == 1) {
-      EXPECT_EQ(release[1], 0.0);
+      EXPECT_EQ(moved.release, 0.0);
     }
   }
 }
@@ -1598,12 +1525,8 @@ TEST(UnsaturatedUpdateHorizons, CollapsedColumnSpreadsItsSaturatedTopWhenTheTabl
   ASSERT_EQ(s.numcells[1], 1);
   s.THETA[1][0] = s.THETA[1][1];  // the solver's surface image
   ASSERT_EQ(s.THETA[1][0], 0.45);
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.9;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.9);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 6);
   for (int64_t j = 1; j <= 4; ++j) EXPECT_NEAR(s.THETA[1][j], 2.0 * 0.45 / 12.0, 1e-12) << j;
 }
@@ -1618,12 +1541,8 @@ TEST(UnsaturatedUpdateHorizons, CollapseHeadComesFromTheTopNodesOwnThickness) {
   run.build(table_of(horizon(2, 2), horizon(40, 4), horizon(20, 5)));
   main_var_struct& s = run.s;
   ASSERT_EQ(s.DZ[1][2], 4.0);
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 100.3;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 1);
+  const table_move moved = run.move_table(100.3);
+  EXPECT_EQ(moved.reset, 1);
   EXPECT_EQ(s.numcells[1], 1);
   EXPECT_EQ(s.DZ[1][1], 2.0);
   EXPECT_NEAR(s.PHEAD[1][1], 1.0 + 30.0, 1e-9);
@@ -1646,18 +1565,14 @@ TEST(UnsaturatedUpdateHorizons, TableFallingOneWholeNodeUnderACollapsedColumnDra
   run.build(table_of(soil, soil, soil));
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 1);
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.75;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 0);
+  const table_move moved = run.move_table(99.75);
+  EXPECT_EQ(moved.reset, 0);
   ASSERT_EQ(s.numcells[1], 2);
   EXPECT_EQ(s.DZ[1][1], 25.0);
   EXPECT_NEAR(s.PHEAD[1][1], -12.5, 1e-9);
   const double theta = 0.05 + 0.4 * std::pow(2.0 / 12.5, 0.3);
   EXPECT_NEAR(s.THETA[1][1], theta, 1e-12);
-  EXPECT_NEAR(release[1], -25.0 * theta, 1e-9);
+  EXPECT_NEAR(moved.release, -25.0 * theta, 1e-9);
   EXPECT_EQ(s.DZ[1][2], 25.0);
   EXPECT_EQ(s.PHEAD[1][2], 12.5);
 }
@@ -1684,12 +1599,8 @@ TEST(UnsaturatedUpdateHorizons, TableNodeTakesTheSaturationOfItsHorizon) {
     run.build(table_of(horizon(20, 2), "10 0.40 0.05 0.2 0.1 0.3 20 0.3 20 4\n",
                        "10 0.35 0.05 0.2 0.1 0.3 20 0.3 20 5\n"));
     main_var_struct& s = run.s;
-    int64_t code[2] = {0, 1};
-    double release[2] = {};
-    int64_t reset[2] = {};
-    s.elevgw[1] = r.head;
-    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-    EXPECT_EQ(reset[1], 0);
+    const table_move moved = run.move_table(r.head);
+    EXPECT_EQ(moved.reset, 0);
     const int64_t k = s.numcells[1];
     EXPECT_EQ(s.THETA[1][k], r.saturated);
     double depth = 0.0;
@@ -1707,12 +1618,8 @@ TEST(UnsaturatedUpdateHorizons, HairThinFirstNodeCollapsesTheColumn) {
   run.s.bottom_elev[1] = 97.0;
   run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
   main_var_struct& s = run.s;
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 100.0 - 1e-7;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 1);
+  const table_move moved = run.move_table(100.0 - 1e-7);
+  EXPECT_EQ(moved.reset, 1);
   EXPECT_EQ(s.numcells[1], 1);
   EXPECT_EQ(s.DZ[1][1], 2.0);
 }
@@ -1730,14 +1637,10 @@ TEST(UnsaturatedUpdateHorizons, ThinTopNodeKeepsItsWaterWhenTheTableMovesInsideI
   ASSERT_EQ(s.numcells[1], 2);
   ASSERT_NEAR(s.DZ[1][1], 1.0, 1e-9);
   const double theta1 = s.THETA[1][1];
-  int64_t code[2] = {0, 1};
-  double release[2] = {};
-  int64_t reset[2] = {};
-  s.elevgw[1] = 99.985;
-  update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
-  EXPECT_EQ(reset[1], 1);
+  const table_move moved = run.move_table(99.985);
+  EXPECT_EQ(moved.reset, 1);
   EXPECT_EQ(s.numcells[1], 1);
-  EXPECT_NEAR(release[1], 1.0 * theta1, 1e-12);
+  EXPECT_NEAR(moved.release, 1.0 * theta1, 1e-12);
 }
 
 // A one-node top horizon (2 cm, θs 0.45) over 1 cm nodes of θs 0.3, collapsed under a table
@@ -1753,17 +1656,13 @@ TEST(UnsaturatedUpdateHorizons, FallUnderACollapsedColumnUsesTheTopNodesOwnValue
     run.build(table_of(horizon(2, 2), "10 0.3 0.05 0.2 0.1 0.25 38 0.3 20 1\n", horizon(20, 5)));
     main_var_struct& s = run.s;
     ASSERT_EQ(s.numcells[1], 1);
-    int64_t code[2] = {0, 1};
-    double release[2] = {};
-    int64_t reset[2] = {};
-    s.elevgw[1] = head;
-    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    const table_move moved = run.move_table(head);
     if (head > 99.985) {
-      EXPECT_EQ(reset[1], 1);
+      EXPECT_EQ(moved.reset, 1);
       EXPECT_EQ(s.numcells[1], 1);
       EXPECT_EQ(s.THETA[1][1], 0.45);
     } else {
-      EXPECT_EQ(reset[1], 0);
+      EXPECT_EQ(moved.reset, 0);
       ASSERT_EQ(s.numcells[1], 2);
       EXPECT_EQ(s.DZ[1][2], 1.0);
       EXPECT_NEAR(s.PHEAD[1][1], -1.0, 1e-9);
@@ -1821,11 +1720,7 @@ TEST(UnsaturatedUpdateHorizons, FallPastTheOldColumnIntoAThinPartSpreadsTheLastN
     double old_water = 0.0;
     for (int64_t j = 1; j <= 5; ++j) old_water += s.DZ[1][j] * s.THETA[1][j];
     const double spread = 2.0 * s.THETA[1][5] / 17.5;
-    int64_t code[2] = {0, 1};
-    double release[2] = {};
-    int64_t reset[2] = {};
-    s.elevgw[1] = 99.745;
-    update_unsat(s, 1, s.elevgw, code, s.numtot, release, reset, run.err);
+    const table_move moved = run.move_table(99.745);
     ASSERT_EQ(s.numcells[1], 12);
     EXPECT_NEAR(s.DZ[1][11], 5.5, 1e-9);
     double water = 0.0;
@@ -1836,7 +1731,7 @@ TEST(UnsaturatedUpdateHorizons, FallPastTheOldColumnIntoAThinPartSpreadsTheLastN
       EXPECT_GE(s.THETA[1][j], s.THETAR[1][j]) << j;
     }
     for (int64_t j = 5; j <= 10; ++j) EXPECT_NEAR(s.THETA[1][j], spread, 1e-12) << j;
-    EXPECT_NEAR(water + release[1], old_water, 1e-12);
+    EXPECT_NEAR(water + moved.release, old_water, 1e-12);
     if (first.empty()) {
       first = column;
     } else {
