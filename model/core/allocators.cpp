@@ -1,7 +1,10 @@
 #include "allocators.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <unordered_set>
 
 #include "c_format.h"
 
@@ -37,6 +40,39 @@ long with_spare(long n) {
   return n + 1;
 }
 
+namespace {
+
+std::mutex zeroed_mutex;
+
+std::unordered_set<const void*>& zeroed_blocks() {
+  static std::unordered_set<const void*> blocks;
+  return blocks;
+}
+
+}  // namespace
+
+void* zeroed_block(std::size_t count, std::size_t size) {
+  void* block = std::calloc(count, size);
+  if (block == nullptr) throw std::bad_alloc();
+  try {
+    const std::lock_guard<std::mutex> lock(zeroed_mutex);
+    zeroed_blocks().insert(block);
+  } catch (...) {
+    std::free(block);
+    throw;
+  }
+  return block;
+}
+
+bool release_zeroed(void* block) {
+  {
+    const std::lock_guard<std::mutex> lock(zeroed_mutex);
+    if (zeroed_blocks().erase(block) == 0) return false;
+  }
+  std::free(block);
+  return true;
+}
+
 }  // namespace veska_alloc_detail
 
 namespace {
@@ -58,31 +94,41 @@ void PrintErr(const char* name) {
   c_printf("Error allocating memory for variable %s\n", name != nullptr ? name : "");
 }
 
-void d_alloc(double** var, long n, const char* name) {
+namespace {
+
+// Grid-sized arrays come from calloc; the small ones are filled as they always were.
+constexpr long kZeroedBlockElements = 8192;
+
+template <typename T>
+void one_alloc_zeroed(T** var, long n, const char* name) {
   if (n == 0) {
     *var = nullptr;
     return;
   }
-  sized(name, n, 0, 0, [&] { *var = T_alloc<double>(n); });
+  if (n >= kZeroedBlockElements) {
+    sized(name, n, 0, 0, [&] {
+      const std::size_t count =
+          veska_alloc_detail::block_size(veska_alloc_detail::with_spare(n), 1);
+      if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+        throw std::bad_array_new_length();
+      }
+      *var = static_cast<T*>(veska_alloc_detail::zeroed_block(count, sizeof(T)));
+    });
+    return;
+  }
+  sized(name, n, 0, 0, [&] { *var = T_alloc<T>(n); });
   if (*var == nullptr) {
     PrintErr(name);
     return;
   }
-  T_init(*var, n, 0.0);
+  T_init(*var, n, T{});
 }
 
-void l_alloc(long** var, long n, const char* name) {
-  if (n == 0) {
-    *var = nullptr;
-    return;
-  }
-  sized(name, n, 0, 0, [&] { *var = T_alloc<long>(n); });
-  if (*var == nullptr) {
-    PrintErr(name);
-    return;
-  }
-  T_init(*var, n, 0L);
-}
+}  // namespace
+
+void d_alloc(double** var, long n, const char* name) { one_alloc_zeroed(var, n, name); }
+
+void l_alloc(long** var, long n, const char* name) { one_alloc_zeroed(var, n, name); }
 
 namespace {
 

@@ -32,6 +32,12 @@ namespace veska_alloc_detail {
 void print_size_zero();
 // Element count of a block, or array_size_overflow when it does not fit.
 std::size_t block_size(long a, long b, long c = 0);
+// A zeroed block of `count` elements of `size` bytes from calloc, which hands out fresh pages
+// of a large block as they are first touched instead of writing every page at allocation; the
+// block is remembered so that the frees give it back with std::free. Throws std::bad_alloc.
+void* zeroed_block(std::size_t count, std::size_t size);
+// Frees `block` when zeroed_block gave it; false otherwise (the caller deletes it).
+bool release_zeroed(void* block);
 // The element count n + 1 of a count n with its spare element; array_size_overflow when it
 // does not fit.
 long with_spare(long n);
@@ -114,7 +120,7 @@ void T_three_init(T*** a, long k, long n, long m, T value) {
 template <typename T>
 void T_1_free(T** var) {
   if (var == nullptr || *var == nullptr) return;
-  delete[] * var;
+  if (!veska_alloc_detail::release_zeroed(*var)) delete[] * var;
   *var = nullptr;
 }
 

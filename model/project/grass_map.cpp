@@ -1,5 +1,6 @@
 #include "grass_map.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,12 +22,34 @@ class row_values {
  public:
   explicit row_values(const char* line) : p_(line) {}
 
-  double next_real() { return next_token() ? std::strtod(token_, nullptr) : 0.0; }
-  int64_t next_integer() { return next_token() ? std::strtol(token_, nullptr, 10) : 0; }
+  double next_real() {
+    if (!next_token()) return 0.0;
+    double value = 0.0;
+    return plain(std::from_chars(token_, token_ + length_, value)) ? value
+                                                                    : std::strtod(token_, nullptr);
+  }
+  int64_t next_integer() {
+    if (!next_token()) return 0;
+    long value = 0;
+    return plain(std::from_chars(token_, token_ + length_, value, 10))
+               ? value
+               : std::strtol(token_, nullptr, 10);
+  }
 
  private:
   static bool is_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\n'; }
   static bool is_number_blank(char c) { return c == '\r' || c == '\v' || c == '\f'; }
+
+  // from_chars read the whole token, up to blanks at its end, in range: then the value is the
+  // one strtod and strtol give, found several times faster. Anything else (a sign '+', leading
+  // blanks, hexadecimal, a value out of range, text after the number) is left to them.
+  bool plain(std::from_chars_result read) const {
+    if (read.ec != std::errc()) return false;
+    for (const char* p = read.ptr; p != token_ + length_; ++p) {
+      if (!is_number_blank(*p)) return false;
+    }
+    return true;
+  }
 
   bool next_token() {
     if (spent_) return false;
@@ -39,6 +62,7 @@ class row_values {
       if (n < sizeof token_ - 1) token_[n++] = *end;
     }
     token_[n] = '\0';
+    length_ = n;
     // The token readers leave a token of only such blanks in place, so no later value of the
     // line reads either.
     if (n == 0 || only_blanks) {
@@ -51,6 +75,7 @@ class row_values {
 
   const char* p_;
   bool spent_ = false;
+  std::size_t length_ = 0;
   char token_[kTokenLength] = {};
 };
 

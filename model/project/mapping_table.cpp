@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -18,6 +19,32 @@
 #include "token_readers.h"
 
 namespace {
+
+// Reads the next decimal integer as fscanf's "%ld" does (blanks skipped, an optional sign, the
+// digits; a value beyond the range of long is held at its limit), one character at a time from
+// the stream's buffer: a map of a million cells read through fscanf spends most of its time in
+// the format machinery. False when no digit follows the blanks; the character that stopped the
+// number is left in the stream.
+bool scan_long(FILE* stream, long& value) {
+  int c = getc_unlocked(stream);
+  while (c == ' ' || (c >= '\t' && c <= '\r')) c = getc_unlocked(stream);
+  const bool negative = c == '-';
+  if (c == '-' || c == '+') c = getc_unlocked(stream);
+  if (c < '0' || c > '9') {
+    if (c != EOF) ungetc(c, stream);
+    return false;
+  }
+  const unsigned long limit =
+      negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
+  unsigned long magnitude = 0;
+  for (; c >= '0' && c <= '9'; c = getc_unlocked(stream)) {
+    const auto digit = static_cast<unsigned long>(c - '0');
+    magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+  }
+  if (c != EOF) ungetc(c, stream);
+  value = negative ? static_cast<long>(0UL - magnitude) : static_cast<long>(magnitude);
+  return true;
+}
 
 struct card_keyword {
   const char* keyword;
@@ -389,7 +416,7 @@ void GISMTable::read_index_map(gFILE& file, const char* name, double& north, dou
   for (int64_t r = 1; r <= rows; ++r) {
     for (int64_t c = 1; c <= cols; ++c) {
       long id = 0;
-      if (std::fscanf(stream, "%ld", &id) != 1) return report(70);
+      if (!scan_long(stream, id)) return report(70);
       if (mask[r][c] == 0) continue;
       if (id < 0 || id > largest_id) {
         if (err != nullptr) {

@@ -24,7 +24,9 @@ TEST(ArrayAllocators, OneDimensionalCountsGiveZerosNullOrMessages) {
     bool null;
     std::string output;
   };
-  const Case cases[] = {{3, false, ""}, {0, true, ""}, {-1, true, kSizeZero + print_err("x")}};
+  // 100000: a grid-sized array, which comes from another source than the small ones.
+  const Case cases[] = {
+      {3, false, ""}, {100000, false, ""}, {0, true, ""}, {-1, true, kSizeZero + print_err("x")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
     double* d = reinterpret_cast<double*>(0x1);  // a stale value must be overwritten
@@ -128,13 +130,16 @@ TEST(ArrayAllocators, PointerMatricesHaveTheirRowRangesAllNull) {
 }
 
 TEST(ArrayAllocators, ReallocReplacesTheArrayWithExactlyTheCount) {
-  double* a = nullptr;
-  d_alloc(&a, 2, "a");
-  g_realloc(5, &a, "a");
-  ASSERT_NE(a, nullptr);
-  for (int i = 0; i < 5; ++i) a[i] = i;  // all five elements are writable (checked by ASan)
-  EXPECT_EQ(a[4], 4.0);
-  d_free(&a);
+  for (const long first : {2L, 100000L}) {
+    double* a = nullptr;
+    d_alloc(&a, first, "a");
+    a[first] = 1.0;
+    g_realloc(5, &a, "a");
+    ASSERT_NE(a, nullptr);
+    for (int i = 0; i < 5; ++i) a[i] = i;  // all five elements are writable (checked by ASan)
+    EXPECT_EQ(a[4], 4.0);
+    d_free(&a);
+  }
 }
 
 // A count so large that the size with its spare element, the product of the counts or the

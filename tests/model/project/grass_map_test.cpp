@@ -229,7 +229,18 @@ TEST_F(GrassMapTest, UnreadableHeaderSizeNeverPassesTheCheck) {
 
 TEST_F(GrassMapTest, BodyValuesReadAsTheTokenReadersReadThem) {
   const char* lines[] = {
-      "1,2\t3 4", "1 x 3", "1 2 3 4 5 6", "1 \r 3 4", "1.5e2,,-2.5  ,7\r", ", ,", "3.7 -2 0x10 9",
+      "1,2\t3 4",
+      "1 x 3",
+      "1 2 3 4 5 6",
+      "1 \r 3 4",
+      "1.5e2,,-2.5  ,7\r",
+      ", ,",
+      "3.7 -2 0x10 9",
+      "+2 0x1p3 inf -infinity",
+      "1e400 1e-400 4.9e-324 0.30000000000000001665",
+      "1.5\v 12abc -0 1e",
+      "\r7 -9223372036854775809 99999999999999999999 007",
+      "+0 2.5e 0.1e-2x 1.7976931348623157e308",
   };
   use_mask({{1, 1, 1, 1}});
   for (const char* line : lines) {

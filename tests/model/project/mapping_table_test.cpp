@@ -283,6 +283,37 @@ TEST_F(MappingTableTest, FaultyIndexMapsEndTheReadingAndWriteNoWrongCell) {
   }
 }
 
+// The ids are read as "%ld" reads them: any blanks between them, a sign, a value past the
+// range of long held at its limit; a number that stops at another character leaves it to fail
+// the next id.
+TEST_F(MappingTableTest, IndexIdsReadAsDecimalIntegersAmongAnyBlanks) {
+  struct map_case {
+    std::string body;
+    std::string printed;
+    std::vector<double> cells;
+  };
+  const map_case cases[] = {
+      {"+2\t1\r\n\v\f1   2\n", "", {0.1, 0.05, 0.05, 0.1}},
+      {"-0 01\n002 1\n", "", {-1, 0.05, 0.1, 0.05}},
+      {"1 1.5\n1 1\n", "\nUnexpected end of file in file: lu.asc\n", {0.05, 0.05, -1, -1}},
+      {"1 - 1\n1 1\n", "\nUnexpected end of file in file: lu.asc\n", {0.05, -1, -1, -1}},
+      {"1 99999999999999999999999\n1 1\n",
+       "\nIndex ID exceeds table limit, file: lu.asc [row 1:col 2]\n",
+       {0.05, -1, -1, -1}},
+      {"1 -99999999999999999999999\n1 1\n",
+       "\nIndex ID exceeds table limit, file: lu.asc [row 1:col 2]\n",
+       {0.05, -1, -1, -1}},
+  };
+  for (const auto& c : cases) {
+    err = err_struct();
+    write_file("lu.asc", grass(2, 2, c.body));
+    write_file("mt.cmt", kHeader + "INDEX_MAP \"lu.asc\" \"LU\"\n" + kRoughness);
+    EXPECT_EQ(read_table(1, 0, -1.0), c.printed) << c.body;
+    EXPECT_EQ(err.stop, c.printed.empty() ? 0 : 1) << c.body;
+    EXPECT_EQ(cells(), c.cells) << c.body;
+  }
+}
+
 TEST_F(MappingTableTest, ReadsPrecipConcLineBeforeTheRows) {
   write_file("mt.cmt", kHeader + "INDEX_MAP \"lu.asc\" \"LU\"\nDLV_N \"LU\"\nNUM_IDS 2\n" +
                            "PRECIP_CONC 0.1 0.2 0.3 0.4\nheader\n" + row("1", "1 2 3 4") +
