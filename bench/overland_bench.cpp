@@ -3,6 +3,12 @@
 // column + 1, n 0.05, 0.01 m of water, the outlet in the last cell, no rain.
 //
 //   bench_overland [rows cols steps]   (default 2000 2000 100)
+//   bench_overland rows cols steps rain_mm_h ks_cm_h psi_cm porosity theta_i
+//
+// The second form times the step under the water of a whole run instead: the plane starts dry,
+// and before every step gets the rain and loses the Green-Ampt infiltration of the given soil,
+// as the program's step does; only the routing calls are timed, on all threads, and a step
+// with no water anywhere is not routed, as in the program.
 
 #include <omp.h>
 
@@ -18,6 +24,7 @@
 #include "c_format.h"
 #include "cell_numbering.h"
 #include "err_struct.h"
+#include "green_ampt.h"
 
 namespace {
 
@@ -147,7 +154,60 @@ double time_bare_kernel(plane& p, const std::vector<int64_t>& substeps) {
   return omp_get_wtime() - start;
 }
 
+struct soil {
+  double rain = 0.0;      // m/s
+  double K = 0.0;         // m/s
+  double psi = 0.0;       // m
+  double porosity = 0.0;
+  double theta_i = 0.0;
+};
+
+struct replay_result {
+  double seconds = 0.0;  // in the routing calls
+  int64_t routed = 0;    // steps with water to route
+  int64_t substeps = 0;
+  double infiltrated = 0.0;  // m3
+  double on_surface = 0.0;   // m3 at the end
+};
+
+replay_result replay_run(plane& p, int64_t steps, const soil& ground) {
+  const auto cells = static_cast<size_t>(p.n + 1);
+  std::vector<double> K(cells, ground.K), psi(cells, ground.psi), porosity(cells, ground.porosity),
+      theta_i(cells, ground.theta_i), F(cells, 0.0), rate(cells, 0.0);
+  std::fill(p.h.begin(), p.h.end(), 0.0);
+  const double rain_depth = ground.rain * kStep;
+  ade_step_control control;
+  err_struct err;
+  replay_result out;
+  int64_t order = 1;
+  for (int64_t step = 0; step < steps; ++step) {
+    double* h = p.h.data();
+#pragma omp parallel for schedule(static)
+    for (int64_t i = 1; i <= p.n; ++i) h[i] += rain_depth;
+    double boundary = 0.0;
+    inf_gna(p.n, kStep, nullptr, nullptr, h, nullptr, theta_i.data(), F.data(), rate.data(), 1,
+            K.data(), 1, psi.data(), 0, nullptr, 0, nullptr, porosity.data(), 0, nullptr, 0,
+            nullptr, &boundary, kCell);
+    bool wet = false;
+#pragma omp parallel for schedule(static) reduction(|| : wet)
+    for (int64_t i = 1; i <= p.n; ++i) wet = wet || h[i] > 1e-16 || p.qx[i] != 0.0 || p.qy[i] != 0.0;
+    if (!wet) continue;
+    const double start = omp_get_wtime();
+    p.route(out.routed, order, control, err);
+    out.seconds += omp_get_wtime() - start;
+    ++out.routed;
+    out.substeps += control.substep_count;
+    order = order == 1 ? 2 : 1;
+  }
+  for (int64_t i = 1; i <= p.n; ++i) {
+    out.infiltrated += F[static_cast<size_t>(i)] * kCell * kCell;
+    out.on_surface += p.h[static_cast<size_t>(i)] * kCell * kCell;
+  }
+  return out;
+}
+
 int64_t count_argument(const char* text) { return std::strtol(text, nullptr, 10); }
+double real_argument(const char* text) { return std::strtod(text, nullptr); }
 
 }  // namespace
 
@@ -155,17 +215,41 @@ int main(int argc, char** argv) {
   int64_t rows = 2000;
   int64_t cols = 2000;
   int64_t steps = 100;
-  if (argc == 4) {
+  if (argc == 4 || argc == 9) {
     rows = count_argument(argv[1]);
     cols = count_argument(argv[2]);
     steps = count_argument(argv[3]);
   } else if (argc != 1) {
-    c_printf("usage: bench_overland [rows cols steps]\n");
+    c_printf(
+        "usage: bench_overland [rows cols steps [rain_mm_h ks_cm_h psi_cm porosity theta_i]]\n");
     return 2;
   }
   if (rows < 1 || cols < 1 || steps < 1) {
     c_printf("bench_overland: rows, cols and steps must be positive\n");
     return 2;
+  }
+  if (argc == 9) {
+    const soil ground{.rain = real_argument(argv[4]) / 1000.0 / 3600.0,
+                      .K = real_argument(argv[5]) / 360000.0,
+                      .psi = real_argument(argv[6]) / 100.0,
+                      .porosity = real_argument(argv[7]),
+                      .theta_i = real_argument(argv[8])};
+    if (!(ground.rain > 0.0) || !(ground.K > 0.0) || !(ground.psi >= 0.0) ||
+        !(ground.porosity > ground.theta_i) || !(ground.theta_i >= 0.0)) {
+      c_printf("bench_overland: the rain, the conductivity and the porosity must be positive\n");
+      return 2;
+    }
+    c_printf("overland ADE under rain: %ld x %ld cells, %ld steps of 10 s\n", rows, cols, steps);
+    plane p(rows, cols);
+    const replay_result r = replay_run(p, steps, ground);
+    const int threads = omp_get_max_threads();
+    const double updates = static_cast<double>(rows * cols) * static_cast<double>(steps);
+    c_printf("threads %d: step %.3e cell-updates/s, %ld steps routed, %.2f sub-steps each\n",
+             threads, r.seconds > 0.0 ? updates / r.seconds : 0.0, r.routed,
+             r.routed > 0 ? static_cast<double>(r.substeps) / static_cast<double>(r.routed) : 0.0);
+    c_printf("infiltrated %.1f m3, on the surface at the end %.1f m3\n", r.infiltrated,
+             r.on_surface);
+    return 0;
   }
 
   c_printf("overland ADE: %ld x %ld cells, %ld steps of 10 s\n", rows, cols, steps);
@@ -185,8 +269,13 @@ int main(int argc, char** argv) {
     const double bare_seconds = time_bare_kernel(p, substeps);
     step_rate[index] = updates / step_seconds;
     const double bare_rate = updates / bare_seconds;
-    c_printf("threads %2d: step %.3e cell-updates/s, bare kernel %.3e cell-updates/s, ratio %.2f\n",
-             threads, step_rate[index], bare_rate, bare_rate / step_rate[index]);
+    int64_t substep_total = 0;
+    for (const int64_t count : substeps) substep_total += count;
+    c_printf(
+        "threads %2d: step %.3e cell-updates/s, bare kernel %.3e cell-updates/s, ratio %.2f, "
+        "%.2f sub-steps per step\n",
+        threads, step_rate[index], bare_rate, bare_rate / step_rate[index],
+        static_cast<double>(substep_total) / static_cast<double>(steps));
     ++index;
   }
   c_printf("speed-up with %d threads: %.2f\n", all_threads, step_rate[1] / step_rate[0]);

@@ -1,8 +1,11 @@
 // Whole runs of the program on planes of 10 m cells, every cell active: ADE routing, Green-Ampt
 // infiltration, rain over the whole run, the depth map written once at the end. For each size
-// and thread count: wall time, peak memory per cell, cell-updates per second beside the ADE
-// step's own rate from bench_overland on the same grid; then the growth of the time from the
-// smallest to the largest plane and the gain of the default team over one thread.
+// and thread count: wall time, peak memory per cell, cell-updates per second beside two rates of
+// the ADE step from bench_overland on the same grid: its plain figure (a few steps under 1 cm of
+// water) and the step under the run's own water (the same rain and Green-Ampt soil, the whole
+// run, only the routing timed), which takes as many sub-steps as the run's routing does; then the
+// growth of the time from the smallest to the largest plane and the gain of the default team
+// over one thread.
 //
 //   bench_run [--cells N,N...] [--minutes M] [--threads T,T...] [--kernel-steps S] [--folder D]
 //
@@ -103,16 +106,16 @@ env_changes thread_env(int threads) {
   return {{"OMP_NUM_THREADS", std::to_string(threads)}};
 }
 
-// The ADE step's rate on `threads` threads from bench_overland on the same plane, 0 when it
-// cannot be had.
+// The ADE step's rate on `threads` threads from bench_overland on the same plane (`more`: its
+// further arguments), 0 when it cannot be had.
 double kernel_rate(const std::filesystem::path& dir, int64_t rows, int64_t cols, int64_t steps,
-                   int threads) {
+                   const std::string& more, int threads) {
   // The kernel waits as the program does: the same policy, its own or the one set by the user.
   const std::string policy =
       wait_policy_is_set() ? "" : std::string(kWaitVariable) + "=" + kWaitValue + " ";
   const std::string command = policy + "OMP_NUM_THREADS=" + std::to_string(threads) + " '" +
                               BENCH_OVERLAND_BIN + "' " + std::to_string(rows) + " " +
-                              std::to_string(cols) + " " + std::to_string(steps) + " > '" +
+                              std::to_string(cols) + " " + std::to_string(steps) + more + " > '" +
                               (dir / "kernel.out").string() + "' 2>&1";
   if (std::system(command.c_str()) != 0) return 0.0;
   std::FILE* in = std::fopen((dir / "kernel.out").c_str(), "r");
@@ -134,8 +137,17 @@ struct measured {
   int threads_asked = 0;
   run_result run;
   double rate = 0.0;
-  double kernel = 0.0;
+  double kernel = 0.0;       // the plain figure
+  double same_water = 0.0;   // under the run's water
 };
+
+// bench_overland's arguments for the run's rain and soil.
+std::string water_arguments(const veska_runs::plane_spec& spec) {
+  std::ostringstream text;
+  text << " " << spec.rain << " " << spec.soil.ks << " " << spec.soil.psi << " "
+       << spec.soil.porosity << " " << spec.soil.theta_i;
+  return text.str();
+}
 
 }  // namespace
 
@@ -151,8 +163,8 @@ int main(int argc, char** argv) {
   const double steps = static_cast<double>(o.minutes * kStepsPerMinute);
   c_printf("whole runs: ADE, Green-Ampt, %ld min of 25 mm/h rain in 10 s steps, one depth map\n",
            o.minutes);
-  c_printf("%10s %7s %9s %9s %8s %12s %12s %7s\n", "cells", "threads", "wall s", "CPU s", "B/cell",
-           "updates/s", "kernel/s", "ratio");
+  c_printf("%10s %7s %9s %9s %8s %12s %12s %7s %12s %7s\n", "cells", "threads", "wall s", "CPU s",
+           "B/cell", "updates/s", "kernel/s", "ratio", "same water/s", "ratio");
   std::vector<measured> all;
   bool met = true;
   for (const int64_t wanted : o.cells) {
@@ -172,17 +184,22 @@ int main(int argc, char** argv) {
       m.run = veska_runs::run_program(VESKA_BIN, dir, thread_env(threads));
       if (!m.run.ok) return 1;
       m.rate = static_cast<double>(cells) * steps / m.run.seconds;
-      m.kernel = kernel_rate(dir, rows, cols, o.kernel_steps, m.run.team);
+      m.kernel = kernel_rate(dir, rows, cols, o.kernel_steps, "", m.run.team);
+      m.same_water = kernel_rate(dir, rows, cols, static_cast<int64_t>(steps),
+                                 water_arguments(spec), m.run.team);
       const double per_cell = static_cast<double>(m.run.peak_kib) * 1024.0 / cells;
-      c_printf("%10ld %7d %9.2f %9.2f %8.0f %12.3e %12.3e %7.2f\n", cells, m.run.team,
-               m.run.seconds, m.run.cpu_seconds, per_cell, m.rate, m.kernel,
-               m.kernel > 0.0 ? m.rate / m.kernel : 0.0);
+      c_printf("%10ld %7d %9.2f %9.2f %8.0f %12.3e %12.3e %7.2f %12.3e %7.2f\n", cells,
+               m.run.team, m.run.seconds, m.run.cpu_seconds, per_cell, m.rate, m.kernel,
+               m.kernel > 0.0 ? m.rate / m.kernel : 0.0, m.same_water,
+               m.same_water > 0.0 ? m.rate / m.same_water : 0.0);
       std::fflush(stdout);
-      met = met && per_cell <= 1024.0 && m.kernel > 0.0 && m.rate >= 0.7 * m.kernel;
+      met = met && per_cell <= 1024.0 && m.same_water > 0.0 && m.rate >= 0.7 * m.same_water;
       all.push_back(m);
     }
   }
-  c_printf("goals: at most 1024 B per cell, whole run at least 0.7 x the kernel's rate\n");
+  c_printf(
+      "goals: at most 1024 B per cell, whole run at least 0.7 x the step's rate under the same "
+      "water\n");
 
   // Time per cell-update of the largest plane against the smallest, per thread count.
   if (o.cells.size() > 1) {

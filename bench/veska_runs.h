@@ -24,6 +24,14 @@
 
 namespace veska_runs {
 
+// The plane's one soil for Green-Ampt.
+struct green_ampt_soil {
+  double ks = 0.5;         // cm/h
+  double psi = 10.0;       // cm of suction
+  double porosity = 0.45;
+  double theta_i = 0.2;    // initial moisture
+};
+
 // A tilted plane of rows x cols cells draining to its last cell, every cell active.
 struct plane_spec {
   int64_t rows = 0;
@@ -34,6 +42,7 @@ struct plane_spec {
   double rain = 25.0;          // mm/h over the whole run, 0 for none
   double initial_depth = 0.0;  // m of water on every cell at the start
   bool green_ampt = false;
+  green_ampt_soil soil{};
   bool map_once = false;  // the depth map at the end of the run
 };
 
@@ -91,15 +100,17 @@ inline void write_plane_project(const std::filesystem::path& dir, const plane_sp
     prj << "READ_OV_HOTSTART \"depth0.asc\"\n";
   }
   if (p.green_ampt) {
-    // One soil over the plane: Ks 0.5 cm/h, suction 10 cm, porosity 0.45, initial moisture 0.2.
+    // One soil over the plane; the pore index, residual, field capacity and wilting point are
+    // not read by Green-Ampt.
     write_grid(dir / "soils.asc", p, [](int64_t, int64_t) { return std::string("1"); });
     const std::string pad(85, ' ');
     std::ofstream(dir / "mt.cmt")
         << "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"soils.asc\" \"SOILS\"\n"
         << "GREEN_AMPT_INFILTRATION \"SOILS\"\nNUM_IDS 1\nID DESCRIPTION\n"
-        << "1" << pad << "0.5 10 0.45 0.3 0.05 0.3 0.1\n"
+        << "1" << pad << p.soil.ks << " " << p.soil.psi << " " << p.soil.porosity
+        << " 0.3 0.05 0.3 0.1\n"
         << "GREEN_AMPT_INITIAL_SOIL_MOISTURE \"SOILS\"\nNUM_IDS 1\n"
-        << "ID DESCRIPTION\n1" << pad << "0.2\n";
+        << "ID DESCRIPTION\n1" << pad << p.soil.theta_i << "\n";
     prj << "GREEN_AMPT\nMAPPING_TABLE \"mt.cmt\"\n";
   }
   if (p.map_once) {
