@@ -42,11 +42,16 @@ long with_spare(long n) {
 
 namespace {
 
-std::mutex zeroed_mutex;
+// Never destroyed: a static object's destructor may free its arrays after this file's statics
+// are gone.
+struct zeroed_registry {
+  std::mutex mutex;
+  std::unordered_set<const void*> blocks;
+};
 
-std::unordered_set<const void*>& zeroed_blocks() {
-  static std::unordered_set<const void*> blocks;
-  return blocks;
+zeroed_registry& registry() {
+  static zeroed_registry* const kept = new zeroed_registry;
+  return *kept;
 }
 
 }  // namespace
@@ -55,8 +60,9 @@ void* zeroed_block(std::size_t count, std::size_t size) {
   void* block = std::calloc(count, size);
   if (block == nullptr) throw std::bad_alloc();
   try {
-    const std::lock_guard<std::mutex> lock(zeroed_mutex);
-    zeroed_blocks().insert(block);
+    zeroed_registry& r = registry();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    r.blocks.insert(block);
   } catch (...) {
     std::free(block);
     throw;
@@ -66,8 +72,9 @@ void* zeroed_block(std::size_t count, std::size_t size) {
 
 bool release_zeroed(void* block) {
   {
-    const std::lock_guard<std::mutex> lock(zeroed_mutex);
-    if (zeroed_blocks().erase(block) == 0) return false;
+    zeroed_registry& r = registry();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.blocks.erase(block) == 0) return false;
   }
   std::free(block);
   return true;
