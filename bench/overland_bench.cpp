@@ -34,6 +34,24 @@ constexpr double kTilt = 0.001;
 constexpr double kRoughness = 0.05;
 constexpr double kDepth = 0.01;
 
+// The plane's arrays come from where the program's grid arrays come from (zeroed blocks, in huge
+// pages where the kernel gives them), so that the step is timed on the same memory.
+template <class T>
+struct grid_allocator {
+  using value_type = T;
+  grid_allocator() = default;
+  template <class U>
+  grid_allocator(const grid_allocator<U>&) {}
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(veska_alloc_detail::zeroed_block(n, sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t) { veska_alloc_detail::release_zeroed(p); }
+  bool operator==(const grid_allocator&) const { return true; }
+};
+
+template <class T>
+using grid_vector = std::vector<T, grid_allocator<T>>;
+
 struct plane {
   plane(int64_t r, int64_t c) : rows(r), cols(c), n(r * c) {
     const auto cells = static_cast<size_t>(n + 1);
@@ -83,9 +101,9 @@ struct plane {
   long** mask = nullptr;
   double head_gain = 0.0;
   double head_loss = 0.0;
-  std::vector<double> h, dh, retent, rough, qx, qy, elev, hdummy, qdummy, volx, voly, rough_exp,
+  grid_vector<double> h, dh, retent, rough, qx, qy, elev, hdummy, qdummy, volx, voly, rough_exp,
       mann, hold_ov, zero;
-  std::vector<long> right, below, above, left, izero;
+  grid_vector<long> right, below, above, left, izero;
 };
 
 // The routing steps as the time loop calls them; returns the wall time and the sub-steps of
@@ -155,9 +173,9 @@ double time_bare_kernel(plane& p, const std::vector<int64_t>& substeps) {
 }
 
 struct soil {
-  double rain = 0.0;      // m/s
-  double K = 0.0;         // m/s
-  double psi = 0.0;       // m
+  double rain = 0.0;  // m/s
+  double K = 0.0;     // m/s
+  double psi = 0.0;   // m
   double porosity = 0.0;
   double theta_i = 0.0;
 };
@@ -190,7 +208,8 @@ replay_result replay_run(plane& p, int64_t steps, const soil& ground) {
             nullptr, &boundary, kCell);
     bool wet = false;
 #pragma omp parallel for schedule(static) reduction(|| : wet)
-    for (int64_t i = 1; i <= p.n; ++i) wet = wet || h[i] > 1e-16 || p.qx[i] != 0.0 || p.qy[i] != 0.0;
+    for (int64_t i = 1; i <= p.n; ++i)
+      wet = wet || h[i] > 1e-16 || p.qx[i] != 0.0 || p.qy[i] != 0.0;
     if (!wet) continue;
     const double start = omp_get_wtime();
     p.route(out.routed, order, control, err);
@@ -264,7 +283,7 @@ int main(int argc, char** argv) {
     p.reset();
     std::vector<int64_t> substeps;
     const double step_seconds = time_steps(p, steps, substeps);
-    depths[index] = p.h;
+    depths[index].assign(p.h.begin(), p.h.end());
     p.reset();
     const double bare_seconds = time_bare_kernel(p, substeps);
     step_rate[index] = updates / step_seconds;

@@ -7,11 +7,14 @@
 // growth of the time from the smallest to the largest plane and the gain of the default team
 // over one thread.
 //
-//   bench_run [--cells N,N...] [--minutes M] [--threads T,T...] [--kernel-steps S] [--folder D]
+//   bench_run [--cells N,N...] [--minutes M] [--threads T,T...] [--kernel-steps S] [--repeat R]
+//             [--folder D]
 //
 // Defaults: --cells 1000000,10000000 --minutes 120 --threads 1,default --kernel-steps 20
-// --folder bench_run.d. A thread count is a number or "default" (OMP_NUM_THREADS unset, so the
-// program chooses). A quick look: bench_run --cells 250000 --minutes 10.
+// --repeat 1 --folder bench_run.d. With R > 1 each run and each kernel figure is the best of R,
+// which steadies the figures on a machine that other work shares. A thread count is a number or
+// "default" (OMP_NUM_THREADS unset, so the program chooses). A quick look: bench_run --cells 250000
+// --minutes 10.
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +43,7 @@ struct options {
   int64_t minutes = 120;
   std::vector<int> threads = {1, 0};  // 0: the program's default team
   int64_t kernel_steps = 20;
+  int64_t repeat = 1;
   std::filesystem::path folder = "bench_run.d";
 };
 
@@ -90,10 +94,10 @@ bool parse(int argc, char** argv, options& o) {
         if (!n || *n > 4096) return false;
         o.threads.push_back(static_cast<int>(*n));
       }
-    } else if (flag == "--minutes" || flag == "--kernel-steps") {
+    } else if (flag == "--minutes" || flag == "--kernel-steps" || flag == "--repeat") {
       const auto n = positive(value);
       if (!n || items->size() != 1) return false;
-      (flag == "--minutes" ? o.minutes : o.kernel_steps) = *n;
+      (flag == "--minutes" ? o.minutes : flag == "--repeat" ? o.repeat : o.kernel_steps) = *n;
     } else {
       return false;
     }
@@ -137,8 +141,8 @@ struct measured {
   int threads_asked = 0;
   run_result run;
   double rate = 0.0;
-  double kernel = 0.0;       // the plain figure
-  double same_water = 0.0;   // under the run's water
+  double kernel = 0.0;      // the plain figure
+  double same_water = 0.0;  // under the run's water
 };
 
 // bench_overland's arguments for the run's rain and soil.
@@ -156,7 +160,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     c_printf(
         "usage: bench_run [--cells N,N...] [--minutes M] [--threads T|default,...] "
-        "[--kernel-steps S] [--folder D]\n");
+        "[--kernel-steps S] [--repeat R] [--folder D]\n");
     return 2;
   }
   std::sort(o.cells.begin(), o.cells.end());
@@ -181,15 +185,21 @@ int main(int argc, char** argv) {
       measured m;
       m.cells = cells;
       m.threads_asked = threads;
-      m.run = veska_runs::run_program(VESKA_BIN, dir, thread_env(threads));
-      if (!m.run.ok) return 1;
+      // The run and the two kernel figures take turns, so that a slow spell of the machine
+      // does not fall on one of them alone.
+      for (int64_t r = 0; r < o.repeat; ++r) {
+        const run_result run = veska_runs::run_program(VESKA_BIN, dir, thread_env(threads));
+        if (!run.ok) return 1;
+        if (r == 0 || run.seconds < m.run.seconds) m.run = run;
+        m.kernel = std::max(m.kernel, kernel_rate(dir, rows, cols, o.kernel_steps, "", run.team));
+        m.same_water =
+            std::max(m.same_water, kernel_rate(dir, rows, cols, static_cast<int64_t>(steps),
+                                               water_arguments(spec), run.team));
+      }
       m.rate = static_cast<double>(cells) * steps / m.run.seconds;
-      m.kernel = kernel_rate(dir, rows, cols, o.kernel_steps, "", m.run.team);
-      m.same_water = kernel_rate(dir, rows, cols, static_cast<int64_t>(steps),
-                                 water_arguments(spec), m.run.team);
       const double per_cell = static_cast<double>(m.run.peak_kib) * 1024.0 / cells;
-      c_printf("%10ld %7d %9.2f %9.2f %8.0f %12.3e %12.3e %7.2f %12.3e %7.2f\n", cells,
-               m.run.team, m.run.seconds, m.run.cpu_seconds, per_cell, m.rate, m.kernel,
+      c_printf("%10ld %7d %9.2f %9.2f %8.0f %12.3e %12.3e %7.2f %12.3e %7.2f\n", cells, m.run.team,
+               m.run.seconds, m.run.cpu_seconds, per_cell, m.rate, m.kernel,
                m.kernel > 0.0 ? m.rate / m.kernel : 0.0, m.same_water,
                m.same_water > 0.0 ? m.rate / m.same_water : 0.0);
       std::fflush(stdout);

@@ -1,5 +1,8 @@
 #include "allocators.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -56,9 +59,32 @@ zeroed_registry& registry() {
 
 }  // namespace
 
+namespace {
+
+// A grid array's pages are first touched by the team's first pass over it; faulting it in 2 MB
+// pages instead of 4 KB ones makes 512 times fewer faults, which otherwise queue on the page
+// table locks. Only whole huge pages inside the block are asked for.
+void prefer_huge_pages(void* block, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kHuge = std::uintptr_t{1} << 21;
+  if (bytes < 2 * kHuge) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (start + bytes) & ~(kHuge - 1);
+  // Advice only: a kernel without huge pages leaves the block as it is.
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
+}  // namespace
+
 void* zeroed_block(std::size_t count, std::size_t size) {
   void* block = std::calloc(count, size);
   if (block == nullptr) throw std::bad_alloc();
+  prefer_huge_pages(block, count * size);
   try {
     zeroed_registry& r = registry();
     const std::lock_guard<std::mutex> lock(r.mutex);

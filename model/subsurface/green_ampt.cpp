@@ -113,7 +113,9 @@ void inf_gna(int64_t n, double dt, const double*, const double*, double* h, cons
   auto inner = [&](int64_t i) { return !boundaries || !is_head_boundary(boundary_type[i]); };
   constexpr int64_t kBlock = 1024;
   const int64_t blocks = (n + kBlock - 1) / kBlock;
-#pragma omp parallel for schedule(static) if (team_pays(n))
+  // Taken a few blocks at a time: the Newton iterations are the run's largest arithmetic apart
+  // from the routing, and on a shared machine a fixed share would wait for the slowest thread.
+#pragma omp parallel for schedule(dynamic, 4) if (team_pays(n))
   for (int64_t b = 0; b < blocks; ++b) {
     double none = 0.0;  // inner cells pass nothing to the boundary
     sweep(1 + b * kBlock, std::min(n, (b + 1) * kBlock) + 1, inner, none);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <vector>
+
+#include "parallel_work.h"
 
 namespace {
 
@@ -141,12 +145,12 @@ namespace {
 // Cells are solved several at a time, in blocks; each must come out exactly as it does alone,
 // whatever its neighbours (dry, channel, boundary, supply-limited, different soils and
 // histories), on a grid of several blocks.
-TEST(GreenAmpt, EachCellOfAMixedGridStepsAsItDoesAlone) {
-  constexpr size_t kCells = 2100;
-  soil_cells grid(kCells);
+// Dry, channel, boundary, supply-limited and ponded cells of different soils and histories.
+soil_cells mixed_grid(size_t cells) {
+  soil_cells grid(cells);
   grid.channel_flag = 1;
   grid.boundary_flag = 1;
-  for (size_t i = 1; i <= kCells; ++i) {
+  for (size_t i = 1; i <= cells; ++i) {
     grid.h[i] = i % 5 == 0 ? 0.0 : (i % 3 == 0 ? 2e-5 : 0.004 * static_cast<double>(i % 7 + 1));
     grid.F[i] = 0.0005 * static_cast<double>(i % 4);
     grid.K[i] = 1e-6 * (1.0 + 0.3 * static_cast<double>(i % 6));
@@ -154,6 +158,12 @@ TEST(GreenAmpt, EachCellOfAMixedGridStepsAsItDoesAlone) {
     grid.channel[i] = i % 11 == 0 ? 1 : 0;
     grid.boundary[i] = i % 9 == 0 ? 2 : 0;
   }
+  return grid;
+}
+
+TEST(GreenAmpt, EachCellOfAMixedGridStepsAsItDoesAlone) {
+  constexpr size_t kCells = 2100;
+  soil_cells grid = mixed_grid(kCells);
   soil_cells start = grid;
   grid.infiltrate(60.0);
 
@@ -177,6 +187,25 @@ TEST(GreenAmpt, EachCellOfAMixedGridStepsAsItDoesAlone) {
   }
   EXPECT_GT(boundary_volume, 0.0);
   EXPECT_EQ(grid.boundary_volume, boundary_volume);
+}
+
+// A grid large enough for the team: its blocks go to whichever thread is free, and every cell
+// and the boundary total come out as on one thread.
+TEST(GreenAmpt, TeamStepsAGridAsOneThreadDoes) {
+  const auto cells = static_cast<size_t>(3 * kParallelWork + 777);
+  soil_cells alone = mixed_grid(cells);
+  soil_cells team = alone;
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  alone.infiltrate(60.0);
+  omp_set_num_threads(4);
+  team.infiltrate(60.0);
+  omp_set_num_threads(threads);
+  EXPECT_EQ(team.h, alone.h);
+  EXPECT_EQ(team.F, alone.F);
+  EXPECT_EQ(team.rate, alone.rate);
+  EXPECT_EQ(team.boundary_volume, alone.boundary_volume);
+  EXPECT_GT(alone.boundary_volume, 0.0);
 }
 
 }  // namespace
