@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
     c_printf("bench_overland: rows, cols and steps must be positive\n");
     return 2;
   }
+  const double updates = static_cast<double>(rows * cols) * static_cast<double>(steps);
   if (argc == 9) {
     const soil ground{.rain = real_argument(argv[4]) / 1000.0 / 3600.0,
                       .K = real_argument(argv[5]) / 360000.0,
@@ -262,7 +263,6 @@ int main(int argc, char** argv) {
     plane p(rows, cols);
     const replay_result r = replay_run(p, steps, ground);
     const int threads = omp_get_max_threads();
-    const double updates = static_cast<double>(rows * cols) * static_cast<double>(steps);
     c_printf("threads %d: step %.3e cell-updates/s, %ld steps routed, %.2f sub-steps each\n",
              threads, r.seconds > 0.0 ? updates / r.seconds : 0.0, r.routed,
              r.routed > 0 ? static_cast<double>(r.substeps) / static_cast<double>(r.routed) : 0.0);
@@ -272,7 +272,6 @@ int main(int argc, char** argv) {
   }
 
   c_printf("overland ADE: %ld x %ld cells, %ld steps of 10 s\n", rows, cols, steps);
-  const double updates = static_cast<double>(rows * cols) * static_cast<double>(steps);
   const int all_threads = omp_get_max_threads();
   plane p(rows, cols);
   std::vector<double> depths[2];

@@ -57,10 +57,6 @@ zeroed_registry& registry() {
   return *kept;
 }
 
-}  // namespace
-
-namespace {
-
 // A grid array's pages are first touched by the team's first pass over it; faulting it in 2 MB
 // pages instead of 4 KB ones makes 512 times fewer faults, which otherwise queue on the page
 // table locks. Only whole huge pages inside the block are asked for.
@@ -157,14 +153,6 @@ void one_alloc_zeroed(T** var, long n, const char* name) {
   T_init(*var, n, T{});
 }
 
-}  // namespace
-
-void d_alloc(double** var, long n, const char* name) { one_alloc_zeroed(var, n, name); }
-
-void l_alloc(long** var, long n, const char* name) { one_alloc_zeroed(var, n, name); }
-
-namespace {
-
 template <typename T>
 void two_alloc_zeroed(long n, long m, T*** var, const char* name) {
   sized(name, n, m, 0, [&] { *var = T_two_alloc<T>(n, m); });
@@ -197,6 +185,10 @@ void pointer_matrix_alloc(long rows, long n, long m, T**** var, const char* name
 }
 
 }  // namespace
+
+void d_alloc(double** var, long n, const char* name) { one_alloc_zeroed(var, n, name); }
+
+void l_alloc(long** var, long n, const char* name) { one_alloc_zeroed(var, n, name); }
 
 void d2_alloc(long n, long m, double*** var, const char* name) {
   two_alloc_zeroed(n, m, var, name);
