@@ -34,10 +34,30 @@ void depth_error(err_struct& err, int64_t i, const char* after) {
   throw 400;
 }
 
-// Sets ov_wet and ov_flowing over the cells outside the lakes; returns the flowing cells and
-// counts in `active` the cells outside channel lakes. Only counts and flags are combined, so
-// the result does not depend on the team.
-int64_t scan(main_var_struct& s, err_struct& err, const char* after, double& active) {
+bool moving(const main_var_struct& s, int64_t i) {
+  bool channel_lake = false;
+  return !lake_cell(s, i, channel_lake) &&
+         (std::fabs(s.qx[i]) > 1e-16 || std::fabs(s.qy[i]) > 1e-16);
+}
+
+// Whether any cell outside the lakes has a discharge. Flowing water is usually found within the
+// first cells, so the discharge arrays are read in full only where little or nothing moves.
+bool any_moving(const main_var_struct& s) {
+  const int64_t n = s.cell_count;
+  const int64_t head = std::min<int64_t>(n, kParallelWork);
+  for (int64_t i = 1; i <= head; ++i) {
+    if (moving(s, i)) return true;
+  }
+  bool found = false;
+#pragma omp parallel for schedule(static) reduction(|| : found) if (team_pays(n - head))
+  for (int64_t i = head + 1; i <= n; ++i) found = found || moving(s, i);
+  return found;
+}
+
+// Sets ov_wet and ov_flowing over the cells outside the lakes; returns whether any cell flows
+// and counts in `active` the cells outside channel lakes. Only counts and flags are combined,
+// so the result does not depend on the team.
+bool scan(main_var_struct& s, err_struct& err, const char* after, double& active) {
   const int64_t n = s.cell_count;
   active = static_cast<double>(n);
   if (s.snow_calibrate == 1) {
@@ -45,14 +65,13 @@ int64_t scan(main_var_struct& s, err_struct& err, const char* after, double& act
       s.ov_wet = 0;
       s.h[1] = 0.0;
     }
-    return 0;
+    return false;
   }
-  int64_t flowing = 0;
   int64_t channel_lake_cells = 0;
   bool wet = false;
   int64_t not_real = n + 1;
-#pragma omp parallel for schedule(static) reduction(+ : flowing, channel_lake_cells) \
-    reduction(|| : wet) reduction(min : not_real) if (team_pays(n))
+#pragma omp parallel for schedule(static) reduction(+ : channel_lake_cells) reduction(|| : wet) \
+    reduction(min : not_real) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     bool channel_lake = false;
     if (lake_cell(s, i, channel_lake)) {
@@ -60,13 +79,13 @@ int64_t scan(main_var_struct& s, err_struct& err, const char* after, double& act
       continue;
     }
     wet = wet || s.h[i] > 1e-16;
-    if (std::fabs(s.qx[i]) > 1e-16 || std::fabs(s.qy[i]) > 1e-16) ++flowing;
     if (std::isnan(s.h[i])) not_real = std::min(not_real, i);
   }
   active -= static_cast<double>(channel_lake_cells);
   if (wet) s.ov_wet = 1;
-  if (flowing > 0) s.ov_flowing = 1;
   if (not_real <= n) depth_error(err, not_real, after);
+  const bool flowing = any_moving(s);
+  if (flowing) s.ov_flowing = 1;
   return flowing;
 }
 
@@ -233,9 +252,9 @@ void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
   }
 
   double active = 0.0;
-  const int64_t flowing =
+  const bool flowing =
       scan(s, err, " after applying overland boundary conditions and overland pumping.\n", active);
-  const bool erosion_due = active > 0.0 && static_cast<double>(flowing) / active > 1e-16;
+  const bool erosion_due = active > 0.0 && flowing;
 
   s.outlet_discharge = 0.0;
   s.lake_exchange_seen = 0;

@@ -14,6 +14,7 @@
 namespace {
 
 void clear_rates(main_var_struct& s) {
+  s.rain_rates_checked = false;
   const int64_t n = s.cell_count;
 #pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
@@ -29,6 +30,7 @@ int64_t closing_record(const main_var_struct& s) {
 }
 
 void spread_record(main_var_struct& s, err_struct&) {
+  s.rain_rates_checked = false;
   if (s.radar_event == 2) {
     // The grid recorded at the end of a period is the rate of that period.
     const auto record = static_cast<size_t>(s.rain_step);
@@ -92,6 +94,7 @@ void mainloop_distribute_rainfall(main_var_struct& s, err_struct& err) {
     if (s.step_count == 0) {
       s.event_in_progress = 1;
       s.raining = 1;
+      s.rain_rates_checked = false;
       const int64_t n = s.cell_count;
 #pragma omp parallel for schedule(static) if (team_pays(n))
       for (int64_t i = 1; i <= n; ++i) s.ri[i] = s.rain_intensity;
@@ -104,6 +107,8 @@ void mainloop_distribute_rainfall(main_var_struct& s, err_struct& err) {
     }
   }
 
+  // Only this step writes the rates, so rates it has checked stay good until it writes again.
+  if (s.rain_rates_checked) return;
   const bool mean_wanted = s.rainfall_mmph != 0;
   const rate_sum rates =
       ordered_cell_sum(s.cell_count, rate_sum{}, true, [&](int64_t i, rate_sum& part) {
@@ -118,4 +123,5 @@ void mainloop_distribute_rainfall(main_var_struct& s, err_struct& err) {
   if (mean_wanted && s.cell_count > 0) {
     s.mean_rainfall_rate = rates.sum / static_cast<double>(s.cell_count);
   }
+  s.rain_rates_checked = true;
 }

@@ -1192,6 +1192,9 @@ struct main_var_struct {
   int64_t radar_mm = 0;  // radar grids are in mm/h already (else in/h)
   double last_rain_time = 0.0;
   double mean_rainfall_rate = 0.0;  // mm/h, kept with RAINFALL_MMPH
+  // The rates in ri have been checked (and their mean taken) since the rainfall distribution
+  // last wrote them; the step then need not read the grid again.
+  bool rain_rates_checked = false;
   int64_t ov_wet = 0;
   int64_t ov_flowing = 0;
   int64_t ade_sweep_order = 1;

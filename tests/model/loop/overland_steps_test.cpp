@@ -56,6 +56,27 @@ TEST_F(OverlandStepsTest, NegativeRainStopsTheRun) {
             "input for negative values\n");
 }
 
+TEST_F(OverlandStepsTest, RatesTheStepWritesAreCheckedAgain) {
+  main_var_struct& s = *s_;
+  s.rainfall_mmph = 1;
+  for (long i = 1; i <= kCells; ++i) s.ri[i] = 2.0;
+  ASSERT_EQ(thrown(mainloop_distribute_rainfall), 0);
+  EXPECT_EQ(s.mean_rainfall_rate, 2.0);
+  // A uniform storm's first step writes its own rate over every cell.
+  s.uniform_rain = 1;
+  s.rain_state = 1;
+  s.step_count = 0;
+  s.rain_period_count = 5;
+  s.rain_intensity = -3.0;
+  EXPECT_EQ(thrown(mainloop_distribute_rainfall), 400);
+  EXPECT_EQ(err_.message.str(),
+            "A negative rainfall has been detected for overland cell 1, check your rainfall "
+            "input for negative values\n");
+  s.rain_intensity = 4.0;
+  ASSERT_EQ(thrown(mainloop_distribute_rainfall), 0);
+  EXPECT_EQ(s.mean_rainfall_rate, 4.0);
+}
+
 TEST_F(OverlandStepsTest, RainOnAChannelLakeGoesIntoTheLake) {
   main_var_struct& s = *s_;
   s.rain_state = 1;
@@ -430,6 +451,23 @@ TEST_F(LargePlaneSteps, RainTotalsAreSummedByBlocksOfCellsInOrder) {
   double gained = 0.0;
   for (long i = 1; i <= kCells; ++i) gained += (s.h[i] - before[i]) * area;
   EXPECT_NEAR(gained, total, 1e-9 * total);
+}
+
+TEST_F(LargePlaneSteps, ADryGridIsRoutedWhereverACellStillMoves) {
+  team_size_guard guard;
+  omp_set_num_threads(4);
+  main_var_struct& s = *s_;
+  for (long i = 1; i <= kCells; ++i) s.h[i] = 0.0;
+  // The first block of cells is searched alone; a discharge past it still counts.
+  for (const long moving : {0L, kCells - 7}) {
+    for (long i = 1; i <= kCells; ++i) s.qx[i] = s.qy[i] = 0.0;
+    if (moving != 0) s.qy[moving] = 1e-3;
+    const int64_t routed = s.ov_route_count;
+    s.ov_next_time = s.current_time;
+    s.ov_last_time = s.current_time - s.ov_interval_days;
+    ASSERT_EQ(thrown(mainloop_overland_routing), "");
+    EXPECT_EQ(s.ov_route_count - routed, moving != 0 ? 1 : 0) << moving;
+  }
 }
 
 TEST_F(LargePlaneSteps, TheFirstBadCellInOrderIsNamedWhateverThreadFindsIt) {
