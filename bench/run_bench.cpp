@@ -11,8 +11,9 @@
 //             [--folder D]
 //
 // Defaults: --cells 1000000,10000000 --minutes 120 --threads 1,default --kernel-steps 20
-// --repeat 1 --folder bench_run.d. With R > 1 each run and each kernel figure is the best of R,
-// which steadies the figures on a machine that other work shares. A thread count is a number or
+// --repeat 1 --folder bench_run.d. With R > 1 each run and each kernel figure is the best of R
+// rounds, each round taking every plane and team in turn, which steadies the figures on a
+// machine that other work shares. A thread count is a number or
 // "default" (OMP_NUM_THREADS unset, so the program chooses). A quick look: bench_run --cells 250000
 // --minutes 10.
 
@@ -167,45 +168,66 @@ int main(int argc, char** argv) {
   const double steps = static_cast<double>(o.minutes * kStepsPerMinute);
   c_printf("whole runs: ADE, Green-Ampt, %ld min of 25 mm/h rain in 10 s steps, one depth map\n",
            o.minutes);
-  c_printf("%10s %7s %9s %9s %8s %12s %12s %7s %12s %7s\n", "cells", "threads", "wall s", "CPU s",
-           "B/cell", "updates/s", "kernel/s", "ratio", "same water/s", "ratio");
+  // The planes, written once; then every round runs each plane on each team in turn, the run
+  // and its two kernel figures one after the other, so that a slow spell of the machine falls
+  // on one round rather than on one size or one figure. Each figure is the best of its rounds.
+  struct plane {
+    int64_t rows = 0;
+    int64_t cols = 0;
+    std::filesystem::path dir;
+    veska_runs::plane_spec spec;
+  };
+  std::vector<plane> planes;
   std::vector<measured> all;
-  bool met = true;
   for (const int64_t wanted : o.cells) {
+    plane p;
     const int64_t side = std::max<int64_t>(1, std::llround(std::sqrt(static_cast<double>(wanted))));
-    const int64_t rows = side;
-    const int64_t cols = std::max<int64_t>(1, std::llround(static_cast<double>(wanted) / side));
-    const int64_t cells = rows * cols;
-    const std::filesystem::path dir =
-        o.folder / (std::to_string(rows) + "x" + std::to_string(cols));
-    veska_runs::plane_spec spec{
-        .rows = rows, .cols = cols, .minutes = o.minutes, .green_ampt = true, .map_once = true};
-    veska_runs::write_plane_project(dir, spec);
+    p.rows = side;
+    p.cols = std::max<int64_t>(1, std::llround(static_cast<double>(wanted) / side));
+    p.dir = o.folder / (std::to_string(p.rows) + "x" + std::to_string(p.cols));
+    p.spec = veska_runs::plane_spec{
+        .rows = p.rows, .cols = p.cols, .minutes = o.minutes, .green_ampt = true, .map_once = true};
+    veska_runs::write_plane_project(p.dir, p.spec);
+    planes.push_back(p);
     for (const int threads : o.threads) {
       measured m;
-      m.cells = cells;
+      m.cells = p.rows * p.cols;
       m.threads_asked = threads;
-      // The run and the two kernel figures take turns, so that a slow spell of the machine
-      // does not fall on one of them alone.
-      for (int64_t r = 0; r < o.repeat; ++r) {
-        const run_result run = veska_runs::run_program(VESKA_BIN, dir, thread_env(threads));
-        if (!run.ok) return 1;
-        if (r == 0 || run.seconds < m.run.seconds) m.run = run;
-        m.kernel = std::max(m.kernel, kernel_rate(dir, rows, cols, o.kernel_steps, "", run.team));
-        m.same_water =
-            std::max(m.same_water, kernel_rate(dir, rows, cols, static_cast<int64_t>(steps),
-                                               water_arguments(spec), run.team));
-      }
-      m.rate = static_cast<double>(cells) * steps / m.run.seconds;
-      const double per_cell = static_cast<double>(m.run.peak_kib) * 1024.0 / cells;
-      c_printf("%10ld %7d %9.2f %9.2f %8.0f %12.3e %12.3e %7.2f %12.3e %7.2f\n", cells, m.run.team,
-               m.run.seconds, m.run.cpu_seconds, per_cell, m.rate, m.kernel,
-               m.kernel > 0.0 ? m.rate / m.kernel : 0.0, m.same_water,
-               m.same_water > 0.0 ? m.rate / m.same_water : 0.0);
-      std::fflush(stdout);
-      met = met && per_cell <= 1024.0 && m.same_water > 0.0 && m.rate >= 0.7 * m.same_water;
       all.push_back(m);
     }
+  }
+  for (int64_t r = 0; r < o.repeat; ++r) {
+    size_t k = 0;
+    for (const plane& p : planes) {
+      for (const int threads : o.threads) {
+        measured& m = all[k++];
+        const run_result run = veska_runs::run_program(VESKA_BIN, p.dir, thread_env(threads));
+        if (!run.ok) return 1;
+        if (r == 0 || run.seconds < m.run.seconds) m.run = run;
+        m.kernel =
+            std::max(m.kernel, kernel_rate(p.dir, p.rows, p.cols, o.kernel_steps, "", run.team));
+        m.same_water =
+            std::max(m.same_water, kernel_rate(p.dir, p.rows, p.cols, static_cast<int64_t>(steps),
+                                               water_arguments(p.spec), run.team));
+        if (o.repeat > 1) {
+          c_printf("round %ld: %ld cells, %d threads: %.2f s\n", r + 1, m.cells, run.team,
+                   run.seconds);
+          std::fflush(stdout);
+        }
+      }
+    }
+  }
+  c_printf("%10s %7s %9s %9s %8s %12s %12s %7s %12s %7s\n", "cells", "threads", "wall s", "CPU s",
+           "B/cell", "updates/s", "kernel/s", "ratio", "same water/s", "ratio");
+  bool met = true;
+  for (measured& m : all) {
+    m.rate = static_cast<double>(m.cells) * steps / m.run.seconds;
+    const double per_cell = static_cast<double>(m.run.peak_kib) * 1024.0 / m.cells;
+    c_printf("%10ld %7d %9.2f %9.2f %8.0f %12.3e %12.3e %7.2f %12.3e %7.2f\n", m.cells, m.run.team,
+             m.run.seconds, m.run.cpu_seconds, per_cell, m.rate, m.kernel,
+             m.kernel > 0.0 ? m.rate / m.kernel : 0.0, m.same_water,
+             m.same_water > 0.0 ? m.rate / m.same_water : 0.0);
+    met = met && per_cell <= 1024.0 && m.same_water > 0.0 && m.rate >= 0.7 * m.same_water;
   }
   c_printf(
       "goals: at most 1024 B per cell, whole run at least 0.7 x the step's rate under the same "

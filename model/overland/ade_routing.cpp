@@ -218,14 +218,23 @@ call_start start_pass(routing_call& c, Each each) {
   throw 400;
 }
 
-// update_h with, where vol is given, vol[i] += q[i] * dt on the cells outside the lakes.
+// update_h with, where vol is given, vol[i] += q[i] * dt on the cells outside the lakes. With
+// every_dh false dh is kept only on the head-boundary cells, whose volumes are booked from it:
+// the routing needs no other, and not storing it spares a grid-sized write per pass.
 int64_t update_depths(int64_t n, double* h, double* dh, double* hold_i, const double* q,
                       const long* upstream, double W, double dt, const long* boundary_type,
                       double* boundary_in, double* boundary_out, int64_t boundary_flag,
                       int64_t clake_flag, int64_t olake_flag, const long* oland_lake_new,
                       const long* lake_mask, int64_t outlet, int64_t chan_outlet,
                       double* outlet_out, double stab_factor, int64_t block_flag,
-                      const double* ovr_flow_block_area_frac, double* vol);
+                      const double* ovr_flow_block_area_frac, double* vol, bool every_dh);
+
+// check_h, with dh kept where it is given (nullptr: not kept).
+bool check_depths(int64_t n, const double* h, double* dh, const double* q, const long* upstream,
+                  double W, double dt, const long* boundary_type, int64_t boundary_flag,
+                  int64_t clake_flag, int64_t olake_flag, const long* oland_lake_new,
+                  const long* lake_mask, double* largest_ratio, double stab_factor,
+                  long* largest_cell, int64_t block_flag, const double* ovr_flow_block_area_frac);
 
 // One face of a lake cell: the neighbour across it and the discharge array of its direction;
 // the discharge of a downstream face is the cell's own, of an upstream face the neighbour's.
@@ -318,13 +327,14 @@ class ade_scheme {
       if (dt_step - control_.dtt_last > 0.001) dt = control_.dtt_last;
       double ratio_y = 0.0;
       double ratio_x = 0.0;
-      const bool unstable_y = check_h(
-          n, c_.h, c_.dh, control_.hold_i.data(), c_.qy, c_.abovecon, c_.W, dt, c_.boundary_type,
-          c_.boundary_flag, c_.clake_flag, c_.olake_flag, c_.oland_lake_new, c_.lake_mask, &ratio_y,
+      // The changes themselves are not kept: the depth update works them out again.
+      const bool unstable_y = check_depths(
+          n, c_.h, nullptr, c_.qy, c_.abovecon, c_.W, dt, c_.boundary_type, c_.boundary_flag,
+          c_.clake_flag, c_.olake_flag, c_.oland_lake_new, c_.lake_mask, &ratio_y,
           control_.stab_factor, &largest_cell_, c_.block_flag, c_.area_frac);
-      const bool unstable_x = check_h(
-          n, c_.h, c_.dh, control_.hold_i.data(), c_.qx, c_.leftcon, c_.W, dt, c_.boundary_type,
-          c_.boundary_flag, c_.clake_flag, c_.olake_flag, c_.oland_lake_new, c_.lake_mask, &ratio_x,
+      const bool unstable_x = check_depths(
+          n, c_.h, nullptr, c_.qx, c_.leftcon, c_.W, dt, c_.boundary_type, c_.boundary_flag,
+          c_.clake_flag, c_.olake_flag, c_.oland_lake_new, c_.lake_mask, &ratio_x,
           control_.stab_factor, &largest_cell_, c_.block_flag, c_.area_frac);
       const double factor = std::max(ratio_y, ratio_x);
       if (unstable_y || unstable_x) {
@@ -475,7 +485,7 @@ class ade_scheme {
         c_.n, c_.h, c_.dh, control_.hold_i.data(), q, up, c_.W, dt, c_.boundary_type, &b_in, &b_out,
         c_.boundary_flag, c_.clake_flag, c_.olake_flag, c_.oland_lake_new, c_.lake_mask, c_.outlet,
         c_.chan_outlet, &o_out, control_.stab_factor, c_.block_flag, c_.area_frac,
-        volume_in_update ? vol : nullptr);
+        volume_in_update ? vol : nullptr, /*every_dh=*/false);
     c_.boundary_in += b_in;
     c_.boundary_out += b_out;
     c_.outlet_out += o_out;
@@ -636,6 +646,18 @@ bool check_h(int64_t n, const double* h, double* dh, const double*, const double
              const long* oland_lake_new, const long* lake_mask, double* largest_ratio,
              double stab_factor, long* largest_cell, int64_t block_flag,
              const double* ovr_flow_block_area_frac) {
+  return check_depths(n, h, dh, q, upstream, W, dt, boundary_type, boundary_flag, clake_flag,
+                      olake_flag, oland_lake_new, lake_mask, largest_ratio, stab_factor,
+                      largest_cell, block_flag, ovr_flow_block_area_frac);
+}
+
+namespace {
+
+bool check_depths(int64_t n, const double* h, double* dh, const double* q, const long* upstream,
+                  double W, double dt, const long* boundary_type, int64_t boundary_flag,
+                  int64_t clake_flag, int64_t olake_flag, const long* oland_lake_new,
+                  const long* lake_mask, double* largest_ratio, double stab_factor,
+                  long* largest_cell, int64_t block_flag, const double* ovr_flow_block_area_frac) {
   const double dtw = dt / (W * W);
   const double allowed = 0.25 * stab_factor;
   double best_ratio = 0.0;
@@ -655,17 +677,18 @@ bool check_h(int64_t n, const double* h, double* dh, const double*, const double
         if (is_head_boundary(type) || type == 4 || type == 5) continue;
       }
       if (h[i] <= 0.01) continue;
-      dh[i] = dtw * (q[upstream[i]] - q[i]);
+      double change = dtw * (q[upstream[i]] - q[i]);
       if (block_flag != 0) {
         const double frac = ovr_flow_block_area_frac[i];
-        dh[i] = frac < 1.0 ? dh[i] / (1.0 - frac) : 0.0;
+        change = frac < 1.0 ? change / (1.0 - frac) : 0.0;
       }
-      const double ratio = std::fabs(dh[i]) / (h[i] * allowed);
+      if (dh != nullptr) dh[i] = change;
+      const double ratio = std::fabs(change) / (h[i] * allowed);
       if (ratio > ratio_t) {
         ratio_t = ratio;
         cell_t = static_cast<long>(i);
       }
-      if (dt > 0.1 && allowed < std::fabs(dh[i]) / h[i]) unstable_t = true;
+      if (dt > 0.1 && allowed < std::fabs(change) / h[i]) unstable_t = true;
     }
 #pragma omp critical(overland_check_h)
     {
@@ -682,6 +705,8 @@ bool check_h(int64_t n, const double* h, double* dh, const double*, const double
   return unstable;
 }
 
+}  // namespace
+
 int64_t update_h(int64_t n, double* h, double* dh, double* hold_i, const double* q,
                  const long* upstream, double W, double dt, const long* boundary_type,
                  double* boundary_in, double* boundary_out, int64_t boundary_flag,
@@ -691,7 +716,7 @@ int64_t update_h(int64_t n, double* h, double* dh, double* hold_i, const double*
   return update_depths(n, h, dh, hold_i, q, upstream, W, dt, boundary_type, boundary_in,
                        boundary_out, boundary_flag, clake_flag, olake_flag, oland_lake_new,
                        lake_mask, outlet, chan_outlet, outlet_out, stab_factor, block_flag,
-                       ovr_flow_block_area_frac, nullptr);
+                       ovr_flow_block_area_frac, nullptr, /*every_dh=*/true);
 }
 
 namespace {
@@ -702,7 +727,7 @@ int64_t update_depths(int64_t n, double* h, double* dh, double* hold_i, const do
                       int64_t clake_flag, int64_t olake_flag, const long* oland_lake_new,
                       const long* lake_mask, int64_t outlet, int64_t chan_outlet,
                       double* outlet_out, double stab_factor, int64_t block_flag,
-                      const double* ovr_flow_block_area_frac, double* vol) {
+                      const double* ovr_flow_block_area_frac, double* vol, bool every_dh) {
   const double W2 = W * W;
   const double dtw = dt / W2;
   const double allowed = 0.5 * stab_factor;
@@ -723,12 +748,14 @@ int64_t update_depths(int64_t n, double* h, double* dh, double* hold_i, const do
         hold_i[i] = h[i];
         continue;
       }
-      dh[i] = (q[upstream[i]] - q[i]) * dtw;
+      double change = (q[upstream[i]] - q[i]) * dtw;
       if (block_flag != 0 && ovr_flow_block_area_frac[i] < 1.0) {
-        dh[i] /= 1.0 - ovr_flow_block_area_frac[i];
+        change /= 1.0 - ovr_flow_block_area_frac[i];
       }
-      if (!head_boundary(i)) {
-        h[i] += dh[i];
+      const bool head = head_boundary(i);
+      if (every_dh || head) dh[i] = change;
+      if (!head) {
+        h[i] += change;
         if (std::isnan(h[i])) {
           status = 2;
         } else if (h[i] < 0.0) {
@@ -740,7 +767,7 @@ int64_t update_depths(int64_t n, double* h, double* dh, double* hold_i, const do
           h[i] = 0.0;
         }
       }
-      if (status == 0 && std::fabs(dh[i]) > hold_i[i] * allowed && hold_i[i] > 0.01 && dt > 0.1) {
+      if (status == 0 && std::fabs(change) > hold_i[i] * allowed && hold_i[i] > 0.01 && dt > 0.1) {
         status = 1;
       }
       // Taken here rather than in a pass of its own; after a failure the attempt restores it.
