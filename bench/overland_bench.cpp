@@ -34,24 +34,8 @@ constexpr double kTilt = 0.001;
 constexpr double kRoughness = 0.05;
 constexpr double kDepth = 0.01;
 
-// The plane's arrays come from where the program's grid arrays come from (zeroed blocks, in huge
-// pages where the kernel gives them), so that the step is timed on the same memory.
-template <class T>
-struct grid_allocator {
-  using value_type = T;
-  grid_allocator() = default;
-  template <class U>
-  grid_allocator(const grid_allocator<U>&) {}
-  T* allocate(std::size_t n) {
-    return static_cast<T*>(veska_alloc_detail::zeroed_block(n, sizeof(T)));
-  }
-  void deallocate(T* p, std::size_t) { veska_alloc_detail::release_zeroed(p); }
-  bool operator==(const grid_allocator&) const { return true; }
-};
-
-template <class T>
-using grid_vector = std::vector<T, grid_allocator<T>>;
-
+// The plane's arrays come from the program's grid allocator (zeroed blocks, in huge pages where
+// the kernel gives them), so that the step is timed on the same memory.
 struct plane {
   plane(int64_t r, int64_t c) : rows(r), cols(c), n(r * c) {
     const auto cells = static_cast<size_t>(n + 1);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <new>
 #include <string>
+#include <vector>
 
 struct ts_struct;
 struct pump_struct;
@@ -45,6 +46,24 @@ long with_spare(long n);
 
 // "Error allocating memory for variable %s\n"
 void PrintErr(const char* name);
+
+// Allocator of std::vector for grid-sized work arrays: the blocks come from zeroed_block like
+// the grid arrays themselves, so that large ones lie in huge pages where the kernel gives them.
+template <class T>
+struct grid_allocator {
+  using value_type = T;
+  grid_allocator() = default;
+  template <class U>
+  grid_allocator(const grid_allocator<U>&) {}
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(veska_alloc_detail::zeroed_block(n, sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t) { veska_alloc_detail::release_zeroed(p); }
+  bool operator==(const grid_allocator&) const { return true; }
+};
+
+template <class T>
+using grid_vector = std::vector<T, grid_allocator<T>>;
 
 // ---- generic layer --------------------------------------------------------------------------
 

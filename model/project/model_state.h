@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "allocators.h"
 #include "calibration_capture.h"
 #include "channel_structures.h"
 #include "constituent_fields.h"
@@ -1206,7 +1207,7 @@ struct main_var_struct {
   double total_olake_out_volume = 0.0;
   double sac_infil_depth = 0.0;
   double cgw_infil_depth = 0.0;
-  std::vector<double> infdep_b;  // infdep at the previous infiltration update, per cell from 1
+  grid_vector<double> infdep_b;  // infdep at the previous infiltration update, per cell from 1
   // Soil-moisture output locations: cell number of each, from 1.
   int64_t n_theta_locations = 0;
   std::vector<long> cell_loc;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "allocators.h"
+
 // Plain records of the overland subsystem that the model-state record holds. They live here so
 // that the state record needs nothing of the overland code; the overland readers and steps
 // fill and use them.
@@ -76,9 +78,9 @@ struct ade_step_control {
   bool dtt_last_set = false;  // the run's first call sets dtt_last to its step length
   int64_t loopbreak = 0;
   int64_t substep_count = 0;  // sub-steps of the last "ade" call's completed attempt
-  std::vector<double> hold_i;
-  std::vector<double> qx_old;
-  std::vector<double> qy_old;
+  grid_vector<double> hold_i;
+  grid_vector<double> qx_old;
+  grid_vector<double> qy_old;
   std::vector<double> oland_lake_dv;
   // The explicit scheme: sub-step control carried from call to call, the depths and channel
   // lakes at the start of a call, and the moved depth of every east and south face of a pass.
@@ -86,9 +88,9 @@ struct ade_step_control {
   int64_t steps_more = 0;  // further calls that keep the reduced sub-step
   int64_t was_stepped = 0;
   double last_dt = 0.0;  // the reduced sub-step, s
-  std::vector<double> h_old;
+  grid_vector<double> h_old;
   std::vector<double> lakeelev_old;
   std::vector<double> lakevol_old;
-  std::vector<double> face_move;       // per cell: depth moved across its face in a pass, m
+  grid_vector<double> face_move;          // per cell: depth moved across its face in a pass, m
   std::vector<unsigned char> face_flags;  // per cell: what its face did in a pass
 };

@@ -20,24 +20,40 @@ constexpr int kLanes = 8;
 // K dt = Fn - F0 - N ln((Fn + N) / (F0 + N)), N = psi * (porosity - theta_i), by Newton's
 // method for m <= kLanes cells; the residual is tested after each update is made, and each lane
 // makes exactly the updates of a lone iteration, so the result does not depend on its lanes.
+// The divisions of all lanes are taken together, where the compiler can pair them; the
+// logarithms only for the lanes still iterating.
 void green_ampt_depths(int m, double dt, const double* K, const double* N, const double* F0,
                        double* Fn) {
+  double k[kLanes], n[kLanes], f0[kLanes], fn[kLanes], base[kLanes];
   bool live[kLanes];
-  for (int l = 0; l < m; ++l) {
-    Fn[l] = F0[l] + 0.001;
-    live[l] = true;
+  for (int l = 0; l < kLanes; ++l) {
+    // Unused lanes iterate on harmless numbers and are never read.
+    const bool used = l < m;
+    k[l] = used ? K[l] : 0.0;
+    n[l] = used ? N[l] : 1.0;
+    f0[l] = used ? F0[l] : 1.0;
+    fn[l] = f0[l] + 0.001;
+    base[l] = f0[l] + n[l];
+    live[l] = used;
   }
   for (int left = m; left > 0;) {
-    for (int l = 0; l < m; ++l) {
+    double ratio[kLanes], slope[kLanes], log_ratio[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+      ratio[l] = (fn[l] + n[l]) / base[l];
+      slope[l] = n[l] / (fn[l] + n[l]) - 1.0;
+    }
+    for (int l = 0; l < kLanes; ++l) log_ratio[l] = live[l] ? std::log(ratio[l]) : 0.0;
+    for (int l = 0; l < kLanes; ++l) {
       if (!live[l]) continue;
-      const double r = dt * K[l] - Fn[l] + F0[l] + N[l] * std::log((Fn[l] + N[l]) / (F0[l] + N[l]));
-      Fn[l] -= r / (N[l] / (Fn[l] + N[l]) - 1.0);
+      const double r = dt * k[l] - fn[l] + f0[l] + n[l] * log_ratio[l];
+      fn[l] -= r / slope[l];
       if (!(std::fabs(r) > 1e-6)) {
         live[l] = false;
         --left;
       }
     }
   }
+  for (int l = 0; l < m; ++l) Fn[l] = fn[l];
 }
 
 }  // namespace
@@ -122,5 +138,6 @@ void inf_gna(int64_t n, double dt, const double*, const double*, double* h, cons
   }
   // Boundary cells are few; summing them in cell order keeps the total thread-independent.
   if (!boundaries) return;
-  sweep(1, n + 1, [&](int64_t i) { return is_head_boundary(boundary_type[i]); }, *boundary_volume);
+  sweep(
+      1, n + 1, [&](int64_t i) { return is_head_boundary(boundary_type[i]); }, *boundary_volume);
 }
