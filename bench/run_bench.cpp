@@ -206,12 +206,17 @@ int main(int argc, char** argv) {
         if (r == 0 || run.seconds < m.run.seconds) m.run = run;
         m.kernel =
             std::max(m.kernel, kernel_rate(p.dir, p.rows, p.cols, o.kernel_steps, "", run.team));
-        m.same_water =
-            std::max(m.same_water, kernel_rate(p.dir, p.rows, p.cols, static_cast<int64_t>(steps),
-                                               water_arguments(p.spec), run.team));
+        const double same_water = kernel_rate(p.dir, p.rows, p.cols, static_cast<int64_t>(steps),
+                                              water_arguments(p.spec), run.team);
+        m.same_water = std::max(m.same_water, same_water);
         if (o.repeat > 1) {
-          c_printf("round %ld: %ld cells, %d threads: %.2f s\n", r + 1, m.cells, run.team,
-                   run.seconds);
+          // The round's own pair, taken minutes apart, beside the best figures of all rounds.
+          const double rate = static_cast<double>(m.cells) * steps / run.seconds;
+          c_printf(
+              "round %ld: %ld cells, %d threads: %.2f s, %.3e against %.3e under the same "
+              "water: %.2f\n",
+              r + 1, m.cells, run.team, run.seconds, rate, same_water,
+              same_water > 0.0 ? rate / same_water : 0.0);
           std::fflush(stdout);
         }
       }
