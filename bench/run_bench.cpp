@@ -13,9 +13,8 @@
 // Defaults: --cells 1000000,10000000 --minutes 120 --threads 1,default --kernel-steps 20
 // --repeat 1 --folder bench_run.d. With R > 1 each run and each kernel figure is the best of R
 // rounds, each round taking every plane and team in turn, which steadies the figures on a
-// machine that other work shares. A thread count is a number or
-// "default" (OMP_NUM_THREADS unset, so the program chooses). A quick look: bench_run --cells 250000
-// --minutes 10.
+// machine that other work shares. A thread count is a number or "default" (OMP_NUM_THREADS
+// unset, so the program chooses). A quick look: bench_run --cells 250000 --minutes 10.
 
 #include <algorithm>
 #include <cmath>

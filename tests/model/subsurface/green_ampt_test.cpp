@@ -142,9 +142,6 @@ TEST(GreenAmpt, DryAndChannelBoundaryCellsBookNothingAndTheMarkerNeedsItsSwitch)
 
 namespace {
 
-// Cells are solved several at a time, in blocks; each must come out exactly as it does alone,
-// whatever its neighbours (dry, channel, boundary, supply-limited, different soils and
-// histories), on a grid of several blocks.
 // Dry, channel, boundary, supply-limited and ponded cells of different soils and histories.
 soil_cells mixed_grid(size_t cells) {
   soil_cells grid(cells);
@@ -161,6 +158,8 @@ soil_cells mixed_grid(size_t cells) {
   return grid;
 }
 
+// Cells are solved several at a time, in blocks; each must come out exactly as it does alone,
+// whatever its neighbours, on a grid of several blocks.
 TEST(GreenAmpt, EachCellOfAMixedGridStepsAsItDoesAlone) {
   constexpr size_t kCells = 2100;
   soil_cells grid = mixed_grid(kCells);
