@@ -98,40 +98,88 @@ struct infiltration_sums {
   }
 };
 
-void book_increments(main_var_struct& s) {
-  if (s.infdep == nullptr) return;
+// Books each cell's infiltration since the last booking into the cell and run totals.
+struct increment_booking {
+  double area = 0.0;
+  double* before = nullptr;  // the cumulative depths at the last booking
+  const double* now = nullptr;
+  const double* blocked = nullptr;
+  double* total_depth = nullptr;
+  bool sacramento = false;
+  bool conceptual = false;
+  double* moisture_depth = nullptr;
+  double* constituent_volume = nullptr;
+
+  void operator()(int64_t i, infiltration_sums& part) const {
+    const double depth = now[i] - before[i];
+    double volume = depth * area;
+    if (blocked != nullptr && blocked[i] < 1.0) volume *= 1.0 - blocked[i];
+    part.volume += volume;
+    if (total_depth != nullptr) total_depth[i] += depth;
+    if (sacramento) part.sacramento_depth += depth;
+    if (conceptual) part.conceptual_depth += depth;
+    if (moisture_depth != nullptr) moisture_depth[i] += depth;
+    if (constituent_volume != nullptr) constituent_volume[i] += volume;
+    before[i] = now[i];
+  }
+};
+
+// The switches and arrays of the booking, read once: the compiler cannot tell that the cells'
+// stores leave them alone.
+increment_booking booking_of(main_var_struct& s) {
   if (s.infdep_b.size() < static_cast<size_t>(s.cell_count + 1)) {
     s.infdep_b.assign(static_cast<size_t>(s.cell_count + 1), 0.0);
   }
-  const double area = s.grid_size * s.grid_size;
-  // The switches and arrays of the pass, read once: the compiler cannot tell that the cells'
-  // stores leave them alone.
-  double* before = s.infdep_b.data();
-  const double* now = s.infdep;
-  const double* blocked = s.ovr_flow_block != 0 ? s.ovr_flow_block_area_frac : nullptr;
-  double* total_depth = s.infdep_all;
-  const bool sacramento = s.sacramento != 0;
-  const bool conceptual = s.conceptual_gw != 0;
-  double* moisture_depth = s.inf_moisture_state != 0 ? s.sm_inf_depth : nullptr;
-  // The overland constituents lose the infiltrated water's mass at their next source update.
-  double* constituent_volume = s.ov_con_trans != 0 ? s.ov_infil_vol : nullptr;
-  const infiltration_sums start{s.total_infil_volume, s.sac_infil_depth, s.cgw_infil_depth};
-  const infiltration_sums sums =
-      ordered_cell_sum(s.cell_count, start, true, [&](int64_t i, infiltration_sums& part) {
-        const double depth = now[i] - before[i];
-        double volume = depth * area;
-        if (blocked != nullptr && blocked[i] < 1.0) volume *= 1.0 - blocked[i];
-        part.volume += volume;
-        if (total_depth != nullptr) total_depth[i] += depth;
-        if (sacramento) part.sacramento_depth += depth;
-        if (conceptual) part.conceptual_depth += depth;
-        if (moisture_depth != nullptr) moisture_depth[i] += depth;
-        if (constituent_volume != nullptr) constituent_volume[i] += volume;
-        before[i] = now[i];
-      });
+  return {.area = s.grid_size * s.grid_size,
+          .before = s.infdep_b.data(),
+          .now = s.infdep,
+          .blocked = s.ovr_flow_block != 0 ? s.ovr_flow_block_area_frac : nullptr,
+          .total_depth = s.infdep_all,
+          .sacramento = s.sacramento != 0,
+          .conceptual = s.conceptual_gw != 0,
+          .moisture_depth = s.inf_moisture_state != 0 ? s.sm_inf_depth : nullptr,
+          // The overland constituents lose the infiltrated water's mass at their next source
+          // update.
+          .constituent_volume = s.ov_con_trans != 0 ? s.ov_infil_vol : nullptr};
+}
+
+infiltration_sums sums_so_far(const main_var_struct& s) {
+  return {s.total_infil_volume, s.sac_infil_depth, s.cgw_infil_depth};
+}
+
+void keep_sums(main_var_struct& s, const infiltration_sums& sums) {
   s.total_infil_volume = sums.volume;
   s.sac_infil_depth = sums.sacramento_depth;
   s.cgw_infil_depth = sums.conceptual_depth;
+}
+
+void book_increments(main_var_struct& s) {
+  if (s.infdep == nullptr) return;
+  keep_sums(s, ordered_cell_sum(s.cell_count, sums_so_far(s), true, booking_of(s)));
+}
+
+// Green-Ampt without the boundary switch, each block of cells booked right after its step, while
+// it is in the caches: the same arithmetic per cell, and the same sums, as the step followed by
+// the booking.
+void infiltrate_green_ampt_and_book(main_var_struct& s, double dt) {
+  const green_ampt_cells cells{.dt = dt,
+                               .h = s.h,
+                               .theta_i = s.thi,
+                               .F = s.infdep,
+                               .rate = s.fav,
+                               .K = s.ks_map,
+                               .psi = s.hc_map,
+                               .porosity = s.phi_map,
+                               .area_factor = s.area_reduction != 0 ? s.area_redux : nullptr,
+                               .channel_marker = s.chan_lakes != 0 ? s.lake_mask : nullptr,
+                               .cell_area = s.grid_size * s.grid_size};
+  const increment_booking book = booking_of(s);
+  // The Newton iterations are the heavy part: blocks go to the threads one at a time.
+  keep_sums(s, ordered_block_sum(s.cell_count, sums_so_far(s), true, true,
+                                 [&](int64_t first, int64_t last, infiltration_sums& part) {
+                                   green_ampt_range(cells, first, last);
+                                   for (int64_t i = first; i <= last; ++i) book(i, part);
+                                 }));
 }
 
 void infiltrate_richards(main_var_struct& s, double dt, err_struct& err) {
@@ -151,10 +199,14 @@ void infiltrate_richards(main_var_struct& s, double dt, err_struct& err) {
 void mainloop_infiltrate(main_var_struct& s, err_struct& err) {
   if (!update_due(s.infil_next_time, s.current_time, s.update_tolerance)) return;
   const double dt = (s.current_time - s.infil_last_time) * 86400.0;
+  bool booked = false;
   if (s.inf_redistribution == 1) {
     redistribute(s, dt);
     ++s.infil_step_count;
     seepage_pass(s, seepage_variant::redistribution, dt, err);
+  } else if (s.inf_green_ampt == 1 && s.ov_boundary == 0 && s.infdep != nullptr) {
+    infiltrate_green_ampt_and_book(s, dt);
+    booked = true;
   } else if (s.inf_green_ampt == 1) {
     inf_gna(s.cell_count, dt, nullptr, nullptr, s.h, s.soiltype, s.thi, s.infdep, s.fav,
             s.conductivity, s.ks_map, s.capillary, s.hc_map, s.overland_lake_map, s.oland_lake_new,
@@ -167,7 +219,7 @@ void mainloop_infiltrate(main_var_struct& s, err_struct& err) {
     seepage_pass(s, seepage_variant::richards, dt, err);
     infiltrate_richards(s, dt, err);
   }
-  book_increments(s);
+  if (!booked) book_increments(s);
   s.infil_last_time = s.current_time;
   s.infil_next_time = s.current_time + s.infil_interval_days;
 

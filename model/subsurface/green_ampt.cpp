@@ -43,11 +43,16 @@ void green_ampt_depths(int m, double dt, const double* K, const double* N, const
       slope[l] = n[l] / (fn[l] + n[l]) - 1.0;
     }
     for (int l = 0; l < kLanes; ++l) log_ratio[l] = live[l] ? std::log(ratio[l]) : 0.0;
+    // Every lane's residual and update side by side; the finished lanes' are dropped.
+    double r[kLanes], update[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+      r[l] = dt * k[l] - fn[l] + f0[l] + n[l] * log_ratio[l];
+      update[l] = r[l] / slope[l];
+    }
     for (int l = 0; l < kLanes; ++l) {
       if (!live[l]) continue;
-      const double r = dt * k[l] - fn[l] + f0[l] + n[l] * log_ratio[l];
-      fn[l] -= r / slope[l];
-      if (!(std::fabs(r) > 1e-6)) {
+      fn[l] -= update[l];
+      if (!(std::fabs(r[l]) > 1e-6)) {
         live[l] = false;
         --left;
       }
@@ -56,7 +61,87 @@ void green_ampt_depths(int m, double dt, const double* K, const double* N, const
   for (int l = 0; l < m; ++l) Fn[l] = fn[l];
 }
 
+// One step of the cells' arrays: the per-cell work before and after the Newton iterations.
+struct green_ampt_pass {
+  green_ampt_cells c;
+  bool boundaries = false;  // the boundary switch
+  const long* boundary_type = nullptr;
+
+  double N_of(int64_t i) const { return c.psi[i] * (c.porosity[i] - c.theta_i[i]); }
+
+  // A cell's step before the Newton iteration; false when it infiltrates nothing.
+  bool wet(int64_t i) const {
+    if (c.h[i] < kTiny) {
+      c.rate[i] = 0.0;
+      c.h[i] = 0.0;
+      return false;
+    }
+    if (c.channel_marker != nullptr && c.channel_marker[i] > 0) {
+      c.rate[i] = 0.0;
+      return false;
+    }
+    return true;
+  }
+
+  // The rest of a wet cell's step from its new cumulative depth; returns the volume a
+  // head-boundary cell passes to the boundary.
+  double finish(int64_t i, double Fn) const {
+    const double dt = c.dt;
+    const double F0 = c.F[i];
+    double f = Fn > kTiny ? c.K[i] * (N_of(i) / Fn + 1.0) : c.K[i];
+    if (c.area_factor != nullptr) f *= c.area_factor[i];
+    const bool keeps_depth = boundaries && is_head_boundary(boundary_type[i]);
+    double to_boundary = 0.0;
+    double* h = c.h;
+    if (f * dt >= h[i]) {
+      f = h[i] / dt;
+      if (keeps_depth) {
+        to_boundary = h[i] * c.cell_area;
+      } else {
+        h[i] = 0.0;
+      }
+    } else if (keeps_depth) {
+      to_boundary = f * dt * c.cell_area;
+    } else {
+      h[i] -= f * dt;
+    }
+    c.F[i] = F0 + f * dt;
+    c.rate[i] = f * kCmPerHourPerMetrePerSecond;
+    return to_boundary;
+  }
+
+  // Cells first..last whose pick() is true, kLanes at a time; their boundary volumes are added
+  // to total in cell order.
+  template <class Pick>
+  void sweep(int64_t first, int64_t last, Pick pick, double& total) const {
+    int64_t cell[kLanes];
+    double Ks[kLanes], Ns[kLanes], F0s[kLanes], Fn[kLanes];
+    int m = 0;
+    auto flush = [&] {
+      green_ampt_depths(m, c.dt, Ks, Ns, F0s, Fn);
+      for (int l = 0; l < m; ++l) total += finish(cell[l], Fn[l]);
+      m = 0;
+    };
+    for (int64_t i = first; i <= last; ++i) {
+      if (!pick(i) || !wet(i)) continue;
+      cell[m] = i;
+      Ks[m] = c.K[i];
+      Ns[m] = N_of(i);
+      F0s[m] = c.F[i];
+      if (++m == kLanes) flush();
+    }
+    if (m > 0) flush();
+  }
+};
+
 }  // namespace
+
+void green_ampt_range(const green_ampt_cells& cells, int64_t first, int64_t last) {
+  const green_ampt_pass pass{.c = cells};
+  double none = 0.0;  // no cell passes anything to a boundary
+  pass.sweep(
+      first, last, [](int64_t) { return true; }, none);
+}
 
 void inf_gna(int64_t n, double dt, const double*, const double*, double* h, const long*,
              const double* theta_i, double* F, double* rate, int64_t, const double* K, int64_t,
@@ -64,68 +149,20 @@ void inf_gna(int64_t n, double dt, const double*, const double*, double* h, cons
              const double* area_factor, const double* porosity, int64_t channel_flag,
              const long* channel_marker, int64_t boundary_flag, const long* boundary_type,
              double* boundary_volume, double cell_size) {
-  const double area = cell_size * cell_size;
-  auto N_of = [&](int64_t i) { return psi[i] * (porosity[i] - theta_i[i]); };
-  // A cell's step before the Newton iteration; false when it infiltrates nothing.
-  auto wet = [&](int64_t i) {
-    if (h[i] < kTiny) {
-      rate[i] = 0.0;
-      h[i] = 0.0;
-      return false;
-    }
-    if (channel_flag != 0 && channel_marker[i] > 0) {
-      rate[i] = 0.0;
-      return false;
-    }
-    return true;
-  };
-  // The rest of a wet cell's step from its new cumulative depth; returns the volume a
-  // head-boundary cell passes to the boundary.
-  auto finish = [&](int64_t i, double Fn) -> double {
-    const double F0 = F[i];
-    double f = Fn > kTiny ? K[i] * (N_of(i) / Fn + 1.0) : K[i];
-    if (area_reduction != 0) f *= area_factor[i];
-    const bool keeps_depth = boundary_flag != 0 && is_head_boundary(boundary_type[i]);
-    double to_boundary = 0.0;
-    if (f * dt >= h[i]) {
-      f = h[i] / dt;
-      if (keeps_depth) {
-        to_boundary = h[i] * area;
-      } else {
-        h[i] = 0.0;
-      }
-    } else if (keeps_depth) {
-      to_boundary = f * dt * area;
-    } else {
-      h[i] -= f * dt;
-    }
-    F[i] = F0 + f * dt;
-    rate[i] = f * kCmPerHourPerMetrePerSecond;
-    return to_boundary;
-  };
-  // Cells [first, last) whose pick() is true, kLanes at a time; their boundary volumes are added
-  // to total in cell order.
-  auto sweep = [&](int64_t first, int64_t last, auto pick, double& total) {
-    int64_t cell[kLanes];
-    double Ks[kLanes], Ns[kLanes], F0s[kLanes], Fn[kLanes];
-    int m = 0;
-    auto flush = [&] {
-      green_ampt_depths(m, dt, Ks, Ns, F0s, Fn);
-      for (int l = 0; l < m; ++l) total += finish(cell[l], Fn[l]);
-      m = 0;
-    };
-    for (int64_t i = first; i < last; ++i) {
-      if (!pick(i) || !wet(i)) continue;
-      cell[m] = i;
-      Ks[m] = K[i];
-      Ns[m] = N_of(i);
-      F0s[m] = F[i];
-      if (++m == kLanes) flush();
-    }
-    if (m > 0) flush();
-  };
-
-  const bool boundaries = boundary_flag != 0;
+  const green_ampt_pass pass{.c = {.dt = dt,
+                                   .h = h,
+                                   .theta_i = theta_i,
+                                   .F = F,
+                                   .rate = rate,
+                                   .K = K,
+                                   .psi = psi,
+                                   .porosity = porosity,
+                                   .area_factor = area_reduction != 0 ? area_factor : nullptr,
+                                   .channel_marker = channel_flag != 0 ? channel_marker : nullptr,
+                                   .cell_area = cell_size * cell_size},
+                             .boundaries = boundary_flag != 0,
+                             .boundary_type = boundary_type};
+  const bool boundaries = pass.boundaries;
   auto inner = [&](int64_t i) { return !boundaries || !is_head_boundary(boundary_type[i]); };
   constexpr int64_t kBlock = 1024;
   const int64_t blocks = (n + kBlock - 1) / kBlock;
@@ -134,10 +171,10 @@ void inf_gna(int64_t n, double dt, const double*, const double*, double* h, cons
 #pragma omp parallel for schedule(dynamic, 4) if (team_pays(n))
   for (int64_t b = 0; b < blocks; ++b) {
     double none = 0.0;  // inner cells pass nothing to the boundary
-    sweep(1 + b * kBlock, std::min(n, (b + 1) * kBlock) + 1, inner, none);
+    pass.sweep(1 + b * kBlock, std::min(n, (b + 1) * kBlock), inner, none);
   }
   // Boundary cells are few; summing them in cell order keeps the total thread-independent.
   if (!boundaries) return;
-  sweep(
-      1, n + 1, [&](int64_t i) { return is_head_boundary(boundary_type[i]); }, *boundary_volume);
+  pass.sweep(
+      1, n, [&](int64_t i) { return is_head_boundary(boundary_type[i]); }, *boundary_volume);
 }

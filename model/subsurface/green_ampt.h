@@ -17,3 +17,25 @@ void inf_gna(int64_t n, double dt, const double* soil_K, const double* soil_psi,
              const double* porosity, int64_t channel_flag, const long* channel_marker,
              int64_t boundary_flag, const long* boundary_type, double* boundary_volume,
              double cell_size);
+
+// The arrays of inf_gna's step for a grid without the boundary switch, with the switches
+// folded in: area_factor is nullptr without area reduction, channel_marker without the
+// channel switch. cell_area in m2.
+struct green_ampt_cells {
+  double dt = 0.0;
+  double* h = nullptr;
+  const double* theta_i = nullptr;
+  double* F = nullptr;
+  double* rate = nullptr;
+  const double* K = nullptr;
+  const double* psi = nullptr;
+  const double* porosity = nullptr;
+  const double* area_factor = nullptr;
+  const long* channel_marker = nullptr;
+  double cell_area = 0.0;
+};
+
+// inf_gna's step for the cells first..last alone, on the calling thread: the same arithmetic
+// for each cell, so that a caller can take the grid in blocks of its own and follow each block
+// with a pass of its own while the block is in the caches.
+void green_ampt_range(const green_ampt_cells& cells, int64_t first, int64_t last);

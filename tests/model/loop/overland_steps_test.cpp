@@ -12,6 +12,7 @@
 #include "allocators.h"
 #include "cell_numbering.h"
 #include "event_cycle_fixture.h"
+#include "green_ampt.h"
 #include "loop_steps.h"
 #include "model_state.h"
 #include "ordered_sum.h"
@@ -451,6 +452,56 @@ TEST_F(LargePlaneSteps, RainTotalsAreSummedByBlocksOfCellsInOrder) {
   double gained = 0.0;
   for (long i = 1; i <= kCells; ++i) gained += (s.h[i] - before[i]) * area;
   EXPECT_NEAR(gained, total, 1e-9 * total);
+}
+
+TEST_F(LargePlaneSteps, GreenAmptAndItsBookingGoTogetherAsTheyDoApart) {
+  team_size_guard guard;
+  omp_set_num_threads(4);
+  main_var_struct& s = *s_;
+  s.infil_next_time = s.current_time;
+  s.infil_last_time = s.current_time - s.infil_interval_days;
+  // Uneven soils, a cumulative depth already booked in part, and dry cells among the wet.
+  s.infdep_b.assign(kCells + 1, 0.0);
+  for (long i = 1; i <= kCells; ++i) {
+    s.ks_map[i] = 1e-6 * (1.0 + 0.5 * std::sin(0.07 * static_cast<double>(i)));
+    s.infdep[i] = 0.004 * (1.0 + std::cos(0.011 * static_cast<double>(i)));
+    s.infdep_b[i] = i % 5 == 0 ? s.infdep[i] : 0.5 * s.infdep[i];
+    s.infdep_all[i] = 0.01;
+    if (i % 7 == 0) s.h[i] = 0.0;
+  }
+  s.total_infil_volume = 123.0;
+  // The step apart, on copies, then the booking worked out apart in blocks of kSumBlock cells.
+  std::vector<double> h(s.h, s.h + kCells + 1);
+  std::vector<double> F(s.infdep, s.infdep + kCells + 1);
+  std::vector<double> rate(kCells + 1, 0.0);
+  double none = 0.0;
+  const double dt = (s.current_time - s.infil_last_time) * 86400.0;
+  inf_gna(kCells, dt, nullptr, nullptr, h.data(), nullptr, s.thi, F.data(), rate.data(), 1,
+          s.ks_map, 1, s.hc_map, 0, nullptr, 0, nullptr, s.phi_map, 0, nullptr, 0, nullptr, &none,
+          s.grid_size);
+  const double area = s.grid_size * s.grid_size;
+  double total = s.total_infil_volume;
+  std::vector<double> all(kCells + 1, 0.0);
+  for (long first = 1; first <= kCells; first += kSumBlock) {
+    double block = first == 1 ? total : 0.0;
+    for (long i = first; i <= std::min(kCells, first + kSumBlock - 1); ++i) {
+      block += (F[i] - s.infdep_b[i]) * area;
+      all[i] = 0.01 + (F[i] - s.infdep_b[i]);
+    }
+    total = first == 1 ? block : total + block;
+  }
+
+  ASSERT_EQ(thrown(mainloop_infiltrate), "");
+  auto same = [](const double* a, const double* b) {
+    return std::memcmp(a + 1, b + 1, kCells * sizeof(double)) == 0;
+  };
+  EXPECT_TRUE(same(s.h, h.data()));
+  EXPECT_TRUE(same(s.infdep, F.data()));
+  EXPECT_TRUE(same(s.fav, rate.data()));
+  EXPECT_TRUE(same(s.infdep_b.data(), F.data()));
+  EXPECT_TRUE(same(s.infdep_all, all.data()));
+  EXPECT_EQ(s.total_infil_volume, total);
+  EXPECT_GT(total, 123.0);
 }
 
 TEST_F(LargePlaneSteps, ADryGridIsRoutedWhereverACellStillMoves) {
