@@ -221,7 +221,18 @@ call_start start_pass(routing_call& c, Each each) {
 // update_h with, where vol is given, vol[i] += q[i] * dt on the cells outside the lakes. With
 // every_dh false dh is kept only on the head-boundary cells, whose volumes are booked from it:
 // the routing needs no other, and not storing it spares a grid-sized write per pass.
-int64_t update_depths(int64_t n, double* h, double* dh, double* hold_i, const double* q,
+//
+// The depths a change is tested against: hold_i, which the pass then sets to the new depths, or
+// (hold_i nullptr) each cell's depth at the start of the pass, except `cell`, whose held depth is
+// `depth`. Within a call hold_i equals the depths at the start of every pass but at the outlet,
+// which routes itself after the passes, so the call holds that one depth and spares the array's
+// read and write in every pass.
+struct held_depths {
+  double* hold_i = nullptr;
+  int64_t cell = 0;
+  double depth = 0.0;
+};
+int64_t update_depths(int64_t n, double* h, double* dh, held_depths held, const double* q,
                       const long* upstream, double W, double dt, const long* boundary_type,
                       double* boundary_in, double* boundary_out, int64_t boundary_flag,
                       int64_t clake_flag, int64_t olake_flag, const long* oland_lake_new,
@@ -280,7 +291,6 @@ class ade_scheme {
     const int64_t n = c_.n;
     // Sized at the run's first call; every element that is read is written first in the call.
     const auto cells = static_cast<size_t>(n + 1);
-    if (control_.hold_i.size() != cells) control_.hold_i.assign(cells, 0.0);
     if (c_.momentum == 1 && control_.qx_old.size() != cells) {
       control_.qx_old.assign(cells, 0.0);
       control_.qy_old.assign(cells, 0.0);
@@ -290,6 +300,7 @@ class ade_scheme {
     }
     const call_start start = start_pass(c_, [this](int64_t i) { keep_cell(i, /*restore=*/false); });
     if (start.bad <= n) bad_depth_stop(err_, c_.h, start.bad);
+    hold_outlet();
     double dt = initial_substep(start.deepest);
 
     bool abandoned = false;
@@ -390,9 +401,16 @@ class ade_scheme {
     const int64_t n = c_.n;
 #pragma omp parallel for schedule(static) if (team_pays(n))
     for (int64_t i = 1; i <= n; ++i) keep_cell(i, /*restore=*/true);
+    hold_outlet();
     c_.outlet_out = 0.0;
     c_.boundary_in = 0.0;
     c_.boundary_out = 0.0;
+  }
+
+  // The outlet's depth as the next depth update tests it: its depth after the last update, before
+  // the outlet routed itself.
+  void hold_outlet() {
+    if (c_.outlet >= 1 && c_.outlet <= c_.n) outlet_hold_ = c_.h[c_.outlet];
   }
 
   // Start of the step: hold_ov (and the discharges with the momentum option) keep the state
@@ -403,14 +421,12 @@ class ade_scheme {
     const size_t k = static_cast<size_t>(i);
     if (restore) {
       c.h[i] = c.hold_ov[i];
-      control_.hold_i[k] = c.hold_ov[i];
       if (c.momentum == 1) {
         c.qy[i] = control_.qy_old[k];
         c.qx[i] = control_.qx_old[k];
       }
     } else {
       c.hold_ov[i] = c.h[i];
-      control_.hold_i[k] = c.h[i];
       if (c.momentum == 1) {
         control_.qx_old[k] = c.qx[i];
         control_.qy_old[k] = c.qy[i];
@@ -481,11 +497,14 @@ class ade_scheme {
     // channel lakes the volumes are summed in the update's own pass (an attempt that fails
     // clears them).
     const bool volume_in_update = c_.clake_flag == 0;
+    const held_depths held{.cell = c_.outlet >= 1 && c_.outlet <= c_.n ? c_.outlet : 0,
+                           .depth = outlet_hold_};
     const int64_t status = update_depths(
-        c_.n, c_.h, c_.dh, control_.hold_i.data(), q, up, c_.W, dt, c_.boundary_type, &b_in, &b_out,
-        c_.boundary_flag, c_.clake_flag, c_.olake_flag, c_.oland_lake_new, c_.lake_mask, c_.outlet,
-        c_.chan_outlet, &o_out, control_.stab_factor, c_.block_flag, c_.area_frac,
-        volume_in_update ? vol : nullptr, /*every_dh=*/false);
+        c_.n, c_.h, c_.dh, held, q, up, c_.W, dt, c_.boundary_type, &b_in, &b_out, c_.boundary_flag,
+        c_.clake_flag, c_.olake_flag, c_.oland_lake_new, c_.lake_mask, c_.outlet, c_.chan_outlet,
+        &o_out, control_.stab_factor, c_.block_flag, c_.area_frac, volume_in_update ? vol : nullptr,
+        /*every_dh=*/false);
+    hold_outlet();
     c_.boundary_in += b_in;
     c_.boundary_out += b_out;
     c_.outlet_out += o_out;
@@ -529,7 +548,8 @@ class ade_scheme {
   int64_t strict_dt_;
   err_struct& err_;
   double dt_min_;
-  long largest_cell_ = 0;  // of the pre-check's largest ratio, 0 when none ran
+  long largest_cell_ = 0;     // of the pre-check's largest ratio, 0 when none ran
+  double outlet_hold_ = 0.0;  // see hold_outlet
 };
 
 // ---- "ade-pc" --------------------------------------------------------------------------------
@@ -713,15 +733,15 @@ int64_t update_h(int64_t n, double* h, double* dh, double* hold_i, const double*
                  int64_t clake_flag, int64_t olake_flag, const long* oland_lake_new,
                  const long* lake_mask, int64_t outlet, int64_t chan_outlet, double* outlet_out,
                  double stab_factor, int64_t block_flag, const double* ovr_flow_block_area_frac) {
-  return update_depths(n, h, dh, hold_i, q, upstream, W, dt, boundary_type, boundary_in,
-                       boundary_out, boundary_flag, clake_flag, olake_flag, oland_lake_new,
-                       lake_mask, outlet, chan_outlet, outlet_out, stab_factor, block_flag,
-                       ovr_flow_block_area_frac, nullptr, /*every_dh=*/true);
+  return update_depths(n, h, dh, held_depths{.hold_i = hold_i}, q, upstream, W, dt, boundary_type,
+                       boundary_in, boundary_out, boundary_flag, clake_flag, olake_flag,
+                       oland_lake_new, lake_mask, outlet, chan_outlet, outlet_out, stab_factor,
+                       block_flag, ovr_flow_block_area_frac, nullptr, /*every_dh=*/true);
 }
 
 namespace {
 
-int64_t update_depths(int64_t n, double* h, double* dh, double* hold_i, const double* q,
+int64_t update_depths(int64_t n, double* h, double* dh, held_depths held, const double* q,
                       const long* upstream, double W, double dt, const long* boundary_type,
                       double* boundary_in, double* boundary_out, int64_t boundary_flag,
                       int64_t clake_flag, int64_t olake_flag, const long* oland_lake_new,
@@ -731,6 +751,7 @@ int64_t update_depths(int64_t n, double* h, double* dh, double* hold_i, const do
   const double W2 = W * W;
   const double dtw = dt / W2;
   const double allowed = 0.5 * stab_factor;
+  double* const hold_i = held.hold_i;
   auto in_lake = [&](int64_t i) {
     return (clake_flag != 0 && lake_mask[i] >= 1) || (olake_flag != 0 && oland_lake_new[i] >= 1);
   };
@@ -745,9 +766,10 @@ int64_t update_depths(int64_t n, double* h, double* dh, double* hold_i, const do
     for (int64_t i = 1; i <= n; ++i) {
       if (status == 2) continue;
       if (in_lake(i)) {
-        hold_i[i] = h[i];
+        if (hold_i != nullptr) hold_i[i] = h[i];
         continue;
       }
+      const double start_depth = h[i];
       double change = (q[upstream[i]] - q[i]) * dtw;
       if (block_flag != 0 && ovr_flow_block_area_frac[i] < 1.0) {
         change /= 1.0 - ovr_flow_block_area_frac[i];
@@ -767,11 +789,12 @@ int64_t update_depths(int64_t n, double* h, double* dh, double* hold_i, const do
           h[i] = 0.0;
         }
       }
-      if (status == 0 && std::fabs(change) > hold_i[i] * allowed && hold_i[i] > 0.01 && dt > 0.1) {
+      const double hold = hold_i != nullptr ? hold_i[i] : i == held.cell ? held.depth : start_depth;
+      if (status == 0 && std::fabs(change) > hold * allowed && hold > 0.01 && dt > 0.1) {
         status = 1;
       }
       // Taken here rather than in a pass of its own; after a failure the attempt restores it.
-      hold_i[i] = h[i];
+      if (hold_i != nullptr) hold_i[i] = h[i];
       if (vol != nullptr) vol[i] += q[i] * dt;
     }
 #pragma omp atomic

@@ -78,7 +78,6 @@ struct ade_step_control {
   bool dtt_last_set = false;  // the run's first call sets dtt_last to its step length
   int64_t loopbreak = 0;
   int64_t substep_count = 0;  // sub-steps of the last "ade" call's completed attempt
-  grid_vector<double> hold_i;
   grid_vector<double> qx_old;
   grid_vector<double> qy_old;
   std::vector<double> oland_lake_dv;

@@ -657,4 +657,36 @@ TEST(AdeSubsteps, DepthUpdateFailureStopsTheSweep) {
   EXPECT_EQ(outlet, 0.0);
 }
 
+// The depth update tests an outlet's change against its depth after the previous update, before
+// the outlet released its outflow: a 1 x 2 level row of 1 m cells draining through a steep
+// outlet (cell 2), which loses a third or more of its depth to the outflow in each sub-step.
+// Tested against the lowered depth, or the call's first, the inflows would flag other sub-steps
+// as mild problems. The sub-steps and depths are those of the same steps made with a held-depth
+// array copied from the depths after every update.
+TEST(AdeSubsteps, OutletChangeIsTestedAgainstItsDepthBeforeItsRelease) {
+  struct reference {
+    double outlet_depth;
+    double outlet_slope;
+    int64_t substeps;
+    double last_substep;  // s
+    double outlet_depth_after;
+  };
+  for (const reference& r :
+       {reference{0.03, 0.1, 5, 0.13272030326623943, 0.0074031501287996409},
+        reference{0.03, 0.5, 5, 0.13272030326623943, 0.0035466417645597876},
+        reference{0.03, 0.01, 4, 0.2212005054437324, 0.016286326912104413}}) {
+    overland_plane plane(1, 2, 1.0, 0.0, 0.0, 0.01);
+    plane.h[1] = 0.02;
+    plane.h[2] = r.outlet_depth;
+    plane.chan_outlet = 0;
+    plane.outlet_slope = r.outlet_slope;
+    ade_step_control control;
+    err_struct err;
+    plane.route(2, 1.0, 0, 1, control, err);
+    EXPECT_EQ(control.substep_count, r.substeps) << r.outlet_slope;
+    EXPECT_EQ(control.dtt_last, r.last_substep) << r.outlet_slope;
+    EXPECT_EQ(plane.h[2], r.outlet_depth_after) << r.outlet_slope;
+  }
+}
+
 }  // namespace
