@@ -127,8 +127,9 @@ struct routing_call {
   bool head_boundary(int64_t i) const {
     return boundary_flag != 0 && is_head_boundary(boundary_type[i]);
   }
+  bool outlet_on_grid() const { return outlet >= 1 && outlet <= n; }
   bool outlet_routes_itself() const {
-    return chan_outlet == 0 && outlet >= 1 && outlet <= n && !head_boundary(outlet);
+    return chan_outlet == 0 && outlet_on_grid() && !head_boundary(outlet);
   }
   // A depth change over the open part of the cell where part of it is blocked.
   double open_area_change(int64_t i, double change) const {
@@ -410,7 +411,7 @@ class ade_scheme {
   // The outlet's depth as the next depth update tests it: its depth after the last update, before
   // the outlet routed itself.
   void hold_outlet() {
-    if (c_.outlet >= 1 && c_.outlet <= c_.n) outlet_hold_ = c_.h[c_.outlet];
+    if (c_.outlet_on_grid()) outlet_hold_ = c_.h[c_.outlet];
   }
 
   // Start of the step: hold_ov (and the discharges with the momentum option) keep the state
@@ -497,8 +498,7 @@ class ade_scheme {
     // channel lakes the volumes are summed in the update's own pass (an attempt that fails
     // clears them).
     const bool volume_in_update = c_.clake_flag == 0;
-    const held_depths held{.cell = c_.outlet >= 1 && c_.outlet <= c_.n ? c_.outlet : 0,
-                           .depth = outlet_hold_};
+    const held_depths held{.cell = c_.outlet_on_grid() ? c_.outlet : 0, .depth = outlet_hold_};
     const int64_t status = update_depths(
         c_.n, c_.h, c_.dh, held, q, up, c_.W, dt, c_.boundary_type, &b_in, &b_out, c_.boundary_flag,
         c_.clake_flag, c_.olake_flag, c_.oland_lake_new, c_.lake_mask, c_.outlet, c_.chan_outlet,
