@@ -1,7 +1,7 @@
 #include "event_stamp.h"
 
+#include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "dates_and_waiting.h"
 #include "kalddata.h"
@@ -10,15 +10,15 @@
 namespace kald {
 
 std::string record_event_stamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  // Date and time from one reading, so that a stamp taken at midnight cannot pair
+  // one day's date with the next day's time.
+  const kald_clock::calendar_reading now = kald_clock_in_use().local_time();
   char date[7];
-  datestring_(local.tm_mday, local.tm_mon + 1, date);
-  const int hundredths = kald_clock_in_use().time_of_day_hundredths();
+  datestring_(now.day, now.month, date);
+  const long millis = std::lround(now.seconds * 1000.0);
   char clock[40];
-  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d.%02d", hundredths / 360000,
-                hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02ld.%02ld", now.hour, now.minute, millis / 1000,
+                millis % 1000 / 10);
   return "   " + std::string(date, 6) + " " + clock;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include "event_stamp.h"
 #include "raw_peer.h"
 #include "run_manager_fixture.h"
+#include "scripted_clock.h"
 #include "svd_assist_data.h"
 #include "tcp_transport.h"
 #include "unit_table.h"
@@ -513,20 +515,36 @@ TEST_F(RunManagerTest, ReadsTheWallClockInUtcWhateverTheZone) {
   const std::string kept = old != nullptr ? old : "";
   ::setenv("TZ", "Asia/Kolkata", 1);
   ::tzset();
+  // Bracketed by the fine system clock: time() reads the coarse clock, which
+  // can still be in the previous second a few milliseconds after it ends.
+  const auto seconds_now = [] {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const double before = seconds_now();
   const double wall = walltime_();
-  const double system = static_cast<double>(std::time(nullptr));
+  const double after = seconds_now();
   if (old != nullptr) {
     ::setenv("TZ", kept.c_str(), 1);
   } else {
     ::unsetenv("TZ");
   }
   ::tzset();
-  EXPECT_NEAR(wall, system, 1.0);
+  // The clock keeps whole milliseconds.
+  EXPECT_GE(wall, before - 0.0011);
+  EXPECT_LE(wall, after + 0.0001);
 }
 
 TEST_F(RunManagerTest, StampsEventsWithDayMonthAndTime) {
   EXPECT_TRUE(std::regex_match(record_event_stamp(),
                                std::regex(R"(   \d\d [A-Z][a-z][a-z] \d\d:\d\d:\d\d\.\d\d)")));
+  // Date and time come from one reading; hundredths are cut, not rounded.
+  testing::scripted_clock clock;
+  scoped_kald_clock use{clock};
+  clock.now = {2026, 12, 31, 23, 59, 59.999};
+  EXPECT_EQ(record_event_stamp(), "   31 Dec 23:59:59.99");
+  clock.now = {2027, 1, 1, 0, 0, 0.29};
+  EXPECT_EQ(record_event_stamp(), "   01 Jan 00:00:00.29");
 }
 
 TEST_F(RunManagerTest, IgnoresASleepOutOfRange) {
