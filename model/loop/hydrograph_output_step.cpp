@@ -481,9 +481,8 @@ void mainloop_hydrograph_output(main_var_struct& s, err_struct&, lumo_write_data
     lumo->lumoTrackFlux(s.lumo_flux_data, s.qx, s.qy, s.cell_count, s.rightcon, s.belowcon,
                         s.chan_explicit, s.qp, s.grid_size);
   }
-  // An interval shorter than one step writes at every pass.
+  if (!hydrograph_pass(s)) return;
   const int64_t every = std::max<int64_t>(1, s.hyd_interval_steps);
-  if (s.step_count % every != 0) return;
   if (s.long_term != 0) s.long_term_output_time = long_term_time(s);
   if (lumo_on) lumo_lines(s, *lumo);
   rates(s);

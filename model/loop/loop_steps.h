@@ -51,6 +51,11 @@ void mainloop_ov_boundary(main_var_struct& state, err_struct& err, const timeser
                           const elevseries* elev_series);
 void mainloop_ov_BMP(main_var_struct& state, err_struct& err);
 void mainloop_overland_routing(main_var_struct& state, err_struct& err);
+// Whether this pass writes the hydrograph lines.
+bool hydrograph_pass(const main_var_struct& state);
+// Whether the outlet discharge that the hydrograph reports is the mean since its previous line
+// (the "ade" schemes without channel routing) rather than the discharge of the step.
+bool outlet_reports_interval_mean(const main_var_struct& state);
 void mainloop_drains(main_var_struct& state, err_struct& err);
 void mainloop_superlink_routing(main_var_struct& state, err_struct& err, superlinks& network);
 // `wells` are the run's pumping wells and `work` the run's solver storage; `series` the run's
@@ -91,6 +96,7 @@ void write_stream_head_bound(main_var_struct& state, const timeseries* series = 
 // overland schedule with the channel asleep.
 void long_term_channel_schedule(main_var_struct& state);
 void mainloop_channel_point_inputs(main_var_struct& state, err_struct& err);
+// The peak follows the outlet discharge the hydrograph reports.
 void mainloop_trap_hyd_peak(main_var_struct& state, err_struct& err);
 void mainloop_screen_output(main_var_struct& state, err_struct& err);
 // `do_analyzers` runs the run's analyzers with the given phase when an event ends.

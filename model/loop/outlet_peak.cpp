@@ -9,7 +9,10 @@
 #include "model_state.h"
 
 void mainloop_trap_hyd_peak(main_var_struct& s, err_struct&) {
-  if (s.outlet_discharge > s.peak_q) {
+  // Between hydrograph lines the "ade" outflow of single calls swings about the interval mean,
+  // above any inflow the grid receives; only the reported means may make the peak.
+  const bool reported = !outlet_reports_interval_mean(s) || hydrograph_pass(s);
+  if (reported && s.outlet_discharge > s.peak_q) {
     s.peak_q = s.outlet_discharge;
     s.peak_date = {s.current_year, s.current_month,  s.current_day,
                    s.current_hour, s.current_minute, s.current_second};

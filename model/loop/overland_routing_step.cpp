@@ -150,7 +150,7 @@ void keep_discharge_maps(main_var_struct& s, double dt) {
 void report_interval_discharge(main_var_struct& s, double volume, double dt) {
   s.outlet_volume_since_output += volume;
   s.outlet_seconds_since_output += dt;
-  if (s.step_count % std::max<int64_t>(1, s.hyd_interval_steps) != 0) return;
+  if (!hydrograph_pass(s)) return;
   if (s.outlet_seconds_since_output > 0.0) {
     s.outlet_discharge = s.outlet_volume_since_output / s.outlet_seconds_since_output;
   }
@@ -240,6 +240,15 @@ void suspend_long_term(main_var_struct& s, err_struct& err) {
 
 }  // namespace
 
+bool hydrograph_pass(const main_var_struct& s) {
+  // An interval shorter than one step writes at every pass.
+  return s.step_count % std::max<int64_t>(1, s.hyd_interval_steps) == 0;
+}
+
+bool outlet_reports_interval_mean(const main_var_struct& s) {
+  return s.chan_explicit == 0 && (s.overtype == 2 || s.overtype == 3);
+}
+
 void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
   if (!update_due(s.ov_next_time, s.current_time, s.update_tolerance)) return;
   const double dt = (s.current_time - s.ov_last_time) * 86400.0;
@@ -291,9 +300,7 @@ void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
     clear_overland_sediment_export(s);
   }
   // After the erosion step, whose outlet export goes with the water of this call.
-  if (s.chan_explicit == 0 && (s.overtype == 2 || s.overtype == 3)) {
-    report_interval_discharge(s, outlet_volume, dt);
-  }
+  if (outlet_reports_interval_mean(s)) report_interval_discharge(s, outlet_volume, dt);
   if (s.overland_lake_map != 0) s.ov_lake_dirty = 1;
   book_lake_exchange(s, true);
   s.ov_last_time = s.current_time;

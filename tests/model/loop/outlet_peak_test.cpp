@@ -24,6 +24,33 @@ TEST_F(EventCycleTest, PeakMovesOnlyForALargerDischarge) {
   EXPECT_EQ(s.peak_time, start_ + 1.0 / 24.0);
 }
 
+// The "ade" schemes report interval means on the hydrograph passes only; the discharge of the
+// single calls between them swings above the mean. Step discharges elsewhere are reported as
+// they come.
+TEST_F(EventCycleTest, PeakTakesOnlyTheDischargeTheHydrographReports) {
+  struct peak_case {
+    int64_t overtype;
+    int64_t chan_explicit;
+    double expected;
+  };
+  for (const peak_case c : {peak_case{2, 0, 0.048}, peak_case{3, 0, 0.048}, peak_case{1, 0, 0.0523},
+                            peak_case{3, 1, 0.0523}}) {
+    SCOPED_TRACE(testing::Message() << c.overtype << " " << c.chan_explicit);
+    main_var_struct& s = *s_;
+    s.peak_q = 0.0;
+    s.overtype = c.overtype;
+    s.chan_explicit = c.chan_explicit;
+    s.hyd_interval_steps = 6;
+    s.step_count = 5;
+    s.outlet_discharge = 0.0523;
+    mainloop_trap_hyd_peak(s, err_);
+    s.step_count = 6;
+    s.outlet_discharge = 0.048;
+    mainloop_trap_hyd_peak(s, err_);
+    EXPECT_EQ(s.peak_q, c.expected);
+  }
+}
+
 TEST_F(EventCycleTest, LocationPeaksFollowTheirChannelNodes) {
   add_network();
   main_var_struct& s = *s_;
