@@ -98,13 +98,13 @@ double route(main_var_struct& s, err_struct& err, double dt) {
         s.grid_size, s.h, s.dh, s.sox, s.soy, s.retent_dep, s.dist_rough, s.qx, s.qy, s.outlet_cell,
         s.outlet_slope, s.chan_explicit, s.dike_map, s.dike_mask, lowspots, s.lowspot_count,
         s.lowspots, s.overland_lake_map, s.olake_count, s.oland_lake_mask, s.oland_lake_new,
-        s.olakes, s.chan_lakes, s.num_lakes, nullptr, nullptr, s.lake_mask,
+        s.olakes, s.chan_lakes, s.num_lakes, s.lake_cells.data(), s.lake_search, s.lake_mask,
         lakes ? s.lake_elev.data() : nullptr, lakes ? s.lake_volume.data() : nullptr,
         lakes ? s.lake_in_dv.data() : nullptr, lakes ? s.lake_out_dv.data() : nullptr,
         s.wetlands_table_on, s.wetland_mask, s.wetlands, s.quiet, s.ov_boundary, s.boundary_type,
         s.boundary_temp, &s.ov_bdy_slope_out, &s.ov_bdy_head_in, &s.ov_bdy_head_out, &s.ov_bdy_q_in,
-        &s.ov_bdy_q_out, &s.ov_bdy_q_unmet, 0.0, 0.0, 0.0, 0.0, s.grid_rows, s.grid_cols,
-        s.low_spot_flow_cell, s.ov_step_control);
+        &s.ov_bdy_q_out, &s.ov_bdy_q_unmet, s.map_north, s.map_south, s.map_east, s.map_west,
+        s.grid_rows, s.grid_cols, s.low_spot_flow_cell, s.ov_step_control);
     return discharge * dt;
   }
   return route_overland_ADEPC(
@@ -112,14 +112,14 @@ double route(main_var_struct& s, err_struct& err, double dt) {
       s.retent_dep, s.dist_rough, s.qx, s.qy, s.elev, s.outlet_cell, s.outlet_slope, s.hdummy,
       s.qdummy, s.overtype, s.chan_explicit, s.ade_sweep_order, s.mask, s.dike_map, s.dike_mask,
       lowspots, s.lowspot_count, s.lowspots, s.overland_lake_map, s.olake_count, s.oland_lake_mask,
-      s.oland_lake_new, s.olakes, s.chan_lakes, s.num_lakes, nullptr, nullptr, s.lake_mask,
-      s.lake_elev.data(), s.lake_volume.data(), s.lake_in_dv.data(), s.lake_out_dv.data(),
-      s.wetlands_table_on, s.wetland_mask, s.wetlands, s.ov_boundary, s.boundary_type, nullptr,
-      &s.ov_bdy_slope_out, &s.ov_bdy_head_in, &s.ov_bdy_head_out, &s.ov_bdy_q_in, &s.ov_bdy_q_out,
-      s.volx, s.voly, s.snow_darcy, s.snowdepth, s.snap_veska_params, s.snowdepth_m, 0,
-      s.low_spot_flow_cell, s.roughness_exp, s.ovr_flow_block, s.ovr_flow_block_area_frac,
-      s.ovr_flow_block_frac, s.ov_mann_exp, s.hold_ov, s.ov_route_count, s.overland_momentum,
-      s.overland_strict_dt, &err, s.ov_step_control);
+      s.oland_lake_new, s.olakes, s.chan_lakes, s.num_lakes, s.lake_cells.data(), s.lake_search,
+      s.lake_mask, s.lake_elev.data(), s.lake_volume.data(), s.lake_in_dv.data(),
+      s.lake_out_dv.data(), s.wetlands_table_on, s.wetland_mask, s.wetlands, s.ov_boundary,
+      s.boundary_type, s.boundary_temp, &s.ov_bdy_slope_out, &s.ov_bdy_head_in, &s.ov_bdy_head_out,
+      &s.ov_bdy_q_in, &s.ov_bdy_q_out, s.volx, s.voly, s.snow_darcy, s.snowdepth,
+      s.snap_veska_params, s.snowdepth_m, s.route_lat_snow, s.low_spot_flow_cell, s.roughness_exp,
+      s.ovr_flow_block, s.ovr_flow_block_area_frac, s.ovr_flow_block_frac, s.ov_mann_exp, s.hold_ov,
+      s.ov_route_count, s.overland_momentum, s.overland_strict_dt, &err, s.ov_step_control);
 }
 
 void keep_discharge_maps(main_var_struct& s, double dt) {
