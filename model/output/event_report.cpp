@@ -204,10 +204,15 @@ void boundary_and_structure_volumes(FILE* out, const main_var_struct& s) {
     }
   }
   if (s.storm_drain != 0) {
-    c_fprintf(out, "overland inputs to non-SL drains:    %16.1lf\n", s.event_drain_ov_in);
-    c_fprintf(out, "volume of non-SL drains to overland: %16.1lf\n", s.drain_to_ov);
+    // The event's own exchanges, the terms its balance sums: event_drain_ov_in holds the
+    // network's deliveries, not what its inlets took from the grid.
+    const drain_var_struct* d = s.drain.get();
+    c_fprintf(out, "overland inputs to non-SL drains:    %16.1lf\n", s.event_drain_out);
+    c_fprintf(out, "volume of non-SL drains to overland: %16.1lf\n",
+              d != nullptr ? d->drain_to_ov_event : 0.0);
     if (channels) {
-      c_fprintf(out, "volume of non-SL drains to channels: %16.1lf\n", s.drain_to_chan);
+      c_fprintf(out, "volume of non-SL drains to channels: %16.1lf\n",
+                d != nullptr ? d->drain_to_chan_event : 0.0);
     }
     if (s.drain != nullptr && s.drain->leaky_pipes != 0) {
       c_fprintf(out, "volume of gw to non-SL tile drains:  %16.1lf\n", s.drain->gw_to_tile_event);
