@@ -12,6 +12,9 @@
 
 namespace {
 
+// The event balance's threshold for an event without input or initial storage.
+constexpr double kNoInput = 1e-16;
+
 // The station name is the leading run of capitals of the station text.
 std::string station_name(const std::string& text) {
   std::string name;
@@ -256,7 +259,10 @@ void final_volumes_and_balance(FILE* out, const main_var_struct& s) {
     c_fprintf(out, "final basin-averaged soil water content: %5.2lf percent\n",
               100.0 * s.soil_water_end_avg);
   }
-  if (error == -1.0) c_fprintf(out, "Note: no rainfall was input.\n");
+  // Also after an event in which nothing moved, whose error is 0.
+  if (error == -1.0 || s.event_water_in <= kNoInput) {
+    c_fprintf(out, "Note: no rainfall was input.\n");
+  }
 }
 
 void richards_summary(FILE* out, const main_var_struct& s) {

@@ -50,13 +50,18 @@ class EventBalanceTest : public EventCycleTest {
   }
 };
 
-TEST_F(EventBalanceTest, EmptyEventHasNoBalanceFraction) {
+TEST_F(EventBalanceTest, EmptyEventHasNoBalanceError) {
   close_event();
   EXPECT_EQ(s_->event_water_in, 0.0);
-  EXPECT_EQ(s_->event_balance_fraction, -1.0);
+  EXPECT_EQ(s_->event_balance_fraction, 0.0);
   EXPECT_EQ(s_->events_closed, 1);
   EXPECT_EQ(s_->event_balance_due, 0);
   EXPECT_EQ(s_->event_report_due, 0);
+  // Water left on the surface of an event that had none is all error.
+  s_->h[1] = 0.01;
+  close_event();
+  EXPECT_EQ(s_->event_water_in, 0.0);
+  EXPECT_EQ(s_->event_balance_fraction, -1.0);
 }
 
 TEST_F(EventBalanceTest, WaterInMinusWaterOutIsTheSetImbalance) {
