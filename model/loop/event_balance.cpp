@@ -134,8 +134,13 @@ void water_balance(main_var_struct& s) {
   } else {
     s.event_water_out += s.event_infil_volume;
   }
-  s.event_balance_fraction =
-      s.event_water_in > kTiny ? (s.event_water_in - s.event_water_out) / s.event_water_in : -1.0;
+  // An event in which nothing moved has no error; water found where none came in or was
+  // stored keeps the -1 of an event without input.
+  if (s.event_water_in > kTiny) {
+    s.event_balance_fraction = (s.event_water_in - s.event_water_out) / s.event_water_in;
+  } else {
+    s.event_balance_fraction = s.event_water_out > kTiny ? -1.0 : 0.0;
+  }
 }
 
 void final_soil_moisture(main_var_struct& s) {

@@ -545,6 +545,10 @@ void mainloop_event_init(main_var_struct& s, err_struct& err) {
 
   if (s.long_term == 0 && s.yrm == 0) {
     if (s.calibration_quiet != 1) c_printf("simulation duration %ld minutes\n", s.run_total_time);
+    // TOT_TIME has no default: without it the run ends where it starts.
+    if (s.run_total_time == 0) {
+      c_printf("Warning: TOT_TIME is not given or is 0 minutes: the run has no length.\n");
+    }
     s.single_event_end = s.run_start_time + static_cast<double>(s.run_total_time) / 1440.0;
   }
   settle_suspended_sediment(s);

@@ -91,6 +91,9 @@ void seepage_pass(main_var_struct& s, seepage_variant v, double dt, err_struct& 
     if (v != seepage_variant::redistribution && s.exfiltrate != nullptr) s.exfiltrate[i] += l;
     s.cell_leakage_depth = l;
     s.total_leakage_volume += l * area;
+    // This pass is the only step that moves groundwater onto the surface, so its net volume is
+    // the run's exfiltration as well.
+    s.exfiltration_volume += l * area;
     book_seepage_constituents(s, v, i, l * area);
   }
 }

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The event balance's threshold for an event without input or initial storage.
+constexpr double kNoInput = 1e-16;
+
 // The station name is the leading run of capitals of the station text.
 std::string station_name(const std::string& text) {
   std::string name;
@@ -204,10 +207,15 @@ void boundary_and_structure_volumes(FILE* out, const main_var_struct& s) {
     }
   }
   if (s.storm_drain != 0) {
-    c_fprintf(out, "overland inputs to non-SL drains:    %16.1lf\n", s.event_drain_ov_in);
-    c_fprintf(out, "volume of non-SL drains to overland: %16.1lf\n", s.drain_to_ov);
+    // The event's own exchanges, the terms its balance sums: event_drain_ov_in holds the
+    // network's deliveries, not what its inlets took from the grid.
+    const drain_var_struct* d = s.drain.get();
+    c_fprintf(out, "overland inputs to non-SL drains:    %16.1lf\n", s.event_drain_out);
+    c_fprintf(out, "volume of non-SL drains to overland: %16.1lf\n",
+              d != nullptr ? d->drain_to_ov_event : 0.0);
     if (channels) {
-      c_fprintf(out, "volume of non-SL drains to channels: %16.1lf\n", s.drain_to_chan);
+      c_fprintf(out, "volume of non-SL drains to channels: %16.1lf\n",
+                d != nullptr ? d->drain_to_chan_event : 0.0);
     }
     if (s.drain != nullptr && s.drain->leaky_pipes != 0) {
       c_fprintf(out, "volume of gw to non-SL tile drains:  %16.1lf\n", s.drain->gw_to_tile_event);
@@ -251,7 +259,10 @@ void final_volumes_and_balance(FILE* out, const main_var_struct& s) {
     c_fprintf(out, "final basin-averaged soil water content: %5.2lf percent\n",
               100.0 * s.soil_water_end_avg);
   }
-  if (error == -1.0) c_fprintf(out, "Note: no rainfall was input.\n");
+  // Also after an event in which nothing moved, whose error is 0.
+  if (error == -1.0 || s.event_water_in <= kNoInput) {
+    c_fprintf(out, "Note: no rainfall was input.\n");
+  }
 }
 
 void richards_summary(FILE* out, const main_var_struct& s) {

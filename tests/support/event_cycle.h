@@ -8,9 +8,13 @@
 
 namespace event_cycle {
 
-// After "Running....": the event start of a single event of `minutes`.
+// After "Running....": the event start of a single event of `minutes`; a run of no length is
+// warned about.
 inline std::string event_start(const std::string& minutes) {
-  return "Initialized Arrays\nsimulation duration " + minutes + " minutes\n";
+  const std::string no_length =
+      minutes == "0" ? "Warning: TOT_TIME is not given or is 0 minutes: the run has no length.\n"
+                     : "";
+  return "Initialized Arrays\nsimulation duration " + minutes + " minutes\n" + no_length;
 }
 
 // The screen line of the first pass at 1 June 2005 00:00, and the end of the event.
@@ -24,27 +28,11 @@ inline const std::string kEventLinesPattern =
     "event  1 elapsed time     0\\.00   6/01/2005 00:00:00 Qout=      0\\.00000000 cms\n"
     "Event   1 is over due to single event criteria \n";
 
-// An event without input counts as 100 percent lost: the screen warns after the event.
-inline const std::string kHighErrorScreen =
-    " !!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!WARNING!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n"
-    " Mass conservation error is high for this event! -100.000000 percent. \n"
-    "Check the Summary File (*.sum) for more detail. \n \n";
-inline const std::string kHighErrorScreenPattern =
-    " !+WARNING!+\n Mass conservation error is high for this event! -100\\.000000 percent\\. \n"
-    "Check the Summary File \\(\\*\\.sum\\) for more detail\\. \n \n";
-
 // The closing section of the report of an event without input on a grid of uniform roughness,
-// with the map and hydrograph intervals in time steps.
+// with the map and hydrograph intervals in time steps: nothing moved, so nothing warns.
 inline std::string no_rain_warnings(const std::string& map_steps,
                                     const std::string& hydrograph_steps) {
-  return "THE FOLLOWING WARNINGS ARE GIVEN:\n"
-         " !!!!!!!!!!!!!!!!!!!!!!!!!!!!!WARNING!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n"
-         " Mass conservation error is larger than typical values (<1 percent).\n"
-         " This indicates a problem with your data set, or that you are using the model\n"
-         " to simulate an extreme event which violates one or more assumptions made\n"
-         " in the development of VESKA.  You should first check for errors in the\n"
-         " channel inputs, including cross-sectional data.  A decrease in the model\n"
-         " time step may also help alleviate this problem.\n\n"
+  return "THE FOLLOWING WARNINGS ARE GIVEN:\nNo Warnings.\n"
          "\n THE FOLLOWING INPUTS WERE READ:\nA VUL Project File was used.\n"
          "Floating point GRASS maps were read.\n"
          "\n THE FOLLOWING PROCESSES WERE SIMULATED:\nUniform overland roughness.\n"
@@ -85,7 +73,7 @@ inline std::string empty_event_report(const std::string& rain, const std::string
          "volume remaining on surface:                      0.0\n"
          "final volume of snow (cu. m):                     0.0\n \n"
          "final volume of melt water (cu. m):               0.0\n \n"
-         "mass conservation error:                         -100.000000 percent\n"
+         "mass conservation error:                          0.000000 percent\n"
          "Note: positive mass conservation error indicates mass was created.\n"
          "Mass input + original mass:                   0.000000 m3\n"
          "Mass output + final mass:                     0.000000 m3\n"

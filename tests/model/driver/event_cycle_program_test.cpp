@@ -18,8 +18,7 @@ namespace {
 
 using program_runner::program_result;
 
-const std::regex kRunEnd("(" + event_cycle::kHighErrorScreenPattern +
-                         ")?Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
+const std::regex kRunEnd("Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
 
 class EventCycleProgramTest : public program_folder_test {
  protected:

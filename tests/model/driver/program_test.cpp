@@ -127,7 +127,6 @@ TEST_F(ProgramTest, SingleRunPrintsRunTimeAndAppendsOneLineToOutTimePerRun) {
   small_watershed::write_maps(dir_);
   const std::regex one_thread(kStartupLines + "Running\\.\\.\\.\\." +
                               event_cycle::event_start("0") + event_cycle::kEventLinesPattern +
-                              event_cycle::kHighErrorScreenPattern +
                               "Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
   for (int run_number = 1; run_number <= 2; ++run_number) {
     const program_result r = run("p.prj", "OMP_NUM_THREADS=1");
@@ -145,7 +144,7 @@ TEST_F(ProgramTest, SingleRunOnTwoThreadsNamesTheProcessInTheRunTimeLine) {
   const program_result r = run("p.prj", "OMP_NUM_THREADS=2");
   const std::regex two_threads(kStartupLines + "Running\\.\\.\\.\\." +
                                event_cycle::event_start("0") + event_cycle::kEventLinesPattern +
-                               event_cycle::kHighErrorScreenPattern + "0: Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
+                               "0: Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
   ASSERT_EQ(r.out.rfind(kBanner2, 0), 0u) << r.out;
   EXPECT_TRUE(std::regex_match(r.out.substr(kBanner2.size()), two_threads)) << r.out;
   EXPECT_EQ(r.status, 0);

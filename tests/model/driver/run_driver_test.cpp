@@ -30,9 +30,11 @@ using veska_messages::kPremature;
 
 using small_watershed::kRunnableProject;
 
-// What the first pass prints when the event starts: the project gives no duration, so the
-// event is over at once.
-const std::string kEventStart = "Initialized Arrays\nsimulation duration 0 minutes\n";
+// What the first pass prints when the event starts: the project gives no duration, which is
+// warned about, so the event is over at once.
+const std::string kNoLength =
+    "Warning: TOT_TIME is not given or is 0 minutes: the run has no length.\n";
+const std::string kEventStart = "Initialized Arrays\nsimulation duration 0 minutes\n" + kNoLength;
 const std::string kEventLines =
     "event  1 elapsed time     0.00   6/01/2005 00:00:00 Qout=      0.00000000 cms\n"
     "Event   1 is over due to single event criteria \n";
@@ -109,8 +111,8 @@ class RunDriverTest : public ::testing::Test {
 };
 
 // The process number leads the run-time line when the run has several threads.
-const std::regex kDriverRunEnd("(" + event_cycle::kHighErrorScreenPattern +
-                         ")?(0: )?Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
+const std::regex kDriverRunEnd(
+    "(0: )?Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
 const std::regex kOutTimeLine("total time \\(s\\): [ 0-9]{5}\\.[0-9]{2}\n");
 
 TEST_F(RunDriverTest, HandlesEveryWayOfReporting) {
@@ -322,11 +324,11 @@ TEST_F(RunDriverTest, CalibrationSwitchesMakeTheRunCalibrationQuiet) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(sim.state->calibration_quiet, c.quiet);
     EXPECT_EQ(sim.calib_quiet, c.quiet);
-    // Calibration-quiet runs print neither the progress word nor the run time; why the event
-    // ended and the event's high-error warning are printed in every run.
-    EXPECT_EQ(out == "Event   1 is over due to single event criteria \n" +
-                         event_cycle::kHighErrorScreen + "VESKA Terminated.\n",
-              c.quiet == 1)
+    // Calibration-quiet runs print neither the progress word nor the run time; the warning of
+    // a run of no length and why the event ended are printed in every run.
+    EXPECT_EQ(
+        out == kNoLength + "Event   1 is over due to single event criteria \nVESKA Terminated.\n",
+        c.quiet == 1)
         << out;
   }
 }

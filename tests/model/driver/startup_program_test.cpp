@@ -61,7 +61,7 @@ class StartupProgramTest : public program_folder_test {
 // The project gives no duration, so its single event is over at the first pass.
 const std::regex kRunTail("total time to init\\(s\\): [ 0-9]{6}\\.[0-9]\nRunning\\.\\.\\.\\." +
                           event_cycle::event_start("0") + event_cycle::kEventLinesPattern +
-                          event_cycle::kHighErrorScreenPattern + "Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
+                          "Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
 
 TEST_F(StartupProgramTest, WholeStartUpPrintsItsLinesAndWritesTheSummaryHeader) {
   const program_result r = run_project(kBase + kRain);

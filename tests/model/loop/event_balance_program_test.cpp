@@ -50,4 +50,24 @@ TEST_F(EventBalanceProgramTest, EventWithAnOverlandLakeCloses) {
   EXPECT_LT(std::fabs(total(report, "mass conservation error:")), 0.01) << report;
 }
 
+// TOT_TIME has no default: the run has no length, which is warned about, and its one event, in
+// which nothing moved, has no balance error.
+TEST_F(EventBalanceProgramTest, RunWithoutTotalTimeWarnsAndItsEmptyEventHasNoError) {
+  write("plane.prj",
+        program_text::replaced(kPlane, "TOT_TIME 120\n", "") + kRoughness + kUniformRain);
+  const program_result r = run_in_folder(VESKA_BIN, "plane.prj");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Warning: TOT_TIME is not given or is 0 minutes: the run has no length.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("-100"), std::string::npos) << r.out;
+  const std::string report = event_report();
+  EXPECT_EQ(report.find("-100"), std::string::npos) << report;
+  EXPECT_TRUE(zero_error(report, "mass conservation error:")) << report;
+  EXPECT_NE(report.find("Note: positive mass conservation error indicates mass was created.\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("Note: no rainfall was input.\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("No Warnings.\n"), std::string::npos) << report;
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "calibration_capture.h"
 #include "event_cycle_fixture.h"
+#include "program_runner.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -49,13 +50,18 @@ class EventBalanceTest : public EventCycleTest {
   }
 };
 
-TEST_F(EventBalanceTest, EmptyEventHasNoBalanceFraction) {
+TEST_F(EventBalanceTest, EmptyEventHasNoBalanceError) {
   close_event();
   EXPECT_EQ(s_->event_water_in, 0.0);
-  EXPECT_EQ(s_->event_balance_fraction, -1.0);
+  EXPECT_EQ(s_->event_balance_fraction, 0.0);
   EXPECT_EQ(s_->events_closed, 1);
   EXPECT_EQ(s_->event_balance_due, 0);
   EXPECT_EQ(s_->event_report_due, 0);
+  // Water left on the surface of an event that had none is all error.
+  s_->h[1] = 0.01;
+  close_event();
+  EXPECT_EQ(s_->event_water_in, 0.0);
+  EXPECT_EQ(s_->event_balance_fraction, -1.0);
 }
 
 TEST_F(EventBalanceTest, WaterInMinusWaterOutIsTheSetImbalance) {
@@ -196,6 +202,45 @@ TEST_F(EventBalanceTest, ConceptualStoresHoldTheInfiltrationUntilTheChannelsRece
   EXPECT_DOUBLE_EQ(s.cgw_transit_volume, 3.0 + 0.5);
   EXPECT_DOUBLE_EQ(s.event_water_in, 10.0 + 24.0);
   EXPECT_NEAR(s.event_water_out, 2.0 + 2.5 + 26.0 + 3.5, 1e-12);
+  EXPECT_NEAR(s.event_balance_fraction, 0.0, 1e-15);
+}
+
+// A second event of a run with a drain network: over the four cells of 100 m2, 10 m3 of rain;
+// the inlets take 7 m3 from the grid, the network gives 2 back to it and 3 to the channels,
+// which pass them to the outlet. The report prints the event's exchanges, not the run's.
+TEST_F(EventBalanceTest, DrainNetworkLinesShowTheEventsExchangesAndItsBalanceCloses) {
+  add_network();
+  main_var_struct& s = *s_;
+  s.storm_drain = 1;
+  s.drain = std::make_unique<drain_var_struct>();
+  drain_var_struct& d = *s.drain;
+  s.drain_ov_in = 40.0;  // the run totals of the first event
+  s.drain_to_ov = 11.0;
+  s.drain_to_chan = 13.0;
+  event_init();  // the channels start empty
+  const auto exchange = [](double& run_total, double& event_total, double v) {
+    run_total += v;
+    event_total += v;
+  };
+  exchange(s.drain_ov_in, s.event_drain_out, 7.0);
+  d.ov_to_drain_event = 7.0;
+  exchange(s.drain_to_ov, d.drain_to_ov_event, 2.0);
+  exchange(s.drain_to_chan, d.drain_to_chan_event, 3.0);
+  s.event_drain_ov_in = 2.0 + 3.0;
+  s.rain_volume = 10.0;
+  for (long i = 1; i <= kCells; ++i) s.h[i] = (10.0 - 7.0 + 2.0) / 4.0 / 100.0;
+  s.event_ov_outflow = 3.0;
+  ASSERT_TRUE(s.summary.open(folder_.file("s.sum").c_str(), "w"));
+  close_event();
+  s.summary.close();
+  const std::string report = program_runner::read_file(folder_.file("s.sum"));
+  EXPECT_NE(report.find("overland inputs to non-SL drains:                 7.0\n"
+                        "volume of non-SL drains to overland:              2.0\n"
+                        "volume of non-SL drains to channels:              3.0\n"),
+            std::string::npos)
+      << report;
+  EXPECT_DOUBLE_EQ(s.event_water_in, 10.0 + 2.0 + 3.0);
+  EXPECT_DOUBLE_EQ(s.event_water_out, 5.0 + 3.0 + 7.0);
   EXPECT_NEAR(s.event_balance_fraction, 0.0, 1e-15);
 }
 

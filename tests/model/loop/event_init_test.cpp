@@ -21,7 +21,8 @@ TEST_F(EventCycleTest, EventStartClearsEventTotalsAndSnapshotsRunTotals) {
   s.chan_point_volume = 11.0;
   s.ov_bdy_head_out = 13.0;
   s.event_leakage_volume = 1.0;
-  EXPECT_EQ(event_init(), "Initialized Arrays\nsimulation duration 0 minutes\n");
+  s.run_total_time = 120;
+  EXPECT_EQ(event_init(), "Initialized Arrays\nsimulation duration 120 minutes\n");
   EXPECT_EQ(s.rain_volume, 0.0);
   EXPECT_EQ(s.peak_q, 0.0);
   EXPECT_EQ(s.event_ov_outflow, 0.0);

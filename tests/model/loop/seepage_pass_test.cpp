@@ -51,6 +51,8 @@ TEST_F(SeepagePassTest, RisingWaterTableSeepsOnlyWhereItMaySeepAndTheVolumeIsBoo
   EXPECT_EQ(s.h[3], 0.01);
   EXPECT_EQ(s.h[4], 0.01);
   EXPECT_NEAR(surface_volume() - before, s.total_leakage_volume, 1e-12);
+  // The water the surface gained is the run's exfiltration, which the reports print.
+  EXPECT_NEAR(surface_volume() - before, s.exfiltration_volume, 1e-12);
   EXPECT_NEAR(s.exfiltrate[1], s.h[1] - 0.01, 1e-15);
 }
 
@@ -68,8 +70,9 @@ TEST_F(SeepagePassTest, LossToTheAquiferEmptiesACellExactlyAndHeadBoundariesKeep
   EXPECT_NEAR(s.h[2], 0.04, 1e-15);
   EXPECT_EQ(s.h[4], 0.01);
   EXPECT_NEAR(s.ov_bdy_head_in, 0.01 * kArea, 1e-12);
-  // Only the ponded water of the emptied cells is booked.
+  // Only the ponded water of the emptied cells is booked; the exfiltration total is net of it.
   EXPECT_NEAR(s.total_leakage_volume, -(0.01 + 0.06 + 0.01 + 0.01) * kArea, 1e-12);
+  EXPECT_NEAR(s.exfiltration_volume, s.total_leakage_volume, 1e-12);
 }
 
 TEST_F(SeepagePassTest, BlockedAreaReducesTheBookedVolumeButNotTheRedistributionTotal) {

@@ -186,7 +186,7 @@ TEST_F(PlaneOutputTest, DryGageEventReportsNoInput) {
             std::string::npos)
       << sum;
   EXPECT_EQ(sum.find("peak occured"), std::string::npos);
-  EXPECT_NE(sum.find("mass conservation error:                         -100.000000 percent\n"
+  EXPECT_NE(sum.find("mass conservation error:                          0.000000 percent\n"
                      "Note: positive mass conservation error indicates mass was created.\n"
                      "Mass input + original mass:                   0.000000 m3\n"
                      "Mass output + final mass:                     0.000000 m3\n"
@@ -195,10 +195,7 @@ TEST_F(PlaneOutputTest, DryGageEventReportsNoInput) {
                      event_cycle::no_rain_warnings("720", "6") + "\n \nSIMULATION TOTALS"),
             std::string::npos)
       << sum;
-  const std::string& screen = event_cycle::kHighErrorScreen;
-  EXPECT_NE(r.out.find(screen), std::string::npos) << r.out;
-  write("plane.prj", project + "SUPER_QUIET\n");
-  EXPECT_NE(run_in_folder(VESKA_BIN, "plane.prj").out.find(screen), std::string::npos);
+  EXPECT_EQ(r.out.find("Mass conservation error is high"), std::string::npos) << r.out;
 }
 
 TEST_F(PlaneOutputTest, ThreadCountLeavesTheHydrographUnchanged) {
