@@ -42,7 +42,6 @@ const std::string kRain = "RAIN_INTENSITY 10\n";
 
 using grid_fixture::message_of;
 
-
 class StartupProgramTest : public program_folder_test {
  protected:
   void SetUp() override { small_watershed::write_maps(dir_); }
@@ -61,7 +60,8 @@ class StartupProgramTest : public program_folder_test {
 // The project gives no duration, so its single event is over at the first pass.
 const std::regex kRunTail("total time to init\\(s\\): [ 0-9]{6}\\.[0-9]\nRunning\\.\\.\\.\\." +
                           event_cycle::event_start("0") + event_cycle::kEventLinesPattern +
-                          event_cycle::kHighErrorScreenPattern + "Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
+                          event_cycle::kHighErrorScreenPattern +
+                          "Run time: [ 0-9]{3}\\.[0-9]{2}\\(s\\) \nVESKA Terminated\\.\n");
 
 TEST_F(StartupProgramTest, WholeStartUpPrintsItsLinesAndWritesTheSummaryHeader) {
   const program_result r = run_project(kBase + kRain);
@@ -164,6 +164,29 @@ TEST_F(StartupProgramTest, RefusesOptionCombinationsTheModelCannotRun) {
   EXPECT_TRUE(uniform.out.ends_with("VESKA Terminated.\n")) << uniform.out;
   EXPECT_EQ(uniform.out.find("Error"), std::string::npos) << uniform.out;
   EXPECT_EQ(uniform.status, 0);
+}
+
+TEST_F(StartupProgramTest, RefusesTwoStoresForTheSameInfiltratedWater) {
+  const struct {
+    std::string cards;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"SACRAMENTO s.par\nCONCEPTUAL_GW c.par\nGREEN_AMPT\n", "SACRAMENTO", "CONCEPTUAL_GW"},
+      {"CONCEPTUAL_GW c.par\nINF_REDIST\n", "CONCEPTUAL_GW", "INF_REDIST"},
+      {"CONCEPTUAL_GW c.par\nINF_LAYERED_SOIL\n", "CONCEPTUAL_GW", "INF_LAYERED_SOIL"},
+      {"SACRAMENTO s.par\nINF_REDIST\n", "SACRAMENTO", "INF_REDIST"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cards);
+    const program_result r = run_project(kBase + kRain + c.cards);
+    const std::string message = std::string("\nError: the cards ") + c.first + " and " + c.second +
+                                " both take the water that infiltrates, so the run would count it "
+                                "twice. Use only one of them.\n";
+    EXPECT_TRUE(r.out.ends_with(kFinished + message + kPremature)) << r.out;
+    EXPECT_EQ(r.status, 144);  // 400, as an exit status
+    EXPECT_FALSE(fs::exists(dir_ / "s.out"));
+  }
 }
 
 TEST_F(StartupProgramTest, RefusesUnusableRunVariablesAlsoInTheSummary) {
