@@ -273,6 +273,7 @@ class chan_reader {
   void header();
   void pass1();
   void checks_after_pass1();
+  void print_summary() const;
   void pass2();
   void allocate_node_arrays();
   void pass3();
@@ -307,6 +308,9 @@ class chan_reader {
 };
 
 void chan_reader::header() {
+  // A header card given twice takes the place of another, which then keeps the caller's value.
+  links_ = static_cast<long>(mv_.links);
+  maxnodes_ = static_cast<long>(mv_.maxnodes);
   int seen = 0;
   while (seen < 5) {
     int code = 0;
@@ -535,6 +539,23 @@ void chan_reader::pass1() {
   }
 }
 
+void chan_reader::print_summary() const {
+  std::printf("\n\nChannel input data:\n");
+  c_printf<long>("  max. number of u.s. dependencies:      %ld\n", max_upstream_);
+  c_printf<long>("  number of trapezoidal links:           %ld\n", trap_links_);
+  c_printf<long>("    num w/ subsurface attribute:           %ld\n", trap_sub_);
+  c_printf<long>("    num w/ erodible attribute:             %ld\n", trap_erode_);
+  c_printf<long>("  number of breakpoint links:            %ld\n", bp_links_);
+  c_printf<long>("    num w/ subsurface attribute:           %ld\n", bp_sub_);
+  c_printf<long>("    num w/ erodible attribute:             %ld\n", bp_erode_);
+  c_printf<long>("    max number of xsec in any bp link:     %ld\n", max_xsec_);
+  c_printf<long>("    max number of xsec pairs:              %ld\n", res_.maxpairs);
+  c_printf<long>("  number of lake links:                  %ld\n", lakes_);
+  c_printf<long>("  number of hydraulic structure links:   %ld\n", structure_links_);
+  c_printf<long>("    total no. of hydr. structure elements: %ld\n", elements_);
+  c_printf<long>("  number of groundwater links:           %ld\n", gw_links_);
+}
+
 void chan_reader::checks_after_pass1() {
   if (numstructs_total_ != elements_) {
     fail(c_format<long, long>(
@@ -555,20 +576,7 @@ void chan_reader::checks_after_pass1() {
     if (is_breakpoint(mv_.ltype[k])) max_xsec_ = std::max(max_xsec_, num_xsec_[k]);
   }
   if (opt_.quiet == 0 && opt_.super_quiet != 1) {
-    std::printf("\n\nChannel input data:\n");
-    c_printf<long>("  max. number of u.s. dependencies:      %ld\n", max_upstream_);
-    c_printf<long>("  number of trapezoidal links:           %ld\n", trap_links_);
-    c_printf<long>("    num w/ subsurface attribute:           %ld\n", trap_sub_);
-    c_printf<long>("    num w/ erodible attribute:             %ld\n", trap_erode_);
-    c_printf<long>("  number of breakpoint links:            %ld\n", bp_links_);
-    c_printf<long>("    num w/ subsurface attribute:           %ld\n", bp_sub_);
-    c_printf<long>("    num w/ erodible attribute:             %ld\n", bp_erode_);
-    c_printf<long>("    max number of xsec in any bp link:     %ld\n", max_xsec_);
-    c_printf<long>("    max number of xsec pairs:              %ld\n", res_.maxpairs);
-    c_printf<long>("  number of lake links:                  %ld\n", lakes_);
-    c_printf<long>("  number of hydraulic structure links:   %ld\n", structure_links_);
-    c_printf<long>("    total no. of hydr. structure elements: %ld\n", elements_);
-    c_printf<long>("  number of groundwater links:           %ld\n", gw_links_);
+    if (mv_.process_id == 0) print_summary();
     if (trap_sub_ + bp_sub_ != gw_links_) {
       fail(
           " ===> Error: the number of specified subsurface links does not match the number of "
@@ -865,7 +873,9 @@ void chan_reader::pass4() {
     d2_alloc(res_.maxhts, slots, &mv_.xi1, "xi1");
     d2_alloc(res_.maxhts, slots, &mv_.xdkda, "xdkda");
   }
-  if (opt_.quiet == 0) std::printf("Reading and interpolating break-point cross-sections ");
+  if (opt_.quiet == 0 && mv_.process_id == 0) {
+    std::printf("Reading and interpolating break-point cross-sections ");
+  }
   breakpoint_table_set tables{mv_.xarea,  mv_.xtw,       mv_.xk,           mv_.xp,
                               mv_.xi1,    mv_.xdkda,     mv_.numpairs,     mv_.numhts,
                               mv_.ht_spc, mv_.table_num, opt_.extra_tables};
@@ -1031,7 +1041,7 @@ void chan_reader::grid_stream() {
       ++j;
     }
   }
-  if (opt_.quiet == 0 && opt_.super_quiet != 1) {
+  if (opt_.quiet == 0 && opt_.super_quiet != 1 && mv_.process_id == 0) {
     std::printf("Finished reading non-orthogonal channel information from gst file.\n");
   }
 }

@@ -100,6 +100,7 @@ inline bool is_depth_boundary(const chan_overland_cells& cells, long g) {
 }
 
 // con_vect[node][link] = the grid cell that holds the node; cells numbered above
-// `cell_count` are reported and skipped.
+// `cell_count` are reported and skipped, and so are links and nodes outside con_vect
+// (node_dim rows of node_link_size / node_dim links).
 void c_connect(long cell_count, long node_link_size, long node_dim, long rows, long cols,
                long** mask, const long* con_link, const long* con_node, long** con_vect);

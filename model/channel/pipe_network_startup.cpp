@@ -6,6 +6,7 @@
 
 #include "allocators.h"
 #include "c_format.h"
+#include "channel_network.h"
 #include "err_struct.h"
 #include "model_state.h"
 #include "startup_readers.h"
@@ -24,9 +25,8 @@ void stop_after_format_error(long status) {
 }
 
 void read_superlink_files(superlinks& network, main_var_struct& s, err_struct& err) {
-  stop_after_format_error(network.read_superlink(s.storm_sewer_fp, s.grid_pipe_fp,
-                                                 superlink_fields(s), s.superlink_c_opt != 0,
-                                                 &err, s.rio));
+  stop_after_format_error(network.read_superlink(
+      s.storm_sewer_fp, s.grid_pipe_fp, superlink_fields(s), s.superlink_c_opt != 0, &err, s.rio));
   // The run's tile-drain switch follows the network's leaky pipes.
   if (s.superlink_leaky != 0) s.tile_drains = 1;
 }
@@ -174,6 +174,29 @@ void channel_node_table::size_links(int64_t count, const std::vector<long>& node
       (*level)[j].assign(static_cast<std::size_t>(n < 0 ? 0 : n) + 1, 0);
     }
   }
+}
+
+void connect_channel_cells(main_var_struct& s) {
+  if (s.con_vect == nullptr) return;
+  const long node_dim = static_cast<long>(s.maxnodes + 1);
+  const long link_dim = static_cast<long>(s.links + 1);
+  if (s.gst_ncellsingrid != nullptr) {
+    for (int64_t c = 1; c <= s.n_stream_cells; ++c) {
+      for (long k = 1; k <= s.gst_ncellsingrid[c]; ++k) {
+        const long link = s.gst_link[c][k];
+        const long node = s.gst_node[c][k];
+        const long g = s.gst_gnum[c][k];
+        if (link < 1 || link >= link_dim || node < 1 || node >= node_dim) continue;
+        if (g < 1 || g > s.cell_count) continue;
+        s.con_vect[node][link] = g;
+      }
+    }
+    return;
+  }
+  if (s.con_link == nullptr || s.con_node == nullptr || s.mask == nullptr) return;
+  c_connect(static_cast<long>(s.cell_count), node_dim * link_dim, node_dim,
+            static_cast<long>(s.job.rows), static_cast<long>(s.job.cols), s.mask, s.con_link,
+            s.con_node, s.con_vect);
 }
 
 channel_node_table channel_nodes_of(main_var_struct& s) {

@@ -24,6 +24,12 @@ struct channel_node_table {
   void size_links(int64_t count, const std::vector<long>& nodes_per_link);
 };
 
+// Fills con_vect, the cell of each channel node: from the grid-stream pairs when that file gave
+// them (a node in several cells takes the last), else from the cells' links and nodes
+// (con_link, con_node) through c_connect. Pairs naming a node or cell outside the network are
+// skipped.
+void connect_channel_cells(main_var_struct& s);
+
 // The channel network of the record as the table above: the cell of node k of link j is
 // con_vect[k][j], its row and column those of that cell. Empty without channel routing.
 channel_node_table channel_nodes_of(main_var_struct& s);

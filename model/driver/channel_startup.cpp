@@ -8,19 +8,20 @@
 #include "allocators.h"
 #include "c_format.h"
 #include "chan_point_input.h"
-#include "constituent_registry.h"
-#include "channel_network_checks.h"
 #include "channel_input.h"
-#include "dates.h"
+#include "channel_network_checks.h"
 #include "channel_state_views.h"
+#include "constituent_registry.h"
+#include "dates.h"
 #include "elevation_series.h"
-#include "ex_section.h"
 #include "err_struct.h"
 #include "error_catalogue.h"
+#include "ex_section.h"
 #include "link_type.h"
 #include "loop_steps.h"
 #include "model_state.h"
 #include "nutrient_states.h"
+#include "pipe_network_startup.h"
 #include "replace_io.h"
 #include "sediment_inputs.h"
 #include "startup_readers.h"
@@ -125,8 +126,8 @@ void veska_sim::Read_New_Streams() {
       for (int64_t c = 1; c <= s.cell_count; ++c) s.og_gwbound_type[c] = s.gwbound[c];
     }
   }
-  for (double*** table : {&s.chan_node_depth, &s.area, &s.area_old, &s.conv, &s.dconv,
-                          &s.stdummy, &s.topw}) {
+  for (double*** table :
+       {&s.chan_node_depth, &s.area, &s.area_old, &s.conv, &s.dconv, &s.stdummy, &s.topw}) {
     if (*table == nullptr) d2_alloc(nd, ld, table, "channel node table");
   }
   Read_Channel_Hotstart();
@@ -172,6 +173,8 @@ void veska_sim::Read_New_Streams() {
   }
   if (s.con_vect == nullptr) l2_alloc(nd, ld, &s.con_vect, "con_vect");
   if (s.qlat == nullptr) d2_alloc(nd, ld, &s.qlat, "qlat");
+  // The pipe networks find the cell of a channel node here.
+  connect_channel_cells(s);
 
   if (s.calibration_quiet != 1) std::puts("Setting up the grid-stream data... ");
   Setup_GST_Info();

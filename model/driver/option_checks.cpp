@@ -25,6 +25,37 @@ void clear_green_ampt_maps(main_var_struct& s) {
   s.residual_sat = 0;
 }
 
+// The card of an infiltration method whose soil zone keeps the infiltrated water, or null.
+const char* soil_moisture_card(int32_t infiltration) {
+  if (infiltration == kRedistribution) return "INF_REDIST";
+  if (infiltration == kLayeredSoil) return "INF_LAYERED_SOIL";
+  return nullptr;
+}
+
+// Every store below gets the whole infiltrated depth of each step, so two of them would count
+// the same water twice. Returns false with the message stored when two are asked for.
+bool one_store_for_infiltrated_water(const tavrinoptions& o, int32_t infiltration,
+                                     err_struct& err) {
+  const char* first = nullptr;
+  const char* second = nullptr;
+  for (const char* card :
+       {o.sacramento != 0 ? "SACRAMENTO" : nullptr,
+        o.conceptual_gw != 0 ? "CONCEPTUAL_GW" : nullptr, soil_moisture_card(infiltration)}) {
+    if (card == nullptr) continue;
+    if (first == nullptr) {
+      first = card;
+    } else if (second == nullptr) {
+      second = card;
+    }
+  }
+  if (second == nullptr) return true;
+  err.message << c_format<const char*, const char*>(
+      "Error: the cards %s and %s both take the water that infiltrates, so the run would count "
+      "it twice. Use only one of them.\n",
+      first, second);
+  return false;
+}
+
 // The nutrient module's own option checks: none so far.
 void ntr_Checks(nutr_main*) {}
 
@@ -101,6 +132,8 @@ bool check_options(main_var_struct& s, err_struct& err) {
       return refuse(400);
     }
   }
+
+  if (!one_store_for_infiltrated_water(o, infiltration, err)) return refuse(400);
 
   if (o.yrm != 0) {
     c_printf("Running VESKA in YRM environment\n");

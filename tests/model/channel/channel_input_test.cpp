@@ -8,11 +8,11 @@
 
 #include "allocators.h"
 #include "c_format.h"
+#include "channel_reading.h"
 #include "err_struct.h"
 #include "g_file.h"
 #include "model_state.h"
 #include "replace_io.h"
-#include "channel_reading.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -142,6 +142,21 @@ TEST_F(ChannelInputTest, TwoEndNodesWarnAndReadingGoesOn) {
   EXPECT_EQ(mv.nx[1], 1);
 }
 
+TEST_F(ChannelInputTest, RepeatedHeaderCardLeavesMaxnodesAsPassedIn) {
+  std::string chn = valley_channel();
+  chn.replace(chn.find("ALPHA 1\n"), 8, "ALPHA 2\nALPHA 1\n");
+  // The fifth header card is LINKS; MAXNODES then comes too late to count.
+  mv.maxnodes = 7;
+  read(chn);
+  EXPECT_EQ(mv.maxnodes, 7);
+  EXPECT_EQ(mv.links, 1);
+  EXPECT_EQ(mv.nx[1], 6);
+  EXPECT_EQ(result.alpha, 1.0);
+  channel_reading none;
+  EXPECT_NE(none.failure(chn).find("LINKS 1 and MAXNODES 0 must both be at least 1"),
+            std::string::npos);
+}
+
 // A 7-node breakpoint link with V sections at nodes 2 and 5.
 std::string breakpoint_channel(const std::string& second_section) {
   return "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 1\nMAXNODES 7\nCONNECT 1 0 0\nLINK 1\n"
@@ -213,6 +228,31 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
                                             "X1 4 2\n"))
                 .find("must be equal, which they are not for link 1"),
             std::string::npos);
+}
+
+TEST_F(ChannelInputTest, OnlyProcessZeroPrintsTheReadingLines) {
+  std::string gst = "GRIDSTREAMFILE\nSTREAMCELLS 6\n";
+  for (int r = 1; r <= 6; ++r) {
+    gst += c_format<long, long>("CELLIJ %ld 2\nNUMNODES 1\nLINKNODE 1 %ld 1.0\n", r, r);
+  }
+  const std::string chn = breakpoint_channel("NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n");
+  const std::string first = read(chn, gst);
+  EXPECT_EQ(first.find("\n\nChannel input data:\n"), 0u);
+  EXPECT_NE(first.find("Reading and interpolating break-point cross-sections .\n"),
+            std::string::npos);
+  EXPECT_NE(first.find("Finished reading non-orthogonal"), std::string::npos);
+  // Elsewhere only the progress dots are printed, and the file is checked all the same.
+  channel_reading other;
+  other.mv.process_id = 1;
+  EXPECT_EQ(other.read(chn, gst), ".\n");
+  EXPECT_EQ(other.mv.n_stream_cells, 6);
+  channel_reading unmatched;
+  unmatched.mv.process_id = 1;
+  std::string sub = valley_channel();
+  sub.replace(sub.find("TRAPEZOID"), 9, "TRAPEZOID_SUBSURFACE");
+  EXPECT_NE(unmatched.failure(sub).find("the number of specified subsurface links does not match"),
+            std::string::npos);
+  EXPECT_EQ(unmatched.printed, "");
 }
 
 }  // namespace

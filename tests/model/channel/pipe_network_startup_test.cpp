@@ -110,6 +110,67 @@ TEST_F(PipeNetworkTest, JunctionsTakeTheCellOfTheirPositionOrOfTheChannelNodeThe
   EXPECT_EQ(s.Q_tile_grid, nullptr) << "a tight network has no tile arrays";
 }
 
+// One link of two nodes over the 3 x 3 grid, with con_vect as the channel start-up allocates it.
+void two_node_link(main_var_struct& s) {
+  s.chan_explicit = 1;
+  s.links = 1;
+  s.maxnodes = 2;
+  l_alloc(&s.nx, 1, "nx");
+  s.nx[1] = 2;
+  l2_alloc(3, 2, &s.con_vect, "con_vect");
+  s.cell_row.add_cells(9, 0);
+  s.cell_col.add_cells(9, 0);
+  for (long g = 1; g <= 9; ++g) {
+    s.cell_row[g] = (g - 1) / 3 + 1;
+    s.cell_col[g] = (g - 1) % 3 + 1;
+  }
+}
+
+TEST_F(PipeNetworkTest, ChannelNodesFindTheirCellsFromTheCellLinksOrTheGridStreamPairs) {
+  // Without grid-stream pairs: the cells' links and nodes, cell 5 holding node 1 and cell 9
+  // node 2; cell 3 names a link outside the network and is skipped.
+  two_node_link(s);
+  l_alloc(&s.con_link, 9, "con_link");
+  l_alloc(&s.con_node, 9, "con_node");
+  for (const auto& [g, link, node] : {std::array<long, 3>{5, 1, 1}, {9, 1, 2}, {3, 4, 1}}) {
+    s.con_link[g] = link;
+    s.con_node[g] = node;
+  }
+  connect_channel_cells(s);
+  EXPECT_EQ(s.con_vect[1][1], 5);
+  EXPECT_EQ(s.con_vect[2][1], 9);
+  const channel_node_table nodes = channel_nodes_of(s);
+  EXPECT_EQ(nodes.cell[1], (std::vector<long>{0, 5, 9}));
+  EXPECT_EQ(nodes.row[1], (std::vector<long>{0, 2, 3}));
+  EXPECT_EQ(nodes.col[1], (std::vector<long>{0, 2, 3}));
+  // A superlink junction draining to the channel at (3, 3) takes node 2's cell.
+  channel = nodes;
+  superlink_network({{{3, 3, 999}}, {{1, 2, 888}}});
+  ASSERT_EQ(setup_code(setup_superlink_grid), 0) << err.message.str();
+  EXPECT_EQ(s.superlink_junc_gnum[1], 9);
+
+  // With grid-stream pairs: node 1 lies in cells 4 and 5 (the later pair counts), node 2 in 8.
+  replace_io other_rio;
+  main_var_struct t{&other_rio};
+  t.cell_count = 9;
+  two_node_link(t);
+  t.n_stream_cells = 2;
+  l_alloc(&t.gst_ncellsingrid, 2, "gst_ncellsingrid");
+  t.gst_ncellsingrid[1] = 2;
+  t.gst_ncellsingrid[2] = 1;
+  for (long*** table : {&t.gst_link, &t.gst_node, &t.gst_gnum}) {
+    l2_alloc(3, 3, table, "gst");
+  }
+  const long pairs[][5] = {{1, 1, 1, 1, 4}, {1, 2, 1, 1, 5}, {2, 1, 1, 2, 8}};
+  for (const auto& [c, k, link, node, g] : pairs) {
+    t.gst_link[c][k] = link;
+    t.gst_node[c][k] = node;
+    t.gst_gnum[c][k] = g;
+  }
+  connect_channel_cells(t);
+  EXPECT_EQ(channel_nodes_of(t).cell[1], (std::vector<long>{0, 5, 8}));
+}
+
 TEST_F(PipeNetworkTest, ChannelOutletWithoutChannelRoutingIsRefused) {
   superlink_network({{{1, 2, 888}}, {{3, 1, 666}}, {{3, 3, 999}}});
   EXPECT_EQ(setup_code(setup_superlink_grid), 137);
