@@ -140,12 +140,34 @@ std::int32_t storage_full() {
   return 1;
 }
 
+// Split-slope action 3 on parameter p: its disagreeing derivatives keep the previous Jacobian's.
+bool keeps_previous_column(const DriverState& state, std::int32_t p) {
+  const KaldData& d = kalddata;
+  const std::int32_t g = d.ipargp(p);
+  return state.split_slope_active > 0 && g >= 1 && g <= d.npargp && d.splitthresh(g) > 0.0 &&
+         d.splitaction(g) == 3;
+}
+
+// The previous Jacobian's column col, as the former forms columns: before the rotation of the
+// covariance groups' rows.
+void load_previous_column(DerivativeWork& w, std::int32_t col) {
+  const KaldData& d = kalddata;
+  KaldArray<double> rows;
+  rows.allocate(1, std::max(1, d.nxrow), 0.0);
+  if (col > d.x.cols()) return;
+  for (std::int32_t k = 1; k <= d.nxrow && k <= d.x.rows(); ++k) rows(k) = d.x(k, col);
+  rotate_covariance_outputs(rows, true);
+  for (std::int32_t k = 1; k <= d.nobs; ++k) w.column(k) = rows(k);
+}
+
 // One derivative-run former call for parameter p in `phase` (1 store, 2 compute).
 std::int32_t derivative_call(DriverState& state, DerivativeWork& w, std::int32_t p,
                              std::int32_t phase, std::int32_t& counter) {
   KaldData& d = kalddata;
   int flag = 0;
   int done = 0;
+  // Each parameter gets its own copy of the switch: a five-point parameter clears it for its own
+  // call only, so that no derivative depends on the order of the parameters.
   std::int32_t split = state.split_slope_active;
   const int method = state.derivative_state == 3 ? 3 : 2;
   derclc_(flag, 0, method, p, d.npar, d.nobs, d.precis, d.nopnt, d.pval, d.parlbnd, d.parubnd,
@@ -181,6 +203,8 @@ std::int32_t stop_value_test(DriverState& state) {
 std::int32_t finite_differences(DriverState& state, OptimisationState& opt, bool from_initial) {
   KaldData& d = kalddata;
   DerivativeWork w(state);
+  // Compressed storage: the previous columns that split-slope action 3 falls back on, by column.
+  std::vector<std::vector<double>> previous(at(d.npar + 2));
   if (d.maxcompdim > 1) {
     // Clearing the store must not lose the columns that are re-used this iteration.
     std::vector<std::pair<std::int32_t, std::vector<double>>> kept;
@@ -188,11 +212,17 @@ std::int32_t finite_differences(DriverState& state, OptimisationState& opt, bool
     for (std::int32_t p = 1; p <= d.npar; ++p) {
       if (!owns_column(d.itrans(p))) continue;
       ++col;
-      if (!reused(opt, p)) continue;
+      const bool reuse = reused(opt, p);
+      if (!reuse && !(computed(opt, p) && keeps_previous_column(state, p))) continue;
       KaldArray<double> values;
       values.allocate(1, std::max(1, d.nobs), 0.0);
       get_vector_(d.ncompdim, d.nobs, d.xc, d.ixc, values, col);
-      kept.emplace_back(col, std::vector<double>(values.data(), values.data() + d.nobs));
+      std::vector<double> column(values.data(), values.data() + d.nobs);
+      if (reuse) {
+        kept.emplace_back(col, std::move(column));
+      } else {
+        previous[at(col)] = std::move(column);
+      }
     }
     std::int32_t flag = 0;
     zero_matrix_(flag, d.ncompdim, d.xc, d.ixc, d.nobs);
@@ -221,8 +251,8 @@ std::int32_t finite_differences(DriverState& state, OptimisationState& opt, bool
     }
     if (counter > 0) {
       bool stop_two = false;
-      const std::int32_t f = run_batch(state, counter, 1, stop_two, counter + 1, 0,
-                                       d.irefobs_pause > 0 ? leading : 0);
+      const std::int32_t f =
+          run_batch(state, counter, 1, stop_two, counter + 1, 0, d.irefobs_pause > 0 ? leading : 0);
       if (f != 0) return f;
       if (stop_two) {
         state.termination_code = 10;
@@ -237,9 +267,16 @@ std::int32_t finite_differences(DriverState& state, OptimisationState& opt, bool
     if (!owns_column(d.itrans(p))) continue;
     ++col;
     if (!computed(opt, p)) continue;
-    if (leading > 0 &&
-        reference_base(state, references, p, own_outputs, w.base_outputs) != 0) {
+    if (leading > 0 && reference_base(state, references, p, own_outputs, w.base_outputs) != 0) {
       return 1;
+    }
+    if (keeps_previous_column(state, p)) {
+      if (d.maxcompdim <= 1) {
+        load_previous_column(w, col);
+      } else {
+        const std::vector<double>& kept = previous[at(col)];
+        for (std::int32_t k = 1; k <= d.nobs && at(k) < kept.size(); ++k) w.column(k) = kept[at(k)];
+      }
     }
     if (derivative_call(state, w, p, 2, counter) != 0) return 1;
     if (store_column(w, col) != 0) return 1;
