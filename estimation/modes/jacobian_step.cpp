@@ -71,17 +71,27 @@ bool split_slope_configured() {
   return false;
 }
 
+// The lines that announce the Jacobian's runs; `from_previous_runs` when the first iteration of
+// a /p1 start takes them from the initial batch.
 void announce(const OptimisationState& opt, bool from_previous_runs) {
   const KaldData& d = kalddata;
   DriverLines lines;
   lines.screen_text("");
-  const std::int32_t references = d.irefobs != 0 ? reference_run_table().count() : 0;
+  if (d.irefobs != 0) {
+    const std::string runs = counted(opt.jacobian_runs + reference_run_table().count());
+    lines.screen_text("    Runs for observation re-referencing and Jacobian calculation.");
+    lines.screen_text("    Running model " + runs + " times.....");
+    (void)lines.finish();
+    if (!from_previous_runs) {
+      rmr_text("");
+      rmr_text(" Running model " + runs +
+               " times for Jacobian calculation and observation re-referencing.....");
+    }
+    std::fflush(stdout);
+    return;
+  }
   if (from_previous_runs) {
     lines.screen_text("    Calculating Jacobian matrix from previous model run outcomes.....");
-  } else if (references > 0) {
-    lines.screen_text("    Runs for observation re-referencing and Jacobian calculation.");
-    lines.screen_text("    Running model " + counted(opt.jacobian_runs + references) +
-                      " times.....");
   } else {
     lines.screen_text("    Calculating Jacobian matrix: running model " +
                       counted(opt.jacobian_runs) + " times .....");
@@ -98,11 +108,8 @@ void announce(const OptimisationState& opt, bool from_previous_runs) {
   (void)lines.finish();
   if (!from_previous_runs) {
     rmr_text("");
-    rmr_text(references > 0
-                 ? " Running model " + counted(opt.jacobian_runs + references) +
-                       " times for Jacobian calculation and observation re-referencing....."
-                 : " Calculating Jacobian matrix: running model " + counted(opt.jacobian_runs) +
-                       " times .....");
+    rmr_text(" Calculating Jacobian matrix: running model " + counted(opt.jacobian_runs) +
+             " times .....");
   }
   std::fflush(stdout);
 }
@@ -447,8 +454,8 @@ std::int32_t jacobian_step(DriverState& state, OptimisationState& opt) {
   } else if (jacobian_from_base_sensitivities(state)) {
     if (base_sensitivity_jacobian(state) != 0) return 1;
   } else if ((d.restart == 5 && first) || d.restart == 6) {
-    // With re-referencing only the reference runs are announced, by their own lines.
-    if (d.irefobs == 0) announce(opt, false);
+    // The first iteration of a start from a Jacobian file announces only its reference runs.
+    if (d.irefobs == 0 || !first) announce(opt, false);
     int f = 0;
     read_jco_first_file_(f);
     if (f != 0) return 1;
