@@ -282,7 +282,8 @@ std::int32_t finite_differences(DriverState& state, OptimisationState& opt, bool
         load_previous_column(w, col);
       } else {
         const std::vector<double>& kept = previous[at(col)];
-        for (std::int32_t k = 1; k <= d.nobs && at(k) < kept.size(); ++k) w.column(k) = kept[at(k)];
+        for (std::int32_t k = 1; k <= d.nobs; ++k)
+          w.column(k) = at(k) < kept.size() ? kept[at(k)] : 0.0;
       }
     }
     if (derivative_call(state, w, p, 2, counter) != 0) return 1;
