@@ -71,17 +71,27 @@ bool split_slope_configured() {
   return false;
 }
 
+// The lines that announce the Jacobian's runs; `from_previous_runs` when the first iteration of
+// a /p1 start takes them from the initial batch.
 void announce(const OptimisationState& opt, bool from_previous_runs) {
   const KaldData& d = kalddata;
   DriverLines lines;
   lines.screen_text("");
-  const std::int32_t references = d.irefobs != 0 ? reference_run_table().count() : 0;
+  if (d.irefobs != 0) {
+    const std::string runs = counted(opt.jacobian_runs + reference_run_table().count());
+    lines.screen_text("    Runs for observation re-referencing and Jacobian calculation.");
+    lines.screen_text("    Running model " + runs + " times.....");
+    (void)lines.finish();
+    if (!from_previous_runs) {
+      rmr_text("");
+      rmr_text(" Running model " + runs +
+               " times for Jacobian calculation and observation re-referencing.....");
+    }
+    std::fflush(stdout);
+    return;
+  }
   if (from_previous_runs) {
     lines.screen_text("    Calculating Jacobian matrix from previous model run outcomes.....");
-  } else if (references > 0) {
-    lines.screen_text("    Runs for observation re-referencing and Jacobian calculation.");
-    lines.screen_text("    Running model " + counted(opt.jacobian_runs + references) +
-                      " times.....");
   } else {
     lines.screen_text("    Calculating Jacobian matrix: running model " +
                       counted(opt.jacobian_runs) + " times .....");
@@ -98,11 +108,8 @@ void announce(const OptimisationState& opt, bool from_previous_runs) {
   (void)lines.finish();
   if (!from_previous_runs) {
     rmr_text("");
-    rmr_text(references > 0
-                 ? " Running model " + counted(opt.jacobian_runs + references) +
-                       " times for Jacobian calculation and observation re-referencing....."
-                 : " Calculating Jacobian matrix: running model " + counted(opt.jacobian_runs) +
-                       " times .....");
+    rmr_text(" Calculating Jacobian matrix: running model " + counted(opt.jacobian_runs) +
+             " times .....");
   }
   std::fflush(stdout);
 }
@@ -140,12 +147,34 @@ std::int32_t storage_full() {
   return 1;
 }
 
+// Split-slope action 3 on parameter p: its disagreeing derivatives keep the previous Jacobian's.
+bool keeps_previous_column(const DriverState& state, std::int32_t p) {
+  const KaldData& d = kalddata;
+  const std::int32_t g = d.ipargp(p);
+  return state.split_slope_active > 0 && g >= 1 && g <= d.npargp && d.splitthresh(g) > 0.0 &&
+         d.splitaction(g) == 3;
+}
+
+// The previous Jacobian's column col, as the former forms columns: before the rotation of the
+// covariance groups' rows.
+void load_previous_column(DerivativeWork& w, std::int32_t col) {
+  const KaldData& d = kalddata;
+  KaldArray<double> rows;
+  rows.allocate(1, std::max(1, d.nxrow), 0.0);
+  if (col > d.x.cols()) return;
+  for (std::int32_t k = 1; k <= d.nxrow && k <= d.x.rows(); ++k) rows(k) = d.x(k, col);
+  rotate_covariance_outputs(rows, true);
+  for (std::int32_t k = 1; k <= d.nobs; ++k) w.column(k) = rows(k);
+}
+
 // One derivative-run former call for parameter p in `phase` (1 store, 2 compute).
 std::int32_t derivative_call(DriverState& state, DerivativeWork& w, std::int32_t p,
                              std::int32_t phase, std::int32_t& counter) {
   KaldData& d = kalddata;
   int flag = 0;
   int done = 0;
+  // Each parameter gets its own copy of the switch: a five-point parameter clears it for its own
+  // call only, so that no derivative depends on the order of the parameters.
   std::int32_t split = state.split_slope_active;
   const int method = state.derivative_state == 3 ? 3 : 2;
   derclc_(flag, 0, method, p, d.npar, d.nobs, d.precis, d.nopnt, d.pval, d.parlbnd, d.parubnd,
@@ -181,6 +210,8 @@ std::int32_t stop_value_test(DriverState& state) {
 std::int32_t finite_differences(DriverState& state, OptimisationState& opt, bool from_initial) {
   KaldData& d = kalddata;
   DerivativeWork w(state);
+  // Compressed storage: the previous columns that split-slope action 3 falls back on, by column.
+  std::vector<std::vector<double>> previous(at(d.npar + 2));
   if (d.maxcompdim > 1) {
     // Clearing the store must not lose the columns that are re-used this iteration.
     std::vector<std::pair<std::int32_t, std::vector<double>>> kept;
@@ -188,11 +219,17 @@ std::int32_t finite_differences(DriverState& state, OptimisationState& opt, bool
     for (std::int32_t p = 1; p <= d.npar; ++p) {
       if (!owns_column(d.itrans(p))) continue;
       ++col;
-      if (!reused(opt, p)) continue;
+      const bool reuse = reused(opt, p);
+      if (!reuse && !(computed(opt, p) && keeps_previous_column(state, p))) continue;
       KaldArray<double> values;
       values.allocate(1, std::max(1, d.nobs), 0.0);
       get_vector_(d.ncompdim, d.nobs, d.xc, d.ixc, values, col);
-      kept.emplace_back(col, std::vector<double>(values.data(), values.data() + d.nobs));
+      std::vector<double> column(values.data(), values.data() + d.nobs);
+      if (reuse) {
+        kept.emplace_back(col, std::move(column));
+      } else {
+        previous[at(col)] = std::move(column);
+      }
     }
     std::int32_t flag = 0;
     zero_matrix_(flag, d.ncompdim, d.xc, d.ixc, d.nobs);
@@ -221,8 +258,8 @@ std::int32_t finite_differences(DriverState& state, OptimisationState& opt, bool
     }
     if (counter > 0) {
       bool stop_two = false;
-      const std::int32_t f = run_batch(state, counter, 1, stop_two, counter + 1, 0,
-                                       d.irefobs_pause > 0 ? leading : 0);
+      const std::int32_t f =
+          run_batch(state, counter, 1, stop_two, counter + 1, 0, d.irefobs_pause > 0 ? leading : 0);
       if (f != 0) return f;
       if (stop_two) {
         state.termination_code = 10;
@@ -237,9 +274,17 @@ std::int32_t finite_differences(DriverState& state, OptimisationState& opt, bool
     if (!owns_column(d.itrans(p))) continue;
     ++col;
     if (!computed(opt, p)) continue;
-    if (leading > 0 &&
-        reference_base(state, references, p, own_outputs, w.base_outputs) != 0) {
+    if (leading > 0 && reference_base(state, references, p, own_outputs, w.base_outputs) != 0) {
       return 1;
+    }
+    if (keeps_previous_column(state, p)) {
+      if (d.maxcompdim <= 1) {
+        load_previous_column(w, col);
+      } else {
+        const std::vector<double>& kept = previous[at(col)];
+        for (std::int32_t k = 1; k <= d.nobs; ++k)
+          w.column(k) = at(k) < kept.size() ? kept[at(k)] : 0.0;
+      }
     }
     if (derivative_call(state, w, p, 2, counter) != 0) return 1;
     if (store_column(w, col) != 0) return 1;
@@ -410,8 +455,8 @@ std::int32_t jacobian_step(DriverState& state, OptimisationState& opt) {
   } else if (jacobian_from_base_sensitivities(state)) {
     if (base_sensitivity_jacobian(state) != 0) return 1;
   } else if ((d.restart == 5 && first) || d.restart == 6) {
-    // With re-referencing only the reference runs are announced, by their own lines.
-    if (d.irefobs == 0) announce(opt, false);
+    // The first iteration of a start from a Jacobian file announces only its reference runs.
+    if (d.irefobs == 0 || !first) announce(opt, false);
     int f = 0;
     read_jco_first_file_(f);
     if (f != 0) return 1;

@@ -40,13 +40,13 @@ TEST_F(QorkaldRereferencing, DerivativesAreTakenAgainstTheReferenceRun) {
     Lines rmr;
   };
   // With /p1 the first reference run leads the initial batch (reference, 2 derivative runs and
-  // the initial run).
+  // the initial run); its Jacobian is announced by the re-referencing lines alone, with none in
+  // the run management record.
   const std::vector<Case> cases = {
       {{"case"}, {runs, count, runs, count}, {rmr_line, rmr_line}},
       {{"case", "/p1"},
        {" RUNNING MODEL WITH INITIAL PARAMETER VALUES AND FOR FIRST JACOBIAN.....",
-        "    Running model 4 times....",
-        "    Calculating Jacobian matrix from previous model run outcomes.....", runs, count},
+        "    Running model 4 times....", "", runs, count, "", runs, count},
        {" Running model 4 times....", rmr_line}},
   };
   for (const Case& c : cases) {
@@ -62,8 +62,19 @@ TEST_F(QorkaldRereferencing, DerivativesAreTakenAgainstTheReferenceRun) {
     write_model(s(), "d_model.sh", shifted_line("d_model.sh", "1000"));
     const Outcome o = run_pair(c.args);
     ASSERT_EQ(o.master, 0) << o.out;
-    EXPECT_TRUE(in_order(split(o.out), c.screen)) << o.out;
-    EXPECT_TRUE(in_order(rmr(), c.rmr)) << c.args.size();
+    const Lines screen = split(o.out);
+    EXPECT_TRUE(in_order(screen, c.screen)) << o.out;
+    EXPECT_EQ(std::count(screen.begin(), screen.end(), runs), 2) << o.out;
+    EXPECT_EQ(std::count_if(screen.begin(), screen.end(),
+                            [](const std::string& l) {
+                              return l.starts_with("    Calculating Jacobian matrix");
+                            }),
+              0)
+        << o.out;
+    const Lines management = rmr();
+    EXPECT_TRUE(in_order(management, c.rmr)) << c.args.size();
+    EXPECT_EQ(std::count(management.begin(), management.end(), rmr_line),
+              static_cast<std::ptrdiff_t>(c.rmr.size()) - (c.args.size() > 1 ? 1 : 0));
     const Lines log = read_lines((s() / "calls.log").string());
     EXPECT_EQ(std::count(log.begin(), log.end(), "model.sh"), 4);  // initial, 2 trials, final
     EXPECT_EQ(std::count(log.begin(), log.end(), "d_model.sh"), 4);
@@ -97,6 +108,41 @@ TEST_F(QorkaldRereferencing, JacobianFromAFileMakesOnlyTheReferenceRun) {
   EXPECT_TRUE(in_order(rmr(), {"", " " + once}));
   const Lines log = read_lines((s() / "calls.log").string());
   EXPECT_EQ(std::count(log.begin(), log.end(), "d_model.sh"), 2);  // iteration 2 only
+  EXPECT_EQ(std::count(log.begin(), log.end(), "r_model.sh"), 2);
+}
+
+// With /ii every Jacobian comes from the file: the first iteration announces only its reference
+// run; the later ones announce their runs as any re-referenced Jacobian does (the derivative runs
+// counted, though only the reference run is made) before the reference run's own lines.
+TEST_F(QorkaldRereferencing, JacobianFromAFileEveryIterationAnnouncesTheLaterOnes) {
+  write_cases(
+      [](Lines& l) {
+        l[4] = "1 1 double point obsreref";
+        std::replace(l.begin(), l.end(), std::string("sh model.sh"), std::string("model.sh"));
+      },
+      shifted_line("model.sh", "0"));
+  write_model(s(), "r_model.sh", shifted_line("r_model.sh", "0"));
+  write_model(s(), "d_model.sh", shifted_line("d_model.sh", "0"));
+  ASSERT_EQ(run_pair({"case"}).master, 0);
+  std::filesystem::copy_file(m() / "case.jco", m() / "first.jco");
+  std::filesystem::remove(s() / "calls.log");
+  const Outcome o = run_pair({"case", "/ii"}, "first.jco\n\n");
+  ASSERT_EQ(o.master, 0) << o.out;
+  const std::string runs = "    Runs for observation re-referencing and Jacobian calculation.";
+  const std::string read = "    Jacobian matrix read from file first.jco";
+  const std::string once = "Runing model once to obtain reference observations....";
+  const Lines screen = split(o.out);
+  EXPECT_TRUE(in_order(
+      screen, {read, "    " + once, "", runs, "    Running model 3 times.....",
+               "    Reading Jacobian matrix from file first.jco....", read, "    " + once}))
+      << o.out;
+  EXPECT_EQ(std::count(screen.begin(), screen.end(), runs), 1) << o.out;
+  EXPECT_TRUE(in_order(rmr(), {"", " " + once, "",
+                               " Running model 3 times for Jacobian calculation and observation "
+                               "re-referencing.....",
+                               "", " " + once}));
+  const Lines log = read_lines((s() / "calls.log").string());
+  EXPECT_EQ(std::count(log.begin(), log.end(), "d_model.sh"), 0);
   EXPECT_EQ(std::count(log.begin(), log.end(), "r_model.sh"), 2);
 }
 
