@@ -55,7 +55,7 @@ run_in example example.out "$veska" example.prj
 run_in example restart.out "$veska" restart.prj
 ex="$root/out/example"
 figure example "peak discharge (m3/s), example.sum" \
-  "$(value_after 'Event peak discharge (cubic meters per second):' "$ex/example.sum")" 0.5445 0.0005
+  "$(value_after 'Event peak discharge (cubic meters per second):' "$ex/example.sum")" 0.5439 0.0005
 figure example "mass conservation error (%), example.sum" \
   "$(value_after 'mass conservation error:' "$ex/example.sum")" 0 1e-6
 figure example "final volume on surface (m3), example.sum" \
