@@ -74,6 +74,8 @@ fresh longterm longterm
 run_in longterm longterm.out "$veska" longterm.prj
 figure long-term "final volume of snow (m3), longterm.sum" \
   "$(value_after 'Final volume of snow=' "$root/out/longterm/longterm.sum")" 18667.80 0.005
+figure long-term "overall mass balance error (%), longterm.sum" \
+  "$(value_after 'Overall mass balance error =' "$root/out/longterm/longterm.sum")" 0 1e-4
 
 # Sacramento base flow alone.
 fresh lumped lumped

@@ -9,11 +9,11 @@
 #include "c_format.h"
 #include "channel_state_views.h"
 #include "err_struct.h"
+#include "event_end.h"
 #include "ex_section.h"
 #include "groundwater_solver.h"
 #include "link_type.h"
 #include "loop_steps.h"
-#include "event_end.h"
 #include "model_state.h"
 #include "permafrost_model.h"
 #include "redistribution_restart.h"
@@ -21,6 +21,7 @@
 #include "river_exchange.h"
 #include "tile_withdrawal.h"
 #include "unsaturated_update.h"
+#include "water_storage.h"
 #include "well_container.h"
 
 namespace {
@@ -252,7 +253,9 @@ double solve(main_var_struct& s, err_struct& err, well_container& wells, gw_work
   g.leakage = s.qrecharge;
   g.recharge_cm = s.bottomfav;
   g.exfil_m = s.exfiltrate;
-  if (coupled) g.release_cm = s.gw_unsat_exchange;
+  // The water the unsaturated zone gave up or took when the table last moved enters the aquifer
+  // now, in either mode: the Green-Ampt coupling books it as well as the Richards columns.
+  g.release_cm = s.gw_unsat_exchange;
   g.stream_m3 = s.river_source;
   g.lake_m3 = s.lake_source;
   g.sink = s.source;
@@ -348,10 +351,17 @@ void take_from_recharge(main_var_struct& s, int64_t c, double amount) {
   if (s.gwbound[c] != 2) s.gwrechage[c] -= amount;
 }
 
-// The wetted zone of the Green-Ampt soil after the water table moved.
-void couple_green_ampt(main_var_struct& s, err_struct& err) {
+// Water (m) held in the unsaturated zone between the soil-moisture zone and the table `head`.
+double retained_below_zone(const main_var_struct& s, int64_t c, double zone_cm, double head) {
+  return std::max(s.elev[c] - zone_cm / 100.0 - head, 0.0) * s.gw_inf_redist_theta[c];
+}
+
+// The wetted zone of the Green-Ampt soil after the water table moved. `work` holds the heads
+// the solver started from.
+void couple_green_ampt(main_var_struct& s, err_struct& err, const gw_work& work) {
   const bool multi = s.inf_multi_layer != 0;
   const double area = s.grid_size * s.grid_size;
+  const bool solved_from_known = work.old_head.size() > static_cast<std::size_t>(s.cell_count);
   for (int64_t c = 1; c <= s.cell_count; ++c) {
     s.yes_exfil[c] = 0;
     s.gw_unsat_exchange[c] = 0.0;
@@ -367,8 +377,25 @@ void couple_green_ampt(main_var_struct& s, err_struct& err) {
       throw 400;
     }
     const layered* soil = multi ? &soil_of(s, c, err) : nullptr;
-    double dh = s.elevgw[c] - s.elevgw_old[c];
+    const double dh = s.elevgw[c] - s.elevgw_old[c];
     const double w = (s.elev[c] - s.elevgw[c]) * 100.0;
+    // The water the unsaturated zone below the soil-moisture zone gives up as the table rises
+    // into it (or takes as the table falls) passes to the aquifer at its next update. A table
+    // that moved across the bottom of the soil zone or the ground was solved with the storage
+    // coefficient of where it started; the aquifer takes the difference from the unsaturated
+    // zone now, so that each holds what its storage says.
+    const double zone_cm = multi ? soil->depth[0] + soil->depth[1] : s.soil_moist_depth;
+    const double h0 = s.elevgw_old[c];
+    const double h1 = s.elevgw[c];
+    const double from = solved_from_known ? work.old_head[c] : h0;
+    const double crossing = code == 2 || code == 5
+                                ? 0.0
+                                : (groundwater_column(s, c, h1) - groundwater_column(s, c, from) -
+                                   s.STOR[c] * (h1 - from)) *
+                                      100.0;
+    const double released =
+        (retained_below_zone(s, c, zone_cm, h0) - retained_below_zone(s, c, zone_cm, h1)) * 100.0 -
+        crossing;
     if (w <= kTiny) {
       const bool flagged = (s.chan_lakes == 0 && s.overland_lake_map == 0) ||
                            (s.chan_lakes == 1 && s.lake_mask != nullptr && s.lake_mask[c] == 0) ||
@@ -405,9 +432,7 @@ void couple_green_ampt(main_var_struct& s, err_struct& err) {
           const double added = fill_at_field_capacity(s, c, s0, s.soil_moist_depth, f, soil);
           s.Ws1[c] += added;
           take_from_recharge(s, c, added);
-          dh += (s.soil_moist_depth - s0) / 100.0;
         }
-        s.gw_unsat_exchange[c] += s.gw_inf_redist_theta[c] * dh * 100.0;
       }
     }
 
@@ -455,7 +480,9 @@ void couple_green_ampt(main_var_struct& s, err_struct& err) {
         s.Ws1[c] = s.Ws1_L2[c] + s.Ws1_L1[c];
       }
     }
-    const double v = s.gw_unsat_exchange[c] / 100.0 * area;
+    s.gw_unsat_exchange[c] = released;
+    const double v = (released + crossing) / 100.0 * area;
+    s.gw_recharge_input_volume += crossing / 100.0 * area;
     s.event_gw_to_unsat_volume -= v;
     s.sat_unsat_volume += v;
   }
@@ -809,7 +836,7 @@ void mainloop_groundwater(main_var_struct& s, err_struct& err, well_container& w
     take_tile_water(s);
     s.gw_recharge_input_volume += solve(s, err, wells, work, series, dt, false);
     if (err.code == 4000) return;
-    couple_green_ampt(s, err);
+    couple_green_ampt(s, err, work);
   } else {
     take_tile_water(s);
   }

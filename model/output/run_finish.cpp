@@ -80,6 +80,23 @@ void final_storages(main_var_struct& s) {
   }
 }
 
+// Depth (cm) summed over the cells, as a volume (m3).
+double summed_volume(const main_var_struct& s, const double* depth_cm) {
+  double depth = 0.0;
+  for (int64_t i = 1; i <= s.cell_count; ++i) depth += cell_value(depth_cm, i);
+  return depth / 100.0 * s.grid_size * s.grid_size;
+}
+
+// Water that left the soil since the last groundwater update: the aquifer takes it in at the
+// next one, and the recharge total books it only then.
+double pending_recharge(const main_var_struct& s) { return summed_volume(s, s.bottomfav); }
+
+// Water that the unsaturated zone gave up to the aquifer (or took from it) since the last
+// groundwater update; the aquifer takes it in at the next one.
+double pending_release(const main_var_struct& s) {
+  return s.gw_simulation != 0 ? summed_volume(s, s.gw_unsat_exchange) : 0.0;
+}
+
 void global_balances(main_var_struct& s) {
   const bool bmp = s.ov_BMP != 0;
   // The overland lakes hold water of the surface as well.
@@ -92,9 +109,9 @@ void global_balances(main_var_struct& s) {
   const double stores1 = stores ? conceptual_storage(s) + conceptual_transit(s) : 0.0;
   const double s0 = s.init_chan_volume + s.init_surface_volume + s.init_soil_volume +
                     s.init_gw_volume + s.init_lake_volume + olake0 + snow0 + stores0;
-  const double s1 = s.final_chan_volume + s.final_surface_volume + s.final_soil_volume +
-                    s.final_gw_volume + s.final_snow_volume + s.final_melt_volume +
-                    s.final_lake_volume + s.sewer_volume_final + olake1 + stores1;
+  double s1 = s.final_chan_volume + s.final_surface_volume + s.final_soil_volume +
+              s.final_gw_volume + s.final_snow_volume + s.final_melt_volume + s.final_lake_volume +
+              s.sewer_volume_final + olake1 + stores1;
   double in = s.gw_bound_flux_volume + s.total_precip_volume + s.ov_point_source_volume +
               s.gw_to_lake_volume + s.chan_point_volume + s.ov_bdy_in_total;
   if (bmp) in += s.bmp_to_ov_volume;
@@ -112,9 +129,15 @@ void global_balances(main_var_struct& s) {
     out += s.river_to_gw_volume;
     in += s.gw_to_river_volume;
   } else {
-    out += s.total_recharge_volume - s.gw_recharge_input_volume;
+    // The aquifer and the soil are both in the storage, so the water passed between them is no
+    // output; only recharge on held-head cells, which the solver does not take in, leaves.
+    out += s.total_recharge_volume - s.gw_recharge_volume;
     if (bmp) out -= s.bmp_to_gw_volume;
     out += s.gw_deep_leakage_volume + s.gw_pumping_volume;
+  }
+  if (s.gw_simulation != 0) {
+    // Water between the soil and the aquifer is still in the model.
+    s1 += pending_recharge(s) + pending_release(s);
   }
   s.global_storage_start = s0;
   s.global_storage_end = s1;
@@ -142,7 +165,7 @@ void global_balances(main_var_struct& s) {
     const double from_groundwater = s.gw_et_depth_sum * s.grid_size * s.grid_size;
     double r = s.total_infil_volume + s.init_simple_soil_volume - s.final_simple_soil_volume -
                (s.total_et_volume - s.direct_evap_volume - from_groundwater) -
-               s.total_recharge_volume;
+               s.total_recharge_volume - pending_recharge(s);
     if (bmp) r += s.bmp_to_gw_volume;
     s.simple_soil_balance = 100.0 * r / (s.total_infil_volume + s.init_soil_volume);
   }

@@ -1,5 +1,6 @@
 #include "water_storage.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "link_type.h"
@@ -114,8 +115,35 @@ double groundwater_storage(const main_var_struct& s) {
   }
   const double area = s.grid_size * s.grid_size;
   double volume = 0.0;
-  for (int64_t i = 1; i <= s.cell_count; ++i) {
-    volume += (s.elevgw[i] - s.bottom_elev[i]) * s.gw_array_porosity[i] * area;
-  }
+  for (int64_t i = 1; i <= s.cell_count; ++i)
+    volume += groundwater_column(s, i, s.elevgw[i]) * area;
   return volume;
+}
+
+double groundwater_column(const main_var_struct& s, int64_t i, double head) {
+  const double aquifer = (head - s.bottom_elev[i]) * s.gw_array_porosity[i];
+  const bool redist = s.inf_redistribution != 0 && s.phi_map != nullptr;
+  const bool multi =
+      s.inf_multi_layer != 0 && s.soiltype != nullptr && s.layered_soils.contains(s.soiltype[i]);
+  if (s.inf_richards != 0 || s.elev == nullptr || !(redist || multi)) return aquifer;
+  const double ground = s.elev[i];
+  double zone = s.soil_moist_depth / 100.0;
+  double top = zone;
+  double p_top = redist ? s.phi_map[i] : 0.0;
+  double p_low = p_top;
+  if (multi) {
+    const layered& soil = s.layered_soils[s.soiltype[i]];
+    zone = (soil.depth[0] + soil.depth[1]) / 100.0;
+    top = soil.depth[0] / 100.0;
+    p_top = soil.porosity[0];
+    p_low = soil.porosity[1];
+  }
+  const double base = ground - zone;
+  if (head <= base) return aquifer;
+  const double split = ground - top;
+  double water = (base - s.bottom_elev[i]) * s.gw_array_porosity[i];
+  water += (std::min(head, split) - base) * p_low;
+  if (head > split) water += (std::min(head, ground) - split) * p_top;
+  if (head > ground) water += head - ground;
+  return water;
 }

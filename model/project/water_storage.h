@@ -37,6 +37,12 @@ double conceptual_transit(const main_var_struct& s);
 // Water in the aquifer above its bottom, over every active cell (m3); 0 without groundwater flow.
 double groundwater_storage(const main_var_struct& s);
 
+// Water (m) the saturated column of cell i holds under the table `head`, with the storage
+// coefficients the groundwater step solves with: the aquifer's porosity, under the Green-Ampt
+// soil methods the soil's porosity where the table lies in the soil-moisture zone, and 1 above
+// the ground.
+double groundwater_column(const main_var_struct& s, int64_t i, double head);
+
 // A cell array that the run did not allocate reads as 0.
 inline double cell_value(const double* values, int64_t i) {
   return values != nullptr ? values[i] : 0.0;
