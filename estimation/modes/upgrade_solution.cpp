@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -377,8 +379,22 @@ void lambda_line(std::int32_t unit, double lambda, bool arrow) {
           {lambda});
 }
 
+// Test seam: the lambda counters listed, comma-separated, in QORKALD_FAILED_FACTORISATIONS take
+// their factorisation as failed, as a matrix that is not positive definite would; unset, it
+// changes nothing.
+bool factorisation_failure_requested(std::int32_t counter) {
+  const char* list = std::getenv("QORKALD_FAILED_FACTORISATIONS");
+  if (list == nullptr) return false;
+  std::istringstream in(list);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (item == std::to_string(counter)) return true;
+  }
+  return false;
+}
+
 SolveOutcome cholesky_route(DriverState& state, OptimisationState& opt, double lambda,
-                            bool consuming, std::int32_t& flag) {
+                            std::int32_t counter, bool consuming, std::int32_t& flag) {
   const KaldData& d = kalddata;
   UpgradeSystem& sys = opt.system;
   const std::int32_t ld = std::max(1, d.nespar);
@@ -387,6 +403,7 @@ SolveOutcome cholesky_route(DriverState& state, OptimisationState& opt, double l
   std::int32_t info = 0;
   std::vector<double> z(at(sys.n + 1), 0.0);
   dpoco_(sys.normal.data(), ld, sys.n, rcond, z.data(), info);
+  if (factorisation_failure_requested(counter)) info = 1;
   if (!consuming) {
     RecordLines out(d.icnd);
     if (info == 0) {
@@ -657,7 +674,7 @@ SolveOutcome solve_upgrade(DriverState& state, OptimisationState& opt, double la
   } else if (d.lsqrmode == 1) {
     outcome = lsqr_route(state, opt, lambda, scaled, consuming_batch);
   } else {
-    outcome = cholesky_route(state, opt, lambda, consuming_batch, flag);
+    outcome = cholesky_route(state, opt, lambda, lambda_counter, consuming_batch, flag);
   }
   if (outcome != SolveOutcome::solved) return outcome;
   objclc1_(sys.update_norm, sys.n, sys.update);
