@@ -60,7 +60,7 @@ struct UpgradeSystem {
   std::vector<double> normal;           // C, leading dimension nespar, column by column
   std::vector<double> kept_diagonal;    // D_i (SVD of the normal matrix)
   std::vector<double> eigenvalues;      // E_k (SVD of the weighted Jacobian)
-  std::vector<double> right_vectors;    // rows of V' (SVD of the weighted Jacobian), ld nxrow
+  std::vector<double> right_vectors;    // rows of V' (SVD of the weighted Jacobian), ld its rows
   std::vector<double> update;           // u
   double gradient_norm = 0.0;
   double update_norm = 0.0;

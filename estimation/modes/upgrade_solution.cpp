@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -377,8 +379,22 @@ void lambda_line(std::int32_t unit, double lambda, bool arrow) {
           {lambda});
 }
 
+// Test seam: the lambda counters listed, comma-separated, in QORKALD_FAILED_FACTORISATIONS take
+// their factorisation as failed, as a matrix that is not positive definite would; unset, it
+// changes nothing.
+bool factorisation_failure_requested(std::int32_t counter) {
+  const char* list = std::getenv("QORKALD_FAILED_FACTORISATIONS");
+  if (list == nullptr) return false;
+  std::istringstream in(list);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (item == std::to_string(counter)) return true;
+  }
+  return false;
+}
+
 SolveOutcome cholesky_route(DriverState& state, OptimisationState& opt, double lambda,
-                            bool consuming, std::int32_t& flag) {
+                            std::int32_t counter, bool consuming, std::int32_t& flag) {
   const KaldData& d = kalddata;
   UpgradeSystem& sys = opt.system;
   const std::int32_t ld = std::max(1, d.nespar);
@@ -387,6 +403,7 @@ SolveOutcome cholesky_route(DriverState& state, OptimisationState& opt, double l
   std::int32_t info = 0;
   std::vector<double> z(at(sys.n + 1), 0.0);
   dpoco_(sys.normal.data(), ld, sys.n, rcond, z.data(), info);
+  if (factorisation_failure_requested(counter)) info = 1;
   if (!consuming) {
     RecordLines out(d.icnd);
     if (info == 0) {
@@ -451,11 +468,22 @@ SolveOutcome normal_svd_route(OptimisationState& opt, double lambda, bool consum
   return SolveOutcome::solved;
 }
 
-// The SVD of the weighted Jacobian, made once per pass (on its first lambda).
-std::int32_t decompose_weighted_jacobian(OptimisationState& opt) {
+// Rows of the matrix that the SVD of the weighted Jacobian decomposes: with bounds scaling and
+// a lambda, n damping rows follow the Jacobian (see decompose_weighted_jacobian).
+std::int32_t decomposed_rows(const UpgradeSystem& sys, double scaled_lambda) {
+  const std::int32_t m = std::max(1, kalddata.nxrow);
+  return kalddata.iboundscale != 0 && scaled_lambda > 0.0 ? m + sys.n : m;
+}
+
+// The SVD of the weighted Jacobian. Without bounds scaling it is made once per pass and each
+// lambda shifts its eigenvalues. With bounds scaling the columns carry b_i, and the damping
+// lambda' b_i^2 of the scaled variables is not a shift of those eigenvalues, so the rows
+// sqrt(lambda') b_i are appended and the matrix is decomposed for every lambda: its squared
+// singular values are those of the bounds-scaled normal matrix with its lambda term.
+std::int32_t decompose_weighted_jacobian(OptimisationState& opt, double scaled_lambda) {
   KaldData& d = kalddata;
   UpgradeSystem& sys = opt.system;
-  const int m = std::max(1, d.nxrow);
+  const int m = decomposed_rows(sys, scaled_lambda);
   const int n = sys.n;
   std::vector<double> a(static_cast<std::size_t>(m) * static_cast<std::size_t>(n), 0.0);
   KaldArray<double> col;
@@ -471,9 +499,10 @@ std::int32_t decompose_weighted_jacobian(OptimisationState& opt) {
     for (std::int32_t k = 1; k <= d.nxrow; ++k) {
       element(a, m, k, i) = std::sqrt(std::max(0.0, d.owght(k))) * col(k) * b;
     }
+    if (m > d.nxrow) element(a, m, d.nxrow + i, i) = std::sqrt(scaled_lambda) * b;
   }
-  const int small = std::min(d.nxrow, d.nespar);
-  const int large = std::max(d.nxrow, d.nespar);
+  const int small = std::min(m, d.nespar);
+  const int large = std::max(m, d.nespar);
   int lwork =
       static_cast<int>(std::lround(jacobian_work_factor * std::max(3 * small + large, 5 * small)));
   lwork = std::max(lwork, 5 * std::max(m, n) + 5);
@@ -495,21 +524,21 @@ std::int32_t decompose_weighted_jacobian(OptimisationState& opt) {
   return 0;
 }
 
-SolveOutcome jacobian_svd_route(OptimisationState& opt, double lambda, std::int32_t counter,
-                                bool consuming, std::int32_t& flag) {
+SolveOutcome jacobian_svd_route(OptimisationState& opt, double lambda, double scaled_lambda,
+                                std::int32_t counter, bool consuming, std::int32_t& flag) {
   const KaldData& d = kalddata;
   UpgradeSystem& sys = opt.system;
   if (!consuming) lambda_line(d.isdf, lambda, true);
-  if (counter == 1 || sys.right_vectors.empty()) {
-    flag = decompose_weighted_jacobian(opt);
+  const bool per_lambda = d.iboundscale != 0;
+  if (counter == 1 || sys.right_vectors.empty() || per_lambda) {
+    flag = decompose_weighted_jacobian(opt, scaled_lambda);
     if (flag != 0) return SolveOutcome::failed;
   }
-  const std::int32_t m = std::max(1, d.nxrow);
-  const std::int32_t count = std::min(sys.n, d.nxrow);
+  const std::int32_t m = decomposed_rows(sys, scaled_lambda);
+  const std::int32_t count = std::min(sys.n, m);
   std::vector<double> t(at(count + 1));
   for (std::int32_t k = 1; k <= count; ++k) {
-    const double b = d.iboundscale != 0 ? sys.bounds_scale[at(k)] : 1.0;
-    t[at(k)] = sys.eigenvalues[at(k)] + lambda * b * b;
+    t[at(k)] = sys.eigenvalues[at(k)] + (per_lambda ? 0.0 : scaled_lambda);
   }
   std::int32_t used = 0;
   flag = truncate_singular_values(t, count, sys.n, sys.right_vectors, m, true, consuming, used);
@@ -530,26 +559,18 @@ SolveOutcome jacobian_svd_route(OptimisationState& opt, double lambda, std::int3
   return SolveOutcome::solved;
 }
 
-void scale_columns(const UpgradeSystem& sys, bool divide) {
-  KaldData& d = kalddata;
-  if (d.iboundscale == 0 || compressed()) return;
-  for (std::int32_t i = 1; i <= sys.n; ++i) {
-    const double b = sys.bounds_scale[at(i)];
-    if (b == 0.0) continue;
-    for (std::int32_t k = 1; k <= d.nxrow; ++k) {
-      d.x(k, sys.column[at(i)]) =
-          divide ? d.x(k, sys.column[at(i)]) / b : d.x(k, sys.column[at(i)]) * b;
-    }
-  }
-}
-
-SolveOutcome lsqr_route(DriverState& state, OptimisationState& opt, double lambda, bool consuming) {
+// The damped system is that of the other routes, (J'QJ + lambda' I) u = J'Q r, so damp is
+// sqrt(lambda'); with bounds scaling the damping moves into rows below the Jacobian.
+SolveOutcome lsqr_route(DriverState& state, OptimisationState& opt, double lambda,
+                        double scaled_lambda, bool consuming) {
   KaldData& d = kalddata;
   UpgradeSystem& sys = opt.system;
   const std::int32_t unit = d.lsqrwrite != 0 ? d.ilsq : 0;
   if (!consuming) lambda_line(unit, lambda, true);
+  const bool boundscale = d.iboundscale != 0;
   const std::int32_t m = d.nxrow;
-  std::vector<double> b(at(m + 1));
+  const std::int32_t rows = boundscale ? m + sys.n : m;
+  std::vector<double> b(at(rows + 1), 0.0);
   for (std::int32_t k = 1; k <= m; ++k) {
     b[at(k)] = std::sqrt(std::max(0.0, d.owght(k))) * (d.oval(k) - state.modval(k));
   }
@@ -557,13 +578,14 @@ SolveOutcome lsqr_route(DriverState& state, OptimisationState& opt, double lambd
   std::int32_t istop = 0;
   std::int32_t itn = 0;
   double anorm = 0.0, acond = 0.0, rnorm = 0.0, arnorm = 0.0, xnorm = 0.0;
-  scale_columns(sys, false);
-  lsqr_(m, sys.n, cprod_, lambda, false, 1, m, nullptr, d.owght.data(), b.data(), v.data(),
+  const std::vector<double> scale(sys.bounds_scale.begin(), sys.bounds_scale.begin() + sys.n);
+  const lsqr_product product = boundscale ? bounds_scaled_cprod(scale, scaled_lambda) : cprod_;
+  const double damp = boundscale ? 0.0 : std::sqrt(scaled_lambda);
+  lsqr_(rows, sys.n, product, damp, false, 1, m, nullptr, d.owght.data(), b.data(), v.data(),
         w.data(), x.data(), se.data(), d.lsqr_atol, d.lsqr_btol, d.lsqr_conlim, d.lsqr_itnlim,
         consuming ? 0 : unit, istop, itn, anorm, acond, rnorm, arnorm, xnorm, 0);
-  scale_columns(sys, true);
   for (std::int32_t i = 1; i <= sys.n; ++i) {
-    sys.update[at(i)] = d.iboundscale != 0 ? x[at(i)] * sys.bounds_scale[at(i)] : x[at(i)];
+    sys.update[at(i)] = boundscale ? x[at(i)] * scale[at(i)] : x[at(i)];
   }
   if (unit != 0) (void)kald_units().flush(unit);
   return SolveOutcome::solved;
@@ -620,6 +642,11 @@ SolveOutcome solve_upgrade(DriverState& state, OptimisationState& opt, double la
   sys.update.assign(at(sys.n + 1), 0.0);
   sys.solution = SolutionSummary{};
   const std::int32_t ld = std::max(1, d.nespar);
+  // Every route solves (J'QJ + lambda' I) u = J'Q r with lambda' = lambda / S_max^2.
+  double smax = 0.0;
+  for (std::int32_t i = 1; i <= sys.n; ++i) smax = std::max(smax, std::abs(sys.scale[at(i)]));
+  const double scaled = smax > 0.0 ? lambda / (smax * smax) : lambda;
+  sys.solution.scaled_lambda = scaled;
   if (d.lsqrmode == 0 && d.svdmode != 2) {
     // The upper triangle and diagonal are rebuilt from the lower triangle for every lambda.
     if (d.svdmode == 0) {
@@ -629,10 +656,6 @@ SolveOutcome solve_upgrade(DriverState& state, OptimisationState& opt, double la
         }
       }
     }
-    double smax = 0.0;
-    for (std::int32_t i = 1; i <= sys.n; ++i) smax = std::max(smax, std::abs(sys.scale[at(i)]));
-    const double scaled = smax > 0.0 ? lambda / (smax * smax) : lambda;
-    sys.solution.scaled_lambda = scaled;
     for (std::int32_t i = 1; i <= sys.n; ++i) {
       if (d.svdmode == 0) {
         const double s = sys.scale[at(i)];
@@ -647,11 +670,11 @@ SolveOutcome solve_upgrade(DriverState& state, OptimisationState& opt, double la
   if (d.svdmode == 1) {
     outcome = normal_svd_route(opt, lambda, consuming_batch, flag);
   } else if (d.svdmode == 2) {
-    outcome = jacobian_svd_route(opt, lambda, lambda_counter, consuming_batch, flag);
+    outcome = jacobian_svd_route(opt, lambda, scaled, lambda_counter, consuming_batch, flag);
   } else if (d.lsqrmode == 1) {
-    outcome = lsqr_route(state, opt, lambda, consuming_batch);
+    outcome = lsqr_route(state, opt, lambda, scaled, consuming_batch);
   } else {
-    outcome = cholesky_route(state, opt, lambda, consuming_batch, flag);
+    outcome = cholesky_route(state, opt, lambda, lambda_counter, consuming_batch, flag);
   }
   if (outcome != SolveOutcome::solved) return outcome;
   objclc1_(sys.update_norm, sys.n, sys.update);

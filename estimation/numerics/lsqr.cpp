@@ -1,5 +1,6 @@
 #include "lsqr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -316,6 +317,26 @@ void cprod_(std::int32_t mode, std::int32_t m, std::int32_t /*n*/, double* x, do
       x[u - 1] += value * y[row - 1] * root;
     }
   }
+}
+
+lsqr_product bounds_scaled_cprod(std::vector<double> b, double damping) {
+  const double root = std::sqrt(std::max(0.0, damping));
+  std::vector<double> scratch(b.size(), 0.0);
+  return [b = std::move(b), root, scratch](
+             std::int32_t mode, std::int32_t rows, std::int32_t n, double* x, double* y,
+             std::int32_t leniw, std::int32_t lenrw, std::int32_t* iw, double* rw) mutable {
+    const std::int32_t m = rows - n;
+    double* t = scratch.data();
+    if (mode == 1) {
+      for (std::int32_t k = 0; k < n; ++k) t[k] = b[k] * x[k];
+      cprod_(1, m, n, t, y, leniw, lenrw, iw, rw);
+      for (std::int32_t k = 0; k < n; ++k) y[m + k] += root * t[k];
+      return;
+    }
+    for (std::int32_t k = 0; k < n; ++k) t[k] = 0.0;
+    cprod_(2, m, n, t, y, leniw, lenrw, iw, rw);
+    for (std::int32_t k = 0; k < n; ++k) x[k] += b[k] * (t[k] + root * y[m + k]);
+  };
 }
 
 void bprod_(std::int32_t mode, std::int32_t m, std::int32_t n, double* x, double* y,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace kald {
 
@@ -34,6 +35,12 @@ double d2norm_(double a, double b);
 // -1000001). With `pr_index` 1 the prior-information rows come from the separate list.
 void cprod_(std::int32_t mode, std::int32_t m, std::int32_t n, double* x, double* y,
             std::int32_t leniw, std::int32_t lenrw, std::int32_t* iw, double* rw);
+
+// `cprod_` over bounds-scaled variables z (u = b z) with n rows sqrt(damping) b_k z_k below the
+// Jacobian. LSQR with damp 0 on these m + n rows solves (J'QJ + damping I) u = J'Q r, the damped
+// system of the unscaled variables, while it iterates in the scaled ones; a scalar damp could
+// not, as it would weigh each variable by its own scale factor.
+lsqr_product bounds_scaled_cprod(std::vector<double> b, double damping);
 
 // The dense matrix `svd_parm_data.tbx` (m x n).
 void bprod_(std::int32_t mode, std::int32_t m, std::int32_t n, double* x, double* y,

@@ -220,8 +220,7 @@ bool allocate_weight_factor_work(WeightFactorWork& work, std::int32_t nxrow, std
          work.normal_m.allocate(nespar, nespar) && work.gradient_m.allocate(nespar) &&
          work.gradient_r.allocate(nespar) && work.diagonal_m.allocate(nespar) &&
          work.diagonal_r.allocate(nespar) && work.svd_work.allocate(lwork) &&
-         work.lsqr_v.allocate(nespar) && work.lsqr_w.allocate(nespar) &&
-         work.lsqr_se.allocate(nespar);
+         work.lsqr_v.allocate(nespar) && work.lsqr_w.allocate(nespar);
 }
 
 void optwt_(std::int32_t& ifail, const WeightSearchSettings& search,
@@ -361,19 +360,25 @@ void optwt_sl_(std::int32_t& ifail, const WeightSearchSettings& search,
   const bool prior_list = d.pr_index == 1;
   const auto bound_factor = [&](std::int32_t k) { return bounds ? inputs.boundscale(k) : 1.0; };
 
-  // With bound scaling the LSQR variables are the scaled upgrade: A S (S^-1 u).
-  const lsqr_product scaled_product = [&](std::int32_t mode, std::int32_t m, std::int32_t nv,
-                                          double* x, double* y, std::int32_t leniw,
-                                          std::int32_t lenrw, std::int32_t* iw, double* rw) {
-    double* t = work.lsqr_se.data();
-    if (mode == 1) {
-      for (std::int32_t k = 0; k < nv; ++k) t[k] = bound_factor(k + 1) * x[k];
-      cprod_(1, m, nv, t, y, leniw, lenrw, iw, rw);
-      return;
+  // Scale factors 1/d_k of the trial weights in work.scaling: point when one is positive,
+  // failure when a compressed product fails, previous_and_return when none is.
+  const auto scale_factors = [&](const KaldArray<double>& w) -> WeightTrialOutcome {
+    KaldArray<double>& sc = work.scaling;
+    bool positive = false;
+    for (std::int32_t k = 1; k <= n; ++k) {
+      double sum = 0.0;
+      if (compressed()) {
+        std::int32_t fail = 0;
+        d.istart_c = 1;
+        single_vector_mul2_(fail, d.ncompdim, 1, d.nxrow, d.xc, d.ixc, k, w, sum);
+        if (fail != 0) return WeightTrialOutcome::failure;
+      } else {
+        for (std::int32_t i = 1; i <= d.nxrow; ++i) sum += d.x(i, k) * d.x(i, k) * w(i);
+      }
+      sc(k) = sum > 0.0 ? 1.0 / std::sqrt(sum) : 0.0;
+      positive = positive || sc(k) > 0.0;
     }
-    for (std::int32_t k = 0; k < nv; ++k) t[k] = 0.0;
-    cprod_(2, m, nv, t, y, leniw, lenrw, iw, rw);
-    for (std::int32_t k = 0; k < nv; ++k) x[k] += bound_factor(k + 1) * t[k];
+    return positive ? WeightTrialOutcome::point : WeightTrialOutcome::previous_and_return;
   };
 
   const weight_trial trial = [&](double mu, double lambda) -> WeightTrialResult {
@@ -383,40 +388,36 @@ void optwt_sl_(std::int32_t& ifail, const WeightSearchSettings& search,
     KaldArray<double>& u = work.upgrade;
 
     if (d.lsqrmode != 0) {
-      for (std::int32_t i = 1; i <= d.nxrow; ++i)
-        work.predicted(i) = std::sqrt(w(i)) * (d.oval(i) - inputs.modval(i));
-      double damp = lambda;
-      if (bounds && n > 0) {
-        double sum = 0.0;
-        for (std::int32_t k = 1; k <= n; ++k) sum += inputs.boundscale(k);
-        damp *= sum / n;
+      // The damped system of the Cholesky trial, lambda / S_max^2 added to J'QJ; with bound
+      // scaling the damping moves into rows below the Jacobian.
+      double damping = 0.0;
+      if (lambda != 0.0) {
+        const WeightTrialOutcome scaled = scale_factors(w);
+        if (scaled != WeightTrialOutcome::point) return outcome(scaled);
+        double scmax = 0.0;
+        for (std::int32_t k = 1; k <= n; ++k) scmax = std::max(scmax, work.scaling(k));
+        damping = lambda / (scmax * scmax);
       }
+      const std::int32_t rows = bounds ? d.nxrow + n : d.nxrow;
+      std::vector<double> rhs(static_cast<std::size_t>(std::max(rows, 1)), 0.0);
+      for (std::int32_t i = 1; i <= d.nxrow; ++i)
+        rhs[static_cast<std::size_t>(i - 1)] = std::sqrt(w(i)) * (d.oval(i) - inputs.modval(i));
+      std::vector<double> b(static_cast<std::size_t>(std::max(n, 0)));
+      for (std::int32_t k = 1; k <= n; ++k) b[static_cast<std::size_t>(k - 1)] = bound_factor(k);
+      const lsqr_product product = bounds ? bounds_scaled_cprod(b, damping) : cprod_;
       std::int32_t iw = 0;
       std::int32_t istop = 0, itn = 0;
       double anorm = 0, acond = 0, rnorm = 0, arnorm = 0, xnorm = 0;
-      lsqr_(d.nxrow, n, scaled_product, damp, false, 1, d.nxrow, &iw, w.data(),
-            work.predicted.data(), work.lsqr_v.data(), work.lsqr_w.data(), u.data(), nullptr,
-            d.lsqr_atol, d.lsqr_btol, d.lsqr_conlim, d.lsqr_itnlim, 0, istop, itn, anorm, acond,
-            rnorm, arnorm, xnorm, 0);
+      lsqr_(rows, n, product, bounds ? 0.0 : std::sqrt(damping), false, 1, d.nxrow, &iw, w.data(),
+            rhs.data(), work.lsqr_v.data(), work.lsqr_w.data(), u.data(), nullptr, d.lsqr_atol,
+            d.lsqr_btol, d.lsqr_conlim, d.lsqr_itnlim, 0, istop, itn, anorm, acond, rnorm, arnorm,
+            xnorm, 0);
       for (std::int32_t k = 1; k <= n; ++k) u(k) *= bound_factor(k);
     } else {
       KaldArray<double>& sc = work.scaling;
       if (d.svdmode == 0) {
-        bool positive = false;
-        for (std::int32_t k = 1; k <= n; ++k) {
-          double sum = 0.0;
-          if (compressed()) {
-            std::int32_t fail = 0;
-            d.istart_c = 1;
-            single_vector_mul2_(fail, d.ncompdim, 1, d.nxrow, d.xc, d.ixc, k, w, sum);
-            if (fail != 0) return outcome(WeightTrialOutcome::failure);
-          } else {
-            for (std::int32_t i = 1; i <= d.nxrow; ++i) sum += d.x(i, k) * d.x(i, k) * w(i);
-          }
-          sc(k) = sum > 0.0 ? 1.0 / std::sqrt(sum) : 0.0;
-          positive = positive || sc(k) > 0.0;
-        }
-        if (!positive) return outcome(WeightTrialOutcome::previous_and_return);
+        const WeightTrialOutcome scaled = scale_factors(w);
+        if (scaled != WeightTrialOutcome::point) return outcome(scaled);
       } else {
         for (std::int32_t k = 1; k <= n; ++k) sc(k) = 1.0;
       }

@@ -53,7 +53,7 @@ struct WeightFactorWork {
   KaldMatrix<double> normal_m;  // measurement normal matrix (nespar x nespar)
   KaldArray<double> gradient_m, gradient_r, diagonal_m, diagonal_r;  // per parameter
   KaldArray<double> svd_work;
-  KaldArray<double> lsqr_v, lsqr_w, lsqr_se;  // per parameter
+  KaldArray<double> lsqr_v, lsqr_w;  // per parameter
 };
 
 // Allocates the work arrays for nxrow rows and nespar parameters; false when memory fails.

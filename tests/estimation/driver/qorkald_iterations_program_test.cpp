@@ -382,10 +382,10 @@ TEST_F(QorkaldIterations, FailedFactorisationRaisesLambdaByTheRulesOfItsTrial) {
   struct Case {
     std::string k, lambdas, evaluated_before, next;
   };
-  for (const Case& c : {Case{"256", "1.0 1e11 0.0 0.03 3", "        Lambda =   1.0000     ----->",
-                             "        Lambda =  1.00000E+11 ----->"},
-                        Case{"65536", "1e-8 100 0.0 0.03 3", "",
-                             "        Lambda =  1.00000E-04 ----->"}}) {
+  for (const Case& c :
+       {Case{"256", "1.0 1e11 0.0 0.03 3", "        Lambda =   1.0000     ----->",
+             "        Lambda =  1.00000E+11 ----->"},
+        Case{"65536", "1e-8 100 0.0 0.03 3", "", "        Lambda =  1.00000E-04 ----->"}}) {
     SCOPED_TRACE(c.k);
     fs::remove_all(m());
     fs::remove_all(s());
@@ -403,8 +403,9 @@ TEST_F(QorkaldIterations, FailedFactorisationRaisesLambdaByTheRulesOfItsTrial) {
           l.insert(l.begin() + 15, "c none relative 1.0 -10.0 10.0 g1 1.0 0.0");
         },
         model);
-    write_everywhere("in.tpl", {"ktf $", "$a                    $ $b                    $ $c     "
-                                         "               $"});
+    write_everywhere("in.tpl", {"ktf $",
+                                "$a                    $ $b                    $ $c     "
+                                "               $"});
     const Outcome o = run_pair({"case"});
     ASSERT_EQ(o.master, 0) << o.out;
     const std::string failed =
@@ -637,6 +638,59 @@ TEST_F(QorkaldIterations, StopFileEndsTheRun) {
   rec = record();
   EXPECT_EQ(count_lines(rec, complete), 0u);
   EXPECT_FALSE(has(rec, std::string(29, ' ') + "OPTIMISATION RESULTS"));
+}
+
+// Makes the factorisation of the listed lambda counters fail for the runs of one test.
+class FailedFactorisations {
+ public:
+  explicit FailedFactorisations(const char* counters) {
+    ::setenv("QORKALD_FAILED_FACTORISATIONS", counters, 1);
+  }
+  ~FailedFactorisations() { ::unsetenv("QORKALD_FAILED_FACTORISATIONS"); }
+};
+
+TEST_F(QorkaldIterations, BestTrialFromBeforeALambdaRaiseOutlivesWorseAndFailedTrials) {
+  // Trial 1 at lambda 10 runs; the factorisation of trial 2 (lambda 5) fails, so lambda is
+  // raised to 20 and the best phi starts afresh. Trial 3, worse or a failed run, takes the reset
+  // best, but at the end the better trial 1 stands.
+  const FailedFactorisations fail("2");
+  const std::string fifth_run_fails =
+      "echo run >> calls.log\n"
+      "if [ $(wc -l < calls.log) -eq 5 ]; then rm -f out.dat; exit 0; fi\n" +
+      straight_line_outputs;
+  const struct {
+    std::string what, model, third_phi;
+  } cases[] = {
+      {"worse trial after the raise", straight_line_model, ""},
+      {"failed run after the raise", fifth_run_fails,
+       "           Phi = cannot be calculated: model run failure"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m());
+    fs::remove_all(s());
+    write_cases(
+        both(set_line(6, "10.0 2.0 0.0 0.0 2 lamforgive"), set_line(9, "1 0.01 3 3 0.01 3")),
+        c.model);
+    const Outcome o = run_pair({"case"});
+    ASSERT_EQ(o.master, 0) << o.out;
+    const Lines rec = record();
+    std::vector<std::string> phis;
+    for (const std::string& l : rec)
+      if (l.starts_with("           Phi = ")) phis.push_back(l);
+    ASSERT_EQ(phis.size(), 2u) << o.out;
+    EXPECT_TRUE(in_order(rec, {"        Lambda =   10.000     ----->", phis[0],
+                               "        normal matrix not positive definite: cannot solve for "
+                               "update direction",
+                               "        Lambda =   20.000     ----->", phis[1]}));
+    if (!c.third_phi.empty()) {
+      EXPECT_EQ(phis[1], c.third_phi);
+    } else {
+      EXPECT_GT(std::stod(phis[1].substr(17, 12)), std::stod(phis[0].substr(17, 12)));
+    }
+    // The summary and the next iteration take trial 1's phi.
+    EXPECT_TRUE(in_order(rec, {"    Lowest phi this iteration: " + phis[0].substr(17, 12)}));
+  }
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST_F(QorkaldResolutionData, EachUpgradeRouteRecordsWhatItsSolutionUsed) {
     std::string what;
     Lines section;
     std::int32_t svdmode, lsqrmode, singular_values;
-    double scale;  // scaled lambda over lambda
+    double scale;  // scaled lambda over lambda, the same for every route
   } routes[] = {
       // MAXSING 1 keeps one of the two singular values; unit weights give b's column 5.
       {"svd of the normal matrix",
@@ -260,8 +260,8 @@ TEST_F(QorkaldResolutionData, EachUpgradeRouteRecordsWhatItsSolutionUsed) {
        2,
        0,
        2,
-       0.0},
-      {"lsqr", {"* lsqr", "1", "-1 -1 -1 100", "0"}, 0, 1, 0, 0.0},
+       5.0},
+      {"lsqr", {"* lsqr", "1", "-1 -1 -1 100", "0"}, 0, 1, 0, 5.0},
   };
   for (const auto& route : routes) {
     SCOPED_TRACE(route.what);

@@ -81,6 +81,61 @@ TEST_F(UpgradeSolutionTest, SvdRoutesAndLsqrAgreeWithCholeskyAtFullRank) {
   }
 }
 
+TEST_F(UpgradeSolutionTest, EveryRouteSolvesTheSameDampedSystemWithAndWithoutBoundScaling) {
+  // Every route damps J'QJ by lambda' = lambda / S_max^2 (S_max the largest 1/d_i); bounds
+  // scaling only changes the variables the solver works in, never the damped system.
+  KaldData& d = kalddata;
+  const double lambda = 3.0;
+  std::vector<double> normal(9, 0.0), g(3, 0.0);
+  double smax = 0.0;
+  for (int i = 1; i <= 3; ++i) {
+    for (int k = 1; k <= d.nobs; ++k) {
+      g[i - 1] += d.x(k, i) * d.owght(k) * (d.oval(k) - state_.modval(k));
+      for (int j = 1; j <= 3; ++j)
+        normal[(j - 1) * 3 + i - 1] += d.owght(k) * d.x(k, i) * d.x(k, j);
+    }
+    smax = std::max(smax, 1.0 / std::sqrt(normal[(i - 1) * 3 + i - 1]));
+  }
+  for (int i = 0; i < 3; ++i) normal[i * 3 + i] += lambda / (smax * smax);
+  // (J'QJ + lambda' I) u = g' by Gaussian elimination (the matrix is positive definite).
+  std::vector<double> expected = g;
+  const auto a = [&](int r, int c) -> double& { return normal[c * 3 + r]; };
+  for (int c = 0; c < 3; ++c) {
+    for (int r = c + 1; r < 3; ++r) {
+      const double f = a(r, c) / a(c, c);
+      for (int j = c; j < 3; ++j) a(r, j) -= f * a(c, j);
+      expected[r] -= f * expected[c];
+    }
+  }
+  for (int r = 2; r >= 0; --r) {
+    for (int j = r + 1; j < 3; ++j) expected[r] -= a(r, j) * expected[j];
+    expected[r] /= a(r, r);
+  }
+
+  d.eigthresh = 0.0;
+  d.lsqr_atol = d.lsqr_btol = 1e-15;
+  d.lsqr_conlim = 0.0;
+  d.lsqr_itnlim = 100;
+  d.rlambda1 = lambda;
+  opt_.parameter_range = {20.0, 0.05, 3.0};
+  ASSERT_EQ(kald_units().open(d.isdf, "case.svd", FileAction::write), 0);
+  struct route {
+    int svdmode, lsqrmode;
+  };
+  for (const int boundscale : {0, 1}) {
+    d.iboundscale = boundscale;
+    for (const route r : {route{0, 0}, route{1, 0}, route{2, 0}, route{0, 1}}) {
+      d.svdmode = r.svdmode;
+      d.lsqrmode = r.lsqrmode;
+      const std::vector<double> u = solve(lambda);
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(u[i], expected[i], 1e-8)
+            << "boundscale " << boundscale << " svdmode " << r.svdmode << " lsqr " << r.lsqrmode;
+      }
+    }
+  }
+}
+
 TEST_F(UpgradeSolutionTest, MaxsingOneKeepsOnlyTheTopEigendirection) {
   KaldData& d = kalddata;
   // The top eigenvector v of J'QJ, computed independently; the step is v (v . g') / e.

@@ -230,6 +230,31 @@ TEST_F(RegularisationWeightTest, BoundScalingLeavesTheUndampedSolutionAndTheJaco
   }
 }
 
+TEST_F(RegularisationWeightTest, DampedLsqrTrialsSolveTheCholeskySystemWithAndWithoutBoundScaling) {
+  // The factor ends at WFMAX, so the searches are repeated with lambda > 0: LSQR must damp
+  // J'QJ by lambda / S_max^2 as the Cholesky trials do, whatever the bound scale factors.
+  boundscale(1) = 20.0;
+  boundscale(2) = 0.05;
+  WeightSearchSettings s = settings(1.0, phim_at(1e6, 1.0) * 10.0);
+  s.wfmax = 20.0;
+  s.lambda0 = 0.5;
+  for (const int bounds : {0, 1}) {
+    kalddata.iboundscale = bounds;
+    std::vector<std::vector<double>> upgrades;
+    for (const Route& route : {Route{false, 0, 0}, Route{true, 0, 0}, Route{true, 0, 1}}) {
+      EXPECT_EQ(run(route, s), 20.0);
+      upgrades.push_back({work.upgrade(1), work.upgrade(2)});
+    }
+    for (const std::vector<double>& u : upgrades)
+      for (int k = 0; k < 2; ++k)
+        EXPECT_NEAR(u[k], upgrades[0][k], 1e-10 * std::fabs(upgrades[0][k]))
+            << "bound scaling " << bounds;
+    // Damping shortens the step against the undamped one at the same factor.
+    const std::vector<double> undamped = reference_upgrade(20.0, 1.0);
+    EXPECT_LT(std::hypot(upgrades[0][0], upgrades[0][1]), std::hypot(undamped[0], undamped[1]));
+  }
+}
+
 TEST_F(RegularisationWeightTest, CompressedJacobianGivesTheSameFactor) {
   const WeightSearchSettings s = settings(1.0, phim_at(6.0, 1.0));
   std::vector<double> full;
