@@ -190,9 +190,8 @@ void qorcast_(std::int32_t& npar, std::int32_t& nobs, std::int32_t& reserved, st
   } else if (qorkald.qormaster == 1) {
     tcpcast_(own.view(), npar, nobs, reserved, svda);
   } else if (qorkald.qorslave == 1) {
-    tcprecv_(0, received.data(), 1, 8);
     std::int32_t values[4] = {0, 0, 0, 0};
-    tcprecv_(0, values, 4, 4);
+    tcp_received_header(received, values);
     npar = values[0];
     nobs = values[1];
     reserved = values[2];

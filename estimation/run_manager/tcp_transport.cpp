@@ -30,6 +30,7 @@
 #include "event_stamp.h"
 #include "program_stop.h"
 #include "shared_key.h"
+#include "wire_protocol.h"
 
 namespace kald {
 
@@ -40,6 +41,10 @@ constexpr int connect_attempts = 3600;
 constexpr std::int64_t largest_transfer = 2147483647;  // bytes of one send or receive
 constexpr std::size_t description_bytes = 256;
 constexpr std::size_t header_bytes = 24;
+constexpr std::size_t hello_bytes = 2 + 4 + header_bytes;
+// The initial duration of a slave that will not serve this master (-1 reads the same in either
+// byte order); its reason travels where the description goes.
+constexpr std::int32_t slave_departure = -1;
 
 struct TcpNode {
   int sock = -1;
@@ -57,6 +62,10 @@ struct Transport {
   unsigned char dim[header_bytes] = {};
   NodeText text;
   NodeText dir;
+  // A slave's copy of the start-up header: read and checked with its node number, handed to the
+  // run loop later.
+  FixedText<8> received_version;
+  std::int32_t received_counts[4] = {0, 0, 0, 0};
   std::optional<SharedKey> key;
   int listen_port = 0;
   std::int32_t node_number = 0;  // a slave's, from the master
@@ -295,24 +304,61 @@ void lose(TcpNode& n) {
   release_channels(n);
 }
 
-void refuse(int fd, const sockaddr_storage& peer, std::string_view reason) {
-  ::close(fd);
-  const std::string event =
-      "connection from " + address_text(peer) + " refused: " + std::string(reason) + ".";
+// An event of a connection that did not become a slave, on the screen and in the record.
+void announce(const std::string& event) {
   std::cout.flush();
   std::cerr << record_event_stamp() << ":- " << event << '\n';
   std::cerr.flush();
   record_event(event);
 }
 
+void refuse(int fd, const sockaddr_storage& peer, std::string_view reason) {
+  ::close(fd);
+  announce("connection from " + address_text(peer) + " refused: " + std::string(reason) + ".");
+}
+
+// A slave that turned this master away under node number k, with the reason it gave: no retry
+// of the same slave can mend it, so the user has to learn it here.
+void report_departure(int fd, const sockaddr_storage& peer, std::int32_t k,
+                      std::string_view reason) {
+  ::close(fd);
+  std::string event =
+      "slave on node " + number(k) + " at " + address_text(peer) + " left: " + std::string(reason);
+  if (!event.ends_with('.')) event += '.';
+  announce(event);
+}
+
+// The slave's answer to a greeting it will not take: the departure mark, the reason and a
+// speed of 0. The master gives it the handshake's time limit.
+void turn_master_away(int fd, std::string_view reason) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(time_limit_ms);
+  char text[description_bytes] = {};
+  std::copy_n(reason.data(), std::min(reason.size(), description_bytes - 1), text);
+  const float speed = 0.0f;
+  if (send_all(fd, &slave_departure, 4, deadline) == Transfer::done &&
+      send_all(fd, text, description_bytes, deadline) == Transfer::done) {
+    (void)send_all(fd, &speed, 4, deadline);
+  }
+}
+
 // The slave's side of the key exchange; stops when the master does not prove the key.
 void slave_key_exchange(int fd, const SharedKey& key) {
   char tag[key_exchange_tag.size()];
-  if (recv_all(fd, tag, sizeof tag, std::nullopt) != Transfer::done ||
-      std::string_view(tag, sizeof tag) != key_exchange_tag) {
-    fatal(
+  const Transfer got = recv_all(fd, tag, sizeof tag, std::nullopt);
+  if (got != Transfer::done || std::string_view(tag, sizeof tag) != key_exchange_tag) {
+    const std::string_view message =
         "The master does not ask for a key; put the same key file kald.key into the master's "
-        "working directory.\n");
+        "working directory.";
+    // A keyless master greets at once; it waits for the answer, so it can be told why.
+    std::int16_t probe = 0;
+    std::memcpy(&probe, tag, 2);
+    if (got == Transfer::done && (probe == 1 || probe == 256)) {
+      char rest[hello_bytes - sizeof tag];
+      const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(time_limit_ms);
+      (void)recv_all(fd, rest, sizeof rest, deadline);
+      turn_master_away(fd, message);
+    }
+    fatal(std::string(message) + "\n");
   }
   KeyNonce master_nonce{};
   if (recv_all(fd, master_nonce.data(), master_nonce.size(), std::nullopt) != Transfer::done) {
@@ -364,6 +410,7 @@ struct Greeting {
   std::int32_t duration = 0;
   char description[description_bytes] = {};
   float speed = 0.0f;
+  bool departed = false;  // the slave turned this master away; `description` holds its reason
 };
 
 std::string_view master_handshake(const Transport& t, int fd, std::int32_t k,
@@ -379,6 +426,10 @@ std::string_view master_handshake(const Transport& t, int fd, std::int32_t k,
   if (r == Transfer::done) r = recv_all(fd, &g.speed, 4, deadline);
   if (r == Transfer::timed_out) return "no handshake within 5 seconds";
   if (r != Transfer::done) return "invalid handshake data";
+  if (g.duration == slave_departure && g.description[0] != '\0') {
+    g.departed = true;
+    return {};
+  }
   if (g.duration != 0 || !std::isfinite(g.speed) || g.speed < 0.0f) {
     return "invalid handshake data";
   }
@@ -447,7 +498,27 @@ void open_slave(Transport& t, const Address& address) {
   if (node < 1 || node > 8191) fatal("Invalid handshake data from master.\n");
   t.node_number = node;
 
+  // The header comes with the node number; a slave of the other build says so before the
+  // master counts it as a slave.
+  unsigned char header[header_bytes];
+  if (recv_all(fd, header, header_bytes, std::nullopt) != Transfer::done) {
+    fatal("TCPRECV error BUF\n");
+  }
+  t.received_version = std::string_view(reinterpret_cast<const char*>(header), 8);
+  for (std::size_t i = 0; i < 4; ++i) {
+    unsigned char* item = header + 8 + 4 * i;
+    if (t.rev) reverse(item, 4);
+    std::memcpy(&t.received_counts[i], item, 4);
+  }
+
   read_slave_description(t);
+  const FixedText<8> own(own_wire_version());
+  if (t.received_version != own) {
+    const std::string message =
+        "QorKALD versions differ.  Expected " + own.str() + " but got " + t.received_version.str();
+    turn_master_away(fd, message);
+    fatal_(message);
+  }
   std::int32_t duration = 0;
   char description[description_bytes] = {};
   std::copy_n(t.text.data(), std::min(t.text.len_trim(), description_bytes - 1), description);
@@ -533,9 +604,13 @@ void tcpnode_(KaldArray<std::int32_t>& live, KaldArray<double>& wall, KaldArray<
     if (t.num >= t.max) fatal("Too many connections\n");
     Greeting greeting;
     const std::string_view reason = master_handshake(t, fd, k, deadline, greeting);
-    if (!reason.empty()) {
+    if (!reason.empty() || greeting.departed) {
       if (appended) --t.num;
-      refuse(fd, peer, reason);
+      if (greeting.departed) {
+        report_departure(fd, peer, k, description_text(greeting.description).trimmed());
+      } else {
+        refuse(fd, peer, reason);
+      }
       continue;
     }
     TcpNode& n = t.node[static_cast<std::size_t>(k)];
@@ -721,6 +796,12 @@ void setdir_(std::string_view path) {
   if (::chdir(p.c_str()) == 0) return;
   if (::mkdir(p.c_str(), 0777) != 0) fatal("Cannot create directory " + p + "\n");
   if (::chdir(p.c_str()) != 0) fatal("Cannot change directory to " + p + "\n");
+}
+
+void tcp_received_header(FixedText<8>& version, std::span<std::int32_t, 4> values) {
+  const Transport& t = transport();
+  version = t.received_version;
+  std::copy_n(t.received_counts, 4, values.begin());
 }
 
 std::string_view tcp_own_text() { return transport().text.trimmed(); }

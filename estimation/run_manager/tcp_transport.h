@@ -27,6 +27,10 @@ void tcpnode_(KaldArray<std::int32_t>& live, KaldArray<double>& wall, KaldArray<
 void tcpcast_(std::string_view version, std::int32_t npar, std::int32_t nobs, std::int32_t reserved,
               std::int32_t svda);
 
+// A slave's start-up header as it came with the node number: the version and the four integers
+// in this machine's byte order.
+void tcp_received_header(FixedText<8>& version, std::span<std::int32_t, 4> values);
+
 void tcpsend_(std::int32_t node, const void* data, std::int32_t size, std::int32_t count);
 void tcprecv_(std::int32_t node, void* data, std::int32_t size, std::int32_t count);
 void tcppost_(std::int32_t node, std::int32_t tag, std::int32_t size, std::int32_t count);

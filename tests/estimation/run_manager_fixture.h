@@ -106,13 +106,14 @@ inline void write_key(const std::filesystem::path& dir, const std::string& key,
 }
 
 #ifdef QORKALD_BIN
-// qorkald running in the background in `dir` with the folder first on PATH, standard input a
-// pipe, its streams in stdout.txt and stderr.txt there.
+// qorkald (or `program`) running in the background in `dir` with the folder first on PATH,
+// standard input a pipe, its streams in stdout.txt and stderr.txt there.
 class background_program {
  public:
-  background_program(const std::filesystem::path& dir, const std::vector<std::string>& args)
+  background_program(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                     const std::string& program = QORKALD_BIN)
       : dir_(dir) {
-    std::vector<std::string> all = {QORKALD_BIN};
+    std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());

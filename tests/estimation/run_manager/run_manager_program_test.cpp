@@ -210,6 +210,46 @@ TEST_F(RunManagerSlaves, RefusesSlavesWithoutTheRightKey) {
   EXPECT_NE(err.find(":- connection from 127.0.0.1 refused: key check failed."), std::string::npos);
 }
 
+#ifdef QORKALD_MPI_BIN
+// Slaves that turn the master away at their greeting, one holding a key that the master does not
+// ask for and one of the other build: the master names each one's node and reason on its screen
+// and in its record, and finishes the estimation on a slave that fits.
+TEST_F(RunManagerProgram, NamesEachSlaveThatTurnsItAwayAndFinishesOnAnother) {
+  const std::filesystem::path master_dir = folder_ / "master";
+  // PHIABANDON ends the estimation after its initial run.
+  write_slave_case(master_dir, 3, set_line(9, "30 0.01 3 3 0.01 3 0 1 1e-30"));
+  const std::string port = std::to_string(free_loopback_port());
+  const std::vector<std::string> slave_args = {"case", "/h", "127.0.0.1:" + port};
+  background_program master(master_dir, {"case", "/h", ":" + port});
+  write_slave_case(folder_ / "keyed");
+  write_key(folder_ / "keyed", "shared key A 0123456789");
+  background_program keyed(folder_ / "keyed", slave_args);
+  EXPECT_EQ(keyed.wait(), 1);
+  write_slave_case(folder_ / "other");
+  background_program other(folder_ / "other", slave_args, QORKALD_MPI_BIN);
+  EXPECT_EQ(other.wait(), 1);
+  EXPECT_NE(other.err().find("QorKALD versions differ.  Expected 14.02 but got 17.0"),
+            std::string::npos)
+      << other.err();
+  write_slave_case(folder_ / "good");
+  background_program good(folder_ / "good", slave_args);
+  ASSERT_EQ(master.wait(), 0) << master.err();
+  EXPECT_EQ(good.wait(), 0) << good.err();
+
+  const std::string record = read_file((master_dir / "case.rmr").string());
+  for (const std::string departure :
+       {"slave on node 1 at 127.0.0.1 left: The master does not ask for a key; put the same key "
+        "file kald.key into the master's working directory.",
+        "slave on node 1 at 127.0.0.1 left: QorKALD versions differ.  Expected 14.02 but got "
+        "17.0."}) {
+    EXPECT_NE(master.err().find(":- " + departure + "\n"), std::string::npos) << master.err();
+    EXPECT_NE(record.find(":- " + departure + "\n"), std::string::npos) << record;
+  }
+  EXPECT_NE(record.find(":- model run 1 completed on node 1.\n"), std::string::npos) << record;
+  EXPECT_EQ(record.find("communications failure"), std::string::npos) << record;
+}
+#endif
+
 // A slave of a fake master: its answers, its run messages and its stops.
 class FakeMasterSlave : public ScratchFolderTest<> {
  protected:
@@ -251,14 +291,21 @@ class FakeMasterSlave : public ScratchFolderTest<> {
   std::unique_ptr<background_program> slave_;
 };
 
-TEST_F(FakeMasterSlave, StopsOnAnotherVersion) {
+// The slave answers the greeting with the departure mark and its reason, then stops.
+TEST_F(FakeMasterSlave, StopsOnAnotherVersionAndTellsTheMasterWhy) {
   fake_master_options o;
   o.version = "14.02";
   o.nobs = 5;
   ASSERT_TRUE(start(o, 5));
+  const std::string message = "QorKALD versions differ.  Expected 17.0 but got 14.02";
+  EXPECT_EQ(greeting_.duration, -1);
+  EXPECT_EQ(greeting_.description, nul_padded(message, 256));
+  EXPECT_EQ(greeting_.speed, 0.0f);
   EXPECT_EQ(slave_->wait(), 1);
-  EXPECT_EQ(slave_->err(),
-            star_banner(description() + ": QorKALD versions differ.  Expected 17.0 but got 14.02"));
+  const std::string err = slave_->err();
+  EXPECT_TRUE(err.ends_with(" " + std::filesystem::canonical(folder_).string() + ": " + message +
+                            "\n\n " + std::string(78, '*') + "\n"))
+      << err;
 }
 
 TEST_F(FakeMasterSlave, StopsOnOtherCounts) {
