@@ -24,7 +24,24 @@ std::string shifted_line(const std::string& name, const std::string& shift) {
          " }' in.dat > out.dat";
 }
 
-class QorkaldRereferencing : public QorkaldDriver {};
+class QorkaldRereferencing : public QorkaldDriver {
+ protected:
+  // A re-referenced case whose first estimation left its Jacobian in first.jco, with the
+  // slave's call log emptied.
+  void write_first_jacobian() {
+    write_cases(
+        [](Lines& l) {
+          l[4] = "1 1 double point obsreref";
+          std::replace(l.begin(), l.end(), std::string("sh model.sh"), std::string("model.sh"));
+        },
+        shifted_line("model.sh", "0"));
+    write_model(s(), "r_model.sh", shifted_line("r_model.sh", "0"));
+    write_model(s(), "d_model.sh", shifted_line("d_model.sh", "0"));
+    ASSERT_EQ(run_pair({"case"}).master, 0);
+    std::filesystem::copy_file(m() / "case.jco", m() / "first.jco");
+    std::filesystem::remove(s() / "calls.log");
+  }
+};
 
 // The slave runs "r_" + the command for reference runs and "d_" + the command for derivative
 // runs. Both here see outputs shifted by 1000 from the plain runs, as a model drifting between
@@ -87,17 +104,7 @@ TEST_F(QorkaldRereferencing, DerivativesAreTakenAgainstTheReferenceRun) {
 
 // With /i the first Jacobian comes from a file: only the reference run is made for it.
 TEST_F(QorkaldRereferencing, JacobianFromAFileMakesOnlyTheReferenceRun) {
-  write_cases(
-      [](Lines& l) {
-        l[4] = "1 1 double point obsreref";
-        std::replace(l.begin(), l.end(), std::string("sh model.sh"), std::string("model.sh"));
-      },
-      shifted_line("model.sh", "0"));
-  write_model(s(), "r_model.sh", shifted_line("r_model.sh", "0"));
-  write_model(s(), "d_model.sh", shifted_line("d_model.sh", "0"));
-  ASSERT_EQ(run_pair({"case"}).master, 0);
-  std::filesystem::copy_file(m() / "case.jco", m() / "first.jco");
-  std::filesystem::remove(s() / "calls.log");
+  ASSERT_NO_FATAL_FAILURE(write_first_jacobian());
   const Outcome o = run_pair({"case", "/i"}, "first.jco\n");
   ASSERT_EQ(o.master, 0) << o.out;
   const std::string once = "Runing model once to obtain reference observations....";
@@ -115,17 +122,7 @@ TEST_F(QorkaldRereferencing, JacobianFromAFileMakesOnlyTheReferenceRun) {
 // run; the later ones announce their runs as any re-referenced Jacobian does (the derivative runs
 // counted, though only the reference run is made) before the reference run's own lines.
 TEST_F(QorkaldRereferencing, JacobianFromAFileEveryIterationAnnouncesTheLaterOnes) {
-  write_cases(
-      [](Lines& l) {
-        l[4] = "1 1 double point obsreref";
-        std::replace(l.begin(), l.end(), std::string("sh model.sh"), std::string("model.sh"));
-      },
-      shifted_line("model.sh", "0"));
-  write_model(s(), "r_model.sh", shifted_line("r_model.sh", "0"));
-  write_model(s(), "d_model.sh", shifted_line("d_model.sh", "0"));
-  ASSERT_EQ(run_pair({"case"}).master, 0);
-  std::filesystem::copy_file(m() / "case.jco", m() / "first.jco");
-  std::filesystem::remove(s() / "calls.log");
+  ASSERT_NO_FATAL_FAILURE(write_first_jacobian());
   const Outcome o = run_pair({"case", "/ii"}, "first.jco\n\n");
   ASSERT_EQ(o.master, 0) << o.out;
   const std::string runs = "    Runs for observation re-referencing and Jacobian calculation.";
