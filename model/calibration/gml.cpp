@@ -97,6 +97,9 @@ class gml_run {
   bool switch_available_ = false;
   bool all_at_limits_ = false;
   bool restart_pending_ = false;
+  // Set when lambda was raised above the iteration's start; only taking a trial clears it, so
+  // an iteration that keeps none hands the raise on to the next.
+  int64_t lambda_raised_ = 0;
 };
 
 double gml_run::objective(int64_t slot) {
@@ -355,7 +358,6 @@ gml_run::ending gml_run::lambda_trials() {
   std::vector<std::vector<double>> trial_sims(1), trial_upgrade(1);
   const double start_lambda = kcf_.rlambda1;
   double previous_lambda = kcf_.rlambda1;
-  int64_t raised = 0;
   double best_trial_phi = state_.phi;
   std::vector<double> best_trial_sims(kcf_.nobs + 1, 0.0);
   for (int64_t i = 1; i <= kcf_.nobs; ++i) best_trial_sims[i] = kcf_.obs[i].sim0;
@@ -409,8 +411,8 @@ gml_run::ending gml_run::lambda_trials() {
         if (p.parval > p.parlbnd) p.at_lower = 0;
       }
       refresh_tied_parameters(kcf_, 0);
-      MarquardtLambdaUpdate(start_lambda, previous_lambda, raised, state_.phi, trial_phi.data(),
-                            trials, kcf_);
+      MarquardtLambdaUpdate(start_lambda, previous_lambda, lambda_raised_, state_.phi,
+                            trial_phi.data(), trials, kcf_);
       if (trials < table) continue;
       // No trial can be kept: the iteration ends where it started.
       set_adjustable(state_.previous_adjustable, nullptr);
@@ -437,13 +439,14 @@ gml_run::ending gml_run::lambda_trials() {
         copy_slot1(phi_c <= previous_phi ? best_trial_sims : trial_sims[chosen]);
       }
       state_.phi = objective(1);
-      if (raised == 1) {
+      if (lambda_raised_ == 1) {
         kcf_.rlambda1 = trial_lambda[chosen];
       } else {
-        MarquardtLambdaUpdate(start_lambda, previous_lambda, raised, state_.phi, trial_phi.data(),
-                              trials, kcf_);
+        MarquardtLambdaUpdate(start_lambda, previous_lambda, lambda_raised_, state_.phi,
+                              trial_phi.data(), trials, kcf_);
       }
     }
+    lambda_raised_ = 0;
     write_parameter_comparison();
     return ending::next_iteration;
   }

@@ -9,7 +9,8 @@
 #include "simulation_clock.h"
 
 void mainloop_ov_BMP(main_var_struct& s, err_struct&) {
-  if (!update_due(s.bmp_next_time, s.current_time, s.update_tolerance)) return;
+  if (!update_reached(s.bmp_next_time, s.current_time, s.time_step_days, s.update_tolerance))
+    return;
   const double dt = (s.current_time - s.ov_last_time) * 86400.0;
   if (s.ov_BMP != 0 && s.bmp != nullptr) {
     BMP_struct& b = *s.bmp;

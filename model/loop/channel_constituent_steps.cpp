@@ -11,6 +11,7 @@
 #include "link_type.h"
 #include "model_state.h"
 #include "nutrient_states.h"
+#include "simulation_clock.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr double kSecondsPerDay = 86400.0;
 constexpr double kTiny = 1e-16;
 
 bool due(const main_var_struct& s, double next) {
-  return std::fabs(next - s.current_time) < s.update_tolerance;
+  return update_reached(next, s.current_time, s.time_step_days, s.update_tolerance);
 }
 
 bool lakes_present(const main_var_struct& s) { return s.chan_lakes != 0 && s.num_lakes > 0; }

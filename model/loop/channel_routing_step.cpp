@@ -18,12 +18,12 @@
 #include "model_state.h"
 #include "overland_roughness.h"
 #include "river_exchange.h"
+#include "simulation_clock.h"
 #include "time_series.h"
 
 namespace {
 
 constexpr long kChannelOutletCode = 999;  // a pipe-network junction that empties into a channel
-
 
 // Deliveries of pipe-network junctions into the channels: booked where the junction's outlet
 // is a channel, cleared everywhere. Summed in junction order so the totals do not depend on
@@ -114,7 +114,6 @@ double halved_groundwater_interval(const main_var_struct& s, double interval) {
   return s.chan_con_trans != 0 ? s.time_step : interval;
 }
 
-
 // The point water that entered each node over the step brings its constituents into the
 // node's point-source accumulator, which the transport step empties.
 void add_point_input_mass(main_var_struct& s) {
@@ -197,8 +196,8 @@ void long_term_channel_schedule(main_var_struct& s) {
   } else if (s.lake_exchange_seen != 0) {
     s.chan_interval = 5.0 * s.time_step;
   } else if ((s.m_lake != 0 && s.lake_holds_water != 0) || s.lake_gw_active == 1) {
-    s.chan_interval = halved_groundwater_interval(
-        s, s.gw_simulation != 0 ? s.gw_interval : 5.0 * s.time_step);
+    s.chan_interval =
+        halved_groundwater_interval(s, s.gw_simulation != 0 ? s.gw_interval : 5.0 * s.time_step);
   } else if (s.gw_chan_mode == 1) {
     s.chan_interval = halved_groundwater_interval(s, s.gw_interval);
   } else if (s.lake_holds_water != 0 && s.long_term != 0) {
@@ -217,7 +216,9 @@ void long_term_channel_schedule(main_var_struct& s) {
 
 void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_work& work,
                               const timeseries* series) {
-  if (std::fabs(s.chan_next_time - s.current_time) >= s.update_tolerance) return;
+  if (!update_reached(s.chan_next_time, s.current_time, s.time_step_days, s.update_tolerance)) {
+    return;
+  }
   if (s.snow_calibrate == 1) return;
   const bool routing = s.chan_explicit == 1;
   if (!routing && s.chan_mesh_routing != 1) return;
@@ -317,8 +318,7 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
       in.river_source = s.river_source;
       if (s.chan_con_trans != 0) in.gst_qriv_vol = s.gst_qriv_vol;
     }
-    if (s.chan_lakes != 0 && s.m_lake != 0 && s.gst_qlake != nullptr &&
-        s.lake_source != nullptr) {
+    if (s.chan_lakes != 0 && s.m_lake != 0 && s.gst_qlake != nullptr && s.lake_source != nullptr) {
       // The lakes seep through the same exchange, sub-step by sub-step.
       in.gw_exchange = [&s, &err]() { return gw_chan_exchange(river_exchange_args_of(s), err); };
       opt_lake_gw = 1;
@@ -423,7 +423,10 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
 
 void mainloop_channel_point_inputs(main_var_struct& s, err_struct& err) {
   if (s.chan_point_on == 0) return;
-  if (std::fabs(s.chan_point_next_time - s.current_time) >= s.update_tolerance) return;
+  if (!update_reached(s.chan_point_next_time, s.current_time, s.time_step_days,
+                      s.update_tolerance)) {
+    return;
+  }
   ++s.chan_point_count;
   const long read = update_chan_point_input(
       s.chan_point_input_fp, static_cast<long>(s.num_constituents),

@@ -4,8 +4,8 @@
 
 #include "drain_network.h"
 #include "err_struct.h"
-#include "loop_steps.h"
 #include "event_end.h"
+#include "loop_steps.h"
 #include "model_state.h"
 #include "pipe_wakeups.h"
 #include "simulation_clock.h"
@@ -85,7 +85,8 @@ void wake_channel_routing(main_var_struct& s) {
 
 void mainloop_drains(main_var_struct& s, err_struct& err) {
   if (s.storm_drain == 0 || s.drain == nullptr) return;
-  if (!update_due(s.drain_next_time, s.current_time, s.update_tolerance)) return;
+  if (!update_reached(s.drain_next_time, s.current_time, s.time_step_days, s.update_tolerance))
+    return;
   drain_var_struct& d = *s.drain;
   const double dt = (s.current_time - s.drain_last_time) * 86400.0;
   if (s.chan_explicit != 0 && d.chan_heads_to_drain != nullptr) {

@@ -124,7 +124,8 @@ void report(main_var_struct& s, err_struct& err) {
 }  // namespace
 
 void mainloop_ET(main_var_struct& s, err_struct& err, hmet_io&) {
-  if (s.long_term == 0 || !update_due(s.et_next_time, s.current_time, kUpdateTolerance) ||
+  if (s.long_term == 0 ||
+      !update_reached(s.et_next_time, s.current_time, s.time_step_days, kUpdateTolerance) ||
       s.snow_calibrate == 1) {
     return;
   }

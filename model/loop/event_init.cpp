@@ -489,7 +489,8 @@ void clear_event_sediment_totals(main_var_struct& s) {
 }
 
 void mainloop_event_init(main_var_struct& s, err_struct& err) {
-  if (!update_due(s.event_start_julian, s.current_time, s.update_tolerance)) return;
+  if (!update_reached(s.event_start_julian, s.current_time, s.time_step_days, s.update_tolerance))
+    return;
   const double now = s.current_time;
   const double area = s.grid_size * s.grid_size;
 

@@ -19,6 +19,7 @@
 #include "redistribution_restart.h"
 #include "richards_soil.h"
 #include "river_exchange.h"
+#include "simulation_clock.h"
 #include "tile_withdrawal.h"
 #include "unsaturated_update.h"
 #include "water_storage.h"
@@ -27,7 +28,7 @@
 namespace {
 
 constexpr double kTiny = 1e-16;
-constexpr double kLongestChannelInterval = 3600.0;   // s
+constexpr double kLongestChannelInterval = 3600.0;    // s
 constexpr double kLongestRichardsStep = 1.0 / 360.0;  // h
 
 // The Richards columns above the water table, for the groundwater step coupled to them: the
@@ -170,8 +171,8 @@ class richards_columns final : public gw_unsat_column {
 // the solver consumes them.
 void book_previous_exchange(main_var_struct& s) {
   if (s.stream_loss == 0 || s.river_source == nullptr) return;
-  const bool lakes = s.chan_lakes != 0 && s.m_lake == 1 && s.lake_mask != nullptr &&
-                     s.lake_source != nullptr;
+  const bool lakes =
+      s.chan_lakes != 0 && s.m_lake == 1 && s.lake_mask != nullptr && s.lake_source != nullptr;
   for (int64_t c = 1; c <= s.cell_count; ++c) {
     if (s.gwbound[c] == 4) {
       const double v = s.river_source[c];
@@ -197,8 +198,7 @@ void book_previous_exchange(main_var_struct& s) {
 }
 
 const layered& soil_of(const main_var_struct& s, int64_t c, err_struct& err) {
-  return const_cast<main_var_struct&>(s).layered_soils.at(s.soiltype[c], "the soil-type map",
-                                                          err);
+  return const_cast<main_var_struct&>(s).layered_soils.at(s.soiltype[c], "the soil-type map", err);
 }
 
 // Storage coefficients of the Green-Ampt path: the soil's porosity where the water table lies
@@ -302,12 +302,12 @@ void richards_path(main_var_struct& s) {
       brooks(c, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.thehac, s.BChc, s.LAM, s.BP, s.THETAR,
              s.THETAS, s.numcells);
     } else {
-      havercamp(c, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.ALPHA, s.BETA, s.AHAV, s.BHAV,
-                s.THETAR, s.THETAS, s.numcells);
+      havercamp(c, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.ALPHA, s.BETA, s.AHAV, s.BHAV, s.THETAR,
+                s.THETAS, s.numcells);
     }
     if (s.options.permafrost_gipl != 0 || s.options.multi_layer_infil_gipl == 1) {
-      GIPLthermal_hydroconductivity_linkage(static_cast<long>(c), s.fr_lq_wat, s.perma_tem,
-                                            s.KHEAD, s.K_init, 0, static_cast<long>(s.numcells[c]),
+      GIPLthermal_hydroconductivity_linkage(static_cast<long>(c), s.fr_lq_wat, s.perma_tem, s.KHEAD,
+                                            s.K_init, 0, static_cast<long>(s.numcells[c]),
                                             s.permaf_mask, s.GIPL_soiltype, s.node_fromGIPL,
                                             s.permafrost_soil);
     }
@@ -397,10 +397,10 @@ void couple_green_ampt(main_var_struct& s, err_struct& err, const gw_work& work)
         (retained_below_zone(s, c, zone_cm, h0) - retained_below_zone(s, c, zone_cm, h1)) * 100.0 -
         crossing;
     if (w <= kTiny) {
-      const bool flagged = (s.chan_lakes == 0 && s.overland_lake_map == 0) ||
-                           (s.chan_lakes == 1 && s.lake_mask != nullptr && s.lake_mask[c] == 0) ||
-                           (s.overland_lake_map > 0 && s.oland_lake_mask != nullptr &&
-                            s.oland_lake_mask[c] == 0);
+      const bool flagged =
+          (s.chan_lakes == 0 && s.overland_lake_map == 0) ||
+          (s.chan_lakes == 1 && s.lake_mask != nullptr && s.lake_mask[c] == 0) ||
+          (s.overland_lake_map > 0 && s.oland_lake_mask != nullptr && s.oland_lake_mask[c] == 0);
       if (flagged) {
         s.yes_exfil[c] = 1;
         s.surface_saturated = 1;
@@ -803,13 +803,15 @@ void groundwater_stream_exchange(main_var_struct& s, err_struct& err, double dt)
   }
 }
 
-void mainloop_groundwater(main_var_struct& s, err_struct& err, well_container& wells,
-                          gw_work& work, const timeseries* series) {
-  if (s.gw_simulation != 1 || !(std::fabs(s.gw_next_time - s.current_time) < s.update_tolerance) ||
+void mainloop_groundwater(main_var_struct& s, err_struct& err, well_container& wells, gw_work& work,
+                          const timeseries* series) {
+  if (s.gw_simulation != 1 ||
+      !update_reached(s.gw_next_time, s.current_time, s.time_step_days, s.update_tolerance) ||
       s.snow_calibrate == 1) {
     return;
   }
-  const double dt = (s.gw_next_time - s.gw_last_time) * 86400.0;
+  const double dt =
+      covered_days(s.gw_last_time, s.gw_next_time, s.current_time, s.update_tolerance) * 86400.0;
   s.surface_saturated = 0;
   book_previous_exchange(s);
   // A nested run's boundary heads come from the outer model before the solution.

@@ -110,13 +110,8 @@ void clear_sky_values(main_var_struct& s) {
   }
 }
 
-}  // namespace
-
-void mainloop_Read_HMET(main_var_struct& s, err_struct& err, hmet_io& hmet,
-                        int32_t* days_in_month) {
-  if (s.long_term == 0 || !update_due(s.hmet_next_time, s.current_time, kUpdateTolerance)) {
-    return;
-  }
+// One weather record taken at its due date; false once the data have ended.
+bool take_record(main_var_struct& s, err_struct& err, hmet_io& hmet, int32_t* days_in_month) {
   if (s.start_date_given == 1 && s.hmet_catch_up_done == 0) {
     catch_up(s, err, hmet, days_in_month);
   }
@@ -124,11 +119,11 @@ void mainloop_Read_HMET(main_var_struct& s, err_struct& err, hmet_io& hmet,
     if (s.event_in_progress != 0 && s.event_number == s.event_count) {
       s.hmet_next_time = -10.0;
       s.et_next_time = -10.0;
-      return;
+      return false;
     }
     s.run_flag = 0;
     std::puts("End of meteorology data reached.  VESKA terminated");
-    return;
+    return false;
   }
   s.hmet_read_status = read_hmet_into_state(s, hmet, s.hmet_record_count, days_in_month, err);
   const bool gridded = s.hmet_ascii == 1;
@@ -161,6 +156,18 @@ void mainloop_Read_HMET(main_var_struct& s, err_struct& err, hmet_io& hmet,
     Determine_Variable_HMET_for_Entire_Basin(s, r);
   }
   if (s.nwsrfs_snow_w_rad == 1) clear_sky_values(s);
-  advance_schedule(s.hmet_last_time, s.hmet_next_time, s.current_time, s.hmet_interval_days);
+  advance_record_schedule(s.hmet_last_time, s.hmet_next_time, s.current_time, kUpdateTolerance,
+                          s.hmet_interval_days);
   ++s.hmet_record_count;
+  return true;
+}
+
+}  // namespace
+
+void mainloop_Read_HMET(main_var_struct& s, err_struct& err, hmet_io& hmet,
+                        int32_t* days_in_month) {
+  if (s.long_term == 0) return;
+  while (record_reached(s.hmet_next_time, s.current_time, kUpdateTolerance)) {
+    if (!take_record(s, err, hmet, days_in_month)) return;
+  }
 }

@@ -197,7 +197,8 @@ void infiltrate_richards(main_var_struct& s, double dt, err_struct& err) {
 }  // namespace
 
 void mainloop_infiltrate(main_var_struct& s, err_struct& err) {
-  if (!update_due(s.infil_next_time, s.current_time, s.update_tolerance)) return;
+  if (!update_reached(s.infil_next_time, s.current_time, s.time_step_days, s.update_tolerance))
+    return;
   const double dt = (s.current_time - s.infil_last_time) * 86400.0;
   bool booked = false;
   if (s.inf_redistribution == 1) {

@@ -8,6 +8,7 @@
 #include "loop_steps.h"
 #include "model_state.h"
 #include "sacramento.h"
+#include "simulation_clock.h"
 #include "water_storage.h"
 
 namespace {
@@ -18,7 +19,8 @@ constexpr double kMmHourToRate = 3600000.0;
 }  // namespace
 
 void mainloop_sac_sma(main_var_struct& s, err_struct&) {
-  if (s.sacramento == 0 || std::fabs(s.sac_next_time - s.current_time) >= s.update_tolerance) {
+  if (s.sacramento == 0 ||
+      !update_reached(s.sac_next_time, s.current_time, s.time_step_days, s.update_tolerance)) {
     return;
   }
   fland_params& p = s.sac_params;
@@ -55,7 +57,7 @@ void mainloop_sac_sma(main_var_struct& s, err_struct&) {
 
 void mainloop_conceptual_groundwater(main_var_struct& s, err_struct&) {
   if (s.conceptual_gw == 0 ||
-      std::fabs(s.cgw_next_time - s.current_time) >= s.update_tolerance) {
+      !update_reached(s.cgw_next_time, s.current_time, s.time_step_days, s.update_tolerance)) {
     return;
   }
   s.cgw_call_count += 1.0;

@@ -9,7 +9,7 @@
 
 void mainloop_ov_boundary(main_var_struct& s, err_struct& err, const timeseries* series,
                           const elevseries* elev_series) {
-  if (!update_due(s.ov_next_time, s.current_time, s.update_tolerance)) return;
+  if (!update_reached(s.ov_next_time, s.current_time, s.time_step_days, s.update_tolerance)) return;
   const double dt = (s.current_time - s.ov_last_time) * 86400.0;
   const int64_t xy_input = s.xy_ov_depth_input != 0 || s.xy_ov_stage_input != 0 ? 1 : 0;
   if (s.ov_boundary != 0 || xy_input != 0) {

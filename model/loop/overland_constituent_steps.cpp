@@ -24,7 +24,7 @@ constexpr double kTiny = 1e-16;
 constexpr int32_t kSoilOnlyNutrient = 3;
 
 bool due(const main_var_struct& s, double next) {
-  return std::fabs(next - s.current_time) < kUpdateTolerance;
+  return update_reached(next, s.current_time, s.time_step_days, kUpdateTolerance);
 }
 
 // Seconds since a term's last update, then the term's schedule moves on.
@@ -33,7 +33,6 @@ double run_term(main_var_struct& s, double& last) {
   last = s.current_time;
   return dt;
 }
-
 
 void gather_rain(main_var_struct& s) {
   const double dt = run_term(s, s.ov_precip_src_last);
@@ -207,12 +206,11 @@ void update_GAR_soil_moisture_in_layers(main_var_struct& s) {
   const long layers = s.soil_con_layers;
   for (long i = 1; i <= s.cell_count; ++i) {
     for (long j = 1; j <= layers; ++j) {
-      s.THETA[i][j] =
-          s.inf_redistribution != 0
-              ? GAR_theta(i, j, layers, s.Ws1_L1, s.Ws1_L2, s.top_layer_depth, s.phi_map,
-                          s.soil_moist_depth, s.mixing_layer_depth, s.elevgw, s.elev,
-                          s.soil_layer_thickness, s.water_table)
-              : s.theta_all[i];
+      s.THETA[i][j] = s.inf_redistribution != 0
+                          ? GAR_theta(i, j, layers, s.Ws1_L1, s.Ws1_L2, s.top_layer_depth,
+                                      s.phi_map, s.soil_moist_depth, s.mixing_layer_depth, s.elevgw,
+                                      s.elev, s.soil_layer_thickness, s.water_table)
+                          : s.theta_all[i];
     }
   }
 }
@@ -363,8 +361,7 @@ void book_constituent(main_var_struct& s, long k) {
   book_step_amount(s.ov_decay_dmt[k], &s.OV_MASS_DECAY[k], &s.event_ov_decay_mass[k],
                    &s.GLOBAL_MASS_DECAY[k]);
   book_step_amount(s.ov_infil_dmt[k], &s.OV_INFIL_MASS[k], &s.event_ov_infil_mass[k], nullptr);
-  book_step_amount(s.ov_uptake_dmt[k], &s.OV_UPTAKE_MASS[k], &s.event_ov_uptake_mass[k],
-                   nullptr);
+  book_step_amount(s.ov_uptake_dmt[k], &s.OV_UPTAKE_MASS[k], &s.event_ov_uptake_mass[k], nullptr);
   book_step_amount(s.ov_precip_dmt[k], &s.OV_PRECIP_MASS[k], &s.event_ov_precip_mass[k],
                    &s.GLOBAL_PRECIP_MASS[k]);
   book_step_amount(s.ov_exfil_dmt[k], &s.OV_EXFIL_MASS[k], &s.event_ov_exfil_mass[k], nullptr);

@@ -250,7 +250,7 @@ bool outlet_reports_interval_mean(const main_var_struct& s) {
 }
 
 void mainloop_overland_routing(main_var_struct& s, err_struct& err) {
-  if (!update_due(s.ov_next_time, s.current_time, s.update_tolerance)) return;
+  if (!update_reached(s.ov_next_time, s.current_time, s.time_step_days, s.update_tolerance)) return;
   const double dt = (s.current_time - s.ov_last_time) * 86400.0;
   s.ov_flowing = 0;
   s.ov_wet = 0;

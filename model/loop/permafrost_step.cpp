@@ -7,6 +7,7 @@
 #include "loop_steps.h"
 #include "model_state.h"
 #include "permafrost_model.h"
+#include "simulation_clock.h"
 #include "soil_layers.h"
 
 void mainloop_GIPL(main_var_struct& s, err_struct&) {
@@ -14,24 +15,27 @@ void mainloop_GIPL(main_var_struct& s, err_struct&) {
   const long cells = static_cast<long>(s.cell_count);
   double** source = s.inf_richards != 0 ? s.THETA : (s.inf_multi_layer != 0 ? s.THETA_ML : nullptr);
   if (source != nullptr && s.THETA_GIPL != nullptr) {
-    GIPL_moisture_linkage(static_cast<long>(s.gipl_step_count), s.THETA_GIPL, s.permaf_mask,
-                          cells, s.GIPL_soiltype, source, s.node_toGIPL, s.permafrost_soil,
+    GIPL_moisture_linkage(static_cast<long>(s.gipl_step_count), s.THETA_GIPL, s.permaf_mask, cells,
+                          s.GIPL_soiltype, source, s.node_toGIPL, s.permafrost_soil,
                           static_cast<long>(s.overland_lake_map), s.oland_lake_new,
                           static_cast<long>(s.chan_lakes), s.lake_mask);
   }
   s.gipl_call_count += 1.0;
-  if (std::fabs(s.gipl_next_time - s.current_time) >= s.update_tolerance) return;
-  const double days = s.gipl_timestep_given == 1 ? s.gipl_next_time - s.gipl_last_time
+  if (!update_reached(s.gipl_next_time, s.current_time, s.time_step_days, s.update_tolerance)) {
+    return;
+  }
+  const double days = s.gipl_timestep_given == 1 ? covered_days(s.gipl_last_time, s.gipl_next_time,
+                                                                s.current_time, s.update_tolerance)
                                                  : s.current_time - s.gipl_last_time;
   // Whole seconds, truncated; the microsecond allowance keeps a clock difference such as
   // 3599.9999999 (an hour of day fractions) from losing a second.
   const long dt = static_cast<long>(days * 86400.0 + 1e-6);
   if (s.perma_tem != nullptr) {
-    GIPL(dt, cells, s.permaf_mask, s.perma_tem, s.GIPL_soiltype, 0.0, 0.0, s.gipl_snowdepth,
-         s.U1, s.snowdensity, s.gipl_temperature, s.hmet_temperature, s.THETA_GIPL,
-         s.permafrost_soil, static_cast<long>(s.gipl_step_count), s.gipl_call_count,
-         static_cast<long>(s.overland_lake_map), s.oland_lake_new,
-         static_cast<long>(s.chan_lakes), s.lake_mask);
+    GIPL(dt, cells, s.permaf_mask, s.perma_tem, s.GIPL_soiltype, 0.0, 0.0, s.gipl_snowdepth, s.U1,
+         s.snowdensity, s.gipl_temperature, s.hmet_temperature, s.THETA_GIPL, s.permafrost_soil,
+         static_cast<long>(s.gipl_step_count), s.gipl_call_count,
+         static_cast<long>(s.overland_lake_map), s.oland_lake_new, static_cast<long>(s.chan_lakes),
+         s.lake_mask);
     const permalayered& soil = s.permafrost_soil;
     for (long i = 1; i <= cells; ++i) {
       if (s.permaf_mask[i] <= 0) continue;

@@ -63,7 +63,8 @@ struct rain_sums {
 }  // namespace
 
 void mainloop_rain_to_overland(main_var_struct& s, err_struct& err) {
-  if (!update_due(s.ov_next_time, s.current_time, s.update_tolerance) || s.rain_state != 1) {
+  if (!update_reached(s.ov_next_time, s.current_time, s.time_step_days, s.update_tolerance) ||
+      s.rain_state != 1) {
     return;
   }
   const double dt = (s.current_time - s.ov_last_time) * 86400.0;

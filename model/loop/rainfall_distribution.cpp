@@ -74,20 +74,22 @@ void end_rain(main_var_struct& s) {
 void mainloop_distribute_rainfall(main_var_struct& s, err_struct& err) {
   // The rain-to-overland step books the overland interval that ends at the clock, so a
   // record's rate takes over when the interval starting at its date begins; at the event's
-  // first record that is the pass that reaches it.
+  // first record that is the pass that reaches it. Every record the interval has reached is
+  // taken in order, the last one's rate standing.
   const double interval_start = s.ov_last_time;
-  if (s.rain_from_file != 0 && update_due(s.next_rain_time, interval_start, s.update_tolerance) &&
-      s.rain_step <= closing_record(s)) {
+  while (s.rain_from_file != 0 &&
+         record_reached(s.next_rain_time, interval_start, s.update_tolerance) &&
+         s.rain_step <= closing_record(s)) {
     if (s.rain_step == closing_record(s)) {
       ++s.rain_step;
       end_rain(s);
-    } else {
-      spread_record(s, err);
-      ++s.rain_step;
-      s.last_rain_time = s.current_time;
-      const date& next = s.rain_dates.at(s.rain_step, s.precip_file_name, err);
-      s.next_rain_time = greg_2_jul(next.year, next.month, next.day, next.hour, next.minute, 0.0);
+      break;
     }
+    spread_record(s, err);
+    ++s.rain_step;
+    s.last_rain_time = s.current_time;
+    const date& next = s.rain_dates.at(s.rain_step, s.precip_file_name, err);
+    s.next_rain_time = greg_2_jul(next.year, next.month, next.day, next.hour, next.minute, 0.0);
   }
 
   if (s.uniform_rain != 0 && s.rain_state == 1) {

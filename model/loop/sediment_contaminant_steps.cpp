@@ -319,7 +319,7 @@ void clear_settled_copy(main_var_struct& s) {
 
 void mainloop_ov_sediment_contam(main_var_struct& s, err_struct&) {
   if (s.sediment_contam == 0) return;
-  if (!update_due(s.ov_trans_next, s.current_time, kUpdateTolerance)) return;
+  if (!update_reached(s.ov_trans_next, s.current_time, s.time_step_days, kUpdateTolerance)) return;
   if (!overland_arrays_ready(s)) return;
   ov_sediment_contam_args a = overland_args(s);
   for (long k = 1; k <= s.num_constituents; ++k) overland_constituent(s, a, k);
@@ -329,7 +329,8 @@ void mainloop_ov_sediment_contam(main_var_struct& s, err_struct&) {
 
 void mainloop_chan_sediment_contam(main_var_struct& s, err_struct&) {
   if (s.chan_con_trans == 0 || s.sediment_contam == 0) return;
-  if (!update_due(s.chan_trans_next, s.current_time, s.update_tolerance)) return;
+  if (!update_reached(s.chan_trans_next, s.current_time, s.time_step_days, s.update_tolerance))
+    return;
   if (!channel_arrays_ready(s)) return;
   const double h = (s.current_time - s.chan_trans_last) * 86400.0;
   const chan_network net = channel_network_of(s);

@@ -45,10 +45,14 @@ void canopy_step(main_var_struct& s, double dt) {
 }  // namespace
 
 void mainloop_snowmelt(main_var_struct& s, err_struct&) {
-  if (s.long_term == 0 || !update_due(s.snow_next_time, s.current_time, s.update_tolerance)) {
+  if (s.long_term == 0 ||
+      !update_reached(s.snow_next_time, s.current_time, s.time_step_days, s.update_tolerance)) {
     return;
   }
   const double dt = (s.current_time - s.snow_last_time) * 86400.0;
+  // A step that passed the hourly update covers the time since the last one.
+  const double canopy_dt =
+      update_due(s.snow_next_time, s.current_time, s.update_tolerance) ? s.snow_interval : dt;
   s.time_from_update += dt / 3600.0;
   bool due = s.eb_snow != 0;
   // One hour less half a second.
@@ -58,7 +62,7 @@ void mainloop_snowmelt(main_var_struct& s, err_struct&) {
   }
   if (s.snow_fell == 1 && due) {
     s.melt_present = 0;
-    if (s.snow_canopy_intercept == 1) canopy_step(s, s.snow_interval);
+    if (s.snow_canopy_intercept == 1) canopy_step(s, canopy_dt);
     s.snow_fell = snow_melt(s, dt);
     if (s.melt_present == 1 && s.melt_routing_on == 0) {
       s.melt_routing_on = 1;
@@ -83,7 +87,8 @@ void mainloop_snowmelt(main_var_struct& s, err_struct&) {
 }
 
 void mainloop_snow_melt_to_ov(main_var_struct& s, err_struct& err) {
-  if (s.long_term == 0 || !update_due(s.melt_ov_next_time, s.current_time, s.update_tolerance) ||
+  if (s.long_term == 0 ||
+      !update_reached(s.melt_ov_next_time, s.current_time, s.time_step_days, s.update_tolerance) ||
       s.melt_routing_on != 1) {
     return;
   }
@@ -107,7 +112,9 @@ void mainloop_snow_melt_to_ov(main_var_struct& s, err_struct& err) {
     }
     for (int64_t w = 1; w <= s.melt_wave_count; ++w) {
       double* wave = s.Melt_Waves[i][w];
-      double take = dt >= 3599.99 ? wave[1] : wave[1] / 3600.0 * dt;
+      // wave[1] is the hour's release; an hour's step takes it whole.
+      const bool hour = dt >= 3599.99 && dt <= 3600.01;
+      double take = hour ? wave[1] : wave[1] / 3600.0 * dt;
       if (wave[0] < 1e-08 || take > wave[0] || s.snowdepth[i] < kTiny) {
         take = wave[0];
         wave[0] = 0.0;

@@ -1,9 +1,9 @@
-#include "constituent_rows.h"
 #include "soil_column_step.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "constituent_rows.h"
 #include "green_ampt_redistribution.h"
 #include "model_state.h"
 #include "multi_layer_green_ampt.h"
@@ -238,7 +238,8 @@ bool has_soil_water_arrays(const main_var_struct& s) {
 
 void soil_column_step(main_var_struct& s, err_struct& err) {
   if (s.soil_con_trans == 0) return;
-  if (!update_due(s.soil_trans_next, s.current_time, s.update_tolerance)) return;
+  if (!update_reached(s.soil_trans_next, s.current_time, s.time_step_days, s.update_tolerance))
+    return;
   const double dt = (s.current_time - s.soil_trans_last) * 86400.0;
   const long layers = std::clamp<long>(static_cast<long>(s.soil_con_layers), 0, 3);
   if (layers >= 1 && has_soil_water_arrays(s)) {

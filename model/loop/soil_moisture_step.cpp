@@ -64,7 +64,7 @@ soil_moisture_cells accounting_cells(main_var_struct& s, double dt) {
 
 void mainloop_soil_moisture(main_var_struct& s, err_struct& err) {
   if (s.inf_moisture_state == 0 || s.snow_calibrate == 1) return;
-  if (!update_due(s.sm_next_time, s.current_time, s.update_tolerance)) return;
+  if (!update_reached(s.sm_next_time, s.current_time, s.time_step_days, s.update_tolerance)) return;
   const double dt = (s.current_time - s.sm_last_time) * 86400.0;
   const soil_moisture_cells cells = accounting_cells(s, dt);
   if (s.inf_redistribution != 0) s.soil_et_depth = soil_moisture(cells);

@@ -116,11 +116,13 @@ bool superlink_network_suspends(const main_var_struct& s) {
 }
 
 void mainloop_superlink_routing(main_var_struct& s, err_struct& err, superlinks& network) {
-  if (s.sewer_step_count > 1 && update_due(s.sewer_next_time, s.current_time, s.update_tolerance)) {
+  if (s.sewer_step_count > 1 &&
+      update_reached(s.sewer_next_time, s.current_time, s.time_step_days, s.update_tolerance)) {
     s.sewer_next_time = s.current_time;
   }
   if (s.storm_sewer == 0 || s.sewer_active != 1 || s.us_sjunc == nullptr) return;
-  if (!update_due(s.sewer_next_time, s.current_time, s.update_tolerance)) return;
+  if (!update_reached(s.sewer_next_time, s.current_time, s.time_step_days, s.update_tolerance))
+    return;
   const double dt = (s.current_time - s.sewer_last_time) * 86400.0;
   if (s.chan_explicit != 0 && s.chan_heads_to_superlink != nullptr) {
     for (long j = 1; j <= s.num_superjunctions; ++j) {

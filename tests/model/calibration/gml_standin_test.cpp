@@ -270,6 +270,30 @@ TEST_F(GmlStandinTest, IterationWithoutAnyReadableTrialEndsAtItsStart) {
   EXPECT_EQ(g_calls, 6);
 }
 
+TEST_F(GmlStandinTest, LambdaRaisedInAnIterationWithoutReadableTrialsStaysRaised) {
+  // Trials at 10, 5 (no gain, so lambda is raised to 10 x 2) and 20 all fail; the iteration
+  // ends with lambda 40 and the raise still set. The next iteration's first trial at 40
+  // reaches the exact fit of the linear stand-in and is taken; the raise keeps its lambda
+  // rather than halving it.
+  calibration_case c(fixture_c::record_r(), &plane_standin);
+  c.observe(36.0);
+  c.kcf.noptmax = 2;
+  c.kcf.numlam = 3;
+  g_calls = 0;
+  g_failing_calls = {3, 4, 5};
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(c.gml(), 0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  std::string lambdas;
+  for (size_t at = out.find("\tLambda = "); at != std::string::npos;
+       at = out.find("\tLambda = ", at + 1)) {
+    lambdas += out.substr(at + 10, 12) + " ";
+  }
+  EXPECT_EQ(lambdas, "1.000000E+01 5.000000E+00 2.000000E+01 4.000000E+01 ");
+  EXPECT_DOUBLE_EQ(c.kcf.rlambda1, 40.0);
+  EXPECT_NEAR(c.kcf.params[1].parval, 36.0, 1e-6);
+}
+
 // Two parameters of a power law, a search of several iterations with a restart file.
 KALDControlFile power_record() {
   std::vector<double> y;

@@ -66,11 +66,23 @@ TEST_F(EventCycleTest, EventStartClearsTheSedimentBooksOfTheEvent) {
   s.event_sed_to_chan = s.event_lake_sand_in = s.event_lake_depo_in = nullptr;
 }
 
-TEST_F(EventCycleTest, EventStartActsOnlyAtTheEventsFirstRecord) {
-  s_->current_time = start_ + 0.02 / 86400.0;
-  s_->rain_volume = 7.0;
-  EXPECT_EQ(event_init(), "");
-  EXPECT_EQ(s_->rain_volume, 7.0);
+TEST_F(EventCycleTest, EventStartActsOnlyAtThePassThatReachesItsFirstRecord) {
+  // A pass 0.02 s after the start is the first to reach it (its step began before it); the
+  // pass a step after the start was preceded by one that reached it.
+  struct row {
+    const char* name;
+    double seconds_after_start;
+    bool acts;
+  };
+  const double step = s_->time_step_days * 86400.0;
+  for (const row& r : {row{"landed", 0.0, true}, row{"passed", 0.02, true},
+                       row{"a step later", step, false}, row{"before", -0.02, false}}) {
+    SCOPED_TRACE(r.name);
+    s_->current_time = start_ + r.seconds_after_start / 86400.0;
+    s_->rain_volume = 7.0;
+    event_init();
+    EXPECT_EQ(s_->rain_volume == 0.0, r.acts);
+  }
 }
 
 TEST_F(EventCycleTest, SingleEventEndsItsDurationAfterTheStart) {

@@ -91,12 +91,12 @@ TEST_F(SnowStepsTest, EnergyBalanceRunsAtEveryCallAndMarksSnowCells) {
   EXPECT_NEAR(0.25 - s_.snowdepth[2], 2.0 * (0.25 - after_one), 1e-12);
 }
 
-TEST_F(SnowStepsTest, ReleaseTakesOneHoursRateOrItsShare) {
+TEST_F(SnowStepsTest, ReleaseTakesTheHoursRateForEachHourOfTheStep) {
   struct row {
     const char* name;
     double seconds, released;
   };
-  for (const row& r : {row{"an hour", 3600.0, 0.002}, row{"two hours", 7200.0, 0.002},
+  for (const row& r : {row{"an hour", 3600.0, 0.002}, row{"two hours", 7200.0, 0.004},
                        row{"ten minutes", 600.0, 0.002 / 6.0}}) {
     SCOPED_TRACE(r.name);
     waiting(1, 0.005, 0.002);
