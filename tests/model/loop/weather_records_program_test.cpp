@@ -70,15 +70,18 @@ TEST_P(WeatherRecordsTest, RunEndsWhereItsWeatherEndsWithItsProcessesRunAndItsBa
   const std::string summary = read("longterm.sum");
   EXPECT_NEAR(number_after(summary, "Final volume of snow="), 18667.80, 0.03 * 18667.80);
 
-  // The aquifer takes the soil's recharge at every groundwater step.
-  const double recharge = number_after(summary, "Recharge to groundwater =");
-  EXPECT_GT(recharge, 100.0);
-  EXPECT_GT(number_after(summary, "GW volume end ="), 577500.0 + 0.5 * recharge);
+  // The aquifer takes the soil's recharge at every groundwater step, and its volume moves by
+  // exactly what it was given.
+  EXPECT_GT(number_after(summary, "Recharge to groundwater ="), 100.0);
+  const double gw_start = number_after(summary, "GW volume start =");
+  EXPECT_DOUBLE_EQ(gw_start, 577500.0);
+  EXPECT_NEAR(number_after(summary, "GW volume end =") - gw_start,
+              number_after(summary, "Total inputs to groundwater="), 0.02);
 
-  // The surface books close exactly; the whole run closes within 0.2 %, as the hourly run's
-  // 0.19 % does on the same terms.
+  // Every book closes as the hourly run's do.
   EXPECT_DOUBLE_EQ(number_after(summary, "Mass balance error of surface components ="), 0.0);
-  EXPECT_LT(std::fabs(number_after(summary, "Overall mass balance error =")), 0.2);
+  EXPECT_LT(std::fabs(number_after(summary, "Overall mass balance error =")), 1e-4);
+  EXPECT_LT(std::fabs(number_after(summary, "Simple soil moisture mass balance =")), 1e-4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, WeatherRecordsTest,
