@@ -381,16 +381,19 @@ void lambda_line(std::int32_t unit, double lambda, bool arrow) {
 
 // Test seam: the lambda counters listed, comma-separated, in QORKALD_FAILED_FACTORISATIONS take
 // their factorisation as failed, as a matrix that is not positive definite would; unset, it
-// changes nothing.
+// changes nothing. Read once per process.
 bool factorisation_failure_requested(std::int32_t counter) {
-  const char* list = std::getenv("QORKALD_FAILED_FACTORISATIONS");
-  if (list == nullptr) return false;
-  std::istringstream in(list);
-  std::string item;
-  while (std::getline(in, item, ',')) {
-    if (item == std::to_string(counter)) return true;
-  }
-  return false;
+  static const std::vector<std::string> counters = [] {
+    std::vector<std::string> listed;
+    const char* list = std::getenv("QORKALD_FAILED_FACTORISATIONS");
+    if (list == nullptr) return listed;
+    std::istringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) listed.push_back(item);
+    return listed;
+  }();
+  if (counters.empty()) return false;
+  return std::find(counters.begin(), counters.end(), std::to_string(counter)) != counters.end();
 }
 
 SolveOutcome cholesky_route(DriverState& state, OptimisationState& opt, double lambda,

@@ -2,11 +2,11 @@
 // that cannot be had ends the reading with a message instead of the process.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -85,22 +85,30 @@ TEST_F(ControlReadingTest, ObservationFileMayHoldMoreObservationsThanTheControlF
 }
 
 // Memory that the counts ask for and the system refuses: the reading ends with the memory
-// message. The child process runs under an address-space limit just above what it holds.
+// message. The reading runs in a freshly started process under an address-space limit just above
+// what it holds: a forked copy of a process that has run other tests inherits their freed heap,
+// which the reading could use without asking the system for more.
 TEST_F(ControlReadingTest, AllocationThatFailsEndsWithTheMemoryMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory defeats an address-space limit";
 #else
   constexpr int groups = 300000;  // their covariance file names alone take 60 MB
-  Lines lines = testing::reference_lines();
-  lines[3] = "2 3 1 0 " + std::to_string(groups);
-  Lines group_lines;
-  for (int g = 2; g <= groups; ++g) group_lines.push_back("g" + std::to_string(g));
-  lines.insert(lines.begin() + 17, group_lines.begin(), group_lines.end());
-  testing::write_lines("case.kld", lines);
-
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  {
+    // Written line by line, so that no copy of the file is left as free heap.
+    const Lines lines = testing::reference_lines();
+    std::ofstream out("case.kld");
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (k == 3) {
+        out << "2 3 1 0 " << groups << '\n';
+        continue;
+      }
+      if (k == 17) {
+        for (int g = 2; g <= groups; ++g) out << 'g' << g << '\n';
+      }
+      out << lines[k] << '\n';
+    }
+  }
+  const auto read_under_limit = [this] {
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
     const rlim_t limit =
@@ -109,12 +117,12 @@ TEST_F(ControlReadingTest, AllocationThatFailsEndsWithTheMemoryMessage) {
     setrlimit(RLIMIT_AS, &address_space);
     std::int32_t ifail = 0;
     read_kald_data_(ifail, 0, 0, 0, "case.kld");
-    _exit(ifail == 1 && message() == allocation_failure_message ? 0 : 3);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (ifail == 1 && message() == allocation_failure_message) _exit(0);
+    std::fprintf(stderr, "ifail %d: %s\n", static_cast<int>(ifail), message().c_str());
+    _exit(3);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(read_under_limit(), ::testing::ExitedWithCode(0), "");
 #endif
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,6 +74,17 @@ inline std::string triggered_model(const std::string& outputs) {
          "fi\n" +
          outputs;
 }
+
+// Makes the factorisation of the listed lambda counters fail for the runs started while it lives.
+class FailedFactorisations {
+ public:
+  explicit FailedFactorisations(const char* counters) {
+    ::setenv("QORKALD_FAILED_FACTORISATIONS", counters, 1);
+  }
+  ~FailedFactorisations() { ::unsetenv("QORKALD_FAILED_FACTORISATIONS"); }
+  FailedFactorisations(const FailedFactorisations&) = delete;
+  FailedFactorisations& operator=(const FailedFactorisations&) = delete;
+};
 
 // The "    Total model calls:" line of the run record `rec` (empty when absent).
 inline std::string total_calls(const Lines& rec) {

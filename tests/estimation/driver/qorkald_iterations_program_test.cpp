@@ -640,15 +640,6 @@ TEST_F(QorkaldIterations, StopFileEndsTheRun) {
   EXPECT_FALSE(has(rec, std::string(29, ' ') + "OPTIMISATION RESULTS"));
 }
 
-// Makes the factorisation of the listed lambda counters fail for the runs of one test.
-class FailedFactorisations {
- public:
-  explicit FailedFactorisations(const char* counters) {
-    ::setenv("QORKALD_FAILED_FACTORISATIONS", counters, 1);
-  }
-  ~FailedFactorisations() { ::unsetenv("QORKALD_FAILED_FACTORISATIONS"); }
-};
-
 TEST_F(QorkaldIterations, BestTrialFromBeforeALambdaRaiseOutlivesWorseAndFailedTrials) {
   // Trial 1 at lambda 10 runs; the factorisation of trial 2 (lambda 5) fails, so lambda is
   // raised to 20 and the best phi starts afresh. Trial 3, worse or a failed run, takes the reset

@@ -263,8 +263,8 @@ TEST_F(QorkaldPredictive, BestBeforeARaiseStandsWithItsPrediction) {
       "in.dat > out.dat";
   write_cases(
       [](Lines& l) {
-        l.insert(l.end(), {"* predictive analysis", "-1", "1.207 1.25 2.0", "0.0 0.005",
-                           "0.0 0.05", "4 0.0 0.005 4"});
+        l.insert(l.end(), {"* predictive analysis", "-1", "1.207 1.25 2.0", "0.0 0.005", "0.0 0.05",
+                           "4 0.0 0.005 4"});
         l.insert(l.begin() + 23, "y6 0.0 1.0 predict");
         l.insert(l.begin() + 17, "predict");
         l.insert(l.begin() + 15, "c none relative 1.0 -10.0 10.0 g1 1.0 0.0");
@@ -277,8 +277,9 @@ TEST_F(QorkaldPredictive, BestBeforeARaiseStandsWithItsPrediction) {
       },
       model);
   for (const fs::path& dir : {m(), s()}) {
-    write_lines((dir / "in.tpl").string(),
-                {"ktf $", "$a                    $ $b                    $ $c                    $"});
+    write_lines(
+        (dir / "in.tpl").string(),
+        {"ktf $", "$a                    $ $b                    $ $c                    $"});
     write_lines((dir / "out.ins").string(),
                 {"kif @", "l1 !y1!", "l1 !y2!", "l1 !y3!", "l1 !y4!", "l1 !y5!", "l1 !y6!"});
   }
@@ -296,6 +297,46 @@ TEST_F(QorkaldPredictive, BestBeforeARaiseStandsWithItsPrediction) {
   const double kept = 6.0 * (parameter_in(par(), "a") + parameter_in(par(), "c")) +
                       parameter_in(par(), "b") / 256.0;
   EXPECT_NEAR(std::stod(at->substr(best.size())), kept, 1e-3) << *at;
+}
+
+// Maximising with PD1 1.22: trial 1 (lambda 0.01) reaches PD0; the factorisations of counters 2
+// and 3 fail, raising lambda to 100 and then 1e6. The near-gradient upgrades of 1e6 and 100
+// cannot bring phi down to PD1, so after the raise the best phi of the search is above PD1 and a
+// lower phi lets the search go on lowering lambda, back to 0.01. Had the best phi kept trial 1's
+// value, trial 100 would end the search with "phi has risen above target".
+TEST_F(QorkaldPredictive, LambdaRaiseRestartsTheBestPhiThatSteersTheSearch) {
+  const FailedFactorisations fail("2,3");
+  const Edit pd1 = [](Lines& l) {
+    *std::find(l.begin(), l.end(), "1.207 1.25 2.0") = "1.207 1.22 2.0";
+  };
+  write_cases(both(both(prediction_case("1"), pd1),
+                   both(set_line(6, "0.01 1e4 0.0 0.0 4"), set_line(9, "1 0.01 3 3 0.01 3"))),
+              triggered_model(line_of_six));
+  for (const fs::path& dir : {m(), s()}) {
+    write_lines((dir / "out.ins").string(),
+                {"kif @", "l1 !y1!", "l1 !y2!", "l1 !y3!", "l1 !y4!", "l1 !y5!", "l1 !y6!"});
+  }
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  const Lines rec = stripped(record());
+  std::vector<double> phis;
+  for (const std::string& line : rec)
+    if (line.starts_with("           Phi = ")) phis.push_back(std::stod(line.substr(17, 12)));
+  ASSERT_EQ(phis.size(), 4u) << ::testing::PrintToString(rec);
+  EXPECT_NEAR(phis[0], 1.207, 1e-4);
+  EXPECT_GT(phis[1], 1.22);
+  EXPECT_GT(phis[2], 1.22);
+  EXPECT_LT(phis[2], phis[1]);
+  EXPECT_EQ(phis[3], phis[0]);
+  EXPECT_TRUE(in_order(
+      rec, {"        Lambda =  1.00000E-02 ----->",
+            "        normal matrix not positive definite: cannot solve for update direction",
+            "        Lambda =  1.00000E+06 ----->", "        Lambda =   100.00     ----->",
+            "        Lambda =  1.00000E-02 ----->",
+            "    No more lambdas: allowed lambdas per iteration =  4",
+            "    Best  phi  this  iteration    :   1.2070"}))
+      << ::testing::PrintToString(rec);
+  EXPECT_FALSE(in_order(rec, {"    No more lambdas: phi has risen above target"}));
 }
 
 }  // namespace
