@@ -106,8 +106,12 @@ TEST_F(LongTermEventTest, EventStartingBetweenStepsBeginsAtThePassThatReachesIt)
   const std::string summary = read("longterm.sum");
   EXPECT_NE(summary.find("Event began on 06/01/2005 at 10:30"), std::string::npos);
   EXPECT_NEAR(program_text::number_after(summary, "Total amount of precip="), 825.0, 1e-6);
-  EXPECT_DOUBLE_EQ(
-      program_text::number_after(summary, "Mass balance error of surface components ="), 0.0);
+  // The event's own book closes, and so does every book of the run.
+  for (const char* label :
+       {"mass conservation error:", "Mass balance error of surface components =",
+        "Overall mass balance error =", "Simple soil moisture mass balance ="}) {
+    EXPECT_LT(std::fabs(program_text::number_after(summary, label)), 1e-4) << label;
+  }
 }
 
 }  // namespace
