@@ -1,5 +1,6 @@
 // Option combinations the model cannot run, and the switches derived from them.
 #include <cstdint>
+#include <vector>
 
 #include "c_format.h"
 #include "model_state.h"
@@ -36,23 +37,15 @@ const char* soil_moisture_card(int32_t infiltration) {
 // the same water twice. Returns false with the message stored when two are asked for.
 bool one_store_for_infiltrated_water(const tavrinoptions& o, int32_t infiltration,
                                      err_struct& err) {
-  const char* first = nullptr;
-  const char* second = nullptr;
-  for (const char* card :
-       {o.sacramento != 0 ? "SACRAMENTO" : nullptr,
-        o.conceptual_gw != 0 ? "CONCEPTUAL_GW" : nullptr, soil_moisture_card(infiltration)}) {
-    if (card == nullptr) continue;
-    if (first == nullptr) {
-      first = card;
-    } else if (second == nullptr) {
-      second = card;
-    }
-  }
-  if (second == nullptr) return true;
+  std::vector<const char*> stores;
+  if (o.sacramento != 0) stores.push_back("SACRAMENTO");
+  if (o.conceptual_gw != 0) stores.push_back("CONCEPTUAL_GW");
+  if (const char* card = soil_moisture_card(infiltration)) stores.push_back(card);
+  if (stores.size() < 2) return true;
   err.message << c_format<const char*, const char*>(
       "Error: the cards %s and %s both take the water that infiltrates, so the run would count "
       "it twice. Use only one of them.\n",
-      first, second);
+      stores[0], stores[1]);
   return false;
 }
 

@@ -259,10 +259,8 @@ void final_volumes_and_balance(FILE* out, const main_var_struct& s) {
     c_fprintf(out, "final basin-averaged soil water content: %5.2lf percent\n",
               100.0 * s.soil_water_end_avg);
   }
-  // Also after an event in which nothing moved, whose error is 0.
-  if (error == -1.0 || s.event_water_in <= kNoInput) {
-    c_fprintf(out, "Note: no rainfall was input.\n");
-  }
+  // Also after an event in which nothing moved, whose error is 0 rather than -1.
+  if (s.event_water_in <= kNoInput) c_fprintf(out, "Note: no rainfall was input.\n");
 }
 
 void richards_summary(FILE* out, const main_var_struct& s) {

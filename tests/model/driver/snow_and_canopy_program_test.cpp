@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "long_term_soil.h"
 #include "plane_fixture.h"
 
 namespace {
@@ -16,17 +17,10 @@ using plane_fixture::program_result;
 // L: P's grid as a long-term run of twelve hours of January weather at 5 degrees C.
 const std::string kLongTerm =
     "TIMESTEP 60\nLONG_TERM\nLATITUDE 40\nLONGITUDE 105\nGMT -7\nHMET_OKB \"met.okb\"\n"
-    "PRECIP_FILE \"rain.gag\"\nET_CALC_DEARDORFF\nALBEDO \"alb.asc\"\nINF_REDIST\n"
-    "CONDUCTIVITY \"ks.asc\"\nCAPILLARY \"hc.asc\"\nPOROSITY \"phi.asc\"\nPORE_INDEX \"lam.asc\"\n"
-    "RESIDUAL_SAT \"thr.asc\"\nMOISTURE \"thi.asc\"\nYES_DALR_FLAG 0\nEND_TIME 2005 1 10 12 0\n";
+    "PRECIP_FILE \"rain.gag\"\n" +
+    long_term_soil::kCards + "YES_DALR_FLAG 0\nEND_TIME 2005 1 10 12 0\n";
 
-std::string day_of_weather(const std::string& fahrenheit) {
-  std::string text;
-  for (int h = 0; h < 24; ++h) {
-    text += "2005 1 10 " + std::to_string(h) + " 29.92 50 0 4 " + fahrenheit + " 0.0 0.0\n";
-  }
-  return text;
-}
+using long_term_soil::day_of_weather;
 
 class SnowAndCanopyProgramTest : public plane_fixture::plane_program_test {
  protected:
@@ -35,15 +29,7 @@ class SnowAndCanopyProgramTest : public plane_fixture::plane_program_test {
   }
   program_result long_term(const std::string& cards, const std::string& fahrenheit = "41",
                            const std::string& rain = "") {
-    for (const auto& [name, value] : {std::pair{"alb.asc", "0.2"},
-                                      {"ks.asc", "1.0"},
-                                      {"hc.asc", "10"},
-                                      {"phi.asc", "0.45"},
-                                      {"lam.asc", "0.3"},
-                                      {"thr.asc", "0.05"},
-                                      {"thi.asc", "0.2"}}) {
-      uniform(name, value);
-    }
+    for (const auto& [name, value] : long_term_soil::kMaps) uniform(name, value);
     write("met.okb", day_of_weather(fahrenheit));
     write("rain.gag", rain);
     std::string project = plane_fixture::kPlane;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "long_term_soil.h"
 #include "program_folder_test.h"
 
 namespace {
@@ -32,20 +33,8 @@ class LateralSnowProgramTest : public program_folder_test {
     }
     write("elev.asc", map_of(elev));
     write("depth.asc", map_of("0.004 0.004 0.004 0.004 0.004 0 0 0 0 0"));
-    for (const auto& [name, value] : {std::pair{"alb.asc", "0.2"},
-                                      {"ks.asc", "1.0"},
-                                      {"hc.asc", "10"},
-                                      {"phi.asc", "0.45"},
-                                      {"lam.asc", "0.3"},
-                                      {"thr.asc", "0.05"},
-                                      {"thi.asc", "0.2"}}) {
-      write(name, uniform(value));
-    }
-    std::string weather;
-    for (int h = 0; h < 24; ++h) {
-      weather += "2005 1 10 " + std::to_string(h) + " 29.92 50 0 4 14 0.0 0.0\n";
-    }
-    write("met.okb", weather);
+    for (const auto& [name, value] : long_term_soil::kMaps) write(name, uniform(value));
+    write("met.okb", long_term_soil::day_of_weather("14"));
     write("rain.gag",
           "EVENT \"dry\"\nNRGAG 1\nNRPDS 2\nCOORD 50 5\nGAGES 2005 1 10 0 0 0.0\n"
           "GAGES 2005 1 10 0 30 0.0\n");
@@ -55,10 +44,7 @@ class LateralSnowProgramTest : public program_folder_test {
           "TIMESTEP 10\nHYD_FREQ 1\nMAP_FREQ 60\nOUTROW 1\nOUTCOL 10\nOUTSLOPE 0.01\n"
           "MANNING_N 0.05\nRETENTION 5\nREAD_OV_HOTSTART \"depth.asc\"\n"
           "WRITE_OV_HOTSTART \"end.asc\"\nINIT_SWE_DEPTH 0.1\nOVERTYPE " +
-              scheme +
-              "\nLONG_TERM\nET_CALC_DEARDORFF\nALBEDO \"alb.asc\"\nINF_REDIST\n"
-              "CONDUCTIVITY \"ks.asc\"\nCAPILLARY \"hc.asc\"\nPOROSITY \"phi.asc\"\n"
-              "PORE_INDEX \"lam.asc\"\nRESIDUAL_SAT \"thr.asc\"\nMOISTURE \"thi.asc\"\n"
+              scheme + "\nLONG_TERM\n" + long_term_soil::kCards +
               "SNOW_NO_INFILTRATE\nLATITUDE 40\nLONGITUDE 105\nGMT -7\nHMET_OKB \"met.okb\"\n"
               "PRECIP_FILE \"rain.gag\"\nEND_TIME 2005 1 10 2 0\n" +
               cards);
