@@ -133,13 +133,9 @@ void write_sample_line(std::FILE* f, const KALDControlFile& kcf, const char* val
     if (adjustable(p)) c_fprintf(f, c_runtime(value_layout), natural_value(p, p.parval));
   }
   c_fprintf(f, "%lf\t", total);
-  for (int64_t g = 1; g <= kcf.nobsgp; ++g) c_fprintf(f, "%lf\t", kcf.obsgroups[g].phi_contribution);
+  for (int64_t g = 1; g <= kcf.nobsgp; ++g)
+    c_fprintf(f, "%lf\t", kcf.obsgroups[g].phi_contribution);
   std::fputs("\n", f);
-}
-
-// A sample run: the record's current values, no iteration.
-void run_sample(int argc, char** argv, control_file_session& s) {
-  GML(argc, argv, s.kcf, s.fw, s.rec, s.sen, s.mtt, s.par, s.tpl, s.ins);
 }
 
 void store_sample(const KALDControlFile& kcf, value_table& samples, value_table& objectives,
@@ -151,6 +147,41 @@ void store_sample(const KALDControlFile& kcf, value_table& samples, value_table&
 
 void set_parameters(KALDControlFile& kcf, value_table& samples, int64_t j) {
   for (int64_t i = 1; i <= kcf.npar; ++i) kcf.params[i].parval = samples.at(i, j);
+}
+
+// The sampling phase of a global driver: `count` uniform draws into the table columns from
+// `first` on, each run once without iteration and written to the record as one line after the
+// header lines that `header` writes and the column names. `seed_of` gives each draw's seed
+// (false ends the phase and returns false); `drawn` is told the seed as the draw has left it.
+template <typename SeedOf, typename Drawn, typename Header>
+bool sample_phase(int argc, char** argv, control_file_session& s, std::FILE* rec,
+                  value_table& samples, value_table& objectives, int64_t first, int64_t count,
+                  const char* value_layout, SeedOf seed_of, Drawn drawn, Header header) {
+  KALDControlFile& kcf = s.kcf;
+  const int64_t noptmax = kcf.noptmax;
+  kcf.noptmax = 0;
+  bool complete = true;
+  for (int64_t j = first; j < first + count; ++j) {
+    int64_t draw = 0;
+    if (!seed_of(draw)) {
+      complete = false;
+      break;
+    }
+    URS(kcf, &draw);
+    refresh_tied_parameters(kcf, 0);
+    drawn(draw);
+    for (int64_t p = 1; p <= kcf.npar; ++p) samples.at(p, j) = kcf.params[p].parval;
+    GML(argc, argv, kcf, s.fw, s.rec, s.sen, s.mtt, s.par, s.tpl, s.ins);
+    store_sample(kcf, samples, objectives, j);
+    if (j == first) {
+      header();
+      write_sample_header(rec, kcf);
+    }
+    set_parameters(kcf, samples, j);
+    write_sample_line(rec, kcf, value_layout, objectives.at(0, j));
+  }
+  kcf.noptmax = noptmax;
+  return complete;
 }
 
 // The "Parameter values" and "Objective function(s)" tables of one local search.
@@ -200,8 +231,7 @@ bool open_global_driver(int argc, char** argv, const char* input, const char* re
   if (!files.open(input, record)) return false;
   const std::string first =
       c_format("Currently, the %s does not support prediction capabilities.", driver);
-  const std::string last =
-      c_format("file to 'estimation' and recommence execution of %s.", driver);
+  const std::string last = c_format("file to 'estimation' and recommence execution of %s.", driver);
   const prediction_refusal refusal{
       {first.c_str(), "Please change the KALDMODE parameter in the input control", last.c_str()}};
   return open_control_file_session(argc, argv, refusal, s) == 0;
@@ -210,7 +240,8 @@ bool open_global_driver(int argc, char** argv, const char* input, const char* re
 int multistart(int argc, char** argv) {
   driver_files files;
   control_file_session s;
-  if (!open_global_driver(argc, argv, "ms.in", "slm_rvq_ms1.rec", "slm_rvq_ms1", files, s)) return 1;
+  if (!open_global_driver(argc, argv, "ms.in", "slm_rvq_ms1.rec", "slm_rvq_ms1", files, s))
+    return 1;
   KALDControlFile& kcf = s.kcf;
   std::FILE* parameters = open_or_report("parameters.prn", "w");
   if (parameters == nullptr) return 1;
@@ -239,36 +270,30 @@ int multistart(int argc, char** argv) {
   }
   value_table samples(kcf.npar, m);
   value_table objectives(kcf.nobsgp, m);
-  const int64_t noptmax = kcf.noptmax;
   const double lambda = kcf.rlambda1;
-  kcf.noptmax = 0;
   std::FILE* rec = files.record;
   sample_seed_generator generator(seed);
-  for (int64_t i = 1; i <= m; ++i) {
-    int64_t draw = generator.next();
-    URS(kcf, &draw);
-    refresh_tied_parameters(kcf, 0);
-    c_fprintf(seeds, "%ld\n", draw);
-    for (int64_t p = 1; p <= kcf.npar; ++p) {
-      c_fprintf(parameters, "%.12E\t", natural_value(kcf.params[p], kcf.params[p].parval));
-    }
-    std::fputs("\n", parameters);
-    for (int64_t p = 1; p <= kcf.npar; ++p) samples.at(p, i) = kcf.params[p].parval;
-    run_sample(argc, argv, s);
-    store_sample(kcf, samples, objectives, i);
-    if (i == 1) {
-      std::fputs("                        CT_MS1 CONTROL INFORMATION\n\n", rec);
-      c_fprintf(rec, "Input unsigned long random seed                             : %s\n",
-                std::to_string(seed));
-      c_fprintf(rec, "Number of pre-inversion runs to carry out                   : %ld\n", m);
-      c_fprintf(rec, "Name of existing control file : %s\n\n", s.fw.case_name);
-      std::fputs("                   RESULTS OF PRE-INVERSION SAMPLE RUNS\n\n", rec);
-      write_sample_header(rec, kcf);
-    }
-    set_parameters(kcf, samples, i);
-    write_sample_line(rec, kcf, "%lf\t", objectives.at(0, i));
-  }
-  kcf.noptmax = noptmax;
+  sample_phase(
+      argc, argv, s, rec, samples, objectives, 1, m, "%lf\t",
+      [&](int64_t& draw) {
+        draw = generator.next();
+        return true;
+      },
+      [&](int64_t draw) {
+        c_fprintf(seeds, "%ld\n", draw);
+        for (int64_t p = 1; p <= kcf.npar; ++p) {
+          c_fprintf(parameters, "%.12E\t", natural_value(kcf.params[p], kcf.params[p].parval));
+        }
+        std::fputs("\n", parameters);
+      },
+      [&] {
+        std::fputs("                        CT_MS1 CONTROL INFORMATION\n\n", rec);
+        c_fprintf(rec, "Input unsigned long random seed                             : %s\n",
+                  std::to_string(seed));
+        c_fprintf(rec, "Number of pre-inversion runs to carry out                   : %ld\n", m);
+        c_fprintf(rec, "Name of existing control file : %s\n\n", s.fw.case_name);
+        std::fputs("                   RESULTS OF PRE-INVERSION SAMPLE RUNS\n\n", rec);
+      });
   std::fputs("\n\n                   RESULTS OF CT OPTIMIZATION RUNS\n\n\n", rec);
   for (int64_t i = 1; i <= m; ++i) {
     kcf.rlambda1 = lambda;
@@ -282,11 +307,11 @@ int multistart(int argc, char** argv) {
   return 0;
 }
 
-
 int trajectory_repulsion(int argc, char** argv) {
   driver_files files;
   control_file_session s;
-  if (!open_global_driver(argc, argv, "tr.in", "slm_rvq_ms2.rec", "slm_rvq_ms2", files, s)) return 1;
+  if (!open_global_driver(argc, argv, "tr.in", "slm_rvq_ms2.rec", "slm_rvq_ms2", files, s))
+    return 1;
   KALDControlFile& kcf = s.kcf;
   if (refuses_no_iterations(kcf)) return 1;
   print_seed_notice();
@@ -299,8 +324,8 @@ int trajectory_repulsion(int argc, char** argv) {
   uint64_t seed = 0;
   int64_t s_count = 0, t_count = 0, k_limit = 0;
   double fraction = 0.0;
-  items("%" SCNu64, seed)("%" SCNd64, s_count)("%" SCNd64, t_count)("%" SCNd64, k_limit)(
-      "%lf", fraction);
+  items("%" SCNu64, seed)("%" SCNd64, s_count)("%" SCNd64, t_count)("%" SCNd64, k_limit)("%lf",
+                                                                                         fraction);
   if (!items.ok()) return 1;
   if (seed > UINT32_MAX) {
     c_printf("Error reading %s.\n", "tr.in");
@@ -320,35 +345,28 @@ int trajectory_repulsion(int argc, char** argv) {
   }
   value_table samples(kcf.npar, n_samples);
   value_table objectives(kcf.nobsgp, n_samples);
-  const int64_t noptmax = kcf.noptmax;
   const double lambda = kcf.rlambda1;
-  kcf.noptmax = 0;
   std::FILE* rec = files.record;
   sample_seed_generator generator(seed);
-  for (int64_t i = 1; i <= n_samples; ++i) {
-    int64_t draw = 0;
-    if (!seeds.next(generator, draw)) return 1;
-    URS(kcf, &draw);
-    refresh_tied_parameters(kcf, 0);
-    for (int64_t p = 1; p <= kcf.npar; ++p) samples.at(p, i) = kcf.params[p].parval;
-    run_sample(argc, argv, s);
-    store_sample(kcf, samples, objectives, i);
-    if (i == 1) {
-      std::fputs("                        CT_MS2 CONTROL INFORMATION\n\n", rec);
-      c_fprintf(rec, "Input unsigned long random seed                             : %u\n",
-                static_cast<uint32_t>(seed));
-      c_fprintf(rec, "Number of pre-inversion runs to carry out                   : %ld\n", s_count);
-      c_fprintf(rec, "Maximum number of CT inversions to carry out                : %ld\n", t_count);
-      c_fprintf(rec, "Number of CT runs with no objective function improvement    : %ld\n", k_limit);
-      c_fprintf(rec, "Improvement fraction judged to be negligible                : %lf\n", fraction);
-      c_fprintf(rec, "Name of existing control file : %s\n\n", s.fw.case_name);
-      std::fputs("                   RESULTS OF PRE-INVERSION SAMPLE RUNS\n\n", rec);
-      write_sample_header(rec, kcf);
-    }
-    set_parameters(kcf, samples, i);
-    write_sample_line(rec, kcf, "%.10E\t", objectives.at(0, i));
-  }
-  kcf.noptmax = noptmax;
+  const bool sampled = sample_phase(
+      argc, argv, s, rec, samples, objectives, 1, n_samples, "%.10E\t",
+      [&](int64_t& draw) { return seeds.next(generator, draw); }, [](int64_t) {},
+      [&] {
+        std::fputs("                        CT_MS2 CONTROL INFORMATION\n\n", rec);
+        c_fprintf(rec, "Input unsigned long random seed                             : %u\n",
+                  static_cast<uint32_t>(seed));
+        c_fprintf(rec, "Number of pre-inversion runs to carry out                   : %ld\n",
+                  s_count);
+        c_fprintf(rec, "Maximum number of CT inversions to carry out                : %ld\n",
+                  t_count);
+        c_fprintf(rec, "Number of CT runs with no objective function improvement    : %ld\n",
+                  k_limit);
+        c_fprintf(rec, "Improvement fraction judged to be negligible                : %lf\n",
+                  fraction);
+        c_fprintf(rec, "Name of existing control file : %s\n\n", s.fw.case_name);
+        std::fputs("                   RESULTS OF PRE-INVERSION SAMPLE RUNS\n\n", rec);
+      });
+  if (!sampled) return 1;
   std::vector<double> totals(n_samples + 1, 0.0);
   for (int64_t i = 1; i <= n_samples; ++i) totals[i] = objectives.at(0, i);
   std::vector<int64_t> order(n_samples + 1, 0);
@@ -483,27 +501,14 @@ class mlsl_run {
 };
 
 bool mlsl_run::sample(int64_t k) {
-  const int64_t noptmax = kcf_.noptmax;
-  kcf_.noptmax = 0;
-  for (int64_t i = 1; i <= n_; ++i) {
-    const int64_t j = ++drawn_;
-    int64_t draw = 0;
-    if (!seeds_.next(generator_, draw)) return false;
-    URS(kcf_, &draw);
-    refresh_tied_parameters(kcf_, 0);
-    for (int64_t p = 1; p <= kcf_.npar; ++p) samples_.at(p, j) = kcf_.params[p].parval;
-    run_sample(argc_, argv_, s_);
-    store_sample(kcf_, samples_, objectives_, j);
-    if (i == 1) {
-      c_fprintf(rec_, "\nSampling Phase: Iteration %ld\n\n", k);
-      write_sample_header(rec_, kcf_);
-    }
-    set_parameters(kcf_, samples_, j);
-    write_sample_line(rec_, kcf_, "%lf\t", objectives_.at(0, j));
-  }
+  const bool sampled = sample_phase(
+      argc_, argv_, s_, rec_, samples_, objectives_, drawn_ + 1, n_, "%lf\t",
+      [&](int64_t& draw) { return seeds_.next(generator_, draw); }, [](int64_t) {},
+      [&] { c_fprintf(rec_, "\nSampling Phase: Iteration %ld\n\n", k); });
+  if (!sampled) return false;
+  drawn_ += n_;
   std::fputs("\n", rec_);
   total_calls_ += n_;
-  kcf_.noptmax = noptmax;
   return true;
 }
 
@@ -517,7 +522,8 @@ bool mlsl_run::searched_from(int64_t, int64_t r, const std::vector<int64_t>& red
   for (std::size_t other = 1; other < reduced.size(); ++other) {
     const int64_t y = reduced[other];
     if (static_cast<int64_t>(other) == r) continue;
-    if (euclidean_distance(kcf_, samples_, x, samples_, y) <= alpha && objectives_.at(0, y) < phi_x) {
+    if (euclidean_distance(kcf_, samples_, x, samples_, y) <= alpha &&
+        objectives_.at(0, y) < phi_x) {
       c_fprintf(rec_,
                 "No LS for vector %ld of the reduced sample. It is within an alpha distance of the "
                 "vector %ld with a lower obj. function value\n",
@@ -603,7 +609,8 @@ void mlsl_run::local_search(int64_t k, int64_t x) {
   c_fprintf(rec_, " Total number of model calls so far       = %ld\n", total_calls_);
   std::fputs("\n\n\n\n", rec_);
   if (new_minimum) {
-    c_fprintf(rec_, "Upgrade vectors for Local Search %ld which occured during step %ld of MLSL\n\n",
+    c_fprintf(rec_,
+              "Upgrade vectors for Local Search %ld which occured during step %ld of MLSL\n\n",
               minima_count_, k);
     for (int64_t t = first; t <= last; ++t) {
       for (int64_t i = 1; i <= kcf_.npar; ++i) {
@@ -663,7 +670,8 @@ void mlsl_run::run() {
     for (int64_t r = 1; r <= reduced_size; ++r) {
       if (!searched_from(k, r, reduced, alpha)) continue;
       if (search_count_ >= searches_) break;  // the store holds no further search
-      c_fprintf(rec_, "\nA LS will be performed from vector %ld of the reduced sample in iteration %ld\n",
+      c_fprintf(rec_,
+                "\nA LS will be performed from vector %ld of the reduced sample in iteration %ld\n",
                 r, k);
       local_search(k, reduced[r]);
       if (searches_without_ == set_.search_limit) {
@@ -740,7 +748,8 @@ void mlsl_run::final_report(int64_t k) {
 int multi_level_single_linkage(int argc, char** argv) {
   driver_files files;
   control_file_session s;
-  if (!open_global_driver(argc, argv, "mlsl.in", "slm_rvq_mlsl.rec", "slm_rvq_mlsl", files, s)) return 1;
+  if (!open_global_driver(argc, argv, "mlsl.in", "slm_rvq_mlsl.rec", "slm_rvq_mlsl", files, s))
+    return 1;
   KALDControlFile& kcf = s.kcf;
   if (refuses_no_iterations(kcf)) return 1;
   input_items items(files.input, "mlsl.in");
@@ -786,7 +795,8 @@ int multi_level_single_linkage(int argc, char** argv) {
             set.max_searches);
   c_fprintf(rec, "Maximum number of CT runs with no objective function improvement    : %ld\n",
             set.search_limit);
-  c_fprintf(rec, "Maximum number of MLSL iterations with no objective function improvement    : %ld\n",
+  c_fprintf(rec,
+            "Maximum number of MLSL iterations with no objective function improvement    : %ld\n",
             set.step_limit);
   c_fprintf(rec, "Improvement fraction judged to be negligible                : %lf\n",
             set.fraction);
