@@ -208,6 +208,23 @@ void write_results_block(std::FILE* f, const KALDControlFile& kcf, value_table& 
   std::fputs("\n\n", f);
 }
 
+// The best objective of a driver's local searches so far, the search that found it, and how
+// many searches in a row have not bettered it by more than the fraction judged negligible.
+struct search_tally {
+  double best = -999.999;
+  int64_t best_search = 0;
+  int64_t without_improvement = 0;
+  void add(int64_t search, double phi, double fraction) {
+    if (search > 1) {
+      without_improvement = phi < (1.0 - fraction) * best ? 0 : without_improvement + 1;
+    }
+    if (search == 1 || phi < best) {
+      best = phi;
+      best_search = search;
+    }
+  }
+};
+
 // A driver's own input file and record; both closed at the end.
 struct driver_files {
   std::FILE* input = nullptr;
@@ -379,9 +396,7 @@ int trajectory_repulsion(int argc, char** argv) {
   trajectory_store traj(kcf.npar, (kcf.noptmax + 1) * n_searches);
   std::fputs("\n\n                   RESULTS OF CT OPTIMIZATION RUNS\n\n\n", rec);
   int64_t total_calls = n_samples;
-  double best = -999.999;
-  int64_t best_search = 0;
-  int64_t without_improvement = 0;
+  search_tally tally;
   for (int64_t i = 1; i <= n_searches; ++i) {
     kcf.rlambda1 = lambda;
     const int64_t rank = i == 1 ? 0 : farthest_candidate(kcf, candidates, used, traj);
@@ -400,22 +415,13 @@ int trajectory_repulsion(int argc, char** argv) {
     c_fprintf(rec, " Number of model runs for latest CT run   = %ld\n", runs);
     c_fprintf(rec, " Total number of model calls so far       = %ld\n", total_calls);
     std::fputs("\n\n\n\n", rec);
-    if (i > 1) {
-      without_improvement = optimised < (1.0 - fraction) * best ? 0 : without_improvement + 1;
-    }
-    if (i == 1) {
-      best = optimised;
-      best_search = 1;
-    } else if (optimised < best) {
-      best = optimised;
-      best_search = i;
-    }
-    if (without_improvement == k_limit) break;
+    tally.add(i, optimised, fraction);
+    if (tally.without_improvement == k_limit) break;
   }
   std::fputs("\n\n\n\n                   RESULTS OF GLOBAL SEARCH PROCESS\n\n", rec);
   c_fprintf(rec, "The global search process yielded a total objective function value of %lf\n",
-            best);
-  c_fprintf(rec, "This value was obtained from inversion run number %ld\n\n", best_search);
+            tally.best);
+  c_fprintf(rec, "This value was obtained from inversion run number %ld\n\n", tally.best_search);
   return 0;
 }
 
@@ -491,11 +497,9 @@ class mlsl_run {
   int64_t minima_count_ = 0;
   int64_t search_count_ = 0;
   int64_t total_calls_ = 0;
-  double best_ = -999.999;
-  int64_t best_search_ = 0;
+  search_tally tally_;
   double step_best_ = 1e300;
   double previous_best_ = -999.999;
-  int64_t searches_without_ = 0;
   int64_t steps_without_ = 0;
   int64_t stop_ = 0;
 };
@@ -624,16 +628,7 @@ void mlsl_run::local_search(int64_t k, int64_t x) {
     std::fputs("\n\n", rec_);
   }
   if (phi < step_best_) step_best_ = phi;
-  if (search_count_ > 1) {
-    searches_without_ = phi < (1.0 - set_.fraction) * best_ ? 0 : searches_without_ + 1;
-  }
-  if (search_count_ == 1) {
-    best_ = phi;
-    best_search_ = 1;
-  } else if (phi < best_) {
-    best_ = phi;
-    best_search_ = search_count_;
-  }
+  tally_.add(search_count_, phi, set_.fraction);
 }
 
 void mlsl_run::run() {
@@ -674,7 +669,7 @@ void mlsl_run::run() {
                 "\nA LS will be performed from vector %ld of the reduced sample in iteration %ld\n",
                 r, k);
       local_search(k, reduced[r]);
-      if (searches_without_ == set_.search_limit) {
+      if (tally_.without_improvement == set_.search_limit) {
         stop_ = 1;
         break;
       }
@@ -684,7 +679,7 @@ void mlsl_run::run() {
       }
     }
     if (k == 1) {
-      if (search_count_ > 0 && previous_best_ == -999.999) previous_best_ = best_;
+      if (search_count_ > 0 && previous_best_ == -999.999) previous_best_ = tally_.best;
     } else {
       steps_without_ = step_best_ < (1.0 - set_.fraction) * previous_best_ ? 0 : steps_without_ + 1;
       if (step_best_ < previous_best_) previous_best_ = step_best_;
@@ -708,16 +703,16 @@ void mlsl_run::final_report(int64_t k) {
             minima_count_);
   c_fprintf(rec_, "The number of MLSL iterations is: %ld\n", k);
   c_fprintf(rec_, "The global search process yielded a total objective function value of %lf\n",
-            best_);
+            tally_.best);
   c_fprintf(rec_, "This value was obtained from reported inversion run number %ld\n\n",
-            best_search_);
+            tally_.best_search);
   c_fprintf(rec_, "Total model calls    = %ld\n", total_calls_);
   switch (stop_) {
     case 1:
       c_fprintf(rec_,
                 "Stopped because there have been %ld actual local searches with no objective "
                 "function improvement.\n\n",
-                searches_without_);
+                tally_.without_improvement);
       break;
     case 2:
       c_fprintf(rec_,
@@ -808,8 +803,12 @@ int multi_level_single_linkage(int argc, char** argv) {
 
 }  // namespace
 
-// Runs a driver, turning an allocation that the tables cannot get into a failure.
-static int guarded(int (*driver)(int, char**), int argc, char** argv) {
+// The banner, the refusal of a restart word, then the driver; an allocation that its tables
+// cannot get ends it as a failure.
+static int run_global_driver(const char* method, const char* local_search,
+                             int (*driver)(int, char**), int argc, char** argv) {
+  print_banner(method, local_search);
+  if (refuses_extra_words(argc, argv)) return 1;
   try {
     return driver(argc, argv);
   } catch (const std::bad_alloc&) {
@@ -819,23 +818,21 @@ static int guarded(int (*driver)(int, char**), int argc, char** argv) {
 }
 
 int ms_rvq(int argc, char** argv) {
-  print_banner("\nUsing the multistart stochastic global optimization method,",
-               "Multistart uses the (Secant) Levenberg-Marquardt local search method,");
-  if (refuses_extra_words(argc, argv)) return 1;
-  return guarded(multistart, argc, argv);
+  return run_global_driver("\nUsing the multistart stochastic global optimization method,",
+                           "Multistart uses the (Secant) Levenberg-Marquardt local search method,",
+                           multistart, argc, argv);
 }
 
 int tr_rvq(int argc, char** argv) {
-  print_banner("\nUsing the trajectory repulsion stochastic global optimization method,",
-               "Trajectory repulsion uses the (Secant) Levenberg-Marquardt local search method,");
-  if (refuses_extra_words(argc, argv)) return 1;
-  return guarded(trajectory_repulsion, argc, argv);
+  return run_global_driver(
+      "\nUsing the trajectory repulsion stochastic global optimization method,",
+      "Trajectory repulsion uses the (Secant) Levenberg-Marquardt local search method,",
+      trajectory_repulsion, argc, argv);
 }
 
 int mlsl_rvq(int argc, char** argv) {
-  print_banner(
+  return run_global_driver(
       "\nUsing the Multi Level Single Linkage (MLSL) stochastic global optimization method,",
-      "MLSL uses the (Secant) Levenberg-Marquardt local search method,");
-  if (refuses_extra_words(argc, argv)) return 1;
-  return guarded(multi_level_single_linkage, argc, argv);
+      "MLSL uses the (Secant) Levenberg-Marquardt local search method,", multi_level_single_linkage,
+      argc, argv);
 }

@@ -79,8 +79,7 @@ std::vector<double> observation_gradient(double** jacobian, int64_t nobs, int64_
 struct regularised_blocks {
   regularised_blocks(double** obs_jacobian, double** obs_weights, double** prior_matrix,
                      double** prior_weights, KALDControlFile& kcf)
-      : obs_normal(kcf.nadj, kcf.nadj), prior_normal(kcf.nadj, kcf.nadj) {
-    const int64_t cols = kcf.nadj;
+      : cols(kcf.nadj), obs_normal(kcf.nadj, kcf.nadj), prior_normal(kcf.nadj, kcf.nadj) {
     normal_matrix(obs_jacobian, kcf.nobs, cols, obs_weights, obs_normal.get());
     normal_matrix(prior_matrix, kcf.nprior, cols, prior_weights, prior_normal.get());
     obs_gradient = observation_gradient(obs_jacobian, kcf.nobs, cols, obs_weights, kcf);
@@ -92,6 +91,15 @@ struct regularised_blocks {
                                        [](int64_t l) { return l; });
   }
 
+  // n = N_obs + f·N_prior and g = g_obs + f·g_prior.
+  void combine(double f, owned_dmatrix& n, std::vector<double>& g) const {
+    for (int64_t a = 1; a <= cols; ++a) {
+      for (int64_t c = 1; c <= cols; ++c) n[a][c] = obs_normal[a][c] + f * prior_normal[a][c];
+      g[a] = obs_gradient[a] + f * prior_gradient[a];
+    }
+  }
+
+  const int64_t cols;
   owned_dmatrix obs_normal;
   owned_dmatrix prior_normal;
   std::vector<double> obs_gradient;
@@ -139,16 +147,10 @@ int16_t GMLParameterUpgrade1a2Reg(double** obs_jacobian, double** obs_weights,
   clear_upgrade(upgrade, cols);
   if (cols <= 0) return 0;
   regularised_blocks blocks(obs_jacobian, obs_weights, prior_matrix, prior_weights, kcf);
-  const double mu2 = kcf.wfcurrent * kcf.wfcurrent;
   owned_dmatrix n(cols, cols);
   std::vector<double> b(cols + 1), u(cols + 1, 0.0), p(cols + 1);
-  for (int64_t a = 1; a <= cols; ++a) {
-    for (int64_t c = 1; c <= cols; ++c) {
-      n[a][c] = blocks.obs_normal[a][c] + mu2 * blocks.prior_normal[a][c];
-    }
-    n[a][a] += kcf.rlambda1;
-    b[a] = blocks.obs_gradient[a] + mu2 * blocks.prior_gradient[a];
-  }
+  blocks.combine(kcf.wfcurrent * kcf.wfcurrent, n, b);
+  for (int64_t a = 1; a <= cols; ++a) n[a][a] += kcf.rlambda1;
   choldc(n.get(), cols, p.data());
   cholsl(n.get(), cols, p.data(), b.data(), u.data());
   for (int64_t j = 1; j <= cols; ++j) upgrade[j] = u[j];
@@ -162,15 +164,9 @@ int16_t GMLParameterUpgrade1a2RegTemp(double** obs_jacobian, double** obs_weight
   clear_upgrade(upgrade, cols);
   if (cols <= 0) return 0;
   regularised_blocks blocks(obs_jacobian, obs_weights, prior_matrix, prior_weights, kcf);
-  const double mu = kcf.wfcurrent;
   owned_dmatrix normal(cols, cols);
   std::vector<double> g(cols + 1);
-  for (int64_t a = 1; a <= cols; ++a) {
-    for (int64_t c = 1; c <= cols; ++c) {
-      normal[a][c] = blocks.obs_normal[a][c] + mu * blocks.prior_normal[a][c];
-    }
-    g[a] = blocks.obs_gradient[a] + mu * blocks.prior_gradient[a];
-  }
+  blocks.combine(kcf.wfcurrent, normal, g);
   scaled_marquardt_system system(normal.get(), g, cols, kcf.rlambda1);
   system.solve_by_cholesky();
   system.write_upgrade(upgrade);

@@ -396,6 +396,26 @@ std::string first_word(const char* line) {
 }
 
 bool same_word(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// The point count on the next line of a point file; 0 when it holds none.
+long count_line(gFILE& file, replace_io* rio, std::string& line) {
+  long n = 0;
+  if (!line_of(file, rio, line, kLineLength - 1) || std::sscanf(line.c_str(), "%ld", &n) != 1) {
+    return 0;
+  }
+  return n;
+}
+
+// `count` numbers of the next line of a point file after its first `skip` words, 0 for each one
+// missing; such a line holds about 20 characters a point.
+template <typename T>
+std::vector<T> number_line(gFILE& file, replace_io* rio, std::string& line, int skip,
+                           int64_t count) {
+  std::vector<T> out;
+  if (line_of(file, rio, line, count * 20 + 44)) take_numbers(line.c_str(), skip, count, out);
+  out.resize(static_cast<size_t>(count), T{});
+  return out;
+}
 }  // namespace
 
 xy_input::xy_input() {
@@ -444,10 +464,7 @@ void xy_input::readts(const char* name, const char* kind_word, const char* heade
         kind_word, header);
     return;
   }
-  long n = 0;
-  if (!line_of(file, rio, line, kLineLength - 1) || std::sscanf(line.c_str(), "%ld", &n) != 1) {
-    n = 0;
-  }
+  const long n = count_line(file, rio, line);
   count = n;
   table = nullptr;
   if (n <= 0) {
@@ -455,18 +472,14 @@ void xy_input::readts(const char* name, const char* kind_word, const char* heade
     return;
   }
   pts.add_cells(n);
-  const int64_t coordinate_size = n * 20 + 44;
   std::vector<int64_t> cells;
   std::vector<double> xs;
   std::vector<double> ys;
   if (cell_form) {
-    if (line_of(file, rio, line, coordinate_size)) take_numbers(line.c_str(), 2, n, cells);
-    cells.resize(static_cast<size_t>(n), 0);
+    cells = number_line<int64_t>(file, rio, line, 2, n);
   } else {
-    if (line_of(file, rio, line, coordinate_size)) take_numbers(line.c_str(), 1, n, xs);
-    if (line_of(file, rio, line, coordinate_size)) take_numbers(line.c_str(), 1, n, ys);
-    xs.resize(static_cast<size_t>(n), 0.0);
-    ys.resize(static_cast<size_t>(n), 0.0);
+    xs = number_line<double>(file, rio, line, 1, n);
+    ys = number_line<double>(file, rio, line, 1, n);
   }
   table = store != nullptr ? store->tsReadTSTable_From_XYFILE(file, n, header, rio) : nullptr;
   for (long i = 0; i < n; ++i) {
@@ -495,10 +508,7 @@ void xy_input::readstts(const char* name, replace_io* rio, timeseries* store) {
         "header does not match XY_STREAM_HYDROGRAPHS.");
     return;
   }
-  long n = 0;
-  if (!line_of(file, rio, line, kLineLength - 1) || std::sscanf(line.c_str(), "%ld", &n) != 1) {
-    n = 0;
-  }
+  const long n = count_line(file, rio, line);
   num_stpts = n;
   st_table = nullptr;
   if (n <= 0) {
@@ -507,13 +517,8 @@ void xy_input::readstts(const char* name, replace_io* rio, timeseries* store) {
   }
   const long base = stpts.get_num_cells();
   stpts.add_cells(n);
-  const int64_t coordinate_size = n * 20 + 44;
-  std::vector<double> xs;
-  std::vector<double> ys;
-  if (line_of(file, rio, line, coordinate_size)) take_numbers(line.c_str(), 1, n, xs);
-  if (line_of(file, rio, line, coordinate_size)) take_numbers(line.c_str(), 1, n, ys);
-  xs.resize(static_cast<size_t>(n), 0.0);
-  ys.resize(static_cast<size_t>(n), 0.0);
+  const std::vector<double> xs = number_line<double>(file, rio, line, 1, n);
+  const std::vector<double> ys = number_line<double>(file, rio, line, 1, n);
   st_table = store != nullptr
                  ? store->tsReadTSTable_From_XYFILE(file, n, "XY_STREAM_HYDROGRAPHS", rio)
                  : nullptr;
@@ -739,6 +744,8 @@ void xy_input::put_cells(flex_array_1d<tspointholder>& pts, int64_t count,
                          const double* ground, const double* factor, bool clip, double cell_size,
                          double& gain, double& loss, double t, const timeseries* store) const {
   const double area = cell_size * cell_size;
+  gain = 0.0;
+  loss = 0.0;
   auto impose = [&](int64_t c, double v) {
     if (ground != nullptr) v -= ground[c];
     if (clip && v < 0.0) v = 0.0;
@@ -764,24 +771,17 @@ void xy_input::put_cells(flex_array_1d<tspointholder>& pts, int64_t count,
 
 void xy_input::put_ovts(double* depth, double cell_size, double& gain, double& loss, double t,
                         const timeseries* store) {
-  gain = 0.0;
-  loss = 0.0;
-  put_cells(ovpts, num_ovpts, ovInterpPts, depth, nullptr, nullptr, true, cell_size, gain, loss, t,
-            store);
+  put_ovtsstage(depth, nullptr, cell_size, gain, loss, t, store);
 }
 
 void xy_input::put_ovtsstage(double* depth, const double* ground, double cell_size, double& gain,
                              double& loss, double t, const timeseries* store) {
-  gain = 0.0;
-  loss = 0.0;
   put_cells(ovpts, num_ovpts, ovInterpPts, depth, ground, nullptr, true, cell_size, gain, loss, t,
             store);
 }
 
 void xy_input::put_gwts(double* head, const double* factor, double cell_size, double& gain,
                         double& loss, double t, const timeseries* store) {
-  gain = 0.0;
-  loss = 0.0;
   put_cells(gwpts, num_gwpts, gwInterpPts, head, nullptr, factor, false, cell_size, gain, loss, t,
             store);
 }

@@ -216,6 +216,8 @@ class xy_input {
                                  flex_array_1d<tspointholder>& sources, int64_t source_count,
                                  std::vector<XYInterpData>& cells, int64_t& cell_count,
                                  bool groundwater, err_struct& err);
+  // Imposes the points' and interpolated cells' values at time t; gain and loss are the volumes
+  // the change added and removed.
   void put_cells(flex_array_1d<tspointholder>& pts, int64_t count,
                  const std::vector<XYInterpData>& interp, double* values, const double* ground,
                  const double* factor, bool clip, double cell_size, double& gain, double& loss,
