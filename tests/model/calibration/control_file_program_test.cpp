@@ -31,6 +31,17 @@ class ControlFileProgramTest : public program_folder_test {
   }
   program_result veska(const std::string& args) { return run_in_folder(VESKA_BIN, args); }
   double par_value() { return number_after(read("case.par"), ""); }
+  // Residuals that sum to zero keep the estimate at 36 but leave phi above zero, so that the
+  // search goes on into its second iteration; the first run after the restart file is written
+  // asks for a stop.
+  void stop_once_the_restart_file_exists() {
+    const double noisy[3] = {observed_[0] * 1.001, observed_[1] * 0.999, observed_[2]};
+    write("case.kld", fixture_k::control_file(noisy, "norestart", "restart"));
+    fixture_c::write_post_run(
+        dir_,
+        "#!/bin/sh\necho run >> runs.txt\n"
+        "if [ -f case.rst ] && [ ! -f stopped ]; then\n  echo 1 > kald.stp\n  touch stopped\nfi\n");
+  }
 
   double observed_[3] = {};
 };
@@ -110,14 +121,7 @@ TEST_F(ControlFileProgramTest, SlmRefusesCasesItCannotSearch) {
 }
 
 TEST_F(ControlFileProgramTest, SlmRestartsFromTheRestartFileAfterAStop) {
-  // Residuals that sum to zero keep the estimate at 36 but leave phi above zero, so that the
-  // search goes on into its second iteration.
-  const double noisy[3] = {observed_[0] * 1.001, observed_[1] * 0.999, observed_[2]};
-  write("case.kld", fixture_k::control_file(noisy, "norestart", "restart"));
-  fixture_c::write_post_run(
-      dir_,
-      "#!/bin/sh\necho run >> runs.txt\nif [ -f case.rst ] && [ ! -f stopped ]; then\n  echo 1 > "
-      "kald.stp\n  touch stopped\nfi\n");
+  stop_once_the_restart_file_exists();
   program_result r = veska("-slm case.kld");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(contains(read("case.rec"), "OPTIMIZATION ITERATION NO.\t\t\t\t: 2\n"))
@@ -129,17 +133,13 @@ TEST_F(ControlFileProgramTest, SlmRestartsFromTheRestartFileAfterAStop) {
   const std::size_t second = rec.find(opening, 1);
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(rec.find(opening), 0u);
-  EXPECT_TRUE(contains(rec.substr(second), "\n\n                             .....RESTART.....\n\n"));
+  EXPECT_TRUE(
+      contains(rec.substr(second), "\n\n                             .....RESTART.....\n\n"));
   EXPECT_NEAR(par_value(), 36.0, 1e-3);
 }
 
 TEST_F(ControlFileProgramTest, SlmRefusesARestartFileWhoseCountsDoNotFitItsTables) {
-  const double noisy[3] = {observed_[0] * 1.001, observed_[1] * 0.999, observed_[2]};
-  write("case.kld", fixture_k::control_file(noisy, "norestart", "restart"));
-  fixture_c::write_post_run(
-      dir_,
-      "#!/bin/sh\necho run >> runs.txt\nif [ -f case.rst ] && [ ! -f stopped ]; then\n  echo 1 > "
-      "kald.stp\n  touch stopped\nfi\n");
+  stop_once_the_restart_file_exists();
   ASSERT_EQ(veska("-slm case.kld").status, 0);
   // Line 4 holds the cyclic-update count and line 12 (after five settings and the two
   // three-row Jacobians) the iteration count; both size or index tables of the search.
@@ -218,11 +218,11 @@ TEST_F(ControlFileProgramTest, GlobalDriversRefuseARestartWordBeforeOpeningAnyth
 TEST_F(ControlFileProgramTest, GlobalDriversRefuseInputsTheyCannotRun) {
   struct refusal {
     const char* args;
-    const char* input;      // file name and text of the driver's input, when written
+    const char* input;  // file name and text of the driver's input, when written
     const char* text;
-    const char* kld_from;   // edit of case.kld, when given
+    const char* kld_from;  // edit of case.kld, when given
     const char* kld_to;
-    const char* message;    // on standard output, or on standard error when `on_error`
+    const char* message;  // on standard output, or on standard error when `on_error`
     bool on_error;
   };
   const refusal cases[] = {
@@ -258,9 +258,12 @@ TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndRepl
   EXPECT_EQ(read("RandomNumberSeeds.prn"),
             "-4103158374\n-6829810199434462\n-5195472809070184448\n");
   const std::string rec = read("slm_rvq_ms2.rec");
-  EXPECT_TRUE(contains(rec, "Input unsigned long random seed                             : 4321\n"));
-  EXPECT_TRUE(contains(rec, "Improvement fraction judged to be negligible                : 0.010000\n"));
-  for (const char* line : {"\n6.2106198781E+01\t", "\n7.8243172675E+01\t", "\n3.0387538709E+01\t"}) {
+  EXPECT_TRUE(
+      contains(rec, "Input unsigned long random seed                             : 4321\n"));
+  EXPECT_TRUE(
+      contains(rec, "Improvement fraction judged to be negligible                : 0.010000\n"));
+  for (const char* line :
+       {"\n6.2106198781E+01\t", "\n7.8243172675E+01\t", "\n3.0387538709E+01\t"}) {
     EXPECT_TRUE(contains(rec, line)) << line;
   }
   EXPECT_NE(rec.find(" Results of CT inversion run number 1 --->"), std::string::npos);
@@ -278,7 +281,8 @@ TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndRepl
   r = veska("-tr case.kld");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string replay = read("slm_rvq_ms2.rec");
-  for (const char* line : {"\n6.2106198781E+01\t", "\n7.8243172675E+01\t", "\n3.0387538709E+01\t"}) {
+  for (const char* line :
+       {"\n6.2106198781E+01\t", "\n7.8243172675E+01\t", "\n3.0387538709E+01\t"}) {
     EXPECT_TRUE(contains(replay, line)) << line;
   }
 }
@@ -320,7 +324,8 @@ TEST_F(ControlFileProgramTest, MlslSearchesOnceAndStopsAtItsStepLimit) {
         "obtained from reported inversion run number 1\n\nTotal model calls    = "}) {
     EXPECT_TRUE(contains(rec, piece)) << piece << "\n----\n" << rec;
   }
-  const std::string end = "Stopped because the maximum MLSL iterations, 1, to carry out were carried out\n\n";
+  const std::string end =
+      "Stopped because the maximum MLSL iterations, 1, to carry out were carried out\n\n";
   ASSERT_GE(rec.size(), end.size());
   EXPECT_EQ(rec.substr(rec.size() - end.size()), end);
 }

@@ -122,6 +122,16 @@ KALDControlFile line_record(const std::vector<double>& observed, const char* for
   return k;
 }
 
+// The same line with its intercept b as a second parameter, starting at 0 (so it steps by 0.01).
+KALDControlFile two_parameter_line(const std::vector<double>& observed, const char* forcen) {
+  KALDControlFile k = line_record(observed, forcen, "parabolic");
+  k.npar = 2;
+  k.params.push_back(k.params[1]);
+  k.params[2].parnme = "b";
+  k.params[2].parval = 0.0;
+  return k;
+}
+
 class GmlStandinTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -133,20 +143,23 @@ class GmlStandinTest : public ::testing::Test {
     fixture_c::write_post_run(folder.path(), fixture_c::kPostRun);
   }
 
+  // The search of `c` with the model calls in `failing` writing no output, counted from its
+  // first call; returns its screen lines.
+  static std::string search(calibration_case& c, std::set<int> failing = {}, int16_t status = 0) {
+    g_calls = 0;
+    g_failing_calls = std::move(failing);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(c.gml(), status);
+    return ::testing::internal::GetCapturedStdout();
+  }
+
   working_folder folder;
 };
 
 TEST_F(GmlStandinTest, OneGaussNewtonIterationReachesTheLeastSquaresLine) {
   const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
-  KALDControlFile k = line_record(y, "always_2", "parabolic");
-  k.npar = 2;
-  k.params.push_back(k.params[1]);
-  k.params[2].parnme = "b";
-  k.params[2].parval = 0.0;  // steps by 0.01 from zero
-  calibration_case c(std::move(k), &line_model);
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  ::testing::internal::GetCapturedStdout();
+  calibration_case c(two_parameter_line(y, "always_2"), &line_model);
+  search(c);
 
   const gml_line_fit fit(y);
   EXPECT_NEAR(c.kcf.params[1].parval, fit.slope, 1e-9);
@@ -222,11 +235,7 @@ TEST_F(GmlStandinTest, BestFitThreePointMethodFailsBeforeAnyRun) {
 TEST_F(GmlStandinTest, FailedLambdaTrialIsNeverChosen) {
   calibration_case c(fixture_c::record_r(), &plane_standin);
   c.observe(36.0);
-  g_calls = 0;
-  g_failing_calls = {3};  // initial run, perturbation, then the first lambda trial
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  ::testing::internal::GetCapturedStdout();
+  search(c, {3});  // initial run, perturbation, then the first lambda trial
   double estimate = 0.0;
   ASSERT_EQ(std::sscanf(read_file("case.par").c_str(), "%lf", &estimate), 1);
   EXPECT_NEAR(estimate, 36.0, 1e-3);
@@ -239,11 +248,7 @@ TEST_F(GmlStandinTest, FailedLambdaTrialIsNeverChosen) {
 TEST_F(GmlStandinTest, UnreadableInitialRunEndsTheSearch) {
   calibration_case c(fixture_c::record_r(), &plane_standin);
   c.observe(36.0);
-  g_calls = 0;
-  g_failing_calls = {1};
-  ::testing::internal::CaptureStdout();
-  EXPECT_EQ(c.gml(), 1);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = search(c, {1}, 1);
   const std::string message =
       "Error: model output file plane.hyd could not be read after the initial model run.\n";
   EXPECT_NE(out.find(message), std::string::npos);
@@ -253,21 +258,22 @@ TEST_F(GmlStandinTest, UnreadableInitialRunEndsTheSearch) {
 }
 
 TEST_F(GmlStandinTest, IterationWithoutAnyReadableTrialEndsAtItsStart) {
+  // Every lambda trial fails: the best point is the start, and the final statistics come from
+  // the first iteration's Jacobian, dQ/di = 0.001.
   calibration_case c(fixture_c::record_r(), &plane_standin);
   c.observe(36.0);
   c.kcf.noptmax = 1;
   c.kcf.numlam = 3;
-  g_calls = 0;
-  g_failing_calls = {3, 4, 5};  // every lambda trial
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  ::testing::internal::GetCapturedStdout();
+  search(c, {3, 4, 5});  // every lambda trial
   EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, 20.0);
   EXPECT_EQ(read_file("case.par"), "20.000000\n");
   const std::string rec = read_file("case.rec");
   EXPECT_NE(rec.find("Total Model Calls:\t5\n"), std::string::npos);
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(c.kcf.obs[i].sim0, 0.020, 1e-9);
   EXPECT_EQ(g_calls, 6);
+  EXPECT_EQ(rec.find("Normal matrix nearly singular"), std::string::npos);
+  EXPECT_NE(rec.find("Parameter        Estimated         95 percent confidence limits\n"),
+            std::string::npos);
 }
 
 TEST_F(GmlStandinTest, LambdaRaisedInAnIterationWithoutReadableTrialsStaysRaised) {
@@ -279,11 +285,7 @@ TEST_F(GmlStandinTest, LambdaRaisedInAnIterationWithoutReadableTrialsStaysRaised
   c.observe(36.0);
   c.kcf.noptmax = 2;
   c.kcf.numlam = 3;
-  g_calls = 0;
-  g_failing_calls = {3, 4, 5};
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = search(c, {3, 4, 5});
   std::string lambdas;
   for (size_t at = out.find("\tLambda = "); at != std::string::npos;
        at = out.find("\tLambda = ", at + 1)) {
@@ -323,9 +325,7 @@ TEST_P(StopAndRestartTest, ResumedSearchEndsWhereTheUninterruptedOneDoes) {
   std::vector<double> uninterrupted;
   {
     calibration_case c(power_record(), &power_model);
-    ::testing::internal::CaptureStdout();
-    ASSERT_EQ(c.gml(), 0);
-    ::testing::internal::GetCapturedStdout();
+    search(c);
     uninterrupted = {c.kcf.params[1].parval, c.kcf.params[2].parval};
     ASSERT_NE(read_file("case.rec").find("OPTIMIZATION ITERATION NO.\t\t\t\t: 3\n"),
               std::string::npos);
@@ -349,10 +349,7 @@ TEST_P(StopAndRestartTest, ResumedSearchEndsWhereTheUninterruptedOneDoes) {
   calibration_case c(power_record(), &power_model);
   c.words.push_back("/r");
   c.open("a");
-  g_calls = 0;
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  ::testing::internal::GetCapturedStdout();
+  search(c);
   EXPECT_NE(read_file("case.rec").find("\n\n                             .....RESTART.....\n\n"),
             std::string::npos);
   EXPECT_NEAR(c.kcf.params[1].parval, uninterrupted[0], 1e-9);
@@ -371,9 +368,7 @@ TEST_F(GmlStandinTest, SecantSearchWithCyclicRefreshReachesTheFullJacobianFit) {
     k.method = method;
     k.cyclic_columns = 1;
     calibration_case c(std::move(k), &power_model);
-    ::testing::internal::CaptureStdout();
-    ASSERT_EQ(c.gml(), 0);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = search(c);
     if (method == 0) {
       full_fit = {c.kcf.params[1].parval, c.kcf.params[2].parval};
       continue;
@@ -391,9 +386,7 @@ TEST_F(GmlStandinTest, JacobianOnlySearchReportsStatisticsAtTheStart) {
   k.rstfle = "norestart";
   k.noptmax = -1;
   calibration_case c(std::move(k), &power_model);
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = search(c);
   EXPECT_EQ(g_calls, 3);  // the initial run and one perturbation per parameter
   EXPECT_EQ(out.find("\tLambda ="), std::string::npos);
   EXPECT_EQ(out.find("Running model one last time"), std::string::npos);
@@ -412,11 +405,7 @@ TEST_F(GmlStandinTest, PriorInformationJoinsTheLeastSquaresFitAndItsObjective) {
   // Prior information b = 1 with weight 2 adds the row (0, 2) to the line's least squares:
   // [Sxx Sx; Sx n + 4] (a, b) = (Sxy, Sy + 4).
   const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
-  KALDControlFile k = line_record(y, "always_2", "parabolic");
-  k.npar = 2;
-  k.params.push_back(k.params[1]);
-  k.params[2].parnme = "b";
-  k.params[2].parval = 0.0;
+  KALDControlFile k = two_parameter_line(y, "always_2");
   k.nprior = 1;
   k.prior.resize(2);
   k.prior[1].pilbl = "pi1";
@@ -427,9 +416,7 @@ TEST_F(GmlStandinTest, PriorInformationJoinsTheLeastSquaresFitAndItsObjective) {
   k.prior[1].weight = 2.0;
   k.prior[1].obgnme = "flow";
   calibration_case c(std::move(k), &line_model);
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  ::testing::internal::GetCapturedStdout();
+  search(c);
 
   const gml_line_fit fit(y);
   const double sx = fit.sx, sy = fit.sy, sxx = fit.sxx, sxy = fit.sxy;
@@ -457,9 +444,7 @@ TEST_F(GmlStandinTest, SwitchGroupTurnsToThreePointDerivativesOnceThePhiFallsSlo
   k.groups[1].forcen = "switch";
   k.phiredswh = 1.0;
   calibration_case c(std::move(k), &power_model);
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = search(c);
   const std::string two = "Calculating Jacobian matrix: running model 2 times ...\n";
   const std::string four = "Calculating Jacobian matrix: running model 4 times ...\n";
   const size_t first = out.find(two);
@@ -471,32 +456,12 @@ TEST_F(GmlStandinTest, SwitchGroupTurnsToThreePointDerivativesOnceThePhiFallsSlo
 
 namespace {
 
-TEST_F(GmlStandinTest, SearchThatNeverMovesReportsStatisticsOfTheStartingJacobian) {
-  // Every lambda trial fails: the best point is the start, and the final statistics come from
-  // the first iteration's Jacobian, dQ/di = 0.001.
-  calibration_case c(fixture_c::record_r(), &plane_standin);
-  c.observe(36.0);
-  c.kcf.noptmax = 1;
-  c.kcf.numlam = 3;
-  g_calls = 0;
-  g_failing_calls = {3, 4, 5};
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  ::testing::internal::GetCapturedStdout();
-  const std::string rec = read_file("case.rec");
-  EXPECT_EQ(rec.find("Normal matrix nearly singular"), std::string::npos);
-  EXPECT_NE(rec.find("Parameter        Estimated         95 percent confidence limits\n"),
-            std::string::npos);
-}
-
 TEST_F(GmlStandinTest, SearchRunsAllItsIterationsUpToTheLimit) {
   KALDControlFile k = power_record();
   k.rstfle.clear();
   k.noptmax = 2;
   calibration_case c(std::move(k), &power_model);
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  ::testing::internal::GetCapturedStdout();
+  search(c);
   const std::string rec = read_file("case.rec");
   EXPECT_NE(rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 2\n"), std::string::npos);
   EXPECT_EQ(rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 3\n"), std::string::npos);
@@ -507,16 +472,10 @@ TEST_F(GmlStandinTest, JacobianOnlyCovarianceOfTheLineAtItsStart) {
   // At a = 0.5, b = 0: phi = 174.66 over 5 - 2 degrees of freedom, and (J'J)^-1 of the columns
   // (x, 1) is [0.1 -0.3; -0.3 1.1].
   const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
-  KALDControlFile k = line_record(y, "always_2", "parabolic");
+  KALDControlFile k = two_parameter_line(y, "always_2");
   k.noptmax = -1;
-  k.npar = 2;
-  k.params.push_back(k.params[1]);
-  k.params[2].parnme = "b";
-  k.params[2].parval = 0.0;
   calibration_case c(std::move(k), &line_model);
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  ::testing::internal::GetCapturedStdout();
+  search(c);
   const std::string rec = read_file("case.rec");
   const size_t at = rec.find("Parameter covariance matrix ----->\n");
   ASSERT_NE(at, std::string::npos);
@@ -545,11 +504,7 @@ namespace {
 // A straight line a·x + b in a switch group, searched by Gauss-Newton steps (lambda 0) with
 // one trial per iteration; the model run numbered `bad_call` answers 100 too high everywhere.
 KALDControlFile worse_trial_record(const std::vector<double>& y, int64_t iterations) {
-  KALDControlFile k = line_record(y, "switch", "parabolic");
-  k.npar = 2;
-  k.params.push_back(k.params[1]);
-  k.params[2].parnme = "b";
-  k.params[2].parval = 0.0;
+  KALDControlFile k = two_parameter_line(y, "switch");
   k.noptmax = iterations;
   return k;
 }
@@ -582,9 +537,7 @@ TEST_F(GmlStandinTest, WorseFirstTrialOfASwitchGroupRestartsFromTheStartWithThre
   const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
   calibration_case c(worse_trial_record(y, 2), &worse_trial_line_model);
   g_worse_trial_bad_call = 4;
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = search(c);
   EXPECT_EQ(worse_trial_jacobian_runs(out), (std::vector<int>{2, 4}));
   const gml_line_fit fit(y);
   EXPECT_NEAR(c.kcf.params[1].parval, fit.slope, 1e-7);
@@ -608,9 +561,7 @@ TEST_F(GmlStandinTest, WorseLaterTrialOfASwitchGroupKeepsTheBestPoint) {
   const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
   calibration_case c(worse_trial_record(y, 3), &worse_trial_line_model);
   g_worse_trial_bad_call = 7;
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = search(c);
   EXPECT_EQ(worse_trial_jacobian_runs(out), (std::vector<int>{2, 2, 4}));
   const gml_line_fit fit(y);
   const std::string rec = read_file("case.rec");
@@ -630,9 +581,7 @@ TEST_F(GmlStandinTest, IterationOfOneTrialLeavesLambdaDividedByItsFactor) {
   k.groups[1].forcen = "always_2";
   k.rlambda1 = 10;
   calibration_case c(std::move(k), &line_model);
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = search(c);
   EXPECT_NE(out.find("\tLambda = 1.000000E+01 ----->\n"), std::string::npos);
   EXPECT_DOUBLE_EQ(c.kcf.rlambda1, 5.0);
 }
@@ -652,9 +601,7 @@ TEST_F(GmlStandinTest, TrialTakenBackFromItsLowerBoundIsOnlyCutThereAgain) {
   k.params[1].parlbnd = 2.9;
   k.numlam = 3;
   calibration_case c(std::move(k), &parabola_model);
-  ::testing::internal::CaptureStdout();
-  ASSERT_EQ(c.gml(), 0);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = search(c);
   EXPECT_EQ(out.find("frozen"), std::string::npos) << out;
   EXPECT_EQ(out.find("all parameters at their limits"), std::string::npos);
   EXPECT_NE(out.find("No more lambdas: relative phi reduction between lambdas less than"),
