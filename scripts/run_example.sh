@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds veska and qorkald, runs every shipped example in its own
-# folder under out/ (never in examples/) and ends with a digest of their headline figures,
-# each checked against the value the README gives for it.
+# Installs what is missing, builds veska, qorkald and qorkald_mpi, runs every shipped example
+# in its own folder under out/ (never in examples/) and ends with a digest of their headline
+# figures, each checked against the value the README gives for it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/install_deps.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target veska qorkald
+cmake --build build -j "$(nproc)" --target veska qorkald qorkald_mpi
 veska="$root/build/model/driver/veska"
 qorkald="$root/build/estimation/driver/qorkald"
 status=0

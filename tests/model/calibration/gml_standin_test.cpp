@@ -220,7 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Methods, ThreePointTest,
                          ::testing::Values(three_point_case{"parabolic", false, 2.0},
                                            three_point_case{"parabolic", true, 2.0},
                                            three_point_case{"outside_pts", false, 2.0},
-                                           three_point_case{"outside_pts", true, 2.03}));
+                                           three_point_case{"outside_pts", true, 2.03}),
+                         [](const ::testing::TestParamInfo<three_point_case>& info) {
+                           return std::string(info.param.method) +
+                                  (info.param.at_lower_bound ? "_at_lower_bound" : "");
+                         });
 
 TEST_F(GmlStandinTest, BestFitThreePointMethodFailsBeforeAnyRun) {
   calibration_case c(line_record({}, "always_3", "best_fit"), &parabola_model);
