@@ -240,7 +240,7 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
         lk.inflow_mass = s.lake_chan_inflow_mass[c];
         lk.outflow_mass = s.lake_chan_outflow_mass[c];
       }
-      chan_transport_constituent(h, net, nodes, lk, work);
+      generic_chan_transporter(h, net, nodes, lk, work);
       // 4. Node results.
       double* flux = s.dissolved_chan_flux[c];
       double* total = s.sediment_contam != 0 ? s.chan_tot_node_mass[c] : nullptr;

@@ -167,7 +167,7 @@ struct lake_channel_run {
     lk.inflow_mass = inflow_mass.data();
     lk.outflow_mass = outflow_mass.data();
     chan_transport_work w{cI1, mI1, area_adt, lake_adt};
-    chan_transport_constituent(kLakeStep, net, nodes, lk, w);
+    generic_chan_transporter(kLakeStep, net, nodes, lk, w);
     for (long k = 1; k <= 3; ++k) {
       for (long i = 1; i <= 4; ++i) qp_vol.get()[i][k] = 0.0;
     }
