@@ -12,6 +12,7 @@
 #include "model_state.h"
 #include "nutrient_states.h"
 #include "simulation_clock.h"
+#include "transport_records.h"
 
 namespace {
 
@@ -169,19 +170,7 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
     if (lakes) {
       for (auto* v : {&s.conc_lake, &s.mass_lake, &s.source_lake}) grow(*v, num_lakes + 1);
     }
-    chan_transport_network net;
-    net.nlinks = links;
-    net.stride = stride;
-    net.nx = s.nx;
-    net.ltype = s.ltype;
-    net.uslinks = s.uslinks;
-    net.dslink = s.dslink;
-    net.ndep = s.ndep;
-    net.chan_dx = s.chan_dx;
-    net.area = s.area;
-    net.area_old = s.area_old;
-    net.qp_vol = s.qp_vol;
-    net.lake2link = s.lake2link;
+    const chan_transport_network net = chan_transport_network_of(s);
     chan_transport_work work{s.cstarI1, s.mstarI1, s.area_adt, s.lake_volume_adt};
     const chan_source_context x = chan_source_context_of(s, h);
     const long outlet = chan_node_slot(links, s.nx[links], stride - 1);
@@ -216,30 +205,8 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
         s.source_lake[l] = lake_source_dmdt(lake_source);
       }
       // 3. Transport.
-      chan_transport_nodes nodes{s.conc_chan_node.data(),
-                                 s.mass_chan_node.data(),
-                                 s.disp_coef_chan_node.data(),
-                                 s.source_chan_node.data(),
-                                 s.advect_flux.data(),
-                                 s.disp_flux.data(),
-                                 s.cstar.data(),
-                                 s.mstar.data(),
-                                 s.temp_advect_flux.data(),
-                                 s.temp_disp_flux.data()};
-      chan_transport_lakes lk;
-      lk.present = lakes ? 1 : 0;
-      lk.count = num_lakes;
-      if (lakes) {
-        lk.volume = s.lake_volume.data();
-        lk.volume_last_chan = s.lake_volume_last_chan.data();
-        lk.mass = s.mass_lake.data();
-        lk.conc = s.conc_lake.data();
-        lk.source = s.source_lake.data();
-        lk.inflow_dmt = &s.lake_chan_inflow_dmt[c];
-        lk.outflow_dmt = &s.lake_chan_outflow_dmt[c];
-        lk.inflow_mass = s.lake_chan_inflow_mass[c];
-        lk.outflow_mass = s.lake_chan_outflow_mass[c];
-      }
+      chan_transport_nodes nodes = chan_transport_nodes_of(s);
+      chan_transport_lakes lk = chan_transport_lakes_of(s, c);
       generic_chan_transporter(h, net, nodes, lk, work);
       // 4. Node results.
       double* flux = s.dissolved_chan_flux[c];

@@ -1,0 +1,28 @@
+#pragma once
+
+// The constituent kernels' records, filled from the model state for one term, one constituent
+// or one transport step.
+
+#include "channel_constituent_transport.h"
+#include "overland_constituent_sources.h"
+#include "overland_constituent_transport.h"
+
+struct main_var_struct;
+
+// Overland source terms of constituent k gathered over dt seconds.
+precip_source_args precip_source_args_of(main_var_struct& s, double dt, long k);
+inf_source_args inf_source_args_of(main_var_struct& s, long k);
+uptake_source_args uptake_source_args_of(main_var_struct& s, double dt, long k);
+decay_source_args decay_source_args_of(main_var_struct& s, double dt, long k);
+// The channel tables' rows and width are those of constituent k.
+chan_lat_source_args chan_lat_source_args_of(main_var_struct& s, long k);
+
+// The source application and the transporter of constituent k over a step of dt seconds; the
+// cell i of the source application is set by the caller.
+ov_source_dmdt_args ov_source_dmdt_args_of(main_var_struct& s, double dt, long k);
+overland_transporter_args overland_transporter_args_of(main_var_struct& s, double dt, long k);
+
+// The channel transporter's network, the node work arrays and constituent c's lake values.
+chan_transport_network chan_transport_network_of(const main_var_struct& s);
+chan_transport_nodes chan_transport_nodes_of(main_var_struct& s);
+chan_transport_lakes chan_transport_lakes_of(main_var_struct& s, long c);
