@@ -106,7 +106,8 @@ void channel_source_term_step(main_var_struct& s, err_struct&) {
     if (s.first_order_reactions != 0 && due(s, s.chan_decay_src_next)) {
       const double dt = (t - s.chan_decay_src_last) * kSecondsPerDay;
       for (long c = 1; c <= constituents; ++c) {
-        if (s.constituent_type[c] == kContaminant) chan_first_order_decay_source(s, dt, c);
+        if (s.constituent_type[c] == kContaminant)
+          chan_first_order_decay_source(chan_decay_source_args_of(s, dt, c));
       }
       s.chan_decay_src_interval = dt;
       s.chan_decay_src_last = t;
@@ -140,15 +141,17 @@ void channel_source_term_step(main_var_struct& s, err_struct&) {
   if ((s.stream_loss != 0 || mlake) && due(s, s.chan_gw_src_next)) {
     const double dt = (t - s.chan_gw_src_last) * kSecondsPerDay;
     for (long c = 1; c <= constituents; ++c) {
-      if (s.stream_loss != 0) chan_gw_contam_exchange(s, dt, c);
-      if (mlake) lake_gw_source(s, c);
+      if (s.stream_loss != 0) chan_gw_contam_exchange(chan_gw_exchange_args_of(s, dt, c));
+      if (mlake) lake_gw_source(lake_gw_source_args_of(s, c));
     }
     s.chan_gw_src_interval = dt;
     s.chan_gw_src_last = t;
     s.chan_gw_src_next = s.chan_next_time;
   }
   if (lakes_present(s) && due(s, s.chan_trans_next)) {
-    for (long c = 1; c <= constituents; ++c) lake_precip_source(s, c);
+    for (long c = 1; c <= constituents; ++c) {
+      lake_precip_source(lake_precip_source_args_of(s, c));
+    }
   }
 }
 
@@ -182,7 +185,7 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
       double* disp = s.chan_node_disp[c];
       if (conc == nullptr || mass == nullptr || disp == nullptr) continue;
       // 1. Nodes.
-      chan_source_dmdt_args node_source = chan_source_args_of(s, x, c);
+      chan_source_dmdt_args node_source = chan_source_dmdt_args_of(s, x, c);
       for (long j = links; j >= 1; --j) {
         if (is_structure_lake_or_flooded(s.ltype[j])) continue;
         for (long k = s.nx[j]; k >= 1; --k) {
@@ -197,7 +200,7 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
         }
       }
       // 2. Lakes.
-      lake_source_dmdt_args lake_source = lake_source_args_of(s, x, c);
+      lake_source_dmdt_args lake_source = lake_source_dmdt_args_of(s, x, c);
       for (long l = 1; l <= num_lakes; ++l) {
         s.conc_lake[l] = s.lake_conc[c][l];
         s.mass_lake[l] = s.lake_mass[c][l];

@@ -32,8 +32,7 @@ void erode_overland_soil(main_var_struct& s, double dt) {
   const long classes = static_cast<long>(s.sed_flags.num_classes);
   const erosion_books books = erosion_books_of(s);
   // The sediment-bound exchange reads the outlet volumes by class.
-  if (books.sediment_contam &&
-      s.ov_sed_outlet_volume.size() != static_cast<size_t>(classes + 1)) {
+  if (books.sediment_contam && s.ov_sed_outlet_volume.size() != static_cast<size_t>(classes + 1)) {
     s.ov_sed_outlet_volume.assign(static_cast<size_t>(classes + 1), 0.0);
   }
   soil_erode(s.sed_scratch, erosion_grid_of(s, dt), erosion_sediment_of(s), erosion_lakes_of(s),

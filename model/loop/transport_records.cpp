@@ -1,6 +1,7 @@
 #include "transport_records.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "constituent_rows.h"
 #include "event_totals.h"
@@ -19,12 +20,27 @@ bool nutrient_species(const main_var_struct& s, long k) {
 // Flat node slots that the channel tables of constituent k hold.
 long chan_flat_nodes(main_var_struct& s, long k) {
   long width = static_cast<long>((s.links + 1) * (s.maxnodes + 1));
-  if (rows_upto(s.chan_qlat_mass, k) != nullptr) width = std::min(width, s.chan_qlat_mass.row_width);
-  if (rows_upto(s.chan_node_conc, k) != nullptr) width = std::min(width, s.chan_node_conc.row_width);
+  if (rows_upto(s.chan_qlat_mass, k) != nullptr)
+    width = std::min(width, s.chan_qlat_mass.row_width);
+  if (rows_upto(s.chan_node_conc, k) != nullptr)
+    width = std::min(width, s.chan_node_conc.row_width);
   return width;
 }
 
 bool chan_lakes_on(const main_var_struct& s) { return s.chan_lakes != 0 && s.num_lakes > 0; }
+
+long stride_of(const main_var_struct& s) { return static_cast<long>(s.maxnodes) + 1; }
+
+template <class T>
+long entries_of(const std::vector<T>& v) {
+  return static_cast<long>(v.size());
+}
+
+// Step amounts of the nutrient kinetics live in per-slot work vectors: the vector when it holds
+// entry c, else null.
+double* amounts_upto(std::vector<double>& v, long c) {
+  return (c >= 0 && c < static_cast<long>(v.size())) ? v.data() : nullptr;
+}
 
 }  // namespace
 
@@ -273,5 +289,189 @@ chan_transport_lakes chan_transport_lakes_of(main_var_struct& s, long c) {
   r.outflow_dmt = &s.lake_chan_outflow_dmt[c];
   r.inflow_mass = s.lake_chan_inflow_mass[c];
   r.outflow_mass = s.lake_chan_outflow_mass[c];
+  return r;
+}
+
+chan_decay_source_args chan_decay_source_args_of(main_var_struct& s, double dt, long c) {
+  chan_decay_source_args r;
+  r.dt = dt;
+  r.c = c;
+  r.ltype = s.ltype;
+  r.area = s.area;
+  r.area_old = s.area_old;
+  r.chan_dx = s.chan_dx;
+  r.chan_node_conc = rows_upto(s.chan_node_conc, c);
+  r.chan_mass = rows_upto(s.chan_mass, c);
+  r.chan_decay_coef = rows_upto(s.chan_decay_coef, c);
+  r.stride = stride_of(s);
+  r.nlinks = static_cast<long>(s.links);
+  r.nx = s.nx;
+  r.lake2link = s.lake2link;
+  r.lake_decay_mass = rows_upto(s.lake_decay_mass, c);
+  r.lake_conc = rows_upto(s.lake_conc, c);
+  r.lake_volume = s.lake_volume.data();
+  r.lake_decay_coef = rows_upto(s.lake_decay_coef, c);
+  r.lake_count = std::min(static_cast<long>(s.num_lakes), entries_of(s.lake_volume) - 1);
+  return r;
+}
+
+chan_gw_exchange_args chan_gw_exchange_args_of(main_var_struct& s, double dt, long c) {
+  chan_gw_exchange_args r;
+  r.dt = dt;
+  r.c = c;
+  r.stream_cells = static_cast<long>(s.n_stream_cells);
+  r.gst_ncellsingrid = s.gst_ncellsingrid;
+  r.gst_pct = s.gst_pct;
+  r.gst_link = s.gst_link;
+  r.gst_node = s.gst_node;
+  r.gst_gnum = s.gst_gnum;
+  r.qriv = s.qriv;
+  r.gst_qriv_vol = s.gst_qriv_vol;
+  r.nlinks = static_cast<long>(s.links);
+  r.ltype = s.ltype;
+  r.nx = s.nx;
+  r.stride = stride_of(s);
+  r.chan_dx = s.chan_dx;
+  r.gwbound = s.gwbound;
+  r.gw_simulation = static_cast<long>(s.gw_simulation);
+  r.water_table = static_cast<long>(s.water_table);
+  r.chan_node_conc = rows_upto(s.chan_node_conc, c);
+  r.chan_gw_mass = rows_upto(s.chan_gw_mass, c);
+  r.gw_conc = rows_upto(s.gw_conc, c);
+  r.cells = static_cast<long>(s.cell_count);
+  return r;
+}
+
+lake_gw_source_args lake_gw_source_args_of(main_var_struct& s, long c) {
+  lake_gw_source_args r;
+  r.c = c;
+  r.lake_count = static_cast<long>(s.num_lakes);
+  r.lake_gw_vol = s.lake_gw_vol.data();
+  r.gw_conc = rows_upto(s.gw_conc, c);
+  r.lake_gw_mass = rows_upto(s.lake_gw_mass, c);
+  r.lake_conc = rows_upto(s.lake_conc, c);
+  r.constituents = static_cast<long>(s.num_constituents);
+  r.calc_loss = s.calc_loss.data();
+  r.lake_cells = s.lake_cells.data();
+  r.lake_search = s.lake_search;
+  r.mask = s.mask;
+  r.gw_simulation = static_cast<long>(s.gw_simulation);
+  r.gwbound = s.gwbound;
+  r.numpts = s.numpts.data();
+  r.lake_entries = std::min(entries_of(s.calc_loss), entries_of(s.numpts));
+  r.rows = static_cast<long>(s.grid_rows);
+  r.cols = static_cast<long>(s.grid_cols);
+  r.cells = std::min(static_cast<long>(s.cell_count), entries_of(s.lake_gw_vol) - 1);
+  return r;
+}
+
+lake_precip_source_args lake_precip_source_args_of(main_var_struct& s, long c) {
+  lake_precip_source_args r;
+  r.constituents = static_cast<long>(s.num_constituents);
+  r.c = c;
+  r.lake_count = std::min(static_cast<long>(s.num_lakes), entries_of(s.lake_precip_vol) - 1);
+  r.lake_precip_vol = s.lake_precip_vol.data();
+  r.precip_conc = s.precip_conc;
+  r.lake_precip_mass = rows_upto(s.lake_precip_mass, c);
+  return r;
+}
+
+chan_source_context chan_source_context_of(const main_var_struct& s, double h) {
+  chan_source_context r;
+  r.h = h;
+  r.eps = s.update_tolerance;
+  r.clock = s.current_time;
+  r.decay_on = s.first_order_reactions != 0;
+  r.stream_loss = s.stream_loss != 0;
+  r.sediment_contam = s.sediment_contam != 0;
+  r.point_sources = s.chan_point_on != 0;
+  r.mlake = std::any_of(s.calc_loss.begin(), s.calc_loss.end(), [](long v) { return v != 0; });
+  r.decay_interval = s.chan_decay_src_interval;
+  r.outlet_interval = s.chan_exit_src_interval;
+  r.lateral_interval = s.ov_chan_lat_src_interval;
+  r.gw_interval = s.chan_gw_src_interval;
+  r.kinetics_interval = s.chan_nutr_interval_days;
+  r.chan_trans_last = s.chan_trans_last;
+  r.gw_last = s.chan_gw_src_last;
+  r.ov_trans_last = s.ov_trans_last;
+  r.decay_last = s.chan_decay_src_last;
+  r.kinetics_last = s.chan_nutr_last;
+  return r;
+}
+
+chan_source_dmdt_args chan_source_dmdt_args_of(main_var_struct& s, const chan_source_context& x,
+                                               long c) {
+  chan_source_dmdt_args r;
+  const con_type kind = s.constituent_type[c];
+  r.c = c;
+  r.h = x.h;
+  r.eps = x.eps;
+  r.clock = x.clock;
+  r.contaminant = kind == kContaminant;
+  r.chan_qout_dmt = s.chan_qout_dmt;
+  r.chan_point_dmt = s.chan_point_dmt;
+  r.chan_decay_dmt = s.chan_decay_dmt;
+  r.chan_qlat_dmt = s.chan_qlat_dmt;
+  r.chan_gw_dmt = s.chan_gw_dmt;
+  r.decay_interval = x.decay_interval;
+  r.outlet_interval = x.outlet_interval;
+  r.chan_mass = rows_upto(s.chan_mass, c);
+  r.chan_exit_mass = s.chan_exit_mass;
+  r.decay_on = x.decay_on;
+  r.chan_qlat_mass = rows_upto(s.chan_qlat_mass, c);
+  r.lateral_interval = x.lateral_interval;
+  r.stream_loss = x.stream_loss;
+  r.gw_interval = x.gw_interval;
+  r.chan_gw_mass = rows_upto(s.chan_gw_mass, c);
+  r.chan_node_mass = s.chan_node_mass;
+  r.nutrient = kind == kNutrientConstituent;
+  r.chan_dlv_source = rows_upto(s.chan_dlv_source, c);
+  r.chan_dlv_dmt = amounts_upto(s.chan_dlv_dmt, c);
+  r.chan_dlv_dmt_in = amounts_upto(s.chan_dlv_dmt_in, c);
+  r.chan_dlv_dmt_out = amounts_upto(s.chan_dlv_dmt_out, c);
+  r.kinetics_interval = x.kinetics_interval;
+  r.chan_node_sed_source_mass = rows_upto(s.chan_node_sed_source_mass, c);
+  r.sediment_contam = x.sediment_contam;
+  r.chan_sed_dmt = x.sediment_contam ? static_cast<double*>(s.chan_sed_dmt) : nullptr;
+  r.chan_point_mass_flux = rows_upto(s.chan_point_mass_flux, c);
+  r.point_sources = x.point_sources;
+  return r;
+}
+
+lake_source_dmdt_args lake_source_dmdt_args_of(main_var_struct& s, const chan_source_context& x,
+                                               long c) {
+  lake_source_dmdt_args r;
+  const con_type kind = s.constituent_type[c];
+  r.c = c;
+  r.h = x.h;
+  r.eps = x.eps;
+  r.clock = x.clock;
+  r.decay_on = x.decay_on;
+  r.contaminant = kind == kContaminant;
+  r.lake_mass = s.lake_mass;
+  r.lake_point_dmt = s.lake_point_dmt;
+  r.lake_decay_dmt = s.lake_decay_dmt;
+  r.lake_ov_inflow_dmt = s.lake_ov_inflow_dmt;
+  r.lake_gw_dmt = s.lake_gw_dmt;
+  r.lake_precip_dmt = s.lake_precip_dmt;
+  r.lake_point_mass = rows_upto(s.lake_point_mass, c);
+  r.lake_decay_mass = rows_upto(s.lake_decay_mass, c);
+  r.lake_ov_inflow_mass = rows_upto(s.lake_ov_inflow_mass, c);
+  r.lake_gw_mass = rows_upto(s.lake_gw_mass, c);
+  r.lake_precip_mass = rows_upto(s.lake_precip_mass, c);
+  r.lake_chan_exchange_mass = rows_upto(s.lake_chan_exchange_mass, c);
+  r.lake_chan_exchange_dmt = s.lake_chan_exchange_dmt;
+  r.chan_trans_last = x.chan_trans_last;
+  r.gw_last = x.gw_last;
+  r.ov_trans_last = x.ov_trans_last;
+  r.decay_last = x.decay_last;
+  r.mlake = x.mlake;
+  r.nutrient = kind == kNutrientConstituent;
+  r.lake_dlv_source = rows_upto(s.lake_dlv_source, c);
+  r.lake_dlv_dmt = s.lake_dlv_dmt;
+  r.kinetics_last = x.kinetics_last;
+  r.sediment_contam = x.sediment_contam;
+  r.lake_sed_contam_source = rows_upto(s.lake_sed_contam_source, c);
+  r.lake_sed_contam_dmt = x.sediment_contam ? static_cast<double*>(s.lake_sed_contam_dmt) : nullptr;
   return r;
 }

@@ -322,7 +322,8 @@ void settle(double* te, const erosion_grid& g, const erosion_sediment& s, const 
             const sediment_scratch& w, long i) {
   const double h = g.h[i];
   double V = h > kTiny ? w.qyx[i] / (h * g.dx) : 0.0;
-  if (g.ovr_flow_block && g.ovr_flow_block_area_frac[i] < 1.0) V /= 1.0 - g.ovr_flow_block_area_frac[i];
+  if (g.ovr_flow_block && g.ovr_flow_block_area_frac[i] < 1.0)
+    V /= 1.0 - g.ovr_flow_block_area_frac[i];
   for (long k = 1; k <= s.classes; ++k) {
     te[k] = V > kTiny && h > kTiny ? 1.0 - std::exp(-g.dx * s.sed_fall[k] / (h * V)) : 1.0;
   }
@@ -401,8 +402,11 @@ class face_pipeline {
  public:
   // `starts` holds the first cell of every chunk in rising order, beginning with cell 1.
   face_pipeline(const erosion_grid& g, std::vector<long> starts)
-      : g_(g), n_(static_cast<long>(g.cells)), starts_(std::move(starts)),
-        chunks_(static_cast<long>(starts_.size())), done_(static_cast<size_t>(chunks_)) {
+      : g_(g),
+        n_(static_cast<long>(g.cells)),
+        starts_(std::move(starts)),
+        chunks_(static_cast<long>(starts_.size())),
+        done_(static_cast<size_t>(chunks_)) {
     starts_.push_back(n_ + 1);
     for (long c = 0; c < chunks_; ++c) {
       done_[c].cell.store(starts_[c] - 1, std::memory_order_relaxed);
@@ -456,8 +460,8 @@ class face_pipeline {
 
   void wait_for(long y, sighting& seen) {
     if (seen.chunk >= 0 && y >= starts_[seen.chunk] && y <= seen.cell) return;
-    const long chunk = static_cast<long>(
-        std::upper_bound(starts_.begin(), starts_.end(), y) - starts_.begin() - 1);
+    const long chunk = static_cast<long>(std::upper_bound(starts_.begin(), starts_.end(), y) -
+                                         starts_.begin() - 1);
     long done = done_[chunk].cell.load(std::memory_order_acquire);
     for (long spins = 0; done < y; ++spins) {
       spin_wait_round(spins);

@@ -1,10 +1,6 @@
 // The record forms of the constituent kernels on hand-built arrays of distinct values, every
 // term switched on: each call must act on its world, and two identical worlds must come out
 // equal bit for bit.
-#include "channel_constituent_sources.h"
-#include "overland_constituent_sources.h"
-#include "overland_constituent_transport.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "channel_constituent_sources.h"
 #include "link_type.h"
+#include "overland_constituent_sources.h"
+#include "overland_constituent_transport.h"
 
 namespace {
 
