@@ -29,6 +29,14 @@ long chan_flat_nodes(main_var_struct& s, long k) {
 
 bool chan_lakes_on(const main_var_struct& s) { return s.chan_lakes != 0 && s.num_lakes > 0; }
 
+// The lakes the grid exchanges sorbed mass with, when the channel side holds their tables.
+long overland_lake_count(main_var_struct& s) {
+  const long k = static_cast<long>(s.num_constituents);
+  if (s.chan_lakes == 0 || s.lake_mask == nullptr) return 0;
+  if (s.lake_sed_contam_conc.plane_count < k || s.ov_lake_sed_source.row_count < k) return 0;
+  return std::min<long>(static_cast<long>(s.num_lakes), s.ov_lake_sed_source.row_width);
+}
+
 long stride_of(const main_var_struct& s) { return static_cast<long>(s.maxnodes) + 1; }
 
 template <class T>
@@ -473,5 +481,52 @@ lake_source_dmdt_args lake_source_dmdt_args_of(main_var_struct& s, const chan_so
   r.sediment_contam = x.sediment_contam;
   r.lake_sed_contam_source = rows_upto(s.lake_sed_contam_source, c);
   r.lake_sed_contam_dmt = x.sediment_contam ? static_cast<double*>(s.lake_sed_contam_dmt) : nullptr;
+  return r;
+}
+
+ov_sediment_contam_args ov_sediment_contam_args_of(main_var_struct& s) {
+  ov_sediment_contam_args r;
+  r.mixing_depth = s.mixing_layer_depth;
+  r.width = s.grid_size;
+  r.lakes_present = s.chan_lakes != 0 ? 1 : 0;
+  r.ov_lake_number = s.lake_mask;
+  r.ov_vol_sed_susp = s.ov_vol_sed_susp;
+  r.ov_sed_vol_eroded = s.ov_sed_vol_eroded;
+  r.ov_sed_vol_deposited = s.ov_sed_vol_deposited;
+  r.ov_sed_vol_qsx = s.ov_sed_vol_qsx;
+  r.ov_sed_vol_qsy = s.ov_sed_vol_qsy;
+  r.ov_total_cell_mass = s.sed_attached_mass;
+  r.phi_map = s.phi_map;
+  r.ov_sed_contam_conc = s.sed_sorbed_conc;
+  r.classes = static_cast<long>(s.sed_flags.num_classes);
+  r.abovecon = s.abovecon;
+  r.belowcon = s.belowcon;
+  r.rightcon = s.rightcon;
+  r.leftcon = s.leftcon;
+  r.h = s.h;
+  r.cells = static_cast<long>(s.cell_count);
+  r.ov_bed_exchange_mass = s.sed_deposited_mass;
+  r.kd = s.water_soil_partition_coef;
+  r.ov_dissolved_fraction = s.sed_contam_work1;
+  r.outlet_cell = static_cast<long>(s.outlet_cell);
+  r.ov_sed_contam_outlet_mass = s.sed_contam_work2;
+  r.channel_routing = s.chan_explicit != 0 ? 1 : 0;
+  r.ov_sed_outlet_volume = s.ov_sed_outlet_volume.size() > static_cast<std::size_t>(r.classes)
+                               ? s.ov_sed_outlet_volume.data()
+                               : nullptr;
+  r.sand = s.sand;
+  r.sed_fract = s.ov_sed->sed_fract;
+  r.lake_count = overland_lake_count(s);
+  if (r.lake_count > 0) {
+    r.lake_sed_contam_conc = s.lake_sed_contam_conc;
+    r.ov_lake_sed_source = s.ov_lake_sed_source;
+  }
+  r.ov_sed_conc = s.ov_sed_conc;
+  r.sed_density = s.sed_density;
+  r.ov_sorbed_fraction = s.sed_contam_work4;
+  r.layered_soils = s.inf_multi_layer != 0 ? 1 : 0;
+  r.layered_soil = &s.layered_soils[0];
+  r.layered_soil_types = main_var_struct::kSoilTypeEntries;
+  r.soiltype = s.soiltype;
   return r;
 }

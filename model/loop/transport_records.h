@@ -7,6 +7,7 @@
 #include "channel_constituent_transport.h"
 #include "overland_constituent_sources.h"
 #include "overland_constituent_transport.h"
+#include "sorbed_contaminants.h"
 
 struct main_var_struct;
 
@@ -41,3 +42,6 @@ chan_source_dmdt_args chan_source_dmdt_args_of(main_var_struct& s, const chan_so
                                                long c);
 lake_source_dmdt_args lake_source_dmdt_args_of(main_var_struct& s, const chan_source_context& x,
                                                long c);
+
+// The grid's sediment-bound exchange; the soil rows of the constituent are the caller's.
+ov_sediment_contam_args ov_sediment_contam_args_of(main_var_struct& s);
