@@ -6,7 +6,6 @@
 
 #include "channel_state_views.h"
 #include "link_type.h"
-#include "sediment_scratch.h"
 
 namespace {
 
