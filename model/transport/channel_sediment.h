@@ -7,8 +7,6 @@
 
 #include "channel_network.h"
 
-struct sediment_scratch;
-
 // The sand state the step works on. Sand slot s (1 .. n_sand + 1) is sand class s in class
 // order after the fines; the slot after the last sand class carries the initial bed; slot 0 is
 // their sum.
