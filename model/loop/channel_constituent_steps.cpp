@@ -12,6 +12,7 @@
 #include "model_state.h"
 #include "nutrient_states.h"
 #include "simulation_clock.h"
+#include "transport_records.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ void channel_source_term_step(main_var_struct& s, err_struct&) {
     if (s.first_order_reactions != 0 && due(s, s.chan_decay_src_next)) {
       const double dt = (t - s.chan_decay_src_last) * kSecondsPerDay;
       for (long c = 1; c <= constituents; ++c) {
-        if (s.constituent_type[c] == kContaminant) chan_first_order_decay_source(s, dt, c);
+        if (s.constituent_type[c] == kContaminant)
+          chan_first_order_decay_source(chan_decay_source_args_of(s, dt, c));
       }
       s.chan_decay_src_interval = dt;
       s.chan_decay_src_last = t;
@@ -139,15 +141,17 @@ void channel_source_term_step(main_var_struct& s, err_struct&) {
   if ((s.stream_loss != 0 || mlake) && due(s, s.chan_gw_src_next)) {
     const double dt = (t - s.chan_gw_src_last) * kSecondsPerDay;
     for (long c = 1; c <= constituents; ++c) {
-      if (s.stream_loss != 0) chan_gw_contam_exchange(s, dt, c);
-      if (mlake) lake_gw_source(s, c);
+      if (s.stream_loss != 0) chan_gw_contam_exchange(chan_gw_exchange_args_of(s, dt, c));
+      if (mlake) lake_gw_source(lake_gw_source_args_of(s, c));
     }
     s.chan_gw_src_interval = dt;
     s.chan_gw_src_last = t;
     s.chan_gw_src_next = s.chan_next_time;
   }
   if (lakes_present(s) && due(s, s.chan_trans_next)) {
-    for (long c = 1; c <= constituents; ++c) lake_precip_source(s, c);
+    for (long c = 1; c <= constituents; ++c) {
+      lake_precip_source(lake_precip_source_args_of(s, c));
+    }
   }
 }
 
@@ -169,19 +173,7 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
     if (lakes) {
       for (auto* v : {&s.conc_lake, &s.mass_lake, &s.source_lake}) grow(*v, num_lakes + 1);
     }
-    chan_transport_network net;
-    net.nlinks = links;
-    net.stride = stride;
-    net.nx = s.nx;
-    net.ltype = s.ltype;
-    net.uslinks = s.uslinks;
-    net.dslink = s.dslink;
-    net.ndep = s.ndep;
-    net.chan_dx = s.chan_dx;
-    net.area = s.area;
-    net.area_old = s.area_old;
-    net.qp_vol = s.qp_vol;
-    net.lake2link = s.lake2link;
+    const chan_transport_network net = chan_transport_network_of(s);
     chan_transport_work work{s.cstarI1, s.mstarI1, s.area_adt, s.lake_volume_adt};
     const chan_source_context x = chan_source_context_of(s, h);
     const long outlet = chan_node_slot(links, s.nx[links], stride - 1);
@@ -193,7 +185,7 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
       double* disp = s.chan_node_disp[c];
       if (conc == nullptr || mass == nullptr || disp == nullptr) continue;
       // 1. Nodes.
-      chan_source_dmdt_args node_source = chan_source_args_of(s, x, c);
+      chan_source_dmdt_args node_source = chan_source_dmdt_args_of(s, x, c);
       for (long j = links; j >= 1; --j) {
         if (is_structure_lake_or_flooded(s.ltype[j])) continue;
         for (long k = s.nx[j]; k >= 1; --k) {
@@ -208,7 +200,7 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
         }
       }
       // 2. Lakes.
-      lake_source_dmdt_args lake_source = lake_source_args_of(s, x, c);
+      lake_source_dmdt_args lake_source = lake_source_dmdt_args_of(s, x, c);
       for (long l = 1; l <= num_lakes; ++l) {
         s.conc_lake[l] = s.lake_conc[c][l];
         s.mass_lake[l] = s.lake_mass[c][l];
@@ -216,31 +208,9 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
         s.source_lake[l] = lake_source_dmdt(lake_source);
       }
       // 3. Transport.
-      chan_transport_nodes nodes{s.conc_chan_node.data(),
-                                 s.mass_chan_node.data(),
-                                 s.disp_coef_chan_node.data(),
-                                 s.source_chan_node.data(),
-                                 s.advect_flux.data(),
-                                 s.disp_flux.data(),
-                                 s.cstar.data(),
-                                 s.mstar.data(),
-                                 s.temp_advect_flux.data(),
-                                 s.temp_disp_flux.data()};
-      chan_transport_lakes lk;
-      lk.present = lakes ? 1 : 0;
-      lk.count = num_lakes;
-      if (lakes) {
-        lk.volume = s.lake_volume.data();
-        lk.volume_last_chan = s.lake_volume_last_chan.data();
-        lk.mass = s.mass_lake.data();
-        lk.conc = s.conc_lake.data();
-        lk.source = s.source_lake.data();
-        lk.inflow_dmt = &s.lake_chan_inflow_dmt[c];
-        lk.outflow_dmt = &s.lake_chan_outflow_dmt[c];
-        lk.inflow_mass = s.lake_chan_inflow_mass[c];
-        lk.outflow_mass = s.lake_chan_outflow_mass[c];
-      }
-      chan_transport_constituent(h, net, nodes, lk, work);
+      chan_transport_nodes nodes = chan_transport_nodes_of(s);
+      chan_transport_lakes lk = chan_transport_lakes_of(s, c);
+      generic_chan_transporter(h, net, nodes, lk, work);
       // 4. Node results.
       double* flux = s.dissolved_chan_flux[c];
       double* total = s.sediment_contam != 0 ? s.chan_tot_node_mass[c] : nullptr;

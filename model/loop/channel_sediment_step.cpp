@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "channel_sediment.h"
 #include "channel_state_views.h"
+#include "erosion_records.h"
 #include "err_struct.h"
 #include "link_type.h"
 #include "loop_steps.h"
 #include "model_state.h"
-#include "wash_load.h"
 
 namespace {
 
@@ -29,51 +28,16 @@ long lake_count(const main_var_struct& s) {
 
 void run_sand_kernel(main_var_struct& s, double dt) {
   chan_network net = channel_network_of(s);
-  const chan_node_state state = channel_node_state_of(s);
-  chan_sand_state sed{s.qlat_sed,      s.ch_sand_vol, s.qs_out_chan_sand, s.qsmax,   s.totalsand,
-                      s.lake_depo_vol, s.new_bel,     s.org_bel,          s.max_eros};
-  const chan_sand_options opt{dt,
-                              s.sand_size,
-                              s.sed_flags.viscosity,
-                              s.ch_sed_porosity,
-                              fine_count(s),
-                              sand_count(s),
-                              s.ov_sed->sed_class,
-                              s.xp};
-  chan_sedxport(net, state, sed, opt, s.sed_scratch.sand_capacity);
+  chan_sand_state sed = chan_sand_state_of(s);
+  chan_sedxport(net, channel_node_state_of(s), sed, chan_sand_options_of(s, dt),
+                s.sed_scratch.sand_capacity);
 }
 
 void run_wash_kernel(main_var_struct& s, double dt) {
-  const chan_network net = channel_network_of(s);
-  const chan_node_state state = channel_node_state_of(s);
-  chan_wash_state wash{s.ch_wash_vol, s.SS_node_conc_vol, s.qp_vol_sed,   s.qlat_sed,
-                       s.qsmax,       s.qs_out_chan_wash, s.chan_sed_conc};
-  chan_wash_lakes lakes;
-  lakes.count = lake_count(s);
-  lakes.SS_vol_lake = s.SS_vol_lake;
-  lakes.SS_conc_vol_lake = s.SS_conc_vol_lake;
-  lakes.SS_conc_lake = s.SS_conc_lake;
-  lakes.SS_vol_lake_settled = s.SS_vol_lake_settled;
-  lakes.SS_vol_chan_to_lake = s.SS_vol_chan_to_lake;
-  lakes.SS_vol_lake_to_chan = s.SS_vol_lake_to_chan;
-  lakes.sed_vol_overland_to_lake = s.sed_vol_overland_to_lake;
-  lakes.vol_sed = s.ov_sed->vol_sed;
-  lakes.lake_mask = s.lake_mask;
-  lakes.lake_search = s.lake_search;
-  lakes.numpts = s.numpts.empty() ? nullptr : s.numpts.data();
-  lakes.elev = s.elev;
-  lakes.mask = s.mask;
-  lakes.cell_count = static_cast<long>(s.cell_count);
-  lakes.grid_size = s.grid_size;
-  const chan_wash_options opt{dt,
-                              fine_count(s),
-                              class_count(s),
-                              s.ov_sed->sed_class,
-                              s.ov_sed->spec_grav,
-                              s.sed_fall,
-                              s.sed_density,
-                              lakes.count > 0 ? 1L : 0L};
-  chan_wash_transport(net, state, wash, lakes, opt, s.sed_scratch);
+  chan_wash_state wash = chan_wash_state_of(s);
+  chan_wash_lakes lakes = chan_wash_lakes_of(s);
+  chan_wash_transport(channel_network_of(s), channel_node_state_of(s), wash, lakes,
+                      chan_wash_options_of(s, dt), s.sed_scratch);
 }
 
 void clear_lateral_sediment(main_var_struct& s) {

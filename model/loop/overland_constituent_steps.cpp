@@ -17,6 +17,7 @@
 #include "overland_constituent_sources.h"
 #include "overland_constituent_transport.h"
 #include "simulation_clock.h"
+#include "transport_records.h"
 
 namespace {
 
@@ -36,25 +37,7 @@ double run_term(main_var_struct& s, double& last) {
 
 void gather_rain(main_var_struct& s) {
   const double dt = run_term(s, s.ov_precip_src_last);
-  precip_source_args a;
-  a.cells = s.cell_count;
-  a.width = s.grid_size;
-  a.ov_precip_source = s.ov_precip_source;
-  a.ri = s.ri;
-  a.ri_eff = s.ri_eff;
-  a.precip_conc = s.precip_conc;
-  a.interception = interception_on(s) ? 1 : 0;
-  a.dt = dt;
-  a.ov_constituent_mass = s.ov_contam_mass;
-  a.ov_constituent_conc = s.ov_contam_conc;
-  a.h_old = s.h_old;
-  a.lakes_present = s.chan_lakes;
-  a.ov_lake_number = s.lake_mask;
-  a.ov_lake_cell_state = s.new_flooded_grid;
-  for (long k = 1; k <= s.num_constituents; ++k) {
-    a.k = k;
-    precip_source(a);
-  }
+  for (long k = 1; k <= s.num_constituents; ++k) precip_source(precip_source_args_of(s, dt, k));
   s.ov_precip_src_interval = dt;
   // Uniform rain, and rain after its last record, has no record date ahead: the term then
   // follows the overland updates while the rain falls.
@@ -64,64 +47,16 @@ void gather_rain(main_var_struct& s) {
 
 void gather_infiltration(main_var_struct& s) {
   const double dt = run_term(s, s.ov_infil_src_last);
-  inf_source_args a;
-  a.cells = s.cell_count;
-  a.ov_infil_source = s.ov_infil_source;
-  a.infil_volume = s.ov_infil_vol;
-  a.ov_constituent_conc = s.ov_contam_conc;
-  a.constituents = s.num_constituents;
-  a.h = s.h;
-  a.ov_constituent_mass = s.ov_contam_mass;
-  a.lakes_present = s.chan_lakes;
-  a.ov_lake_number = s.lake_mask;
-  a.soil_infil_mass = s.soil_infil_mass;
-  a.soil_infil_rows = s.soil_infil_mass.row_count;
-  a.nutrients = s.nutrients;
-  a.first_nutrient = s.first_dlv_constituent;
-  a.ov_infil_unpooled_mass = s.infil_mass_unmapped;
-  a.ov_lake_cell_state = s.new_flooded_grid;
-  a.ov_infil_dmt = s.ov_infil_dmt;
-  for (long k = 1; k <= s.num_constituents; ++k) {
-    a.k = k;
-    const int32_t kind = constituent_kind(s, k);
-    a.nutrient_species = (kind == 2 || kind == kSoilOnlyNutrient) ? 1 : 0;
-    inf_source(a);
-  }
+  for (long k = 1; k <= s.num_constituents; ++k) inf_source(inf_source_args_of(s, k));
   s.ov_infil_src_interval = dt;
   s.ov_infil_src_next = s.infil_next_time;
 }
 
 void gather_uptake(main_var_struct& s) {
   const double dt = run_term(s, s.ov_uptake_src_last);
-  uptake_source_args a;
-  a.cells = s.cell_count;
-  a.width = s.grid_size;
-  a.ov_uptake_source = s.ov_uptake_source;
-  a.ov_uptake_coef = s.ov_uptake_coef_grid;
-  a.ov_constituent_conc = s.ov_contam_conc;
-  a.h = s.h;
-  a.ov_static_soil_conc = s.soil_conc_input;
-  a.soil_mass = s.soil_mass;
-  a.dt = dt;
-  a.lakes_present = s.chan_lakes;
-  a.ov_lake_number = s.lake_mask;
-  a.ov_land_surface_mass = s.land_mass;
-  a.soil_transport = s.soil_con_trans;
-  a.soil_dissolved_fraction = s.soil_diss_fraction;
-  a.redistribution = s.inf_redistribution;
-  a.soil_layer_depth = s.soil_layer_thickness;
-  a.theta_all = s.theta_all;
-  a.THETA = s.THETA;
-  a.mixing_layer_depth = s.mixing_layer_depth;
-  a.ov_constituent_mass = s.ov_contam_mass;
-  a.layered_soil = s.inf_multi_layer;
-  a.layered_soils = &s.layered_soils[0];
-  a.soiltype = s.soiltype;
-  a.layered_soil_types = main_var_struct::kSoilTypeEntries;
   for (long k = 1; k <= s.num_constituents; ++k) {
     if (constituent_kind(s, k) != 1) continue;
-    a.k = k;
-    ov_first_order_uptake_source(a);
+    ov_first_order_uptake_source(uptake_source_args_of(s, dt, k));
   }
   s.ov_uptake_src_interval = dt;
   const double factor = s.soil_con_trans != 0 ? 1.0 : s.kinetics_timestep_factor;
@@ -130,21 +65,9 @@ void gather_uptake(main_var_struct& s) {
 
 void gather_decay(main_var_struct& s) {
   const double dt = run_term(s, s.ov_decay_src_last);
-  decay_source_args a;
-  a.cells = s.cell_count;
-  a.width = s.grid_size;
-  a.ov_decay_source = s.ov_decay_source;
-  a.ov_decay_coef = s.ov_decay_coef_grid;
-  a.ov_constituent_conc = s.ov_contam_conc;
-  a.h = s.h;
-  a.h_old = s.h_old;
-  a.dt = dt;
-  a.lakes_present = s.chan_lakes;
-  a.ov_lake_number = s.lake_mask;
   for (long k = 1; k <= s.num_constituents; ++k) {
     if (constituent_kind(s, k) != 1) continue;
-    a.k = k;
-    ov_first_order_decay_source(a);
+    ov_first_order_decay_source(decay_source_args_of(s, dt, k));
   }
   s.ov_decay_src_interval = dt;
   s.ov_decay_src_next = s.current_time + s.kinetics_timestep_factor * s.ov_interval_days;
@@ -165,31 +88,9 @@ void gather_outlet(main_var_struct& s) {
 
 void gather_channel_exchange(main_var_struct& s) {
   const double dt = run_term(s, s.ov_chan_lat_src_last);
-  chan_lat_source_args a;
-  a.node_stride = s.maxnodes + 1;
-  a.gst_link = s.gst_link;
-  a.gst_node = s.gst_node;
-  a.stream_cells = s.n_stream_cells;
-  a.gst_ncellsingrid = s.gst_ncellsingrid;
-  a.gst_gnum = s.gst_gnum;
-  a.exchanged_volume = s.gst_Vlat;
-  a.ov_qlat_source = s.ov_qlat_source;
-  a.chan_qlat_mass = s.chan_qlat_mass;
-  a.ov_constituent_conc = s.ov_contam_conc;
-  a.chan_node_conc = s.chan_node_conc;
-  a.link_type = s.ltype;
-  a.lakes_present = s.chan_lakes;
-  a.ov_lake_number = s.lake_mask;
-  if (a.gst_ncellsingrid != nullptr && a.exchanged_volume != nullptr) {
+  if (s.gst_ncellsingrid != nullptr && s.gst_Vlat != nullptr) {
     for (long k = 1; k <= s.num_constituents; ++k) {
-      a.k = k;
-      a.chan_qlat_mass = rows_upto(s.chan_qlat_mass, k);
-      a.chan_node_conc = rows_upto(s.chan_node_conc, k);
-      long width = static_cast<long>((s.links + 1) * (s.maxnodes + 1));
-      if (a.chan_qlat_mass != nullptr) width = std::min(width, s.chan_qlat_mass.row_width);
-      if (a.chan_node_conc != nullptr) width = std::min(width, s.chan_node_conc.row_width);
-      a.flat_nodes = width;
-      ov_chan_lat_source(a);
+      ov_chan_lat_source(chan_lat_source_args_of(s, k));
     }
     for (long c = 1; c <= s.n_stream_cells; ++c) {
       for (long e = 1; e <= s.gst_ncellsingrid[c]; ++e) s.gst_Vlat[c][e] = 0.0;
@@ -245,86 +146,7 @@ void mainloop_ov_source_term(main_var_struct& s, err_struct&) {
 
 namespace {
 
-// The source application's record for every cell of the run; k, i and the kinds vary.
-ov_source_dmdt_args source_args(main_var_struct& s, double dt) {
-  ov_source_dmdt_args a;
-  a.dt = dt;
-  a.clock = s.current_time;
-  a.ov_out_dmt = s.ov_out_dmt;
-  a.ov_decay_dmt = s.ov_decay_dmt;
-  a.ov_infil_dmt = s.ov_infil_dmt;
-  a.ov_qlat_dmt = s.ov_qlat_dmt;
-  a.ov_uptake_dmt = s.ov_uptake_dmt;
-  a.ov_precip_dmt = s.ov_precip_dmt;
-  a.rain_interval = s.ov_precip_src_interval;
-  a.infil_interval = s.ov_infil_src_interval;
-  a.uptake_interval = s.ov_uptake_src_interval;
-  a.decay_interval = s.ov_decay_src_interval;
-  a.outlet_interval = s.ov_outlet_src_interval;
-  a.ov_precip_source = s.ov_precip_source;
-  a.ov_infil_source = s.ov_infil_source;
-  a.ov_uptake_source = s.ov_uptake_source;
-  a.ov_decay_source = s.ov_decay_source;
-  a.ov_exit_mass = s.ov_exit_mass;
-  a.outlet_cell = s.outlet_cell;
-  a.channel_routing = s.chan_explicit;
-  a.contaminant_table = s.first_order_reactions;
-  a.ov_qlat_source = s.ov_qlat_source;
-  a.chan_lat_interval = s.ov_chan_lat_src_interval;
-  a.lakes_present = s.chan_lakes;
-  a.ov_lake_number = s.lake_mask;
-  a.ov_dlv_dmt_in = s.ov_dlv_dmt_in;
-  a.ov_dlv_dmt_out = s.ov_dlv_dmt_out;
-  a.nutrients = s.nutrients;
-  a.nutrient_kinetics_interval = s.ov_nutr_src_interval_days;
-  a.soil_and_nutrients = (s.soil_con_trans != 0 && s.nutrients != 0) ? 1 : 0;
-  a.nutrient_soil_interval = s.soil_nutr_src_interval_days;
-  a.water_table = s.water_table;
-  a.exfiltrating = s.yes_exfil;
-  a.ov_exfil_dmt = s.ov_exfil_dmt;
-  a.soil_last_time = s.soil_trans_last;
-  a.ov_last_time = s.ov_trans_last;  // the overland transport clock before this update
-  a.soil_transport = s.soil_con_trans;
-  a.sediment_contam = s.sediment_contam;
-  a.ov_sed_contam_dmt = s.sed_source_dmt;
-  a.mass_ov_cell = s.mass_ov_cell;
-  a.soil_infil_mass = s.soil_infil_mass;
-  a.soil_infil_rows = s.soil_infil_mass.row_count;
-  a.ov_infil_unpooled_mass = s.infil_mass_unmapped;
-  return a;
-}
-
-overland_transporter_args transporter_args(main_var_struct& s, double dt) {
-  overland_transporter_args a;
-  a.dt = dt;
-  a.cells = s.cell_count;
-  a.rightcon = s.rightcon;
-  a.belowcon = s.belowcon;
-  a.abovecon = s.abovecon;
-  a.leftcon = s.leftcon;
-  a.width = s.grid_size;
-  a.h = s.h;
-  a.qx = s.qx;
-  a.qy = s.qy;
-  a.conc_ov_cell = s.conc_ov_cell;
-  a.mass_ov_cell = s.mass_ov_cell;
-  a.disp_coef_ov_cell = s.disp_coef_ov_cell;
-  a.sweep_order = s.ov_sweep_order;
-  a.source_ov_cell = s.source_ov_cell;
-  a.Adummy = s.Adummy;
-  a.Bdummy = s.Bdummy;
-  a.Ddummy = s.Ddummy;
-  a.Edummy = s.Edummy;
-  a.Fdummy = s.Fdummy;
-  a.Hdummy = s.Hdummy;
-  a.lakes_present = s.chan_lakes;
-  a.ov_lake_number = s.lake_mask;
-  a.lake_conc = s.lake_conc;
-  a.lake_ov_inflow_mass = s.lake_ov_inflow_mass;
-  a.ov_lake_cell_state = s.new_flooded_grid;
-  a.event_ov_neg_mass = s.event_ov_neg_mass;
-  return a;
-}
+// Where the mass of a cell that dried out goes: its lake, the top soil layer (booked as
 
 // Where the mass of a cell that dried out goes: its lake, the top soil layer (booked as
 // infiltration) or back onto the land surface.
@@ -377,15 +199,7 @@ void book_constituent(main_var_struct& s, long k) {
 
 void transport_constituent(main_var_struct& s, long k, double dt) {
   const long n = s.cell_count;
-  ov_source_dmdt_args src = source_args(s, dt);
-  src.k = k;
-  src.contaminant = constituent_kind(s, k) == 1 ? 1 : 0;
-  src.aquatic_nutrient = constituent_kind(s, k) == 2 ? 1 : 0;
-  src.ov_dlv_source = rows_upto(s.ov_dlv_source, k);
-  src.ov_exfil_source = rows_upto(s.ov_exfil_source, k);
-  src.ov_sed_contam_source = rows_upto(s.sed_source, k);
-  src.soil_uptake_mass = rows_upto(s.soil_surface_exchange, k);
-  src.soil_infil_row = ntr_GetIndexForOtherArray(s.first_dlv_constituent, k, true, true);
+  ov_source_dmdt_args src = ov_source_dmdt_args_of(s, dt, k);
   const double* disp = s.ov_disp_coef_grid.row_count >= k ? s.ov_disp_coef_grid[k] : nullptr;
   double* cell_mass = s.ov_contam_mass[k];
   double* cell_conc = s.ov_contam_conc[k];
@@ -405,9 +219,7 @@ void transport_constituent(main_var_struct& s, long k, double dt) {
         src.i = i;
         s.source_ov_cell[i] = ov_source_dmdt(src);
       });
-  overland_transporter_args t = transporter_args(s, dt);
-  t.k = k;
-  generic_overland_transporter(t);
+  generic_overland_transporter(overland_transporter_args_of(s, dt, k));
   // The record keeps the cell totals of the sediment-bound constituents in sed_attached_mass.
   double* total = s.sediment_contam != 0 && s.sed_attached_mass.row_count >= k
                       ? s.sed_attached_mass[k]

@@ -22,6 +22,7 @@
 #include "model_state.h"
 #include "simulation_clock.h"
 #include "sorbed_contaminants.h"
+#include "transport_records.h"
 
 namespace {
 
@@ -47,65 +48,10 @@ bool overland_arrays_ready(const main_var_struct& s) {
          has_planes(s.sed_contam_work4, k);
 }
 
-// The lakes the grid exchanges sorbed mass with, when the channel side holds their tables.
-long overland_lake_count(main_var_struct& s) {
-  const long k = static_cast<long>(s.num_constituents);
-  if (s.chan_lakes == 0 || s.lake_mask == nullptr) return 0;
-  if (!has_planes(s.lake_sed_contam_conc, k) || !has_rows(s.ov_lake_sed_source, k)) return 0;
-  return std::min<long>(static_cast<long>(s.num_lakes), s.ov_lake_sed_source.row_width);
-}
-
 bool soil_column_ready(const main_var_struct& s, long k) {
   return s.soil_con_trans != 0 && s.soil_con_layers >= 1 && s.soil_mass.plane_count >= k &&
          s.soil_diss_fraction.plane_count >= k && s.soil_mass_work.row_count >= s.cell_count &&
          s.soil_dissolved_fraction.row_count >= s.cell_count;
-}
-
-ov_sediment_contam_args overland_args(main_var_struct& s) {
-  ov_sediment_contam_args a;
-  a.mixing_depth = s.mixing_layer_depth;
-  a.width = s.grid_size;
-  a.lakes_present = s.chan_lakes != 0 ? 1 : 0;
-  a.ov_lake_number = s.lake_mask;
-  a.ov_vol_sed_susp = s.ov_vol_sed_susp;
-  a.ov_sed_vol_eroded = s.ov_sed_vol_eroded;
-  a.ov_sed_vol_deposited = s.ov_sed_vol_deposited;
-  a.ov_sed_vol_qsx = s.ov_sed_vol_qsx;
-  a.ov_sed_vol_qsy = s.ov_sed_vol_qsy;
-  a.ov_total_cell_mass = s.sed_attached_mass;
-  a.phi_map = s.phi_map;
-  a.ov_sed_contam_conc = s.sed_sorbed_conc;
-  a.classes = classes_of(s);
-  a.abovecon = s.abovecon;
-  a.belowcon = s.belowcon;
-  a.rightcon = s.rightcon;
-  a.leftcon = s.leftcon;
-  a.h = s.h;
-  a.cells = static_cast<long>(s.cell_count);
-  a.ov_bed_exchange_mass = s.sed_deposited_mass;
-  a.kd = s.water_soil_partition_coef;
-  a.ov_dissolved_fraction = s.sed_contam_work1;
-  a.outlet_cell = static_cast<long>(s.outlet_cell);
-  a.ov_sed_contam_outlet_mass = s.sed_contam_work2;
-  a.channel_routing = s.chan_explicit != 0 ? 1 : 0;
-  a.ov_sed_outlet_volume = s.ov_sed_outlet_volume.size() > static_cast<std::size_t>(a.classes)
-                               ? s.ov_sed_outlet_volume.data()
-                               : nullptr;
-  a.sand = s.sand;
-  a.sed_fract = s.ov_sed->sed_fract;
-  a.lake_count = overland_lake_count(s);
-  if (a.lake_count > 0) {
-    a.lake_sed_contam_conc = s.lake_sed_contam_conc;
-    a.ov_lake_sed_source = s.ov_lake_sed_source;
-  }
-  a.ov_sed_conc = s.ov_sed_conc;
-  a.sed_density = s.sed_density;
-  a.ov_sorbed_fraction = s.sed_contam_work4;
-  a.layered_soils = s.inf_multi_layer != 0 ? 1 : 0;
-  a.layered_soil = &s.layered_soils[0];
-  a.layered_soil_types = main_var_struct::kSoilTypeEntries;
-  a.soiltype = s.soiltype;
-  return a;
 }
 
 // The suspended volumes at the end of the erosion step's update, index 0 the fine sum.
@@ -321,7 +267,7 @@ void mainloop_ov_sediment_contam(main_var_struct& s, err_struct&) {
   if (s.sediment_contam == 0) return;
   if (!update_reached(s.ov_trans_next, s.current_time, s.time_step_days, kUpdateTolerance)) return;
   if (!overland_arrays_ready(s)) return;
-  ov_sediment_contam_args a = overland_args(s);
+  ov_sediment_contam_args a = ov_sediment_contam_args_of(s);
   for (long k = 1; k <= s.num_constituents; ++k) overland_constituent(s, a, k);
   refreshed_volumes(s, s.ov_sed_vol_susp);
   clear_update_volumes(s);

@@ -5,21 +5,12 @@
 #include <cstdio>
 
 #include "channel_network.h"
-#include "constituent_rows.h"
 #include "link_type.h"
-#include "model_state.h"
 
 namespace {
 
 constexpr double kTiny = 1e-16;
 constexpr double kSecondsPerDay = 86400.0;
-
-long stride_of(const main_var_struct& s) { return static_cast<long>(s.maxnodes) + 1; }
-
-template <class T>
-long entries_of(const std::vector<T>& v) {
-  return static_cast<long>(v.size());
-}
 
 template <class Row>
 Row* row_of(Row* const* table, long c) {
@@ -31,12 +22,6 @@ double take_prorated(double& accumulator, double h, double T, double eps) {
   const double share = chan_time_check(h, T, eps, accumulator);
   accumulator -= share;
   return share;
-}
-
-// Step amounts of the nutrient kinetics live in per-slot work vectors: the vector when it holds
-// entry c, else null.
-double* amounts_upto(std::vector<double>& v, long c) {
-  return (c >= 0 && c < static_cast<long>(v.size())) ? v.data() : nullptr;
 }
 
 void add_to(double* amounts, long c, double value) {
@@ -153,113 +138,6 @@ void lake_precip_source(const lake_precip_source_args& a) {
     acc[lake] += a.precip_conc[a.c] * a.lake_precip_vol[lake];
     if (last) a.lake_precip_vol[lake] = 0.0;
   }
-}
-
-void chan_first_order_decay_source(main_var_struct& s, double dt, long c) {
-  chan_decay_source_args a;
-  a.dt = dt;
-  a.c = c;
-  a.ltype = s.ltype;
-  a.area = s.area;
-  a.area_old = s.area_old;
-  a.chan_dx = s.chan_dx;
-  a.chan_node_conc = rows_upto(s.chan_node_conc, c);
-  a.chan_mass = rows_upto(s.chan_mass, c);
-  a.chan_decay_coef = rows_upto(s.chan_decay_coef, c);
-  a.stride = stride_of(s);
-  a.nlinks = static_cast<long>(s.links);
-  a.nx = s.nx;
-  a.lake2link = s.lake2link;
-  a.lake_decay_mass = rows_upto(s.lake_decay_mass, c);
-  a.lake_conc = rows_upto(s.lake_conc, c);
-  a.lake_volume = s.lake_volume.data();
-  a.lake_decay_coef = rows_upto(s.lake_decay_coef, c);
-  a.lake_count = std::min(static_cast<long>(s.num_lakes), entries_of(s.lake_volume) - 1);
-  chan_first_order_decay_source(a);
-}
-
-void chan_gw_contam_exchange(main_var_struct& s, double dt, long c) {
-  chan_gw_exchange_args a;
-  a.dt = dt;
-  a.c = c;
-  a.stream_cells = static_cast<long>(s.n_stream_cells);
-  a.gst_ncellsingrid = s.gst_ncellsingrid;
-  a.gst_pct = s.gst_pct;
-  a.gst_link = s.gst_link;
-  a.gst_node = s.gst_node;
-  a.gst_gnum = s.gst_gnum;
-  a.qriv = s.qriv;
-  a.gst_qriv_vol = s.gst_qriv_vol;
-  a.nlinks = static_cast<long>(s.links);
-  a.ltype = s.ltype;
-  a.nx = s.nx;
-  a.stride = stride_of(s);
-  a.chan_dx = s.chan_dx;
-  a.gwbound = s.gwbound;
-  a.gw_simulation = static_cast<long>(s.gw_simulation);
-  a.water_table = static_cast<long>(s.water_table);
-  a.chan_node_conc = rows_upto(s.chan_node_conc, c);
-  a.chan_gw_mass = rows_upto(s.chan_gw_mass, c);
-  a.gw_conc = rows_upto(s.gw_conc, c);
-  a.cells = static_cast<long>(s.cell_count);
-  chan_gw_contam_exchange(a);
-}
-
-void lake_gw_source(main_var_struct& s, long c) {
-  lake_gw_source_args a;
-  a.c = c;
-  a.lake_count = static_cast<long>(s.num_lakes);
-  a.lake_gw_vol = s.lake_gw_vol.data();
-  a.gw_conc = rows_upto(s.gw_conc, c);
-  a.lake_gw_mass = rows_upto(s.lake_gw_mass, c);
-  a.lake_conc = rows_upto(s.lake_conc, c);
-  a.constituents = static_cast<long>(s.num_constituents);
-  a.calc_loss = s.calc_loss.data();
-  a.lake_cells = s.lake_cells.data();
-  a.lake_search = s.lake_search;
-  a.mask = s.mask;
-  a.gw_simulation = static_cast<long>(s.gw_simulation);
-  a.gwbound = s.gwbound;
-  a.numpts = s.numpts.data();
-  a.lake_entries = std::min(entries_of(s.calc_loss), entries_of(s.numpts));
-  a.rows = static_cast<long>(s.grid_rows);
-  a.cols = static_cast<long>(s.grid_cols);
-  a.cells = std::min(static_cast<long>(s.cell_count), entries_of(s.lake_gw_vol) - 1);
-  lake_gw_source(a);
-}
-
-void lake_precip_source(main_var_struct& s, long c) {
-  lake_precip_source_args a;
-  a.constituents = static_cast<long>(s.num_constituents);
-  a.c = c;
-  a.lake_count = std::min(static_cast<long>(s.num_lakes), entries_of(s.lake_precip_vol) - 1);
-  a.lake_precip_vol = s.lake_precip_vol.data();
-  a.precip_conc = s.precip_conc;
-  a.lake_precip_mass = rows_upto(s.lake_precip_mass, c);
-  lake_precip_source(a);
-}
-
-chan_source_context chan_source_context_of(const main_var_struct& s, double h) {
-  chan_source_context x;
-  x.h = h;
-  x.eps = s.update_tolerance;
-  x.clock = s.current_time;
-  x.decay_on = s.first_order_reactions != 0;
-  x.stream_loss = s.stream_loss != 0;
-  x.sediment_contam = s.sediment_contam != 0;
-  x.point_sources = s.chan_point_on != 0;
-  x.mlake = std::any_of(s.calc_loss.begin(), s.calc_loss.end(), [](long v) { return v != 0; });
-  x.decay_interval = s.chan_decay_src_interval;
-  x.outlet_interval = s.chan_exit_src_interval;
-  x.lateral_interval = s.ov_chan_lat_src_interval;
-  x.gw_interval = s.chan_gw_src_interval;
-  x.kinetics_interval = s.chan_nutr_interval_days;
-  x.chan_trans_last = s.chan_trans_last;
-  x.gw_last = s.chan_gw_src_last;
-  x.ov_trans_last = s.ov_trans_last;
-  x.decay_last = s.chan_decay_src_last;
-  x.kinetics_last = s.chan_nutr_last;
-  return x;
 }
 
 double chan_source_dmdt(const chan_source_dmdt_args& a) {
@@ -396,95 +274,4 @@ double lake_source_dmdt(const lake_source_dmdt_args& a) {
   const double mass = a.lake_mass[c][lake];
   if (mass + rate * a.h < 0.0) return -mass / a.h;
   return rate;
-}
-
-chan_source_dmdt_args chan_source_args_of(main_var_struct& s, const chan_source_context& x,
-                                          long c) {
-  chan_source_dmdt_args a;
-  const con_type kind = s.constituent_type[c];
-  a.c = c;
-  a.h = x.h;
-  a.eps = x.eps;
-  a.clock = x.clock;
-  a.contaminant = kind == kContaminant;
-  a.chan_qout_dmt = s.chan_qout_dmt;
-  a.chan_point_dmt = s.chan_point_dmt;
-  a.chan_decay_dmt = s.chan_decay_dmt;
-  a.chan_qlat_dmt = s.chan_qlat_dmt;
-  a.chan_gw_dmt = s.chan_gw_dmt;
-  a.decay_interval = x.decay_interval;
-  a.outlet_interval = x.outlet_interval;
-  a.chan_mass = rows_upto(s.chan_mass, c);
-  a.chan_exit_mass = s.chan_exit_mass;
-  a.decay_on = x.decay_on;
-  a.chan_qlat_mass = rows_upto(s.chan_qlat_mass, c);
-  a.lateral_interval = x.lateral_interval;
-  a.stream_loss = x.stream_loss;
-  a.gw_interval = x.gw_interval;
-  a.chan_gw_mass = rows_upto(s.chan_gw_mass, c);
-  a.chan_node_mass = s.chan_node_mass;
-  a.nutrient = kind == kNutrientConstituent;
-  a.chan_dlv_source = rows_upto(s.chan_dlv_source, c);
-  a.chan_dlv_dmt = amounts_upto(s.chan_dlv_dmt, c);
-  a.chan_dlv_dmt_in = amounts_upto(s.chan_dlv_dmt_in, c);
-  a.chan_dlv_dmt_out = amounts_upto(s.chan_dlv_dmt_out, c);
-  a.kinetics_interval = x.kinetics_interval;
-  a.chan_node_sed_source_mass = rows_upto(s.chan_node_sed_source_mass, c);
-  a.sediment_contam = x.sediment_contam;
-  a.chan_sed_dmt = x.sediment_contam ? static_cast<double*>(s.chan_sed_dmt) : nullptr;
-  a.chan_point_mass_flux = rows_upto(s.chan_point_mass_flux, c);
-  a.point_sources = x.point_sources;
-  return a;
-}
-
-lake_source_dmdt_args lake_source_args_of(main_var_struct& s, const chan_source_context& x,
-                                          long c) {
-  lake_source_dmdt_args a;
-  const con_type kind = s.constituent_type[c];
-  a.c = c;
-  a.h = x.h;
-  a.eps = x.eps;
-  a.clock = x.clock;
-  a.decay_on = x.decay_on;
-  a.contaminant = kind == kContaminant;
-  a.lake_mass = s.lake_mass;
-  a.lake_point_dmt = s.lake_point_dmt;
-  a.lake_decay_dmt = s.lake_decay_dmt;
-  a.lake_ov_inflow_dmt = s.lake_ov_inflow_dmt;
-  a.lake_gw_dmt = s.lake_gw_dmt;
-  a.lake_precip_dmt = s.lake_precip_dmt;
-  a.lake_point_mass = rows_upto(s.lake_point_mass, c);
-  a.lake_decay_mass = rows_upto(s.lake_decay_mass, c);
-  a.lake_ov_inflow_mass = rows_upto(s.lake_ov_inflow_mass, c);
-  a.lake_gw_mass = rows_upto(s.lake_gw_mass, c);
-  a.lake_precip_mass = rows_upto(s.lake_precip_mass, c);
-  a.lake_chan_exchange_mass = rows_upto(s.lake_chan_exchange_mass, c);
-  a.lake_chan_exchange_dmt = s.lake_chan_exchange_dmt;
-  a.chan_trans_last = x.chan_trans_last;
-  a.gw_last = x.gw_last;
-  a.ov_trans_last = x.ov_trans_last;
-  a.decay_last = x.decay_last;
-  a.mlake = x.mlake;
-  a.nutrient = kind == kNutrientConstituent;
-  a.lake_dlv_source = rows_upto(s.lake_dlv_source, c);
-  a.lake_dlv_dmt = s.lake_dlv_dmt;
-  a.kinetics_last = x.kinetics_last;
-  a.sediment_contam = x.sediment_contam;
-  a.lake_sed_contam_source = rows_upto(s.lake_sed_contam_source, c);
-  a.lake_sed_contam_dmt = x.sediment_contam ? static_cast<double*>(s.lake_sed_contam_dmt) : nullptr;
-  return a;
-}
-
-double chan_source_dmdt(main_var_struct& s, const chan_source_context& x, long c, long node,
-                        bool outlet_node) {
-  chan_source_dmdt_args a = chan_source_args_of(s, x, c);
-  a.node = node;
-  a.outlet_node = outlet_node;
-  return chan_source_dmdt(a);
-}
-
-double lake_source_dmdt(main_var_struct& s, const chan_source_context& x, long c, long lake) {
-  lake_source_dmdt_args a = lake_source_args_of(s, x, c);
-  a.lake = lake;
-  return lake_source_dmdt(a);
 }

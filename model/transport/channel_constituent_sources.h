@@ -4,8 +4,6 @@
 // Node tables are [constituent][flat node], lake tables [constituent][lake].
 #pragma once
 
-struct main_var_struct;
-
 // Share of an amount gathered over T seconds that belongs to a step of h seconds: all of it
 // unless h is shorter than T by more than eps.
 double chan_time_check(double h, double T, double eps, double amount);
@@ -101,12 +99,6 @@ struct lake_precip_source_args {
 // Rain on lakes into lake_precip_mass; lake_precip_vol is cleared with the last constituent.
 void lake_precip_source(const lake_precip_source_args& a);
 
-// The four accumulators on the run's record, for constituent c (dt in seconds).
-void chan_first_order_decay_source(main_var_struct& s, double dt, long c);
-void chan_gw_contam_exchange(main_var_struct& s, double dt, long c);
-void lake_gw_source(main_var_struct& s, long c);
-void lake_precip_source(main_var_struct& s, long c);
-
 // The step's intervals and switches that the net source rates read.
 struct chan_source_context {
   double h = 0.0;    // transport step, s
@@ -129,9 +121,6 @@ struct chan_source_context {
   double decay_last = 0.0;
   double kinetics_last = 0.0;
 };
-
-// The context of the current transport step from the record.
-chan_source_context chan_source_context_of(const main_var_struct& s, double h);
 
 // The net node source's arguments in their documented order. Step amounts and chan_exit_mass
 // are indexed by constituent; a null table or amount takes no part.
@@ -209,14 +198,3 @@ struct lake_source_dmdt_args {
   double* lake_sed_contam_dmt = nullptr;
 };
 double lake_source_dmdt(const lake_source_dmdt_args& a);
-
-// The records of constituent c for the current step; the node, the outlet flag and the lake
-// are set by the caller.
-chan_source_dmdt_args chan_source_args_of(main_var_struct& s, const chan_source_context& x, long c);
-lake_source_dmdt_args lake_source_args_of(main_var_struct& s, const chan_source_context& x, long c);
-
-// Net source rate (mass/s) of the node at flat index `node`, and of lake `lake`, for
-// constituent c on the run's record.
-double chan_source_dmdt(main_var_struct& s, const chan_source_context& x, long c, long node,
-                        bool outlet_node);
-double lake_source_dmdt(main_var_struct& s, const chan_source_context& x, long c, long lake);

@@ -222,10 +222,10 @@ void update_lake_mass_conc(const chan_transport_network& net, chan_transport_lak
   }
 }
 
-chan_transport_stats chan_transport_constituent(double dt, const chan_transport_network& net,
-                                                chan_transport_nodes& nodes,
-                                                chan_transport_lakes& lakes,
-                                                chan_transport_work& work) {
+chan_transport_stats generic_chan_transporter(double dt, const chan_transport_network& net,
+                                              chan_transport_nodes& nodes,
+                                              chan_transport_lakes& lakes,
+                                              chan_transport_work& work) {
   chan_transport_stats stats;
   if (dt < kTiny) return stats;
 
@@ -347,48 +347,4 @@ chan_transport_stats chan_transport_constituent(double dt, const chan_transport_
     clamp_negative(nodes.mass[s]);
   });
   return stats;
-}
-
-void generic_chan_transporter(
-    double dt, const long* nx, long nlinks, long stride, const long* ltype, long* const* uslinks,
-    const long* dslink, const long* ndep, const double* chan_dx, double* const* area,
-    double* const* area_old, double* const* qp_vol, double* conc_chan_node, double* mass_chan_node,
-    const double* disp_coef_chan_node, const double* source_chan_node, double* advect_flux,
-    double* disp_flux, double* cstar, double* mstar, double* temp_advect_flux,
-    double* temp_disp_flux, long lakes_present, long num_lakes, const double* lake_volume,
-    double* mass_lake, double* conc_lake, const long* lake2link, const double* source_lake,
-    double* lake_chan_inflow_dmt, double* lake_chan_outflow_dmt,
-    double* const* lake_chan_inflow_mass, double* const* lake_chan_outflow_mass, long c,
-    long nlinks_plus_one, const double* lake_volume_last_chan, chan_transport_work& work) {
-  chan_transport_network net;
-  net.nlinks = std::min(nlinks, nlinks_plus_one - 1);
-  net.stride = stride;
-  net.nx = nx;
-  net.ltype = ltype;
-  net.uslinks = uslinks;
-  net.dslink = dslink;
-  net.ndep = ndep;
-  net.chan_dx = chan_dx;
-  net.area = area;
-  net.area_old = area_old;
-  net.qp_vol = qp_vol;
-  net.lake2link = lake2link;
-  chan_transport_nodes nodes{
-      conc_chan_node, mass_chan_node, disp_coef_chan_node, source_chan_node, advect_flux, disp_flux,
-      cstar,          mstar,          temp_advect_flux,    temp_disp_flux};
-  chan_transport_lakes lakes;
-  lakes.present = lakes_present;
-  lakes.count = lakes_present != 0 ? num_lakes : 0;
-  lakes.volume = lake_volume;
-  lakes.volume_last_chan = lake_volume_last_chan;
-  lakes.mass = mass_lake;
-  lakes.conc = conc_lake;
-  lakes.source = source_lake;
-  if (lakes.count > 0) {
-    lakes.inflow_dmt = &lake_chan_inflow_dmt[c];
-    lakes.outflow_dmt = &lake_chan_outflow_dmt[c];
-    lakes.inflow_mass = lake_chan_inflow_mass[c];
-    lakes.outflow_mass = lake_chan_outflow_mass[c];
-  }
-  chan_transport_constituent(dt, net, nodes, lakes, work);
 }

@@ -68,10 +68,11 @@ struct chan_transport_stats {
   double last_substep = 0.0;   // s, the time the last sub-step covered
 };
 
-chan_transport_stats chan_transport_constituent(double dt, const chan_transport_network& net,
-                                                chan_transport_nodes& nodes,
-                                                chan_transport_lakes& lakes,
-                                                chan_transport_work& work);
+// One constituent over a transport step of dt seconds.
+chan_transport_stats generic_chan_transporter(double dt, const chan_transport_network& net,
+                                              chan_transport_nodes& nodes,
+                                              chan_transport_lakes& lakes,
+                                              chan_transport_work& work);
 
 // Face fluxes of one evaluation from the concentrations `c` into `F` (mass per sub-step) and
 // `D` (mass/s); every face is written, 0 where no rule gives a flux.
@@ -87,17 +88,3 @@ void update_mass_conc(const chan_transport_network& net, double* conc, double* m
 // Lake masses and concentrations after a sub-step of h seconds, with the junction fluxes F.
 void update_lake_mass_conc(const chan_transport_network& net, chan_transport_lakes& lakes,
                            const double* lake_volume_adt, const double* F, double h);
-
-// The argument list of the channel transport step, in its order: the step amounts are indexed
-// by constituent, the per-lake totals [constituent][lake].
-void generic_chan_transporter(
-    double dt, const long* nx, long nlinks, long stride, const long* ltype, long* const* uslinks,
-    const long* dslink, const long* ndep, const double* chan_dx, double* const* area,
-    double* const* area_old, double* const* qp_vol, double* conc_chan_node, double* mass_chan_node,
-    const double* disp_coef_chan_node, const double* source_chan_node, double* advect_flux,
-    double* disp_flux, double* cstar, double* mstar, double* temp_advect_flux,
-    double* temp_disp_flux, long lakes_present, long num_lakes, const double* lake_volume,
-    double* mass_lake, double* conc_lake, const long* lake2link, const double* source_lake,
-    double* lake_chan_inflow_dmt, double* lake_chan_outflow_dmt,
-    double* const* lake_chan_inflow_mass, double* const* lake_chan_outflow_mass, long c,
-    long nlinks_plus_one, const double* lake_volume_last_chan, chan_transport_work& work);

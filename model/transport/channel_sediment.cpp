@@ -6,7 +6,6 @@
 
 #include "channel_state_views.h"
 #include "link_type.h"
-#include "sediment_scratch.h"
 
 namespace {
 
@@ -328,36 +327,4 @@ void chan_sedxport(chan_network& net, const chan_node_state& state, chan_sand_st
                               net.sslope[k][col], net.chan_dx[j], opt.sed_porosity);
     }
   }
-}
-
-void chan_sedxport(long nlinks, long node_stride, long /*lake_release*/, double dt, double* chan_dx,
-                   double /*grid_size*/, long* dslink, long* nx, double** bel, double** /*yp*/,
-                   double** qp, double** bottom, double** sslope, long* ltype, long* ldex,
-                   double*** qlat_sed, double*** /*ch_wash_vol*/, double*** ch_sand_vol,
-                   double* qs_out_chan_sand, double* /*qs_out_chan_wash*/, double** qsmax,
-                   long** /*con_vect*/, double** new_bel, double** max_eros, double* /*unused25*/,
-                   double sand_size, double viscosity, double sed_porosity, long /*flux_option*/,
-                   long /*sed_locations*/, long /*stream_cell_table*/, long* numhts, double* ht_spc,
-                   long** table_num, double** xarea, double** xtw, double** xp, long /*n_classes*/,
-                   long n_fine, long n_sand, long* sed_class, double* /*lake_area*/,
-                   double* /*lake_volume*/, double* /*sed_fall*/, double** lake_depo_vol,
-                   long /*lakes_present*/, double* /*part_diam*/, double* /*lake_into_vol*/,
-                   double* totalsand, double* /*spec_grav*/, double** /*SS_conc_lake*/,
-                   long /*lake_count*/, long* lake2link, long* /*og_nx1*/, double** chan_depth,
-                   double* lake_elev, long /*adjust_channel_bed*/, double** org_bel,
-                   sediment_scratch& scratch) {
-  chan_network net =
-      network_of(nlinks, node_stride - 1, nx, ltype, ldex, chan_dx, nullptr, bel, bottom, sslope,
-                 nullptr, nullptr, xarea, xtw, nullptr, numhts, ht_spc, 0, table_num);
-  net.dslink = dslink;
-  net.lake2link = lake2link;
-  net.lake_elev = lake_elev;
-  chan_node_state state;
-  state.qp = qp;
-  state.chan_depth = chan_depth;
-  chan_sand_state sed{qlat_sed,      ch_sand_vol, qs_out_chan_sand, qsmax,   totalsand,
-                      lake_depo_vol, new_bel,     org_bel,          max_eros};
-  const chan_sand_options opt{dt,     sand_size, viscosity, sed_porosity,
-                              n_fine, n_sand,    sed_class, xp};
-  chan_sedxport(net, state, sed, opt, scratch.sand_capacity);
 }

@@ -7,8 +7,6 @@
 
 #include "channel_network.h"
 
-struct sediment_scratch;
-
 // The sand state the step works on. Sand slot s (1 .. n_sand + 1) is sand class s in class
 // order after the fines; the slot after the last sand class carries the initial bed; slot 0 is
 // their sum.
@@ -66,21 +64,3 @@ double bed_from_sand_store(double sand, double org_bel, double max_eros, double 
 // link's node count becomes 1 when it is a lake or a structure.
 void chan_sedxport(chan_network& net, const chan_node_state& state, chan_sand_state& sed,
                    const chan_sand_options& opt, std::vector<double>& capacity);
-
-// The positional form: the arguments in their documented order, then the run's scratch.
-// Arguments marked unused are accepted and not read.
-void chan_sedxport(long nlinks, long node_stride, long lake_release, double dt, double* chan_dx,
-                   double grid_size, long* dslink, long* nx, double** bel, double** yp, double** qp,
-                   double** bottom, double** sslope, long* ltype, long* ldex, double*** qlat_sed,
-                   double*** ch_wash_vol, double*** ch_sand_vol, double* qs_out_chan_sand,
-                   double* qs_out_chan_wash, double** qsmax, long** con_vect, double** new_bel,
-                   double** max_eros, double* unused25, double sand_size, double viscosity,
-                   double sed_porosity, long flux_option, long sed_locations,
-                   long stream_cell_table, long* numhts, double* ht_spc, long** table_num,
-                   double** xarea, double** xtw, double** xp, long n_classes, long n_fine,
-                   long n_sand, long* sed_class, double* lake_area, double* lake_volume,
-                   double* sed_fall, double** lake_depo_vol, long lakes_present, double* part_diam,
-                   double* lake_into_vol, double* totalsand, double* spec_grav,
-                   double** SS_conc_lake, long lake_count, long* lake2link, long* og_nx1,
-                   double** chan_depth, double* lake_elev, long adjust_channel_bed,
-                   double** org_bel, sediment_scratch& scratch);

@@ -130,7 +130,7 @@ double lift_soil(long cell, double L, double*** sed_fract, double*** vol_sed, lo
 }
 
 bool in_lake(const erosion_lakes& lakes, long cell) {
-  return lakes.present && lakes.lake_number[cell] > 0;
+  return lakes.chan_lakes_present && lakes.ov_lake_number[cell] > 0;
 }
 
 double or_default(const double* values, long cell, double fallback) {
@@ -159,7 +159,7 @@ double slope_to(const erosion_grid& g, const erosion_lakes& lakes, long from, lo
   if (to == 0) return 0.0;
   if (in_lake(lakes, to)) {
     into_lake = true;
-    return (s_from - lakes.surface[lakes.lake_number[to]]) / g.dx;
+    return (s_from - lakes.lake_surface[lakes.ov_lake_number[to]]) / g.dx;
   }
   return (s_from - (g.elev[to] + g.h[to])) / g.dx;
 }
@@ -175,7 +175,7 @@ void splash_and_detach(sediment_scratch& w, const erosion_grid& g, const erosion
     const bool east_lake = r != 0 && in_lake(lakes, r);
     w.Sfx[i] = east_lake || r == 0
                    ? 0.0
-                   : (lakes.surface[lakes.lake_number[i]] - (g.elev[r] + g.h[r])) / g.dx;
+                   : (lakes.lake_surface[lakes.ov_lake_number[i]] - (g.elev[r] + g.h[r])) / g.dx;
     return;
   }
   bool into_lake = false;
@@ -190,12 +190,10 @@ void splash_and_detach(sediment_scratch& w, const erosion_grid& g, const erosion
   const double S = std::sqrt(w.Sfx[i] * w.Sfx[i] + w.Sfy[i] * w.Sfy[i]);
   const double I = g.rain[i];
   const splash_band band = splash_coefficients(I);
-  Drainfall(i, I, S, g.h[i], s.sed_fract, s.vol_sed, g.dt, g.dx, or_default(s.splash_K, i, 60.0),
-            band.a, band.b, s.classes, g.channel_cells, b.ov_sed_vol_eroded);
-
-  const double coefficient = or_default(s.detach_coef, i, 2e-5);
-  const double exponent = or_default(s.detach_exp, i, 1.0);
-  const double critical = or_default(s.detach_crit, i, 0.0);
+  const erosion_cell cell{i, S, g.h[i]};
+  Drainfall(g, s, b, cell,
+            splash_terms{I, or_default(s.splash_K, i, erosion_sediment::default_splash_K), band.a,
+                         band.b});
 
   double Q2 = 0.0;
   const long west = g.leftcon[i];
@@ -207,17 +205,19 @@ void splash_and_detach(sediment_scratch& w, const erosion_grid& g, const erosion
   w.qyx[i] = std::sqrt(Q2);
   double q = w.qyx[i] / g.dx;
   double open = 1.0;
-  if (g.flow_block) {
-    const double blocked = g.block_area_frac[i];
+  if (g.ovr_flow_block) {
+    const double blocked = g.ovr_flow_block_area_frac[i];
     if (blocked < 1.0) q /= 1.0 - blocked;
     open = 1.0 - std::sqrt(std::min(1.0, std::max(0.0, blocked)));
   }
-  const double Tc = Tc_Calculation(s.formula, i, S, g.h[i], q, g.dt, g.dx, s.sed_fract, s.diameter,
-                                   s.spec_grav, s.sed_K[i], s.classes, F, s.vol_sed, open);
+  const double Tc = Tc_Calculation(g, s, cell, capacity_terms{q, s.sed_K[i], F, open});
   if (q > kTiny) {
-    Detachment_Calculation(i, S, g.h[i], s.sed_fract, s.vol_sed, g.dt, g.dx, coefficient, exponent,
-                           critical, s.classes, g.channel_cells, b.ov_sed_vol_eroded, Tc,
-                           g.flow_block ? 1 : 0, g.block_area_frac);
+    detachment_terms law;
+    law.coefficient = or_default(s.detach_coef, i, erosion_sediment::default_detach_coef);
+    law.exponent = or_default(s.detach_exp, i, erosion_sediment::default_detach_exp);
+    law.critical = or_default(s.detach_crit, i, erosion_sediment::default_detach_crit);
+    law.Tc = Tc;
+    Detachment_Calculation(g, s, b, cell, law);
   }
 }
 
@@ -237,16 +237,16 @@ void move_across(const face& f, const erosion_grid& g, const erosion_sediment& s
   const long receiver = forward ? f.neighbour : f.cell;
   const double sign = forward ? 1.0 : -1.0;
   const int receiving_face = f.south ? (forward ? 1 : 3) : (forward ? 4 : 2);
-  const long source_lake = lakes.present ? lakes.lake_number[source] : 0;
-  const long receiver_lake = lakes.present ? lakes.lake_number[receiver] : 0;
+  const long source_lake = lakes.chan_lakes_present ? lakes.ov_lake_number[source] : 0;
+  const long receiver_lake = lakes.chan_lakes_present ? lakes.ov_lake_number[receiver] : 0;
   const double magnitude = std::fabs(f.Q);
   double** books = f.south ? b.ov_sed_vol_qsy : b.ov_sed_vol_qsx;
 
   if (source_lake == 0) {
     double q = magnitude / g.dx;
     double open = 1.0;
-    if (g.flow_block) {
-      const double blocked = g.block_frac[receiver][receiving_face];
+    if (g.ovr_flow_block) {
+      const double blocked = g.ovr_flow_block_frac[receiver][receiving_face];
       // A fully blocked face carries nothing.
       if (blocked >= 1.0) {
         (f.south ? s.qsy : s.qsx)[source] = 0.0;
@@ -255,9 +255,8 @@ void move_across(const face& f, const erosion_grid& g, const erosion_sediment& s
       q /= 1.0 - blocked;
       open = 1.0 - blocked;
     }
-    double T =
-        Tc_Calculation(s.formula, source, f.slope, g.h[source], q, g.dt, g.dx, s.sed_fract,
-                       s.diameter, s.spec_grav, s.sed_K[source], s.classes, F, s.vol_sed, open);
+    double T = Tc_Calculation(g, s, erosion_cell{source, f.slope, g.h[source]},
+                              capacity_terms{q, s.sed_K[source], F, open});
     (f.south ? s.qsy : s.qsx)[source] = T;
     if (T < -kTiny) T = std::fabs(T);
     const double P = total(s.vol_sed, source, s.classes, suspended);
@@ -290,7 +289,7 @@ void move_across(const face& f, const erosion_grid& g, const erosion_sediment& s
   for (long j = 1; j <= s.fine_classes; ++j) {
     const long c = s.sed_class[j];
     if (c < 1 || c > s.classes) continue;
-    const double m = lakes.release == 0
+    const double m = lakes.lake_release == 0
                          ? 0.0
                          : std::fabs(lakes.SS_conc_vol_lake[source_lake][j]) * magnitude * g.dt;
     s.vol_sed[receiver][c][suspended] += m;
@@ -323,7 +322,8 @@ void settle(double* te, const erosion_grid& g, const erosion_sediment& s, const 
             const sediment_scratch& w, long i) {
   const double h = g.h[i];
   double V = h > kTiny ? w.qyx[i] / (h * g.dx) : 0.0;
-  if (g.flow_block && g.block_area_frac[i] < 1.0) V /= 1.0 - g.block_area_frac[i];
+  if (g.ovr_flow_block && g.ovr_flow_block_area_frac[i] < 1.0)
+    V /= 1.0 - g.ovr_flow_block_area_frac[i];
   for (long k = 1; k <= s.classes; ++k) {
     te[k] = V > kTiny && h > kTiny ? 1.0 - std::exp(-g.dx * s.sed_fall[k] / (h * V)) : 1.0;
   }
@@ -402,8 +402,11 @@ class face_pipeline {
  public:
   // `starts` holds the first cell of every chunk in rising order, beginning with cell 1.
   face_pipeline(const erosion_grid& g, std::vector<long> starts)
-      : g_(g), n_(static_cast<long>(g.cells)), starts_(std::move(starts)),
-        chunks_(static_cast<long>(starts_.size())), done_(static_cast<size_t>(chunks_)) {
+      : g_(g),
+        n_(static_cast<long>(g.cells)),
+        starts_(std::move(starts)),
+        chunks_(static_cast<long>(starts_.size())),
+        done_(static_cast<size_t>(chunks_)) {
     starts_.push_back(n_ + 1);
     for (long c = 0; c < chunks_; ++c) {
       done_[c].cell.store(starts_[c] - 1, std::memory_order_relaxed);
@@ -457,8 +460,8 @@ class face_pipeline {
 
   void wait_for(long y, sighting& seen) {
     if (seen.chunk >= 0 && y >= starts_[seen.chunk] && y <= seen.cell) return;
-    const long chunk = static_cast<long>(
-        std::upper_bound(starts_.begin(), starts_.end(), y) - starts_.begin() - 1);
+    const long chunk = static_cast<long>(std::upper_bound(starts_.begin(), starts_.end(), y) -
+                                         starts_.begin() - 1);
     long done = done_[chunk].cell.load(std::memory_order_acquire);
     for (long spins = 0; done < y; ++spins) {
       spin_wait_round(spins);
@@ -480,7 +483,7 @@ class face_pipeline {
 // that are each other's inverse, and with chunks long enough to keep the team apart.
 std::vector<long> pipeline_starts(const erosion_grid& g, const erosion_lakes& lakes) {
   const auto n = static_cast<long>(g.cells);
-  if (lakes.present || !team_pays(n) || omp_get_max_threads() < 2) return {};
+  if (lakes.chan_lakes_present || !team_pays(n) || omp_get_max_threads() < 2) return {};
   bool inverse = true;
 #pragma omp parallel for schedule(static) reduction(&& : inverse) if (team_pays(n))
   for (long i = 1; i <= n; ++i) {
@@ -532,10 +535,19 @@ double Search_D50(long cell, long classes, const double* diameter, double*** vol
   return median_of_kind(cell, classes, diameter, sed_fract, kind);
 }
 
-double Tc_Calculation(long formula, long cell, double S, double h, double q, double dt, double dx,
-                      double*** sed_fract, const double* diameter, const double* spec_grav,
-                      double sed_K, long classes, double volume_factor, double*** vol_sed,
-                      double open_fraction) {
+double Tc_Calculation(const erosion_grid& g, const erosion_sediment& s, const erosion_cell& c,
+                      const capacity_terms& t) {
+  const long formula = static_cast<long>(s.formula);
+  const long cell = c.cell;
+  const long classes = static_cast<long>(s.classes);
+  const double S = c.S;
+  const double h = c.h;
+  const double q = t.q;
+  const double dx = g.dx;
+  double*** sed_fract = s.sed_fract;
+  double*** vol_sed = s.vol_sed;
+  const double* diameter = s.diameter;
+  const double* spec_grav = s.spec_grav;
   if (q < kTiny || h < kTiny || formula < 1 || formula > 6) return 0.0;
   const double V = q / h;
   if (formula == 1) {
@@ -546,10 +558,10 @@ double Tc_Calculation(long formula, long cell, double S, double h, double q, dou
       sum += 0.05 * sed_fract[cell][k][kind] * dx * V * V * std::pow(h * S, 1.5) /
              (std::sqrt(grav) * s1 * s1 * diameter[k] / 1000.0);
     }
-    return sum * dt * sed_K * open_fraction;
+    return sum * g.dt * t.sed_K * t.open_fraction;
   }
   if (formula == 2) {
-    return qs_factor * std::pow(S, 1.6667) * std::pow(q, 2.035) * sed_K * volume_factor;
+    return qs_factor * std::pow(S, 1.6667) * std::pow(q, 2.035) * t.sed_K * t.volume_factor;
   }
   const double d50 = Search_D50(cell, classes, diameter, vol_sed, sed_fract);
   double rate = 0.0;
@@ -567,33 +579,44 @@ double Tc_Calculation(long formula, long cell, double S, double h, double q, dou
       rate = formula_6(S, h, d50);
       break;
   }
-  return rate / 10.0 * volume_factor * open_fraction;
+  return rate / 10.0 * t.volume_factor * t.open_fraction;
 }
 
-double Drainfall(long cell, double rain, double S, double h, double*** sed_fract, double*** vol_sed,
-                 double dt, double dx, double K, double a, double b, long classes,
-                 const long* channel_cells, double** ov_sed_vol_eroded) {
-  (void)S;
+double Drainfall(const erosion_grid& g, const erosion_sediment& s, const erosion_books& b,
+                 const erosion_cell& c, const splash_terms& t) {
+  const double rain = t.rain;
   if (rain <= kTiny) return 0.0;
+  const long cell = c.cell;
+  const long classes = static_cast<long>(s.classes);
   const double hc = 0.00124 * std::pow(rain, 0.182);
-  const double damping = h > hc ? std::exp(1.0 - h / hc) : 1.0;
-  const double D = K * damping * a * std::pow(rain, b) * dt * dx * dx / (wd * sg);
-  const double loose = total(vol_sed, cell, classes, deposited);
+  const double damping = c.h > hc ? std::exp(1.0 - c.h / hc) : 1.0;
+  const double D = t.K * damping * t.a * std::pow(rain, t.b) * g.dt * g.dx * g.dx / (wd * sg);
+  const double loose = total(s.vol_sed, cell, classes, deposited);
   if (loose > kTiny && loose > D) {
-    return lift_loose(cell, D, loose, vol_sed, classes, ov_sed_vol_eroded);
+    return lift_loose(cell, D, loose, s.vol_sed, classes, b.ov_sed_vol_eroded);
   }
-  if (channel_cells[cell] == 1) return 0.0;
-  return lift_soil(cell, D - loose, sed_fract, vol_sed, classes, ov_sed_vol_eroded);
+  if (g.channel_cells[cell] == 1) return 0.0;
+  return lift_soil(cell, D - loose, s.sed_fract, s.vol_sed, classes, b.ov_sed_vol_eroded);
 }
 
-double Detachment_Calculation(long cell, double S, double h, double*** sed_fract, double*** vol_sed,
-                              double dt, double dx, double coefficient, double exponent,
-                              double critical, long classes, const long* channel_cells,
-                              double** ov_sed_vol_eroded, double Tc, long flow_block,
-                              const double* ovr_flow_block_area_frac) {
+double Detachment_Calculation(const erosion_grid& g, const erosion_sediment& s,
+                              const erosion_books& b, const erosion_cell& c,
+                              const detachment_terms& t) {
+  const double h = c.h;
+  const double S = c.S;
   if (h <= kTiny || S <= kTiny) return 0.0;
-  double area = dx * dx;
-  if (flow_block != 0) area *= 1.0 - ovr_flow_block_area_frac[cell];
+  const long cell = c.cell;
+  const long classes = static_cast<long>(s.classes);
+  const double dt = g.dt;
+  const double Tc = t.Tc;
+  const double coefficient = t.coefficient;
+  const double exponent = t.exponent;
+  const double critical = t.critical;
+  double*** sed_fract = s.sed_fract;
+  double*** vol_sed = s.vol_sed;
+  double** ov_sed_vol_eroded = b.ov_sed_vol_eroded;
+  double area = g.dx * g.dx;
+  if (g.ovr_flow_block) area *= 1.0 - g.ovr_flow_block_area_frac[cell];
   // A fully blocked cell has no bed for the flow to work on.
   if (area <= 0.0) return 0.0;
   const double P = total(vol_sed, cell, classes, suspended);
@@ -607,7 +630,7 @@ double Detachment_Calculation(long cell, double S, double h, double*** sed_fract
   if (!(D_loose > 0.0)) return 0.0;
   const double loose = total(vol_sed, cell, classes, deposited);
   if (loose > D_loose) return lift_loose(cell, D_loose, loose, vol_sed, classes, ov_sed_vol_eroded);
-  if (channel_cells[cell] == 1) return 0.0;
+  if (g.channel_cells[cell] == 1) return 0.0;
   const double L = (1.0 - loose / D_loose) * D_soil;
   return lift_soil(cell, L, sed_fract, vol_sed, classes, ov_sed_vol_eroded);
 }
@@ -644,7 +667,7 @@ void soil_erode(sediment_scratch& w, const erosion_grid& g, const erosion_sedime
     settle(te, g, s, b, w, i);
   }
 
-  if (b.max_sed_flux || b.net_sed_volume || b.vol_sed_susp) {
+  if (b.max_sed_flux || b.vol_sed_susp) {
 #pragma omp parallel for schedule(static) if (team_pays(n))
     for (long i = 1; i <= n; ++i) {
       if (b.max_sed_flux) {
@@ -662,89 +685,4 @@ void soil_erode(sediment_scratch& w, const erosion_grid& g, const erosion_sedime
     }
   }
   report_nan(g, s);
-}
-
-void soil_erode(sediment_scratch& scratch, long lake_release, double* sed_K, double*** sed_fract,
-                double* diameter, double* spec_grav, double*** vol_sed, double* qx, double* qy,
-                double* qsx, double* qsy, double** ov_qsmax, double** /*unused_12*/,
-                double** ov_qsconc, long max_sed_flux, long net_sed_volume, long vol_sed_susp,
-                double dt, double dx, long* belowcon, long* rightcon, double* h,
-                double* /*unused_22*/, double* /*unused_23*/, long cells, long classes,
-                double /*unused_26*/, double* rain, double* splash_K, double* detach_coef,
-                double* detach_crit, double* detach_exp, long formula, long* /*unused_33*/,
-                long* channel_cells, double* sed_fall, long chan_lakes_present,
-                long* ov_lake_number, double* lake_surface, double* elev, double** /*unused_40*/,
-                double* /*unused_41*/, long /*unused_42*/, double** SS_conc_vol_lake,
-                double** SS_vol_lake_to_overland, double** /*unused_45*/, long fine_classes,
-                long /*unused_47*/, long* sed_class, double** sed_vol_overland_to_lake, long* sand,
-                long outlet_cell, double outlet_slope, double outlet_discharge,
-                long channel_routing, double* outlet_export, long sediment_contam,
-                double** ov_sed_vol_deposited, double** ov_sed_vol_eroded, double** ov_sed_vol_qsx,
-                double** ov_sed_vol_qsy, double* ov_sed_outlet_volume, long* abovecon,
-                long* leftcon, long ovr_flow_block, double* ovr_flow_block_area_frac,
-                double** ovr_flow_block_frac) {
-  erosion_grid grid;
-  grid.cells = cells;
-  grid.dt = dt;
-  grid.dx = dx;
-  grid.rightcon = rightcon;
-  grid.belowcon = belowcon;
-  grid.leftcon = leftcon;
-  grid.abovecon = abovecon;
-  grid.h = h;
-  grid.elev = elev;
-  grid.qx = qx;
-  grid.qy = qy;
-  grid.rain = rain;
-  grid.channel_cells = channel_cells;
-  grid.outlet_cell = outlet_cell;
-  grid.outlet_slope = outlet_slope;
-  grid.outlet_discharge = outlet_discharge;
-  grid.channel_routing = channel_routing != 0;
-  grid.flow_block = ovr_flow_block != 0;
-  grid.block_area_frac = ovr_flow_block_area_frac;
-  grid.block_frac = ovr_flow_block_frac;
-
-  erosion_sediment sed;
-  sed.classes = classes;
-  sed.fine_classes = fine_classes;
-  sed.formula = formula;
-  sed.diameter = diameter;
-  sed.spec_grav = spec_grav;
-  sed.sed_fall = sed_fall;
-  sed.sed_class = sed_class;
-  sed.sand = sand;
-  sed.sed_K = sed_K;
-  sed.splash_K = splash_K;
-  sed.detach_coef = detach_coef;
-  sed.detach_crit = detach_crit;
-  sed.detach_exp = detach_exp;
-  sed.sed_fract = sed_fract;
-  sed.vol_sed = vol_sed;
-  sed.qsx = qsx;
-  sed.qsy = qsy;
-  sed.ov_qsmax = ov_qsmax;
-  sed.ov_qsconc = ov_qsconc;
-  sed.outlet_export = outlet_export;
-
-  erosion_lakes lakes;
-  lakes.present = chan_lakes_present != 0;
-  lakes.release = lake_release;
-  lakes.lake_number = ov_lake_number;
-  lakes.surface = lake_surface;
-  lakes.SS_conc_vol_lake = SS_conc_vol_lake;
-  lakes.SS_vol_lake_to_overland = SS_vol_lake_to_overland;
-  lakes.sed_vol_overland_to_lake = sed_vol_overland_to_lake;
-
-  erosion_books books;
-  books.max_sed_flux = max_sed_flux != 0;
-  books.net_sed_volume = net_sed_volume != 0;
-  books.vol_sed_susp = vol_sed_susp != 0;
-  books.sediment_contam = sediment_contam != 0;
-  books.ov_sed_vol_deposited = ov_sed_vol_deposited;
-  books.ov_sed_vol_eroded = ov_sed_vol_eroded;
-  books.ov_sed_vol_qsx = ov_sed_vol_qsx;
-  books.ov_sed_vol_qsy = ov_sed_vol_qsy;
-  books.ov_sed_outlet_volume = ov_sed_outlet_volume;
-  soil_erode(scratch, grid, sed, lakes, books);
 }

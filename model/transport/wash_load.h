@@ -61,21 +61,3 @@ void compute_fluxes(const chan_network& net, const chan_wash_lakes& lakes, doubl
 void chan_wash_transport(const chan_network& net, const chan_node_state& state,
                          chan_wash_state& wash, chan_wash_lakes& lakes,
                          const chan_wash_options& opt, sediment_scratch& scratch);
-
-// The positional form: the arguments in their documented order, then the run's scratch. The
-// active cell count bounds the cell numbers read from `mask`.
-void chan_wash_transport(long* nx, long nlinks, long node_stride, long* ltype, long** uslinks,
-                         long* dslink, long* ndep, double* chan_dx, double** area,
-                         double** qp_vol_sed, long lakes_present, long lake_count,
-                         double* lake_volume, long* lake2link, long n_fine, double*** ch_wash_vol,
-                         double** SS_node_conc_vol, double** SS_conc_vol_lake, long* sed_class,
-                         double*** qlat_sed, double** SS_vol_lake, double** SS_vol_lake_settled,
-                         double** SS_vol_chan_to_lake, double** SS_vol_lake_to_chan,
-                         double** sed_vol_overland_to_lake, double** SS_vol_lake_to_overland,
-                         long* sand, double* qs_out_chan_wash, double** qsmax, double dt,
-                         long n_classes, double* spec_grav, double** SS_conc_lake,
-                         double* lake_area, double* sed_fall, double*** vol_sed, long* lake_mask,
-                         long cell_count, long* lake_cells, double** area_old,
-                         double** chan_sed_conc, double* sed_density, long*** lake_search,
-                         double* lake_elev, double* elev, double grid_size, long** mask,
-                         long* numpts, sediment_scratch& scratch);

@@ -114,7 +114,7 @@ struct hand_channel_network {
     lk.inflow_mass = inflow_mass.data();
     lk.outflow_mass = outflow_mass.data();
     chan_transport_work work{cI1, mI1, area_adt, lake_adt};
-    return chan_transport_constituent(dt, n, nodes, lk, work);
+    return generic_chan_transporter(dt, n, nodes, lk, work);
   }
 
   // Mass held by transport nodes and lakes.

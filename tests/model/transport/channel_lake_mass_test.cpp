@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr double kLakeStep = 10.0;     // s
-constexpr double kSource = 0.02;   // g/s into node 1 of link 1
-constexpr double kSeepage = 2e-5;  // m2/s into the lake through cell 5
-constexpr double kGwConc = 5.0;    // g/m3 of the seeping groundwater
+constexpr double kLakeStep = 10.0;  // s
+constexpr double kSource = 0.02;    // g/s into node 1 of link 1
+constexpr double kSeepage = 2e-5;   // m2/s into the lake through cell 5
+constexpr double kGwConc = 5.0;     // g/m3 of the seeping groundwater
 
 // Link 1 (four nodes over cells 1 to 4) runs into the lake, link 2, whose dry outlet link 3
 // takes nothing; cell 5 lies under the lake and seeps into it.
@@ -167,7 +167,7 @@ struct lake_channel_run {
     lk.inflow_mass = inflow_mass.data();
     lk.outflow_mass = outflow_mass.data();
     chan_transport_work w{cI1, mI1, area_adt, lake_adt};
-    chan_transport_constituent(kLakeStep, net, nodes, lk, w);
+    generic_chan_transporter(kLakeStep, net, nodes, lk, w);
     for (long k = 1; k <= 3; ++k) {
       for (long i = 1; i <= 4; ++i) qp_vol.get()[i][k] = 0.0;
     }
@@ -202,7 +202,8 @@ TEST(ChannelLakeMass, LakeConstituentBalanceClosesWhileNodesJoinAndLeaveTheLake)
     // brought.
     EXPECT_NEAR(run.lake_mass[1], lake_before + (run.inflow_mass[1] - inflow_before) + x + g, 1e-9)
         << "step " << n;
-    EXPECT_NEAR(run.node_mass() + run.lake_mass[1], start + kSource * kLakeStep * n + groundwater, 1e-9)
+    EXPECT_NEAR(run.node_mass() + run.lake_mass[1], start + kSource * kLakeStep * n + groundwater,
+                1e-9)
         << "step " << n;
   }
   EXPECT_TRUE(captured);

@@ -258,36 +258,19 @@ TEST(ChanSedxport, LateralSandAndInitialBedEqualStoresOutletAndLakeDepositsOverA
 
 namespace {
 
-TEST(ChanSedxport, PositionalFormMovesWhatTheRecordFormMoves) {
-  flowing_link record;
-  flowing_link positional;
-  for (flowing_link* c : {&record, &positional}) {
-    c->depth.get()[3][1] = 0.0;
-    c->store(1)[1] = 0.003;
-    c->store(2)[2] = 0.5;
-    c->qlat_sed.get()[1][1][2] = 0.001;
-  }
-  record.run_sand();
-  flowing_link& p = positional;
-  std::vector<double> unused(8, 0.0);
-  chan_sedxport(1, p.nodes + 1, 0, p.sand_opt.dt, p.dx.data(), 10.0, p.dslink.data(), p.nx.data(),
-                p.bel.get(), p.yp.get(), p.qp.get(), p.bottom.get(), p.sslope.get(), p.ltype.data(),
-                p.ldex.data(), p.qlat_sed.get(), p.ch_wash_vol.get(), p.ch_sand_vol.get(),
-                p.qs_out_chan_sand.data(), p.qs_out_chan_wash.data(), p.qsmax.get(), nullptr,
-                p.new_bel.get(), p.max_eros.get(), unused.data(), 0.5, 1e-6, 0.4, 0, 0, 0, nullptr,
-                nullptr, p.table_num.get(), nullptr, nullptr, nullptr, 2, 1, 1, p.sed_class.data(),
-                unused.data(), unused.data(), unused.data(), p.lake_depo_vol.get(), 0,
-                unused.data(), unused.data(), p.totalsand.data(), unused.data(), nullptr, 0,
-                p.lake2link.data(), p.nx.data(), p.depth.get(), p.lake_elev.data(), 0,
-                p.org_bel.get(), p.scratch);
-  for (long i = 1; i <= 3; ++i) {
-    for (long slot = 0; slot <= 2; ++slot) {
-      EXPECT_EQ(p.store(i)[slot], record.store(i)[slot]) << i << " " << slot;
-    }
-    EXPECT_EQ(p.new_bel.get()[i][1], record.new_bel.get()[i][1]);
-  }
-  EXPECT_EQ(p.totalsand[1], record.totalsand[1]);
-  EXPECT_GT(p.store(3)[2], 0.0);
+TEST(ChanSedxport, SandPassesADryLastNodeNoFurtherAndEveryStoreBalances) {
+  flowing_link c;
+  c.depth.get()[3][1] = 0.0;
+  c.store(1)[1] = 0.003;
+  c.store(2)[2] = 0.5;
+  c.qlat_sed.get()[1][1][2] = 0.001;
+  c.run_sand();
+  double stores = 0.0;
+  for (long i = 1; i <= 3; ++i) stores += c.store(i)[1] + c.store(i)[2];
+  const double outlet = (c.qs_out_chan_sand[1] + c.qs_out_chan_sand[2]) * c.sand_opt.dt;
+  EXPECT_EQ(outlet, 0.0);
+  EXPECT_NEAR(stores, 0.503 + c.totalsand[1], 1e-15);
+  EXPECT_GT(c.store(3)[2], 0.0);
 }
 
 }  // namespace

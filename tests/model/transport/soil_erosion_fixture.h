@@ -100,7 +100,7 @@ struct erosion_fixture {
     return sum;
   }
 
-  void run(double dt = 10.0) {
+  erosion_grid grid(double dt = 10.0) {
     erosion_grid g;
     g.cells = n;
     g.dt = dt;
@@ -119,9 +119,12 @@ struct erosion_fixture {
     g.outlet_slope = 0.01;
     g.outlet_discharge = outlet_q;
     g.channel_routing = channel_routing;
-    g.flow_block = flow_block;
-    g.block_area_frac = block_area.data();
-    g.block_frac = block_frac.get();
+    g.ovr_flow_block = flow_block;
+    g.ovr_flow_block_area_frac = block_area.data();
+    g.ovr_flow_block_frac = block_frac.get();
+    return g;
+  }
+  erosion_sediment sediment() {
     erosion_sediment s;
     s.classes = k;
     s.fine_classes = fine;
@@ -143,14 +146,20 @@ struct erosion_fixture {
     s.ov_qsmax = qsmax.get();
     s.ov_qsconc = qsconc.get();
     s.outlet_export = &outlet_export;
+    return s;
+  }
+  erosion_lakes lakes() {
     erosion_lakes l;
-    l.present = lakes_present;
-    l.release = release;
-    l.lake_number = lake_number.data();
-    l.surface = surface.data();
+    l.lake_release = release;
+    l.chan_lakes_present = lakes_present;
+    l.ov_lake_number = lake_number.data();
+    l.lake_surface = surface.data();
     l.SS_conc_vol_lake = lake_conc.get();
     l.SS_vol_lake_to_overland = lake_to_land.get();
     l.sed_vol_overland_to_lake = land_to_lake.get();
+    return l;
+  }
+  erosion_books books() {
     erosion_books b;
     b.max_sed_flux = true;
     b.vol_sed_susp = true;
@@ -160,8 +169,10 @@ struct erosion_fixture {
     b.ov_sed_vol_qsx = vol_qsx.get();
     b.ov_sed_vol_qsy = vol_qsy.get();
     b.ov_sed_outlet_volume = outlet_books.data();
-    soil_erode(scratch, g, s, l, b);
+    return b;
   }
+
+  void run(double dt = 10.0) { soil_erode(scratch, grid(dt), sediment(), lakes(), books()); }
 
   int64_t n;
   int64_t k;

@@ -20,8 +20,8 @@ double volume_factor(double dt, double dx) { return dt * dx / (kSg * kWater); }
 
 double splash(erosion_fixture& f, double rain, double h) {
   const splash_band band = splash_coefficients(rain);
-  return Drainfall(1, rain, 0.0, h, f.sed_fract.get(), f.vol_sed.get(), 10.0, 10.0, 60.0, band.a,
-                   band.b, f.k, f.channel.data(), f.eroded.get());
+  return Drainfall(f.grid(), f.sediment(), f.books(), erosion_cell{1, 0.0, h},
+                   splash_terms{rain, 60.0, band.a, band.b});
 }
 
 TEST(RainSplash, DryAndWetCellsLiftTheHandComputedVolumes) {
@@ -70,9 +70,9 @@ TEST(RainSplash, SmallSplashLiftsLooseMaterialOnlyAndChannelsKeepTheirSoil) {
 }
 
 double capacity(erosion_fixture& f, long formula, double S, double h, double q) {
-  return Tc_Calculation(formula, 1, S, h, q, 10.0, 10.0, f.sed_fract.get(), f.diameter.data(),
-                        f.spec_grav.data(), 1.0, f.k, volume_factor(10.0, 10.0), f.vol_sed.get(),
-                        1.0);
+  f.formula = formula;
+  return Tc_Calculation(f.grid(), f.sediment(), erosion_cell{1, S, h},
+                        capacity_terms{q, 1.0, volume_factor(10.0, 10.0), 1.0});
 }
 
 TEST(TransportCapacity, FormulasOneAndTwoMatchHandValues) {
@@ -155,9 +155,9 @@ TEST(TransportCapacity, EachMedianBandHasItsFormulaAndEdgesTakeTheUpperBand) {
 
 double detach(erosion_fixture& f, double h, double Tc, double blocked = -1.0) {
   if (blocked >= 0.0) f.block_area[1] = blocked;
-  return Detachment_Calculation(1, 0.01, h, f.sed_fract.get(), f.vol_sed.get(), 10.0, 10.0, 2e-5,
-                                1.0, 0.0, f.k, f.channel.data(), f.eroded.get(), Tc,
-                                blocked >= 0.0 ? 1 : 0, f.block_area.data());
+  f.flow_block = blocked >= 0.0;
+  return Detachment_Calculation(f.grid(), f.sediment(), f.books(), erosion_cell{1, 0.01, h},
+                                detachment_terms{2e-5, 1.0, 0.0, Tc});
 }
 
 TEST(FlowDetachment, ScalesWithShearAndTheUnusedCapacity) {

@@ -158,54 +158,26 @@ TEST(WashTransport, NetworkVolumeEqualsLateralInputThroughALakeAndAStructure) {
 
 namespace {
 
-TEST(WashTransport, PositionalFormMovesWhatTheRecordFormMoves) {
-  struct lake_chain {
-    sediment_chain c{3, 3, 100.0, 0.001};
-    lake_cell cell;
-    lake_chain() {
-      c.set_depth(0.5);
-      c.make_lake(2, 1, 100.0, 800.0);
-      cell.attach(c);
-      for (long k = 1; k <= 3; ++k) {
-        for (long i = 1; i <= 3; ++i) c.qp_vol_sed.get()[i][k] = 40.0;
-      }
-      c.qlat_sed.get()[2][1][1] = 0.01;
-      c.ch_wash_vol.get()[3][3][1] = 0.02;
-      c.SS_vol_lake.get()[1][1] = 0.4;
-      c.SS_conc_vol_lake.get()[1][1] = 0.4 / 800.0;
-      c.sed_vol_overland_to_lake.get()[1][1] = 1e-3;
-    }
-  };
-  lake_chain record;
-  lake_chain positional;
-  record.c.run_wash();
-  sediment_chain& p = positional.c;
-  std::vector<double> unused(8, 0.0);
-  std::vector<long> unused_long(8, 0);
-  chan_wash_transport(
-      p.nx.data(), 3, p.nodes + 1, p.ltype.data(), p.uslinks.get(), p.dslink.data(), p.ndep.data(),
-      p.dx.data(), p.area.get(), p.qp_vol_sed.get(), 1, 1, p.lake_volume.data(), p.lake2link.data(),
-      1, p.ch_wash_vol.get(), p.SS_node_conc_vol.get(), p.SS_conc_vol_lake.get(),
-      p.sed_class.data(), p.qlat_sed.get(), p.SS_vol_lake.get(), p.SS_vol_lake_settled.get(),
-      p.SS_vol_chan_to_lake.get(), p.SS_vol_lake_to_chan.get(), p.sed_vol_overland_to_lake.get(),
-      nullptr, unused_long.data(), p.qs_out_chan_wash.data(), p.qsmax.get(), 60.0, 2,
-      p.spec_grav.data(), p.SS_conc_lake.get(), unused.data(), p.sed_fall.data(),
-      positional.cell.vol_sed.get(), positional.cell.lake_mask.data(), 1, unused_long.data(),
-      nullptr, p.chan_sed_conc.get(), p.sed_density.data(), positional.cell.search.data(),
-      p.lake_elev.data(), positional.cell.elev.data(), 10.0, positional.cell.mask.get(),
-      p.numpts.data(), p.scratch);
-  sediment_chain& r = record.c;
+TEST(WashTransport, ALakeInTheChainSettlesAndTheOutletStillReceives) {
+  sediment_chain c{3, 3, 100.0, 0.001};
+  lake_cell cell;
+  c.set_depth(0.5);
+  c.make_lake(2, 1, 100.0, 800.0);
+  cell.attach(c);
   for (long k = 1; k <= 3; ++k) {
-    for (long i = 1; i <= 3; ++i) {
-      EXPECT_EQ(p.ch_wash_vol.get()[i][k][1], r.ch_wash_vol.get()[i][k][1]) << k << " " << i;
-      EXPECT_EQ(p.chan_sed_conc.get()[p.flat(k, i)][1], r.chan_sed_conc.get()[r.flat(k, i)][1]);
-    }
+    for (long i = 1; i <= 3; ++i) c.qp_vol_sed.get()[i][k] = 40.0;
   }
-  EXPECT_EQ(p.SS_vol_lake.get()[1][1], r.SS_vol_lake.get()[1][1]);
-  EXPECT_EQ(p.SS_vol_lake_settled.get()[1][1], r.SS_vol_lake_settled.get()[1][1]);
-  EXPECT_GT(r.SS_vol_lake_settled.get()[1][1], 0.0);
-  EXPECT_EQ(p.qs_out_chan_wash[1], r.qs_out_chan_wash[1]);
-  EXPECT_GT(r.qs_out_chan_wash[1], 0.0);
+  c.qlat_sed.get()[2][1][1] = 0.01;
+  c.ch_wash_vol.get()[3][3][1] = 0.02;
+  c.SS_vol_lake.get()[1][1] = 0.4;
+  c.SS_conc_vol_lake.get()[1][1] = 0.4 / 800.0;
+  c.sed_vol_overland_to_lake.get()[1][1] = 1e-3;
+  c.run_wash();
+  EXPECT_GT(c.SS_vol_lake_settled.get()[1][1], 0.0);
+  EXPECT_GT(c.qs_out_chan_wash[1], 0.0);
+  for (long k = 1; k <= 3; ++k) {
+    for (long i = 1; i <= 3; ++i) EXPECT_GE(c.ch_wash_vol.get()[i][k][1], 0.0) << k << " " << i;
+  }
 }
 
 }  // namespace

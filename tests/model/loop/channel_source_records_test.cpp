@@ -1,15 +1,30 @@
-#include "channel_constituent_sources.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "channel_constituent_state.h"
+#include "../transport/channel_constituent_state.h"
+#include "transport_records.h"
 
 namespace {
 
 constexpr double kH = 10.0;
+
+// The transport step's way into the net sources: the builders' records with the node, the
+// outlet flag or the lake set.
+double chan_rate(main_var_struct& s, const chan_source_context& x, long c, long node,
+                 bool outlet_node) {
+  chan_source_dmdt_args a = chan_source_dmdt_args_of(s, x, c);
+  a.node = node;
+  a.outlet_node = outlet_node;
+  return chan_source_dmdt(a);
+}
+
+double lake_rate(main_var_struct& s, const chan_source_context& x, long c, long lake) {
+  lake_source_dmdt_args a = lake_source_dmdt_args_of(s, x, c);
+  a.lake = lake;
+  return lake_source_dmdt(a);
+}
 
 TEST(ChannelTimeCheckTest, ProratesOnlyStepsShorterByMoreThanTheTolerance) {
   const double eps = 1.1574074e-7;
@@ -34,7 +49,7 @@ class ChannelSourceRateTest : public ::testing::Test {
     x.decay_interval = x.lateral_interval = x.gw_interval = x.outlet_interval = kH;
     node = st.slot(1, 2);
   }
-  double rate(bool outlet = false) { return chan_source_dmdt(st.s, x, 1, node, outlet); }
+  double rate(bool outlet = false) { return chan_rate(st.s, x, 1, node, outlet); }
 
   channel_constituent_state st;
   chan_source_context x;
@@ -66,8 +81,8 @@ TEST(ChannelSedimentSourceTest, SedimentExchangeIsAppliedOnce) {
   chan_source_context x = chan_source_context_of(st.s, kH);
   const long node = st.slot(1, 2);
   st.s.chan_node_sed_source_mass[1][node] = 2.0;
-  EXPECT_DOUBLE_EQ(chan_source_dmdt(st.s, x, 1, node, false), 2.0 / kH);
-  EXPECT_DOUBLE_EQ(chan_source_dmdt(st.s, x, 1, node, false), 0.0);
+  EXPECT_DOUBLE_EQ(chan_rate(st.s, x, 1, node, false), 2.0 / kH);
+  EXPECT_DOUBLE_EQ(chan_rate(st.s, x, 1, node, false), 0.0);
   EXPECT_DOUBLE_EQ(st.s.chan_sed_dmt[1], 2.0);
 }
 
@@ -106,11 +121,11 @@ TEST(LakeSourceRateTest, TermUpdatedInThisPassCountsWholeAndSinkIsLimited) {
   st.s.lake_mass[1][1] = 4.0;
   st.s.lake_precip_mass[1][1] = 3.0;
   st.s.lake_ov_inflow_mass[1][1] = 6.0;
-  EXPECT_NEAR(lake_source_dmdt(st.s, x, 1, 1), (3.0 + 1.0) / kH, 1e-9);
+  EXPECT_NEAR(lake_rate(st.s, x, 1, 1), (3.0 + 1.0) / kH, 1e-9);
   EXPECT_DOUBLE_EQ(st.s.lake_precip_dmt[1], 3.0);
   EXPECT_NEAR(st.s.lake_ov_inflow_mass[1][1], 5.0, 1e-9);
   st.s.lake_chan_exchange_mass[1][1] = -20.0;
-  EXPECT_DOUBLE_EQ(lake_source_dmdt(st.s, x, 1, 1), -4.0 / kH);
+  EXPECT_DOUBLE_EQ(lake_rate(st.s, x, 1, 1), -4.0 / kH);
 }
 
 TEST(LakeSourceTermsTest, RainAndGroundwaterVolumesClearAfterTheLastConstituent) {
@@ -119,9 +134,9 @@ TEST(LakeSourceTermsTest, RainAndGroundwaterVolumesClearAfterTheLastConstituent)
   st.s.lake_precip_vol[1] = 4.0;
   st.s.precip_conc[1] = 2.0;
   st.s.precip_conc[2] = 3.0;
-  lake_precip_source(st.s, 1);
+  lake_precip_source(lake_precip_source_args_of(st.s, 1));
   EXPECT_EQ(st.s.lake_precip_vol[1], 4.0);
-  lake_precip_source(st.s, 2);
+  lake_precip_source(lake_precip_source_args_of(st.s, 2));
   EXPECT_EQ(st.s.lake_precip_vol[1], 0.0);
   EXPECT_DOUBLE_EQ(st.s.lake_precip_mass[1][1], 8.0);
   EXPECT_DOUBLE_EQ(st.s.lake_precip_mass[2][1], 12.0);
@@ -135,7 +150,7 @@ TEST(ChannelDecaySourceTest, GathersOverTheSmallerVolumeAndSkipsStructures) {
   st.s.chan_decay_coef[1][st.slot(2, 1)] = 1e-3;
   st.set_conc(1, 1, 1, 3.0);
   st.s.chan_decay_coef[1][st.slot(1, 1)] = 1e-3;
-  chan_first_order_decay_source(st.s, 20.0, 1);
+  chan_first_order_decay_source(chan_decay_source_args_of(st.s, 20.0, 1));
   EXPECT_DOUBLE_EQ(st.s.chan_mass[1][st.slot(2, 1)], 3.0 * 10.0 * 0.5 * 1e-3 * 20.0);
   EXPECT_EQ(st.s.chan_mass[1][st.slot(1, 1)], 0.0);
 }

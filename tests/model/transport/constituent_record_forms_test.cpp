@@ -1,7 +1,6 @@
-// The positional forms of the constituent kernels against their record forms: both run on
-// identical hand-built arrays, and every array and result must match bit for bit.
-#include "constituent_kernel_adapters.h"
-
+// The record forms of the constituent kernels on hand-built arrays of distinct values, every
+// term switched on: each call must act on its world, and two identical worlds must come out
+// equal bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "channel_constituent_sources.h"
 #include "link_type.h"
+#include "overland_constituent_sources.h"
+#include "overland_constituent_transport.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ constexpr long kT = kLinkTrapezoid;
 constexpr long kLinks = 2, kStride = 4, kFlat = (kLinks + 1) * kStride;
 
 // What a case does after laying out its arrays.
-enum class form { setup_only, positional, record };
+enum class form { setup_only, record };
 
 long* lake_numbers(world& w) { return w.longs({0, 0, 0, 0, 1}); }
 long* lake_states(world& w) { return w.longs({0, 0, 0, 0, 0}); }
@@ -111,12 +113,8 @@ double run_precip(world& w, form f, long) {
   auto pc = per_con(w);
   auto lake = lake_numbers(w), state = w.longs({0, 0, 0, -1, 0});
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    precip_source(kC, kCells, 10.0, P, ri, ri_eff, pc, 1, 30.0, M, C, h_old, 1, lake, state);
-  } else {
-    precip_source(precip_source_args{kC, kCells, 10.0, P, ri, ri_eff, pc, 1, 30.0, M, C, h_old, 1,
-                                     lake, state});
-  }
+  precip_source(precip_source_args{kC, kCells, 10.0, P, ri, ri_eff, pc, 1, 30.0, M, C, h_old, 1,
+                                   lake, state});
   return 0.0;
 }
 
@@ -127,27 +125,23 @@ double run_infiltration(world& w, form f, long) {
   h[2] = 0.0;  // dried out while water infiltrated: the whole mass goes to the soil
   auto lake = lake_numbers(w), state = lake_states(w);
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    inf_source(kC, kCells, acc, vol, C, kCons, h, M, 1, lake, soil, 0, 0, 0, unpooled, state, dmt);
-  } else {
-    inf_source_args a;
-    a.k = kC;
-    a.cells = kCells;
-    a.ov_infil_source = acc;
-    a.infil_volume = vol;
-    a.ov_constituent_conc = C;
-    a.constituents = kCons;
-    a.h = h;
-    a.ov_constituent_mass = M;
-    a.lakes_present = 1;
-    a.ov_lake_number = lake;
-    a.soil_infil_mass = soil;
-    a.soil_infil_rows = kCons;
-    a.ov_infil_unpooled_mass = unpooled;
-    a.ov_lake_cell_state = state;
-    a.ov_infil_dmt = dmt;
-    inf_source(a);
-  }
+  inf_source_args a;
+  a.k = kC;
+  a.cells = kCells;
+  a.ov_infil_source = acc;
+  a.infil_volume = vol;
+  a.ov_constituent_conc = C;
+  a.constituents = kCons;
+  a.h = h;
+  a.ov_constituent_mass = M;
+  a.lakes_present = 1;
+  a.ov_lake_number = lake;
+  a.soil_infil_mass = soil;
+  a.soil_infil_rows = kCons;
+  a.ov_infil_unpooled_mass = unpooled;
+  a.ov_lake_cell_state = state;
+  a.ov_infil_dmt = dmt;
+  inf_source(a);
   return 0.0;
 }
 
@@ -156,12 +150,8 @@ double run_decay(world& w, form f, long) {
   auto h = w.values(kCells + 1), h_old = w.values(kCells + 1);
   auto lake = lake_numbers(w);
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    ov_first_order_decay_source(kC, kCells, 10.0, acc, coef, C, h, h_old, 500.0, 1, lake);
-  } else {
-    ov_first_order_decay_source(
-        decay_source_args{kC, kCells, 10.0, acc, coef, C, h, h_old, 500.0, 1, lake});
-  }
+  ov_first_order_decay_source(
+      decay_source_args{kC, kCells, 10.0, acc, coef, C, h, h_old, 500.0, 1, lake});
   return 0.0;
 }
 
@@ -180,38 +170,32 @@ double run_uptake(world& w, form f, long mode) {
   const long soil_transport = mode;
   const long layered_soil = mode;
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    ov_first_order_uptake_source(kC, kCells, 10.0, acc, coef, C, h, stat, soil, 60.0, 1, lake, land,
-                                 soil_transport, frac, 0, depth, theta, THETA, 5.0, M, layered_soil,
-                                 soils, type);
-  } else {
-    uptake_source_args a;
-    a.k = kC;
-    a.cells = kCells;
-    a.width = 10.0;
-    a.ov_uptake_source = acc;
-    a.ov_uptake_coef = coef;
-    a.ov_constituent_conc = C;
-    a.h = h;
-    a.ov_static_soil_conc = stat;
-    a.soil_mass = soil;
-    a.dt = 60.0;
-    a.lakes_present = 1;
-    a.ov_lake_number = lake;
-    a.ov_land_surface_mass = land;
-    a.soil_transport = soil_transport;
-    a.soil_dissolved_fraction = frac;
-    a.soil_layer_depth = depth;
-    a.theta_all = theta;
-    a.THETA = THETA;
-    a.mixing_layer_depth = 5.0;
-    a.ov_constituent_mass = M;
-    a.layered_soil = layered_soil;
-    a.layered_soils = soils;
-    a.soiltype = type;
-    a.layered_soil_types = 2;
-    ov_first_order_uptake_source(a);
-  }
+  uptake_source_args a;
+  a.k = kC;
+  a.cells = kCells;
+  a.width = 10.0;
+  a.ov_uptake_source = acc;
+  a.ov_uptake_coef = coef;
+  a.ov_constituent_conc = C;
+  a.h = h;
+  a.ov_static_soil_conc = stat;
+  a.soil_mass = soil;
+  a.dt = 60.0;
+  a.lakes_present = 1;
+  a.ov_lake_number = lake;
+  a.ov_land_surface_mass = land;
+  a.soil_transport = soil_transport;
+  a.soil_dissolved_fraction = frac;
+  a.soil_layer_depth = depth;
+  a.theta_all = theta;
+  a.THETA = THETA;
+  a.mixing_layer_depth = 5.0;
+  a.ov_constituent_mass = M;
+  a.layered_soil = layered_soil;
+  a.layered_soils = soils;
+  a.soiltype = type;
+  a.layered_soil_types = 2;
+  ov_first_order_uptake_source(a);
   return 0.0;
 }
 
@@ -221,29 +205,24 @@ double run_chan_lat(world& w, form f, long) {
   auto ltype = w.longs({0, kT, kT});
   auto lake = lake_numbers(w);
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    ov_chan_lat_source(kC, kStride, st.link, st.node, 2, st.count, st.gnum, st.volume, ov_acc,
-                       chan_acc, C, chan_C, ltype, 1, lake);
-  } else {
-    chan_lat_source_args a;
-    a.k = kC;
-    a.node_stride = kStride;
-    a.gst_link = st.link;
-    a.gst_node = st.node;
-    a.stream_cells = 2;
-    a.gst_ncellsingrid = st.count;
-    a.gst_gnum = st.gnum;
-    a.exchanged_volume = st.volume;
-    a.ov_qlat_source = ov_acc;
-    a.chan_qlat_mass = chan_acc;
-    a.ov_constituent_conc = C;
-    a.chan_node_conc = chan_C;
-    a.link_type = ltype;
-    a.lakes_present = 1;
-    a.ov_lake_number = lake;
-    a.flat_nodes = kFlat;
-    ov_chan_lat_source(a);
-  }
+  chan_lat_source_args a;
+  a.k = kC;
+  a.node_stride = kStride;
+  a.gst_link = st.link;
+  a.gst_node = st.node;
+  a.stream_cells = 2;
+  a.gst_ncellsingrid = st.count;
+  a.gst_gnum = st.gnum;
+  a.exchanged_volume = st.volume;
+  a.ov_qlat_source = ov_acc;
+  a.chan_qlat_mass = chan_acc;
+  a.ov_constituent_conc = C;
+  a.chan_node_conc = chan_C;
+  a.link_type = ltype;
+  a.lakes_present = 1;
+  a.ov_lake_number = lake;
+  a.flat_nodes = kFlat;
+  ov_chan_lat_source(a);
   return 0.0;
 }
 
@@ -262,12 +241,6 @@ double run_source_dmdt(world& w, form f, long mode) {
   const double clock = 1.0, soil_last = 1.0 - 30.0 / 86400.0, ov_last = 1.0 - 60.0 / 86400.0;
   const double kinetics = 45.0 / 86400.0, soil_exchange = 50.0 / 86400.0;
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    return ov_source_dmdt(kC, i, 10.0, clock, 1, out, dec, inf, qlat, upt, pre, 30.0, 20.0, 40.0,
-                          60.0, 25.0, P, I, U, D, exit_mass, i, routing, 1, Q, 35.0, 1, lake, L,
-                          din, dout, 1, 1, kinetics, 1, soil_exchange, 1, exfil, E, exf, soil_last,
-                          ov_last, 1, 1, S, sed, mass, soil_inf, soil_up);
-  }
   ov_source_dmdt_args a;
   a.k = kC;
   a.i = i;
@@ -340,17 +313,11 @@ double run_transporter(world& w, form f, long mode) {
   auto neg = per_con(w);
   auto lake = lake_numbers(w), state = lake_states(w);
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    generic_overland_transporter(5.0, kCells, right, below, above, left, 10.0, h, qx, qy, C, M,
-                                 disp, mode, src, scratch[0], scratch[1], scratch[2], scratch[3],
-                                 scratch[4], scratch[5], 1, lake, lake_C, lake_in, kC, state, neg);
-  } else {
-    generic_overland_transporter(overland_transporter_args{
-        5.0, kCells,     right,      below,      above,      left,       10.0,
-        h,   qx,         qy,         C,          M,          disp,       mode,
-        src, scratch[0], scratch[1], scratch[2], scratch[3], scratch[4], scratch[5],
-        1,   lake,       lake_C,     lake_in,    kC,         state,      neg});
-  }
+  generic_overland_transporter(overland_transporter_args{
+      5.0, kCells,     right,      below,      above,      left,       10.0,
+      h,   qx,         qy,         C,          M,          disp,       mode,
+      src, scratch[0], scratch[1], scratch[2], scratch[3], scratch[4], scratch[5],
+      1,   lake,       lake_C,     lake_in,    kC,         state,      neg});
   return 0.0;
 }
 
@@ -364,31 +331,26 @@ double run_chan_decay(world& w, form f, long) {
   auto lake_coef = w.table(kCons + 1, 2);
   auto lake_vol = w.values(2);
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    chan_first_order_decay_source(600.0, kC, ltype, area, area_old, dx, C, acc, coef, kStride,
-                                  kLinks, nx, l2l, lake_acc, lake_C, lake_vol, lake_coef);
-  } else {
-    chan_decay_source_args a;
-    a.dt = 600.0;
-    a.c = kC;
-    a.ltype = ltype;
-    a.area = area;
-    a.area_old = area_old;
-    a.chan_dx = dx;
-    a.chan_node_conc = C;
-    a.chan_mass = acc;
-    a.chan_decay_coef = coef;
-    a.stride = kStride;
-    a.nlinks = kLinks;
-    a.nx = nx;
-    a.lake2link = l2l;
-    a.lake_decay_mass = lake_acc;
-    a.lake_conc = lake_C;
-    a.lake_volume = lake_vol;
-    a.lake_decay_coef = lake_coef;
-    a.lake_count = 1;
-    chan_first_order_decay_source(a);
-  }
+  chan_decay_source_args a;
+  a.dt = 600.0;
+  a.c = kC;
+  a.ltype = ltype;
+  a.area = area;
+  a.area_old = area_old;
+  a.chan_dx = dx;
+  a.chan_node_conc = C;
+  a.chan_mass = acc;
+  a.chan_decay_coef = coef;
+  a.stride = kStride;
+  a.nlinks = kLinks;
+  a.nx = nx;
+  a.lake2link = l2l;
+  a.lake_decay_mass = lake_acc;
+  a.lake_conc = lake_C;
+  a.lake_volume = lake_vol;
+  a.lake_decay_coef = lake_coef;
+  a.lake_count = 1;
+  chan_first_order_decay_source(a);
   return 0.0;
 }
 
@@ -402,35 +364,30 @@ double run_chan_gw(world& w, form f, long mode) {
   auto C = nodes(w), acc = nodes(w), gw = grid(w);
   const long water_table = mode;
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    chan_gw_contam_exchange(300.0, kC, 2, st.count, pct, st.link, st.node, st.gnum, qriv, st.volume,
-                            kLinks, ltype, nx, kStride, dx, gwbound, 1, water_table, C, acc, gw);
-  } else {
-    chan_gw_exchange_args a;
-    a.dt = 300.0;
-    a.c = kC;
-    a.stream_cells = 2;
-    a.gst_ncellsingrid = st.count;
-    a.gst_pct = pct;
-    a.gst_link = st.link;
-    a.gst_node = st.node;
-    a.gst_gnum = st.gnum;
-    a.qriv = qriv;
-    a.gst_qriv_vol = st.volume;
-    a.nlinks = kLinks;
-    a.ltype = ltype;
-    a.nx = nx;
-    a.stride = kStride;
-    a.chan_dx = dx;
-    a.gwbound = gwbound;
-    a.gw_simulation = 1;
-    a.water_table = water_table;
-    a.chan_node_conc = C;
-    a.chan_gw_mass = acc;
-    a.gw_conc = gw;
-    a.cells = kCells;
-    chan_gw_contam_exchange(a);
-  }
+  chan_gw_exchange_args a;
+  a.dt = 300.0;
+  a.c = kC;
+  a.stream_cells = 2;
+  a.gst_ncellsingrid = st.count;
+  a.gst_pct = pct;
+  a.gst_link = st.link;
+  a.gst_node = st.node;
+  a.gst_gnum = st.gnum;
+  a.qriv = qriv;
+  a.gst_qriv_vol = st.volume;
+  a.nlinks = kLinks;
+  a.ltype = ltype;
+  a.nx = nx;
+  a.stride = kStride;
+  a.chan_dx = dx;
+  a.gwbound = gwbound;
+  a.gw_simulation = 1;
+  a.water_table = water_table;
+  a.chan_node_conc = C;
+  a.chan_gw_mass = acc;
+  a.gw_conc = gw;
+  a.cells = kCells;
+  chan_gw_contam_exchange(a);
   return 0.0;
 }
 
@@ -447,31 +404,26 @@ double run_lake_gw(world& w, form f, long) {
   auto gwbound = w.longs({0, 7, 7, 0, 7});
   auto numpts = w.longs({0, 2, 1});
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    lake_gw_source(kC, 2, vol, gw, acc, lake_C, kCons, calc_loss, lake_cells, search, mask, 1,
-                   gwbound, numpts);
-  } else {
-    lake_gw_source_args a;
-    a.c = kC;
-    a.lake_count = 2;
-    a.lake_gw_vol = vol;
-    a.gw_conc = gw;
-    a.lake_gw_mass = acc;
-    a.lake_conc = lake_C;
-    a.constituents = kCons;
-    a.calc_loss = calc_loss;
-    a.lake_cells = lake_cells;
-    a.lake_search = search;
-    a.mask = mask;
-    a.gw_simulation = 1;
-    a.gwbound = gwbound;
-    a.numpts = numpts;
-    a.lake_entries = 3;
-    a.rows = 2;
-    a.cols = 2;
-    a.cells = kCells;
-    lake_gw_source(a);
-  }
+  lake_gw_source_args a;
+  a.c = kC;
+  a.lake_count = 2;
+  a.lake_gw_vol = vol;
+  a.gw_conc = gw;
+  a.lake_gw_mass = acc;
+  a.lake_conc = lake_C;
+  a.constituents = kCons;
+  a.calc_loss = calc_loss;
+  a.lake_cells = lake_cells;
+  a.lake_search = search;
+  a.mask = mask;
+  a.gw_simulation = 1;
+  a.gwbound = gwbound;
+  a.numpts = numpts;
+  a.lake_entries = 3;
+  a.rows = 2;
+  a.cols = 2;
+  a.cells = kCells;
+  lake_gw_source(a);
   return 0.0;
 }
 
@@ -479,11 +431,7 @@ double run_lake_precip(world& w, form f, long) {
   auto vol = w.values(3), pc = per_con(w);
   auto acc = w.table(kCons + 1, 3);
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    lake_precip_source(kCons, kC, 2, vol, pc, acc);
-  } else {
-    lake_precip_source(lake_precip_source_args{kCons, kC, 2, vol, pc, acc});
-  }
+  lake_precip_source(lake_precip_source_args{kCons, kC, 2, vol, pc, acc});
   return 0.0;
 }
 
@@ -500,12 +448,6 @@ double run_chan_dmdt(world& w, form f, long mode) {
   if (mode == 1) point_flux[kC][node] = -10.0;
   const double eps = 1.1574074e-07, kinetics = 50.0 / 86400.0;
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    return chan_source_dmdt(kC, node, 10.0, eps, 1.0, 1, qout, point, decay, qlat, gw, 60.0, 30.0,
-                            chan_mass, exit_mass, 1, qlat_mass, 20.0, 1, 1, 40.0, gw_mass,
-                            node_mass, 1, dlv_src, dlv, dlv_in, dlv_out, kinetics, sed_src, 1, sed,
-                            point_flux, 1);
-  }
   chan_source_dmdt_args a;
   a.c = kC;
   a.node = node;
@@ -558,12 +500,6 @@ double run_lake_dmdt(world& w, form f, long) {
   const double chan_last = clock - 0.5 * m, gw_last = clock - 0.2 * m, ov_last = clock - 0.7 * m;
   const double decay_last = clock - m, kinetics_last = clock - 0.9 * m;
   if (f == form::setup_only) return 0.0;
-  if (f == form::positional) {
-    return lake_source_dmdt(kC, 10.0, eps, clock, lake, 1, 1, mass, point, decay, ov, gw, precip,
-                            point_m, decay_m, ov_m, gw_m, precip_m, xch_m, xch, chan_last, gw_last,
-                            ov_last, decay_last, 1, 1, dlv_src, dlv, kinetics_last, 1, sed_src,
-                            sed);
-  }
   lake_source_dmdt_args a;
   a.c = kC;
   a.h = 10.0;
@@ -600,13 +536,13 @@ double run_lake_dmdt(world& w, form f, long) {
   return lake_source_dmdt(a);
 }
 
-struct adapter_case {
+struct kernel_case {
   const char* name;
   double (*run)(world&, form, long mode);
   long mode;
 };
 
-const adapter_case kCases[] = {
+const kernel_case kCases[] = {
     {"precip_source", run_precip, 0},
     {"inf_source", run_infiltration, 0},
     {"ov_first_order_decay_source", run_decay, 0},
@@ -627,17 +563,17 @@ const adapter_case kCases[] = {
     {"lake_source_dmdt", run_lake_dmdt, 0},
 };
 
-TEST(ConstituentKernelAdapters, PositionalFormsMatchRecordFormsBitForBit) {
-  for (const adapter_case& row : kCases) {
+TEST(ConstituentRecordForms, EachKernelActsOnItsWorldAndRepeatsBitForBit) {
+  for (const kernel_case& row : kCases) {
     SCOPED_TRACE(row.name);
-    world untouched, positional, record;
+    world untouched, first, second;
     row.run(untouched, form::setup_only, row.mode);
-    const double by_position = row.run(positional, form::positional, row.mode);
-    const double by_record = row.run(record, form::record, row.mode);
-    EXPECT_EQ(0, std::memcmp(&by_position, &by_record, sizeof(double)));
-    EXPECT_EQ(-1, positional.first_difference(record));
+    const double once = row.run(first, form::record, row.mode);
+    const double again = row.run(second, form::record, row.mode);
+    EXPECT_EQ(0, std::memcmp(&once, &again, sizeof(double)));
+    EXPECT_EQ(-1, first.first_difference(second));
     // The case must have changed something, or it would prove nothing.
-    EXPECT_TRUE(by_position != 0.0 || positional.first_difference(untouched) != -1);
+    EXPECT_TRUE(once != 0.0 || first.first_difference(untouched) != -1);
   }
 }
 
