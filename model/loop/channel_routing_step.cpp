@@ -6,6 +6,7 @@
 
 #include "chan_point_input.h"
 #include "channel_lakes.h"
+#include "channel_records.h"
 #include "channel_state_views.h"
 #include "dates.h"
 #include "drain_bmp_records.h"
@@ -428,11 +429,8 @@ void mainloop_channel_point_inputs(main_var_struct& s, err_struct& err) {
     return;
   }
   ++s.chan_point_count;
-  const long read = update_chan_point_input(
-      s.chan_point_input_fp, static_cast<long>(s.num_constituents),
-      static_cast<long>(s.maxnodes + 1), s.num_points, s.num_records, s.chan_point_Q,
-      chan_point_conc_rows(s), &s.chan_point_year, &s.chan_point_month, &s.chan_point_day,
-      &s.chan_point_hour, &s.chan_point_minute, s.chan_point_address, s.chan_point_count, &err);
+  const long read = update_chan_point_input(s.chan_point_input_fp, chan_point_arrays_of(s),
+                                            chan_point_schedule_of(s), s.chan_point_count, &err);
   if (read == 1) {
     s.chan_point_next_time = greg_2_jul(s.chan_point_year, s.chan_point_month, s.chan_point_day,
                                         s.chan_point_hour, s.chan_point_minute, 0);
