@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "channel_state_views.h"
+#include "channel_network.h"
 #include "link_type.h"
 #include "sediment_scratch.h"
 
@@ -346,9 +346,21 @@ void chan_sedxport(long nlinks, long node_stride, long /*lake_release*/, double 
                    long /*lake_count*/, long* lake2link, long* /*og_nx1*/, double** chan_depth,
                    double* lake_elev, long /*adjust_channel_bed*/, double** org_bel,
                    sediment_scratch& scratch) {
-  chan_network net =
-      network_of(nlinks, node_stride - 1, nx, ltype, ldex, chan_dx, nullptr, bel, bottom, sslope,
-                 nullptr, nullptr, xarea, xtw, nullptr, numhts, ht_spc, 0, table_num);
+  chan_network net;
+  net.nlinks = nlinks;
+  net.maxnodes = node_stride - 1;
+  net.nx = nx;
+  net.ltype = ltype;
+  net.ldex = ldex;
+  net.chan_dx = chan_dx;
+  net.bel = bel;
+  net.bottom = bottom;
+  net.sslope = sslope;
+  net.xarea = xarea;
+  net.xtw = xtw;
+  net.numhts = numhts;
+  net.ht_spc = ht_spc;
+  net.table_num = table_num;
   net.dslink = dslink;
   net.lake2link = lake2link;
   net.lake_elev = lake_elev;

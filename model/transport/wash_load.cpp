@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "channel_state_views.h"
+#include "channel_network.h"
 #include "link_type.h"
 #include "sediment_scratch.h"
 
@@ -403,9 +403,12 @@ void chan_wash_transport(long* nx, long nlinks, long node_stride, long* ltype, l
                          double** /*area_old*/, double** chan_sed_conc, double* sed_density,
                          long*** lake_search, double* lake_elev, double* elev, double grid_size,
                          long** mask, long* numpts, sediment_scratch& scratch) {
-  chan_network net = network_of(nlinks, node_stride - 1, nx, ltype, nullptr, chan_dx, nullptr,
-                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr, nullptr, nullptr, 0, nullptr);
+  chan_network net;
+  net.nlinks = nlinks;
+  net.maxnodes = node_stride - 1;
+  net.nx = nx;
+  net.ltype = ltype;
+  net.chan_dx = chan_dx;
   net.uslinks = uslinks;
   net.dslink = dslink;
   net.ndep = ndep;
