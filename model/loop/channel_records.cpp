@@ -1,7 +1,12 @@
 #include "channel_records.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "drain_bmp_records.h"
+#include "loop_steps.h"
 #include "model_state.h"
+#include "river_exchange.h"
 
 tile_pipe_cells tile_pipe_cells_of(const main_var_struct& s) {
   tile_pipe_cells r;
@@ -145,5 +150,125 @@ chan_point_schedule chan_point_schedule_of(main_var_struct& s) {
   r.day = &s.chan_point_day;
   r.hour = &s.chan_point_hour;
   r.minute = &s.chan_point_minute;
+  return r;
+}
+
+chan_overland_cells chan_overland_cells_of(main_var_struct& s) {
+  chan_overland_cells r;
+  r.ncells = static_cast<long>(s.cell_count);
+  r.h = s.h;
+  r.elev = s.elev;
+  r.grid_size = s.grid_size;
+  r.ov_boundary_flag = s.ov_boundary;
+  r.boundary_type = s.boundary_type;
+  r.lake_mask = s.lake_mask;
+  return r;
+}
+
+lateral_inflow_options lateral_inflow_options_of(main_var_struct& s, double dt) {
+  // The overland constituents' channel-exchange term carries its mass with these volumes.
+  const bool keep_volumes =
+      s.ov_con_trans != 0 && s.ov_qlat_vol != nullptr && s.gst_Vlat != nullptr;
+  lateral_inflow_options r;
+  r.dt_chan = dt;
+  r.overbank_all_flag = s.overbank_flow;
+  r.sac_flag = s.sacramento != 0 && s.gst_sac_weight != nullptr;
+  r.sac_baseflow = s.sac_baseflow_rate;
+  r.cgw_flag = s.conceptual_gw != 0 && s.gst_cgw_weight != nullptr;
+  r.cgw_baseflow = s.cgw_outflow_rate;
+  r.lat_vol_flag = keep_volumes ? 1 : 0;
+  r.ov_qlat_vol = keep_volumes ? s.ov_qlat_vol : nullptr;
+  r.dist_rough = s.dist_rough;
+  r.roughness_exp = s.roughness_exp;
+  r.ov_mann_exp = s.ov_mann_exp;
+  return r;
+}
+
+bool chan_lakes_seep(const main_var_struct& s) {
+  return s.chan_lakes != 0 && s.m_lake != 0 && s.gst_qlake != nullptr && s.lake_source != nullptr;
+}
+
+chan_lake_state chan_lake_state_of(main_var_struct& s) {
+  // Captured and released nodes carry their constituents to and from the lake.
+  const bool transport = s.chan_con_trans != 0;
+  const bool seeps = chan_lakes_seep(s);
+  chan_lake_state r;
+  r.nlakes = static_cast<long>(s.num_lakes);
+  r.lake_volume = s.lake_volume.data();
+  r.lake_in_dv = s.lake_in_dv.data();
+  r.lake_out_dv = s.lake_out_dv.data();
+  r.status_node = s.status_node;
+  r.pct_flooded = s.pct_flooded;
+  r.og_nx1 = s.og_nx1;
+  r.calc_loss = seeps ? s.calc_loss.data() : nullptr;
+  r.numpts = seeps ? s.numpts.data() : nullptr;
+  r.lake_search = seeps ? s.lake_search : nullptr;
+  r.mask = seeps ? s.mask : nullptr;
+  r.lake_mask = seeps ? s.lake_mask : nullptr;
+  r.gst_qlake = seeps ? s.gst_qlake : nullptr;
+  r.lake_source = seeps ? s.lake_source : nullptr;
+  r.grid_size = seeps ? s.grid_size : 0.0;
+  r.ncon = transport ? std::min({static_cast<long>(s.num_constituents), s.chan_node_mass.row_count,
+                                 s.chan_node_conc.row_count, s.lake_conc.row_count,
+                                 s.lake_chan_exchange_mass.row_count})
+                     : 0;
+  r.lake_volume_last_chan = transport ? s.lake_volume_last_chan.data() : nullptr;
+  r.capture_mass = transport ? static_cast<double**>(s.chan_node_mass) : nullptr;
+  r.capture_conc = transport ? static_cast<double**>(s.chan_node_conc) : nullptr;
+  r.lake_conc = transport ? static_cast<double**>(s.lake_conc) : nullptr;
+  r.lake_chan_exchange_mass =
+      transport ? static_cast<double**>(s.lake_chan_exchange_mass) : nullptr;
+  r.lake_gw_vol = transport && !s.lake_gw_vol.empty() ? s.lake_gw_vol.data() : nullptr;
+  return r;
+}
+
+namespace {
+
+// The river-aquifer exchange the router runs at every sub-step; empty when nothing seeps.
+std::function<long()> river_exchange_of(main_var_struct& s, err_struct& err, bool on) {
+  if (!on) return {};
+  return [&s, &err]() { return gw_chan_exchange(river_exchange_args_of(s), err); };
+}
+
+}  // namespace
+
+chan_step_inputs chan_step_inputs_of(main_var_struct& s, err_struct& err, double dt) {
+  const bool river = s.stream_loss != 0 || s.gw_simulation != 0;
+  chan_step_inputs r;
+  r.head_boundary_flag = s.head_bound;
+  r.gw_chan_flag = river ? 1 : 0;
+  // The lakes seep through the same exchange, sub-step by sub-step.
+  r.gw_exchange = river_exchange_of(s, err, river || chan_lakes_seep(s));
+  r.gst_qriv = river ? s.gst_qriv : nullptr;
+  r.river_source = river ? s.river_source : nullptr;
+  r.gst_qriv_vol = river && s.chan_con_trans != 0 ? s.gst_qriv_vol : nullptr;
+  r.chan_point_flag = s.chan_point_on;
+  r.chan_point_Q = s.chan_point_Q;
+  r.clock_jd = s.current_time;
+  r.dt_chan = dt;
+  return r;
+}
+
+chan_route_options chan_route_options_of(main_var_struct& s, double dt, long overbank_links,
+                                         chan_lake_state* lakes) {
+  // The wash load moves with the water volume through each node's face over the step.
+  const bool wash = s.channel_sediment != 0 && s.sed_transport_mode == 1;
+  // The dissolved constituents move with the face volumes and point water of the step.
+  const bool transport = s.chan_con_trans != 0;
+  const bool with_lakes = s.chan_lakes != 0;
+  chan_route_options r;
+  r.dt_chan = dt;
+  r.max_courant =
+      s.max_courant_number > 0.0 ? s.max_courant_number : chan_route_options{}.max_courant;
+  r.overbank_all_flag = s.overbank_flow;
+  r.overbank_links_flag = overbank_links;
+  r.chan_sediment_flag = wash ? 1 : 0;
+  r.chan_transport_flag = transport ? 1 : 0;
+  r.chan_lakes_flag = with_lakes ? s.chan_lakes : 0;
+  r.lakes = with_lakes ? lakes : nullptr;
+  r.lake_gw_flag = with_lakes && chan_lakes_seep(s) ? 1 : 0;
+  r.qp_vol = transport ? s.qp_vol : nullptr;
+  r.qp_vol_sed = wash ? s.qp_vol_sed : nullptr;
+  r.vol_chan_point = transport ? s.vol_chan_point : nullptr;
   return r;
 }

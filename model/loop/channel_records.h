@@ -4,10 +4,13 @@
 
 #include "breakpoint_tables.h"
 #include "chan_point_input.h"
+#include "ex_flow_route.h"
+#include "lateral_inflow.h"
 #include "tile_drain.h"
 #include "xsec_update.h"
 
 struct drain_var_struct;
+struct err_struct;
 struct main_var_struct;
 
 // Tile drains of the SUPERLINK network.
@@ -28,3 +31,15 @@ xsec_update_options xsec_update_options_of(const main_var_struct& s);
 // The channel point-input file's arrays and schedule.
 chan_point_arrays chan_point_arrays_of(main_var_struct& s);
 chan_point_schedule chan_point_schedule_of(main_var_struct& s);
+
+// The channel routing step over dt seconds: the overland cells beside the channel, the lateral
+// exchange, the lakes as the router sees them, the step's inputs and the router's options.
+chan_overland_cells chan_overland_cells_of(main_var_struct& s);
+lateral_inflow_options lateral_inflow_options_of(main_var_struct& s, double dt);
+// The lakes' seepage fields are filled only when the lakes seep (see chan_lakes_seep).
+chan_lake_state chan_lake_state_of(main_var_struct& s);
+bool chan_lakes_seep(const main_var_struct& s);
+// The head boundary's own outlet release is the step's to set.
+chan_step_inputs chan_step_inputs_of(main_var_struct& s, err_struct& err, double dt);
+chan_route_options chan_route_options_of(main_var_struct& s, double dt, long overbank_links,
+                                         chan_lake_state* lakes);
