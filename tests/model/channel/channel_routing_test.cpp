@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "channel_fixture.h"
+#include "channel_lake_chain.h"
 #include "channel_structures.h"
 #include "ex_flow_route.h"
 #include "lateral_inflow.h"
@@ -151,41 +152,10 @@ TEST(ChannelRouting, HeldOutletLevelPassesOnWhatReachesItInEverySubStep) {
   EXPECT_NEAR(run.ch.state.qp[6][1], 2.0, 0.01);
 }
 
-// Link 1 runs into a lake (link 2) and on through link 3; stream cell c holds node c of link 1.
-struct lake_run : routing_run {
-  std::vector<double> lake_volume{0.0, 1000.0}, lake_elev{0.0, 100.5}, in_dv{0.0, 0.0},
-      out_dv{0.0, 0.0};
-  std::vector<long> lake2link{0, 0, 1, 0, 0}, og_nx1, lake_mask{0, 0, 0, 1, 1};
-  node_table<long> status{6, 5};
-  node_table<double> pct{6, 5};
-  node_per_cell pairs{4};
-  chan_lake_state lakes;
-
-  lake_run() : routing_run(3, 4, 0.0) {
-    ch.ltype[2] = kLinkLake;
-    ch.set_depth(0.5);
-    for (long i = 1; i <= 4; ++i) ch.yp.get()[i][3] = ch.bel.get()[i][3];  // link 3 dry
-    ex_section(ch.net, ch.state, kSectionFromDepth, &ch.exceeded, &ch.err);
-    og_nx1 = ch.nx;
-    gst = pairs.gst;
-    cells.lake_mask = lake_mask.data();
-    ch.net.lake2link = lake2link.data();
-    ch.net.lake_elev = lake_elev.data();
-    lakes.nlakes = 1;
-    lakes.lake_volume = lake_volume.data();
-    lakes.lake_in_dv = in_dv.data();
-    lakes.lake_out_dv = out_dv.data();
-    lakes.status_node = status.get();
-    lakes.pct_flooded = pct.get();
-    lakes.og_nx1 = og_nx1.data();
-    opt.chan_lakes_flag = 1;
-    opt.lakes = &lakes;
-  }
-  double link_volume(long link) const {
-    double v = 0.0;
-    for (long i = 1; i <= ch.nx[link]; ++i) v += ch.dx[link] * ch.state.area[i][link];
-    return v;
-  }
+// Link 1 half a metre deep runs into the lake at 100.5 m, which covers cells 3 and 4.
+struct lake_run : channel_lake_chain {
+  lake_run() : channel_lake_chain(0.5, 100.5, {0, 0, 0, 1, 1}) {}
+  long step() { return route(); }
 };
 
 TEST(ChannelLakes, DrownedEndNodesJoinTheLakeAndComeBackWithTheirVolume) {
