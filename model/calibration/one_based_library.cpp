@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "c_format.h"
+#include "lu_decomposition.h"
 
 namespace {
 
@@ -81,70 +82,11 @@ void free_dmatrix(double** m, int64_t nrl, int64_t /*nrh*/, int64_t ncl, int64_t
 }
 
 void ludcmp(double** a, int64_t n, int64_t* indx, double& d, int16_t& singular) {
-  constexpr double kTiny = 1.0e-20;
-  double* vv = dvector(1, n);
-  d = 1.0;
-  for (int64_t i = 1; i <= n; ++i) {
-    double big = 0.0;
-    for (int64_t j = 1; j <= n; ++j) big = std::fmax(big, std::fabs(a[i][j]));
-    if (big == 0.0) {
-      singular = 1;
-      free_dvector(vv, 1, n);
-      return;
-    }
-    vv[i] = 1.0 / big;
-  }
-  for (int64_t j = 1; j <= n; ++j) {
-    for (int64_t i = 1; i < j; ++i) {
-      double sum = a[i][j];
-      for (int64_t k = 1; k < i; ++k) sum -= a[i][k] * a[k][j];
-      a[i][j] = sum;
-    }
-    double big = 0.0;
-    int64_t imax = j;
-    for (int64_t i = j; i <= n; ++i) {
-      double sum = a[i][j];
-      for (int64_t k = 1; k < j; ++k) sum -= a[i][k] * a[k][j];
-      a[i][j] = sum;
-      const double scaled = vv[i] * std::fabs(sum);
-      if (scaled >= big) {
-        big = scaled;
-        imax = i;
-      }
-    }
-    if (j != imax) {
-      for (int64_t k = 1; k <= n; ++k) std::swap(a[imax][k], a[j][k]);
-      d = -d;
-      vv[imax] = vv[j];
-    }
-    indx[j] = imax;
-    if (a[j][j] == 0.0) a[j][j] = kTiny;
-    if (j != n) {
-      const double scale = 1.0 / a[j][j];
-      for (int64_t i = j + 1; i <= n; ++i) a[i][j] *= scale;
-    }
-  }
-  free_dvector(vv, 1, n);
+  if (lu_decompose(a, n, indx, d) != 0) singular = 1;
 }
 
 void lubksb(double** a, int64_t n, const int64_t* indx, double* b) {
-  int64_t first = 0;
-  for (int64_t i = 1; i <= n; ++i) {
-    const int64_t ip = indx[i];
-    double sum = b[ip];
-    b[ip] = b[i];
-    if (first != 0) {
-      for (int64_t j = first; j < i; ++j) sum -= a[i][j] * b[j];
-    } else if (sum != 0.0) {
-      first = i;
-    }
-    b[i] = sum;
-  }
-  for (int64_t i = n; i >= 1; --i) {
-    double sum = b[i];
-    for (int64_t j = i + 1; j <= n; ++j) sum -= a[i][j] * b[j];
-    b[i] = sum / a[i][i];
-  }
+  lu_back_substitute(a, n, indx, b);
 }
 
 void mprove(double** a, double** alud, int64_t n, const int64_t* indx, const double* b, double* x) {

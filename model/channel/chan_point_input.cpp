@@ -80,11 +80,14 @@ double** chan_point_conc_rows(main_var_struct& s) {
   return s.chan_point_conc;
 }
 
-long read_chan_point_input_data(gFILE& file, long constituents, long node_dim, long* points,
-                                long* records, double* chan_point_Q, double** chan_point_conc,
-                                long* year, long* month, long* day, long* hour, long* minute,
-                                long* chan_point_address, long nlinks, const long* nx,
-                                err_struct* err) {
+long read_chan_point_input_data(gFILE& file, const chan_point_arrays& in,
+                                const chan_point_schedule& schedule, err_struct* err) {
+  const long constituents = in.constituents;
+  const long node_dim = in.node_dim;
+  const long nlinks = in.nlinks;
+  const long* nx = in.nx;
+  long* points = schedule.num_points;
+  long* records = schedule.num_records;
   FILE* fp = file;
   long words = 0;
   if (skip_to(fp, "numpt", words, 143) == 0) return -1;
@@ -113,9 +116,10 @@ long read_chan_point_input_data(gFILE& file, long constituents, long node_dim, l
                                      p, node, nx[link]));
     }
     const long slot = link * node_dim + node;
-    chan_point_address[p] = slot;
-    chan_point_Q[slot] = q;
-    read_conc(fp, constituents, chan_point_conc, slot, file, err, c_format<long>("POINT %ld", p));
+    in.chan_point_address[p] = slot;
+    in.chan_point_Q[slot] = q;
+    read_conc(fp, constituents, in.chan_point_conc, slot, file, err,
+              c_format<long>("POINT %ld", p));
   }
   long record_words = 0;
   if (skip_to(fp, "nrpds", record_words, 142) == 0) {
@@ -131,18 +135,22 @@ long read_chan_point_input_data(gFILE& file, long constituents, long node_dim, l
     return -1;
   }
   if (got == 0) refuse(err, file, "record 1 does not begin with INPUT");
-  *year = date[0];
-  *month = date[1];
-  *day = date[2];
-  *hour = date[3];
-  *minute = date[4];
+  *schedule.year = date[0];
+  *schedule.month = date[1];
+  *schedule.day = date[2];
+  *schedule.hour = date[3];
+  *schedule.minute = date[4];
   return 1;
 }
 
-long update_chan_point_input(gFILE& file, long constituents, long /*node_dim*/, long points,
-                             long records, double* chan_point_Q, double** chan_point_conc,
-                             long* year, long* month, long* day, long* hour, long* minute,
-                             long* chan_point_address, long applied, err_struct* err) {
+long update_chan_point_input(gFILE& file, const chan_point_arrays& in,
+                             const chan_point_schedule& schedule, long applied, err_struct* err) {
+  const long constituents = in.constituents;
+  const long points = *schedule.num_points;
+  const long records = *schedule.num_records;
+  double* chan_point_Q = in.chan_point_Q;
+  double** chan_point_conc = in.chan_point_conc;
+  const long* chan_point_address = in.chan_point_address;
   FILE* fp = file;
   for (long p = 1; p <= points; ++p) {
     const long slot = chan_point_address[p];
@@ -156,16 +164,16 @@ long update_chan_point_input(gFILE& file, long constituents, long /*node_dim*/, 
   long date[5] = {};
   const int got = read_record_line(fp, date);
   if (got < 0) {
-    print_last(*year, *month, *day, *hour, *minute);
+    print_last(*schedule.year, *schedule.month, *schedule.day, *schedule.hour, *schedule.minute);
     return -1;
   }
   if (got == 0) {
     refuse(err, file, c_format<long>("record %ld does not begin with INPUT", applied + 1));
   }
-  *year = date[0];
-  *month = date[1];
-  *day = date[2];
-  *hour = date[3];
-  *minute = date[4];
+  *schedule.year = date[0];
+  *schedule.month = date[1];
+  *schedule.day = date[2];
+  *schedule.hour = date[3];
+  *schedule.minute = date[4];
   return 1;
 }

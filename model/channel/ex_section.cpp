@@ -1,7 +1,5 @@
 #include "ex_section.h"
 
-#include "channel_state_views.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -373,18 +371,4 @@ void ex_section(const chan_network& net, chan_node_state& state, long mode,
     }
     if (exceeded) *xsec_table_exceeded = 1;
   }
-}
-
-void ex_section(long nlinks, long maxnodes, long mode, double** bottom, double** sslope,
-                double** sslope2, double* strick, double** yp, double** bel, double** area,
-                double** conv, double** dconv, double** topw, long* nx, long* ltype, long* ldex,
-                double** bankfull_dep, long* xsec_table_exceeded, double** xarea, double** xtw,
-                double** xk, long* numhts, double* ht_spc, long ntables, long** table_num,
-                long /*unused*/, double** chan_depth, err_struct* err) {
-  const chan_network net =
-      network_of(nlinks, maxnodes, nx, ltype, ldex, nullptr, strick, bel, bottom, sslope, sslope2,
-                 bankfull_dep, xarea, xtw, xk, numhts, ht_spc, ntables, table_num);
-  chan_node_state state =
-      node_state_of(yp, nullptr, area, conv, dconv, topw, chan_depth, nullptr, nullptr);
-  ex_section(net, state, mode, xsec_table_exceeded, err);
 }

@@ -14,11 +14,3 @@ enum ex_section_mode : long { kSectionFromArea = 1, kSectionFromDepth = 2 };
 // only ever set.
 void ex_section(const chan_network& net, chan_node_state& state, long mode,
                 long* xsec_table_exceeded, err_struct* err);
-
-// The positional form of the start-up and loop callers.
-void ex_section(long nlinks, long maxnodes, long mode, double** bottom, double** sslope,
-                double** sslope2, double* strick, double** yp, double** bel, double** area,
-                double** conv, double** dconv, double** topw, long* nx, long* ltype, long* ldex,
-                double** bankfull_dep, long* xsec_table_exceeded, double** xarea, double** xtw,
-                double** xk, long* numhts, double* ht_spc, long ntables, long** table_num,
-                long unused, double** chan_depth, err_struct* err);

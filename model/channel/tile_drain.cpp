@@ -9,9 +9,6 @@
 namespace {
 
 constexpr double kTiny = 1e-16;
-// The frozen-ground index above which a tile takes nothing; fixed, unlike the project's own
-// threshold for infiltration.
-constexpr double kFrozenIndex = 83.0;
 
 struct share_geometry {
   long upper = 0;  // node at the upstream end of the pipe piece
@@ -24,33 +21,40 @@ struct share_geometry {
 
 }  // namespace
 
-long gw_tile_exchange(long, long, const long*, const double* gw_elev, long npipecells,
-                      const long* gpi_ncellsingrid, double** gpi_pct, long** gpi_link,
-                      long** gpi_node, long** gpi_gnum, double** tile_flow, double** conductivity,
-                      double** diameter, double** dx, const double*, double**, const double*,
-                      const double*, double** node_depth, double** node_zinv, double* q_tile_grid,
-                      double, double, double** spacing, const double* aquifer_bottom, const long*,
-                      long refined, long** otc_node, long** otc_pipe, long** node_gnum,
-                      const double* ground_elev, long drainmod, double** multiplier, long cfgi_on,
-                      const double* cfgi, long long_term, err_struct* err) {
-  const bool frozen_test = cfgi_on == 1 && long_term == 1 && cfgi != nullptr;
-  auto frozen = [&](long g) { return frozen_test && cfgi[g] > kFrozenIndex; };
+long gw_tile_exchange(const tile_pipe_cells& cells, const tile_pipes& pipes,
+                      const tile_grid_cells& grid, const tile_exchange_options& opt,
+                      err_struct* err) {
+  const long npipecells = cells.npipecells;
+  const long* gpi_ncellsingrid = cells.gpi_ncellsingrid;
+  double** gpi_pct = cells.gpi_pct;
+  long** gpi_link = cells.gpi_link;
+  long** gpi_node = cells.gpi_node;
+  long** gpi_gnum = cells.gpi_gnum;
+  const double* gw_elev = grid.gw_elev;
+  const double* ground_elev = grid.ground_elev;
+  const bool frozen_test = opt.cfgi_on == 1 && opt.long_term == 1 && grid.cfgi != nullptr;
+  auto frozen = [&](long g) {
+    return frozen_test && grid.cfgi[g] > tile_exchange_options::kFrozenIndex;
+  };
   auto geometry = [&](long link, long node, long g) {
     share_geometry s;
     long lower = node + 1;
     s.upper = node;
     s.pipe = node;
-    if (refined == 1) {
-      s.upper = otc_node[node][link];
-      lower = otc_node[node + 1][link];
-      s.pipe = otc_pipe[node][link];
+    if (pipes.refined == 1) {
+      s.upper = pipes.otc_node[node][link];
+      lower = pipes.otc_node[node + 1][link];
+      s.pipe = pipes.otc_pipe[node][link];
     }
+    long** node_gnum = pipes.node_gnum;
+    double** node_zinv = pipes.node_zinv;
     const double cover = 0.5 * ((ground_elev[node_gnum[s.upper][link]] - node_zinv[s.upper][link]) +
                                 (ground_elev[node_gnum[lower][link]] - node_zinv[lower][link]));
     s.pipe_invert = ground_elev[g] - cover;
-    s.pipe_surface = 0.5 * (node_depth[s.upper][link] + node_depth[lower][link]) + s.pipe_invert;
-    s.k = conductivity[s.pipe][link] / 100.0;
-    s.spacing = spacing[s.pipe][link];
+    s.pipe_surface =
+        0.5 * (pipes.node_depth[s.upper][link] + pipes.node_depth[lower][link]) + s.pipe_invert;
+    s.k = pipes.conductivity[s.pipe][link] / 100.0;
+    s.spacing = pipes.spacing[s.pipe][link];
     return s;
   };
 
@@ -74,7 +78,7 @@ long gw_tile_exchange(long, long, const long*, const double* gw_elev, long npipe
       const share_geometry s = geometry(link, node, g);
       const double head = gw_elev[g] > s.pipe_surface ? gw_elev[g] - s.pipe_surface : 0.0;
       if (head <= kTiny || s.k < kTiny || s.spacing < kTiny) continue;
-      const double depth = s.pipe_invert - aquifer_bottom[g];
+      const double depth = s.pipe_invert - grid.aquifer_bottom[g];
       if (depth < 0.0) {
         err->code = 131;
         err->stop = 1;
@@ -84,11 +88,11 @@ long gw_tile_exchange(long, long, const long*, const double* gw_elev, long npipe
             link, node, s.upper);
         return 1;
       }
-      const double d = diameter[s.pipe][link];
-      const double length = dx[node][link];
+      const double d = pipes.diameter[s.pipe][link];
+      const double length = pipes.dx[node][link];
       const double share = gpi_pct[c][p];
       double q = 0.0;
-      if (drainmod == 1) {
+      if (opt.drainmod == 1) {
         const double r = d / 2.0;
         const double ratio = depth / s.spacing;
         double de = 0.0;
@@ -113,7 +117,7 @@ long gw_tile_exchange(long, long, const long*, const double* gw_elev, long npipe
         const double per_length = (s.k / half) * (2.0 * head * de + head * head);
         q = (2.0 * per_length / 3600.0) * share * length;
       }
-      if (multiplier[s.pipe][link] > 1.0) q *= multiplier[s.pipe][link];
+      if (pipes.multiplier[s.pipe][link] > 1.0) q *= pipes.multiplier[s.pipe][link];
       if (std::isnan(q)) {
         err->code = 133;
         err->stop = 1;
@@ -121,8 +125,8 @@ long gw_tile_exchange(long, long, const long*, const double* gw_elev, long npipe
                  node, s.upper);
         return 1;
       }
-      q_tile_grid[g] += q;
-      tile_flow[node][link] += q;
+      grid.q_tile_grid[g] += q;
+      pipes.tile_flow[node][link] += q;
     }
   }
   return 1;

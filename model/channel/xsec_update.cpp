@@ -67,11 +67,23 @@ std::vector<segment> wet_segments(const std::vector<double>& y, long np, double 
 
 }  // namespace
 
-void xsec_update(long /*extra_tables*/, long nlinks, const long* nx, const long* ltype,
-                 double** bel, const double* chan_dx, double** max_yp, double porosity,
-                 double** ch_sand_vol0, double*** ch_sand_vol, breakpoint_table_set& tb,
-                 long maxpairs, const double* strick, long update, double** new_bel,
-                 double** max_eros, long maxnodes, long link_dim, xsec_update_state& state) {
+void xsec_update(const chan_network& net, const xsec_sand_state& sand, breakpoint_table_set& tb,
+                 const xsec_update_options& opt, xsec_update_state& state) {
+  const long nlinks = net.nlinks;
+  const long* nx = net.nx;
+  const long* ltype = net.ltype;
+  double** bel = net.bel;
+  const double* chan_dx = net.chan_dx;
+  const double* strick = net.strick;
+  const long maxnodes = net.maxnodes;
+  double** max_yp = sand.max_yp;
+  double** ch_sand_vol0 = sand.ch_sand_vol0;
+  double*** ch_sand_vol = sand.ch_sand_vol;
+  double** new_bel = sand.new_bel;
+  double** max_eros = sand.max_eros;
+  const double porosity = opt.porosity;
+  const long maxpairs = opt.maxpairs;
+  const long link_dim = opt.link_dim;
   if (!state.started) {
     state.started = true;
     state.link_dim = link_dim;
@@ -160,7 +172,7 @@ void xsec_update(long /*extra_tables*/, long nlinks, const long* nx, const long*
       for (long p = 1; p <= np; ++p) new_min = std::min(new_min, y2[p]);
       new_bel[node][link] = std::max(new_bel[node][link] + new_min - ymin, floor_bel);
 
-      if (update != 1) continue;
+      if (opt.update != 1) continue;
       for (long p = 1; p <= np; ++p) {
         tb.xbp_lnn[bp][node][p] = x2[p];
         tb.ybp_lnn[bp][node][p] = y2[p];

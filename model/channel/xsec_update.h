@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "channel_network.h"
+
 struct breakpoint_table_set;
 
 // Kept for the run: the lowest allowed bed of every node (fixed at the first call) and the
@@ -20,13 +22,26 @@ struct xsec_update_state {
   }
 };
 
-// Updates new_bel of every node of every erodible breakpoint link from its sand volume change
-// (ch_sand_vol0 [bplink][node] against ch_sand_vol [node][link][0], divided by 1 - porosity).
-// With `update` 1 the new sections are stored, bel follows new_bel and the node tables are
-// rebuilt with roughness 1 / strick[link]. A node without flow depth in the event (max_yp at
-// or below bel) is skipped. Failures throw an error record with code 400.
-void xsec_update(long extra_tables, long nlinks, const long* nx, const long* ltype, double** bel,
-                 const double* chan_dx, double** max_yp, double porosity, double** ch_sand_vol0,
-                 double*** ch_sand_vol, breakpoint_table_set& tables, long maxpairs,
-                 const double* strick, long update, double** new_bel, double** max_eros,
-                 long maxnodes, long link_dim, xsec_update_state& state);
+// The event's sand books of the erodible breakpoint nodes and the beds they move.
+struct xsec_sand_state {
+  double** max_yp = nullptr;        // [bplink[link]][node], the event's highest water level
+  double** ch_sand_vol0 = nullptr;  // [bplink[link]][node], the reference sand volume
+  double*** ch_sand_vol = nullptr;  // [node][link][class]; class 0 is the sand
+  double** new_bel = nullptr;       // [node][link]
+  double** max_eros = nullptr;      // [node][link], the deepest scour allowed
+};
+
+struct xsec_update_options {
+  double porosity = 0.0;  // of the bed
+  long maxpairs = 0;
+  long update = 0;    // 1: store the new sections, move bel and rebuild the tables
+  long link_dim = 0;  // largest link index of the node arrays
+};
+
+// Updates new_bel of every node of every erodible breakpoint link of `net` from its sand
+// volume change (ch_sand_vol0 against ch_sand_vol, divided by 1 - porosity). With `update` 1
+// the new sections are stored, bel follows new_bel and the node tables are rebuilt with
+// roughness 1 / strick[link]. A node without flow depth in the event (max_yp at or below bel)
+// is skipped. Failures throw an error record with code 400.
+void xsec_update(const chan_network& net, const xsec_sand_state& sand, breakpoint_table_set& tables,
+                 const xsec_update_options& opt, xsec_update_state& state);

@@ -10,6 +10,7 @@
 #include "chan_point_input.h"
 #include "channel_input.h"
 #include "channel_network_checks.h"
+#include "channel_records.h"
 #include "channel_state_views.h"
 #include "constituent_registry.h"
 #include "dates.h"
@@ -319,12 +320,8 @@ void veska_sim::main_channel_init() {
   d_alloc(&s.chan_point_Q, flat_nodes + 1, "chan_point_Q");
   l_alloc(&s.chan_point_address, flat_nodes + 1, "chan_point_address");
   if (s.chan_con_trans != 0) d_alloc(&s.vol_chan_point, flat_nodes + 1, "vol_chan_point");
-  const long read = read_chan_point_input_data(
-      s.chan_point_input_fp, static_cast<long>(s.num_constituents),
-      static_cast<long>(s.maxnodes + 1), &s.num_points, &s.num_records, s.chan_point_Q,
-      chan_point_conc_rows(s), &s.chan_point_year, &s.chan_point_month, &s.chan_point_day,
-      &s.chan_point_hour, &s.chan_point_minute, s.chan_point_address, static_cast<long>(s.links),
-      s.nx, &err);
+  const long read = read_chan_point_input_data(s.chan_point_input_fp, chan_point_arrays_of(s),
+                                               chan_point_schedule_of(s), &err);
   if (read == 1) {
     s.chan_point_next_time = greg_2_jul(s.chan_point_year, s.chan_point_month, s.chan_point_day,
                                         s.chan_point_hour, s.chan_point_minute, 0);

@@ -6,6 +6,7 @@
 
 #include "chan_point_input.h"
 #include "channel_lakes.h"
+#include "channel_records.h"
 #include "channel_state_views.h"
 #include "dates.h"
 #include "drain_bmp_records.h"
@@ -17,7 +18,6 @@
 #include "loop_steps.h"
 #include "model_state.h"
 #include "overland_roughness.h"
-#include "river_exchange.h"
 #include "simulation_clock.h"
 #include "time_series.h"
 
@@ -229,14 +229,7 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
   const chan_network net = channel_network_of(s);
   chan_node_state node_state = channel_node_state_of(s);
   const chan_grid_stream streams = channel_grid_stream_of(s);
-  chan_overland_cells cells;
-  cells.ncells = static_cast<long>(s.cell_count);
-  cells.h = s.h;
-  cells.elev = s.elev;
-  cells.grid_size = s.grid_size;
-  cells.ov_boundary_flag = s.ov_boundary;
-  cells.boundary_type = s.boundary_type;
-  cells.lake_mask = s.lake_mask;
+  const chan_overland_cells cells = chan_overland_cells_of(s);
   long& exceeded = s.xsec_table_exceeded;
   long overbank_links = 0;
   for (long k = 1; k <= s.links; ++k) {
@@ -246,21 +239,7 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
   // The lumped base flow reaches the channels also while the surface is dry.
   const bool baseflow = s.sacramento != 0 || s.conceptual_gw != 0;
   if (s.ov_wet != 0 || s.overbank_flow != 0 || overbank_links != 0 || baseflow) {
-    lateral_inflow_options lat;
-    lat.dt_chan = dt;
-    lat.sac_flag = s.sacramento != 0 && s.gst_sac_weight != nullptr;
-    lat.sac_baseflow = s.sac_baseflow_rate;
-    lat.cgw_flag = s.conceptual_gw != 0 && s.gst_cgw_weight != nullptr;
-    lat.cgw_baseflow = s.cgw_outflow_rate;
-    lat.overbank_all_flag = s.overbank_flow;
-    lat.dist_rough = s.dist_rough;
-    lat.roughness_exp = s.roughness_exp;
-    lat.ov_mann_exp = s.ov_mann_exp;
-    // The overland constituents' channel-exchange term carries its mass with these volumes.
-    if (s.ov_con_trans != 0 && s.ov_qlat_vol != nullptr && s.gst_Vlat != nullptr) {
-      lat.lat_vol_flag = 1;
-      lat.ov_qlat_vol = s.ov_qlat_vol;
-    }
+    const lateral_inflow_options lat = lateral_inflow_options_of(s, dt);
     const lateral_inflow_totals moved =
         lateral_inflow(net, node_state, streams, cells, lat, &exceeded, &err);
     // What the Sacramento stores released and the channels have not yet received is held in
@@ -284,58 +263,11 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     }
     book_lake_exchange(s, true);
   }
-  chan_lake_state lake_state;
-  if (s.chan_lakes != 0) {
-    lake_state.nlakes = static_cast<long>(s.num_lakes);
-    lake_state.lake_volume = s.lake_volume.data();
-    lake_state.lake_in_dv = s.lake_in_dv.data();
-    lake_state.lake_out_dv = s.lake_out_dv.data();
-    lake_state.status_node = s.status_node;
-    lake_state.pct_flooded = s.pct_flooded;
-    lake_state.og_nx1 = s.og_nx1;
-    if (s.chan_con_trans != 0) {
-      // Captured and released nodes carry their constituents to and from the lake.
-      lake_state.ncon = std::min({static_cast<long>(s.num_constituents), s.chan_node_mass.row_count,
-                                  s.chan_node_conc.row_count, s.lake_conc.row_count,
-                                  s.lake_chan_exchange_mass.row_count});
-      lake_state.lake_volume_last_chan = s.lake_volume_last_chan.data();
-      lake_state.capture_mass = s.chan_node_mass;
-      lake_state.capture_conc = s.chan_node_conc;
-      lake_state.lake_conc = s.lake_conc;
-      lake_state.lake_chan_exchange_mass = s.lake_chan_exchange_mass;
-      lake_state.lake_gw_vol = s.lake_gw_vol.empty() ? nullptr : s.lake_gw_vol.data();
-    }
-  }
+  chan_lake_state lake_state = chan_lake_state_of(s);
 
   double outlet_volume = 0.0;
   if (routing && s.chan_continuous == 1) {
-    chan_step_inputs in;
-    long opt_lake_gw = 0;
-    if (s.stream_loss != 0 || s.gw_simulation != 0) {
-      in.gw_chan_flag = 1;
-      in.gw_exchange = [&s, &err]() { return gw_chan_exchange(river_exchange_args_of(s), err); };
-      in.gst_qriv = s.gst_qriv;
-      in.river_source = s.river_source;
-      if (s.chan_con_trans != 0) in.gst_qriv_vol = s.gst_qriv_vol;
-    }
-    if (s.chan_lakes != 0 && s.m_lake != 0 && s.gst_qlake != nullptr && s.lake_source != nullptr) {
-      // The lakes seep through the same exchange, sub-step by sub-step.
-      in.gw_exchange = [&s, &err]() { return gw_chan_exchange(river_exchange_args_of(s), err); };
-      opt_lake_gw = 1;
-      lake_state.calc_loss = s.calc_loss.data();
-      lake_state.numpts = s.numpts.data();
-      lake_state.lake_search = s.lake_search;
-      lake_state.mask = s.mask;
-      lake_state.lake_mask = s.lake_mask;
-      lake_state.gst_qlake = s.gst_qlake;
-      lake_state.lake_source = s.lake_source;
-      lake_state.grid_size = s.grid_size;
-    }
-    in.dt_chan = dt;
-    in.head_boundary_flag = s.head_bound;
-    in.clock_jd = s.current_time;
-    in.chan_point_flag = s.chan_point_on;
-    in.chan_point_Q = s.chan_point_Q;
+    chan_step_inputs in = chan_step_inputs_of(s, err, dt);
     if (s.head_bound != 0) {
       // Resetting the outlet level takes water out of the node (or puts it in): that volume
       // leaves through the outlet over the step, so the channel books close.
@@ -348,27 +280,7 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
       in.head_boundary_q = (a0 - s.area[n][out]) * s.chan_dx[out] / dt;
       s.qp[n][out] = in.head_boundary_q;
     }
-    chan_route_options opt;
-    opt.dt_chan = dt;
-    if (s.max_courant_number > 0.0) opt.max_courant = s.max_courant_number;
-    opt.overbank_all_flag = s.overbank_flow;
-    opt.overbank_links_flag = overbank_links;
-    // The wash load moves with the water volume through each node's face over the step.
-    if (s.channel_sediment != 0 && s.sed_transport_mode == 1) {
-      opt.chan_sediment_flag = 1;
-      opt.qp_vol_sed = s.qp_vol_sed;
-    }
-    // The dissolved constituents move with the face volumes and point water of the step.
-    if (s.chan_con_trans != 0) {
-      opt.chan_transport_flag = 1;
-      opt.qp_vol = s.qp_vol;
-      opt.vol_chan_point = s.vol_chan_point;
-    }
-    if (s.chan_lakes != 0) {
-      opt.chan_lakes_flag = s.chan_lakes;
-      opt.lakes = &lake_state;
-      opt.lake_gw_flag = opt_lake_gw;
-    }
+    const chan_route_options opt = chan_route_options_of(s, dt, overbank_links, &lake_state);
     chan_route_totals totals;
     s.gw_chan_mode =
         ex_flow_route(net, node_state, in, opt, streams, cells, &exceeded, work, totals, &err);
@@ -428,11 +340,8 @@ void mainloop_channel_point_inputs(main_var_struct& s, err_struct& err) {
     return;
   }
   ++s.chan_point_count;
-  const long read = update_chan_point_input(
-      s.chan_point_input_fp, static_cast<long>(s.num_constituents),
-      static_cast<long>(s.maxnodes + 1), s.num_points, s.num_records, s.chan_point_Q,
-      chan_point_conc_rows(s), &s.chan_point_year, &s.chan_point_month, &s.chan_point_day,
-      &s.chan_point_hour, &s.chan_point_minute, s.chan_point_address, s.chan_point_count, &err);
+  const long read = update_chan_point_input(s.chan_point_input_fp, chan_point_arrays_of(s),
+                                            chan_point_schedule_of(s), s.chan_point_count, &err);
   if (read == 1) {
     s.chan_point_next_time = greg_2_jul(s.chan_point_year, s.chan_point_month, s.chan_point_day,
                                         s.chan_point_hour, s.chan_point_minute, 0);

@@ -2,6 +2,7 @@
 // the groundwater, one pass of the network and the books of what it moved.
 #include <cmath>
 
+#include "channel_records.h"
 #include "drain_network.h"
 #include "err_struct.h"
 #include "event_end.h"
@@ -9,7 +10,6 @@
 #include "model_state.h"
 #include "pipe_wakeups.h"
 #include "simulation_clock.h"
-#include "tile_drain.h"
 
 namespace {
 
@@ -18,13 +18,8 @@ constexpr double kTiny = 1e-16;
 void take_tile_inflow(main_var_struct& s, err_struct& err, drain_var_struct& d, double dt) {
   d.tile_status = 0;
   if (s.water_table == 0) return;
-  d.tile_status = gw_tile_exchange(
-      d.num_junctions, d.num_links, d.nnodes, s.elevgw, d.gpi_cell_count, d.gpi_ncellsingrid,
-      d.gpi_pct, d.gpi_link, d.gpi_node, d.gpi_gnum, d.drain_tile_flow, d.pipe_conductivity,
-      d.diameter, d.dx, d.Q_junc, d.Q_node, d.junc_bottom, d.junc_head, d.slink_node_depth,
-      d.slink_node_Zinv, d.drain_Q_tile_grid, dt, s.grid_size, d.spacing, s.bottom_elev, d.nnodes,
-      0, nullptr, nullptr, d.superlink_node_gnum, s.elev, s.superlink_drainmod, d.multiplier,
-      s.cfgi, s.CFGI, s.long_term, &err);
+  d.tile_status = gw_tile_exchange(tile_pipe_cells_of(d), tile_pipes_of(d),
+                                   tile_grid_cells_of(s, d), tile_exchange_options_of(s), &err);
   for (int64_t i = 1; i <= s.cell_count; ++i) {
     const double v = d.drain_Q_tile_grid[i] * dt;
     if (s.vol_tile_grid != nullptr) s.vol_tile_grid[i] += v;

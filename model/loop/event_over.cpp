@@ -2,6 +2,7 @@
 // and the channel cross sections brought up to date with the event's bed changes.
 
 #include "breakpoint_tables.h"
+#include "channel_records.h"
 #include "channel_state_views.h"
 #include "err_struct.h"
 #include "ex_section.h"
@@ -12,25 +13,6 @@
 #include "xsec_update.h"
 
 namespace {
-
-breakpoint_table_set breakpoint_tables_of(main_var_struct& s) {
-  breakpoint_table_set t;
-  t.xarea = s.xarea;
-  t.xtw = s.xtw;
-  t.xk = s.xk;
-  t.xp = s.xp;
-  t.xi1 = s.xi1;
-  t.xdkda = s.xdkda;
-  t.numpairs = s.numpairs;
-  t.numhts = s.numhts;
-  t.ht_spc = s.ht_spc;
-  t.table_num = s.table_num;
-  t.extra_tables = s.xi1 != nullptr ? 1 : 0;
-  t.bplink = s.bplink;
-  t.xbp_lnn = s.xbp_lnn;
-  t.ybp_lnn = s.ybp_lnn;
-  return t;
-}
 
 bool section_state_failed(const err_struct& err) { return err.stop != 0; }
 
@@ -65,11 +47,9 @@ bool lower_trapezoid_beds(main_var_struct& s) {
 
 void update_eroded_sections(main_var_struct& s, err_struct& err, xsec_update_state& sections) {
   if (s.erodible_bp_links > 0) {
-    breakpoint_table_set tables = breakpoint_tables_of(s);
-    xsec_update(tables.extra_tables, static_cast<long>(s.links), s.nx, s.ltype, s.bel, s.chan_dx,
-                s.max_yp, s.ch_sed_porosity, s.ch_sand_vol0, s.ch_sand_vol, tables,
-                static_cast<long>(s.max_xsec_pairs), s.strick, 1, s.new_bel, s.max_eros,
-                static_cast<long>(s.maxnodes), static_cast<long>(s.links), sections);
+    breakpoint_table_set tables = breakpoint_table_set_of(s);
+    xsec_update(channel_network_of(s), xsec_sand_state_of(s), tables, xsec_update_options_of(s),
+                sections);
   }
   if (s.adjust_channel_bed != 1) return;
   const chan_network net = channel_network_of(s);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "channel_records.h"
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "model_state.h"
@@ -14,7 +15,6 @@
 #include "simulation_clock.h"
 #include "superlink_network.h"
 #include "superlink_setup.h"
-#include "tile_drain.h"
 
 namespace {
 
@@ -25,14 +25,8 @@ constexpr double kTiny = 1e-16;
 void take_tile_inflow(main_var_struct& s, err_struct& err, double dt) {
   s.sewer_tile_status = 0;
   if (s.water_table == 0 || s.superlink_tile_flow == nullptr || s.Q_tile_grid == nullptr) return;
-  s.sewer_tile_status = gw_tile_exchange(
-      static_cast<long>(s.num_superjunctions), static_cast<long>(s.num_superlinks), s.nnodes,
-      s.elevgw, static_cast<long>(s.npipecells), s.gpi_ncellsingrid, s.gpi_pct, s.gpi_link,
-      s.gpi_node, s.gpi_gnum, s.superlink_tile_flow, s.superlink_pipe_conductivity, s.diameter,
-      s.dx, s.Q_junc, s.Q_node, s.junc_bottom, s.sjunc_head, s.slink_node_depth, s.slink_node_Zinv,
-      s.Q_tile_grid, dt, s.grid_size, s.drain_spacing, s.bottom_elev, s.superlink_cnodes,
-      s.superlink_c_opt != 0 ? 1 : 0, s.otc_node, s.otc_pipe, s.superlink_node_gnum, s.elev,
-      s.superlink_drainmod, s.drain_multiplier, s.cfgi, s.CFGI, s.long_term, &err);
+  s.sewer_tile_status = gw_tile_exchange(tile_pipe_cells_of(s), tile_pipes_of(s),
+                                         tile_grid_cells_of(s), tile_exchange_options_of(s), &err);
   for (int64_t i = 1; i <= s.cell_count; ++i) {
     const double v = s.Q_tile_grid[i] * dt;
     if (s.vol_tile_grid != nullptr) s.vol_tile_grid[i] += v;

@@ -19,19 +19,30 @@ class ChanPointInputTest : public testing::Test {
   long read(const std::string& text, long constituents = 0, double** conc = nullptr) {
     std::ofstream(folder.file("pt.in")) << text;
     file.open(folder.file("pt.in").c_str(), "r");
-    constituents_ = constituents;
-    conc_ = conc;
-    return read_chan_point_input_data(file, constituents, kNodeDim, &points, &records, q.data(),
-                                      conc, &date[0], &date[1], &date[2], &date[3], &date[4],
-                                      address.data(), 2, nx.data(), &err);
+    arrays.constituents = constituents;
+    arrays.node_dim = kNodeDim;
+    arrays.chan_point_Q = q.data();
+    arrays.chan_point_conc = conc;
+    arrays.chan_point_address = address.data();
+    arrays.nlinks = 2;
+    arrays.nx = nx.data();
+    return read_chan_point_input_data(file, arrays, schedule(), &err);
   }
   long update(long applied) {
-    return update_chan_point_input(file, constituents_, kNodeDim, points, records, q.data(), conc_,
-                                   &date[0], &date[1], &date[2], &date[3], &date[4], address.data(),
-                                   applied, &err);
+    return update_chan_point_input(file, arrays, schedule(), applied, &err);
   }
-  long constituents_ = 0;
-  double** conc_ = nullptr;
+  chan_point_schedule schedule() {
+    chan_point_schedule r;
+    r.num_points = &points;
+    r.num_records = &records;
+    r.year = &date[0];
+    r.month = &date[1];
+    r.day = &date[2];
+    r.hour = &date[3];
+    r.minute = &date[4];
+    return r;
+  }
+  chan_point_arrays arrays;
   static constexpr long kNodeDim = 8;
   scratch_folder folder;
   gFILE file;

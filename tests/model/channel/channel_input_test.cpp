@@ -11,6 +11,7 @@
 #include "channel_reading.h"
 #include "err_struct.h"
 #include "g_file.h"
+#include "link_type.h"
 #include "model_state.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -93,6 +94,74 @@ TEST_F(ChannelInputTest, GridStreamFileGivesOnePairPerCell) {
                         "GRIDSTREAMFILE\nSTREAMCELLS 1\nCELLIJ 1 2\nNUMNODES 1\nLINKNODE 1 7 1\n")
                 .find("card LINKNODE: node 7 lies outside nodes 1 to 6 of link 1"),
             std::string::npos);
+}
+
+// Two trapezoid links of 4 end nodes, link 1 into link 2; the grid-stream file puts node n of
+// link k in cell (k, n).
+const char* const kTwoLinks =
+    "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 2\nMAXNODES 4\n"
+    "CONNECT 1 2 0\nCONNECT 2 0 1 1\n"
+    "LINK 1\nDX 10\nNODES 4\nTRAPEZOID\nMANNINGS_N 0.035\n"
+    "NODE 1\nELEV 100.0\nXSEC\nBOTTOM_WIDTH 2\nSIDE_SLOPE 1\nBANKFULL_DEPTH 1\n"
+    "NODE 2\nELEV 99.99\nNODE 3\nELEV 99.98\nNODE 4\nELEV 99.97\n"
+    "LINK 2\nDX 20\nNODES 4\nTRAPEZOID\nMANNINGS_N 0.03\n"
+    "NODE 1\nELEV 99.97\nXSEC\nBOTTOM_WIDTH 3\nSIDE_SLOPE 2\nBANKFULL_DEPTH 1.5\n"
+    "NODE 2\nELEV 99.95\nNODE 3\nELEV 99.93\nNODE 4\nELEV 99.91\n";
+
+std::string two_link_grid_stream(long row_of_link2) {
+  std::string text = "GRIDSTREAMFILE\nSTREAMCELLS 6\n";
+  for (long link = 1; link <= 2; ++link) {
+    for (long n = 1; n <= 3; ++n) {
+      text += c_format<long, long>("CELLIJ %ld %ld\nNUMNODES 1\n", link == 1 ? 1 : row_of_link2, n);
+      text += c_format<long, long>("LINKNODE %ld %ld 1.0\n", link, n);
+    }
+  }
+  return text;
+}
+
+TEST_F(ChannelInputTest, TwoLinksJoinAndEveryNodeFindsItsCell) {
+  read(kTwoLinks, two_link_grid_stream(2));
+  EXPECT_EQ(result.alpha, 1.0);
+  ASSERT_EQ(mv.links, 2);
+  EXPECT_EQ(mv.maxnodes, 4);
+  EXPECT_EQ(mv.dslink[1], 2);
+  EXPECT_EQ(mv.dslink[2], 0);
+  EXPECT_EQ(mv.ndep[1], 0);
+  EXPECT_EQ(mv.ndep[2], 1);
+  EXPECT_EQ(mv.uslinks[2][1], 1);
+  struct link_row {
+    double dx, strick, first_bel, b, z, bankfull;
+  };
+  const link_row links[] = {
+      {}, {10.0, 1.0 / 0.035, 99.995, 2.0, 1.0, 1.0}, {20.0, 1.0 / 0.03, 99.96, 3.0, 2.0, 1.5}};
+  for (long k = 1; k <= 2; ++k) {
+    const link_row& r = links[k];
+    EXPECT_EQ(mv.nx[k], 3) << k;
+    EXPECT_TRUE(is_trapezoid(mv.ltype[k])) << k;
+    EXPECT_EQ(mv.chan_dx[k], r.dx) << k;
+    EXPECT_DOUBLE_EQ(mv.strick[k], r.strick) << k;
+    const long col = mv.ldex[k];
+    for (long i = 1; i <= 3; ++i) {
+      // Each computational bed lies halfway between its two end nodes.
+      EXPECT_NEAR(mv.bel[i][k], r.first_bel - (k == 1 ? 0.01 : 0.02) * (i - 1), 1e-12) << k;
+      EXPECT_EQ(mv.bottom[i][col], r.b) << k;
+      EXPECT_EQ(mv.sslope[i][col], r.z) << k;
+      EXPECT_EQ(mv.bankfull_dep[i][col], r.bankfull) << k;
+    }
+  }
+  EXPECT_EQ(mv.n_stream_cells, 6);
+  for (long c = 1; c <= 6; ++c) {
+    const long link = c <= 3 ? 1 : 2;
+    const long n = c <= 3 ? c : c - 3;
+    EXPECT_EQ(mv.gst_node[c][1], n) << c;
+    EXPECT_EQ(mv.gst_link[c][1], link) << c;
+    EXPECT_EQ(mv.gst_gnum[c][1], mv.mask[link][n]) << c;
+  }
+  // A cell below the grid's last row is refused.
+  channel_reading outside;
+  EXPECT_NE(
+      outside.failure(kTwoLinks, two_link_grid_stream(7)).find("cell 7 1 lies outside the grid"),
+      std::string::npos);
 }
 
 TEST_F(ChannelInputTest, ReaderErrorsCarryTheirTexts) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "channel_fixture.h"
+#include "channel_lake_chain.h"
 #include "channel_structures.h"
 #include "ex_flow_route.h"
 #include "lateral_inflow.h"
@@ -91,6 +92,43 @@ TEST(ChannelRouting, ChainOfLinksConservesVolume) {
   EXPECT_NEAR(run.ch.stored_volume() + outlet, 600.0, 1e-9 * 600.0);
 }
 
+// Headwater and a point input into a chain already flowing: every call sets the outlet, pipe,
+// release and boundary totals and adds to the lateral ones, and what entered is stored or left.
+TEST(ChannelRouting, CallSetsItsTotalsButAddsToTheLateralOnes) {
+  std::vector<double> point_q(3 * 6, 0.0);
+  point_q[static_cast<size_t>(chan_node_slot(2, 3, 5))] = 0.2;
+  routing_run run(2, 5, 0.5), fresh(2, 5, 0.5);
+  for (routing_run* r : {&run, &fresh}) {
+    r->ch.set_depth(0.3);
+    r->in.chan_point_flag = 1;
+    r->in.chan_point_Q = point_q.data();
+  }
+  const double start = run.ch.stored_volume();
+  run.totals.lat_in_vol = 1.5;
+  run.totals.lat_out_vol = -0.5;
+  double outlet = 0.0;
+  for (int step = 0; step < 3; ++step) {
+    for (double* set :
+         {&run.totals.outlet_vol, &run.totals.superlink_chan_vol, &run.totals.release_inflow_vol,
+          &run.totals.bnd_total_a, &run.totals.bnd_total_b}) {
+      *set = 9.0;
+    }
+    ASSERT_EQ(run.step(), 0);
+    ASSERT_EQ(fresh.step(), 0);
+    outlet += run.totals.outlet_vol;
+    EXPECT_EQ(run.totals.outlet_vol, fresh.totals.outlet_vol);
+    EXPECT_EQ(run.totals.superlink_chan_vol, 0.0);
+    EXPECT_EQ(run.totals.release_inflow_vol, 0.0);
+    EXPECT_EQ(run.totals.bnd_total_a, 0.0);
+    EXPECT_EQ(run.totals.bnd_total_b, 0.0);
+  }
+  EXPECT_GT(outlet, 0.0);
+  EXPECT_DOUBLE_EQ(run.totals.lat_in_vol, 1.5 + fresh.totals.lat_in_vol);
+  EXPECT_DOUBLE_EQ(run.totals.lat_out_vol, -0.5 + fresh.totals.lat_out_vol);
+  const double supplied = (0.5 + 0.2) * 30.0;
+  EXPECT_NEAR(run.ch.stored_volume() - start + outlet, supplied, 1e-9 * supplied);
+}
+
 TEST(ChannelRouting, HeldOutletLevelPassesOnWhatReachesItInEverySubStep) {
   // A fast inflow splits each step into several sub-steps; the held outlet node keeps its
   // area, and what the headwater supplies is stored upstream or leaves at the outlet.
@@ -114,41 +152,10 @@ TEST(ChannelRouting, HeldOutletLevelPassesOnWhatReachesItInEverySubStep) {
   EXPECT_NEAR(run.ch.state.qp[6][1], 2.0, 0.01);
 }
 
-// Link 1 runs into a lake (link 2) and on through link 3; stream cell c holds node c of link 1.
-struct lake_run : routing_run {
-  std::vector<double> lake_volume{0.0, 1000.0}, lake_elev{0.0, 100.5}, in_dv{0.0, 0.0},
-      out_dv{0.0, 0.0};
-  std::vector<long> lake2link{0, 0, 1, 0, 0}, og_nx1, lake_mask{0, 0, 0, 1, 1};
-  node_table<long> status{6, 5};
-  node_table<double> pct{6, 5};
-  node_per_cell pairs{4};
-  chan_lake_state lakes;
-
-  lake_run() : routing_run(3, 4, 0.0) {
-    ch.ltype[2] = kLinkLake;
-    ch.set_depth(0.5);
-    for (long i = 1; i <= 4; ++i) ch.yp.get()[i][3] = ch.bel.get()[i][3];  // link 3 dry
-    ex_section(ch.net, ch.state, kSectionFromDepth, &ch.exceeded, &ch.err);
-    og_nx1 = ch.nx;
-    gst = pairs.gst;
-    cells.lake_mask = lake_mask.data();
-    ch.net.lake2link = lake2link.data();
-    ch.net.lake_elev = lake_elev.data();
-    lakes.nlakes = 1;
-    lakes.lake_volume = lake_volume.data();
-    lakes.lake_in_dv = in_dv.data();
-    lakes.lake_out_dv = out_dv.data();
-    lakes.status_node = status.get();
-    lakes.pct_flooded = pct.get();
-    lakes.og_nx1 = og_nx1.data();
-    opt.chan_lakes_flag = 1;
-    opt.lakes = &lakes;
-  }
-  double link_volume(long link) const {
-    double v = 0.0;
-    for (long i = 1; i <= ch.nx[link]; ++i) v += ch.dx[link] * ch.state.area[i][link];
-    return v;
-  }
+// Link 1 half a metre deep runs into the lake at 100.5 m, which covers cells 3 and 4.
+struct lake_run : channel_lake_chain {
+  lake_run() : channel_lake_chain(0.5, 100.5, {0, 0, 0, 1, 1}) {}
+  long step() { return route(); }
 };
 
 TEST(ChannelLakes, DrownedEndNodesJoinTheLakeAndComeBackWithTheirVolume) {
@@ -512,6 +519,24 @@ TEST(LateralInflow, OverbankFlowNeverRaisesTheCellAboveTheChannel) {
     EXPECT_LT(x.qlat.get()[i][1], 0.0);
     // What the channel loses per metre is what the cell gains.
     EXPECT_NEAR(-x.ch.state.qlat[i][1] * 10.0 * x.opt.dt_chan, x.h[i] * 100.0, 1e-12);
+  }
+}
+
+// With lat_vol_flag each step's exchange is also kept as a volume per cell and per pair.
+TEST(LateralInflow, KeptVolumesAreTheStepsExchangeOfEachCellAndPair) {
+  exchange_case x;
+  x.h = {0, 0.1, 0.05, 0.2};
+  x.opt.dt_chan = 2.0;
+  std::vector<double> kept{0, 1.0, 0, 0};
+  x.opt.lat_vol_flag = 1;
+  x.opt.ov_qlat_vol = kept.data();
+  x.run();
+  for (long i = 1; i <= 3; ++i) {
+    const double q = x.qlat.get()[i][1];
+    EXPECT_GT(q, 0.0) << i;
+    EXPECT_DOUBLE_EQ(kept[i], (i == 1 ? 1.0 : 0.0) + 2.0 * q) << i;
+    EXPECT_DOUBLE_EQ(x.pairs.vlat.get()[i][1], 2.0 * q) << i;
+    EXPECT_NEAR(x.ch.state.qlat[i][1], q / 10.0, 1e-15) << i;
   }
 }
 

@@ -21,7 +21,9 @@ class TileDrainTest : public ::testing::Test {
          {&tile_flow, &conductivity, &diameter, &dx, &depth, &zinv, &spacing, &multiplier, &pct}) {
       d2_alloc(3, 3, t, "tile");
     }
-    for (long*** t : {&link, &node, &gnum, &node_gnum}) l2_alloc(3, 3, t, "tile");
+    for (long*** t : {&link, &node, &gnum, &node_gnum, &otc_node, &otc_pipe}) {
+      l2_alloc(3, 3, t, "tile");
+    }
     for (long l = 1; l <= 2; ++l) {
       conductivity[1][l] = 1.0;  // cm/h
       diameter[1][l] = 0.1;
@@ -42,14 +44,40 @@ class TileDrainTest : public ::testing::Test {
          {&tile_flow, &conductivity, &diameter, &dx, &depth, &zinv, &spacing, &multiplier, &pct}) {
       d2_free(t);
     }
-    for (long*** t : {&link, &node, &gnum, &node_gnum}) l2_free(t);
+    for (long*** t : {&link, &node, &gnum, &node_gnum, &otc_node, &otc_pipe}) l2_free(t);
   }
   long exchange(long drainmod = 0, long cfgi_on = 0, long long_term = 0) {
-    return gw_tile_exchange(2, 2, nullptr, gw, 1, shares, pct, link, node, gnum, tile_flow,
-                            conductivity, diameter, dx, nullptr, nullptr, nullptr, nullptr, depth,
-                            zinv, grid, 10.0, 10.0, spacing, bottom, nullptr, 0, nullptr, nullptr,
-                            node_gnum, ground, drainmod, multiplier, cfgi_on, cfgi, long_term,
-                            &err);
+    tile_pipe_cells cells;
+    cells.npipecells = 1;
+    cells.gpi_ncellsingrid = shares;
+    cells.gpi_pct = pct;
+    cells.gpi_link = link;
+    cells.gpi_node = node;
+    cells.gpi_gnum = gnum;
+    tile_pipes pipes;
+    pipes.tile_flow = tile_flow;
+    pipes.conductivity = conductivity;
+    pipes.diameter = diameter;
+    pipes.dx = dx;
+    pipes.node_depth = depth;
+    pipes.node_zinv = zinv;
+    pipes.spacing = spacing;
+    pipes.refined = refined;
+    pipes.otc_node = otc_node;
+    pipes.otc_pipe = otc_pipe;
+    pipes.node_gnum = node_gnum;
+    pipes.multiplier = multiplier;
+    tile_grid_cells cells_of_grid;
+    cells_of_grid.gw_elev = gw;
+    cells_of_grid.q_tile_grid = grid;
+    cells_of_grid.aquifer_bottom = bottom;
+    cells_of_grid.ground_elev = ground;
+    cells_of_grid.cfgi = cfgi;
+    tile_exchange_options opt;
+    opt.drainmod = drainmod;
+    opt.cfgi_on = cfgi_on;
+    opt.long_term = long_term;
+    return gw_tile_exchange(cells, pipes, cells_of_grid, opt, &err);
   }
 
   double gw[3] = {0.0, 8.5, 8.5};  // 0.5 m above the pipe water
@@ -62,6 +90,8 @@ class TileDrainTest : public ::testing::Test {
          **depth = nullptr, **zinv = nullptr, **spacing = nullptr, **multiplier = nullptr,
          **pct = nullptr;
   long **link = nullptr, **node = nullptr, **gnum = nullptr, **node_gnum = nullptr;
+  long refined = tile_pipes::kUnrefined;
+  long **otc_node = nullptr, **otc_pipe = nullptr;
   err_struct err;
 };
 
@@ -126,6 +156,25 @@ TEST_F(TileDrainTest, ClosedFormRefusesZeroAquiferDepthAndAPipeBelowTheAquifer) 
   EXPECT_EQ(exchange(), 1);
   EXPECT_EQ(err.code, 131);
   EXPECT_EQ(grid[2], 0.0);  // it stops at the first share
+}
+
+// With the node refinement the share's pipe and nodes come through otc_pipe and otc_node: the
+// properties of file pipe 1 stand at computational pipe 2 here, and pipe 1 has none.
+TEST_F(TileDrainTest, RefinedNetworkReadsThePipeAndNodesItsTablesName) {
+  for (long l = 1; l <= 2; ++l) {
+    conductivity[2][l] = conductivity[1][l];
+    spacing[2][l] = spacing[1][l];
+    diameter[2][l] = diameter[1][l];
+    conductivity[1][l] = 0.0;
+    otc_node[1][l] = 1;
+    otc_node[2][l] = 2;
+    otc_pipe[1][l] = 2;
+  }
+  EXPECT_EQ(exchange(), 0);  // unrefined, pipe 1 takes nothing
+  refined = 1;
+  EXPECT_EQ(exchange(), 1);
+  EXPECT_NEAR(grid[1], kSeries, 1e-13);
+  EXPECT_NEAR(tile_flow[1][2], kSeries, 1e-13);  // booked at the share's own node
 }
 
 TEST_F(TileDrainTest, ClosedFormMatchesTheHooghoudtExpression) {

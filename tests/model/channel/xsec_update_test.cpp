@@ -30,7 +30,8 @@ class XsecUpdateTest : public ::testing::Test {
   void SetUp() override {
     d3_alloc(1, 1, kPairs + 1, &tb.xbp_lnn, "xbp_lnn");
     d3_alloc(1, 1, kPairs + 1, &tb.ybp_lnn, "ybp_lnn");
-    for (double*** t : {&tb.xarea, &tb.xtw, &tb.xk, &tb.xp}) d2_alloc(kSectionLevels + 1, 2, t, "table");
+    for (double*** t : {&tb.xarea, &tb.xtw, &tb.xk, &tb.xp})
+      d2_alloc(kSectionLevels + 1, 2, t, "table");
     l2_alloc(2, 2, &tb.table_num, "table_num");
     l_alloc(&tb.numpairs, 2, "numpairs");
     l_alloc(&tb.numhts, 2, "numhts");
@@ -65,8 +66,26 @@ class XsecUpdateTest : public ::testing::Test {
   void update(double dv, long switch_on = 1) {
     sand0[1][1] = 1.0 + dv / 2.0;
     sand[1][1][0] = 1.0;
-    xsec_update(0, 1, nx, ltype, bel, dx, max_yp, 0.5, sand0, sand, tb, kPairs, strick, switch_on,
-                new_bel, max_eros, 1, 1, state);
+    chan_network net;
+    net.nlinks = 1;
+    net.maxnodes = 1;
+    net.nx = nx;
+    net.ltype = ltype;
+    net.chan_dx = dx;
+    net.strick = strick;
+    net.bel = bel;
+    xsec_sand_state books;
+    books.max_yp = max_yp;
+    books.ch_sand_vol0 = sand0;
+    books.ch_sand_vol = sand;
+    books.new_bel = new_bel;
+    books.max_eros = max_eros;
+    xsec_update_options opt;
+    opt.porosity = 0.5;
+    opt.maxpairs = kPairs;
+    opt.update = switch_on;
+    opt.link_dim = 1;
+    xsec_update(net, books, tb, opt, state);
   }
   double y(long p) const { return tb.ybp_lnn[1][1][p]; }
   // Volume between the stored and the given section over the reach.

@@ -2,19 +2,25 @@
 // has not moved since the last channel step.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "allocators.h"
 #include "chan_point_input.h"
 #include "err_struct.h"
 #include "ex_flow_route.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 
 namespace {
 
-TEST(ChannelStepInterval, ClockDifferenceOrTheScheduledIntervalWhenTheClockHasNotMoved) {
-  replace_io rio;
-  main_var_struct s(&rio);
+class ChannelStepInterval : public ModelStateTest {};
+class StreamHeadBound : public ModelStateTest {};
+class LongTermChannelSchedule : public ModelStateTest {};
+
+TEST_F(ChannelStepInterval, ClockDifferenceOrTheScheduledIntervalWhenTheClockHasNotMoved) {
+  main_var_struct& s = *s_;
   s.chan_interval = 10.0;
   s.chan_last_time = 2453522.5;
   struct interval_case {
@@ -22,10 +28,10 @@ TEST(ChannelStepInterval, ClockDifferenceOrTheScheduledIntervalWhenTheClockHasNo
     double seconds;
   };
   const interval_case cases[] = {
-      {0.0, 10.0},                     // the first step after start-up
-      {1e-6, 10.0},                    // at most 1e-6 days counts as no movement
-      {60.0 / 86400.0, 60.0},          // one minute of clock
-      {-1.0, 10.0},                    // a clock behind the last step never gives a negative dt
+      {0.0, 10.0},             // the first step after start-up
+      {1e-6, 10.0},            // at most 1e-6 days counts as no movement
+      {60.0 / 86400.0, 60.0},  // one minute of clock
+      {-1.0, 10.0},            // a clock behind the last step never gives a negative dt
   };
   for (const interval_case& c : cases) {
     s.current_time = s.chan_last_time + c.elapsed_days;
@@ -34,9 +40,8 @@ TEST(ChannelStepInterval, ClockDifferenceOrTheScheduledIntervalWhenTheClockHasNo
   }
 }
 
-TEST(StreamHeadBound, OutletNodeOfTheLastLinkTakesTheFixedDepth) {
-  replace_io rio;
-  main_var_struct s(&rio);
+TEST_F(StreamHeadBound, OutletNodeOfTheLastLinkTakesTheFixedDepth) {
+  main_var_struct& s = *s_;
   s.links = 2;
   s.maxnodes = 3;
   l_alloc(&s.nx, 3, "nx");
@@ -57,7 +62,8 @@ TEST(StreamHeadBound, OutletNodeOfTheLastLinkTakesTheFixedDepth) {
 // A one-link network of two dry nodes at rest, due for its channel step at the clock.
 struct resting_channel {
   replace_io rio;
-  main_var_struct s{&rio};
+  std::unique_ptr<main_var_struct> record = std::make_unique<main_var_struct>(&rio);
+  main_var_struct& s = *record;
   err_struct err;
   chan_route_work work;
   resting_channel() {
@@ -114,7 +120,7 @@ TEST(ChannelRoutingStep, RoutedStreamLossNeedsTheBedDataOfTheAquiferExchange) {
   EXPECT_NE(c.err.message.str().find("bed conductivity"), std::string::npos) << c.err.message.str();
 }
 
-TEST(LongTermChannelSchedule, QuietChannelTakesTheFirstRuleThatApplies) {
+TEST_F(LongTermChannelSchedule, QuietChannelTakesTheFirstRuleThatApplies) {
   struct rule_case {
     const char* rule;
     int64_t above_min, exchange_seen, holds_water, m_lake, gw_sim, gw_mode, con_trans;
@@ -132,8 +138,8 @@ TEST(LongTermChannelSchedule, QuietChannelTakesTheFirstRuleThatApplies) {
       {"e lake water without lake mass", 0, 0, 1, 0, 0, 0, 0, 0.0, 3600.0},
   };
   for (const rule_case& r : cases) {
-    replace_io rio;
-    main_var_struct s(&rio);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& s = *s_;
     s.long_term = 1;
     s.time_step = 60.0;
     s.current_time = 2453522.5;
@@ -151,9 +157,8 @@ TEST(LongTermChannelSchedule, QuietChannelTakesTheFirstRuleThatApplies) {
   }
 }
 
-TEST(LongTermChannelSchedule, DryChannelSleepsUntilTheNextOverlandUpdateUnlessEventsGoOn) {
-  replace_io rio;
-  main_var_struct s(&rio);
+TEST_F(LongTermChannelSchedule, DryChannelSleepsUntilTheNextOverlandUpdateUnlessEventsGoOn) {
+  main_var_struct& s = *s_;
   s.long_term = 1;
   s.time_step = 60.0;
   s.chan_interval = 60.0;

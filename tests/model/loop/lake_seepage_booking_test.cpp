@@ -4,11 +4,14 @@
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "model_state_test.h"
 
 namespace {
 
-TEST(LakeSeepageBooking, BooksEachVolumeOnceIntoTheLakeAndItsCells) {
-  main_var_struct s(nullptr);
+class LakeSeepageBooking : public ModelStateTest {};
+
+TEST_F(LakeSeepageBooking, BooksEachVolumeOnceIntoTheLakeAndItsCells) {
+  main_var_struct& s = *s_;
   s.chan_explicit = 1;
   s.m_lake = 1;
   s.chan_lakes = 1;

@@ -9,20 +9,21 @@
 
 #include "allocators.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "overland_sediment.h"
 #include "replace_io.h"
 
 namespace {
 
-class SuperlinkStepTest : public ::testing::Test {
+class SuperlinkStepTest : public ModelStateTest {
  protected:
-  replace_io rio;
-  main_var_struct s{&rio};
+  main_var_struct& s = *s_;
 };
 
 TEST_F(SuperlinkStepTest, SurfaceDeliveriesCountOverlandOutletsOnlyUnlessHighHeadRelease) {
   for (const long release : {0L, 1L}) {
-    main_var_struct r{&rio};
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& r = *s_;
     r.num_superjunctions = 3;
     l2_alloc(1, 3, &r.inlet_type, "inlet_type");
     r.inlet_type[0][1] = 10;

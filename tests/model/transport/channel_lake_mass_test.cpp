@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "../channel/channel_fixture.h"
 #include "channel_constituent_sources.h"
 #include "channel_constituent_transport.h"
+#include "channel_lake_chain.h"
 #include "ex_flow_route.h"
 #include "link_type.h"
 
@@ -21,16 +21,13 @@ constexpr double kGwConc = 5.0;     // g/m3 of the seeping groundwater
 
 // Link 1 (four nodes over cells 1 to 4) runs into the lake, link 2, whose dry outlet link 3
 // takes nothing; cell 5 lies under the lake and seeps into it.
-struct lake_channel_run {
-  trapezoid_chain ch{3, 4, 10.0, 0.001, 2.0, 1.0, 0.035};
-  node_per_cell pairs{4};
-  std::vector<double> lake_volume{0.0, 1000.0}, lake_elev{0.0, 100.0}, in_dv{0.0, 0.0},
-      out_dv{0.0, 0.0}, last_chan{0.0, 0.0};
-  std::vector<long> lake2link{0, 0, 1, 0, 0}, og_nx1, lake_mask{0, 0, 0, 0, 1, 1};
-  node_table<long> status{6, 5}, mask{3, 7}, rows{2, 2}, cols{2, 2};
-  node_table<double> pct{6, 5}, area_old{6, 5}, qp_vol{6, 5};
+struct lake_channel_run : channel_lake_chain {
+  std::vector<double> last_chan{0.0, 0.0};
+  std::vector<long> lake_cells{0, 2};
+  node_table<long> mask{3, 7}, rows{2, 2}, cols{2, 2};
+  node_table<double> area_old{6, 5}, qp_vol{6, 5};
   std::vector<long**> search{nullptr, nullptr};
-  std::vector<long> calc_loss{0, 1}, numpts{0, 1}, lake_cells{0, 2};
+  std::vector<long> calc_loss{0, 1}, numpts{0, 1};
   std::vector<double> qlake{0, 0, 0, 0, 0, kSeepage}, lake_source = std::vector<double>(6, 0.0),
                                                       gw_vol = std::vector<double>(6, 0.0),
                                                       gw_conc_cells{0, 0, 0, 0, 0, kGwConc};
@@ -45,20 +42,7 @@ struct lake_channel_run {
       lake_conc_rows{nullptr, lake_conc.data()}, exchange_rows{nullptr, exchange.data()},
       gw_mass_rows{nullptr, gw_mass.data()}, gw_conc_rows{nullptr, gw_conc_cells.data()};
 
-  chan_step_inputs in;
-  chan_route_options opt;
-  chan_overland_cells cells;
-  chan_lake_state lakes;
-  chan_route_work work;
-
-  lake_channel_run() {
-    ch.ltype[2] = kLinkLake;
-    ch.set_depth(0.2);
-    for (long i = 1; i <= 4; ++i) ch.yp.get()[i][3] = ch.bel.get()[i][3];
-    ex_section(ch.net, ch.state, kSectionFromDepth, &ch.exceeded, &ch.err);
-    og_nx1 = ch.nx;
-    ch.net.lake2link = lake2link.data();
-    ch.net.lake_elev = lake_elev.data();
+  lake_channel_run() : channel_lake_chain(0.2, 100.0, {0, 0, 0, 0, 1, 1}) {
     for (long i = 1; i <= 4; ++i) {
       const long s = chan_node_slot(1, i, 4);
       conc[s] = 1.0;
@@ -74,21 +58,11 @@ struct lake_channel_run {
     in.dt_chan = kLakeStep;
     in.gw_exchange = []() { return 0L; };
     opt.dt_chan = kLakeStep;
-    opt.chan_lakes_flag = 1;
     opt.chan_transport_flag = 1;
     opt.lake_gw_flag = 1;
     opt.qp_vol = qp_vol.get();
-    opt.lakes = &lakes;
     cells.ncells = 5;
     cells.grid_size = 10.0;
-    cells.lake_mask = lake_mask.data();
-    lakes.nlakes = 1;
-    lakes.lake_volume = lake_volume.data();
-    lakes.lake_in_dv = in_dv.data();
-    lakes.lake_out_dv = out_dv.data();
-    lakes.status_node = status.get();
-    lakes.pct_flooded = pct.get();
-    lakes.og_nx1 = og_nx1.data();
     lakes.calc_loss = calc_loss.data();
     lakes.numpts = numpts.data();
     lakes.lake_search = search.data();
@@ -113,10 +87,7 @@ struct lake_channel_run {
     for (long k = 1; k <= 3; ++k) {
       for (long i = 1; i <= 4; ++i) area_old.get()[i][k] = ch.state.area[i][k];
     }
-    chan_route_totals totals;
-    EXPECT_EQ(ex_flow_route(ch.net, ch.state, in, opt, pairs.gst, cells, &ch.exceeded, work, totals,
-                            &ch.err),
-              0);
+    EXPECT_EQ(route(), 0);
     lake_gw_source_args g;
     g.c = 1;
     g.lake_count = 1;

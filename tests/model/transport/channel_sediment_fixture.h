@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../channel/channel_fixture.h"
+#include "channel_fixture.h"
 #include "channel_sediment.h"
 #include "sediment_scratch.h"
 #include "wash_load.h"
