@@ -228,15 +228,13 @@ class lake_extent {
 
 }  // namespace
 
-void olake_extent(long**, double w, const double* elev, double* h, const long* abovecon,
-                  const long* belowcon, const long* leftcon, const long* rightcon, int64_t nlakes,
-                  const long* oland_lake_mask, long* oland_lake_new, lk* lakes, int64_t dike_flag,
-                  const long* dike_mask, double* total_in, double* total_out, int64_t ncells,
-                  int64_t, int64_t, err_struct* err) {
-  lake_extent extent(w, elev, h, abovecon, belowcon, leftcon, rightcon, oland_lake_mask,
-                     oland_lake_new, dike_flag, dike_mask, ncells, *err);
-  for (int64_t i = 1; i <= nlakes; ++i) {
-    extent.update(static_cast<long>(i), lakes[i], *total_in, *total_out);
+void olake_extent(const overland_grid& grid, double* h, const overland_lakes& lakes,
+                  const overland_dikes& dikes, const olake_totals& totals, err_struct* err) {
+  lake_extent extent(grid.W, grid.elev, h, grid.abovecon, grid.belowcon, grid.leftcon,
+                     grid.rightcon, lakes.oland_lake_mask, lakes.oland_lake_new, dikes.dike_flag,
+                     dikes.dike_mask, grid.n, *err);
+  for (int64_t i = 1; i <= lakes.olake_count; ++i) {
+    extent.update(static_cast<long>(i), lakes.olakes[i], *totals.total_in, *totals.total_out);
   }
 }
 
