@@ -58,14 +58,7 @@ void grid_roughness(int64_t n, const double* base, const double* coefficient, co
 }
 
 // The records of one routing call that its passes share, with the call's sums.
-struct routing_call {
-  overland_grid grid;
-  overland_depths depths;
-  overland_outlet outlet;
-  overland_dikes dikes;
-  overland_lakes lakes;
-  overland_wetlands wetlands;
-  overland_boundaries boundaries;
+struct routing_call : overland_scheme {
   ade_state state;
   overland_snow snow;
   overland_flow_blocks blocks;
@@ -187,6 +180,49 @@ call_start start_pass(routing_call& c, Each each) {
                 << cell << " \n";
   }
   throw 400;
+}
+
+// The arrays and switches of one sweep of check_h or update_h, taken out of their records.
+struct sweep_cells {
+  int64_t n;
+  double* h;
+  double* dh;
+  const double* q;
+  const long* upstream;
+  int64_t clake_flag;
+  const long* lake_mask;
+  int64_t olake_flag;
+  const long* oland_lake_new;
+  int64_t boundary_flag;
+  const long* boundary_type;
+  int64_t block_flag;
+  const double* area_frac;
+
+  bool in_lake(int64_t i) const {
+    return (clake_flag != 0 && lake_mask[i] >= 1) || (olake_flag != 0 && oland_lake_new[i] >= 1);
+  }
+  bool head_boundary(int64_t i) const {
+    return boundary_flag != 0 && is_head_boundary(boundary_type[i]);
+  }
+};
+
+sweep_cells sweep_cells_of(const overland_grid& grid, const overland_depths& depths,
+                           const ade_sweep& sweep, const overland_lakes& lakes,
+                           const overland_boundaries& boundaries,
+                           const overland_flow_blocks& blocks) {
+  return sweep_cells{grid.n,
+                     depths.h,
+                     depths.dh,
+                     sweep.q,
+                     sweep.upstream,
+                     lakes.clake_flag,
+                     lakes.lake_mask,
+                     lakes.olake_flag,
+                     lakes.oland_lake_new,
+                     boundaries.boundary_flag,
+                     boundaries.boundary_type,
+                     blocks.block_flag,
+                     blocks.ovr_flow_block_area_frac};
 }
 
 // update_h with, where vol is given, vol[i] += q[i] * dt on the cells outside the lakes. With
@@ -633,20 +669,13 @@ void adepc_scheme(routing_call& c, int64_t sweep_order, err_struct& err) {
 bool check_h(const overland_grid& grid, const overland_depths& depths, const ade_sweep& sweep,
              const overland_lakes& lakes, const overland_boundaries& boundaries,
              const overland_flow_blocks& blocks, ade_check& result) {
-  const int64_t n = grid.n;
-  const double* h = depths.h;
-  double* dh = depths.dh;
-  const double* q = sweep.q;
-  const long* upstream = sweep.upstream;
+  const sweep_cells c = sweep_cells_of(grid, depths, sweep, lakes, boundaries, blocks);
+  const int64_t n = c.n;
+  const double* h = c.h;
+  double* dh = c.dh;
+  const double* q = c.q;
+  const long* upstream = c.upstream;
   const double dt = sweep.dt;
-  const int64_t clake_flag = lakes.clake_flag;
-  const long* lake_mask = lakes.lake_mask;
-  const int64_t olake_flag = lakes.olake_flag;
-  const long* oland_lake_new = lakes.oland_lake_new;
-  const int64_t boundary_flag = boundaries.boundary_flag;
-  const long* boundary_type = boundaries.boundary_type;
-  const int64_t block_flag = blocks.block_flag;
-  const double* ovr_flow_block_area_frac = blocks.ovr_flow_block_area_frac;
   const double dtw = dt / (grid.W * grid.W);
   const double allowed = 0.25 * sweep.stab_factor;
   double best_ratio = 0.0;
@@ -659,16 +688,15 @@ bool check_h(const overland_grid& grid, const overland_depths& depths, const ade
     bool unstable_t = false;
 #pragma omp for schedule(static) nowait
     for (int64_t i = 1; i <= n; ++i) {
-      if (clake_flag != 0 && lake_mask[i] >= 1) continue;
-      if (olake_flag != 0 && oland_lake_new[i] >= 1) continue;
-      if (boundary_flag != 0) {
-        const long type = boundary_type[i];
+      if (c.in_lake(i)) continue;
+      if (c.boundary_flag != 0) {
+        const long type = c.boundary_type[i];
         if (is_head_boundary(type) || type == 4 || type == 5) continue;
       }
       if (h[i] <= 0.01) continue;
       double change = dtw * (q[upstream[i]] - q[i]);
-      if (block_flag != 0) {
-        const double frac = ovr_flow_block_area_frac[i];
+      if (c.block_flag != 0) {
+        const double frac = c.area_frac[i];
         change = frac < 1.0 ? change / (1.0 - frac) : 0.0;
       }
       if (dh != nullptr) dh[i] = change;
@@ -709,20 +737,13 @@ int64_t update_depths(const overland_grid& grid, const overland_depths& depths,
                       const overland_boundaries& boundaries, const overland_outlet& outlet,
                       const overland_flow_blocks& blocks, ade_update_volumes& volumes,
                       const update_extras& extra) {
-  const int64_t n = grid.n;
-  double* h = depths.h;
-  double* dh = depths.dh;
-  const double* q = sweep.q;
-  const long* upstream = sweep.upstream;
+  const sweep_cells c = sweep_cells_of(grid, depths, sweep, lakes, boundaries, blocks);
+  const int64_t n = c.n;
+  double* h = c.h;
+  double* dh = c.dh;
+  const double* q = c.q;
+  const long* upstream = c.upstream;
   const double dt = sweep.dt;
-  const int64_t clake_flag = lakes.clake_flag;
-  const long* lake_mask = lakes.lake_mask;
-  const int64_t olake_flag = lakes.olake_flag;
-  const long* oland_lake_new = lakes.oland_lake_new;
-  const int64_t boundary_flag = boundaries.boundary_flag;
-  const long* boundary_type = boundaries.boundary_type;
-  const int64_t block_flag = blocks.block_flag;
-  const double* ovr_flow_block_area_frac = blocks.ovr_flow_block_area_frac;
   double* const vol = extra.vol;
   const bool every_dh = extra.every_dh;
   const int64_t held_cell = extra.held_cell;
@@ -731,12 +752,6 @@ int64_t update_depths(const overland_grid& grid, const overland_depths& depths,
   const double dtw = dt / W2;
   const double allowed = 0.5 * sweep.stab_factor;
   double* const hold_i = sweep.hold_i;
-  auto in_lake = [&](int64_t i) {
-    return (clake_flag != 0 && lake_mask[i] >= 1) || (olake_flag != 0 && oland_lake_new[i] >= 1);
-  };
-  auto head_boundary = [&](int64_t i) {
-    return boundary_flag != 0 && is_head_boundary(boundary_type[i]);
-  };
   int64_t merged = 0;
 #pragma omp parallel if (team_pays(n))
   {
@@ -744,16 +759,14 @@ int64_t update_depths(const overland_grid& grid, const overland_depths& depths,
 #pragma omp for schedule(static) nowait
     for (int64_t i = 1; i <= n; ++i) {
       if (status == 2) continue;
-      if (in_lake(i)) {
+      if (c.in_lake(i)) {
         if (hold_i != nullptr) hold_i[i] = h[i];
         continue;
       }
       const double start_depth = h[i];
       double change = (q[upstream[i]] - q[i]) * dtw;
-      if (block_flag != 0 && ovr_flow_block_area_frac[i] < 1.0) {
-        change /= 1.0 - ovr_flow_block_area_frac[i];
-      }
-      const bool head = head_boundary(i);
+      if (c.block_flag != 0 && c.area_frac[i] < 1.0) change /= 1.0 - c.area_frac[i];
+      const bool head = c.head_boundary(i);
       if (every_dh || head) dh[i] = change;
       if (!head) {
         h[i] += change;
@@ -783,9 +796,9 @@ int64_t update_depths(const overland_grid& grid, const overland_depths& depths,
   volumes = ade_update_volumes{};
   if (status == 2) return status;
 
-  if (boundary_flag != 0) {
+  if (c.boundary_flag != 0) {
     for (int64_t i = 1; i <= n; ++i) {
-      if (in_lake(i) || !head_boundary(i)) continue;
+      if (c.in_lake(i) || !c.head_boundary(i)) continue;
       const double volume = W2 * dh[i];
       if (i == outlet.outlet && outlet.chan_outlet == 0) {
         volumes.outlet_out += volume;
@@ -814,19 +827,7 @@ double route_overland_ADEPC(double dt_step, const overland_scheme& scheme, const
   }
 
   const overland_grid& grid = scheme.grid;
-  routing_call call{.grid = grid,
-                    .depths = scheme.depths,
-                    .outlet = scheme.outlet,
-                    .dikes = scheme.dikes,
-                    .lakes = scheme.lakes,
-                    .wetlands = scheme.wetlands,
-                    .boundaries = scheme.boundaries,
-                    .state = state,
-                    .snow = snow,
-                    .blocks = blocks,
-                    .momentum = opt.momentum,
-                    .W2 = grid.W * grid.W,
-                    .dt_step = dt_step};
+  routing_call call{scheme, state, snow, blocks, opt.momentum, grid.W * grid.W, dt_step};
 
   if (opt.scheme == ade_options::ade) {
     ade_scheme(call, control, opt.sweep_order, opt.call_count, opt.strict_dt, *err).run();

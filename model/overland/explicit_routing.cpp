@@ -27,12 +27,7 @@ enum class variant { plain, overland_lakes, channel_lakes };
 // True when a dike value (up to 15) holds the given side bit.
 bool closes(long dike, long bit) { return dike >= 0 && dike <= 15 && (dike & bit) != 0; }
 
-struct explicit_call {
-  overland_grid grid;
-  overland_depths depths;
-  overland_dikes dikes;
-  overland_lakes lakes;
-  overland_wetlands wetlands;
+struct explicit_call : overland_scheme {
   explicit_inputs in;
   variant kind;
   double* move;
@@ -464,15 +459,7 @@ double route_overland_adtv_wetlands(double dt, const overland_scheme& scheme,
   } else if (lakes.olake_flag == 1 && lakes.clake_flag == 0) {
     kind = variant::overland_lakes;
   }
-  explicit_call call{.grid = grid,
-                     .depths = depths,
-                     .dikes = scheme.dikes,
-                     .lakes = lakes,
-                     .wetlands = scheme.wetlands,
-                     .in = in,
-                     .kind = kind,
-                     .move = control.face_move.data(),
-                     .flags = control.face_flags.data()};
+  explicit_call call{scheme, in, kind, control.face_move.data(), control.face_flags.data()};
   explicit_scheme routing(call, control, dt, sub_step);
   switch (kind) {
     case variant::plain:
