@@ -68,15 +68,39 @@ struct plane {
   }
 
   double route(int64_t call, int64_t order, ade_step_control& control, err_struct& err) {
-    return route_overland_ADEPC(
-        kStep, n, right.data(), below.data(), above.data(), left.data(), kCell, h.data(), dh.data(),
-        retent.data(), rough.data(), qx.data(), qy.data(), elev.data(), n, kTilt, hdummy.data(),
-        qdummy.data(), 2, 0, order, mask, 0, izero.data(), 0, 0, nullptr, 0, 0, izero.data(),
-        izero.data(), nullptr, 0, 0, nullptr, nullptr, izero.data(), nullptr, nullptr, nullptr,
-        nullptr, 0, izero.data(), nullptr, 0, izero.data(), nullptr, nullptr, &head_gain,
-        &head_loss, nullptr, nullptr, volx.data(), voly.data(), 0.0, zero.data(), nullptr,
-        zero.data(), 0, izero.data(), rough_exp.data(), 0, zero.data(), nullptr, mann.data(),
-        hold_ov.data(), call, 0, 0, &err, control);
+    overland_scheme scheme;
+    scheme.grid = {.n = n,
+                   .rightcon = right.data(),
+                   .belowcon = below.data(),
+                   .abovecon = above.data(),
+                   .leftcon = left.data(),
+                   .W = kCell,
+                   .elev = elev.data(),
+                   .mask = mask};
+    scheme.depths = {.h = h.data(),
+                     .dh = dh.data(),
+                     .retent_dep = retent.data(),
+                     .dist_rough = rough.data(),
+                     .qx = qx.data(),
+                     .qy = qy.data()};
+    scheme.outlet = {.outlet = n, .outlet_slope = kTilt, .chan_outlet = 0};
+    scheme.dikes = {.dike_mask = izero.data(), .low_spot_flow_cell = izero.data()};
+    scheme.lakes = {
+        .oland_lake_mask = izero.data(), .oland_lake_new = izero.data(), .lake_mask = izero.data()};
+    scheme.wetlands = {.wetland_mask = izero.data()};
+    scheme.boundaries = {
+        .boundary_type = izero.data(), .head_gain = &head_gain, .head_loss = &head_loss};
+    const ade_state state{.hdummy = hdummy.data(),
+                          .qdummy = qdummy.data(),
+                          .volx = volx.data(),
+                          .voly = voly.data(),
+                          .roughness_exp = rough_exp.data(),
+                          .ov_mann_exp = mann.data(),
+                          .hold_ov = hold_ov.data()};
+    const overland_snow snow{.snowdepth = zero.data()};
+    const overland_flow_blocks blocks{.ovr_flow_block_area_frac = zero.data()};
+    const ade_options opt{.scheme = ade_options::ade, .sweep_order = order, .call_count = call};
+    return route_overland_ADEPC(kStep, scheme, state, snow, blocks, opt, &err, control);
   }
 
   int64_t rows;

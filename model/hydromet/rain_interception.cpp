@@ -4,17 +4,25 @@
 
 #include "evapotranspiration.h"
 
-void rain_intercept(int64_t cell_count, double step, const double* icep_stor,
-                    const double* icep_coef, const double* ri, double* ri_eff, double* icep_dep,
-                    double& total_volume, double cell_size, const interception_season& season,
-                    int64_t chan_lakes, const long* lake_mask, int64_t snow_canopy_intercept,
-                    const double* temper_gridded, double pxtemp) {
+void rain_intercept(double step, const interception_cells& cells, const interception_rates& rates,
+                    double& total_volume, const interception_season& season,
+                    const interception_snow& snow) {
+  const double* icep_stor = cells.icep_stor;
+  const double* icep_coef = cells.icep_coef;
+  double* icep_dep = cells.icep_dep;
+  const long* lake_mask = cells.lake_mask;
+  const double* ri = rates.ri;
+  double* ri_eff = rates.ri_eff;
+  const double* temper_gridded = snow.temper_gridded;
+  const bool canopy_snow = snow.snow_canopy_intercept != 0;
+  const double pxtemp = snow.pxtemp;
+  const bool lakes = cells.chan_lakes != 0;
   const double f =
       seasonal_rs_factor(season.seasonal, season.spring, season.fall, season.summer_start,
                          season.summer_end, season.month, season.latitude);
-  const double area = cell_size * cell_size;
-  for (int64_t i = 1; i <= cell_count; ++i) {
-    if (snow_canopy_intercept != 0 && temper_gridded != nullptr && pxtemp >= temper_gridded[i]) {
+  const double area = cells.cell_size * cells.cell_size;
+  for (int64_t i = 1; i <= cells.cell_count; ++i) {
+    if (canopy_snow && temper_gridded != nullptr && pxtemp >= temper_gridded[i]) {
       ri_eff[i] = ri[i];
       continue;
     }
@@ -22,7 +30,7 @@ void rain_intercept(int64_t cell_count, double step, const double* icep_stor,
       ri_eff[i] = 0.0;
       continue;
     }
-    if (chan_lakes != 0 && lake_mask != nullptr && lake_mask[i] > 0) {
+    if (lakes && lake_mask != nullptr && lake_mask[i] > 0) {
       ri_eff[i] = ri[i];
       continue;
     }

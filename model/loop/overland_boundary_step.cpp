@@ -1,11 +1,12 @@
 // The overland boundary step: the boundary values of the cells at the clock, their conditions
 // applied to the depths, channel lakes and boundary totals, then the overland pumps.
-#include "boundary_conditions.h"
 #include "elevation_series.h"
 #include "err_struct.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "overland_scheme_records.h"
 #include "simulation_clock.h"
+#include "surface_exchange_records.h"
 
 void mainloop_ov_boundary(main_var_struct& s, err_struct& err, const timeseries* series,
                           const elevseries* elev_series) {
@@ -35,16 +36,9 @@ void mainloop_ov_boundary(main_var_struct& s, err_struct& err, const timeseries*
       s.ov_bdy_head_in += gain;
       s.ov_bdy_head_out += loss;
     }
-    const bool lakes = s.chan_lakes != 0;
-    DoOverlandBoundaryConditions(
-        xy_input, s.cell_count, s.h, s.elev, dt, s.grid_size, s.dist_rough, s.rightcon, s.leftcon,
-        s.abovecon, s.belowcon, s.boundary_type, s.boundary_temp, &s.ov_bdy_slope_out,
-        &s.ov_bdy_head_in, &s.ov_bdy_head_out, &s.ov_bdy_q_in, &s.ov_bdy_q_out, &s.ov_bdy_q_unmet,
-        s.current_time, s.retent_dep, s.ov_hydr_elements, s.face_dir, s.face_head, s.dike_mask,
-        s.dike_map, s.chan_lakes, s.lake_mask, lakes ? s.lake_elev.data() : nullptr,
-        lakes ? s.lake_volume.data() : nullptr, lakes ? s.lake_in_dv.data() : nullptr,
-        lakes ? s.lake_out_dv.data() : nullptr, s.roughness_exp, s.ov_mann_exp, s.xy_ov_stage_input,
-        rating);
+    DoOverlandBoundaryConditions(overland_grid_of(s), overland_depths_of(s), dt,
+                                 overland_boundary_cells_of(s), overland_boundary_totals_of(s),
+                                 overland_lakes_of(s), overland_depth_roughness_of(s), rating);
   }
   if (s.options.ov_pump != 0 && elev_series != nullptr) {
     elev_series->pmOverlandPumping(s.h, dt, s.current_time, s.grid_size);

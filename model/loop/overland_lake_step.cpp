@@ -1,15 +1,14 @@
 // The overland lake step: the extent of the overland lakes follows their volumes.
 #include "err_struct.h"
-#include "lake_extent.h"
 #include "loop_steps.h"
 #include "model_state.h"
+#include "overland_scheme_records.h"
+#include "surface_exchange_records.h"
 
 void mainloop_overland_lakes(main_var_struct& s, err_struct& err) {
   if (s.overland_lake_map == 0 || s.ov_lake_dirty == 0) return;
-  olake_extent(s.mask, s.grid_size, s.elev, s.h, s.abovecon, s.belowcon, s.leftcon, s.rightcon,
-               s.olake_count, s.oland_lake_mask, s.oland_lake_new, s.olakes, s.dike_map,
-               s.dike_mask, &s.total_olake_rain_volume, &s.total_olake_out_volume, s.cell_count,
-               s.grid_rows, s.grid_cols, &err);
+  olake_extent(overland_grid_of(s), s.h, overland_lakes_of(s), overland_dikes_of(s),
+               olake_totals_of(s), &err);
   for (int64_t k = 1; k <= s.olake_count; ++k) s.olakes[k].lake_dv = 0.0;
   s.ov_lake_dirty = 0;
 }

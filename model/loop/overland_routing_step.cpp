@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ade_routing.h"
 #include "c_format.h"
 #include "err_struct.h"
-#include "explicit_routing.h"
 #include "link_type.h"
 #include "loop_steps.h"
 #include "model_state.h"
 #include "overland_roughness.h"
+#include "overland_scheme_records.h"
 #include "parallel_work.h"
 #include "simulation_clock.h"
 #include "soil_erosion_step.h"
@@ -90,36 +89,15 @@ bool scan(main_var_struct& s, err_struct& err, const char* after, double& active
 }
 
 double route(main_var_struct& s, err_struct& err, double dt) {
-  const int64_t lowspots = s.dike_map != 0 && s.lowspot_file_flag != 0 ? 1 : 0;
+  const overland_scheme scheme = overland_scheme_of(s);
   if (s.overtype == 1) {
-    const bool lakes = s.chan_lakes != 0;
-    const double discharge = route_overland_adtv_wetlands(
-        dt, s.cell_count, s.mask, s.elev, s.rightcon, s.belowcon, s.leftcon, s.abovecon,
-        s.grid_size, s.h, s.dh, s.sox, s.soy, s.retent_dep, s.dist_rough, s.qx, s.qy, s.outlet_cell,
-        s.outlet_slope, s.chan_explicit, s.dike_map, s.dike_mask, lowspots, s.lowspot_count,
-        s.lowspots, s.overland_lake_map, s.olake_count, s.oland_lake_mask, s.oland_lake_new,
-        s.olakes, s.chan_lakes, s.num_lakes, s.lake_cells.data(), s.lake_search, s.lake_mask,
-        lakes ? s.lake_elev.data() : nullptr, lakes ? s.lake_volume.data() : nullptr,
-        lakes ? s.lake_in_dv.data() : nullptr, lakes ? s.lake_out_dv.data() : nullptr,
-        s.wetlands_table_on, s.wetland_mask, s.wetlands, s.quiet, s.ov_boundary, s.boundary_type,
-        s.boundary_temp, &s.ov_bdy_slope_out, &s.ov_bdy_head_in, &s.ov_bdy_head_out, &s.ov_bdy_q_in,
-        &s.ov_bdy_q_out, &s.ov_bdy_q_unmet, s.map_north, s.map_south, s.map_east, s.map_west,
-        s.grid_rows, s.grid_cols, s.low_spot_flow_cell, s.ov_step_control);
+    const double discharge =
+        route_overland_adtv_wetlands(dt, scheme, explicit_inputs_of(s), s.ov_step_control);
     return discharge * dt;
   }
-  return route_overland_ADEPC(
-      dt, s.cell_count, s.rightcon, s.belowcon, s.abovecon, s.leftcon, s.grid_size, s.h, s.dh,
-      s.retent_dep, s.dist_rough, s.qx, s.qy, s.elev, s.outlet_cell, s.outlet_slope, s.hdummy,
-      s.qdummy, s.overtype, s.chan_explicit, s.ade_sweep_order, s.mask, s.dike_map, s.dike_mask,
-      lowspots, s.lowspot_count, s.lowspots, s.overland_lake_map, s.olake_count, s.oland_lake_mask,
-      s.oland_lake_new, s.olakes, s.chan_lakes, s.num_lakes, s.lake_cells.data(), s.lake_search,
-      s.lake_mask, s.lake_elev.data(), s.lake_volume.data(), s.lake_in_dv.data(),
-      s.lake_out_dv.data(), s.wetlands_table_on, s.wetland_mask, s.wetlands, s.ov_boundary,
-      s.boundary_type, s.boundary_temp, &s.ov_bdy_slope_out, &s.ov_bdy_head_in, &s.ov_bdy_head_out,
-      &s.ov_bdy_q_in, &s.ov_bdy_q_out, s.volx, s.voly, s.snow_darcy, s.snowdepth,
-      s.snap_veska_params, s.snowdepth_m, s.route_lat_snow, s.low_spot_flow_cell, s.roughness_exp,
-      s.ovr_flow_block, s.ovr_flow_block_area_frac, s.ovr_flow_block_frac, s.ov_mann_exp, s.hold_ov,
-      s.ov_route_count, s.overland_momentum, s.overland_strict_dt, &err, s.ov_step_control);
+  return route_overland_ADEPC(dt, scheme, ade_state_of(s), overland_snow_of(s),
+                              overland_flow_blocks_of(s), ade_options_of(s), &err,
+                              s.ov_step_control);
 }
 
 void keep_discharge_maps(main_var_struct& s, double dt) {

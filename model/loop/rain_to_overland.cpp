@@ -7,8 +7,8 @@
 #include "model_state.h"
 #include "ordered_sum.h"
 #include "parallel_work.h"
-#include "rain_interception.h"
 #include "simulation_clock.h"
+#include "surface_exchange_records.h"
 
 namespace {
 
@@ -72,16 +72,8 @@ void mainloop_rain_to_overland(main_var_struct& s, err_struct& err) {
 
   const bool intercept = interception_on(s);
   if (intercept) {
-    const interception_season season{.seasonal = s.seasonal_rs != 0,
-                                     .spring = s.seasonal_rs_spring,
-                                     .fall = s.seasonal_rs_fall,
-                                     .summer_start = s.seasonal_rs_summer_start,
-                                     .summer_end = s.seasonal_rs_summer_end,
-                                     .month = s.current_month,
-                                     .latitude = s.basin_latitude};
-    rain_intercept(s.cell_count, dt, s.icep_stor, s.icep_coef, s.ri, s.ri_eff, s.icep_dep,
-                   s.interception_volume, s.grid_size, season, s.chan_lakes, s.lake_mask,
-                   s.snow_canopy_intercept, s.temper_gridded, s.snow_pxtemp_value);
+    rain_intercept(dt, interception_cells_of(s), interception_rates_of(s), s.interception_volume,
+                   interception_season_of(s), interception_snow_of(s));
   }
   if (!intercept && s.snow_canopy_intercept == 1 && s.ri_eff != nullptr) {
 #pragma omp parallel for schedule(static) if (team_pays(s.cell_count))

@@ -55,18 +55,23 @@ double bmp_evaporation_rate(double t, double rh, double wind) {
   return (1.0 - rh / 100.0) * 0.000169 * u * es / 8640000.0;
 }
 
-void BMP_structure(long k, long c, double dt, double* h, double w, const double* dist_rough,
-                   const double* sox, const double* soy, const long* /*bmp_type*/,
-                   const double* area, const double* det, const double* Ksat,
-                   const double* inflow_var, const double* outflow_var, const double* /*tss_te*/,
-                   double** /*con_te*/, double* vol, double* v_in, double* v_out,
-                   const long* inflow_type, const long* outflow_type, long* outflow_active,
-                   double evap_rate, double* v_infil, double* v_to_gw, const double* soil_depth,
-                   double* soil_vol) {
+void BMP_structure(long k, long c, double dt, const bmp_cells& cells, const bmp_store& store,
+                   double evap_rate, bmp_volumes& volumes) {
+  double* h = cells.h;
+  const double w = cells.w;
+  const double* dist_rough = cells.dist_rough;
+  const double* sox = cells.sox;
+  const double* soy = cells.soy;
+  const double* area = store.area;
+  const double* det = store.det;
+  const double* Ksat = store.Ksat;
+  double* vol = store.vol;
+  const double* soil_depth = store.soil_depth;
+  double* soil_vol = store.soil_vol;
   const double cell_area = w * w;
-  const double vin = bmp_flow(inflow_type[k], inflow_var[k], h[c], h[c] * cell_area, dt, sox[c],
-                              soy[c], dist_rough[c]);
-  *v_in += vin;
+  const double vin = bmp_flow(store.inflow_type[k], store.inflow_var[k], h[c], h[c] * cell_area, dt,
+                              sox[c], soy[c], dist_rough[c]);
+  volumes.v_in += vin;
   vol[k] += vin;
 
   double vinf = Ksat[k] / 360000.0 * area[k] * dt;
@@ -77,11 +82,11 @@ void BMP_structure(long k, long c, double dt, double* h, double w, const double*
   } else {
     vol[k] -= vinf;
     if (vol[k] - area[k] * det[k] > kTiny) {
-      vout = bmp_flow(outflow_type[k], outflow_var[k], vol[k] / area[k], vol[k], dt, sox[c], soy[c],
-                      dist_rough[c]);
+      vout = bmp_flow(store.outflow_type[k], store.outflow_var[k], vol[k] / area[k], vol[k], dt,
+                      sox[c], soy[c], dist_rough[c]);
       vol[k] -= vout;
-      *v_out += vout;
-      if (vout > kTiny) *outflow_active = 1;
+      volumes.v_out += vout;
+      if (vout > kTiny) *store.outflow_active = 1;
     }
   }
 
@@ -101,11 +106,11 @@ void BMP_structure(long k, long c, double dt, double* h, double w, const double*
                      area[k] * dt,
                  soil_vol[k]);
     soil_vol[k] -= vgw;
-    *v_to_gw = vgw;
+    volumes.v_to_gw = vgw;
   } else {
-    *v_to_gw = vinf;
+    volumes.v_to_gw = vinf;
   }
-  *v_infil = vinf;
+  volumes.v_infil = vinf;
 }
 
 void read_bmps(main_var_struct& s, err_struct& err, GISMTable& table) {

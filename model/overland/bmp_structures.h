@@ -18,16 +18,45 @@ double bmp_flow(long law, double p, double d, double va, double dt, double sx, d
 // (percent) and wind speed (m/s); 0 at or below freezing.
 double bmp_evaporation_rate(double t, double rh, double wind);
 
-// One step of structure k in cell c. The captured and released volumes are added to *v_in and
-// *v_out; *v_infil and *v_to_gw are set to the volumes that left through the floor and out of
-// the soil store beneath.
-void BMP_structure(long k, long c, double dt, double* h, double w, const double* dist_rough,
-                   const double* sox, const double* soy, const long* bmp_type, const double* area,
-                   const double* det, const double* Ksat, const double* inflow_var,
-                   const double* outflow_var, const double* tss_te, double** con_te, double* vol,
-                   double* v_in, double* v_out, const long* inflow_type, const long* outflow_type,
-                   long* outflow_active, double evap_rate, double* v_infil, double* v_to_gw,
-                   const double* soil_depth, double* soil_vol);
+// The overland cells the structures sit in: depths, the cell width (m; the cell area is w^2),
+// roughness and the slopes towards the right and below neighbours.
+struct bmp_cells {
+  double* h = nullptr;
+  double w = 0.0;
+  const double* dist_rough = nullptr;
+  const double* sox = nullptr;
+  const double* soy = nullptr;
+};
+
+// The structures, from 1: floor area (m2), detention depth (m), floor conductivity (cm/h), the
+// parameters and laws of inflow and outflow, storage (m3), the release flag of the step and the
+// soil store beneath (depth m, volume m3).
+struct bmp_store {
+  const double* area = nullptr;
+  const double* det = nullptr;
+  const double* Ksat = nullptr;
+  const double* inflow_var = nullptr;
+  const double* outflow_var = nullptr;
+  double* vol = nullptr;
+  const int64_t* inflow_type = nullptr;
+  const int64_t* outflow_type = nullptr;
+  int64_t* outflow_active = nullptr;  // set to 1 when a structure releases water
+  const double* soil_depth = nullptr;
+  double* soil_vol = nullptr;
+};
+
+// The volumes of one structure's step, m3: captured and released are added to, infiltrated
+// through the floor and passed on to groundwater are set.
+struct bmp_volumes {
+  double v_in = 0.0;
+  double v_out = 0.0;
+  double v_infil = 0.0;
+  double v_to_gw = 0.0;
+};
+
+// One step of dt seconds of structure k in cell c at the evaporation rate evap_rate (m/s).
+void BMP_structure(long k, long c, double dt, const bmp_cells& cells, const bmp_store& store,
+                   double evap_rate, bmp_volumes& volumes);
 
 // Builds the run's BMP record from the BMPS section of the mapping table; nothing without
 // OV_BMP. Structures are numbered in the order of their cells.

@@ -111,23 +111,35 @@ class boundary_step {
 
 }  // namespace
 
-void DoOverlandBoundaryConditions(
-    int64_t /*xy_flag*/, int64_t n, double* h, const double* elev, double dt, double W,
-    const double* dist_rough, const long* rightcon, const long* leftcon, const long* abovecon,
-    const long* belowcon, const long* boundary_type, const double* boundary_temp,
-    double* slope_loss, double* head_gain, double* head_loss, double* q_gain, double* q_loss,
-    double* q_unmet, double, const double*, const ov_hydr_element* structures, long* face_dir,
-    double* face_head, const long*, int64_t, int64_t clake_flag, const long* lake_mask,
-    const double* lake_elev, double* lake_volume, double* lake_in_dv, double* lake_out_dv,
-    const double* roughness_exp, double* ov_mann_exp, int64_t, const overland_rating& rating) {
+void DoOverlandBoundaryConditions(const overland_grid& grid, const overland_depths& depths,
+                                  double dt, const overland_boundary_cells& boundary,
+                                  const overland_boundary_totals& totals,
+                                  const overland_lakes& lakes,
+                                  const overland_depth_roughness& roughness,
+                                  const overland_rating& rating) {
+  const int64_t n = grid.n;
+  const double W = grid.W;
+  const double* elev = grid.elev;
+  double* h = depths.h;
+  const long* boundary_type = boundary.boundary_type;
+  const double* boundary_temp = boundary.boundary_temp;
+  const ov_hydr_element* structures = boundary.structures;
+  long* face_dir = boundary.face_dir;
+  double* face_head = boundary.face_head;
+  const double* lake_elev = lakes.lake_elev;
+  double* lake_volume = lakes.lake_volume;
+  double* lake_in_dv = lakes.lake_in_dv;
+  double* lake_out_dv = lakes.lake_out_dv;
+  double* ov_mann_exp = roughness.ov_mann_exp;
   const double W2 = W * W;
   double slope_sum = 0.0, gain_sum = 0.0, loss_sum = 0.0;
   double q_in_sum = 0.0, q_out_sum = 0.0, unmet_sum = 0.0;
-  compute_overland_roughness(1, n, dist_rough, roughness_exp, h, ov_mann_exp);
-  boundary_step cells(h, elev, W, clake_flag, lake_mask, lake_elev, lake_volume, lake_in_dv,
-                      lake_out_dv);
+  compute_overland_roughness(1, n, depths.dist_rough, roughness.roughness_exp, h, ov_mann_exp);
+  boundary_step cells(h, elev, W, lakes.clake_flag, lakes.lake_mask, lake_elev, lake_volume,
+                      lake_in_dv, lake_out_dv);
   // Faces 1 above, 2 right, 3 below, 4 left.
-  const std::array<const long*, 5> neighbour{nullptr, abovecon, rightcon, belowcon, leftcon};
+  const std::array<const long*, 5> neighbour{nullptr, grid.abovecon, grid.rightcon, grid.belowcon,
+                                             grid.leftcon};
 
   auto impose_head = [&](int64_t i) {
     const double depth = std::max(boundary_temp[i] - elev[i], 0.0);
@@ -247,10 +259,10 @@ void DoOverlandBoundaryConditions(
         break;
     }
   }
-  *slope_loss += slope_sum;
-  *head_gain += gain_sum;
-  *head_loss += loss_sum;
-  *q_gain += q_in_sum;
-  *q_loss += q_out_sum;
-  *q_unmet += unmet_sum;
+  *totals.slope_loss += slope_sum;
+  *totals.head_gain += gain_sum;
+  *totals.head_loss += loss_sum;
+  *totals.q_gain += q_in_sum;
+  *totals.q_loss += q_out_sum;
+  *totals.q_unmet += unmet_sum;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "overland_records.h"
+#include "overland_scheme_views.h"
 
 class timeseries;
 
@@ -19,17 +19,38 @@ using overland_rating = std::function<double(double head, const elv_struct* curv
 void SetOverlandBoundaryValues(int64_t n, const double* boundary_val, const long* boundary_type,
                                double* boundary_temp, double clock, const timeseries* series);
 
-// Applies the boundary of every cell, in cell order, over dt seconds: depths, channel-lake
-// volumes and the six run totals (m3). Arguments marked unused are passed and not read; the
-// caller imposes a nested model's XY depths (xy_flag) before the call.
-void DoOverlandBoundaryConditions(
-    int64_t xy_flag, int64_t n, double* h, const double* elev, double dt, double W,
-    const double* dist_rough, const long* rightcon, const long* leftcon, const long* abovecon,
-    const long* belowcon, const long* boundary_type, const double* boundary_temp,
-    double* slope_loss, double* head_gain, double* head_loss, double* q_gain, double* q_loss,
-    double* q_unmet, double clock /* unused */, const double* retent_dep /* unused */,
-    const ov_hydr_element* structures, long* face_dir, double* face_head,
-    const long* dike_mask /* unused */, int64_t dike_flag /* unused */, int64_t clake_flag,
-    const long* lake_mask, const double* lake_elev, double* lake_volume, double* lake_in_dv,
-    double* lake_out_dv, const double* roughness_exp, double* ov_mann_exp,
-    int64_t stage_flag /* unused */, const overland_rating& rating);
+// The boundary cells: each cell's type and current value and, for the rating-curve types 6
+// and 7, the cell's structure and the work arrays of its four faces.
+struct overland_boundary_cells {
+  const long* boundary_type = nullptr;
+  const double* boundary_temp = nullptr;
+  const ov_hydr_element* structures = nullptr;
+  long* face_dir = nullptr;     // 4 faces
+  double* face_head = nullptr;  // 4 faces
+};
+
+// The six run totals of boundary volumes, m3; added to.
+struct overland_boundary_totals {
+  double* slope_loss = nullptr;
+  double* head_gain = nullptr;
+  double* head_loss = nullptr;
+  double* q_gain = nullptr;
+  double* q_loss = nullptr;
+  double* q_unmet = nullptr;
+};
+
+// The depth-dependent roughness: the decay coefficient per cell and the roughness it gives.
+struct overland_depth_roughness {
+  const double* roughness_exp = nullptr;
+  double* ov_mann_exp = nullptr;
+};
+
+// Applies the boundary of every cell, in cell order, over dt seconds: depths (of `depths` only
+// h is read), channel-lake volumes and the six run totals. The caller imposes a nested model's
+// XY depths before the call.
+void DoOverlandBoundaryConditions(const overland_grid& grid, const overland_depths& depths,
+                                  double dt, const overland_boundary_cells& cells,
+                                  const overland_boundary_totals& totals,
+                                  const overland_lakes& lakes,
+                                  const overland_depth_roughness& roughness,
+                                  const overland_rating& rating);

@@ -27,53 +27,27 @@ enum class variant { plain, overland_lakes, channel_lakes };
 // True when a dike value (up to 15) holds the given side bit.
 bool closes(long dike, long bit) { return dike >= 0 && dike <= 15 && (dike & bit) != 0; }
 
-struct explicit_call {
-  int64_t n;
-  double W;
-  const double* elev;
-  const long* rightcon;
-  const long* belowcon;
-  const long* leftcon;
-  const long* abovecon;
-  double* h;
-  double* dh;
-  const double* sox;
-  const double* soy;
-  const double* retent;
-  const double* rough;
-  double* qx;
-  double* qy;
-  int64_t dike_flag;
-  const long* dike_mask;
-  int64_t olake_flag;
-  long* oland_lake_new;
-  lk* olakes;
-  int64_t clake_flag;
-  int64_t clake_count;
-  long* lake_mask;
-  double* lake_elev;
-  double* lake_volume;
-  double* lake_in_dv;
-  double* lake_out_dv;
-  int64_t wetland_flag;
-  const long* wetland_mask;
-  const wland* wetlands;
-  int64_t quiet;
+struct explicit_call : overland_scheme {
+  explicit_inputs in;
   variant kind;
   double* move;
   unsigned char* flags;
 
   long wetland(int64_t i) const {
-    return wetland_flag != 0 && wetland_mask[i] > 0 ? wetland_mask[i] : 0;
+    return wetlands.wetland_flag != 0 && wetlands.wetland_mask[i] > 0 ? wetlands.wetland_mask[i]
+                                                                      : 0;
   }
   // The lake of a cell in this variant's sense, 0 for land.
   long lake(int64_t i) const {
-    if (kind == variant::overland_lakes) return oland_lake_new[i] > 0 ? oland_lake_new[i] : 0;
-    if (kind == variant::channel_lakes) return lake_mask[i] > 0 ? lake_mask[i] : 0;
+    if (kind == variant::overland_lakes) {
+      return lakes.oland_lake_new[i] > 0 ? lakes.oland_lake_new[i] : 0;
+    }
+    if (kind == variant::channel_lakes) return lakes.lake_mask[i] > 0 ? lakes.lake_mask[i] : 0;
     return 0;
   }
   double level(long lake_id) const {
-    return kind == variant::overland_lakes ? olakes[lake_id].lake_wse : lake_elev[lake_id];
+    return kind == variant::overland_lakes ? lakes.olakes[lake_id].lake_wse
+                                           : lakes.lake_elev[lake_id];
   }
 };
 
@@ -93,46 +67,47 @@ double wetland_upper(const wland& wl, double S, double sigma, double e) {
 // part in the pass (discharge left alone, no stability test).
 bool land_face(const explicit_call& c, int64_t i, int64_t j, bool y, double t_step, double& q,
                double& moved) {
-  const double* so = y ? c.soy : c.sox;
+  const double* so = y ? c.in.soy : c.in.sox;
   const bool lake_rules = c.kind != variant::plain;
-  double S = so[i] - (c.h[j] - c.h[i]) / c.W + (lake_rules ? 1e-20 : 1e-30);
+  double S = so[i] - (c.depths.h[j] - c.depths.h[i]) / c.grid.W + (lake_rules ? 1e-20 : 1e-30);
   if (std::fabs(S) < 1e-20) S = 1e-20;
   const double sigma = S < 0.0 ? -1.0 : 1.0;
   const int64_t u = S < 0.0 ? j : i;
   const long wi = c.wetland(i);
   moved = 0.0;
   if (wi == 0) {
-    if (c.kind != variant::overland_lakes && c.retent[i] > c.h[i]) {
+    if (c.kind != variant::overland_lakes && c.depths.retent_dep[i] > c.depths.h[i]) {
       q = 0.0;
       return false;
     }
-    const double d = c.h[u] - (lake_rules ? c.retent[u] : c.retent[i]);
+    const double d = c.depths.h[u] - (lake_rules ? c.depths.retent_dep[u] : c.depths.retent_dep[i]);
     if (d <= 0.0) {
       q = 0.0;
       return true;
     }
-    q = sigma * (std::sqrt(std::fabs(S)) / c.rough[i]) * std::pow(d, kFiveThirds);
-    moved = q * t_step / c.W;
+    q = sigma * (std::sqrt(std::fabs(S)) / c.depths.dist_rough[i]) * std::pow(d, kFiveThirds);
+    moved = q * t_step / c.grid.W;
     return true;
   }
-  const wland& wl = c.wetlands[wi];
+  const wland& wl = c.wetlands.wetlands[wi];
   const bool j_wet = c.wetland(j) > 0;
   double e = 0.0;
   if (S >= 0.0) {
-    e = c.h[i] - wl.wl_prop2;
+    e = c.depths.h[i] - wl.wl_prop2;
   } else {
-    e = j_wet ? c.h[j] - wl.wl_prop2 : c.h[j] - c.retent[j];
+    e = j_wet ? c.depths.h[j] - wl.wl_prop2 : c.depths.h[j] - c.depths.retent_dep[j];
   }
   if (e <= 0.0) {
-    q = S < 0.0 && !j_wet ? 0.0 : S * c.h[u] * wl.wl_prop3;
+    q = S < 0.0 && !j_wet ? 0.0 : S * c.depths.h[u] * wl.wl_prop3;
   } else if (j_wet) {
     q = S * wl.wl_prop2 * wl.wl_prop3 + wetland_upper(wl, S, sigma, e);
   } else {
     // Towards a plain cell the water takes the roughness of the cell it flows onto.
-    const double n = (S >= 0.0 || (y && !lake_rules)) ? c.rough[j] : c.rough[i];
+    const double n =
+        (S >= 0.0 || (y && !lake_rules)) ? c.depths.dist_rough[j] : c.depths.dist_rough[i];
     q = sigma * (std::sqrt(std::fabs(S)) / n) * std::pow(e, kFiveThirds);
   }
-  moved = q * t_step / c.W;
+  moved = q * t_step / c.grid.W;
   return true;
 }
 
@@ -141,8 +116,8 @@ bool land_face(const explicit_call& c, int64_t i, int64_t j, bool y, double t_st
 void shore_face(const explicit_call& c, int64_t land, int64_t lake_cell, long lake_id,
                 bool land_first, double t_step, double& q, double& moved) {
   const double Z = c.level(lake_id);
-  const double eta = c.elev[land] + c.h[land];
-  double S = land_first ? (eta - Z) / c.W : (Z - eta) / c.W;
+  const double eta = c.grid.elev[land] + c.depths.h[land];
+  double S = land_first ? (eta - Z) / c.grid.W : (Z - eta) / c.grid.W;
   if (std::fabs(S) < 1e-20) S = 1e-20;
   const double sigma = S < 0.0 ? -1.0 : 1.0;
   // Water runs from the land into the lake when the slope points from the land cell.
@@ -151,33 +126,34 @@ void shore_face(const explicit_call& c, int64_t land, int64_t lake_cell, long la
   const long w = c.wetland(land);
   moved = 0.0;
   if (w == 0) {
-    const double d = channel && !into_lake ? Z - c.elev[land] : c.h[land] - c.retent[land];
+    const double d = channel && !into_lake ? Z - c.grid.elev[land]
+                                           : c.depths.h[land] - c.depths.retent_dep[land];
     if (d <= 0.0) {
       q = 0.0;
       return;
     }
-    q = sigma * (std::sqrt(std::fabs(S)) / c.rough[land]) * std::pow(d, kFiveThirds);
+    q = sigma * (std::sqrt(std::fabs(S)) / c.depths.dist_rough[land]) * std::pow(d, kFiveThirds);
   } else {
-    const wland& wl = c.wetlands[w];
-    const double e = c.h[land] - wl.wl_prop2;
+    const wland& wl = c.wetlands.wetlands[w];
+    const double e = c.depths.h[land] - wl.wl_prop2;
     if (e <= 0.0) {
-      q = S * c.h[land] * wl.wl_prop3;
+      q = S * c.depths.h[land] * wl.wl_prop3;
     } else {
       const double e_face =
-          channel && !into_lake && !land_first ? Z - c.elev[lake_cell] - wl.wl_prop2 : e;
+          channel && !into_lake && !land_first ? Z - c.grid.elev[lake_cell] - wl.wl_prop2 : e;
       q = S * wl.wl_prop2 * wl.wl_prop3 + wetland_upper(wl, S, sigma, e_face);
     }
   }
-  moved = q * t_step / c.W;
+  moved = q * t_step / c.grid.W;
 }
 
 // One face pass of direction y (south faces) or x (east faces) over all cells.
 void face_pass(const explicit_call& c, bool y, double t_step, bool parallel) {
-  const long* next = y ? c.belowcon : c.rightcon;
-  double* q = y ? c.qy : c.qx;
+  const long* next = y ? c.grid.belowcon : c.grid.rightcon;
+  double* q = y ? c.depths.qy : c.depths.qx;
   const long bit = y ? 4 : 2;
-  const int64_t n = c.n;
-  const long* up = y ? c.abovecon : c.leftcon;
+  const int64_t n = c.grid.n;
+  const long* up = y ? c.grid.abovecon : c.grid.leftcon;
   // One team for both loops; the barrier between them lets each cell take its upper
   // neighbour's move.
 #pragma omp parallel if (parallel && team_pays(n))
@@ -188,7 +164,7 @@ void face_pass(const explicit_call& c, bool y, double t_step, bool parallel) {
       c.flags[i] = 0;
       const int64_t j = next[i];
       if (j == 0) continue;
-      if (c.dike_flag != 0 && closes(c.dike_mask[i], bit)) continue;
+      if (c.dikes.dike_flag != 0 && closes(c.dikes.dike_mask[i], bit)) continue;
       const long li = c.lake(i);
       const long lj = c.lake(j);
       if (li != 0 && lj != 0) continue;
@@ -208,16 +184,16 @@ void face_pass(const explicit_call& c, bool y, double t_step, bool parallel) {
       c.move[i] = moved;
       if (moved != 0.0) c.flags[i] = sides;
       if (c.kind == variant::overland_lakes || !tested) continue;
-      const double courant = std::fabs(q[i] * t_step / c.W);
-      if (courant >= 0.06 || std::fabs(moved) > 0.1 || c.h[i] + moved < -0.0001) {
+      const double courant = std::fabs(q[i] * t_step / c.grid.W);
+      if (courant >= 0.06 || std::fabs(moved) > 0.1 || c.depths.h[i] + moved < -0.0001) {
         c.flags[i] |= kUnstable;
       }
     }
 #pragma omp for schedule(static)
     for (int64_t i = 1; i <= n; ++i) {
       const int64_t a = up[i];
-      if (a != 0 && (c.flags[a] & kNeighbourGains) != 0) c.dh[i] += c.move[a];
-      if ((c.flags[i] & kOwnerLoses) != 0) c.dh[i] -= c.move[i];
+      if (a != 0 && (c.flags[a] & kNeighbourGains) != 0) c.depths.dh[i] += c.move[a];
+      if ((c.flags[i] & kOwnerLoses) != 0) c.depths.dh[i] -= c.move[i];
     }
   }
 }
@@ -226,12 +202,12 @@ void face_pass(const explicit_call& c, bool y, double t_step, bool parallel) {
 // sub-step of 0.005 s or less the first one ends the testing of the pass.
 pass_result plain_stability(const explicit_call& c, bool y, double dt) {
   pass_result result;
-  const double* q = y ? c.qy : c.qx;
-  for (int64_t i = 1; i <= c.n; ++i) {
+  const double* q = y ? c.depths.qy : c.depths.qx;
+  for (int64_t i = 1; i <= c.grid.n; ++i) {
     if ((c.flags[i] & kUnstable) == 0) continue;
     const double moved = c.move[i];
     c_printf("need to split...(%s-dir) curr_du=%lf, dhh=%lf, h[j]+dhh=%lf\n", y ? "y" : "x",
-             std::fabs(q[i] * dt / c.W), moved, c.h[i] + moved);
+             std::fabs(q[i] * dt / c.grid.W), moved, c.depths.h[i] + moved);
     if (dt <= 0.005) {
       result.flag = 1;
       break;
@@ -245,15 +221,15 @@ pass_result plain_stability(const explicit_call& c, bool y, double dt) {
 // false once the call goes on without dividing.
 int64_t lake_stability(const explicit_call& c, bool y, double dt, bool testing) {
   if (!testing) return 0;
-  const double* q = y ? c.qy : c.qx;
+  const double* q = y ? c.depths.qy : c.depths.qx;
   const char* dir = y ? "y" : "x";
   int64_t count = 0;
-  for (int64_t i = 1; i <= c.n; ++i) {
+  for (int64_t i = 1; i <= c.grid.n; ++i) {
     if ((c.flags[i] & kUnstable) == 0) continue;
     ++count;
-    if (c.quiet != 0) continue;
+    if (c.in.quiet != 0) continue;
     const double moved = c.move[i];
-    const double courant = std::fabs(q[i] * dt / c.W);
+    const double courant = std::fabs(q[i] * dt / c.grid.W);
     if (courant > 0.06) {
       c_printf("  ]%s:_U_%2.4lf H%2.4lf Q:%4.2lf dt:%4.2lf j:%ld\n", dir, courant, moved, q[i], dt,
                i);
@@ -263,7 +239,7 @@ int64_t lake_stability(const explicit_call& c, bool y, double dt, bool testing) 
                i);
       c_printf("    -> Cell Exceeded Max Height Change\n");
     } else {
-      c_printf("  ]%s: h+dh < 0.00   (h+dh=%lf)  j:%ld\n", dir, c.h[i] + moved, i);
+      c_printf("  ]%s: h+dh < 0.00   (h+dh=%lf)  j:%ld\n", dir, c.depths.h[i] + moved, i);
       c_printf("    -> Outflow Exceeded Water Depth\n");
     }
   }
@@ -272,10 +248,10 @@ int64_t lake_stability(const explicit_call& c, bool y, double dt, bool testing) 
 
 // h += dh on the cells outside the variant's lakes, dh = 0 everywhere.
 void apply_depths(const explicit_call& c, bool parallel) {
-#pragma omp parallel for schedule(static) if (parallel && team_pays(c.n))
-  for (int64_t i = 1; i <= c.n; ++i) {
-    if (c.lake(i) == 0) c.h[i] += c.dh[i];
-    c.dh[i] = 0.0;
+#pragma omp parallel for schedule(static) if (parallel && team_pays(c.grid.n))
+  for (int64_t i = 1; i <= c.grid.n; ++i) {
+    if (c.lake(i) == 0) c.depths.h[i] += c.depths.dh[i];
+    c.depths.dh[i] = 0.0;
   }
 }
 
@@ -333,15 +309,15 @@ class explicit_scheme {
   void overland_lakes() {
     for (bool y : {false, true}) {
       face_pass(c_, y, interval_, false);
-      const double W2 = c_.W * c_.W;
-      const long* next = y ? c_.belowcon : c_.rightcon;
-      for (int64_t i = 1; i <= c_.n; ++i) {
+      const double W2 = c_.grid.W * c_.grid.W;
+      const long* next = y ? c_.grid.belowcon : c_.grid.rightcon;
+      for (int64_t i = 1; i <= c_.grid.n; ++i) {
         if ((c_.flags[i] & kShore) == 0) continue;
         const double volume = c_.move[i] * W2;
         if ((c_.flags[i] & kOwnerLoses) != 0) {
-          c_.olakes[c_.lake(next[i])].lake_dv += volume;
+          c_.lakes.olakes[c_.lake(next[i])].lake_dv += volume;
         } else {
-          c_.olakes[c_.lake(i)].lake_dv -= volume;
+          c_.lakes.olakes[c_.lake(i)].lake_dv -= volume;
         }
       }
       apply_depths(c_, false);
@@ -360,21 +336,21 @@ class explicit_scheme {
   void restore(bool lakes) {
     const explicit_call& c = c_;
     const double* h_old = control_.h_old.data();
-#pragma omp parallel for schedule(static) if (team_pays(c.n))
-    for (int64_t i = 1; i <= c.n; ++i) {
-      c.dh[i] = 0.0;
-      c.h[i] = h_old[i];
+#pragma omp parallel for schedule(static) if (team_pays(c.grid.n))
+    for (int64_t i = 1; i <= c.grid.n; ++i) {
+      c.depths.dh[i] = 0.0;
+      c.depths.h[i] = h_old[i];
       if (lakes) {
-        c.qx[i] = 0.0;
-        c.qy[i] = 0.0;
+        c.depths.qx[i] = 0.0;
+        c.depths.qy[i] = 0.0;
       }
     }
     if (!lakes) return;
-    for (int64_t k = 1; k <= c.clake_count; ++k) {
-      c.lake_elev[k] = control_.lakeelev_old[static_cast<size_t>(k)];
-      c.lake_volume[k] = control_.lakevol_old[static_cast<size_t>(k)];
-      c.lake_in_dv[k] = 0.0;
-      c.lake_out_dv[k] = 0.0;
+    for (int64_t k = 1; k <= c.lakes.clake_count; ++k) {
+      c.lakes.lake_elev[k] = control_.lakeelev_old[static_cast<size_t>(k)];
+      c.lakes.lake_volume[k] = control_.lakevol_old[static_cast<size_t>(k)];
+      c.lakes.lake_in_dv[k] = 0.0;
+      c.lakes.lake_out_dv[k] = 0.0;
     }
   }
 
@@ -383,14 +359,14 @@ class explicit_scheme {
   bool divide(int64_t& divisions, bool& go_on) {
     if (divisions <= 4) {
       dt_ /= 3.0;
-      if (c_.quiet == 0) c_printf(" *Changing overland time step to %4.2lf seconds...\n", dt_);
+      if (c_.in.quiet == 0) c_printf(" *Changing overland time step to %4.2lf seconds...\n", dt_);
       ++divisions;
       control_.last_dt = dt_;
       control_.steps_more = 4;
       return true;
     }
     go_on = true;
-    if (c_.quiet == 0)
+    if (c_.in.quiet == 0)
       c_printf(" *Time step to small to divide, continuing with current time step\n");
     return false;
   }
@@ -399,26 +375,27 @@ class explicit_scheme {
   // closes only its own side, as the face passes do.
   void book_lake_faces() {
     const explicit_call& c = c_;
-    for (int64_t i = 1; i <= c.n; ++i) {
+    for (int64_t i = 1; i <= c.grid.n; ++i) {
       for (bool y : {false, true}) {
-        const int64_t j = y ? c.belowcon[i] : c.rightcon[i];
+        const int64_t j = y ? c.grid.belowcon[i] : c.grid.rightcon[i];
         if (j == 0) continue;
-        if (c.dike_flag != 0 && closes(c.dike_mask[i], y ? 4 : 2)) continue;
-        const double V = std::fabs((y ? c.qy[i] : c.qx[i]) * c.W * dt_);
+        if (c.dikes.dike_flag != 0 && closes(c.dikes.dike_mask[i], y ? 4 : 2)) continue;
+        const double V = std::fabs((y ? c.depths.qy[i] : c.depths.qx[i]) * c.grid.W * dt_);
         const long li = c.lake(i);
         const long lj = c.lake(j);
         if ((li == 0) == (lj == 0)) continue;
         const long L = li != 0 ? li : lj;
-        const double D = li == 0 ? (c.elev[i] + c.h[i] - c.lake_elev[L]) / c.W
-                                 : (c.lake_elev[L] - (c.h[j] + c.elev[j])) / c.W;
+        const double D = li == 0
+                             ? (c.grid.elev[i] + c.depths.h[i] - c.lakes.lake_elev[L]) / c.grid.W
+                             : (c.lakes.lake_elev[L] - (c.depths.h[j] + c.grid.elev[j])) / c.grid.W;
         const bool gains = li == 0 ? D > 0.0 : D < 0.0;
         const bool gives = li == 0 ? D < 0.0 : D > 0.0;
         if (gains) {
-          c.lake_volume[L] += V;
-          c.lake_in_dv[L] += V;
+          c.lakes.lake_volume[L] += V;
+          c.lakes.lake_in_dv[L] += V;
         } else if (gives) {
-          c.lake_volume[L] -= V;
-          c.lake_out_dv[L] += V;
+          c.lakes.lake_volume[L] -= V;
+          c.lakes.lake_out_dv[L] += V;
         }
       }
     }
@@ -432,19 +409,15 @@ class explicit_scheme {
 
 }  // namespace
 
-double route_overland_adtv_wetlands(
-    double dt, int64_t n, long** mask, const double* elev, const long* rightcon,
-    const long* belowcon, const long* leftcon, const long* abovecon, double W, double* h,
-    double* dh, const double* sox, const double* soy, const double* retent_dep,
-    const double* dist_rough, double* qx, double* qy, int64_t outlet, double outlet_slope,
-    int64_t chan_outlet, int64_t dike_flag, const long* dike_mask, int64_t lowspot_flag,
-    int64_t lowspot_count, ls* lowspots, int64_t olake_flag, int64_t, const long*,
-    long* oland_lake_new, lk* olakes, int64_t clake_flag, int64_t clake_count, const long*, long***,
-    long* lake_mask, double* lake_elev, double* lake_volume, double* lake_in_dv,
-    double* lake_out_dv, int64_t wetland_flag, const long* wetland_mask, const wland* wetlands,
-    int64_t quiet, int64_t boundary_flag, long* boundary_type, double*, double*,
-    double* boundary_out, double* boundary_in, double*, double*, double*, double, double, double,
-    double, int64_t, int64_t, long* low_spot_flow_cell, ade_step_control& control) {
+double route_overland_adtv_wetlands(double dt, const overland_scheme& scheme,
+                                    const explicit_inputs& in, ade_step_control& control) {
+  const overland_grid& grid = scheme.grid;
+  const overland_depths& depths = scheme.depths;
+  const overland_lakes& lakes = scheme.lakes;
+  const int64_t n = grid.n;
+  const double W = grid.W;
+  double* h = depths.h;
+  double* dh = depths.dh;
   control.callnum = (control.callnum + 1) % 2;
   const auto cells = static_cast<size_t>(n + 1);
   // Sized by the run's first call, and again when a later run has more cells or lakes.
@@ -464,89 +437,55 @@ double route_overland_adtv_wetlands(
     --control.steps_more;
     control.was_stepped = 1;
   } else if (control.was_stepped != 0) {
-    if (quiet == 0) c_printf("Resetting time step to %4.2lf for overland flow...\n", dt);
+    if (in.quiet == 0) c_printf("Resetting time step to %4.2lf for overland flow...\n", dt);
     control.was_stepped = 0;
   }
 
-  if (clake_flag != 0) {
-    const auto lakes = static_cast<size_t>(clake_count + 1);
-    if (control.lakeelev_old.size() < lakes) {
-      control.lakeelev_old.assign(lakes, 0.0);
-      control.lakevol_old.assign(lakes, 0.0);
+  if (lakes.clake_flag != 0) {
+    const auto lake_count = static_cast<size_t>(lakes.clake_count + 1);
+    if (control.lakeelev_old.size() < lake_count) {
+      control.lakeelev_old.assign(lake_count, 0.0);
+      control.lakevol_old.assign(lake_count, 0.0);
     }
-    for (int64_t k = 1; k <= clake_count; ++k) {
-      control.lakeelev_old[static_cast<size_t>(k)] = lake_elev[k];
-      control.lakevol_old[static_cast<size_t>(k)] = lake_volume[k];
+    for (int64_t k = 1; k <= lakes.clake_count; ++k) {
+      control.lakeelev_old[static_cast<size_t>(k)] = lakes.lake_elev[k];
+      control.lakevol_old[static_cast<size_t>(k)] = lakes.lake_volume[k];
     }
   }
 
   variant kind = variant::channel_lakes;
-  if (olake_flag == 0 && clake_flag == 0) {
+  if (lakes.olake_flag == 0 && lakes.clake_flag == 0) {
     kind = variant::plain;
-  } else if (olake_flag == 1 && clake_flag == 0) {
+  } else if (lakes.olake_flag == 1 && lakes.clake_flag == 0) {
     kind = variant::overland_lakes;
   }
-  explicit_call call{n,
-                     W,
-                     elev,
-                     rightcon,
-                     belowcon,
-                     leftcon,
-                     abovecon,
-                     h,
-                     dh,
-                     sox,
-                     soy,
-                     retent_dep,
-                     dist_rough,
-                     qx,
-                     qy,
-                     dike_flag,
-                     dike_mask,
-                     olake_flag,
-                     oland_lake_new,
-                     olakes,
-                     clake_flag,
-                     clake_count,
-                     lake_mask,
-                     lake_elev,
-                     lake_volume,
-                     lake_in_dv,
-                     lake_out_dv,
-                     wetland_flag,
-                     wetland_mask,
-                     wetlands,
-                     quiet,
-                     kind,
-                     control.face_move.data(),
-                     control.face_flags.data()};
-  explicit_scheme scheme(call, control, dt, sub_step);
+  explicit_call call{scheme, in, kind, control.face_move.data(), control.face_flags.data()};
+  explicit_scheme routing(call, control, dt, sub_step);
   switch (kind) {
     case variant::plain:
-      scheme.plain();
+      routing.plain();
       break;
     case variant::overland_lakes:
-      scheme.overland_lakes();
+      routing.overland_lakes();
       break;
     case variant::channel_lakes:
-      scheme.channel_lakes();
+      routing.channel_lakes();
       break;
   }
 
-  if (lowspot_flag != 0) {
-    double into_boundary = 0.0;
-    double from_boundary = 0.0;
-    lowspot_q(dt, W, mask, elev, h, lowspot_count, lowspots, olake_flag, oland_lake_new, olakes,
-              boundary_flag, boundary_type, &into_boundary, &from_boundary, low_spot_flow_cell,
-              clake_flag, lake_mask, lake_elev, lake_in_dv, lake_out_dv, lake_volume);
-    *boundary_in += into_boundary;
-    *boundary_out += from_boundary;
+  if (scheme.dikes.lowspot_flag != 0) {
+    lowspot_volumes moved;
+    lowspot_q(dt, grid, h, scheme.dikes, lakes, scheme.boundaries, moved);
+    *scheme.boundaries.head_loss += moved.to_boundary;
+    *scheme.boundaries.head_gain += moved.from_boundary;
   }
 
   double Q = 0.0;
-  if (chan_outlet == 0 && outlet >= 1 && outlet <= n && h[outlet] > 0.0) {
+  const int64_t outlet = scheme.outlet.outlet;
+  if (scheme.outlet.chan_outlet == 0 && outlet >= 1 && outlet <= n && h[outlet] > 0.0) {
     const double W2 = W * W;
-    Q = std::pow(h[outlet], 1.666667) * std::sqrt(outlet_slope) * W / dist_rough[outlet];
+    Q = std::pow(h[outlet], 1.666667) * std::sqrt(scheme.outlet.outlet_slope) * W /
+        depths.dist_rough[outlet];
     // The outlet gives at most what it holds.
     if (Q * dt / W2 >= h[outlet]) {
       Q = h[outlet] * W2 / dt;
@@ -556,6 +495,8 @@ double route_overland_adtv_wetlands(
     }
   }
 
+  double* qx = depths.qx;
+  double* qy = depths.qy;
 #pragma omp parallel for schedule(static) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     qx[i] *= W;

@@ -28,18 +28,17 @@ std::vector<group> groups_of(const std::vector<double>& levels, int64_t n) {
 
 class lake_extent {
  public:
-  lake_extent(double w, const double* elev, double* h, const long* above, const long* below,
-              const long* left, const long* right, const long* map, long* extent, int64_t dike_flag,
-              const long* dike_mask, int64_t ncells, err_struct& err)
-      : w2_(w * w),
-        elev_(elev),
+  lake_extent(const overland_grid& grid, double* h, const overland_lakes& lakes,
+              const overland_dikes& dikes, err_struct& err)
+      : w2_(grid.W * grid.W),
+        elev_(grid.elev),
         h_(h),
-        neighbours_{above, right, below, left},
-        map_(map),
-        extent_(extent),
-        dike_flag_(dike_flag),
-        dike_mask_(dike_mask),
-        ncells_(ncells),
+        neighbours_{grid.abovecon, grid.rightcon, grid.belowcon, grid.leftcon},
+        map_(lakes.oland_lake_mask),
+        extent_(lakes.oland_lake_new),
+        dike_flag_(dikes.dike_flag),
+        dike_mask_(dikes.dike_mask),
+        ncells_(grid.n),
         err_(err) {}
 
   void update(long id, lk& lake, double& total_in, double& total_out) {
@@ -228,15 +227,11 @@ class lake_extent {
 
 }  // namespace
 
-void olake_extent(long**, double w, const double* elev, double* h, const long* abovecon,
-                  const long* belowcon, const long* leftcon, const long* rightcon, int64_t nlakes,
-                  const long* oland_lake_mask, long* oland_lake_new, lk* lakes, int64_t dike_flag,
-                  const long* dike_mask, double* total_in, double* total_out, int64_t ncells,
-                  int64_t, int64_t, err_struct* err) {
-  lake_extent extent(w, elev, h, abovecon, belowcon, leftcon, rightcon, oland_lake_mask,
-                     oland_lake_new, dike_flag, dike_mask, ncells, *err);
-  for (int64_t i = 1; i <= nlakes; ++i) {
-    extent.update(static_cast<long>(i), lakes[i], *total_in, *total_out);
+void olake_extent(const overland_grid& grid, double* h, const overland_lakes& lakes,
+                  const overland_dikes& dikes, const olake_totals& totals, err_struct* err) {
+  lake_extent extent(grid, h, lakes, dikes, *err);
+  for (int64_t i = 1; i <= lakes.olake_count; ++i) {
+    extent.update(static_cast<long>(i), lakes.olakes[i], *totals.total_in, *totals.total_out);
   }
 }
 

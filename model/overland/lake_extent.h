@@ -5,18 +5,20 @@
 #include <cstdint>
 
 #include "err_struct.h"
-#include "overland_records.h"
+#include "overland_scheme_views.h"
 
-// Applies each lake's volume change of the step (lakes 1..nlakes in order) to its level, volume
-// and cells (oland_lake_new); flooded cells give their water to the lake. Adds to the totals
-// into and from the lakes. A lake without cells is left alone. Failures write their text into
-// err and throw 400.
-void olake_extent(long** mask /* unused */, double w, const double* elev, double* h,
-                  const long* abovecon, const long* belowcon, const long* leftcon,
-                  const long* rightcon, int64_t nlakes, const long* oland_lake_mask,
-                  long* oland_lake_new, lk* lakes, int64_t dike_flag, const long* dike_mask,
-                  double* total_in, double* total_out, int64_t ncells, int64_t rows /* unused */,
-                  int64_t cols /* unused */, err_struct* err);
+// The run totals of volume into and from the overland lakes, m3; added to.
+struct olake_totals {
+  double* total_in = nullptr;
+  double* total_out = nullptr;
+};
+
+// Applies each overland lake's volume change of the step (lakes 1..olake_count in order) to
+// its level, volume and cells (oland_lake_new); flooded cells give their water to the lake.
+// Adds to the totals into and from the lakes. A lake without cells is left alone. Failures
+// write their text into err and throw 400.
+void olake_extent(const overland_grid& grid, double* h, const overland_lakes& lakes,
+                  const overland_dikes& dikes, const olake_totals& totals, err_struct* err);
 
 // Sorts keys[1..n] ascending and applies the same rearrangement to values[1..n]. A part that
 // would overflow the 50-entry stack writes its text into err and throws 400.

@@ -52,11 +52,24 @@ void read_lowspots(gFILE& file, const char* name, int64_t* count, ls** spots, re
   *count = n;
 }
 
-void lowspot_q(double dt, double W, long** mask, const double* elev, double* h,
-               int64_t lowspot_count, ls* lowspots, int64_t olake_flag, long* oland_lake_new,
-               lk* olakes, int64_t boundary_flag, long* boundary_type, double* to_boundary,
-               double* from_boundary, long* low_spot_flow_cell, int64_t clake_flag, long* lake_mask,
-               double* lake_elev, double* lake_in_dv, double* lake_out_dv, double* lake_volume) {
+void lowspot_q(double dt, const overland_grid& grid, double* h, const overland_dikes& spots,
+               const overland_lakes& lakes, const overland_boundaries& boundaries,
+               lowspot_volumes& volumes) {
+  const double W = grid.W;
+  long** mask = grid.mask;
+  const double* elev = grid.elev;
+  const int64_t olake_flag = lakes.olake_flag;
+  const long* oland_lake_new = lakes.oland_lake_new;
+  lk* olakes = lakes.olakes;
+  const int64_t clake_flag = lakes.clake_flag;
+  const long* lake_mask = lakes.lake_mask;
+  const double* lake_elev = lakes.lake_elev;
+  double* lake_volume = lakes.lake_volume;
+  double* lake_in_dv = lakes.lake_in_dv;
+  double* lake_out_dv = lakes.lake_out_dv;
+  const int64_t boundary_flag = boundaries.boundary_flag;
+  const long* boundary_type = boundaries.boundary_type;
+  long* low_spot_flow_cell = spots.low_spot_flow_cell;
   const double W2 = W * W;
   // The water body on one side of a low spot.
   enum class body { cell, boundary, overland_lake, channel_lake };
@@ -91,13 +104,13 @@ void lowspot_q(double dt, double W, long** mask, const double* elev, double* h,
         break;
       case body::boundary:
         // The boundary keeps its imposed level; the volume crosses the grid's edge.
-        (volume < 0.0 ? from_boundary : to_boundary)[0] += std::fabs(volume);
+        (volume < 0.0 ? volumes.from_boundary : volumes.to_boundary) += std::fabs(volume);
         break;
     }
   };
 
-  for (int64_t k = 1; k <= lowspot_count; ++k) {
-    ls& spot = lowspots[k];
+  for (int64_t k = 1; k <= spots.lowspot_count; ++k) {
+    ls& spot = spots.lowspots[k];
     const long c1 = mask[spot.row][spot.col];
     long c2 = 0;
     switch (spot.direction) {

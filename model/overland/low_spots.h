@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "err_struct.h"
-#include "overland_records.h"
+#include "overland_scheme_views.h"
 
 class gFILE;
 class replace_io;
@@ -19,13 +19,18 @@ int64_t caGetCard(char* line);
 // lines throws the integer 147. Positions are checked against the grid by the start-up check.
 void read_lowspots(gFILE& file, const char* name, int64_t* count, ls** spots, replace_io* rio);
 
+// What lowspot_q moves into and draws from fixed-level boundary cells (types 2, 3, 8 and 9),
+// m3; added to.
+struct lowspot_volumes {
+  double to_boundary = 0.0;
+  double from_boundary = 0.0;
+};
+
 // Moves water over the low spots for one step of dt seconds, low spot by low spot: a cell, an
 // overland lake, a channel lake or a fixed-level boundary cell on either side, the weir law
-// with its submergence factor, and a plain upstream cell never drawn below the crest. The
-// volumes moved into and drawn from fixed-level boundary cells are added to `to_boundary` and
-// `from_boundary`; the cells beside an overtopped low spot get low_spot_flow_cell 1.
-void lowspot_q(double dt, double W, long** mask, const double* elev, double* h,
-               int64_t lowspot_count, ls* lowspots, int64_t olake_flag, long* oland_lake_new,
-               lk* olakes, int64_t boundary_flag, long* boundary_type, double* to_boundary,
-               double* from_boundary, long* low_spot_flow_cell, int64_t clake_flag, long* lake_mask,
-               double* lake_elev, double* lake_in_dv, double* lake_out_dv, double* lake_volume);
+// with its submergence factor, and a plain upstream cell never drawn below the crest. The cells
+// beside an overtopped low spot get low_spot_flow_cell 1. Of `boundaries` only the flag and the
+// types are read.
+void lowspot_q(double dt, const overland_grid& grid, double* h, const overland_dikes& spots,
+               const overland_lakes& lakes, const overland_boundaries& boundaries,
+               lowspot_volumes& volumes);

@@ -48,15 +48,38 @@ double power_ten_thirds(double h) {
   return h * h * h * (h * y * y);
 }
 
-void FLOWXY(const double* depth, const double* elev, double W, double* q, int64_t n,
-            const double* retent_dep, const double* ov_mann_exp, const long* downstream,
-            int64_t dike_flag, const long* dike_mask, int64_t olake_flag, const long*,
-            const long* oland_lake_new, const lk* olakes, int64_t clake_flag, const long* lake_mask,
-            const double* lake_elev, int64_t wetland_flag, const long* wetland_mask,
-            const wland* wetlands, double snow_darcy, const double* snowdepth,
-            const double* const* snap_veska_params, const double*, int64_t lateral_snow,
-            int64_t direction, int64_t block_flag, const double* const* ovr_flow_block_frac,
-            int64_t momentum, double dt) {
+void FLOWXY(const overland_grid& grid, const flowxy_pass& pass, const overland_dikes& dikes,
+            const overland_lakes& lakes, const overland_wetlands& wetlands,
+            const overland_snow& snow, const overland_flow_blocks& blocks) {
+  // Read once into locals: the compiler cannot tell that the stores to q leave the records be.
+  const int64_t n = grid.n;
+  const double W = grid.W;
+  const double* elev = grid.elev;
+  const double* depth = pass.depth;
+  double* q = pass.q;
+  const double* retent_dep = pass.retent_dep;
+  const double* ov_mann_exp = pass.ov_mann_exp;
+  const long* downstream = pass.downstream;
+  const int64_t direction = pass.direction;
+  const int64_t momentum = pass.momentum;
+  const double dt = pass.dt;
+  const int64_t dike_flag = dikes.dike_flag;
+  const long* dike_mask = dikes.dike_mask;
+  const int64_t olake_flag = lakes.olake_flag;
+  const long* oland_lake_new = lakes.oland_lake_new;
+  const lk* olakes = lakes.olakes;
+  const int64_t clake_flag = lakes.clake_flag;
+  const long* lake_mask = lakes.lake_mask;
+  const double* lake_elev = lakes.lake_elev;
+  const int64_t wetland_flag = wetlands.wetland_flag;
+  const long* wetland_mask = wetlands.wetland_mask;
+  const wland* wetland_records = wetlands.wetlands;
+  const double snow_darcy = snow.snow_darcy;
+  const double* snowdepth = snow.snowdepth;
+  const double* const* snap_veska_params = snow.snap_veska_params;
+  const int64_t lateral_snow = snow.lateral_snow;
+  const int64_t block_flag = blocks.block_flag;
+  const double* const* ovr_flow_block_frac = blocks.ovr_flow_block_frac;
   const long dike_bit = direction == 0 ? 4 : 2;
   const int face_i = direction == 0 ? 3 : 2;  // faces: 1 top, 2 right, 3 bottom, 4 left
   const int face_j = direction == 0 ? 1 : 4;
@@ -120,7 +143,7 @@ void FLOWXY(const double* depth, const double* elev, double W, double* q, int64_
 
     double flow = 0.0;
     if (wet_u > 0) {
-      const wland& wet = wetlands[wet_u];
+      const wland& wet = wetland_records[wet_u];
       if (h_f <= wet.wl_prop2) {
         q[i] = h_f * slope * wet.wl_prop3 * W;  // the lower layer alone, never blocked
         continue;
@@ -138,7 +161,7 @@ void FLOWXY(const double* depth, const double* elev, double W, double* q, int64_
         v = (snap_veska_params[u][11] / 10000.0) * kSnowConductivityFactor * slope;
       }
     } else if (wet_u > 0) {
-      const wland& wet = wetlands[wet_u];
+      const wland& wet = wetland_records[wet_u];
       v = sign * power_two_thirds(h_f) * std::sqrt(std::fabs(slope)) / wet.wl_prop7;
       if (h_f < wet.wl_prop4) {
         v = v * h_f / wet.wl_prop4 + wet.wl_prop5 * slope * (1.0 - h_f / wet.wl_prop4);

@@ -18,8 +18,11 @@ double intercept(const case_row& c, double& through, double& held,
   double stor[2] = {0.0, c.capacity}, coef[2] = {0.0, c.coverage}, ri[2] = {0.0, c.rate};
   double eff[2] = {}, dep[2] = {0.0, c.held}, temp[2] = {0.0, temperature};
   double volume = 0.0;
-  rain_intercept(1, c.step, stor, coef, ri, eff, dep, volume, 10.0, season, 0, nullptr, canopy_snow,
-                 temp, pxtemp);
+  rain_intercept(
+      c.step,
+      {.cell_count = 1, .icep_stor = stor, .icep_coef = coef, .icep_dep = dep, .cell_size = 10.0},
+      {.ri = ri, .ri_eff = eff}, volume, season,
+      {.snow_canopy_intercept = canopy_snow, .temper_gridded = temp, .pxtemp = pxtemp});
   through = eff[1];
   held = dep[1];
   return volume;
@@ -51,7 +54,10 @@ TEST(RainIntercept, InterceptionPlusThroughfallIsTheRain) {
   double eff[2] = {}, dep[2] = {}, temp[2] = {};
   double volume = 0.0, through = 0.0;
   for (int step = 0; step < 720; ++step) {
-    rain_intercept(1, c.step, stor, coef, ri, eff, dep, volume, 10.0, {}, 0, nullptr, 0, temp, 0.0);
+    rain_intercept(
+        c.step,
+        {.cell_count = 1, .icep_stor = stor, .icep_coef = coef, .icep_dep = dep, .cell_size = 10.0},
+        {.ri = ri, .ri_eff = eff}, volume, {}, {.temper_gridded = temp});
     through += eff[1] * c.step / 3600.0;
   }
   EXPECT_NEAR(dep[1], 37.025, 1e-9);
@@ -86,7 +92,15 @@ TEST(RainIntercept, ChannelLakeCellPassesTheRain) {
   double dep[2] = {}, temp[2] = {};
   long lake[2] = {0, 1};
   double volume = 0.0;
-  rain_intercept(1, 600.0, stor, coef, ri, eff, dep, volume, 10.0, {}, 1, lake, 0, temp, 0.0);
+  rain_intercept(600.0,
+                 {.cell_count = 1,
+                  .icep_stor = stor,
+                  .icep_coef = coef,
+                  .icep_dep = dep,
+                  .cell_size = 10.0,
+                  .chan_lakes = 1,
+                  .lake_mask = lake},
+                 {.ri = ri, .ri_eff = eff}, volume, {}, {.temper_gridded = temp});
   EXPECT_EQ(eff[1], 6.0);
   EXPECT_EQ(volume, 0.0);
 }

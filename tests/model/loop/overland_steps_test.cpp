@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,77 @@ TEST_F(OverlandStepsTest, RoutingActsOnlyWhenDueAndRoutesOnlyMovingWater) {
   EXPECT_EQ(s.outlet_discharge, 0.0);
   EXPECT_EQ(s.ov_last_time, s.current_time);
   EXPECT_EQ(s.ov_next_time, s.current_time + s.ov_interval_days);
+}
+
+// Each card that holds water back on a face, set in the model state, reaches the routing: on
+// a level pair of cells (0.1 m on cell 1, cell 2 dry), the step moves a good part of the water
+// to cell 2 without it and next to nothing with it, in every scheme that honours the card (the
+// explicit scheme knows neither flow blocks nor snowpacks).
+TEST_F(OverlandStepsTest, CardsThatCloseAFaceReachTheRouting) {
+  struct card_case {
+    const char* name;
+    bool explicit_scheme;
+    void (*set)(main_var_struct&);
+  };
+  const card_case cards[] = {
+      {"dike_map", true,
+       [](main_var_struct& s) {
+         s.dike_map = 1;
+         s.dike_mask[1] = 2;  // the right side of cell 1
+       }},
+      {"ovr_flow_block", false,
+       [](main_var_struct& s) {
+         s.ovr_flow_block = 1;
+         s.ovr_flow_block_frac[1][2] = 1.0;  // the whole right face of cell 1
+       }},
+      {"route_lat_snow", false,
+       [](main_var_struct& s) {
+         // A snowpack of almost no conductivity on cell 1.
+         s.route_lat_snow = 1;
+         s.snowdepth[1] = 0.2;
+         s.snow_darcy = 1e-12;
+       }},
+      {"wetlands", true,
+       [](main_var_struct& s) {
+         // Cell 1 a wetland whose lower layer (1 m deep) conducts almost nothing.
+         s.wetlands_table_on = 1;
+         s.wetland_mask[1] = 1;
+         s.wetlands[1].wl_prop2 = 1.0;
+         s.wetlands[1].wl_prop3 = 1e-12;
+       }},
+  };
+  for (const int64_t scheme : {1, 2, 3}) {
+    for (const card_case* card = nullptr; card != cards + std::size(cards);
+         card = card == nullptr ? cards : card + 1) {
+      if (card != nullptr && scheme == 1 && !card->explicit_scheme) continue;
+      const char* name = card == nullptr ? "no card" : card->name;
+      SCOPED_TRACE(std::string(name) + ", overtype " + std::to_string(scheme));
+      s_ = std::make_unique<main_var_struct>(&rio_);
+      SetUp();
+      main_var_struct& s = *s_;
+      s.overtype = scheme;
+      s.chan_explicit = 1;  // no outlet: the pair keeps its water
+      for (long** a : {&s.dike_mask, &s.wetland_mask}) l_alloc(a, kCells, "cells");
+      for (double** a : {&s.sox, &s.soy, &s.snowdepth, &s.ovr_flow_block_area_frac}) {
+        d_alloc(a, kCells, "cells");
+      }
+      d2_alloc(kCells, 4, &s.ovr_flow_block_frac, "faces");
+      d2_alloc(kCells, 11, &s.snap_veska_params, "snowpack");
+      for (long i = 1; i <= kCells; ++i) s.snap_veska_params[i][4] = 1.0;
+      s.wetlands = T_alloc<wland>(1);
+      s.rightcon[1] = 2;
+      s.leftcon[2] = 1;
+      s.h[1] = 0.1;
+      if (card != nullptr) card->set(s);
+      ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+      EXPECT_NEAR(s.h[1] + s.h[2], 0.1, 1e-12);
+      if (card == nullptr) {
+        EXPECT_GT(s.h[2], 0.01);
+      } else {
+        EXPECT_LT(s.h[2], 1e-6);
+      }
+    }
+  }
 }
 
 TEST_F(OverlandStepsTest, SnowCoveredCellsTakeTheSnowRoughnessInLongTermRuns) {

@@ -540,29 +540,33 @@ TEST(AdeSubsteps, FailedSweepsHalveTheStabilityFactor) {
 // overland-lake cell and boundary cells of types 4 and 5 are not checked; the first of two equal
 // ratios |dh| / (0.25 h) is named.
 TEST(AdeStepControl, PreCheckRatiosOverTheOpenArea) {
-  const double h[] = {0.0, 0.5, 0.5, 0.005, 0.5, 0.5, 0.5, 0.5};
+  double h[] = {0.0, 0.5, 0.5, 0.005, 0.5, 0.5, 0.5, 0.5};
   const double q[] = {0.0, 1.0, 0.5, 0.5, 0.0, 9.0, 0.0, 9.0};
   const long up[] = {0, 0, 1, 2, 3, 4, 5, 6};
   const double frac[] = {0.0, 0.0, 0.5, 0.0, 1.0, 0.0, 0.0, 0.0};
-  const long types[] = {0, 0, 0, 0, 0, 0, 4, 5};
-  const long lakes[] = {0, 0, 0, 0, 0, 1, 0, 0};
-  const long none[] = {0, 0, 0, 0, 0, 0, 0, 0};
+  long types[] = {0, 0, 0, 0, 0, 0, 4, 5};
+  long lakes[] = {0, 0, 0, 0, 0, 1, 0, 0};
+  long none[] = {0, 0, 0, 0, 0, 0, 0, 0};
   double dh[] = {0.0, 0.0, 0.0, 7.0, 7.0, 7.0, 7.0, 7.0};
-  double ratio = -1.0;
-  long cell = -1;
-  const bool unstable = check_h(7, h, dh, nullptr, q, up, 10.0, 2.0, types, 1, 0, 1, lakes, none,
-                                &ratio, 1.0, &cell, 1, frac);
+  const overland_grid grid{.n = 7, .W = 10.0};
+  const overland_depths depths{.h = h, .dh = dh};
+  const overland_lakes lake_cells{.olake_flag = 1, .oland_lake_new = lakes, .lake_mask = none};
+  const overland_boundaries boundaries{.boundary_flag = 1, .boundary_type = types};
+  const overland_flow_blocks blocks{.block_flag = 1, .ovr_flow_block_area_frac = frac};
+  ade_sweep sweep{.q = q, .upstream = up, .dt = 2.0, .stab_factor = 1.0};
+  ade_check check{.largest_ratio = -1.0, .largest_cell = -1};
+  const bool unstable = check_h(grid, depths, sweep, lake_cells, boundaries, blocks, check);
   EXPECT_FALSE(unstable);
   EXPECT_DOUBLE_EQ(dh[1], -0.02);
   EXPECT_DOUBLE_EQ(dh[2], 0.02);
   EXPECT_EQ(dh[3], 7.0);
   EXPECT_EQ(dh[4], 0.0);
   for (int i = 5; i <= 7; ++i) EXPECT_EQ(dh[i], 7.0) << i;
-  EXPECT_DOUBLE_EQ(ratio, 0.02 / (0.5 * 0.25));
-  EXPECT_EQ(cell, 1);
+  EXPECT_DOUBLE_EQ(check.largest_ratio, 0.02 / (0.5 * 0.25));
+  EXPECT_EQ(check.largest_cell, 1);
   // With a quarter of the stability factor the same changes exceed 0.25 * 0.25 of the depth.
-  EXPECT_TRUE(check_h(7, h, dh, nullptr, q, up, 10.0, 2.0, types, 1, 0, 1, lakes, none, &ratio,
-                      0.125, &cell, 1, frac));
+  sweep.stab_factor = 0.125;
+  EXPECT_TRUE(check_h(grid, depths, sweep, lake_cells, boundaries, blocks, check));
 }
 
 // Equal ratios over a grid whose pre-check runs on the thread pool: the first cell is named on
@@ -575,12 +579,14 @@ TEST(AdeStepControl, PreCheckNamesTheFirstOfEqualRatiosOnFourThreads) {
   std::vector<long> up(n + 1, 0), none(n + 1, 0);
   for (int64_t i = 1; i <= n; ++i) q[i] = -1.0;  // every cell gains 0.02 m from nothing upstream
   for (int repeat = 0; repeat < 20; ++repeat) {
-    double ratio = 0.0;
-    long cell = -1;
-    check_h(n, h.data(), dh.data(), nullptr, q.data(), up.data(), 10.0, 2.0, none.data(), 0, 0, 0,
-            none.data(), none.data(), &ratio, 1.0, &cell, 0, frac.data());
-    EXPECT_DOUBLE_EQ(ratio, 0.16);
-    ASSERT_EQ(cell, 1) << repeat;
+    ade_check check{.largest_cell = -1};
+    check_h(overland_grid{.n = n, .W = 10.0}, overland_depths{.h = h.data(), .dh = dh.data()},
+            ade_sweep{.q = q.data(), .upstream = up.data(), .dt = 2.0, .stab_factor = 1.0},
+            overland_lakes{.oland_lake_new = none.data(), .lake_mask = none.data()},
+            overland_boundaries{.boundary_type = none.data()},
+            overland_flow_blocks{.ovr_flow_block_area_frac = frac.data()}, check);
+    EXPECT_DOUBLE_EQ(check.largest_ratio, 0.16);
+    ASSERT_EQ(check.largest_cell, 1) << repeat;
   }
 }
 
@@ -599,17 +605,21 @@ TEST(AdeSubsteps, DepthUpdateRaisesTheOpenAreaAndFlagsLargeChanges) {
     const double q[] = {0.0, 10.0, 0.0, 0.0};
     const long up[] = {0, 0, 1, 2};
     const double frac[] = {0.0, 0.0, 0.5, 0.0};
-    const long none[] = {0, 0, 0, 0};
-    double in = -1.0, out = -1.0, outlet = -1.0;
-    const int64_t status = update_h(3, h, dh, hold, q, up, 10.0, c.dt, none, &in, &out, 0, 0, 0,
-                                    none, none, 3, 1, &outlet, 1.0, 1, frac);
+    long none[] = {0, 0, 0, 0};
+    ade_update_volumes moved{.boundary_in = -1.0, .boundary_out = -1.0, .outlet_out = -1.0};
+    const int64_t status = update_h(
+        overland_grid{.n = 3, .W = 10.0}, overland_depths{.h = h, .dh = dh},
+        ade_sweep{.q = q, .upstream = up, .dt = c.dt, .stab_factor = 1.0, .hold_i = hold},
+        overland_lakes{.oland_lake_new = none, .lake_mask = none},
+        overland_boundaries{.boundary_type = none}, overland_outlet{.outlet = 3, .chan_outlet = 1},
+        overland_flow_blocks{.block_flag = 1, .ovr_flow_block_area_frac = frac}, moved);
     EXPECT_EQ(status, c.status) << c.dt;
     EXPECT_NEAR(dh[1], -10.0 * c.dt / 100.0, 1e-15) << c.dt;
     EXPECT_NEAR(dh[2], 10.0 * c.dt / 100.0 / 0.5, 1e-15) << c.dt;
     EXPECT_NEAR(h[2], 0.04 + 10.0 * c.dt / 100.0 / 0.5, 1e-15) << c.dt;
     EXPECT_EQ(h[3], 0.04) << c.dt;
     EXPECT_EQ(hold[2], h[2]) << c.dt;
-    EXPECT_EQ(in + out + outlet, 0.0) << c.dt;
+    EXPECT_EQ(moved.boundary_in + moved.boundary_out + moved.outlet_out, 0.0) << c.dt;
   }
 }
 
@@ -643,18 +653,23 @@ TEST(AdeSubsteps, DepthUpdateFailureStopsTheSweep) {
   // 0.01 m (a failure), cell 3 0.010001 m (a small negative depth).
   const double q[] = {0.0, -1.0, 0.00102, 0.0010001, 0.0};
   const long up[] = {0, 0, 0, 0, 3};
-  const long types[] = {0, 2, 0, 0, 0};
-  const long none[] = {0, 0, 0, 0, 0};
+  long types[] = {0, 2, 0, 0, 0};
+  long none[] = {0, 0, 0, 0, 0};
   const double frac[] = {0.0, 0.0, 0.0, 0.0, 0.0};
-  double in = -1.0, out = -1.0, outlet = -1.0;
-  const int64_t status = update_h(4, h, dh, hold, q, up, 10.0, 1000.0, types, &in, &out, 1, 0, 0,
-                                  none, none, 4, 1, &outlet, 1.0, 0, frac);
+  ade_update_volumes moved{.boundary_in = -1.0, .boundary_out = -1.0, .outlet_out = -1.0};
+  const int64_t status =
+      update_h(overland_grid{.n = 4, .W = 10.0}, overland_depths{.h = h, .dh = dh},
+               ade_sweep{.q = q, .upstream = up, .dt = 1000.0, .stab_factor = 1.0, .hold_i = hold},
+               overland_lakes{.oland_lake_new = none, .lake_mask = none},
+               overland_boundaries{.boundary_flag = 1, .boundary_type = types},
+               overland_outlet{.outlet = 4, .chan_outlet = 1},
+               overland_flow_blocks{.ovr_flow_block_area_frac = frac}, moved);
   EXPECT_EQ(status, 2);
   EXPECT_EQ(h[1], 0.01);
   EXPECT_EQ(h[3], 0.01);
-  EXPECT_EQ(in, 0.0);
-  EXPECT_EQ(out, 0.0);
-  EXPECT_EQ(outlet, 0.0);
+  EXPECT_EQ(moved.boundary_in, 0.0);
+  EXPECT_EQ(moved.boundary_out, 0.0);
+  EXPECT_EQ(moved.outlet_out, 0.0);
 }
 
 // The depth update tests an outlet's change against its depth after the previous update, before
@@ -671,10 +686,9 @@ TEST(AdeSubsteps, OutletChangeIsTestedAgainstItsDepthBeforeItsRelease) {
     double last_substep;  // s
     double outlet_depth_after;
   };
-  for (const reference& r :
-       {reference{0.03, 0.1, 5, 0.13272030326623943, 0.0074031501287996409},
-        reference{0.03, 0.5, 5, 0.13272030326623943, 0.0035466417645597876},
-        reference{0.03, 0.01, 4, 0.2212005054437324, 0.016286326912104413}}) {
+  for (const reference& r : {reference{0.03, 0.1, 5, 0.13272030326623943, 0.0074031501287996409},
+                             reference{0.03, 0.5, 5, 0.13272030326623943, 0.0035466417645597876},
+                             reference{0.03, 0.01, 4, 0.2212005054437324, 0.016286326912104413}}) {
     overland_plane plane(1, 2, 1.0, 0.0, 0.0, 0.01);
     plane.h[1] = 0.02;
     plane.h[2] = r.outlet_depth;

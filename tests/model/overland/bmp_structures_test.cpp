@@ -43,35 +43,44 @@ TEST(BmpFlowTest, EvaporationRateFollowsTheWeatherAndStopsAtFreezing) {
 struct one_bmp {
   double h[2] = {0.0, 0.05};
   double rough[2] = {0.0, 0.05}, sox[2] = {0.0, 0.01}, soy[2] = {0.0, 0.0};
-  long type[2] = {0, 1};
   double area[2] = {0.0, 50.0}, det[2] = {0.0, 0.1}, ksat[2] = {0.0, 0.0};
   double in_var[2] = {0.0, 100.0}, out_var[2] = {0.0, 0.001};
   double vol[2] = {0.0, 0.0}, soil_depth[2] = {0.0, 0.0}, soil_vol[2] = {0.0, 0.0};
-  long in_law[2] = {0, 1}, out_law[2] = {0, 2};
-  long active = 0;
-  double v_in = 0.0, v_out = 0.0, v_infil = -1.0, v_gw = -1.0;
+  int64_t in_law[2] = {0, 1}, out_law[2] = {0, 2};
+  int64_t active = 0;
+  bmp_volumes v{.v_infil = -1.0, .v_to_gw = -1.0};
 
   void step(double evap = 0.0) {
-    BMP_structure(1, 1, 10.0, h, 10.0, rough, sox, soy, type, area, det, ksat, in_var, out_var,
-                  nullptr, nullptr, vol, &v_in, &v_out, in_law, out_law, &active, evap, &v_infil,
-                  &v_gw, soil_depth, soil_vol);
+    const bmp_cells cells{.h = h, .w = 10.0, .dist_rough = rough, .sox = sox, .soy = soy};
+    const bmp_store store{.area = area,
+                          .det = det,
+                          .Ksat = ksat,
+                          .inflow_var = in_var,
+                          .outflow_var = out_var,
+                          .vol = vol,
+                          .inflow_type = in_law,
+                          .outflow_type = out_law,
+                          .outflow_active = &active,
+                          .soil_depth = soil_depth,
+                          .soil_vol = soil_vol};
+    BMP_structure(1, 1, 10.0, cells, store, evap, v);
   }
 };
 
 TEST(BmpStructureTest, CapturesTheCellAndReleasesOnlyAboveItsDetention) {
   one_bmp b;
   b.step();
-  EXPECT_DOUBLE_EQ(b.v_in, 5.0);  // law 1 at 100 % takes the cell's 0.05 m over 100 m2
+  EXPECT_DOUBLE_EQ(b.v.v_in, 5.0);  // law 1 at 100 % takes the cell's 0.05 m over 100 m2
   EXPECT_DOUBLE_EQ(b.h[1], 0.0);
   EXPECT_DOUBLE_EQ(b.vol[1], 5.0);  // = area x detention: nothing released
-  EXPECT_EQ(b.v_out, 0.0);
+  EXPECT_EQ(b.v.v_out, 0.0);
   EXPECT_EQ(b.active, 0);
-  EXPECT_EQ(b.v_infil, 0.0);
-  EXPECT_EQ(b.v_gw, 0.0);
+  EXPECT_EQ(b.v.v_infil, 0.0);
+  EXPECT_EQ(b.v.v_to_gw, 0.0);
 
   b.h[1] = 0.01;
   b.step();
-  EXPECT_DOUBLE_EQ(b.v_out, 0.01);  // 0.001 m3/s for 10 s back to the cell
+  EXPECT_DOUBLE_EQ(b.v.v_out, 0.01);  // 0.001 m3/s for 10 s back to the cell
   EXPECT_EQ(b.active, 1);
   EXPECT_NEAR(b.h[1], 0.01 / 100.0, 1e-15);
   // Water is kept: what the cell lost is in the structure.
@@ -83,9 +92,9 @@ TEST(BmpStructureTest, InfiltrationDrainsThroughTheSoilStoreAndEvaporationTakesI
   b.ksat[1] = 3.6;  // 1e-5 m/s
   b.soil_depth[1] = 0.4;
   b.step();
-  EXPECT_NEAR(b.v_infil, 1e-5 * 50.0 * 10.0, 1e-15);
-  EXPECT_LE(b.v_gw, b.v_infil);
-  EXPECT_NEAR(b.soil_vol[1] + b.v_gw, b.v_infil, 1e-15);
+  EXPECT_NEAR(b.v.v_infil, 1e-5 * 50.0 * 10.0, 1e-15);
+  EXPECT_LE(b.v.v_to_gw, b.v.v_infil);
+  EXPECT_NEAR(b.soil_vol[1] + b.v.v_to_gw, b.v.v_infil, 1e-15);
 
   // More floor loss than storage takes the storage and releases nothing.
   one_bmp dry;
@@ -93,9 +102,9 @@ TEST(BmpStructureTest, InfiltrationDrainsThroughTheSoilStoreAndEvaporationTakesI
   dry.vol[1] = 0.001;
   dry.ksat[1] = 3600.0;
   dry.step();
-  EXPECT_DOUBLE_EQ(dry.v_infil, 0.001);
+  EXPECT_DOUBLE_EQ(dry.v.v_infil, 0.001);
   EXPECT_EQ(dry.vol[1], 0.0);
-  EXPECT_DOUBLE_EQ(dry.v_gw, 0.001);  // no soil store: straight on
+  EXPECT_DOUBLE_EQ(dry.v.v_to_gw, 0.001);  // no soil store: straight on
 
   one_bmp wet;
   wet.h[1] = 0.0;

@@ -30,15 +30,16 @@ struct explicit_plane : overland_plane {
   }
 
   double call(double dt, ade_step_control& control) {
-    return route_overland_adtv_wetlands(
-        dt, n, mask.data(), elev.data(), right.data(), below.data(), left.data(), above.data(), W,
-        h.data(), dh.data(), sox.data(), soy.data(), retent.data(), rough.data(), qx.data(),
-        qy.data(), outlet, outlet_slope, chan_outlet, dike_flag, dike.data(), 0, 0, nullptr,
-        olake_flag, 0, zeros.data(), olake_new.data(), olakes.data(), clake_flag,
-        static_cast<int64_t>(lake_volume.size()) - 1, nullptr, nullptr, lake_mask.data(),
-        lake_elev.data(), lake_volume.data(), lake_in.data(), lake_out.data(), 0, zeros.data(),
-        nullptr, quiet, 0, boundary.data(), nullptr, nullptr, &head_in, &head_out, nullptr, nullptr,
-        nullptr, 0.0, 0.0, 0.0, 0.0, 0, 0, zeros.data(), control);
+    overland_scheme views = scheme();
+    views.dikes.dike_flag = dike_flag;
+    views.dikes.dike_mask = dike.data();
+    views.lakes.olake_flag = olake_flag;
+    views.lakes.oland_lake_new = olake_new.data();
+    views.lakes.olakes = olakes.data();
+    views.boundaries.head_gain = &head_in;
+    views.boundaries.head_loss = &head_out;
+    const explicit_inputs in{.sox = sox.data(), .soy = soy.data(), .quiet = quiet};
+    return route_overland_adtv_wetlands(dt, views, in, control);
   }
 
   double lake_water() const {

@@ -35,11 +35,32 @@ struct cell_row {
   }
 
   void flow(double dt = 10.0) {
-    FLOWXY(depth.data(), elev.data(), 10.0, q.data(), n, retent.data(), rough.data(), right.data(),
-           dike_flag, dike_mask.data(), olake_flag, zeros.data(), lake.data(), olakes, clake_flag,
-           clake.data(), lake_elev, wetland_flag, wetland_mask.data(), wetlands, snow_darcy,
-           snow.data(), snap.data(), snow.data(), lateral_snow, direction, block_flag, block.data(),
-           momentum, dt);
+    const overland_grid grid{.n = n, .W = 10.0, .elev = elev.data()};
+    const flowxy_pass pass{.depth = depth.data(),
+                           .q = q.data(),
+                           .retent_dep = retent.data(),
+                           .ov_mann_exp = rough.data(),
+                           .downstream = right.data(),
+                           .direction = direction,
+                           .momentum = momentum,
+                           .dt = dt};
+    const overland_dikes dikes{.dike_flag = dike_flag, .dike_mask = dike_mask.data()};
+    const overland_lakes lakes{.olake_flag = olake_flag,
+                               .oland_lake_mask = zeros.data(),
+                               .oland_lake_new = lake.data(),
+                               .olakes = olakes,
+                               .clake_flag = clake_flag,
+                               .lake_mask = clake.data(),
+                               .lake_elev = lake_elev};
+    const overland_wetlands wet{
+        .wetland_flag = wetland_flag, .wetland_mask = wetland_mask.data(), .wetlands = wetlands};
+    const overland_snow snowpack{.snow_darcy = snow_darcy,
+                                 .snowdepth = snow.data(),
+                                 .snap_veska_params = snap.data(),
+                                 .lateral_snow = lateral_snow};
+    const overland_flow_blocks blocks{.block_flag = block_flag,
+                                      .ovr_flow_block_frac = block.data()};
+    FLOWXY(grid, pass, dikes, lakes, wet, snowpack, blocks);
   }
 
   int64_t n;

@@ -40,23 +40,71 @@ struct overland_plane {
     outlet = n;
   }
 
-  double route(int64_t scheme, double dt, int64_t call_count, int64_t sweep_order,
+  double route(int64_t scheme_number, double dt, int64_t call_count, int64_t sweep_order,
                ade_step_control& control, err_struct& err) {
     face_frac.clear();  // a copy of the plane must not point into the original's rows
     for (auto& row : face_rows) face_frac.push_back(row.data());
-    return route_overland_ADEPC(
-        dt, n, right.data(), below.data(), above.data(), left.data(), W, h.data(), dh.data(),
-        retent.data(), rough.data(), qx.data(), qy.data(), elev.data(), outlet, outlet_slope,
-        hdummy.data(), qdummy.data(), scheme, chan_outlet, sweep_order, mask.data(), 0,
-        zeros.data(), lowspot_flag, static_cast<int64_t>(lowspots.size()) - 1, lowspots.data(),
-        olake_flag, static_cast<int64_t>(olakes.size()) - 1, zeros.data(), oland_lake_new.data(),
-        olakes.data(), clake_flag, static_cast<int64_t>(lake_volume.size()) - 1, nullptr, nullptr,
-        lake_mask.data(), lake_elev.data(), lake_volume.data(), lake_in.data(), lake_out.data(), 0,
-        zeros.data(), nullptr, boundary_flag, boundary.data(), nullptr, nullptr, &head_gain,
-        &head_loss, nullptr, nullptr, volx.data(), voly.data(), 0.0, area_frac.data(), nullptr,
-        area_frac.data(), 0, spot_flow_cell.data(), rough_exp.data(), block_flag, area_frac.data(),
-        face_frac.data(), mann.data(), hold_ov.data(), call_count, momentum, strict_dt, &err,
-        control);
+    const ade_state state{.hdummy = hdummy.data(),
+                          .qdummy = qdummy.data(),
+                          .volx = volx.data(),
+                          .voly = voly.data(),
+                          .roughness_exp = rough_exp.data(),
+                          .ov_mann_exp = mann.data(),
+                          .hold_ov = hold_ov.data()};
+    const overland_snow snow{.snowdepth = area_frac.data()};  // no snow: lateral_snow is off
+    const overland_flow_blocks blocks{.block_flag = block_flag,
+                                      .ovr_flow_block_area_frac = area_frac.data(),
+                                      .ovr_flow_block_frac = face_frac.data()};
+    const ade_options opt{.scheme = scheme_number,
+                          .sweep_order = sweep_order,
+                          .call_count = call_count,
+                          .momentum = momentum,
+                          .strict_dt = strict_dt};
+    return route_overland_ADEPC(dt, scheme(), state, snow, blocks, opt, &err, control);
+  }
+
+  // The shared views of the plane's arrays.
+  overland_scheme scheme() {
+    overland_scheme scheme;
+    scheme.grid = {.n = n,
+                   .rightcon = right.data(),
+                   .belowcon = below.data(),
+                   .abovecon = above.data(),
+                   .leftcon = left.data(),
+                   .W = W,
+                   .elev = elev.data(),
+                   .mask = mask.data()};
+    scheme.depths = {.h = h.data(),
+                     .dh = dh.data(),
+                     .retent_dep = retent.data(),
+                     .dist_rough = rough.data(),
+                     .qx = qx.data(),
+                     .qy = qy.data()};
+    scheme.outlet = {.outlet = outlet, .outlet_slope = outlet_slope, .chan_outlet = chan_outlet};
+    scheme.dikes = {.dike_flag = 0,
+                    .dike_mask = zeros.data(),
+                    .lowspot_flag = lowspot_flag,
+                    .lowspot_count = static_cast<int64_t>(lowspots.size()) - 1,
+                    .lowspots = lowspots.data(),
+                    .low_spot_flow_cell = spot_flow_cell.data()};
+    scheme.lakes = {.olake_flag = olake_flag,
+                    .olake_count = static_cast<int64_t>(olakes.size()) - 1,
+                    .oland_lake_mask = zeros.data(),
+                    .oland_lake_new = oland_lake_new.data(),
+                    .olakes = olakes.data(),
+                    .clake_flag = clake_flag,
+                    .clake_count = static_cast<int64_t>(lake_volume.size()) - 1,
+                    .lake_mask = lake_mask.data(),
+                    .lake_elev = lake_elev.data(),
+                    .lake_volume = lake_volume.data(),
+                    .lake_in_dv = lake_in.data(),
+                    .lake_out_dv = lake_out.data()};
+    scheme.wetlands = {.wetland_flag = 0, .wetland_mask = zeros.data(), .wetlands = nullptr};
+    scheme.boundaries = {.boundary_flag = boundary_flag,
+                         .boundary_type = boundary.data(),
+                         .head_gain = &head_gain,
+                         .head_loss = &head_loss};
+    return scheme;
   }
 
   // Ten calls of dt seconds as the time loop makes them: the call counter advances and the

@@ -22,12 +22,22 @@ struct boundary_grid : overland_plane {
     structures.assign(5, ov_hydr_element{});
   }
   void apply(int64_t clake = 0) {
+    overland_scheme views = scheme();
+    views.lakes.clake_flag = clake;
+    const overland_boundary_cells cells{.boundary_type = type.data(),
+                                        .boundary_temp = temp.data(),
+                                        .structures = structures.data(),
+                                        .face_dir = face_dir,
+                                        .face_head = face_head};
+    const overland_boundary_totals sums{.slope_loss = &totals[0],
+                                        .head_gain = &totals[1],
+                                        .head_loss = &totals[2],
+                                        .q_gain = &totals[3],
+                                        .q_loss = &totals[4],
+                                        .q_unmet = &totals[5]};
     DoOverlandBoundaryConditions(
-        0, n, h.data(), elev.data(), 10.0, W, rough.data(), right.data(), left.data(), above.data(),
-        below.data(), type.data(), temp.data(), &totals[0], &totals[1], &totals[2], &totals[3],
-        &totals[4], &totals[5], 0.0, nullptr, structures.data(), face_dir, face_head, nullptr, 0,
-        clake, lake_mask.data(), lake_elev.data(), lake_volume.data(), lake_in.data(),
-        lake_out.data(), rough_exp.data(), mann.data(), 0,
+        views.grid, views.depths, 10.0, cells, sums, views.lakes,
+        overland_depth_roughness{.roughness_exp = rough_exp.data(), .ov_mann_exp = mann.data()},
         [](double head, const elv_struct*) { return 2.0 * head; });
   }
   std::vector<double> temp;
@@ -144,14 +154,17 @@ struct low_spot_pair : overland_plane {
     new_lakes.assign(3, 0);
   }
   void run() {
-    lowspot_q(10.0, W, mask.data(), elev.data(), h.data(), 1, spots, 0, new_lakes.data(), nullptr,
-              boundary_flag, boundary.data(), &into_boundary, &from_boundary, flagged.data(), 0,
-              lake_mask.data(), nullptr, nullptr, nullptr, nullptr);
+    const overland_dikes dikes{
+        .lowspot_count = 1, .lowspots = spots, .low_spot_flow_cell = flagged.data()};
+    const overland_lakes lakes{.oland_lake_new = new_lakes.data(), .lake_mask = lake_mask.data()};
+    const overland_boundaries boundaries{.boundary_flag = boundary_flag,
+                                         .boundary_type = boundary.data()};
+    lowspot_q(10.0, scheme().grid, h.data(), dikes, lakes, boundaries, moved);
   }
   ls spots[2];
   std::vector<long> flagged, new_lakes;
   int64_t boundary_flag = 0;
-  double into_boundary = 0.0, from_boundary = 0.0;
+  lowspot_volumes moved;
 };
 
 TEST(LowSpots, WeirLawWithItsSubmergence) {
@@ -188,7 +201,8 @@ TEST(LowSpots, WeirLawWithItsSubmergence) {
   edge.boundary[2] = 2;
   edge.run();
   EXPECT_EQ(edge.h[2], 0.0);
-  EXPECT_NEAR(edge.into_boundary, (0.3 - edge.h[1]) * 100.0, 1e-12);
+  EXPECT_NEAR(edge.moved.to_boundary, (0.3 - edge.h[1]) * 100.0, 1e-12);
+  EXPECT_EQ(edge.moved.from_boundary, 0.0);
 }
 
 // A row of cells: a lake in cell 1 and dry land beside it.
@@ -203,9 +217,12 @@ struct lake_row : overland_plane {
     for (int64_t i = 1; i <= n; ++i) elev[i] = 99.0 + 0.1 * static_cast<double>(i - 1);
   }
   void run() {
-    olake_extent(mask.data(), W, elev.data(), h.data(), above.data(), below.data(), left.data(),
-                 right.data(), 1, map.data(), extent.data(), lakes, 0, nullptr, &in, &out, n, 1, n,
-                 &err);
+    const overland_lakes views{.olake_count = 1,
+                               .oland_lake_mask = map.data(),
+                               .oland_lake_new = extent.data(),
+                               .olakes = lakes};
+    olake_extent(scheme().grid, h.data(), views, overland_dikes{},
+                 olake_totals{.total_in = &in, .total_out = &out}, &err);
   }
   std::vector<long> map, extent;
   lk lakes[2];
@@ -242,9 +259,12 @@ TEST(OverlandLakeExtent, SmallGridGrowsAndFallsBackWithoutStopping) {
   double in = 0.0, out = 0.0;
   err_struct err;
   auto run = [&] {
-    olake_extent(bowl.mask.data(), 10.0, bowl.elev.data(), bowl.h.data(), bowl.above.data(),
-                 bowl.below.data(), bowl.left.data(), bowl.right.data(), 1, map.data(),
-                 extent.data(), lakes, 0, nullptr, &in, &out, 9, 3, 3, &err);
+    const overland_lakes views{.olake_count = 1,
+                               .oland_lake_mask = map.data(),
+                               .oland_lake_new = extent.data(),
+                               .olakes = lakes};
+    olake_extent(bowl.scheme().grid, bowl.h.data(), views, overland_dikes{},
+                 olake_totals{.total_in = &in, .total_out = &out}, &err);
   };
   ASSERT_NO_THROW(run()) << err.message.str();
   EXPECT_GT(lakes[1].num_cells, 1);
