@@ -18,6 +18,7 @@ strings do not count. The function-like macros of the sources are expanded first
 X-macro member lists and the copy macros are seen as written out.
 """
 
+import bisect
 import glob
 import os
 import re
@@ -772,8 +773,6 @@ def copies(src, names, records):
     positions = [o.pos for o in by_pos]
 
     def within(lo, hi):
-        import bisect
-
         a, b = bisect.bisect_left(positions, lo), bisect.bisect_left(positions, hi)
         return by_pos[a:b]
 
