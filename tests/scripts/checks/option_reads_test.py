@@ -7,6 +7,9 @@ import subprocess
 import sys
 import unittest
 
+# The check is loaded from the source tree, which keeps no compiled copies.
+sys.dont_write_bytecode = True
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "..", "scripts", "checks", "option_reads.py")
 FIXTURE = os.path.join(HERE, "option_reads_fixture")
