@@ -589,6 +589,9 @@ bool copy_project_options(main_var_struct& s, err_struct& err, GISMTable& mtable
   s.xbig = o.xbig;
   s.daily_output = o.daily_output;
   copy_name(s.daily_output_file, o.daily_output_file);
+  // Without its own interval the permafrost model follows the infiltration schedule.
+  s.gipl_timestep_given = o.gipl_timestep;
+  s.gipl_timestep = o.gipl_timestep_value;
 
   s.initial_moisture_default = 0.15;
   s.uniform_retention = o.retention != 0 ? o.retention_value : 0.0;

@@ -39,8 +39,8 @@ class PermafrostProgramTest : public plane_fixture::plane_program_test {
     write("ml.cmt", maps +
                         "MULTI_LAYER_SOIL \"SOILS\"\nNUM_IDS 1\nNUM_PARAMETERS 27\n"
                         "ID DESCRIPTION K LAMBDA PSI PHI FC WP THR THI D\n1 loam " +
-                        kLayeredHorizon + " 10\nloam " + kLayeredHorizon + " 20\nloam " + kLayeredHorizon + "\n" +
-                        permafrost);
+                        kLayeredHorizon + " 10\nloam " + kLayeredHorizon + " 20\nloam " +
+                        kLayeredHorizon + "\n" + permafrost);
     // Three horizons of 20 cm in 2 cm nodes: 30 Richards nodes against 8 permafrost nodes.
     const std::string horizon = "10 0.45 0.05 0.2 0.1 0.3 20 0.3 20 2\n";
     write("rt.cmt", maps +
@@ -48,15 +48,15 @@ class PermafrostProgramTest : public plane_fixture::plane_program_test {
                         "ID NAME KS THS THR THI THWP THFC DEPTH LAMBDA HB DZ\n1 loam " +
                         horizon + horizon + horizon + permafrost);
   }
-  // The multi-layer plane, with the permafrost model when `permafrost` (its own step a day
-  // long, so the temperatures stay as they start over the two hours).
+  // The multi-layer plane, with the permafrost model when `permafrost` (on the infiltration
+  // schedule: a GIPL_TIMESTEP card would hold the infiltration back to its interval).
   program_result run_plane(bool permafrost, bool richards = false) {
     std::string cards = plane_fixture::kRoughness + plane_fixture::kUniformRain +
                         (richards ? "INF_RICHARDS\nRICHARDS_C_OPTION brooks\n"
                                     "MAPPING_TABLE \"rt.cmt\"\n"
                                   : "INF_LAYERED_SOIL\nMAPPING_TABLE \"ml.cmt\"\n");
     if (permafrost) {
-      cards += "PERMAFROST_GIPL \"pm.asc\"\nOUT_GIPL_TEMP \"gipl.out\"\nGIPL_TIMESTEP 1440\n";
+      cards += "PERMAFROST_GIPL \"pm.asc\"\nOUT_GIPL_TEMP \"gipl.out\"\n";
     }
     return run(cards);
   }

@@ -449,6 +449,11 @@ TEST_F(StartupSequenceTest, OptionCopySetsTheDerivedRunVariables) {
     EXPECT_STREQ(s.purv_path, "exchange/pv");
     EXPECT_STREQ(s.moist_to_purv_file, "exchange/m.asc");
   });
+  copied("", [](main_var_struct& s) { EXPECT_EQ(s.gipl_timestep_given, 0); });
+  copied("GIPL_TIMESTEP 7200\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.gipl_timestep_given, 1);
+    EXPECT_EQ(s.gipl_timestep, 7200.0);
+  });
   copied("RATE_OF_INFIL r.out\n", [](main_var_struct& s) { EXPECT_EQ(s.rate_of_infil, 0); });
   copied("GREEN_AMPT\nRATE_OF_INFIL r.out\n", [](main_var_struct& s) {
     EXPECT_EQ(s.rate_of_infil, 1);
