@@ -31,3 +31,18 @@ green_ampt_options green_ampt_options_of(const main_var_struct& s) {
   r.cell_size = s.grid_size;
   return r;
 }
+
+redistribution_layers redistribution_layers_of(main_var_struct& s) {
+  redistribution_layers r;
+  r.A = s.Ws1_L1;
+  r.B = s.Ws1_L2;
+  r.D1 = s.top_layer_depth;
+  r.phi = s.phi_map;
+  r.D2 = s.soil_moist_depth;
+  r.D0 = s.mixing_layer_depth;
+  r.wt_elev = s.elevgw;
+  r.ground = s.elev;
+  r.thickness = s.soil_layer_thickness;
+  r.water_table = s.water_table;
+  return r;
+}

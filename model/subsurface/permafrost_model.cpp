@@ -195,11 +195,12 @@ void GIPL_node_linkage_to_richards(long cell, const long* permaf_mask, const lon
   }
 }
 
-void GIPLthermal_hydroconductivity_linkage(long cell, double** factor, double** perma_tem,
-                                           double** KHEAD, double** K_init, long,
-                                           long richards_nodes, const long* permaf_mask,
-                                           const long*, long** node_fromGIPL, const permalayered&) {
-  if (permaf_mask[cell] < 1) return;
+void GIPLthermal_hydroconductivity_linkage(long cell, const permafrost_links& links, double** KHEAD,
+                                           double** K_init, long richards_nodes) {
+  if (links.mask[cell] < 1) return;
+  double** factor = links.factor;
+  double** perma_tem = links.temperature;
+  long** node_fromGIPL = links.node_fromGIPL;
   for (long j = 1; j <= richards_nodes; ++j) {
     K_init[cell][j] = KHEAD[cell][j];
     factor[cell][j] = 1.0;

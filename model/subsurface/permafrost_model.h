@@ -73,14 +73,6 @@ void GIPL_node_linkage_to_richards(long cell, const long* permaf_mask, const lon
                                    long richards_nodes, const double* DZ, long** node_toGIPL,
                                    long** node_fromGIPL, const permalayered& soil);
 
-// Relative conductivities of the Richards nodes of one cell reduced by the ice of their
-// permafrost nodes; K_init keeps the unfrozen values.
-void GIPLthermal_hydroconductivity_linkage(long cell, double** factor, double** perma_tem,
-                                           double** KHEAD, double** K_init, long unused,
-                                           long richards_nodes, const long* permaf_mask,
-                                           const long* soil_class, long** node_fromGIPL,
-                                           const permalayered& soil);
-
 // K of one multi-layer horizon (cm/h) reduced by the ice of its representative node.
 double GIPLthermal_hydroconductivity_linkage_multiGA(double K, long cell, const double* unused,
                                                      double** factor, double** perma_tem,
@@ -101,6 +93,12 @@ struct permafrost_links {
   // GIPLthermal_hydroconductivity_linkage_multiGA for horizon 1..3 of `cell`.
   double horizon_K(double K, long cell, long horizon) const;
 };
+
+// Relative conductivities of the Richards nodes of one cell reduced by the ice of their
+// permafrost nodes (links.node_fromGIPL maps Richards nodes to permafrost nodes); K_init keeps
+// the unfrozen values.
+void GIPLthermal_hydroconductivity_linkage(long cell, const permafrost_links& links, double** KHEAD,
+                                           double** K_init, long richards_nodes);
 
 // Horizon code of every permafrost node of one cell and the representative node of each of
 // the three horizons, from the horizon thicknesses (cm).

@@ -170,8 +170,13 @@ TEST(PermafrostCouplingTest, IceImpedanceAndRichardsConductivities) {
   EXPECT_EQ(from[1][1], 2);  // Richards node 1 reaches 0.5 m: permafrost node 2
   EXPECT_EQ(from[1][2], 3);
   K[1][1] = K[1][2] = 0.5;
-  GIPLthermal_hydroconductivity_linkage(1, f, col.T, K, K0, 0, 2, col.mask.data(),
-                                        col.soil_class.data(), from, col.soil);
+  const permafrost_links links{.factor = f,
+                               .temperature = col.T,
+                               .mask = col.mask.data(),
+                               .soil_class = col.soil_class.data(),
+                               .node_fromGIPL = from,
+                               .soil = &col.soil};
+  GIPLthermal_hydroconductivity_linkage(1, links, K, K0, 2);
   const double factor = ice_impedance_factor(-1.0);
   EXPECT_DOUBLE_EQ(f[1][1], factor);
   EXPECT_NEAR(K[1][1], std::exp(factor * std::log(0.5) + (1 - factor) * std::log(0.01)), 1e-15);

@@ -15,6 +15,7 @@
 #include "program_runner.h"
 #include "replace_io.h"
 #include "richards_column.h"
+#include "richards_records.h"
 #include "richards_soil.h"
 #include "scratch_folder.h"
 #include "unsaturated_update.h"
@@ -225,12 +226,10 @@ TEST(RichardsFunctions, HeadAndContentInvertEachOtherAndTheCapacityIsTheSlope) {
     for (const double theta : {0.06, 0.12, 0.3, 0.44}) {
       SCOPED_TRACE(option * 1000 + theta);
       s.THETA[1][2] = theta;
-      const double psi = unsat_head(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA,
-                                    s.LAM, s.BP, 1, 2, option);
+      const double psi = unsat_head(richards_column_views_of(s), 1, 2, option);
       ASSERT_LT(psi, 0.0);
       s.THETA[1][2] = 0.0;
-      unsat_theta(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP,
-                  s.BChc, 1, 2, option);
+      unsat_theta(richards_column_views_of(s), 1, 2, option);
       EXPECT_NEAR(s.THETA[1][2], theta, 1e-12);
 
       // dθ/dψ by central difference against the capacity of the functions.
@@ -238,18 +237,15 @@ TEST(RichardsFunctions, HeadAndContentInvertEachOtherAndTheCapacityIsTheSlope) {
       double side[2];
       for (int k = 0; k < 2; ++k) {
         s.PHEAD[1][2] = psi + (k == 0 ? step : -step);
-        unsat_theta(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP,
-                    s.BChc, 1, 2, option);
+        unsat_theta(richards_column_views_of(s), 1, 2, option);
         side[k] = s.THETA[1][2];
       }
       s.PHEAD[1][2] = psi;
       s.THETA[1][2] = theta;
       if (option == 1) {
-        brooks(1, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.thehac, s.BChc, s.LAM, s.BP, s.THETAR,
-               s.THETAS, s.numcells);
+        brooks(1, richards_column_views_of(s));
       } else {
-        havercamp(1, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.ALPHA, s.BETA, s.AHAV, s.BHAV, s.THETAR,
-                  s.THETAS, s.numcells);
+        havercamp(1, richards_column_views_of(s));
       }
       EXPECT_NEAR(s.WATCAP[1][2], (side[0] - side[1]) / (2.0 * step),
                   1e-5 * s.WATCAP[1][2] + 1e-12);
@@ -262,19 +258,14 @@ TEST(RichardsFunctions, HeadAndContentInvertEachOtherAndTheCapacityIsTheSlope) {
     s.THETA[1][3] = 0.2;
     s.THETA[1][4] = 0.05;
     s.PHEAD[1][4] = -123.0;
-    const double cap1 = option == 1
-                            ? brooks(1, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.thehac, s.BChc,
-                                     s.LAM, s.BP, s.THETAR, s.THETAS, s.numcells)
-                            : havercamp(1, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.ALPHA, s.BETA,
-                                        s.AHAV, s.BHAV, s.THETAR, s.THETAS, s.numcells);
+    const double cap1 =
+        option == 1 ? brooks(1, richards_column_views_of(s)) : havercamp(1, richards_column_views_of(s));
     EXPECT_DOUBLE_EQ(cap1, s.WATCAP[1][1]);
     EXPECT_DOUBLE_EQ(s.KHEAD[1][0], s.KHEAD[1][1]);
     EXPECT_DOUBLE_EQ(s.KHEAD[1][3], 1.0);
     EXPECT_DOUBLE_EQ(s.WATCAP[1][3], 0.0);
     EXPECT_DOUBLE_EQ(s.THETA[1][3], option == 2 ? 0.45 : 0.2);
-    EXPECT_DOUBLE_EQ(unsat_head(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA,
-                                s.LAM, s.BP, 1, 4, option),
-                     0.0);
+    EXPECT_DOUBLE_EQ(unsat_head(richards_column_views_of(s), 1, 4, option), 0.0);
     EXPECT_DOUBLE_EQ(s.PHEAD[1][4], -123.0);
   }
 }
@@ -528,8 +519,7 @@ TEST(RichardsColumn, StartUpScalesByTheCellAndTakesTheRootZoneMean) {
     code = thrown;
   }
   EXPECT_EQ(code, 400);
-  EXPECT_NE(run.err.message.str().find("the Richards soil column of cell 2 has"),
-            std::string::npos)
+  EXPECT_NE(run.err.message.str().find("the Richards soil column of cell 2 has"), std::string::npos)
       << run.err.message.str();
 }
 
@@ -737,8 +727,7 @@ TEST(RichardsColumn, SaturatedColumnUnderAHeadBoundaryPassesKsAtEveryFace) {
     double surface_head;  // cm
     double surface_flux;  // cm/h
   };
-  for (const head_case& c :
-       {head_case{2, 0.05, 5.0 - 0.5, 10.0}, head_case{3, 0.0, -0.5, 0.0}}) {
+  for (const head_case& c : {head_case{2, 0.05, 5.0 - 0.5, 10.0}, head_case{3, 0.0, -0.5, 0.0}}) {
     SCOPED_TRACE(c.state);
     richards_run run(1);
     run.build(table_of(horizon(1, 1, 0.45), horizon(10, 2, 0.45), horizon(20, 2, 0.45)));
@@ -842,8 +831,7 @@ TEST(UnsaturatedUpdateHorizons, TableFallingInsideANodeSpreadsTheLastNodesWater)
   EXPECT_NEAR(s.PHEAD[1][8], -1.0, 1e-9);  // the 1 cm comes from elevations in metres
   const double wet = s.THETA[1][8];
   s.THETA[1][8] = 0.0;
-  unsat_theta(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP,
-              s.BChc, 1, 8, s.richards_c_option);
+  unsat_theta(richards_column_views_of(s), 1, 8, s.richards_c_option);
   EXPECT_EQ(wet, s.THETA[1][8]);
   EXPECT_NEAR(moved.release, -(wet - 2.0 * theta5 / 7.0) * 1.0, 1e-9);
   EXPECT_NEAR(run.water(1) + moved.release, water, 1e-9 * water);
@@ -895,7 +883,9 @@ TEST(UnsaturatedUpdateHorizons, TableFallingJustBelowTheSurfaceKeepsTheColumnCol
   EXPECT_EQ(moved.reset, 1);
   EXPECT_EQ(s.numcells[1], 1);
   EXPECT_EQ(s.DZ[1][1], 2.0);
-  for (int64_t j = 0; j <= 4; ++j) std::printf("DBG %ld th %.17g psi %.17g F %.17g\n", (long)j, s.THETA[1][j], s.PHEAD[1][j], s.WATFLUX[1][j]);
+  for (int64_t j = 0; j <= 4; ++j)
+    std::printf("DBG %ld th %.17g psi %.17g F %.17g\n", (long)j, s.THETA[1][j], s.PHEAD[1][j],
+                s.WATFLUX[1][j]);
   EXPECT_EQ(s.THETA[1][1], 0.45);
   EXPECT_NEAR(s.PHEAD[1][1], 0.0, 1e-9);
   EXPECT_EQ(moved.release, 0.0);
@@ -1002,8 +992,8 @@ namespace {
 TEST(UnsaturatedUpdateHorizons, UnequalHorizonsBoundTheSpacingByTheirOwnThickness) {
   struct row {
     double head;
-    int64_t k;        // the new table node
-    double spacing;   // its thickness
+    int64_t k;       // the new table node
+    double spacing;  // its thickness
   };
   for (const row& r : {row{99.82, 8, 4.0}, row{99.6, 13, 5.0}, row{99.3, 18, 10.0}}) {
     SCOPED_TRACE(r.head);
@@ -1040,7 +1030,7 @@ TEST(UnsaturatedUpdateHorizons, PartNodeMergesOnlyWhenThinnerThanHalfTheNodeAbov
   struct row {
     double head;
     int64_t k;
-    double last;  // thickness of node k − 1
+    double last;   // thickness of node k − 1
     double above;  // and of node k − 2
   };
   for (const row& r : {row{99.785, 12, 1.5, 2.0}, row{99.745, 12, 5.5, 2.0}}) {
@@ -1385,10 +1375,9 @@ TEST(UnsaturatedUpdateHorizons, PartNodeUnderATenThousandthOfTheSpacingJoinsTheN
   struct row {
     double depth;  // cm of the new table below the surface
     int64_t k;
-    double part;   // of the node below k − 1 mixed into it
+    double part;  // of the node below k − 1 mixed into it
   };
-  for (const row& r :
-       {row{10.00015, 6, 0.0}, row{2.00015, 2, 0.0}, row{10.00025, 6, 0.00025}}) {
+  for (const row& r : {row{10.00015, 6, 0.0}, row{2.00015, 2, 0.0}, row{10.00025, 6, 0.00025}}) {
     SCOPED_TRACE(r.depth);
     richards_run run(1);
     run.s.water_table = 1;
@@ -1492,8 +1481,8 @@ TEST(UnsaturatedUpdateHorizons, TableAtAHorizonBottomTakesTheSpacingBelowIt) {
     int64_t k;
     double spacing;
   };
-  for (const row& r : {row{99.8, 11, 4.0}, row{99.6, 16, 5.0}, row{99.4, 20, 10.0},
-                       row{100.0, 1, 2.0}}) {
+  for (const row& r :
+       {row{99.8, 11, 4.0}, row{99.6, 16, 5.0}, row{99.4, 20, 10.0}, row{100.0, 1, 2.0}}) {
     SCOPED_TRACE(r.head);
     richards_run run(1);
     run.s.water_table = 1;
@@ -1556,7 +1545,8 @@ namespace {
 // keeps that node whole over the new table node: its head is hydrostatic, 12.5 − 12.5 − 12.5 =
 // −12.5 cm, its content θr + (θs − θr)·(hb/ψ)^λ (hb = −2 cm, λ = 0.3) and that water comes from
 // the aquifer (release −25·θ).
-TEST(UnsaturatedUpdateHorizons, TableFallingOneWholeNodeUnderACollapsedColumnDrainsItHydrostatically) {
+TEST(UnsaturatedUpdateHorizons,
+     TableFallingOneWholeNodeUnderACollapsedColumnDrainsItHydrostatically) {
   const std::string soil = "10 0.45 0.05 0.2 0.1 0.3 100 0.3 2 25\n";
   richards_run run(1);
   run.s.water_table = 1;
@@ -1589,8 +1579,8 @@ TEST(UnsaturatedUpdateHorizons, TableNodeTakesTheSaturationOfItsHorizon) {
     double head;
     double saturated;
   };
-  for (const row& r : {row{99.9, 0.45}, row{99.7, 0.40}, row{99.5, 0.35}, row{99.47, 0.35},
-                       row{99.2, 0.35}}) {
+  for (const row& r :
+       {row{99.9, 0.45}, row{99.7, 0.40}, row{99.5, 0.35}, row{99.47, 0.35}, row{99.2, 0.35}}) {
     SCOPED_TRACE(r.head);
     richards_run run(1);
     run.s.water_table = 1;
