@@ -68,9 +68,13 @@ TEST_F(LinkNodeFormatTest, StepBlockWritesValuesFillersAndRatios) {
   const long types[] = {0, kLinkTrapezoid, kLinkLake};
   const long lake_of[] = {0, 0, 1};
   const double lake_values[] = {0.0, 7.5};
+  const link_node_network net{.links = 2,
+                              .node_limit = limit,
+                              .written_count = count,
+                              .link_types = types,
+                              .lake_number = lake_of};
   EXPECT_EQ(written([&](FILE* f) {
-              WriteLNTimeStep(f, 2, limit, count, types, 0, values.get(), area.get(), 0, 0, 0,
-                              lake_of, lake_values);
+              WriteLNTimeStep(f, net, 0, values.get(), area.get(), 0, lake_values);
             }),
             "TS    0\n3   1  0.50000   1  0.25000   0  -999.999   \n0  -999.999   \n\n");
 
@@ -78,8 +82,7 @@ TEST_F(LinkNodeFormatTest, StepBlockWritesValuesFillersAndRatios) {
   area.cells[1][1] = 0.25;
   area.cells[2][1] = 1e-7;
   EXPECT_EQ(written([&](FILE* f) {
-              WriteLNTimeStep(f, 2, limit, count, types, 4, values.get(), area.get(), 2, 0, 0,
-                              lake_of, lake_values);
+              WriteLNTimeStep(f, net, 4, values.get(), area.get(), 2, lake_values);
             }),
             "TS    4\n3   1  2.00000   1  0.00000   0  -999.999   \n-1 7.50000   \n\n");
 }
