@@ -16,6 +16,7 @@
 #include "link_node_datasets.h"
 #include "link_type.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "output_datasets.h"
 #include "program_runner.h"
 #include "replace_io.h"
@@ -33,7 +34,7 @@ struct node_table {
   double** get() { return rows.data(); }
 };
 
-class LinkNodeFormatTest : public ::testing::Test {
+class LinkNodeFormatTest : public ModelStateTest {
  protected:
   scratch_folder folder_;
   std::string written(const std::function<void(FILE*)>& write) {
@@ -157,9 +158,8 @@ TEST_F(LinkNodeFormatTest, DatasetWithoutFileReportsEachStepAndCountsIt) {
 }
 
 TEST_F(LinkNodeFormatTest, StreamFileOpensWithTheRunsHeaderOrRefusesNamingTheFile) {
-  replace_io rio;
   err_struct err;
-  main_var_struct s(&rio);
+  main_var_struct& s = *s_;
   s.hyd_interval_steps = 30;  // 30 steps of 10 s: 5 minutes
   s.time_step = 10.0;
   s.run_total_time = 122;  // minutes: 24 whole intervals
@@ -177,7 +177,7 @@ TEST_F(LinkNodeFormatTest, StreamFileOpensWithTheRunsHeaderOrRefusesNamingTheFil
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     const std::string name = folder_.file("stream.out");
-    gFILE file(&rio);
+    gFILE file(&rio_);
     Mapwrite_OpenAStreamFile(s, err, file, name.c_str(), c.kind);
     file.close();
     EXPECT_EQ(program_runner::read_file(name),
@@ -186,7 +186,7 @@ TEST_F(LinkNodeFormatTest, StreamFileOpensWithTheRunsHeaderOrRefusesNamingTheFil
   }
 
   const std::string missing = folder_.file("nodir/stream.out");
-  gFILE file(&rio);
+  gFILE file(&rio_);
   try {
     Mapwrite_OpenAStreamFile(s, err, file, missing.c_str(), 1);
     ADD_FAILURE() << "no throw";

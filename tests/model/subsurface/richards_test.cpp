@@ -258,8 +258,8 @@ TEST(RichardsFunctions, HeadAndContentInvertEachOtherAndTheCapacityIsTheSlope) {
     s.THETA[1][3] = 0.2;
     s.THETA[1][4] = 0.05;
     s.PHEAD[1][4] = -123.0;
-    const double cap1 =
-        option == 1 ? brooks(1, richards_column_views_of(s)) : havercamp(1, richards_column_views_of(s));
+    const double cap1 = option == 1 ? brooks(1, richards_column_views_of(s))
+                                    : havercamp(1, richards_column_views_of(s));
     EXPECT_DOUBLE_EQ(cap1, s.WATCAP[1][1]);
     EXPECT_DOUBLE_EQ(s.KHEAD[1][0], s.KHEAD[1][1]);
     EXPECT_DOUBLE_EQ(s.KHEAD[1][3], 1.0);
