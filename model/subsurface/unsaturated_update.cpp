@@ -17,7 +17,9 @@ struct column {
   double* psi;
   const double* theta_s;
 
-  void head_from_theta(int64_t j) { unsat_head(richards_column_views_of(s), i, j, s.richards_c_option); }
+  void head_from_theta(int64_t j) {
+    unsat_head(richards_column_views_of(s), i, j, s.richards_c_option);
+  }
   void theta_from_head(int64_t j) {
     unsat_theta(richards_column_views_of(s), i, j, s.richards_c_option);
   }
