@@ -211,9 +211,10 @@ replay_result replay_run(plane& p, int64_t steps, const soil& ground) {
 #pragma omp parallel for schedule(static)
     for (int64_t i = 1; i <= p.n; ++i) h[i] += rain_depth;
     double boundary = 0.0;
-    inf_gna(p.n, kStep, nullptr, nullptr, h, nullptr, theta_i.data(), F.data(), rate.data(), 1,
-            K.data(), 1, psi.data(), 0, nullptr, 0, nullptr, porosity.data(), 0, nullptr, 0,
-            nullptr, &boundary, kCell);
+    inf_gna(
+        p.n, kStep, {.h = h, .F = F.data(), .rate = rate.data(), .boundary_volume = &boundary},
+        {.theta_i = theta_i.data(), .K = K.data(), .psi = psi.data(), .porosity = porosity.data()},
+        {.cell_size = kCell});
     bool wet = false;
 #pragma omp parallel for schedule(static) reduction(|| : wet)
     for (int64_t i = 1; i <= p.n; ++i)

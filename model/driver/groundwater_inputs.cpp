@@ -9,6 +9,7 @@
 #include "c_format.h"
 #include "location_pairs.h"
 #include "mapping_table.h"
+#include "mapping_table_records.h"
 #include "model_state.h"
 #include "startup_readers.h"
 #include "veska_sim.h"
@@ -154,10 +155,8 @@ void veska_sim::Read_GW2() {
   if (s.options.use_wells != 0) {
     s.wells_from_table = 1;
     announce_plain(s, "reading well map from the master table file");
-    const int64_t read = mtable->ReadWellMasterTable(
-        0, 0, "", s.mapping_table_file, s.map_north, s.map_south, s.map_east, s.map_west,
-        s.map_rows, s.map_cols, s.mask, s.grid_rows, s.grid_cols, &s.summary, s.calibration_quiet,
-        wells);
+    const int64_t read = mtable->ReadWellMasterTable(trof_input{}, s.mapping_table_file,
+                                                     index_map_frame_of(s), &s.summary, wells);
     if (read == 0 && err.stop != 0) throw -1;
   } else {
     s.static_flux_count = 0;

@@ -7,6 +7,7 @@
 #include "allocators.h"
 #include "c_format.h"
 #include "mapping_table.h"
+#include "mapping_table_records.h"
 #include "model_state.h"
 #include "richards_column.h"
 #include "richards_soil.h"
@@ -89,10 +90,8 @@ void veska_sim::Read_Infiltration() {
     subsurface_soil_tables readers(err);
     int64_t soils = 0;
     if (table_present(s, s.mtable_flags.multi_layer_ga_infil)) {
-      soils = mtable->Read_multi_layered_soil_data(
-          s.mapping_table_file, s.soiltype, s.layered_soils, readers, s.map_north, s.map_south,
-          s.map_east, s.map_west, s.map_rows, s.map_cols, s.mask, s.grid_rows, s.grid_cols,
-          s.calibration_quiet);
+      soils = mtable->Read_multi_layered_soil_data(s.mapping_table_file, s.soiltype,
+                                                   s.layered_soils, readers, index_map_frame_of(s));
       // A missing soil index map is stored, not yet issued: the handler issues it.
       if (soils < 0 && err.code != 0) throw err.code;
     } else {
@@ -269,9 +268,7 @@ void veska_sim::Read_Richards() {
   } else {
     subsurface_soil_tables readers(err);
     nodes = mtable->ReadRichardsData(s.mapping_table_file, s.richards_c_option, args, readers,
-                                     s.map_north, s.map_south, s.map_east, s.map_west, s.map_rows,
-                                     s.map_cols, s.mask, s.grid_rows, s.grid_cols,
-                                     s.calibration_quiet);
+                                     index_map_frame_of(s));
     if (nodes == -1) return;
   }
   c_printf("   Done\n");

@@ -6,6 +6,7 @@
 #include "dates.h"
 #include "model_state.h"
 #include "precip_file.h"
+#include "precip_records.h"
 #include "radar_rainfall.h"
 #include "run_mode.h"
 #include "simulation_clock.h"
@@ -53,10 +54,8 @@ void scan_precip_file(main_var_struct& s, err_struct& err) {
   s.event_count = 0;
   int64_t n = 0;
   int64_t result = 0;
-  while ((result =
-              read_precip_data(s.precip_file_fp, s.gage_count, s.rain_period_count, s.radar_event,
-                               s.gages_card, s.rates_card, s.accum_card, s.easting, s.northing,
-                               s.gage_rain, s.rain_dates, &s.radar_filenames, *s.rio, err)) == 1) {
+  const precip_event_block block = precip_event_block_of(s);
+  while ((result = read_precip_data(s.precip_file_fp, block, *s.rio, err)) == 1) {
     const date& first = s.rain_dates[1];
     s.event_year = first.year;
     s.event_month = first.month;

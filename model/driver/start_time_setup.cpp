@@ -34,15 +34,9 @@ double dated_event(main_var_struct& s, err_struct& err) {
 
 }  // namespace
 
-int64_t veska_sim::read_precip_data(gFILE& file, int64_t& gage_count, int64_t& period_count,
-                                    int64_t& radar_event, int64_t& gages_card, int64_t& rates_card,
-                                    int64_t& accum_card, std::vector<double>& easting,
-                                    std::vector<double>& northing, flex_array_2d<double>& gage_rain,
-                                    rain_date_table& rain_dates,
-                                    std::vector<std::string>* radar_filenames, radar_container&) {
-  return ::read_precip_data(file, gage_count, period_count, radar_event, gages_card, rates_card,
-                            accum_card, easting, northing, gage_rain, rain_dates, radar_filenames,
-                            replace, err);
+int64_t veska_sim::read_precip_data(gFILE& file, const precip_event_block& block,
+                                    radar_container&) {
+  return ::read_precip_data(file, block, replace, err);
 }
 
 void veska_sim::main_set_start_time_info() {

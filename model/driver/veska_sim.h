@@ -10,8 +10,8 @@
 #include "err_struct.h"
 #include "ex_flow_route.h"
 #include "flex_array.h"
-#include "groundwater_solver.h"
 #include "g_file.h"
+#include "groundwater_solver.h"
 #include "hmet_reader.h"
 #include "lumo_writer.h"
 #include "precip_file.h"
@@ -67,9 +67,8 @@ class veska_sim {
   void main_calib_init();
   // One calibration run with the trial values (elements 1..count) handed to the replacement
   // layer, scored against `observed`; returns the cost.
-  double main_calib(const char* parameter_list_file, const char* project_file,
-                    const double* values, observed_data* observed, int64_t count,
-                    const char* mode, int64_t run);
+  double main_calib(const char* parameter_list_file, const char* project_file, const double* values,
+                    observed_data* observed, int64_t count, const char* mode, int64_t run);
   void main_init_Graphics();
   void init_ov_constituent_mb();
 
@@ -164,12 +163,7 @@ class veska_sim {
   void main_update_stream_head_bound();
   void main_time_step_setup();
   // The next event block of the precipitation file, through the run's replacement layer.
-  int64_t read_precip_data(gFILE& file, int64_t& gage_count, int64_t& period_count,
-                           int64_t& radar_event, int64_t& gages_card, int64_t& rates_card,
-                           int64_t& accum_card, std::vector<double>& easting,
-                           std::vector<double>& northing, flex_array_2d<double>& gage_rain,
-                           rain_date_table& rain_dates, std::vector<std::string>* radar_filenames,
-                           radar_container& radar);
+  int64_t read_precip_data(gFILE& file, const precip_event_block& block, radar_container& radar);
   void Init_XY_Output();
   void Do_XY_Output();
 
@@ -259,7 +253,7 @@ class veska_sim {
   ConstituentSourceReader constituent_sources;
   lumo_write_data lumo_writer;
   superlinks superlink;
-  chan_route_work chan_work;  // channel routing scratch, sized on the first channel step
+  chan_route_work chan_work;     // channel routing scratch, sized on the first channel step
   xsec_update_state xsec_state;  // eroded breakpoint sections, kept for the run
   hmet_io hmet;
   // Heap members, built in this order after the members above; a failed constructor releases

@@ -226,6 +226,7 @@ void Determine_Variable_HMET_for_Entire_Basin(main_var_struct& s, const basin_re
     Calculate_HOURLY_Shaded_Raster(s.shaded_hours, grid, s.basin_latitude, r.declination);
   }
   const cell_radiation out{s.R_short, s.R_long, s.inc_solar_rad, s.eff_temp_gridded};
+  const sun_position sun{.day_of_year = r.day_of_year, .hour = r.hour, .zenith = r.zenith};
   const int64_t n = s.cell_count;
   double** levels = s.El_T_P_e_es_LR != nullptr ? s.El_T_P_e_es_LR[1] : nullptr;
   for (int64_t c = 1; c <= n; ++c) {
@@ -278,9 +279,17 @@ void Determine_Variable_HMET_for_Entire_Basin(main_var_struct& s, const basin_re
     } else {
       ++s.Hours_Since_Snow[c];
     }
-    Calculate_Radiation_Using_VESKA_Methods(
-        c, s.temper_gridded[c], s.cloud_cover_gridded[c], s.snowdepth[c], r.day_of_year, r.hour,
-        tau, s.albedo_w_snow[c], s.shaded_hours[c], s.Cell_Aspect_Eff_Rad_Percent, r.zenith, vapour,
-        lai, s.elev[c], out);
+    cell_radiation_inputs in;
+    in.air_temperature = s.temper_gridded[c];
+    in.cloud_cover = s.cloud_cover_gridded[c];
+    in.snowdepth = s.snowdepth[c];
+    in.tau = tau;
+    in.albedo_w_snow = s.albedo_w_snow[c];
+    in.shaded = s.shaded_hours[c];
+    in.incidence = s.Cell_Aspect_Eff_Rad_Percent;
+    in.vapour_pressure = vapour;
+    in.lai = lai;
+    in.elevation = s.elev[c];
+    Calculate_Radiation_Using_VESKA_Methods(c, in, sun, out);
   }
 }

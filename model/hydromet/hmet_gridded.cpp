@@ -64,6 +64,10 @@ struct weather_grid {
   double xll = 0.0, yll = 0.0, size = 0.0;
   std::vector<double> values;
   long above_floor = 0;  // values above -998000
+
+  weather_grid_frame frame() const {
+    return {.yg = yll, .xg = xll, .cg = size, .grid_rows = rows, .grid_cols = cols};
+  }
 };
 
 // Reads one grid file whole: its six header entries and its values.
@@ -117,21 +121,31 @@ void refuse_short_grid(const std::string& name, const weather_grid& g, err_struc
 
 }  // namespace
 
-long X_from_I(long, long j, double x0, double c, long, long, double xg, double cg, long grid_cols) {
-  const double x = x0 + c / 2.0 + static_cast<double>(j - 1) * c;
-  const long X = static_cast<long>((x - xg) / cg);
-  return std::clamp<long>(X, 0, grid_cols - 1);
+long X_from_I(long, long j, const hmet_model_grid& model, const weather_grid_frame& grid) {
+  const double c = model.cell;
+  const double x = model.west + c / 2.0 + static_cast<double>(j - 1) * c;
+  const long X = static_cast<long>((x - grid.xg) / grid.cg);
+  return std::clamp<long>(X, 0, grid.grid_cols - 1);
 }
 
-long Y_from_J(long i, long, double y0, double c, long, long, double yg, double cg, long grid_rows) {
-  const double y = y0 - c / 2.0 - static_cast<double>(i - 1) * c;
-  const long Y = static_cast<long>((static_cast<double>(grid_rows) * cg + yg - y) / cg);
-  return std::clamp<long>(Y, 0, grid_rows - 1);
+long Y_from_J(long i, long, const hmet_model_grid& model, const weather_grid_frame& grid) {
+  const double c = model.cell;
+  const double y = model.north - c / 2.0 - static_cast<double>(i - 1) * c;
+  const long Y =
+      static_cast<long>((static_cast<double>(grid.grid_rows) * grid.cg + grid.yg - y) / grid.cg);
+  return std::clamp<long>(Y, 0, grid.grid_rows - 1);
 }
 
-double Check_XY_Error(long i, long j, double y0, double x0, double c, long, long, double yg,
-                      double xg, double cg, long X, long Y, long grid_rows, long) {
+double Check_XY_Error(long i, long j, const hmet_model_grid& model, const weather_grid_frame& grid,
+                      long X, long Y) {
   if (X < 0 || Y < 0) return 0.0;
+  const double y0 = model.north;
+  const double x0 = model.west;
+  const double c = model.cell;
+  const double yg = grid.yg;
+  const double xg = grid.xg;
+  const double cg = grid.cg;
+  const long grid_rows = grid.grid_rows;
   const double x = x0 + c / 2.0 + static_cast<double>(j - 1) * c;
   const double y = y0 - c / 2.0 - static_cast<double>(i - 1) * c;
   const double dx = std::fabs(std::fabs(x) - std::fabs(static_cast<double>(X) * cg + xg));
@@ -217,10 +231,8 @@ int64_t gridded_hmet_reader::read(FILE* list, int64_t call_number, hmet_values& 
   const auto sample = [&](int k, long i, long j, double fill) {
     const weather_grid& g = grids[k];
     if (!g.open) return fill;
-    const long X =
-        X_from_I(i, j, model.west, model.cell, model.cols, model.rows, g.xll, g.size, g.cols);
-    const long Y =
-        Y_from_J(i, j, model.north, model.cell, model.cols, model.rows, g.yll, g.size, g.rows);
+    const long X = X_from_I(i, j, model, g.frame());
+    const long Y = Y_from_J(i, j, model, g.frame());
     const long p = g.cols * Y + X;
     return (p >= 0 && p < static_cast<long>(g.values.size())) ? g.values[static_cast<size_t>(p)]
                                                               : fill;
@@ -245,12 +257,10 @@ int64_t gridded_hmet_reader::read(FILE* list, int64_t call_number, hmet_values& 
       model.vel[k] = sample(kWind, i, j, kDefaultWind);
       if (model.temper[k] > -9990.0) temperature_sum += model.temper[k];
       if (last != nullptr) {
-        const long X = X_from_I(i, j, model.west, model.cell, model.cols, model.rows, last->xll,
-                                last->size, last->cols);
-        const long Y = Y_from_J(i, j, model.north, model.cell, model.cols, model.rows, last->yll,
-                                last->size, last->rows);
-        Check_XY_Error(i, j, model.north, model.west, model.cell, model.cols, model.rows, last->yll,
-                       last->xll, last->size, X, Y, last->rows, last->cols);
+        const weather_grid_frame frame = last->frame();
+        const long X = X_from_I(i, j, model, frame);
+        const long Y = Y_from_J(i, j, model, frame);
+        Check_XY_Error(i, j, model, frame, X, Y);
       }
     }
   }

@@ -28,17 +28,23 @@ struct hmet_model_grid {
   double* vel = nullptr;
 };
 
+// Where a weather grid lies: its lower-left corner (xg, yg), its cell size cg and its size.
+struct weather_grid_frame {
+  double yg = 0.0;
+  double xg = 0.0;
+  double cg = 0.0;
+  long grid_rows = 0;
+  long grid_cols = 0;
+};
+
 // 0-based column of the weather grid under the centre of model cell (i, j), clamped.
-long X_from_I(long i, long j, double x0, double c, long cols, long rows, double xg, double cg,
-              long grid_cols);
+long X_from_I(long i, long j, const hmet_model_grid& model, const weather_grid_frame& grid);
 // 0-based row, counted from the top, of the weather grid under the centre of (i, j), clamped.
-long Y_from_J(long i, long j, double y0, double c, long cols, long rows, double yg, double cg,
-              long grid_rows);
+long Y_from_J(long i, long j, const hmet_model_grid& model, const weather_grid_frame& grid);
 // Distance between the cell centre and the chosen grid cell's corner; prints an error line
 // when it exceeds 1.3 grid cells. Never stops the run.
-double Check_XY_Error(long i, long j, double y0, double x0, double c, long cols, long rows,
-                      double yg, double xg, double cg, long X, long Y, long grid_rows,
-                      long grid_cols);
+double Check_XY_Error(long i, long j, const hmet_model_grid& model, const weather_grid_frame& grid,
+                      long X, long Y);
 
 // The list of gridded ASCII weather hours.
 class gridded_hmet_reader {

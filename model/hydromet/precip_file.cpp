@@ -134,12 +134,19 @@ bool parse_integer(const char* word, int64_t& value) {
 
 }  // namespace
 
-int64_t read_precip_data(gFILE& file, int64_t& gage_count, int64_t& period_count,
-                         int64_t& radar_event, int64_t& gages_card, int64_t& rates_card,
-                         int64_t& accum_card, std::vector<double>& easting,
-                         std::vector<double>& northing, flex_array_2d<double>& gage_rain,
-                         rain_date_table& rain_dates, std::vector<std::string>* radar_filenames,
-                         input_layer& layer, err_struct& err) {
+int64_t read_precip_data(gFILE& file, const precip_event_block& block, input_layer& layer,
+                         err_struct& err) {
+  int64_t& gage_count = *block.gage_count;
+  int64_t& period_count = *block.period_count;
+  int64_t& radar_event = *block.radar_event;
+  int64_t& gages_card = *block.gages_card;
+  int64_t& rates_card = *block.rates_card;
+  int64_t& accum_card = *block.accum_card;
+  std::vector<double>& easting = *block.easting;
+  std::vector<double>& northing = *block.northing;
+  flex_array_2d<double>& gage_rain = *block.gage_rain;
+  rain_date_table& rain_dates = *block.rain_dates;
+  std::vector<std::string>* radar_filenames = block.radar_filenames;
   FILE* f = file;
   radar_event = gages_card = rates_card = accum_card = 0;
 

@@ -99,13 +99,21 @@ double Calculate_Aspect_Angle_To_Each_Cell_Duffie(int64_t cell, double* incidenc
   return value;
 }
 
-void Calculate_Radiation_Using_VESKA_Methods(int64_t cell, double air_temperature,
-                                             double cloud_cover, double snowdepth,
-                                             int64_t day_of_year, int64_t hour, double tau,
-                                             double albedo_w_snow, const bool* shaded,
-                                             const double* incidence, double zenith,
-                                             double vapour_pressure, double lai, double elevation,
-                                             const cell_radiation& out) {
+void Calculate_Radiation_Using_VESKA_Methods(int64_t cell, const cell_radiation_inputs& in,
+                                             const sun_position& sun, const cell_radiation& out) {
+  const double air_temperature = in.air_temperature;
+  const double cloud_cover = in.cloud_cover;
+  const double snowdepth = in.snowdepth;
+  const double tau = in.tau;
+  const double albedo_w_snow = in.albedo_w_snow;
+  const bool* shaded = in.shaded;
+  const double* incidence = in.incidence;
+  const double vapour_pressure = in.vapour_pressure;
+  const double lai = in.lai;
+  const double elevation = in.elevation;
+  const int64_t day_of_year = sun.day_of_year;
+  const int64_t hour = sun.hour;
+  const double zenith = sun.zenith;
   const double beta = kPiPrime / 2.0 - zenith;
   const double n = cloud_cover / 10.0;
   const double emissivity = snowdepth > 0.0 ? 0.757 : 0.74 + 0.0049 * vapour_pressure;

@@ -31,12 +31,32 @@ struct cell_radiation {
   double* eff_temp_gridded = nullptr;
 };
 
-// One cell's radiation balance for an update. `shaded` is the cell's row of 24 hourly flags
-// (may be null: unshaded); a record hour of 24 reads hour 0.
-void Calculate_Radiation_Using_VESKA_Methods(
-    int64_t cell, double air_temperature, double cloud_cover, double snowdepth, int64_t day_of_year,
-    int64_t hour, double tau, double albedo_w_snow, const bool* shaded, const double* incidence,
-    double zenith, double vapour_pressure, double lai, double elevation, const cell_radiation& out);
+// The sun of one radiation update, the same for every cell; a record hour of 24 reads hour 0.
+struct sun_position {
+  int64_t day_of_year = 0;
+  int64_t hour = 0;
+  double zenith = 0.0;  // radians
+};
+
+// What one cell's radiation balance reads of the cell: its weather (C, tenths of cloud cover,
+// m of snow, millibar), canopy transmission tau, snow albedo, its row of 24 hourly shading
+// flags (may be null: unshaded), the incidence factors by cell, leaf-area index and elevation.
+struct cell_radiation_inputs {
+  double air_temperature = 0.0;
+  double cloud_cover = 0.0;
+  double snowdepth = 0.0;
+  double tau = 1.0;
+  double albedo_w_snow = 0.0;
+  const bool* shaded = nullptr;
+  const double* incidence = nullptr;
+  double vapour_pressure = 0.0;
+  double lai = 0.0;
+  double elevation = 0.0;  // m
+};
+
+// One cell's radiation balance for an update.
+void Calculate_Radiation_Using_VESKA_Methods(int64_t cell, const cell_radiation_inputs& in,
+                                             const sun_position& sun, const cell_radiation& out);
 
 // Clear-sky short wave at noon-type reference on a horizontal surface; writes the horizontal
 // incidence factor to incidence[slot + 1].

@@ -8,6 +8,7 @@
 #include "hmet_dates.h"
 #include "loop_steps.h"
 #include "precip_file.h"
+#include "precip_records.h"
 #include "radar_rainfall.h"
 #include "simulation_clock.h"
 
@@ -58,9 +59,7 @@ void announce_reading(main_var_struct& s) {
 }
 
 int64_t read_next_block(main_var_struct& s, err_struct& err) {
-  return read_precip_data(s.precip_file_fp, s.gage_count, s.rain_period_count, s.radar_event,
-                          s.gages_card, s.rates_card, s.accum_card, s.easting, s.northing,
-                          s.gage_rain, s.rain_dates, &s.radar_filenames, *s.rio, err);
+  return read_precip_data(s.precip_file_fp, precip_event_block_of(s), *s.rio, err);
 }
 
 }  // namespace

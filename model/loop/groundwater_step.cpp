@@ -16,7 +16,9 @@
 #include "loop_steps.h"
 #include "model_state.h"
 #include "permafrost_model.h"
+#include "permafrost_profile.h"
 #include "redistribution_restart.h"
+#include "richards_records.h"
 #include "richards_soil.h"
 #include "river_exchange.h"
 #include "simulation_clock.h"
@@ -296,20 +298,17 @@ double solve(main_var_struct& s, err_struct& err, well_container& wells, gw_work
 void richards_path(main_var_struct& s) {
   s.gw_sweep_order = s.gw_sweep_order == 1 ? 2 : 1;
   const double area = s.grid_size * s.grid_size;
+  const richards_column_views views = richards_column_views_of(s);
   for (int64_t c = 1; c <= s.cell_count; ++c) {
     if (s.dtr[c] >= kLongestRichardsStep) s.dtr[c] = kLongestRichardsStep;
     if (s.richards_c_option == 1) {
-      brooks(c, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.thehac, s.BChc, s.LAM, s.BP, s.THETAR,
-             s.THETAS, s.numcells);
+      brooks(c, views);
     } else {
-      havercamp(c, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.ALPHA, s.BETA, s.AHAV, s.BHAV, s.THETAR,
-                s.THETAS, s.numcells);
+      havercamp(c, views);
     }
     if (s.options.permafrost_gipl != 0 || s.options.multi_layer_infil_gipl == 1) {
-      GIPLthermal_hydroconductivity_linkage(static_cast<long>(c), s.fr_lq_wat, s.perma_tem, s.KHEAD,
-                                            s.K_init, 0, static_cast<long>(s.numcells[c]),
-                                            s.permaf_mask, s.GIPL_soiltype, s.node_fromGIPL,
-                                            s.permafrost_soil);
+      GIPLthermal_hydroconductivity_linkage(static_cast<long>(c), permafrost_links_of(s), s.KHEAD,
+                                            s.K_init, static_cast<long>(s.numcells[c]));
     }
     if (s.erosion_step_count != 1) s.event_recharge_depth_sum += s.bottomfav[c];
     const double recharge = s.bottomfav[c] / 100.0 * area;

@@ -5,6 +5,7 @@
 
 #include "c_format.h"
 #include "link_node_format.h"
+#include "link_node_records.h"
 #include "model_state.h"
 #include "output_datasets.h"
 #include "soil_layers.h"
@@ -21,8 +22,7 @@ void channel_step(main_var_struct& s, gFILE& file, int64_t& step, double** first
                   int64_t form) {
   if (!is_open(file) || first == nullptr || (form != 0 && second == nullptr)) return;
   const double* lake_values = s.lake_elev.empty() ? nullptr : s.lake_elev.data();
-  WriteLNTimeStep(file, s.links, s.nx, s.nx1, s.ltype, step, first, second, form, 0, 0, s.lake2link,
-                  lake_values);
+  WriteLNTimeStep(file, link_node_network_of(s), step, first, second, form, lake_values);
   ++step;
 }
 

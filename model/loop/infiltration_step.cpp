@@ -3,6 +3,7 @@
 #include "err_struct.h"
 #include "green_ampt.h"
 #include "green_ampt_redistribution.h"
+#include "infiltration_records.h"
 #include "loop_steps.h"
 #include "model_state.h"
 #include "multi_layer_green_ampt.h"
@@ -162,22 +163,14 @@ void book_increments(main_var_struct& s) {
 // it is in the caches: the same arithmetic per cell, and the same sums, as the step followed by
 // the booking.
 void infiltrate_green_ampt_and_book(main_var_struct& s, double dt) {
-  const green_ampt_cells cells{.dt = dt,
-                               .h = s.h,
-                               .theta_i = s.thi,
-                               .F = s.infdep,
-                               .rate = s.fav,
-                               .K = s.ks_map,
-                               .psi = s.hc_map,
-                               .porosity = s.phi_map,
-                               .area_factor = s.area_reduction != 0 ? s.area_redux : nullptr,
-                               .channel_marker = s.chan_lakes != 0 ? s.lake_mask : nullptr,
-                               .cell_area = s.grid_size * s.grid_size};
+  const green_ampt_state state = green_ampt_state_of(s);
+  const green_ampt_soil soil = green_ampt_soil_of(s);
+  const green_ampt_options opt = green_ampt_options_of(s);
   const increment_booking book = booking_of(s);
   // The Newton iterations are the heavy part: blocks go to the threads one at a time.
   keep_sums(s, ordered_block_sum(s.cell_count, sums_so_far(s), true, true,
                                  [&](int64_t first, int64_t last, infiltration_sums& part) {
-                                   green_ampt_range(cells, first, last);
+                                   green_ampt_range(dt, state, soil, opt, first, last);
                                    for (int64_t i = first; i <= last; ++i) book(i, part);
                                  }));
 }
@@ -209,10 +202,8 @@ void mainloop_infiltrate(main_var_struct& s, err_struct& err) {
     infiltrate_green_ampt_and_book(s, dt);
     booked = true;
   } else if (s.inf_green_ampt == 1) {
-    inf_gna(s.cell_count, dt, nullptr, nullptr, s.h, s.soiltype, s.thi, s.infdep, s.fav,
-            s.conductivity, s.ks_map, s.capillary, s.hc_map, s.overland_lake_map, s.oland_lake_new,
-            s.area_reduction, s.area_redux, s.phi_map, s.chan_lakes, s.lake_mask, s.ov_boundary,
-            s.boundary_type, &s.ov_bdy_head_in, s.grid_size);
+    inf_gna(s.cell_count, dt, green_ampt_state_of(s), green_ampt_soil_of(s),
+            green_ampt_options_of(s));
   } else if (s.inf_multi_layer == 1) {
     infiltrate_layers(s, dt, err);
     seepage_pass(s, seepage_variant::multi_layer, dt, err);

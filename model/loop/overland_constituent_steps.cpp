@@ -9,6 +9,7 @@
 #include "constituent_rows.h"
 #include "event_totals.h"
 #include "green_ampt_redistribution.h"
+#include "infiltration_records.h"
 #include "loop_steps.h"
 #include "model_state.h"
 #include "nutrient_index_mapping.h"
@@ -105,13 +106,10 @@ void gather_channel_exchange(main_var_struct& s) {
 void update_GAR_soil_moisture_in_layers(main_var_struct& s) {
   if (s.THETA == nullptr) return;
   const long layers = s.soil_con_layers;
+  const redistribution_layers water = redistribution_layers_of(s);
   for (long i = 1; i <= s.cell_count; ++i) {
     for (long j = 1; j <= layers; ++j) {
-      s.THETA[i][j] = s.inf_redistribution != 0
-                          ? GAR_theta(i, j, layers, s.Ws1_L1, s.Ws1_L2, s.top_layer_depth,
-                                      s.phi_map, s.soil_moist_depth, s.mixing_layer_depth, s.elevgw,
-                                      s.elev, s.soil_layer_thickness, s.water_table)
-                          : s.theta_all[i];
+      s.THETA[i][j] = s.inf_redistribution != 0 ? GAR_theta(i, j, layers, water) : s.theta_all[i];
     }
   }
 }

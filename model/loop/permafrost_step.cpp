@@ -7,18 +7,16 @@
 #include "loop_steps.h"
 #include "model_state.h"
 #include "permafrost_model.h"
+#include "permafrost_records.h"
 #include "simulation_clock.h"
 #include "soil_layers.h"
 
 void mainloop_GIPL(main_var_struct& s, err_struct&) {
   if (s.options.permafrost_gipl != 1 && s.options.multi_layer_infil_gipl != 1) return;
-  const long cells = static_cast<long>(s.cell_count);
+  const permafrost_cells cells = permafrost_cells_of(s);
   double** source = s.inf_richards != 0 ? s.THETA : (s.inf_multi_layer != 0 ? s.THETA_ML : nullptr);
   if (source != nullptr && s.THETA_GIPL != nullptr) {
-    GIPL_moisture_linkage(static_cast<long>(s.gipl_step_count), s.THETA_GIPL, s.permaf_mask, cells,
-                          s.GIPL_soiltype, source, s.node_toGIPL, s.permafrost_soil,
-                          static_cast<long>(s.overland_lake_map), s.oland_lake_new,
-                          static_cast<long>(s.chan_lakes), s.lake_mask);
+    GIPL_moisture_linkage(cells, s.THETA_GIPL, source, s.node_toGIPL);
   }
   s.gipl_call_count += 1.0;
   if (!update_reached(s.gipl_next_time, s.current_time, s.time_step_days, s.update_tolerance)) {
@@ -31,13 +29,9 @@ void mainloop_GIPL(main_var_struct& s, err_struct&) {
   // 3599.9999999 (an hour of day fractions) from losing a second.
   const long dt = static_cast<long>(days * 86400.0 + 1e-6);
   if (s.perma_tem != nullptr) {
-    GIPL(dt, cells, s.permaf_mask, s.perma_tem, s.GIPL_soiltype, 0.0, 0.0, s.gipl_snowdepth, s.U1,
-         s.snowdensity, s.gipl_temperature, s.hmet_temperature, s.THETA_GIPL, s.permafrost_soil,
-         static_cast<long>(s.gipl_step_count), s.gipl_call_count,
-         static_cast<long>(s.overland_lake_map), s.oland_lake_new, static_cast<long>(s.chan_lakes),
-         s.lake_mask);
+    GIPL(dt, cells, gipl_state_of(s), gipl_options_of(s));
     const permalayered& soil = s.permafrost_soil;
-    for (long i = 1; i <= cells; ++i) {
+    for (long i = 1; i <= cells.cell_count; ++i) {
       if (s.permaf_mask[i] <= 0) continue;
       const long c = s.GIPL_soiltype[i];
       if (c < 1 || c > soil.soil_count) continue;

@@ -5,6 +5,7 @@
 
 #include "constituent_rows.h"
 #include "green_ampt_redistribution.h"
+#include "infiltration_records.h"
 #include "model_state.h"
 #include "multi_layer_green_ampt.h"
 #include "nutrient_index_mapping.h"
@@ -55,12 +56,10 @@ long cell_layers(main_var_struct& s, long i, long layers) {
 // THETAS), then into the soil-column object's own table.
 void refresh_water_contents(main_var_struct& s, long layers) {
   const long cells = static_cast<long>(s.cell_count);
+  const redistribution_layers water = redistribution_layers_of(s);
   for (long i = 1; i <= cells; ++i) {
     if (s.inf_redistribution != 0) {
-      for (long j = 1; j <= layers; ++j)
-        s.THETA[i][j] = GAR_theta(i, j, layers, s.Ws1_L1, s.Ws1_L2, s.top_layer_depth, s.phi_map,
-                                  s.soil_moist_depth, s.mixing_layer_depth, s.elevgw, s.elev,
-                                  s.soil_layer_thickness, s.water_table);
+      for (long j = 1; j <= layers; ++j) s.THETA[i][j] = GAR_theta(i, j, layers, water);
     } else if (layered_run(s)) {
       const long n = cell_layers(s, i, layers);
       multi_theta(i, s.Ws1_L1, s.Ws1_L2, s.elevgw, s.elev, s.soil_layer_thickness, s.water_table,

@@ -12,6 +12,7 @@
 #include "grid_dataset_openers.h"
 #include "grid_map_writers.h"
 #include "link_node_format.h"
+#include "link_node_records.h"
 #include "lumo_writer.h"
 #include "model_state.h"
 #include "vul_hydrograph.h"
@@ -76,8 +77,9 @@ void write_max_stream_depths(main_var_struct& s) {
       s.nx == nullptr || s.ltype == nullptr) {
     return;
   }
-  WriteLNTimeStep(s.flood_stream_fp, s.links, s.nx, nullptr, s.ltype, 1, s.yp_max_flood, nullptr, 0,
-                  0, 0, nullptr, nullptr);
+  const double* lake_values = s.lake_elev.empty() ? nullptr : s.lake_elev.data();
+  WriteLNTimeStep(s.flood_stream_fp, link_node_network_of(s), 1, s.yp_max_flood, nullptr, 0,
+                  lake_values);
 }
 
 bool write_adjusted_elevation_map(main_var_struct& s, err_struct& err) {

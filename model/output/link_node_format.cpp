@@ -69,10 +69,13 @@ void WriteLNHeader(FILE* file, int64_t kind, int64_t links, int64_t interval_min
             seconds);
 }
 
-void WriteLNTimeStep(FILE* file, int64_t links, const long* node_limit, const long* written_count,
-                     const long* link_types, int64_t step, double** values, double** second,
-                     int64_t form, int64_t, int64_t, const long* lake_number,
-                     const double* lake_values) {
+void WriteLNTimeStep(FILE* file, const link_node_network& net, int64_t step, double** values,
+                     double** second, int64_t form, const double* lake_values) {
+  const int64_t links = net.links;
+  const long* node_limit = net.node_limit;
+  const long* written_count = net.written_count;
+  const long* link_types = net.link_types;
+  const long* lake_number = net.lake_number;
   c_fprintf(file, "TS    %ld\n", step);
   for (int64_t i = 1; i <= links; ++i) {
     const long type = link_types[i];
@@ -214,8 +217,12 @@ void output_ln_dataset::write_ts() {
   if (fp == nullptr) {
     c_printf("Error writing to link/node file...\n");
   } else {
-    WriteLNTimeStep(fp, num_links, node_limit, written_count, link_types, step_number, cells,
-                    second, 0, 0, 0, lake_number, lake_work);
+    const link_node_network net{.links = num_links,
+                                .node_limit = node_limit,
+                                .written_count = written_count,
+                                .link_types = link_types,
+                                .lake_number = lake_number};
+    WriteLNTimeStep(fp, net, step_number, cells, second, 0, lake_work);
   }
   ++step_number;
 }

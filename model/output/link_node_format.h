@@ -16,14 +16,21 @@ void WriteLNHeader(FILE* file, int64_t kind, int64_t links, int64_t interval_min
                    int64_t day, int64_t month, int64_t year, int64_t hour, int64_t minute,
                    int64_t seconds);
 
+// The channel network as a step block lists it. Per-link arrays run 1..links; a null
+// written-count array writes the node limit of each stream link.
+struct link_node_network {
+  int64_t links = 0;
+  const long* node_limit = nullptr;
+  const long* written_count = nullptr;
+  const long* link_types = nullptr;
+  const long* lake_number = nullptr;
+};
+
 // One step block. Forms: 0 the value, 1 value - second, 2 value / second (0 where the second
-// is not above 1e-7). Per-link arrays run 1..links, node arrays are [node][link]; a null
-// written-count array writes the node limit of each stream link. Lake values are indexed by
-// the lake number of the link.
-void WriteLNTimeStep(FILE* file, int64_t links, const long* node_limit, const long* written_count,
-                     const long* link_types, int64_t step, double** values, double** second,
-                     int64_t form, int64_t unused1, int64_t unused2, const long* lake_number,
-                     const double* lake_values);
+// is not above 1e-7). Node arrays are [node][link]; lake values are indexed by the lake number
+// of the link.
+void WriteLNTimeStep(FILE* file, const link_node_network& net, int64_t step, double** values,
+                     double** second, int64_t form, const double* lake_values);
 
 // One step block of a superlink dataset: the pipe count + 1, then the pipe count entries
 // (short form) or one more, of first (+ second when `add` is set) [node][superlink].

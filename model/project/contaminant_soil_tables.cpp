@@ -190,10 +190,8 @@ int64_t GISMTable::ReadContaminantMasterTable(
 // ---- soil tables ----------------------------------------------------------------------------
 
 bool GISMTable::read_soil_index_map(gFILE& file, const char* mtable_file, int64_t code,
-                                    int64_t missing_code, int64_t* soiltype, double& north,
-                                    double& south, double& east, double& west, int64_t& rows,
-                                    int64_t& cols, int64_t** mask, int64_t grid_rows,
-                                    int64_t grid_cols, int64_t quiet) {
+                                    int64_t missing_code, int64_t* soiltype,
+                                    const index_map_frame& frame) {
   file.open(mtable_file, "r");
   std::string index_file;
   const bool found = SearchToCard(file, code, index_file) != 0;
@@ -205,19 +203,17 @@ bool GISMTable::read_soil_index_map(gFILE& file, const char* mtable_file, int64_
     }
     return false;
   }
-  read_grass_map(map, index_file.c_str(), 4, north, south, east, west, rows, cols, mask, nullptr,
-                 nullptr, soiltype, grid_rows, grid_cols, quiet, rio);
+  read_grass_map(map, index_file.c_str(), 4, *frame.north, *frame.south, *frame.east, *frame.west,
+                 *frame.rows, *frame.cols, frame.mask, nullptr, nullptr, soiltype, frame.grid_rows,
+                 frame.grid_cols, frame.quiet, rio);
   return true;
 }
 
 int64_t GISMTable::ReadRichardsData(const char* mtable_file, int64_t option,
                                     richards_soil_table_args& args, soil_table_readers& readers,
-                                    double& north, double& south, double& east, double& west,
-                                    int64_t& rows, int64_t& cols, int64_t** mask, int64_t grid_rows,
-                                    int64_t grid_cols, int64_t quiet) {
+                                    const index_map_frame& frame) {
   gFILE file(rio);
-  if (!read_soil_index_map(file, mtable_file, soil_code(option), 132, args.soiltype, north, south,
-                           east, west, rows, cols, mask, grid_rows, grid_cols, quiet)) {
+  if (!read_soil_index_map(file, mtable_file, soil_code(option), 132, args.soiltype, frame)) {
     return -1;
   }
   args.option = option;
@@ -227,14 +223,10 @@ int64_t GISMTable::ReadRichardsData(const char* mtable_file, int64_t option,
 
 int64_t GISMTable::Read_multi_layered_soil_data(const char* mtable_file, int64_t* soiltype,
                                                 layered_soil_table& layered_soils,
-                                                soil_table_readers& readers, double& north,
-                                                double& south, double& east, double& west,
-                                                int64_t& rows, int64_t& cols, int64_t** mask,
-                                                int64_t grid_rows, int64_t grid_cols,
-                                                int64_t quiet) {
+                                                soil_table_readers& readers,
+                                                const index_map_frame& frame) {
   gFILE file(rio);
-  if (!read_soil_index_map(file, mtable_file, kMultiLayerCode, 136, soiltype, north, south, east,
-                           west, rows, cols, mask, grid_rows, grid_cols, quiet)) {
+  if (!read_soil_index_map(file, mtable_file, kMultiLayerCode, 136, soiltype, frame)) {
     return -1;
   }
   const int64_t count = readers.read_multi_layered_soil_table(file, soiltype, layered_soils, rio);
@@ -245,13 +237,10 @@ int64_t GISMTable::Read_multi_layered_soil_data(const char* mtable_file, int64_t
 
 int64_t GISMTable::Read_permafrost_soil_data(const char* mtable_file, permalayered& record,
                                              int64_t cell_count, int64_t* soiltype,
-                                             soil_table_readers& readers, double& north,
-                                             double& south, double& east, double& west,
-                                             int64_t& rows, int64_t& cols, int64_t** mask,
-                                             int64_t grid_rows, int64_t grid_cols, int64_t quiet) {
+                                             soil_table_readers& readers,
+                                             const index_map_frame& frame) {
   gFILE file(rio);
-  if (!read_soil_index_map(file, mtable_file, kPermafrostCode, 132, soiltype, north, south, east,
-                           west, rows, cols, mask, grid_rows, grid_cols, quiet)) {
+  if (!read_soil_index_map(file, mtable_file, kPermafrostCode, 132, soiltype, frame)) {
     file.close();
     throw 132;
   }

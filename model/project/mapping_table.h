@@ -11,6 +11,7 @@
 
 #include "flex_array.h"
 #include "soil_table_readers.h"
+#include "trof_input.h"
 
 struct err_struct;
 class elevation_series_lookup;
@@ -27,6 +28,22 @@ inline constexpr int64_t table_sizes[36] = {1, 2, 1, 7, 1, 9, 11, 4, 0, 5, 8, 7,
                                             1, 4, 3, 2, 3, 1, 2,  5, 6, 4, 4, 2, 6, 6, 1, 5, 10, 3};
 
 // One INDEX_MAP line; the list of a search keeps the latest line at its head.
+// The header of the index map a table reader reads, and the grid it lays the map on: the
+// bounds, rows and columns go out; the mask (1-based [row][col], non-zero = active), the grid's
+// size and the quiet flag come in.
+struct index_map_frame {
+  double* north = nullptr;
+  double* south = nullptr;
+  double* east = nullptr;
+  double* west = nullptr;
+  int64_t* rows = nullptr;
+  int64_t* cols = nullptr;
+  int64_t** mask = nullptr;
+  int64_t grid_rows = 0;
+  int64_t grid_cols = 0;
+  int64_t quiet = 0;
+};
+
 struct indexmapname {
   static constexpr int kMapNameSize = 40;     // 39 characters and the terminator
   static constexpr int kIndexFileSize = 304;  // 303 characters and the terminator
@@ -199,11 +216,8 @@ class GISMTable {
                                   int64_t& cols, int64_t* const* mask, int64_t grid_rows,
                                   int64_t grid_cols, gFILE* summary, int64_t quiet);
   // WELL_TABLE: hands each row and then the index map to the well store. 1 on success.
-  int64_t ReadWellMasterTable(int64_t trof, int64_t trof_id, const char* trof_path,
-                              const char* mtable_file, double& north, double& south, double& east,
-                              double& west, int64_t& rows, int64_t& cols, int64_t* const* mask,
-                              int64_t grid_rows, int64_t grid_cols, gFILE* summary, int64_t quiet,
-                              well_table_sink& wells);
+  int64_t ReadWellMasterTable(const trof_input& trof, const char* mtable_file,
+                              const index_map_frame& frame, gFILE* summary, well_table_sink& wells);
   // RATINGCURVES: n + 1 constructed elements (new[]; released with delete[]); each cell of
   // boundary type 6 or 7 gets the series that its value names. 1, or 0 after 64.
   int64_t ReadOvHydroStructMasterTable(const char* mtable_file, ov_hydr_element*& elements,
@@ -224,23 +238,15 @@ class GISMTable {
   // The Richards soil index map into args.soiltype, then the soil table of option 1 (Brooks)
   // or 2 (Havercamp). The reader's result, or -1 after storing 132.
   int64_t ReadRichardsData(const char* mtable_file, int64_t option, richards_soil_table_args& args,
-                           soil_table_readers& readers, double& north, double& south, double& east,
-                           double& west, int64_t& rows, int64_t& cols, int64_t** mask,
-                           int64_t grid_rows, int64_t grid_cols, int64_t quiet);
+                           soil_table_readers& readers, const index_map_frame& frame);
   // MULTI_LAYER_SOIL: the number of soils read, or -1 (136 stored when the map is missing).
   int64_t Read_multi_layered_soil_data(const char* mtable_file, int64_t* soiltype,
                                        layered_soil_table& layered_soils,
-                                       soil_table_readers& readers, double& north, double& south,
-                                       double& east, double& west, int64_t& rows, int64_t& cols,
-                                       int64_t** mask, int64_t grid_rows, int64_t grid_cols,
-                                       int64_t quiet);
+                                       soil_table_readers& readers, const index_map_frame& frame);
   // PERMAFROST_LAYER_SOIL: the reader's result; a missing map stores 132 and throws 132.
   int64_t Read_permafrost_soil_data(const char* mtable_file, permalayered& record,
                                     int64_t cell_count, int64_t* soiltype,
-                                    soil_table_readers& readers, double& north, double& south,
-                                    double& east, double& west, int64_t& rows, int64_t& cols,
-                                    int64_t** mask, int64_t grid_rows, int64_t grid_cols,
-                                    int64_t quiet);
+                                    soil_table_readers& readers, const index_map_frame& frame);
   // The index-map file of the Brooks (1) or Havercamp (2) table; empty when there is none.
   void GetSoilFileNameFromMappingTable(const char* mtable_file, int64_t option,
                                        std::string& index_file);
@@ -279,8 +285,7 @@ class GISMTable {
   int64_t ReadStMasterTable(const char* st_file, int64_t code,
                             const std::array<double**, 6>& destinations, int64_t nlinks,
                             int64_t maxnodes, const long* nnodes);
-  void check_st_mtable(int64_t& flag, gFILE& file, int64_t code, const char* label,
-                       int64_t quiet);
+  void check_st_mtable(int64_t& flag, gFILE& file, int64_t code, const char* label, int64_t quiet);
   // Fills the stream-table flags and prints their presence list unless quiet is 1.
   void StSetupMTableFlags(const char* st_file, st_master_table_flags& flags, int64_t quiet);
 
@@ -340,9 +345,7 @@ class GISMTable {
   // reads its index map in mode 4 into soiltype, leaving the file after the card line. False
   // after storing missing_code with the map's name when the card or the map is missing.
   bool read_soil_index_map(gFILE& file, const char* mtable_file, int64_t code, int64_t missing_code,
-                           int64_t* soiltype, double& north, double& south, double& east,
-                           double& west, int64_t& rows, int64_t& cols, int64_t** mask,
-                           int64_t grid_rows, int64_t grid_cols, int64_t quiet);
+                           int64_t* soiltype, const index_map_frame& frame);
   // k counting the active cells from 1: store(k, value of the cell's id) for every active cell
   // whose id is 1 or above.
   static void spread_by_active_cell(const std::vector<double>& column_data,
@@ -366,8 +369,8 @@ class GISMTable {
                          const long* nnodes, const std::array<bool, 6>& wanted,
                          const std::function<void(int64_t, int64_t, int64_t, double)>& store);
   template <class Store>
-  int64_t read_st_map_into(const char* name, int64_t nlinks, int64_t maxnodes,
-                           const long* nnodes, const char* format, Store&& store);
+  int64_t read_st_map_into(const char* name, int64_t nlinks, int64_t maxnodes, const long* nnodes,
+                           const char* format, Store&& store);
 
   std::unique_ptr<char[]> line_;  // kLineLength bytes
 };

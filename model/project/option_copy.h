@@ -4,17 +4,11 @@
 
 #include <cstdint>
 
+#include "trof_input.h"
+
 struct err_struct;
 struct main_var_struct;
 class GISMTable;
-
-// The TROF map input of a run: never switched on in this build, but passed along to the
-// mapping-table checks.
-struct trof_input {
-  int64_t flag = 0;
-  int64_t file_id = 0;
-  const char* path = "";
-};
 
 // Sets the run variables of `state` from its option records (after the project file was read
 // and the LUMO inflow writer started). A map type of 4 stores code 5 with the stop request in

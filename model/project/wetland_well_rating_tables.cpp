@@ -133,20 +133,19 @@ int64_t GISMTable::ReadWetlandsMasterTable(int64_t trof, int64_t trof_id, const 
 
 // ---- wells ----------------------------------------------------------------------------------
 
-int64_t GISMTable::ReadWellMasterTable(int64_t trof, int64_t trof_id, const char* trof_path,
-                                       const char* mtable_file, double& north, double& south,
-                                       double& east, double& west, int64_t& rows, int64_t& cols,
-                                       int64_t* const* mask, int64_t grid_rows, int64_t grid_cols,
-                                       gFILE* summary, int64_t quiet, well_table_sink& wells) {
+int64_t GISMTable::ReadWellMasterTable(const trof_input& trof, const char* mtable_file,
+                                       const index_map_frame& frame, gFILE* summary,
+                                       well_table_sink& wells) {
   if (gsTimeSeriesRead == 0) ReadTimeSeriesMasterTable(mtable_file);
 
   int64_t n = 0;
   mtable_rows table;
   index_file_data index;
   std::string index_name;
-  if (!read_mapped_table(trof, trof_id, trof_path, mtable_file, kWellTableCode, 3, n, table, index,
-                         index_name, north, south, east, west, rows, cols, mask, grid_rows,
-                         grid_cols, summary, quiet)) {
+  if (!read_mapped_table(trof.flag, trof.file_id, trof.path, mtable_file, kWellTableCode, 3, n,
+                         table, index, index_name, *frame.north, *frame.south, *frame.east,
+                         *frame.west, *frame.rows, *frame.cols, frame.mask, frame.grid_rows,
+                         frame.grid_cols, summary, frame.quiet)) {
     return 0;
   }
 
@@ -166,7 +165,7 @@ int64_t GISMTable::ReadWellMasterTable(int64_t trof, int64_t trof_id, const char
     }
     wells.wlAddWellFromTable(table.ids[i], kind, kind == 0 ? v[1] : 0.0, series_id);
   }
-  wells.wlConvertWellsFromTableToMap(index.ids, mask, grid_rows, grid_cols);
+  wells.wlConvertWellsFromTableToMap(index.ids, frame.mask, frame.grid_rows, frame.grid_cols);
   return 1;
 }
 

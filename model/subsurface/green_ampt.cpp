@@ -7,6 +7,37 @@
 
 namespace {
 
+// The arrays of one step with the switches folded in: area_factor is nullptr without area
+// reduction, channel_marker without the channel switch. cell_area in m2.
+struct green_ampt_cells {
+  double dt = 0.0;
+  double* h = nullptr;
+  const double* theta_i = nullptr;
+  double* F = nullptr;
+  double* rate = nullptr;
+  const double* K = nullptr;
+  const double* psi = nullptr;
+  const double* porosity = nullptr;
+  const double* area_factor = nullptr;
+  const long* channel_marker = nullptr;
+  double cell_area = 0.0;
+};
+
+green_ampt_cells cells_of(double dt, const green_ampt_state& state, const green_ampt_soil& soil,
+                          const green_ampt_options& opt) {
+  return {.dt = dt,
+          .h = state.h,
+          .theta_i = soil.theta_i,
+          .F = state.F,
+          .rate = state.rate,
+          .K = soil.K,
+          .psi = soil.psi,
+          .porosity = soil.porosity,
+          .area_factor = opt.area_reduction != 0 ? soil.area_factor : nullptr,
+          .channel_marker = opt.channel_flag != 0 ? soil.channel_marker : nullptr,
+          .cell_area = opt.cell_size * opt.cell_size};
+}
+
 constexpr double kTiny = 1e-16;
 constexpr double kCmPerHourPerMetrePerSecond = 3.6e5;
 
@@ -136,31 +167,19 @@ struct green_ampt_pass {
 
 }  // namespace
 
-void green_ampt_range(const green_ampt_cells& cells, int64_t first, int64_t last) {
-  const green_ampt_pass pass{.c = cells};
+void green_ampt_range(double dt, const green_ampt_state& state, const green_ampt_soil& soil,
+                      const green_ampt_options& opt, int64_t first, int64_t last) {
+  const green_ampt_pass pass{.c = cells_of(dt, state, soil, opt)};
   double none = 0.0;  // no cell passes anything to a boundary
   pass.sweep(
       first, last, [](int64_t) { return true; }, none);
 }
 
-void inf_gna(int64_t n, double dt, const double*, const double*, double* h, const long*,
-             const double* theta_i, double* F, double* rate, int64_t, const double* K, int64_t,
-             const double* psi, int64_t, const long*, int64_t area_reduction,
-             const double* area_factor, const double* porosity, int64_t channel_flag,
-             const long* channel_marker, int64_t boundary_flag, const long* boundary_type,
-             double* boundary_volume, double cell_size) {
-  const green_ampt_pass pass{.c = {.dt = dt,
-                                   .h = h,
-                                   .theta_i = theta_i,
-                                   .F = F,
-                                   .rate = rate,
-                                   .K = K,
-                                   .psi = psi,
-                                   .porosity = porosity,
-                                   .area_factor = area_reduction != 0 ? area_factor : nullptr,
-                                   .channel_marker = channel_flag != 0 ? channel_marker : nullptr,
-                                   .cell_area = cell_size * cell_size},
-                             .boundaries = boundary_flag != 0,
+void inf_gna(int64_t n, double dt, const green_ampt_state& state, const green_ampt_soil& soil,
+             const green_ampt_options& opt) {
+  const long* boundary_type = soil.boundary_type;
+  const green_ampt_pass pass{.c = cells_of(dt, state, soil, opt),
+                             .boundaries = opt.boundary_flag != 0,
                              .boundary_type = boundary_type};
   const bool boundaries = pass.boundaries;
   auto inner = [&](int64_t i) { return !boundaries || !is_head_boundary(boundary_type[i]); };
@@ -176,5 +195,5 @@ void inf_gna(int64_t n, double dt, const double*, const double*, double* h, cons
   // Boundary cells are few; summing them in cell order keeps the total thread-independent.
   if (!boundaries) return;
   pass.sweep(
-      1, n, [&](int64_t i) { return is_head_boundary(boundary_type[i]); }, *boundary_volume);
+      1, n, [&](int64_t i) { return is_head_boundary(boundary_type[i]); }, *state.boundary_volume);
 }

@@ -193,35 +193,40 @@ void INF_REDIST(const redistribution_cells& c) {
   }
 }
 
-double GAR_theta(int64_t i, int64_t layer, int64_t layers, const double* A, const double* B,
-                 double D1, const double* phi, double D2, double D0, const double* wt_elev,
-                 const double* ground, const double* thickness, int64_t water_table) {
+double GAR_theta(int64_t i, int64_t layer, int64_t layers, const redistribution_layers& w) {
+  const double* A = w.A;
+  const double* B = w.B;
+  const double* phi = w.phi;
+  const double D0 = w.D0;
+  const double D1 = w.D1;
+  const double D2 = w.D2;
   double theta = 0.0;
-  if (water_table == 0) {
+  if (w.water_table == 0) {
     if (layer == 1 || (layer == 2 && layers == 3) || (layer == 2 && D2 - D1 < 1e-16)) {
       theta = A[i] / D1;
     } else {
       theta = B[i] / (D2 - D1);
     }
   } else {
-    const double dwt = ground[i] - wt_elev[i];
+    const double dwt = w.ground[i] - w.wt_elev[i];
     if (dwt <= 1e-16) return phi[i];
     if (layer == 1) {
-      double w = (D0 / D1) * A[i] / 100.0;
-      if (dwt < D0 / 100.0) w -= (dwt - D0 / 100.0) * phi[i];
-      theta = w / (D0 / 100.0);
+      double water = (D0 / D1) * A[i] / 100.0;
+      if (dwt < D0 / 100.0) water -= (dwt - D0 / 100.0) * phi[i];
+      theta = water / (D0 / 100.0);
     } else if (layer == 2 && (layers == 3 || D1 - D0 > 1e-16)) {
-      double w = ((D1 - D0) * A[i] / D1) / 100.0;
+      double water = ((D1 - D0) * A[i] / D1) / 100.0;
       if (dwt < D1 / 100.0) {
-        w = dwt >= D0 / 100.0 ? w - (dwt - D1 / 100.0) * phi[i] : thickness[2] * phi[i];
+        water = dwt >= D0 / 100.0 ? water - (dwt - D1 / 100.0) * phi[i] : w.thickness[2] * phi[i];
       }
-      theta = w / thickness[2];
+      theta = water / w.thickness[2];
     } else {
-      double w = B[i] / 100.0;
+      double water = B[i] / 100.0;
       if (dwt < D2 / 100.0) {
-        w = dwt >= D1 / 100.0 ? w - (dwt - D2 / 100.0) * phi[i] : thickness[layer] * phi[i];
+        water =
+            dwt >= D1 / 100.0 ? water - (dwt - D2 / 100.0) * phi[i] : w.thickness[layer] * phi[i];
       }
-      theta = w / thickness[layer];
+      theta = water / w.thickness[layer];
     }
   }
   if (theta > 1.0) std::fputs("oy", stdout);

@@ -38,9 +38,22 @@ struct redistribution_cells : infiltration_surroundings {
 // a new front on top of a redistributing one being tracked until it merges.
 void INF_REDIST(const redistribution_cells& c);
 
-// The water content of constituent layer `layer` (1 to 3, of `layers`) of cell i from the upper
-// and lower zone water depths A and B (cm; zones of depth D1 and from D1 to D2, cm), D0 the
-// depth of the top constituent layer (cm) and the layer thicknesses (m, by layer number).
-double GAR_theta(int64_t i, int64_t layer, int64_t layers, const double* A, const double* B,
-                 double D1, const double* phi, double D2, double D0, const double* wt_elev,
-                 const double* ground, const double* thickness, int64_t water_table);
+// The soil water this method keeps, as the constituent layers see it: the upper and lower zone
+// water depths A and B (cm; zones of depth D1 and from D1 to D2, cm), D0 the depth of the top
+// constituent layer (cm), the layer thicknesses (m, by layer number) and, with the water-table
+// switch, the water-table and ground elevations (m).
+struct redistribution_layers {
+  const double* A = nullptr;
+  const double* B = nullptr;
+  double D1 = 0.0;
+  const double* phi = nullptr;
+  double D2 = 0.0;
+  double D0 = 0.0;
+  const double* wt_elev = nullptr;
+  const double* ground = nullptr;
+  const double* thickness = nullptr;
+  int64_t water_table = 0;
+};
+
+// The water content of constituent layer `layer` (1 to 3, of `layers`) of cell i.
+double GAR_theta(int64_t i, int64_t layer, int64_t layers, const redistribution_layers& w);

@@ -11,8 +11,8 @@
 #include "c_format.h"
 #include "err_struct.h"
 #include "parallel_work.h"
-#include "spin_wait.h"
 #include "permafrost_model.h"
+#include "spin_wait.h"
 #include "tridiagonal.h"
 #include "well_container.h"
 
@@ -181,9 +181,9 @@ int64_t line_stride(int64_t rows, int64_t cols) { return std::max<int64_t>({rows
 
 void gw_work::size_for(int64_t n, int64_t rows, int64_t cols) {
   const auto cells = static_cast<std::size_t>(std::max<int64_t>(n, 0)) + 1;
-  for (std::vector<double>* v : {&old_head, &iter_head, &c_prev_row, &c_prev_col, &c_diag,
-                                 &c_next_col, &c_next_row, &c_rhs, &volume, &release,
-                                 &multiplier, &inverse_pivot}) {
+  for (std::vector<double>* v :
+       {&old_head, &iter_head, &c_prev_row, &c_prev_col, &c_diag, &c_next_col, &c_next_row, &c_rhs,
+        &volume, &release, &multiplier, &inverse_pivot}) {
     v->assign(cells, 0.0);
   }
   const int team = line_solver_team(n);
@@ -329,8 +329,8 @@ bool wait_for(const std::atomic<int64_t>& tag, int64_t target, const std::atomic
 // line behind, reading the heads of sweep s - 1 from its copy and writing its own. The
 // arithmetic of each line is the one-thread solver's, so the heads are the same to the last
 // bit. Sweeps that start before the one that meets the tolerance is known are dropped.
-int64_t pipelined_sweeps(const line_system& sys, gw_work& w, double* head, int64_t n,
-                         int64_t lines, int64_t order, double tolerance, int team) {
+int64_t pipelined_sweeps(const line_system& sys, gw_work& w, double* head, int64_t n, int64_t lines,
+                         int64_t order, double tolerance, int team) {
   const int ring = static_cast<int>(w.sweep_heads.size());
   const auto cells = static_cast<std::size_t>(n) + 1;
   std::copy(head, head + cells, w.sweep_heads[0].begin());
@@ -369,8 +369,8 @@ int64_t pipelined_sweeps(const line_system& sys, gw_work& w, double* head, int64
           dropped = true;
           break;
         }
-        largest = std::max(
-            largest, solve_line(sys, w, p, s == 1, prev_heads, next_heads, old, out, t));
+        largest =
+            std::max(largest, solve_line(sys, w, p, s == 1, prev_heads, next_heads, old, out, t));
         if (p + 1 < lines) own.tag.store(s * span + p + 1, std::memory_order_release);
       }
       if (dropped) break;
@@ -396,18 +396,18 @@ int64_t pipelined_sweeps(const line_system& sys, gw_work& w, double* head, int64
 
 }  // namespace
 
-int64_t LSOR_DIR_AD(double* head, double relax, int64_t rows_plus_1, int64_t cols_plus_1,
-                    const double* c_prev_row, const double* c_prev_col, const double* c_diag,
-                    const double* c_next_col, const double* c_next_row, const double* c_rhs,
-                    double tolerance, gw_work& work, int64_t order, int64_t direction,
-                    long* const* index) {
-  const int64_t rows = rows_plus_1 - 1;
-  const int64_t cols = cols_plus_1 - 1;
-  const bool row_lines = direction == 1;
+int64_t LSOR_DIR_AD(const gw_cells& grid, const gw_settings& set, gw_work& work) {
+  double* head = grid.head;
+  const int64_t rows = grid.rows;
+  const int64_t cols = grid.cols;
+  const int64_t order = set.order;
+  const double tolerance = set.tolerance;
+  const bool row_lines = set.direction == 1;
   const int64_t lines = row_lines ? rows : cols;
-  const line_system sys{c_prev_row, c_prev_col, c_diag, c_next_col, c_next_row, c_rhs,
-                        relax,      row_lines};
-  if (!lay_out_lines(work, rows, cols, row_lines, order, index)) return -1;
+  const line_system sys{
+      work.c_prev_row.data(), work.c_prev_col.data(), work.c_diag.data(), work.c_next_col.data(),
+      work.c_next_row.data(), work.c_rhs.data(),      set.relax,          row_lines};
+  if (!lay_out_lines(work, rows, cols, row_lines, order, grid.index)) return -1;
   const auto n = static_cast<int64_t>(work.line_cell.size()) - 1;
   const int team = std::min(line_solver_team(n), static_cast<int>(work.sweep_heads.size()) - 1);
   if (team > 1 && lines > 1) {
@@ -477,10 +477,7 @@ double groundwater(double dt, gw_cells& g, const gw_settings& set, gw_work& w,
         return 0.0;
       }
       coefficient_phases(h, g, w);
-      const int64_t sweeps = LSOR_DIR_AD(
-          g.head, set.relax, g.rows + 1, g.cols + 1, w.c_prev_row.data(), w.c_prev_col.data(),
-          w.c_diag.data(), w.c_next_col.data(), w.c_next_row.data(), w.c_rhs.data(),
-          set.tolerance, w, set.order, set.direction, g.index);
+      const int64_t sweeps = LSOR_DIR_AD(g, set, w);
       if (sweeps < 0) {
         c_printf("Error: the groundwater line solver did not converge in %ld sweeps.\n",
                  kLineSolverSweepLimit);

@@ -105,15 +105,13 @@ struct gw_work {
 
 inline constexpr int64_t kLineSolverSweepLimit = 100000;
 
-// One line over-relaxation solve of the coefficient system on `head`. Returns the number of
-// sweeps made, or -1 when the tolerance was not met within kLineSolverSweepLimit sweeps. On a
-// grid large enough for a team the sweeps overlap, each on its own thread a line behind the
-// one before, with the heads of the solve on one thread to the last bit.
-int64_t LSOR_DIR_AD(double* head, double relax, int64_t rows_plus_1, int64_t cols_plus_1,
-                    const double* c_prev_row, const double* c_prev_col, const double* c_diag,
-                    const double* c_next_col, const double* c_next_row, const double* c_rhs,
-                    double tolerance, gw_work& work, int64_t order, int64_t direction,
-                    long* const* index);
+// One line over-relaxation solve, in place on the grid's heads, of the coefficient system the
+// work holds, with the relaxation factor, tolerance and sweep order and direction of the
+// settings. Returns the number of sweeps made, or -1 when the tolerance was not met within
+// kLineSolverSweepLimit sweeps. On a grid large enough for a team the sweeps overlap, each on
+// its own thread a line behind the one before, with the heads of the solve on one thread to the
+// last bit.
+int64_t LSOR_DIR_AD(const gw_cells& grid, const gw_settings& set, gw_work& work);
 
 // Advances the heads over dt seconds. Returns the net volume (m3) that the sources and sinks
 // add over the step; on a fatal problem prints its line, stores code 4000 and returns 0.

@@ -15,11 +15,10 @@ constexpr double kConverged = 1e-6;
 constexpr double kGeothermal = 0.015;  // C/m
 constexpr double kLatent = 1.671e8;
 
-bool skipped(long i, const long* mask, long ov_lake_flag, const long* ov_lake,
-             long chan_lake_flag, const long* chan_lake) {
-  if (mask[i] < 1) return true;
-  if (ov_lake_flag != 0 && ov_lake != nullptr && ov_lake[i] > 0) return true;
-  return chan_lake_flag != 0 && chan_lake != nullptr && chan_lake[i] > 0;
+bool skipped(long i, const permafrost_cells& cells) {
+  if (cells.permaf_mask[i] < 1) return true;
+  if (cells.ov_lake_flag != 0 && cells.ov_lake != nullptr && cells.ov_lake[i] > 0) return true;
+  return cells.chan_lake_flag != 0 && cells.chan_lake != nullptr && cells.chan_lake[i] > 0;
 }
 
 }  // namespace
@@ -68,25 +67,30 @@ double snowProperties(long i, const double* snowdensity, const double* snowdepth
   return snowdepth[i] / (0.018 + 8.7e-4 * snowdensity[i]) + 1.0 / ALFA0;
 }
 
-int64_t GIPL(long dt, long cell_count, const long* permaf_mask, double** perma_tem,
-             const long* soil_class, double run_snowdepth, double run_snowdensity,
-             double* cell_snowdepth, double* U1, double* cell_snowdensity, double* upper_temp,
-             double air_temp, double**, permalayered& soil, long, double, long ov_lake_flag,
-             const long* ov_lake, long chan_lake_flag, const long* chan_lake) {
+int64_t GIPL(long dt, const permafrost_cells& cells, const gipl_state& state,
+             const gipl_options& opt) {
+  const long cell_count = cells.cell_count;
+  const long* soil_class = cells.soil_class;
+  permalayered& soil = *cells.soil;
+  double** perma_tem = state.perma_tem;
+  double* cell_snowdepth = state.cell_snowdepth;
+  double* cell_snowdensity = state.cell_snowdensity;
+  double* U1 = state.U1;
+  const double air_temp = opt.air_temp;
   // Without elapsed time nothing conducts (and the sweep coefficients would divide by 0).
   if (dt <= 0) return 0;
   const double step = static_cast<double>(dt);
   double* P = soil.P1;
   double* Q = soil.Q1;
   for (long i = 1; i <= cell_count; ++i) {
-    if (skipped(i, permaf_mask, ov_lake_flag, ov_lake, chan_lake_flag, chan_lake)) continue;
+    if (skipped(i, cells)) continue;
     const long c = soil_class[i];
     if (c < 1 || c > soil.soil_count) continue;
     const long n = static_cast<long>(soil.Dn_nums[c]);
     if (n < 2) continue;
-    cell_snowdepth[i] = run_snowdepth;
-    cell_snowdensity[i] = run_snowdensity;
-    upper_temp[i] = air_temp;
+    cell_snowdepth[i] = opt.run_snowdepth;
+    cell_snowdensity[i] = opt.run_snowdensity;
+    state.upper_temp[i] = air_temp;
     const double* z = soil.Depth[c];
     const double* T = perma_tem[i];
     for (long k = 1; k <= n; ++k) U1[k] = T[k];
@@ -140,13 +144,12 @@ int64_t GIPL(long dt, long cell_count, const long* permaf_mask, double** perma_t
   return 0;
 }
 
-void GIPL_moisture_linkage(long, double** THETA_GIPL, const long* permaf_mask, long cell_count,
-                           const long* soil_class, double** source, long** node_map,
-                           const permalayered& soil, long ov_lake_flag, const long* ov_lake,
-                           long chan_lake_flag, const long* chan_lake) {
-  for (long i = 1; i <= cell_count; ++i) {
-    if (skipped(i, permaf_mask, ov_lake_flag, ov_lake, chan_lake_flag, chan_lake)) continue;
-    const long c = soil_class[i];
+void GIPL_moisture_linkage(const permafrost_cells& cells, double** THETA_GIPL, double** source,
+                           long** node_map) {
+  const permalayered& soil = *cells.soil;
+  for (long i = 1; i <= cells.cell_count; ++i) {
+    if (skipped(i, cells)) continue;
+    const long c = cells.soil_class[i];
     if (c < 1 || c > soil.soil_count) continue;
     for (long k = 1; k <= soil.Dn_nums[c]; ++k) THETA_GIPL[i][k] = source[i][node_map[i][k]];
   }
@@ -192,12 +195,12 @@ void GIPL_node_linkage_to_richards(long cell, const long* permaf_mask, const lon
   }
 }
 
-void GIPLthermal_hydroconductivity_linkage(long cell, double** factor, double** perma_tem,
-                                           double** KHEAD, double** K_init, long,
-                                           long richards_nodes, const long* permaf_mask,
-                                           const long*, long** node_fromGIPL,
-                                           const permalayered&) {
-  if (permaf_mask[cell] < 1) return;
+void GIPLthermal_hydroconductivity_linkage(long cell, const permafrost_links& links, double** KHEAD,
+                                           double** K_init, long richards_nodes) {
+  if (links.mask[cell] < 1) return;
+  double** factor = links.factor;
+  double** perma_tem = links.temperature;
+  long** node_fromGIPL = links.node_fromGIPL;
   for (long j = 1; j <= richards_nodes; ++j) {
     K_init[cell][j] = KHEAD[cell][j];
     factor[cell][j] = 1.0;
@@ -213,8 +216,8 @@ void GIPLthermal_hydroconductivity_linkage(long cell, double** factor, double** 
 double GIPLthermal_hydroconductivity_linkage_multiGA(double K, long cell, const double*,
                                                      double** factor, double** perma_tem,
                                                      const long* permaf_mask, const long*,
-                                                     long** node_fromGIPL,
-                                                     const permalayered&, long horizon) {
+                                                     long** node_fromGIPL, const permalayered&,
+                                                     long horizon) {
   if (permaf_mask[cell] < 1) return K;
   factor[cell][horizon] = 1.0;
   const double T = perma_tem[cell][node_fromGIPL[cell][horizon]];

@@ -7,6 +7,7 @@
 #include "c_format.h"
 #include "err_struct.h"
 #include "mapping_table.h"
+#include "mapping_table_records.h"
 #include "model_state.h"
 #include "permafrost_model.h"
 #include "soil_layers.h"
@@ -55,9 +56,7 @@ void read_permafrost_soil(main_var_struct& s, err_struct& err, GISMTable& mtable
   l_alloc(&s.GIPL_soiltype, cells, "GIPL_soiltype");
   if (s.super_quiet == 0) std::fputs("Reading permafrost Soil Table", stdout);
   mtable.Read_permafrost_soil_data(s.mapping_table_file, s.permafrost_soil, s.cell_count,
-                                   s.GIPL_soiltype, readers, s.map_north, s.map_south, s.map_east,
-                                   s.map_west, s.map_rows, s.map_cols, s.mask, s.job.rows,
-                                   s.job.cols, s.calibration_quiet);
+                                   s.GIPL_soiltype, readers, index_map_frame_of(s));
   permalayered& soil = s.permafrost_soil;
   // Every class's node count sizes the node tables, whatever the record's count says.
   long nodes = static_cast<long>(soil.depth_count);

@@ -9,6 +9,8 @@
 #include "frozen_soil.h"
 #include "model_state.h"
 #include "permafrost_model.h"
+#include "permafrost_profile.h"
+#include "richards_records.h"
 #include "richards_soil.h"
 #include "tridiagonal.h"
 
@@ -41,10 +43,8 @@ void widen_richards_node_tables(main_var_struct& s) {
 }
 
 void permafrost_conductivity(main_var_struct& s, int64_t i) {
-  GIPLthermal_hydroconductivity_linkage(static_cast<long>(i), s.fr_lq_wat, s.perma_tem, s.KHEAD,
-                                        s.K_init, 0, static_cast<long>(s.numcells[i]),
-                                        s.permaf_mask, s.GIPL_soiltype, s.node_fromGIPL,
-                                        s.permafrost_soil);
+  GIPLthermal_hydroconductivity_linkage(static_cast<long>(i), permafrost_links_of(s), s.KHEAD,
+                                        s.K_init, static_cast<long>(s.numcells[i]));
 }
 
 void make_table(double*** table, int64_t n, int64_t m, const char* name) {
@@ -59,22 +59,16 @@ void make_row(double** row, int64_t n, const char* name) {
 }
 
 double hydraulic_functions(main_var_struct& s, int64_t i) {
-  if (s.richards_c_option == 2) {
-    return havercamp(i, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.ALPHA, s.BETA, s.AHAV, s.BHAV,
-                     s.THETAR, s.THETAS, s.numcells);
-  }
-  return brooks(i, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.thehac, s.BChc, s.LAM, s.BP, s.THETAR,
-                s.THETAS, s.numcells);
+  if (s.richards_c_option == 2) return havercamp(i, richards_column_views_of(s));
+  return brooks(i, richards_column_views_of(s));
 }
 
 double head_of(main_var_struct& s, int64_t i, int64_t j) {
-  return unsat_head(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP, i,
-                    j, s.richards_c_option);
+  return unsat_head(richards_column_views_of(s), i, j, s.richards_c_option);
 }
 
 void theta_of(main_var_struct& s, int64_t i, int64_t j) {
-  unsat_theta(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP, s.BChc,
-              i, j, s.richards_c_option);
+  unsat_theta(richards_column_views_of(s), i, j, s.richards_c_option);
 }
 
 // The ice of the permafrost nodes replaces the frozen-soil reduction of the top node.

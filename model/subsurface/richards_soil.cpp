@@ -213,9 +213,18 @@ double brooks_BChc(double hb, double lambda) {
   return hb * std::pow((2.0 / lambda) / (2.0 / lambda + 1.0), -1.0 / lambda);
 }
 
-double brooks(int64_t i, double** PHEAD, double** KHEAD, double** THETA, double** WATCAP,
-              double** thehac, double** BChc, double** LAM, double** BP, double** THETAR,
-              double** THETAS, const int64_t* count) {
+double brooks(int64_t i, const richards_column_views& c) {
+  double** PHEAD = c.PHEAD;
+  double** KHEAD = c.KHEAD;
+  double** THETA = c.THETA;
+  double** WATCAP = c.WATCAP;
+  double** thehac = c.thehac;
+  double** BChc = c.BChc;
+  double** LAM = c.LAM;
+  double** BP = c.BP;
+  double** THETAR = c.THETAR;
+  double** THETAS = c.THETAS;
+  const int64_t* count = c.count;
   for (int64_t j = 1; j <= count[i]; ++j) {
     const double psi = PHEAD[i][j];
     const double lam = LAM[i][j];
@@ -240,9 +249,18 @@ double brooks(int64_t i, double** PHEAD, double** KHEAD, double** THETA, double*
   return WATCAP[i][1];
 }
 
-double havercamp(int64_t i, double** PHEAD, double** KHEAD, double** THETA, double** WATCAP,
-                 double** ALPHA, double** BETA, double** AHAV, double** BHAV, double** THETAR,
-                 double** THETAS, const int64_t* count) {
+double havercamp(int64_t i, const richards_column_views& c) {
+  double** PHEAD = c.PHEAD;
+  double** KHEAD = c.KHEAD;
+  double** THETA = c.THETA;
+  double** WATCAP = c.WATCAP;
+  double** ALPHA = c.ALPHA;
+  double** BETA = c.BETA;
+  double** AHAV = c.AHAV;
+  double** BHAV = c.BHAV;
+  double** THETAR = c.THETAR;
+  double** THETAS = c.THETAS;
+  const int64_t* count = c.count;
   for (int64_t j = 1; j <= count[i]; ++j) {
     const double psi = PHEAD[i][j];
     if (psi >= 0.0) {
@@ -264,9 +282,16 @@ double havercamp(int64_t i, double** PHEAD, double** KHEAD, double** THETA, doub
   return WATCAP[i][1];
 }
 
-double unsat_head(double** PHEAD, double** THETA, double** THETAS, double** THETAR, double** thehac,
-                  double** ALPHA, double** BETA, double** LAM, double** BP, int64_t i, int64_t j,
-                  int64_t option) {
+double unsat_head(const richards_column_views& c, int64_t i, int64_t j, int64_t option) {
+  double** PHEAD = c.PHEAD;
+  double** THETA = c.THETA;
+  double** THETAS = c.THETAS;
+  double** THETAR = c.THETAR;
+  double** thehac = c.thehac;
+  double** ALPHA = c.ALPHA;
+  double** BETA = c.BETA;
+  double** LAM = c.LAM;
+  double** BP = c.BP;
   const double range = THETAS[i][j] - THETAR[i][j];
   const double se = (THETA[i][j] - THETAR[i][j]) / range;
   if (option == 2) {
@@ -287,9 +312,17 @@ double unsat_head(double** PHEAD, double** THETA, double** THETAS, double** THET
   return PHEAD[i][j];
 }
 
-double unsat_theta(double** PHEAD, double** THETA, double** THETAS, double** THETAR,
-                   double** thehac, double** ALPHA, double** BETA, double** LAM, double** BP,
-                   double** BChc, int64_t i, int64_t j, int64_t option) {
+double unsat_theta(const richards_column_views& c, int64_t i, int64_t j, int64_t option) {
+  double** PHEAD = c.PHEAD;
+  double** THETA = c.THETA;
+  double** THETAS = c.THETAS;
+  double** THETAR = c.THETAR;
+  double** thehac = c.thehac;
+  double** ALPHA = c.ALPHA;
+  double** BETA = c.BETA;
+  double** LAM = c.LAM;
+  double** BP = c.BP;
+  double** BChc = c.BChc;
   const double psi = PHEAD[i][j];
   const double range = THETAS[i][j] - THETAR[i][j];
   if (psi >= 0.0) {

@@ -26,21 +26,33 @@ int64_t read_richards_soil_table(gFILE& file, richards_soil_table_args& args, re
 double brooks_thehac(double theta_s, double lambda);
 double brooks_BChc(double hb, double lambda);
 
+// The Richards columns of the run, [cell][node]: heads, relative conductivities, contents and
+// capacities, the parameters of both retention models and the per-cell node counts.
+struct richards_column_views {
+  double** PHEAD = nullptr;
+  double** KHEAD = nullptr;
+  double** THETA = nullptr;
+  double** WATCAP = nullptr;
+  double** thehac = nullptr;
+  double** BChc = nullptr;
+  double** LAM = nullptr;
+  double** BP = nullptr;
+  double** ALPHA = nullptr;
+  double** BETA = nullptr;
+  double** AHAV = nullptr;
+  double** BHAV = nullptr;
+  double** THETAR = nullptr;
+  double** THETAS = nullptr;
+  const int64_t* count = nullptr;  // numcells
+};
+
 // Relative conductivity into KHEAD and capacity into WATCAP for nodes 1..count of the cell;
 // node 0 copies node 1. Return the capacity of node 1.
-double brooks(int64_t cell, double** PHEAD, double** KHEAD, double** THETA, double** WATCAP,
-              double** thehac, double** BChc, double** LAM, double** BP, double** THETAR,
-              double** THETAS, const int64_t* count);
-double havercamp(int64_t cell, double** PHEAD, double** KHEAD, double** THETA, double** WATCAP,
-                 double** ALPHA, double** BETA, double** AHAV, double** BHAV, double** THETAR,
-                 double** THETAS, const int64_t* count);
+double brooks(int64_t cell, const richards_column_views& c);
+double havercamp(int64_t cell, const richards_column_views& c);
 
 // Head of one node from its content (option 1 Brooks-Corey, 2 Haverkamp). A node at or below
 // residual content keeps its head and the (non-positive) saturation is returned instead.
-double unsat_head(double** PHEAD, double** THETA, double** THETAS, double** THETAR, double** thehac,
-                  double** ALPHA, double** BETA, double** LAM, double** BP, int64_t cell,
-                  int64_t node, int64_t option);
+double unsat_head(const richards_column_views& c, int64_t cell, int64_t node, int64_t option);
 // Content of one node from its head; returns 0.
-double unsat_theta(double** PHEAD, double** THETA, double** THETAS, double** THETAR,
-                   double** thehac, double** ALPHA, double** BETA, double** LAM, double** BP,
-                   double** BChc, int64_t cell, int64_t node, int64_t option);
+double unsat_theta(const richards_column_views& c, int64_t cell, int64_t node, int64_t option);

@@ -3,6 +3,7 @@
 #include "c_format.h"
 #include "err_struct.h"
 #include "model_state.h"
+#include "richards_records.h"
 #include "richards_soil.h"
 
 namespace {
@@ -17,12 +18,10 @@ struct column {
   const double* theta_s;
 
   void head_from_theta(int64_t j) {
-    unsat_head(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP, i, j,
-               s.richards_c_option);
+    unsat_head(richards_column_views_of(s), i, j, s.richards_c_option);
   }
   void theta_from_head(int64_t j) {
-    unsat_theta(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP,
-                s.BChc, i, j, s.richards_c_option);
+    unsat_theta(richards_column_views_of(s), i, j, s.richards_c_option);
   }
   // Node n after a change of its water: at saturation a hydrostatic head that also moves the
   // water-table node's head P; otherwise the head of its content.

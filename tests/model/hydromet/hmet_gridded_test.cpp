@@ -48,12 +48,17 @@ class GriddedWeatherTest : public ::testing::Test {
     grid.rh = arrays[4];
     grid.pres = arrays[5];
     grid.vel = arrays[6];
-    const std::map<std::string, std::string> values = {
-        {"Clod", "5 5\n5 5\n"},       {"Prcp", "0 0\n0 0\n"}, {"Pres", "29.92 29.92\n29.92 29.92\n"},
-        {"RlHm", "40 41\n42 43\n"},    {"Temp", "50 50\n50 50\n"}, {"Drad", "600 600\n600 600\n"},
-        {"Grad", "800 800\n800 800\n"}, {"WndS", "2 2\n2 2\n"}};
+    const std::map<std::string, std::string> values = {{"Clod", "5 5\n5 5\n"},
+                                                       {"Prcp", "0 0\n0 0\n"},
+                                                       {"Pres", "29.92 29.92\n29.92 29.92\n"},
+                                                       {"RlHm", "40 41\n42 43\n"},
+                                                       {"Temp", "50 50\n50 50\n"},
+                                                       {"Drad", "600 600\n600 600\n"},
+                                                       {"Grad", "800 800\n800 800\n"},
+                                                       {"WndS", "2 2\n2 2\n"}};
     for (const char* stem : {"s2005060112", "s2005060113", "s2005060114"}) {
-      for (const auto& [suffix, v] : values) write(std::string(stem) + "_" + suffix + ".asc", grid_text(v));
+      for (const auto& [suffix, v] : values)
+        write(std::string(stem) + "_" + suffix + ".asc", grid_text(v));
     }
     write("list.txt", "s2005060112\ns2005060113\n s2005060114\n");
     list = std::fopen("list.txt", "r");
@@ -169,14 +174,16 @@ TEST_F(GriddedWeatherTest, CountsOfTheFirstFiveMustAgreeAndShortGridsAreRefused)
   // A short global-radiation grid is not compared but cannot be sampled.
   write("s2005060113_Grad.asc", grid_text("800 800\n800\n"));
   err.message.str("");
-  EXPECT_EQ(refusal(3), "\nError: the gridded weather file s2005060113_Grad.asc holds 3 values "
-                        "where its header gives 2 columns by 2 rows.\n");
+  EXPECT_EQ(refusal(3),
+            "\nError: the gridded weather file s2005060113_Grad.asc holds 3 values "
+            "where its header gives 2 columns by 2 rows.\n");
 }
 
 TEST_F(GriddedWeatherTest, EachGridIsSampledThroughItsOwnHeader) {
   // A coarser wind grid of one cell with a no-data value, beside the 2 x 2 grids.
-  write("s2005060112_WndS.asc", "ncols 1\nnrows 1\nxllcorner 500\nyllcorner 1000\ncellsize 20\n"
-                                "NODATA_value -9999\n-999999\n");
+  write("s2005060112_WndS.asc",
+        "ncols 1\nnrows 1\nxllcorner 500\nyllcorner 1000\ncellsize 20\n"
+        "NODATA_value -9999\n-999999\n");
   call(1, true);
   testing::internal::CaptureStdout();
   call(2);
@@ -187,14 +194,18 @@ TEST_F(GriddedWeatherTest, EachGridIsSampledThroughItsOwnHeader) {
 
 TEST(GriddedMappingTest, CellsOutsideTheWeatherGridTakeItsEdge) {
   // Weather grid of 3 x 2 cells of 100 m from (1000, 5000); model cells of 10 m.
-  EXPECT_EQ(X_from_I(1, 1, 900, 10, 5, 5, 1000, 100, 3), 0);     // west of the grid
-  EXPECT_EQ(X_from_I(1, 1, 1150, 10, 5, 5, 1000, 100, 3), 1);
-  EXPECT_EQ(X_from_I(1, 1, 9000, 10, 5, 5, 1000, 100, 3), 2);    // east of it
-  EXPECT_EQ(Y_from_J(1, 1, 4000, 10, 5, 5, 5000, 100, 2), 1);    // south: the bottom row
-  EXPECT_EQ(Y_from_J(1, 1, 5195, 10, 5, 5, 5000, 100, 2), 0);
+  const weather_grid_frame grid{.yg = 5000, .xg = 1000, .cg = 100, .grid_rows = 2, .grid_cols = 3};
+  // A model grid of 5 x 5 cells whose north-west corner is at (west, north).
+  const auto model = [](double west, double north) {
+    return hmet_model_grid{.west = west, .north = north, .cell = 10, .rows = 5, .cols = 5};
+  };
+  EXPECT_EQ(X_from_I(1, 1, model(900, 0), grid), 0);  // west of the grid
+  EXPECT_EQ(X_from_I(1, 1, model(1150, 0), grid), 1);
+  EXPECT_EQ(X_from_I(1, 1, model(9000, 0), grid), 2);  // east of it
+  EXPECT_EQ(Y_from_J(1, 1, model(0, 4000), grid), 1);  // south: the bottom row
+  EXPECT_EQ(Y_from_J(1, 1, model(0, 5195), grid), 0);
   testing::internal::CaptureStdout();
-  EXPECT_NEAR(Check_XY_Error(1, 1, 5200, 1000, 10, 5, 5, 5000, 1000, 100, 0, 0, 2, 3), 95.0,
-              1e-9);
+  EXPECT_NEAR(Check_XY_Error(1, 1, model(1000, 5200), grid, 0, 0), 95.0, 1e-9);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 

@@ -69,9 +69,18 @@ class PrecipFileTest : public ::testing::Test {
     ASSERT_TRUE(file_.open(folder_.file("rain.gag").c_str(), "r"));
   }
   int64_t read(bool with_names = false) {
-    return read_precip_data(file_, gages_, periods_, radar_, gages_card_, rates_card_, accum_card_,
-                            easting_, northing_, values_, *dates_, with_names ? &names_ : nullptr,
-                            rio_, err_);
+    const precip_event_block block{.gage_count = &gages_,
+                                   .period_count = &periods_,
+                                   .radar_event = &radar_,
+                                   .gages_card = &gages_card_,
+                                   .rates_card = &rates_card_,
+                                   .accum_card = &accum_card_,
+                                   .easting = &easting_,
+                                   .northing = &northing_,
+                                   .gage_rain = &values_,
+                                   .rain_dates = dates_.get(),
+                                   .radar_filenames = with_names ? &names_ : nullptr};
+    return read_precip_data(file_, block, rio_, err_);
   }
   // The lines printed by a read that must throw -1.
   std::string refusal(const std::string& text) {

@@ -95,8 +95,18 @@ class RadiationTest : public ::testing::Test {
   const cell_radiation out_{r_short_, r_long_, inc_, eff_};
 
   void balance(double snow, double lai, double zenith = 0.5, double vapour = 10.0) {
-    Calculate_Radiation_Using_VESKA_Methods(1, 20.0, 2.0, snow, 152, 12, 1.0, 0.2, shaded_,
-                                            incidence_, zenith, vapour, lai, 100.0, out_);
+    const cell_radiation_inputs in{.air_temperature = 20.0,
+                                   .cloud_cover = 2.0,
+                                   .snowdepth = snow,
+                                   .tau = 1.0,
+                                   .albedo_w_snow = 0.2,
+                                   .shaded = shaded_,
+                                   .incidence = incidence_,
+                                   .vapour_pressure = vapour,
+                                   .lai = lai,
+                                   .elevation = 100.0};
+    Calculate_Radiation_Using_VESKA_Methods(
+        1, in, {.day_of_year = 152, .hour = 12, .zenith = zenith}, out_);
   }
 };
 

@@ -215,20 +215,24 @@ TEST_F(EventStartTest, EventOutsideTheWeatherDataStopsALongTermRun) {
     bool stops;
   };
   const std::vector<window_case> cases = {
-      {{2005, 7, 1, 0}, {2005, 12, 31, 23},
+      {{2005, 7, 1, 0},
+       {2005, 12, 31, 23},
        "\nRaingage Data starts in month 6 of 2005 while hmet data starts in\nmonth 7 of 2005\n"
        "Program terminating.  Check your dates.\n",
        true},
-      {{2004, 1, 1, 0}, {2005, 5, 31, 23},
+      {{2004, 1, 1, 0},
+       {2005, 5, 31, 23},
        "\nRaingage Data starts in month 6 of 2005 while hmet data ends in\nmonth 5 of 2005\n"
        "Program terminating.  Check your dates.\n",
        true},
-      {{2006, 1, 1, 0}, {2006, 12, 31, 23},
+      {{2006, 1, 1, 0},
+       {2006, 12, 31, 23},
        "\nRaingage Data starts in 2005, hydromet data doesn't start until 2006.\n"
        "Program terminating.  Check your dates.\n",
        true},
       // An hour before the first record only warns.
-      {{2005, 6, 1, 6}, {2005, 12, 31, 23},
+      {{2005, 6, 1, 6},
+       {2005, 12, 31, 23},
        "\nRaingage data starts on hour 0 day 1 month 6 in year 2005\n"
        "while the hmet data begins on hour 6 day 1 of month 6 in year 2005\n"
        "Check your times and dates.\n",
@@ -312,7 +316,9 @@ TEST_F(EventStartTest, FarGagesFailTheNearestGageSearch) {
   }
 }
 
-TEST(RateConversion, RecordsBecomeRatesPerPeriod) {
+class RateConversion : public ModelStateTest {};
+
+TEST_F(RateConversion, RecordsBecomeRatesPerPeriod) {
   struct {
     const char* kind;
     std::vector<date> dates;
@@ -340,9 +346,9 @@ TEST(RateConversion, RecordsBecomeRatesPerPeriod) {
       // Two days apart: 47 hours, not 23, so the depth is spread over the whole gap.
       {"GAGES", {{2005, 3, 1, 10, 0}, {2005, 3, 3, 9, 0}}, {0, 47}, {1, 47}, 1},
   };
-  replace_io rio;
   for (const auto& c : cases) {
-    auto s = std::make_unique<main_var_struct>(&rio);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct* s = s_.get();
     err_struct err;
     int32_t days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int64_t m = static_cast<int64_t>(c.values.size());
@@ -375,9 +381,8 @@ TEST(RateConversion, RecordsBecomeRatesPerPeriod) {
   }
 }
 
-TEST(RateConversion, ANegativeDepthStopsTheRun) {
-  replace_io rio;
-  auto s = std::make_unique<main_var_struct>(&rio);
+TEST_F(RateConversion, ANegativeDepthStopsTheRun) {
+  main_var_struct* s = s_.get();
   err_struct err;
   int32_t days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   s->gage_count = 1;

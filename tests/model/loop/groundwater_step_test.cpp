@@ -9,7 +9,7 @@
 #include "groundwater_solver.h"
 #include "link_type.h"
 #include "loop_steps.h"
-#include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 #include "richards_soil.h"
 #include "river_exchange.h"
@@ -17,26 +17,61 @@
 
 namespace {
 
+// Each test, and each case of a test's loop, works on a fresh blank record of the fixture.
+class GroundwaterStepTest : public ModelStateTest {
+ protected:
+  main_var_struct& fresh() {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    return *s_;
+  }
+};
+class GroundwaterMember : public GroundwaterStepTest {};
+class GroundwaterStreamExchange : public GroundwaterStepTest {};
+class RiverAquiferExchange : public GroundwaterStepTest {};
+class GroundwaterRestart : public GroundwaterStepTest {};
+
 // A 1 x 2 redistribution watershed of 10 m cells over an aquifer due for its step at the clock.
 struct aquifer_record {
-  replace_io rio;
-  main_var_struct s{&rio};
+  main_var_struct& s;
   well_container wells;
   gw_work work;
   err_struct err;
 
-  aquifer_record() {
+  explicit aquifer_record(main_var_struct& state) : s(state) {
     const long n = 2;
     s.cell_count = n;
     s.grid_rows = 1;
     s.grid_cols = 2;
     s.grid_size = 10.0;
-    for (double** a :
-         {&s.elevgw, &s.bottom_elev, &s.elev, &s.DELX, &s.DELY, &s.gw_Kx_hycond, &s.gw_Ky_hycond,
-          &s.TXX, &s.TYY, &s.STOR, &s.qwell, &s.qwell_static, &s.qrecharge, &s.bottomfav,
-          &s.exfiltrate, &s.source, &s.gw_flux, &s.gw_unsat_exchange, &s.gwrechage,
-          &s.soil_depth, &s.Ws1, &s.Ws1_L1, &s.Ws1_L2, &s.field_capacity, &s.phi_map, &s.thr_map,
-          &s.gw_inf_redist_theta, &s.elevgw_old, &s.gw_array_porosity}) {
+    for (double** a : {&s.elevgw,
+                       &s.bottom_elev,
+                       &s.elev,
+                       &s.DELX,
+                       &s.DELY,
+                       &s.gw_Kx_hycond,
+                       &s.gw_Ky_hycond,
+                       &s.TXX,
+                       &s.TYY,
+                       &s.STOR,
+                       &s.qwell,
+                       &s.qwell_static,
+                       &s.qrecharge,
+                       &s.bottomfav,
+                       &s.exfiltrate,
+                       &s.source,
+                       &s.gw_flux,
+                       &s.gw_unsat_exchange,
+                       &s.gwrechage,
+                       &s.soil_depth,
+                       &s.Ws1,
+                       &s.Ws1_L1,
+                       &s.Ws1_L2,
+                       &s.field_capacity,
+                       &s.phi_map,
+                       &s.thr_map,
+                       &s.gw_inf_redist_theta,
+                       &s.elevgw_old,
+                       &s.gw_array_porosity}) {
       d_alloc(a, n, "cell");
     }
     for (long** a : {&s.gwbound, &s.yes_exfil, &s.sat_source_cell}) l_alloc(a, n, "cell");
@@ -70,8 +105,8 @@ struct aquifer_record {
   void step() { mainloop_groundwater(s, err, wells, work); }
 };
 
-TEST(GroundwaterMember, StorageIsOneAtTheSurfaceAndThePorosityForABadSoilValue) {
-  aquifer_record r;
+TEST_F(GroundwaterMember, StorageIsOneAtTheSurfaceAndThePorosityForABadSoilValue) {
+  aquifer_record r(fresh());
   r.s.elevgw[1] = 100.0;  // at the ground
   r.s.elevgw[2] = 99.9;   // inside the soil-moisture zone, whose porosity is missing
   r.s.phi_map[2] = 0.0;
@@ -84,9 +119,9 @@ TEST(GroundwaterMember, StorageIsOneAtTheSurfaceAndThePorosityForABadSoilValue) 
   EXPECT_EQ(r.s.gw_next_time, r.s.current_time + r.s.gw_interval_days);
 }
 
-TEST(GroundwaterMember, OffScheduleOrCalibratingSnowChangesNothing) {
+TEST_F(GroundwaterMember, OffScheduleOrCalibratingSnowChangesNothing) {
   for (const bool snow : {false, true}) {
-    aquifer_record r;
+    aquifer_record r(fresh());
     if (snow) {
       r.s.snow_calibrate = 1;
     } else {
@@ -103,8 +138,8 @@ TEST(GroundwaterMember, OffScheduleOrCalibratingSnowChangesNothing) {
 
 // The water table falls below the wetted zone (both within the soil-moisture depth): the newly
 // exposed soil is filled at field capacity with water taken from the next recharge.
-TEST(GroundwaterMember, FallingWaterTableFillsTheNewZoneAtFieldCapacityFromRecharge) {
-  aquifer_record r;
+TEST_F(GroundwaterMember, FallingWaterTableFillsTheNewZoneAtFieldCapacityFromRecharge) {
+  aquifer_record r(fresh());
   for (long i = 1; i <= 2; ++i) {
     r.s.elevgw[i] = 99.75;  // 25 cm below the ground
     r.s.soil_depth[i] = 25.0;
@@ -131,11 +166,10 @@ TEST(GroundwaterMember, FallingWaterTableFillsTheNewZoneAtFieldCapacityFromRecha
 // One trapezoidal link of three 10 m nodes with 1 m of bed over 0.1 m of water; each node lies
 // in its own stream cell of the 1 x 3 grid.
 struct stream_record {
-  replace_io rio;
-  main_var_struct s{&rio};
+  main_var_struct& s;
   err_struct err;
 
-  explicit stream_record(double head) {
+  stream_record(main_var_struct& state, double head) : s(state) {
     const long n = 3;
     s.cell_count = n;
     s.grid_size = 10.0;
@@ -151,9 +185,9 @@ struct stream_record {
     s.ldex[1] = 1;
     s.chan_dx[1] = 10.0;
     s.strick[1] = 20.0;
-    for (double*** t : {&s.qriv, &s.bel, &s.chan_node_depth, &s.Krb, &s.Mrb, &s.bottom, &s.sslope,
-                        &s.sslope2, &s.bankfull_dep, &s.gst_Vp, &s.area, &s.yp, &s.conv,
-                        &s.dconv, &s.topw, &s.qp}) {
+    for (double*** t :
+         {&s.qriv, &s.bel, &s.chan_node_depth, &s.Krb, &s.Mrb, &s.bottom, &s.sslope, &s.sslope2,
+          &s.bankfull_dep, &s.gst_Vp, &s.area, &s.yp, &s.conv, &s.dconv, &s.topw, &s.qp}) {
       d2_alloc(3, 1, t, "node");
     }
     l2_alloc(3, 1, &s.table_num, "table_num");
@@ -188,8 +222,8 @@ struct stream_record {
   }
 };
 
-TEST(GroundwaterStreamExchange, GainingNodeStartsChannelRoutingAtHalvedIntervals) {
-  stream_record r(99.6);  // the table stands above the water surface (99.1)
+TEST_F(GroundwaterStreamExchange, GainingNodeStartsChannelRoutingAtHalvedIntervals) {
+  stream_record r(fresh(), 99.6);  // the table stands above the water surface (99.1)
   r.s.river_source[2] = 7.0;
   r.s.gw_interval = 86400.0;
   groundwater_stream_exchange(r.s, r.err, 86400.0);
@@ -204,8 +238,8 @@ TEST(GroundwaterStreamExchange, GainingNodeStartsChannelRoutingAtHalvedIntervals
 
 // Below the bed the channel loses 1e-3 m/s over a 1 m perimeter: 36 m3 in an hour from nodes
 // that hold 1 m3 each, which are emptied exactly and book their water to their cells.
-TEST(GroundwaterStreamExchange, LosingNodeThatWouldLoseMoreThanItHoldsEmpties) {
-  stream_record r(95.0);
+TEST_F(GroundwaterStreamExchange, LosingNodeThatWouldLoseMoreThanItHoldsEmpties) {
+  stream_record r(fresh(), 95.0);
   groundwater_stream_exchange(r.s, r.err, 3600.0);
   EXPECT_EQ(r.s.gw_chan_mode, 2);
   EXPECT_EQ(r.err.code, 0);
@@ -216,8 +250,8 @@ TEST(GroundwaterStreamExchange, LosingNodeThatWouldLoseMoreThanItHoldsEmpties) {
   EXPECT_EQ(r.s.chan_continuous, 0);
 }
 
-TEST(GroundwaterStreamExchange, NegativeAreaWithoutRoutingStopsNamingTheNode) {
-  stream_record r(95.0);
+TEST_F(GroundwaterStreamExchange, NegativeAreaWithoutRoutingStopsNamingTheNode) {
+  stream_record r(fresh(), 95.0);
   r.s.gst_ncellsingrid[3] = 0;  // node 3 has no cell: nothing is taken from it
   r.s.area[3][1] = -1.0;
   try {
@@ -230,8 +264,8 @@ TEST(GroundwaterStreamExchange, NegativeAreaWithoutRoutingStopsNamingTheNode) {
             "Error undating channels for groundwater influence without routing: node 3 link 1 \n");
 }
 
-TEST(RiverAquiferExchange, WithoutStreamLossOrLakesNothingIsWritten) {
-  stream_record r(99.6);
+TEST_F(RiverAquiferExchange, WithoutStreamLossOrLakesNothingIsWritten) {
+  stream_record r(fresh(), 99.6);
   r.s.stream_loss = 0;
   r.s.qriv[1][1] = 5.0;
   river_exchange_args a;
@@ -240,8 +274,8 @@ TEST(RiverAquiferExchange, WithoutStreamLossOrLakesNothingIsWritten) {
   EXPECT_EQ(r.s.qriv[1][1], 5.0);
 }
 
-TEST(RiverAquiferExchange, BreakpointTableBeyondTheLastStopsWithCode4000) {
-  stream_record r(95.0);
+TEST_F(RiverAquiferExchange, BreakpointTableBeyondTheLastStopsWithCode4000) {
+  stream_record r(fresh(), 95.0);
   r.s.ltype[1] = kLinkBreakpoint;
   r.s.ntables = 1;
   r.s.table_num[2][1] = 2;
@@ -290,12 +324,10 @@ TEST(RiverAquiferExchange, BreakpointTableBeyondTheLastStopsWithCode4000) {
   EXPECT_EQ(r.err.code, 4000);
 }
 
-}  // namespace
-
 // Two columns of a Richards run whose water table stands at the ground: the columns collapse,
 // and after the step no column keeps a sub-step above 10 s while the sweep order alternates.
-TEST(GroundwaterMember, RichardsPathShortensSubStepsAndAlternatesTheSweepOrder) {
-  aquifer_record r;
+TEST_F(GroundwaterMember, RichardsPathShortensSubStepsAndAlternatesTheSweepOrder) {
+  aquifer_record r(fresh());
   main_var_struct& s = r.s;
   s.inf_redistribution = 0;
   s.inf_richards = 1;
@@ -304,8 +336,8 @@ TEST(GroundwaterMember, RichardsPathShortensSubStepsAndAlternatesTheSweepOrder) 
   for (double** a : {&s.dtr, &s.DZOLD, &s.THETAOLD}) d_alloc(a, 4, "column");
   for (long** a : {&s.soiltype, &s.numcells, &s.numtot}) l_alloc(a, 2, "column");
   for (long** a : {&s.num1, &s.num2, &s.num3}) l_alloc(a, 2, "soil");
-  for (double*** t : {&s.PHEAD, &s.KHEAD, &s.THETA, &s.WATCAP, &s.DZ, &s.THETAS, &s.THETAR,
-                      &s.LAM, &s.BP, &s.thehac, &s.BChc, &s.ALPHA, &s.BETA, &s.AHAV, &s.BHAV}) {
+  for (double*** t : {&s.PHEAD, &s.KHEAD, &s.THETA, &s.WATCAP, &s.DZ, &s.THETAS, &s.THETAR, &s.LAM,
+                      &s.BP, &s.thehac, &s.BChc, &s.ALPHA, &s.BETA, &s.AHAV, &s.BHAV}) {
     d2_alloc(2, 3, t, "node");
   }
   s.layered_soils[1].depth[0] = 20.0;
@@ -340,11 +372,9 @@ TEST(GroundwaterMember, RichardsPathShortensSubStepsAndAlternatesTheSweepOrder) 
   EXPECT_NEAR(s.elevgw[1], 100.0, 1e-9);  // a closed aquifer without sources stays
 }
 
-namespace {
-
 // The water table reached the ground between events: the pipe network starts with the
 // overland routing when some node has an inlet; codes above 776 are no inlets.
-TEST(GroundwaterRestart, PipeNetworkStartsWithTheSurfaceWhenItHasInlets) {
+TEST_F(GroundwaterRestart, PipeNetworkStartsWithTheSurfaceWhenItHasInlets) {
   struct inlet_case {
     long first, second;  // inlet codes of node 1 of links 1 and 2
     bool starts;
@@ -352,8 +382,7 @@ TEST(GroundwaterRestart, PipeNetworkStartsWithTheSurfaceWhenItHasInlets) {
   for (const inlet_case c : {inlet_case{0, 0, false}, inlet_case{777, 900, false},
                              inlet_case{0, 776, true}, inlet_case{2, 777, true}}) {
     SCOPED_TRACE(c.first * 1000 + c.second);
-    replace_io rio;
-    main_var_struct s{&rio};
+    main_var_struct& s = fresh();
     err_struct err;
     s.storm_sewer = 1;
     s.num_superlinks = 2;

@@ -4,13 +4,12 @@
 
 #include "err_struct.h"
 #include "loop_steps.h"
-#include "model_state.h"
-#include "replace_io.h"
+#include "model_state_test.h"
 #include "sacramento_basin.h"
 
 namespace {
 
-class LumpedStepsTest : public ::testing::Test {
+class LumpedStepsTest : public ModelStateTest {
  protected:
   void SetUp() override {
     s.cell_count = 18;
@@ -24,8 +23,7 @@ class LumpedStepsTest : public ::testing::Test {
     s.sac_next_time = 100.0;
   }
 
-  replace_io rio;
-  main_var_struct s{&rio};
+  main_var_struct& s = *s_;
   err_struct err;
 };
 

@@ -548,9 +548,9 @@ TEST_F(LargePlaneSteps, GreenAmptAndItsBookingGoTogetherAsTheyDoApart) {
   std::vector<double> rate(kCells + 1, 0.0);
   double none = 0.0;
   const double dt = (s.current_time - s.infil_last_time) * 86400.0;
-  inf_gna(kCells, dt, nullptr, nullptr, h.data(), nullptr, s.thi, F.data(), rate.data(), 1,
-          s.ks_map, 1, s.hc_map, 0, nullptr, 0, nullptr, s.phi_map, 0, nullptr, 0, nullptr, &none,
-          s.grid_size);
+  inf_gna(kCells, dt, {.h = h.data(), .F = F.data(), .rate = rate.data(), .boundary_volume = &none},
+          {.theta_i = s.thi, .K = s.ks_map, .psi = s.hc_map, .porosity = s.phi_map},
+          {.cell_size = s.grid_size});
   const double area = s.grid_size * s.grid_size;
   double total = s.total_infil_volume;
   std::vector<double> all(kCells + 1, 0.0);

@@ -6,14 +6,13 @@
 #include "allocators.h"
 #include "err_struct.h"
 #include "loop_steps.h"
-#include "model_state.h"
+#include "model_state_test.h"
 #include "permafrost_model.h"
-#include "replace_io.h"
 
 namespace {
 
 // Two permafrost cells of one class with three nodes at 0, 1 and 2 m, frozen at -3 C.
-class PermafrostStepTest : public ::testing::Test {
+class PermafrostStepTest : public ModelStateTest {
  protected:
   void SetUp() override {
     s.options.permafrost_gipl = 1;
@@ -21,8 +20,8 @@ class PermafrostStepTest : public ::testing::Test {
     s.update_tolerance = 1e-6;
     s.hmet_temperature = 10.0;
     permalayered& p = s.permafrost_soil;
-    for (double*** t : {&p.Thick, &p.Tfr, &p.Wvol, &p.Wunf, &p.Tfr2, &p.Bclv, &p.Cclv,
-                        &p.Cond_th, &p.Cond_fr, &p.Cvol}) {
+    for (double*** t : {&p.Thick, &p.Tfr, &p.Wvol, &p.Wunf, &p.Tfr2, &p.Bclv, &p.Cclv, &p.Cond_th,
+                        &p.Cond_fr, &p.Cvol}) {
       d2_alloc(1, 1, t, "layer");
     }
     d2_alloc(1, 3, &p.Depth, "Depth");
@@ -61,8 +60,7 @@ class PermafrostStepTest : public ::testing::Test {
     }
   }
 
-  replace_io rio;
-  main_var_struct s{&rio};
+  main_var_struct& s = *s_;
   err_struct err;
 };
 
@@ -77,9 +75,18 @@ TEST_F(PermafrostStepTest, OwnTimeStepHandsOverTheScheduledInterval) {
   d2_alloc(2, 3, &expected, "expected");
   for (long k = 1; k <= 3; ++k) expected[1][k] = expected[2][k] = -3.0;
   std::vector<double> snow(3), density(3), upper(3), work(4);
-  GIPL(3600, 2, s.permaf_mask, expected, s.GIPL_soiltype, 0.0, 0.0, snow.data(), work.data(),
-       density.data(), upper.data(), 10.0, s.THETA_GIPL, s.permafrost_soil, 0, 1.0, 0, nullptr,
-       0, nullptr);
+  const permafrost_cells cells{.cell_count = 2,
+                               .permaf_mask = s.permaf_mask,
+                               .soil_class = s.GIPL_soiltype,
+                               .soil = &s.permafrost_soil};
+  GIPL(3600, cells,
+       {.perma_tem = expected,
+        .cell_snowdepth = snow.data(),
+        .U1 = work.data(),
+        .cell_snowdensity = density.data(),
+        .upper_temp = upper.data(),
+        .THETA_GIPL = s.THETA_GIPL},
+       {.air_temp = 10.0, .call_count = 1.0});
   mainloop_GIPL(s, err);
   for (long k = 1; k <= 3; ++k) EXPECT_DOUBLE_EQ(s.perma_tem[1][k], expected[1][k]) << k;
   EXPECT_NE(s.perma_tem[1][2], -3.0);

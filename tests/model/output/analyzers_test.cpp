@@ -15,6 +15,7 @@
 #include "dates.h"
 #include "err_struct.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "plane_project.h"
 #include "program_folder_test.h"
 #include "program_runner.h"
@@ -77,12 +78,13 @@ TEST(AnalyzerKeywords, KindsOperatorsAndFlagsReadAsTheFileFormatSays) {
   EXPECT_EQ(a.time_flags(), 63);
 }
 
-TEST(AnalyzerPhases, IntervalEventAndCrashFlagsSelectThePhasesTheyName) {
-  replace_io rio;
-  main_var_struct state(&rio);
+class AnalyzerPhases : public ModelStateTest {};
+
+TEST_F(AnalyzerPhases, IntervalEventAndCrashFlagsSelectThePhasesTheyName) {
+  main_var_struct& state = *s_;
   state.current_time = greg_2_jul(2005, 6, 1, 0, 0, 0.0);
   const double start = state.current_time;
-  counting_analyzer a(&rio);
+  counting_analyzer a(&rio_);
   char line[] = "x tEe < 0 s 3600";
   a.ParseLine(&state, line);
   // one time-loop pass every 20 minutes for three hours, with an event start and end
@@ -98,42 +100,41 @@ TEST(AnalyzerPhases, IntervalEventAndCrashFlagsSelectThePhasesTheyName) {
   for (int64_t phase : {2, 4, 8, 16, 32}) a.Do_Analysis(phase);
   EXPECT_EQ(a.phases, (std::vector<int64_t>{2, 4}));
 
-  counting_analyzer crash(&rio);
+  counting_analyzer crash(&rio_);
   crash.ParseTimeFlags("c");
   for (int64_t phase : {1, 2, 4, 8, 16, 32}) crash.Do_Analysis(phase);
   EXPECT_EQ(crash.phases, (std::vector<int64_t>{32}));
 }
 
 // Two links of three and two nodes with hand-filled water levels, beds and discharges.
-class StreamAnalyzerTest : public ::testing::Test {
+class StreamAnalyzerTest : public ModelStateTest {
  protected:
-  replace_io rio_;
   err_struct err_;
-  main_var_struct s_{&rio_};
+  main_var_struct& s = *s_;
   scratch_folder folder_;
 
   void SetUp() override {
-    s_.links = 2;
-    s_.maxnodes = 3;
-    l_alloc(&s_.nx, 2, "nx");
-    s_.nx[1] = 3;
-    s_.nx[2] = 2;
-    for (double*** table : {&s_.yp, &s_.bel, &s_.qp, &s_.area}) d2_alloc(3, 2, table, "t");
+    s.links = 2;
+    s.maxnodes = 3;
+    l_alloc(&s.nx, 2, "nx");
+    s.nx[1] = 3;
+    s.nx[2] = 2;
+    for (double*** table : {&s.yp, &s.bel, &s.qp, &s.area}) d2_alloc(3, 2, table, "t");
     for (int j = 1; j <= 3; ++j) {
       for (int i = 1; i <= 2; ++i) {
-        s_.bel[j][i] = 100.0 - j;
-        s_.yp[j][i] = s_.bel[j][i] + 0.1 * j * i;  // depth 0.1 j i
-        s_.qp[j][i] = 0.0;
+        s.bel[j][i] = 100.0 - j;
+        s.yp[j][i] = s.bel[j][i] + 0.1 * j * i;  // depth 0.1 j i
+        s.qp[j][i] = 0.0;
       }
     }
-    s_.current_time = greg_2_jul(2005, 6, 1, 0, 0, 0.0);
+    s.current_time = greg_2_jul(2005, 6, 1, 0, 0, 0.0);
   }
   // Reads the analyzer file and runs `phase`; returns what the screen shows.
   std::string run(const std::string& file, int64_t phase) {
     program_runner::write_file(folder_.file("an.txt"), file);
     testing::internal::CaptureStdout();
-    add_analyzers(s_, err_, folder_.file("an.txt").c_str());
-    do_analyzers(s_, err_, phase);
+    add_analyzers(s, err_, folder_.file("an.txt").c_str());
+    do_analyzers(s, err_, phase);
     return testing::internal::GetCapturedStdout();
   }
 };
@@ -155,11 +156,11 @@ TEST_F(StreamAnalyzerTest, DepthIsWaterSurfaceMinusBedAndEveryFormCountsItsPassi
 }
 
 TEST_F(StreamAnalyzerTest, ArrayNamesSelectTheirTablesByPrefixWithoutRegardToCase) {
-  s_.qp[2][2] = 5.0;
+  s.qp[2][2] = 5.0;
   for (const char* name : {"flow", "Flow", "FLOW", "flowrate"}) {
     const std::string out = run(std::string("2DS ") + name + " S == 5 sct\n", 8);
     EXPECT_NE(out.find("Link   2, Node   2\n====> 1 out of 5"), std::string::npos) << name << out;
-    s_.analyzers.reset();
+    s.analyzers.reset();
   }
   const std::string none = run("2DS velocity S == 5 sct\n", 8);
   EXPECT_EQ(none, "Set up 1 analyzers...\n");  // no table: never tested
@@ -167,26 +168,27 @@ TEST_F(StreamAnalyzerTest, ArrayNamesSelectTheirTablesByPrefixWithoutRegardToCas
 
 TEST_F(StreamAnalyzerTest, RightHandDivisionByExactlyZeroGivesTheFixedValue) {
   st2d_logical_OP op;
-  op.init_OP(s_.qp, 2, s_.nx, 4, &s_.current_time, "flow");
-  s_.qp[1][1] = 3.0;
-  s_.bel[1][1] = 0.0;
-  s_.bel[1][2] = 2.0;
-  op.set_rh_op(op_divide, s_.bel);
+  op.init_OP(s.qp, 2, s.nx, 4, &s.current_time, "flow");
+  s.qp[1][1] = 3.0;
+  s.bel[1][1] = 0.0;
+  s.bel[1][2] = 2.0;
+  op.set_rh_op(op_divide, s.bel);
   EXPECT_DOUBLE_EQ(op.compute_val(1, 1), 9999.99);
   EXPECT_DOUBLE_EQ(op.compute_val(2, 1), 0.0);
-  op.set_rh_op(op_plus, s_.yp);
-  EXPECT_DOUBLE_EQ(op.compute_val(1, 1), 3.0 + s_.yp[1][1]);
+  op.set_rh_op(op_plus, s.yp);
+  EXPECT_DOUBLE_EQ(op.compute_val(1, 1), 3.0 + s.yp[1][1]);
 }
 
 TEST_F(StreamAnalyzerTest, OneDimensionalNamesReportMissingConstituentsAndRanges) {
   EXPECT_EQ(run("1DS conc_1 S < 0.5 s\n", 8),
             "Error: Setting up 1DS analyzer when no constituents are being modeled.\n"
             "Set up 1 analyzers...\n");
-  s_.analyzers.reset();
-  s_.num_constituents = 2;
-  const std::string out = run("1DS conc_0 S < 1 s\n1DS mass_3 S < 1 s\n1DS pointmass_1 S < 1 s\n"
-                              "1DS fodecay_2 S < 1 s\n",
-                              8);
+  s.analyzers.reset();
+  s.num_constituents = 2;
+  const std::string out =
+      run("1DS conc_0 S < 1 s\n1DS mass_3 S < 1 s\n1DS pointmass_1 S < 1 s\n"
+          "1DS fodecay_2 S < 1 s\n",
+          8);
   EXPECT_NE(out.find("Error: 1DS Analyzer for conc with index 0 is out of range. Range for index "
                      "is 1 to 2.\nError: 1DS Analyzer for mass with index 3 is out of range."),
             std::string::npos)
@@ -195,23 +197,23 @@ TEST_F(StreamAnalyzerTest, OneDimensionalNamesReportMissingConstituentsAndRanges
                      "Error: unable to find 1DS array [fodecay]\nSet up 4 analyzers...\n"),
             std::string::npos)
       << out;
-  s_.num_constituents = 0;
+  s.num_constituents = 0;
 }
 
 TEST_F(StreamAnalyzerTest, OneDimensionalNamesSelectTheConstituentsChannelVectors) {
-  s_.num_constituents = 2;
+  s.num_constituents = 2;
   // Flat node j of link i is j + 4 i. Table t of the list holds 100 t + 10 c + j at node j of
   // constituent c, so each value shows the table and the row it came from.
   const long flat = 3 * 4;
   int table_number = 0;
   for (flex_array_2d<double>* table :
-       {&s_.chan_node_conc, &s_.chan_node_mass, &s_.chan_point_conc, &s_.conc_qlat,
-        &s_.chan_qlat_mass, &s_.chan_gw_mass, &s_.chan_dlv_source}) {
+       {&s.chan_node_conc, &s.chan_node_mass, &s.chan_point_conc, &s.conc_qlat, &s.chan_qlat_mass,
+        &s.chan_gw_mass, &s.chan_dlv_source}) {
     ++table_number;
     table->add_arrays(2, 0.0, flat);
     for (long c = 1; c <= 2; ++c) {
       for (long i = 1; i <= 2; ++i) {
-        for (long j = 1; j <= s_.nx[i]; ++j) {
+        for (long j = 1; j <= s.nx[i]; ++j) {
           (*table)[c][j + 4 * i] = 100.0 * table_number + 10.0 * c + j;
         }
       }
@@ -234,15 +236,15 @@ TEST_F(StreamAnalyzerTest, OneDimensionalNamesSelectTheConstituentsChannelVector
                   c.first, c.first + 1, c.first + 2, c.first, c.first + 1);
     EXPECT_NE(out.find(expected), std::string::npos) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
-    s_.analyzers.reset();
+    s.analyzers.reset();
   }
   // Tables that lack nodes of the network select nothing rather than being read past their end.
-  s_.nx[2] = 5;
+  s.nx[2] = 5;
   EXPECT_EQ(run("1DS gwmass_1 S > 0 sct\n", 8),
             "Error: unable to find 1DS array [gwmass]\nSet up 1 analyzers...\n");
-  s_.nx[2] = 2;
-  s_.analyzers.reset();
-  s_.num_constituents = 0;
+  s.nx[2] = 2;
+  s.analyzers.reset();
+  s.num_constituents = 0;
 }
 
 TEST_F(StreamAnalyzerTest, OverlongFieldsSkipTheLineAndAnUnopenableFileFallsBackToTheScreen) {
@@ -269,7 +271,9 @@ TEST_F(StreamAnalyzerTest, TheListBelongsToItsRunAndClosesItsFilesWithIt) {
   };
   const auto before = open_descriptors();
   for (int run_number = 0; run_number < 2; ++run_number) {
-    main_var_struct state(&rio_);
+    // A record of its own for each run: the analyzers close with the record that holds them.
+    auto own = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& state = *own;
     state.links = 0;
     const std::string out_name = folder_.file("out" + std::to_string(run_number) + ".txt");
     program_runner::write_file(folder_.file("an.txt"), "2DS flow E < 1 scf " + out_name + "\n");
@@ -284,10 +288,10 @@ TEST_F(StreamAnalyzerTest, TheListBelongsToItsRunAndClosesItsFilesWithIt) {
 
 TEST_F(StreamAnalyzerTest, AMissingFileMeansNoAnalyzersAndNoMessage) {
   testing::internal::CaptureStdout();
-  add_analyzers(s_, err_, folder_.file("none.txt").c_str());
-  do_analyzers(s_, err_, 8);
+  add_analyzers(s, err_, folder_.file("none.txt").c_str());
+  do_analyzers(s, err_, 8);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(s_.analyzers, nullptr);
+  EXPECT_EQ(s.analyzers, nullptr);
 }
 
 class AnalyzerProgramTest : public program_folder_test {};

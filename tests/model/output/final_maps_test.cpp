@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "allocators.h"
 #include "err_struct.h"
 #include "g_file.h"
+#include "link_type.h"
 #include "lumo_writer.h"
 #include "model_state.h"
 #include "model_state_test.h"
@@ -93,6 +95,34 @@ TEST_F(FinalMapsTest, MaxDepthDatasetGetsOneStepAndItsEndRecord) {
       << text;
   EXPECT_NE(text.find("TS 1 61.000000"), std::string::npos) << text;
   EXPECT_TRUE(text.ends_with("0.100000\n0.000000\nENDDS\n")) << text;
+}
+
+// The block lists every written node of a stream link, the ones beyond its node limit as
+// fillers, as the channel datasets of the run do.
+TEST_F(FinalMapsTest, MaxStreamDepthsListTheWrittenNodesOfEveryLink) {
+  long limit[] = {0, 2, 1};
+  long written[] = {0, 3, 1};
+  long types[] = {0, kLinkTrapezoid, kLinkLake};
+  long lake_of[] = {0, 0, 1};
+  double** depths = nullptr;
+  d2_alloc(3, 2, &depths, "yp_max_flood");
+  depths[1][1] = 0.5;
+  depths[2][1] = 0.25;
+  s_->flood_stream = 1;
+  s_->links = 2;
+  s_->nx = limit;
+  s_->nx1 = written;
+  s_->ltype = types;
+  s_->lake2link = lake_of;
+  s_->yp_max_flood = depths;
+  ASSERT_TRUE(s_->flood_stream_fp.open("fs.txt", "w"));
+  write_max_stream_depths(*s_);
+  s_->flood_stream_fp.close();
+  EXPECT_EQ(read_file("fs.txt"),
+            "TS    1\n3   1  0.50000   1  0.25000   0  -999.999   \n0  -999.999   \n\n");
+  s_->nx = s_->nx1 = s_->ltype = s_->lake2link = nullptr;
+  s_->yp_max_flood = nullptr;
+  d2_free(&depths);
 }
 
 TEST_F(FinalMapsTest, SatSourceMapWritesEveryCellAndZeroOffTheMask) {

@@ -19,6 +19,7 @@
 #include "grid_dataset_openers.h"
 #include "map_text.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -40,7 +41,7 @@ struct small_grid {
   }
 };
 
-class GridMapWritersTest : public ::testing::Test {
+class GridMapWritersTest : public ModelStateTest {
  protected:
   scratch_folder folder_;
   small_grid grid_;
@@ -84,10 +85,21 @@ TEST_F(GridMapWritersTest, EsriGridMarksTheInactiveCellAsNoData) {
 // Each value is printf's "%6.4lf ", ties, signs, padding and non-finite values included, and a
 // grid larger than one formatting block (formatted on the team) keeps its row order.
 TEST_F(GridMapWritersTest, EsriValuesAreWhatPrintfWritesOnAGridOfManyBlocks) {
-  const std::vector<double> awkward{0.03125,  0.00005,   -0.00005, -0.0,     1e-300, 0.99995,
-                                    -1.23456, 9999.99995, 123456.78949999, 1e20, -1e17,
+  const std::vector<double> awkward{0.03125,
+                                    0.00005,
+                                    -0.00005,
+                                    -0.0,
+                                    1e-300,
+                                    0.99995,
+                                    -1.23456,
+                                    9999.99995,
+                                    123456.78949999,
+                                    1e20,
+                                    -1e17,
                                     std::numeric_limits<double>::quiet_NaN(),
-                                    -std::numeric_limits<double>::infinity(), 2.5e-5, 7.0};
+                                    -std::numeric_limits<double>::infinity(),
+                                    2.5e-5,
+                                    7.0};
   constexpr int64_t kRows = 260;
   constexpr int64_t kCols = 300;
   std::vector<std::vector<long>> rows_of(kRows + 2, std::vector<long>(kCols + 2, 0));
@@ -109,14 +121,15 @@ TEST_F(GridMapWritersTest, EsriValuesAreWhatPrintfWritesOnAGridOfManyBlocks) {
   char number[400];
   for (int64_t r = 1; r <= kRows; ++r) {
     for (int64_t c = 1; c <= kCols; ++c) {
-      std::snprintf(number, sizeof number, "%6.4lf ", rows_of[r][c] != 0 ? values[k++] : -9999.9999);
+      std::snprintf(number, sizeof number, "%6.4lf ",
+                    rows_of[r][c] != 0 ? values[k++] : -9999.9999);
       expected += number;
     }
     expected += '\n';
   }
   EXPECT_EQ(written([&](FILE* f) {
-              write_double_ascii_map(f, mask.data(), 2600, 0, 3000, 0, kRows, kCols,
-                                     values.data(), 10);
+              write_double_ascii_map(f, mask.data(), 2600, 0, 3000, 0, kRows, kCols, values.data(),
+                                     10);
             }),
             expected);
 }
@@ -199,8 +212,6 @@ TEST_F(GridMapWritersTest, VulBinaryStepIsLittleEndianWithoutPadding) {
 
 class GridDatasetOpenerTest : public GridMapWritersTest {
  protected:
-  replace_io rio_;
-  std::unique_ptr<main_var_struct> s_ = std::make_unique<main_var_struct>(&rio_);
   void SetUp() override {
     s_->grid_rows = 2;
     s_->grid_cols = 3;

@@ -16,6 +16,7 @@
 #include "link_node_datasets.h"
 #include "link_type.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "output_datasets.h"
 #include "program_runner.h"
 #include "replace_io.h"
@@ -33,7 +34,7 @@ struct node_table {
   double** get() { return rows.data(); }
 };
 
-class LinkNodeFormatTest : public ::testing::Test {
+class LinkNodeFormatTest : public ModelStateTest {
  protected:
   scratch_folder folder_;
   std::string written(const std::function<void(FILE*)>& write) {
@@ -68,9 +69,13 @@ TEST_F(LinkNodeFormatTest, StepBlockWritesValuesFillersAndRatios) {
   const long types[] = {0, kLinkTrapezoid, kLinkLake};
   const long lake_of[] = {0, 0, 1};
   const double lake_values[] = {0.0, 7.5};
+  const link_node_network net{.links = 2,
+                              .node_limit = limit,
+                              .written_count = count,
+                              .link_types = types,
+                              .lake_number = lake_of};
   EXPECT_EQ(written([&](FILE* f) {
-              WriteLNTimeStep(f, 2, limit, count, types, 0, values.get(), area.get(), 0, 0, 0,
-                              lake_of, lake_values);
+              WriteLNTimeStep(f, net, 0, values.get(), area.get(), 0, lake_values);
             }),
             "TS    0\n3   1  0.50000   1  0.25000   0  -999.999   \n0  -999.999   \n\n");
 
@@ -78,8 +83,7 @@ TEST_F(LinkNodeFormatTest, StepBlockWritesValuesFillersAndRatios) {
   area.cells[1][1] = 0.25;
   area.cells[2][1] = 1e-7;
   EXPECT_EQ(written([&](FILE* f) {
-              WriteLNTimeStep(f, 2, limit, count, types, 4, values.get(), area.get(), 2, 0, 0,
-                              lake_of, lake_values);
+              WriteLNTimeStep(f, net, 4, values.get(), area.get(), 2, lake_values);
             }),
             "TS    4\n3   1  2.00000   1  0.00000   0  -999.999   \n-1 7.50000   \n\n");
 }
@@ -154,9 +158,8 @@ TEST_F(LinkNodeFormatTest, DatasetWithoutFileReportsEachStepAndCountsIt) {
 }
 
 TEST_F(LinkNodeFormatTest, StreamFileOpensWithTheRunsHeaderOrRefusesNamingTheFile) {
-  replace_io rio;
   err_struct err;
-  main_var_struct s(&rio);
+  main_var_struct& s = *s_;
   s.hyd_interval_steps = 30;  // 30 steps of 10 s: 5 minutes
   s.time_step = 10.0;
   s.run_total_time = 122;  // minutes: 24 whole intervals
@@ -174,7 +177,7 @@ TEST_F(LinkNodeFormatTest, StreamFileOpensWithTheRunsHeaderOrRefusesNamingTheFil
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     const std::string name = folder_.file("stream.out");
-    gFILE file(&rio);
+    gFILE file(&rio_);
     Mapwrite_OpenAStreamFile(s, err, file, name.c_str(), c.kind);
     file.close();
     EXPECT_EQ(program_runner::read_file(name),
@@ -183,7 +186,7 @@ TEST_F(LinkNodeFormatTest, StreamFileOpensWithTheRunsHeaderOrRefusesNamingTheFil
   }
 
   const std::string missing = folder_.file("nodir/stream.out");
-  gFILE file(&rio);
+  gFILE file(&rio_);
   try {
     Mapwrite_OpenAStreamFile(s, err, file, missing.c_str(), 1);
     ADD_FAILURE() << "no throw";

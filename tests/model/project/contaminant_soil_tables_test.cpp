@@ -197,17 +197,15 @@ class SoilTablesTest : public TableReaderTest {
   }
 
   int64_t read_richards(int64_t option) {
-    return table.ReadRichardsData("mt.cmt", option, args, readers, north, south, east, west, rows,
-                                  cols, mask, kRows, kCols, 1);
+    return table.ReadRichardsData("mt.cmt", option, args, readers, frame());
   }
   int64_t read_multi() {
-    return table.Read_multi_layered_soil_data("mt.cmt", soiltype.data(), *layered, readers, north,
-                                              south, east, west, rows, cols, mask, kRows, kCols, 1);
+    return table.Read_multi_layered_soil_data("mt.cmt", soiltype.data(), *layered, readers,
+                                              frame());
   }
   int64_t read_permafrost() {
     return table.Read_permafrost_soil_data("mt.cmt", permafrost, kCells, soiltype.data(), readers,
-                                           north, south, east, west, rows, cols, mask, kRows, kCols,
-                                           1);
+                                           frame());
   }
 
   std::vector<int64_t> soil_types() const {

@@ -56,6 +56,20 @@ class TableReaderTest : public TempFolderTest {
     }
   }
 
+  // The header fields and this grid, with the quiet flag set.
+  index_map_frame frame() {
+    return {.north = &north,
+            .south = &south,
+            .east = &east,
+            .west = &west,
+            .rows = &rows,
+            .cols = &cols,
+            .mask = mask,
+            .grid_rows = kRows,
+            .grid_cols = kCols,
+            .quiet = 1};
+  }
+
   err_struct err;
   replace_io rio;
   timeseries series;

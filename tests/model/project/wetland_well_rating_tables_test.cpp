@@ -131,9 +131,7 @@ TEST_F(WetlandTablesTest, WellRowsReachTheStoreAsKindRateAndSeries) {
                            "WELL_TABLE \"W\"\nNUM_IDS 2\nheader\n" + table_row("3", "0 2.5 9") +
                            table_row("4", "1 7 9"));
   recording_wells wells;
-  EXPECT_EQ(table.ReadWellMasterTable(0, 0, "", "mt.cmt", north, south, east, west, rows, cols,
-                                      mask, kRows, kCols, nullptr, 1, wells),
-            1);
+  EXPECT_EQ(table.ReadWellMasterTable(trof_input{}, "mt.cmt", frame(), nullptr, wells), 1);
   using well = std::tuple<int64_t, int64_t, double, int64_t>;
   EXPECT_EQ(wells.added, (std::vector<well>{well{3, 0, 2.5, 0}, well{4, 1, 0.0, 7}}));
   // The inactive cell's id is not read; the active cells keep their mask numbers.
@@ -147,9 +145,7 @@ TEST_F(WetlandTablesTest, WellKindThatIsNoIntegerEndsTheRead) {
                            "WELL_TABLE \"W\"\nNUM_IDS 1\nheader\n" + table_row("3", "1e300 2.5 9"));
   recording_wells wells;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(table.ReadWellMasterTable(0, 0, "", "mt.cmt", north, south, east, west, rows, cols,
-                                      mask, kRows, kCols, nullptr, 1, wells),
-            0);
+  EXPECT_EQ(table.ReadWellMasterTable(trof_input{}, "mt.cmt", frame(), nullptr, wells), 0);
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(err.code, 400);
   EXPECT_NE(printed.find("well 3 of the WELL_TABLE table in file mt.cmt"), std::string::npos);

@@ -228,18 +228,25 @@ TEST(GreenAmptRedistribution, LayerContentIsPorosityWhereTheWaterTableReachesThe
   const double ground[] = {0.0, 100.0};
   const double table[] = {0.0, 100.5};
   const double thickness[] = {0.0, 0.1, 0.2, 0.3};
+  redistribution_layers w{.A = A,
+                          .B = B,
+                          .D1 = 20.0,
+                          .phi = phi,
+                          .D2 = 50.0,
+                          .D0 = 10.0,
+                          .wt_elev = table,
+                          .ground = ground,
+                          .thickness = thickness,
+                          .water_table = 1};
   for (int64_t layers : {2, 3}) {
     for (int64_t layer = 1; layer <= layers; ++layer) {
-      EXPECT_DOUBLE_EQ(
-          GAR_theta(1, layer, layers, A, B, 20.0, phi, 50.0, 10.0, table, ground, thickness, 1),
-          0.45);
+      EXPECT_DOUBLE_EQ(GAR_theta(1, layer, layers, w), 0.45);
     }
   }
   // Without a water table the zones' water spreads over their depths.
-  EXPECT_DOUBLE_EQ(GAR_theta(1, 1, 3, A, B, 20.0, phi, 50.0, 10.0, table, ground, thickness, 0),
-                   0.3);
-  EXPECT_DOUBLE_EQ(GAR_theta(1, 3, 3, A, B, 20.0, phi, 50.0, 10.0, table, ground, thickness, 0),
-                   10.0 / 30.0);
+  w.water_table = 0;
+  EXPECT_DOUBLE_EQ(GAR_theta(1, 1, 3, w), 0.3);
+  EXPECT_DOUBLE_EQ(GAR_theta(1, 3, 3, w), 10.0 / 30.0);
 }
 
 // A water table inside the soil: each layer holds its share of the zone water plus the saturated
@@ -271,9 +278,17 @@ TEST(GreenAmptRedistribution, LayerBelowTheWaterTableAddsItsSaturatedPart) {
   };
   for (const auto& c : cases) {
     const double table[] = {0.0, 100.0 - c.depth};
-    EXPECT_NEAR(
-        GAR_theta(1, c.layer, c.layers, A, B, c.D1, phi, 50.0, c.D0, table, ground, thickness, 1),
-        c.theta, 1e-12)
+    const redistribution_layers w{.A = A,
+                                  .B = B,
+                                  .D1 = c.D1,
+                                  .phi = phi,
+                                  .D2 = 50.0,
+                                  .D0 = c.D0,
+                                  .wt_elev = table,
+                                  .ground = ground,
+                                  .thickness = thickness,
+                                  .water_table = 1};
+    EXPECT_NEAR(GAR_theta(1, c.layer, c.layers, w), c.theta, 1e-12)
         << "layer " << c.layer << " of " << c.layers << ", table " << c.depth << " m down";
   }
 }

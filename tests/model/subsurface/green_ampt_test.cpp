@@ -1,7 +1,6 @@
 #include "green_ampt.h"
 
 #include <gtest/gtest.h>
-
 #include <omp.h>
 
 #include <cmath>
@@ -26,10 +25,20 @@ struct soil_cells {
         boundary(cells + 1, 0) {}
 
   void infiltrate(double dt) {
-    inf_gna(static_cast<int64_t>(h.size()) - 1, dt, nullptr, nullptr, h.data(), nullptr,
-            theta_i.data(), F.data(), rate.data(), 1, K.data(), 1, psi.data(), 0, nullptr,
-            area_reduction, factor.data(), porosity.data(), channel_flag, channel.data(),
-            boundary_flag, boundary.data(), &boundary_volume, 10.0);
+    const green_ampt_state state{
+        .h = h.data(), .F = F.data(), .rate = rate.data(), .boundary_volume = &boundary_volume};
+    const green_ampt_soil soil{.theta_i = theta_i.data(),
+                               .K = K.data(),
+                               .psi = psi.data(),
+                               .area_factor = factor.data(),
+                               .porosity = porosity.data(),
+                               .channel_marker = channel.data(),
+                               .boundary_type = boundary.data()};
+    const green_ampt_options opt{.area_reduction = area_reduction,
+                                 .channel_flag = channel_flag,
+                                 .boundary_flag = boundary_flag,
+                                 .cell_size = 10.0};
+    inf_gna(static_cast<int64_t>(h.size()) - 1, dt, state, soil, opt);
   }
 
   std::vector<double> h, F, rate, K, psi, porosity, theta_i, factor;

@@ -8,13 +8,12 @@
 
 #include "allocators.h"
 #include "err_struct.h"
-#include "model_state.h"
-#include "replace_io.h"
+#include "model_state_test.h"
 
 namespace {
 
 // One link over a 1 x 2 grid: cell 1 holds two pairs (half of nodes 1 and 2), cell 2 one.
-class LumpedLinksTest : public ::testing::Test {
+class LumpedLinksTest : public ModelStateTest {
  protected:
   void SetUp() override {
     s.cell_count = 2;
@@ -54,8 +53,7 @@ class LumpedLinksTest : public ::testing::Test {
     d_alloc(&s.upslope_area, 2, "upslope_area");
   }
 
-  replace_io rio;
-  main_var_struct s{&rio};
+  main_var_struct& s = *s_;
   err_struct err;
 };
 
@@ -71,8 +69,7 @@ TEST_F(LumpedLinksTest, SacramentoWeightsFollowChannelLengthAndTheIndexOfEachCel
   EXPECT_NEAR(s.gst_sac_weight[1][1], 0.2, 1e-12);
   EXPECT_NEAR(s.gst_sac_weight[1][2], 0.2, 1e-12);
   EXPECT_NEAR(s.gst_sac_weight[2][1], 0.6, 1e-12);
-  EXPECT_NEAR(s.gst_sac_weight[1][1] + s.gst_sac_weight[1][2] + s.gst_sac_weight[2][1], 1.0,
-              1e-9);
+  EXPECT_NEAR(s.gst_sac_weight[1][1] + s.gst_sac_weight[1][2] + s.gst_sac_weight[2][1], 1.0, 1e-9);
 }
 
 TEST_F(LumpedLinksTest, SacramentoWithoutAnIndexStopsOnItsFirstWeight) {

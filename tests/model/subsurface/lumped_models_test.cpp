@@ -11,13 +11,12 @@
 
 #include "allocators.h"
 #include "err_struct.h"
-#include "model_state.h"
-#include "replace_io.h"
+#include "model_state_test.h"
 #include "scratch_folder.h"
 
 namespace {
 
-class LumpedModelsTest : public ::testing::Test {
+class LumpedModelsTest : public ModelStateTest {
  protected:
   // A 3 x 3 grid whose active cells are (1, 1), (1, 3), (2, 2) and (3, 3).
   void SetUp() override {
@@ -35,8 +34,7 @@ class LumpedModelsTest : public ::testing::Test {
   }
 
   working_folder folder;
-  replace_io rio;
-  main_var_struct s{&rio};
+  main_var_struct& s = *s_;
   err_struct err;
 };
 

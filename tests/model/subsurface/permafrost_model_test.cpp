@@ -24,9 +24,14 @@ struct column {
   std::vector<double> snow, density, upper, work;
 
   column(const std::vector<double>& depths, long n_cells = 1)
-      : cells(n_cells), nodes(static_cast<long>(depths.size())), mask(n_cells + 1, 1),
-        soil_class(n_cells + 1, 1), snow(n_cells + 1, 0.0), density(n_cells + 1, 0.0),
-        upper(n_cells + 1, 0.0), work(depths.size() + 1, 0.0) {
+      : cells(n_cells),
+        nodes(static_cast<long>(depths.size())),
+        mask(n_cells + 1, 1),
+        soil_class(n_cells + 1, 1),
+        snow(n_cells + 1, 0.0),
+        density(n_cells + 1, 0.0),
+        upper(n_cells + 1, 0.0),
+        work(depths.size() + 1, 0.0) {
     for (double*** t : {&soil.Thick, &soil.Tfr, &soil.Wvol, &soil.Wunf, &soil.Tfr2, &soil.Bclv,
                         &soil.Cclv, &soil.Cond_th, &soil.Cond_fr, &soil.Cvol}) {
       d2_alloc(1, 1, t, "layer");
@@ -60,9 +65,18 @@ struct column {
   column& operator=(const column&) = delete;
 
   void step(long dt, double air, double run_snow = 0.0) {
-    GIPL(dt, cells, mask.data(), T, soil_class.data(), run_snow, 200.0, snow.data(),
-         work.data(), density.data(), upper.data(), air, theta, soil, 0, 1.0, 0, nullptr, 0,
-         nullptr);
+    const permafrost_cells cells_of{.cell_count = cells,
+                                    .permaf_mask = mask.data(),
+                                    .soil_class = soil_class.data(),
+                                    .soil = &soil};
+    const gipl_state state{.perma_tem = T,
+                           .cell_snowdepth = snow.data(),
+                           .U1 = work.data(),
+                           .cell_snowdensity = density.data(),
+                           .upper_temp = upper.data(),
+                           .THETA_GIPL = theta};
+    GIPL(dt, cells_of, state,
+         {.run_snowdepth = run_snow, .run_snowdensity = 200.0, .air_temp = air, .call_count = 1.0});
   }
 };
 
@@ -105,8 +119,8 @@ TEST(PermafrostModelTest, PhaseChangeBandStartsAtExactlyTfMinusTheHalfWidth) {
   const double W = 0.3, cs = 2e6;
   const double edge = heatCapacity(s, 1, 0.5, -0.08, 0.0, 0);
   const double u = unfrWater(-0.08, 0.05, -0.5, 1.0);
-  EXPECT_DOUBLE_EQ(edge, (W - u) * 1.671e8 / 0.08 +
-                             0.5 * ((1e6 * u + cs + 500.0 * (W - u)) + (cs + 1e6 * W)));
+  EXPECT_DOUBLE_EQ(
+      edge, (W - u) * 1.671e8 / 0.08 + 0.5 * ((1e6 * u + cs + 500.0 * (W - u)) + (cs + 1e6 * W)));
   EXPECT_DOUBLE_EQ(s.Wunf[1][1], u);
   const double colder = heatCapacity(s, 1, 0.5, -0.09, 0.0, 0);
   EXPECT_LT(colder, edge / 10.0);
@@ -114,9 +128,9 @@ TEST(PermafrostModelTest, PhaseChangeBandStartsAtExactlyTfMinusTheHalfWidth) {
   EXPECT_DOUBLE_EQ(soilThermalConductivity(s, 1, 0.5, 0.0, 0.0, 0), 1.75);
   EXPECT_DOUBLE_EQ(soilThermalConductivity(s, 1, 0.5, 0.1, 0.0, 0), 1.5);
   EXPECT_EQ(numLayers(50.0, 1, s), 1);
-  EXPECT_DOUBLE_EQ(snowProperties(1, std::vector<double>{0, 100}.data(),
-                                  std::vector<double>{0, 0.5}.data()),
-                   0.5 / (0.018 + 0.087) + 1.0 / 15.14);
+  EXPECT_DOUBLE_EQ(
+      snowProperties(1, std::vector<double>{0, 100}.data(), std::vector<double>{0, 0.5}.data()),
+      0.5 / (0.018 + 0.087) + 1.0 / 15.14);
 }
 
 TEST(PermafrostModelTest, HardFreezingStepEndsAndMaskedCellsKeepTheirTemperatures) {
@@ -156,8 +170,13 @@ TEST(PermafrostCouplingTest, IceImpedanceAndRichardsConductivities) {
   EXPECT_EQ(from[1][1], 2);  // Richards node 1 reaches 0.5 m: permafrost node 2
   EXPECT_EQ(from[1][2], 3);
   K[1][1] = K[1][2] = 0.5;
-  GIPLthermal_hydroconductivity_linkage(1, f, col.T, K, K0, 0, 2, col.mask.data(),
-                                        col.soil_class.data(), from, col.soil);
+  const permafrost_links links{.factor = f,
+                               .temperature = col.T,
+                               .mask = col.mask.data(),
+                               .soil_class = col.soil_class.data(),
+                               .node_fromGIPL = from,
+                               .soil = &col.soil};
+  GIPLthermal_hydroconductivity_linkage(1, links, K, K0, 2);
   const double factor = ice_impedance_factor(-1.0);
   EXPECT_DOUBLE_EQ(f[1][1], factor);
   EXPECT_NEAR(K[1][1], std::exp(factor * std::log(0.5) + (1 - factor) * std::log(0.01)), 1e-15);
@@ -186,8 +205,8 @@ TEST(PermafrostCouplingTest, HorizonsAndThawedThickness) {
   for (long k = 1; k <= 5; ++k) col.T[1][k] = -1.0;
   std::vector<double> thick(2, 9.0), ground(2, 100.0), table(2, 100.0), bottom(2, 99.0);
   Soil_thermal_GWTransmissivity_linkage(thick.data(), col.T, ground.data(), table.data(),
-                                        bottom.data(), 1, col.mask.data(),
-                                        col.soil_class.data(), col.soil);
+                                        bottom.data(), 1, col.mask.data(), col.soil_class.data(),
+                                        col.soil);
   EXPECT_EQ(thick[1], 0.0);
 }
 

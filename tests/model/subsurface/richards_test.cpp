@@ -15,6 +15,7 @@
 #include "program_runner.h"
 #include "replace_io.h"
 #include "richards_column.h"
+#include "richards_records.h"
 #include "richards_soil.h"
 #include "scratch_folder.h"
 #include "unsaturated_update.h"
@@ -225,12 +226,10 @@ TEST(RichardsFunctions, HeadAndContentInvertEachOtherAndTheCapacityIsTheSlope) {
     for (const double theta : {0.06, 0.12, 0.3, 0.44}) {
       SCOPED_TRACE(option * 1000 + theta);
       s.THETA[1][2] = theta;
-      const double psi = unsat_head(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA,
-                                    s.LAM, s.BP, 1, 2, option);
+      const double psi = unsat_head(richards_column_views_of(s), 1, 2, option);
       ASSERT_LT(psi, 0.0);
       s.THETA[1][2] = 0.0;
-      unsat_theta(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP,
-                  s.BChc, 1, 2, option);
+      unsat_theta(richards_column_views_of(s), 1, 2, option);
       EXPECT_NEAR(s.THETA[1][2], theta, 1e-12);
 
       // dθ/dψ by central difference against the capacity of the functions.
@@ -238,18 +237,15 @@ TEST(RichardsFunctions, HeadAndContentInvertEachOtherAndTheCapacityIsTheSlope) {
       double side[2];
       for (int k = 0; k < 2; ++k) {
         s.PHEAD[1][2] = psi + (k == 0 ? step : -step);
-        unsat_theta(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP,
-                    s.BChc, 1, 2, option);
+        unsat_theta(richards_column_views_of(s), 1, 2, option);
         side[k] = s.THETA[1][2];
       }
       s.PHEAD[1][2] = psi;
       s.THETA[1][2] = theta;
       if (option == 1) {
-        brooks(1, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.thehac, s.BChc, s.LAM, s.BP, s.THETAR,
-               s.THETAS, s.numcells);
+        brooks(1, richards_column_views_of(s));
       } else {
-        havercamp(1, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.ALPHA, s.BETA, s.AHAV, s.BHAV, s.THETAR,
-                  s.THETAS, s.numcells);
+        havercamp(1, richards_column_views_of(s));
       }
       EXPECT_NEAR(s.WATCAP[1][2], (side[0] - side[1]) / (2.0 * step),
                   1e-5 * s.WATCAP[1][2] + 1e-12);
@@ -262,19 +258,14 @@ TEST(RichardsFunctions, HeadAndContentInvertEachOtherAndTheCapacityIsTheSlope) {
     s.THETA[1][3] = 0.2;
     s.THETA[1][4] = 0.05;
     s.PHEAD[1][4] = -123.0;
-    const double cap1 = option == 1
-                            ? brooks(1, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.thehac, s.BChc,
-                                     s.LAM, s.BP, s.THETAR, s.THETAS, s.numcells)
-                            : havercamp(1, s.PHEAD, s.KHEAD, s.THETA, s.WATCAP, s.ALPHA, s.BETA,
-                                        s.AHAV, s.BHAV, s.THETAR, s.THETAS, s.numcells);
+    const double cap1 = option == 1 ? brooks(1, richards_column_views_of(s))
+                                    : havercamp(1, richards_column_views_of(s));
     EXPECT_DOUBLE_EQ(cap1, s.WATCAP[1][1]);
     EXPECT_DOUBLE_EQ(s.KHEAD[1][0], s.KHEAD[1][1]);
     EXPECT_DOUBLE_EQ(s.KHEAD[1][3], 1.0);
     EXPECT_DOUBLE_EQ(s.WATCAP[1][3], 0.0);
     EXPECT_DOUBLE_EQ(s.THETA[1][3], option == 2 ? 0.45 : 0.2);
-    EXPECT_DOUBLE_EQ(unsat_head(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA,
-                                s.LAM, s.BP, 1, 4, option),
-                     0.0);
+    EXPECT_DOUBLE_EQ(unsat_head(richards_column_views_of(s), 1, 4, option), 0.0);
     EXPECT_DOUBLE_EQ(s.PHEAD[1][4], -123.0);
   }
 }
@@ -528,8 +519,7 @@ TEST(RichardsColumn, StartUpScalesByTheCellAndTakesTheRootZoneMean) {
     code = thrown;
   }
   EXPECT_EQ(code, 400);
-  EXPECT_NE(run.err.message.str().find("the Richards soil column of cell 2 has"),
-            std::string::npos)
+  EXPECT_NE(run.err.message.str().find("the Richards soil column of cell 2 has"), std::string::npos)
       << run.err.message.str();
 }
 
@@ -737,8 +727,7 @@ TEST(RichardsColumn, SaturatedColumnUnderAHeadBoundaryPassesKsAtEveryFace) {
     double surface_head;  // cm
     double surface_flux;  // cm/h
   };
-  for (const head_case& c :
-       {head_case{2, 0.05, 5.0 - 0.5, 10.0}, head_case{3, 0.0, -0.5, 0.0}}) {
+  for (const head_case& c : {head_case{2, 0.05, 5.0 - 0.5, 10.0}, head_case{3, 0.0, -0.5, 0.0}}) {
     SCOPED_TRACE(c.state);
     richards_run run(1);
     run.build(table_of(horizon(1, 1, 0.45), horizon(10, 2, 0.45), horizon(20, 2, 0.45)));
@@ -842,8 +831,7 @@ TEST(UnsaturatedUpdateHorizons, TableFallingInsideANodeSpreadsTheLastNodesWater)
   EXPECT_NEAR(s.PHEAD[1][8], -1.0, 1e-9);  // the 1 cm comes from elevations in metres
   const double wet = s.THETA[1][8];
   s.THETA[1][8] = 0.0;
-  unsat_theta(s.PHEAD, s.THETA, s.THETAS, s.THETAR, s.thehac, s.ALPHA, s.BETA, s.LAM, s.BP,
-              s.BChc, 1, 8, s.richards_c_option);
+  unsat_theta(richards_column_views_of(s), 1, 8, s.richards_c_option);
   EXPECT_EQ(wet, s.THETA[1][8]);
   EXPECT_NEAR(moved.release, -(wet - 2.0 * theta5 / 7.0) * 1.0, 1e-9);
   EXPECT_NEAR(run.water(1) + moved.release, water, 1e-9 * water);
@@ -895,7 +883,9 @@ TEST(UnsaturatedUpdateHorizons, TableFallingJustBelowTheSurfaceKeepsTheColumnCol
   EXPECT_EQ(moved.reset, 1);
   EXPECT_EQ(s.numcells[1], 1);
   EXPECT_EQ(s.DZ[1][1], 2.0);
-  for (int64_t j = 0; j <= 4; ++j) std::printf("DBG %ld th %.17g psi %.17g F %.17g\n", (long)j, s.THETA[1][j], s.PHEAD[1][j], s.WATFLUX[1][j]);
+  for (int64_t j = 0; j <= 4; ++j)
+    std::printf("DBG %ld th %.17g psi %.17g F %.17g\n", (long)j, s.THETA[1][j], s.PHEAD[1][j],
+                s.WATFLUX[1][j]);
   EXPECT_EQ(s.THETA[1][1], 0.45);
   EXPECT_NEAR(s.PHEAD[1][1], 0.0, 1e-9);
   EXPECT_EQ(moved.release, 0.0);
@@ -932,30 +922,48 @@ TEST(UnsaturatedUpdateHorizons, TableFallingAFractionOfANodeMergesTheThinPartUpw
 
 namespace {
 
-// A table rising into horizon 2 (4 cm nodes) to 99.71 m leaves a 1 cm part-node under node 12,
-// thinner than half of it: the two merge into a 5 cm node holding both their water,
-// θ = (4·θ₁₂ + 1·θ₁₃)/5, and the old nodes 14..23, now below the table, go to the aquifer.
+// A table rising from 99.0 m leaves a part-node thinner than half of the node above it: the two
+// merge into one node holding both their water, θ = (Δz(m)·θ(m) + part·θ(m+1))/(Δz(m) + part),
+// and the old nodes below the part, now below the table, go to the aquifer.
 TEST(UnsaturatedUpdateHorizons, TableRisingToAThinPartNodeMergesItIntoTheNodeAbove) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.0;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
-  main_var_struct& s = run.s;
-  const int64_t N = s.numcells[1];
-  ASSERT_EQ(N, 24);
-  const double theta12 = s.THETA[1][12], theta13 = s.THETA[1][13];
-  double below = 0.0;
-  for (int64_t j = 14; j <= N - 1; ++j) below += s.DZ[1][j] * s.THETA[1][j];
-  const table_move moved = run.move_table(99.71);
-  EXPECT_EQ(moved.reset, 0);
-  ASSERT_EQ(s.numcells[1], 13);
-  EXPECT_NEAR(s.DZ[1][11], 4.0, 1e-9);
-  EXPECT_NEAR(s.DZ[1][12], 5.0, 1e-9);
-  EXPECT_NEAR(s.THETA[1][12], (4.0 * theta12 + 1.0 * theta13) / 5.0, 1e-9);
-  EXPECT_EQ(s.DZ[1][13], 4.0);
-  EXPECT_EQ(s.PHEAD[1][13], 2.0);
-  EXPECT_NEAR(moved.release, below, 1e-9);
+  const struct {
+    const char* name;
+    double table;  // m
+    int64_t m;     // the node the part merges into
+    double dz, part;
+    int64_t count;                // nodes after the rise
+    double table_dz, table_head;  // of the new table node
+  } cases[] = {
+      // Into horizon 2 (4 cm nodes) to 99.71 m: a 1 cm part-node under node 12.
+      {"into horizon 2", 99.71, 12, 4.0, 1.0, 13, 4.0, 2.0},
+      // To 2.5 cm below the surface: a 0.5 cm part-node 2 under the 2 cm node 1.
+      {"to the second node", 99.975, 1, 2.0, 0.5, 2, 2.0, 1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = 99.0;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    main_var_struct& s = run.s;
+    const int64_t N = s.numcells[1];
+    ASSERT_EQ(N, 24);
+    const double theta_m = s.THETA[1][c.m], theta_part = s.THETA[1][c.m + 1];
+    double below = 0.0;
+    for (int64_t j = c.m + 2; j <= N - 1; ++j) below += s.DZ[1][j] * s.THETA[1][j];
+    const table_move moved = run.move_table(c.table);
+    EXPECT_EQ(moved.reset, 0);
+    ASSERT_EQ(s.numcells[1], c.count);
+    if (c.m > 1) {
+      EXPECT_NEAR(s.DZ[1][c.m - 1], c.dz, 1e-9);  // the node above keeps its size
+    }
+    EXPECT_NEAR(s.DZ[1][c.m], c.dz + c.part, 1e-9);
+    EXPECT_NEAR(s.THETA[1][c.m], (c.dz * theta_m + c.part * theta_part) / (c.dz + c.part), 1e-12);
+    EXPECT_EQ(s.DZ[1][c.count], c.table_dz);
+    EXPECT_EQ(s.PHEAD[1][c.count], c.table_head);
+    EXPECT_NEAR(moved.release, below, 1e-9);
+  }
 }
 
 }  // namespace
@@ -1002,8 +1010,8 @@ namespace {
 TEST(UnsaturatedUpdateHorizons, UnequalHorizonsBoundTheSpacingByTheirOwnThickness) {
   struct row {
     double head;
-    int64_t k;        // the new table node
-    double spacing;   // its thickness
+    int64_t k;       // the new table node
+    double spacing;  // its thickness
   };
   for (const row& r : {row{99.82, 8, 4.0}, row{99.6, 13, 5.0}, row{99.3, 18, 10.0}}) {
     SCOPED_TRACE(r.head);
@@ -1040,7 +1048,7 @@ TEST(UnsaturatedUpdateHorizons, PartNodeMergesOnlyWhenThinnerThanHalfTheNodeAbov
   struct row {
     double head;
     int64_t k;
-    double last;  // thickness of node k − 1
+    double last;   // thickness of node k − 1
     double above;  // and of node k − 2
   };
   for (const row& r : {row{99.785, 12, 1.5, 2.0}, row{99.745, 12, 5.5, 2.0}}) {
@@ -1110,31 +1118,6 @@ TEST(UnsaturatedUpdateHorizons, MergedNodeTakesTheHeadOfItsNewContent) {
 
 namespace {
 
-// A table rising from 99.0 m to 2.5 cm below the surface leaves a 0.5 cm part-node 2 under the
-// 2 cm node 1: the two merge into a 2.5 cm node holding θ = (2·θ₁ + 0.5·θ₂)/2.5 over the table
-// node, and the old nodes 3..23, now below the table, go to the aquifer.
-TEST(UnsaturatedUpdateHorizons, TableRisingToTheSecondNodeMergesItIntoTheTopNode) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.0;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
-  main_var_struct& s = run.s;
-  const int64_t N = s.numcells[1];
-  ASSERT_EQ(N, 24);
-  const double theta1 = s.THETA[1][1], theta2 = s.THETA[1][2];
-  double below = 0.0;
-  for (int64_t j = 3; j <= N - 1; ++j) below += s.DZ[1][j] * s.THETA[1][j];
-  const table_move moved = run.move_table(99.975);
-  EXPECT_EQ(moved.reset, 0);
-  ASSERT_EQ(s.numcells[1], 2);
-  EXPECT_NEAR(s.DZ[1][1], 2.5, 1e-9);
-  EXPECT_NEAR(s.THETA[1][1], (2.0 * theta1 + 0.5 * theta2) / 2.5, 1e-12);
-  EXPECT_EQ(s.DZ[1][2], 2.0);
-  EXPECT_EQ(s.PHEAD[1][2], 1.0);
-  EXPECT_NEAR(moved.release, below, 1e-9);
-}
-
 // A column saturated to the surface (nodes 0 and 1 at θs, as the solver leaves a ponded top) whose
 // table rises 0.5 cm inside node 2 (99.96 -> 99.965 m): node 2 is squeezed into 1.5 cm and
 // clipped to θs, its excess 2·θ₂ − 1.5·θs going to the aquifer, and every head becomes
@@ -1167,27 +1150,45 @@ TEST(UnsaturatedUpdateHorizons, TableRisingUnderASaturatedColumnMakesEveryHeadHy
 
 namespace {
 
-// A table falling from 99.8 m, where its node is the first 4 cm node of horizon 2 under 2 cm
-// nodes, to 99.745 m leaves a 1.5 cm part-node under that full 4 cm node, thinner than half of
-// it: the part merges into the old table node, 5.5 cm holding its 4 cm at θs, θ = 4·0.45/5.5,
-// and the 2 cm node above keeps its water.
+// A falling table leaves a part-node thinner than half of the full node above it: the part merges
+// into that node, which keeps its own water over the merged thickness, θ = Δz(m)·θ(m)/(Δz(m) +
+// part), and the node above it keeps its water; nothing reaches the aquifer.
 TEST(UnsaturatedUpdateHorizons, PartNodeUnderTheOldTableNodeMergesIntoIt) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.8;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
-  main_var_struct& s = run.s;
-  ASSERT_EQ(s.numcells[1], 11);
-  ASSERT_EQ(s.DZ[1][11], 4.0);
-  const double theta10 = s.THETA[1][10];
-  const table_move moved = run.move_table(99.745);
-  EXPECT_EQ(moved.reset, 0);
-  ASSERT_EQ(s.numcells[1], 12);
-  EXPECT_NEAR(s.DZ[1][11], 5.5, 1e-9);
-  EXPECT_NEAR(s.THETA[1][11], 4.0 * 0.45 / 5.5, 1e-12);
-  EXPECT_EQ(s.THETA[1][10], theta10);
-  EXPECT_EQ(moved.release, 0.0);
+  const struct {
+    const char* name;
+    double from, to;  // m
+    int64_t before, after;
+    int64_t m;  // the node the part merges into
+    double dz, merged;
+    double next_dz;  // the node under the merged one keeps its horizon's spacing
+  } cases[] = {
+      // From 99.8 m, where the table node is the first 4 cm node of horizon 2 under 2 cm nodes,
+      // to 99.745 m: a 1.5 cm part under that full node, which is saturated.
+      {"under the old table node", 99.8, 99.745, 11, 12, 11, 4.0, 5.5, 4.0},
+      // 0.5 cm inside the table node (99.9 -> 99.895 m): the old table node's 0.5 cm part merges
+      // into node 5 above it.
+      {"inside the table node", 99.9, 99.895, 6, 6, 5, 2.0, 2.5, 2.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.elevgw[1] = c.from;
+    run.s.bottom_elev[1] = 97.0;
+    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    main_var_struct& s = run.s;
+    ASSERT_EQ(s.numcells[1], c.before);
+    ASSERT_EQ(s.DZ[1][c.m], c.dz);
+    const double theta_m = s.THETA[1][c.m], theta_above = s.THETA[1][c.m - 1];
+    const table_move moved = run.move_table(c.to);
+    EXPECT_EQ(moved.reset, 0);
+    ASSERT_EQ(s.numcells[1], c.after);
+    EXPECT_NEAR(s.DZ[1][c.m], c.merged, 1e-9);
+    EXPECT_NEAR(s.THETA[1][c.m], c.dz * theta_m / c.merged, 1e-12);
+    EXPECT_EQ(s.THETA[1][c.m - 1], theta_above);
+    EXPECT_EQ(s.DZ[1][c.m + 1], c.next_dz);
+    EXPECT_EQ(moved.release, 0.0);
+  }
 }
 
 // 25 cm nodes make the elevations exact: a table falling from 99.75 m (one unsaturated node) to
@@ -1385,10 +1386,9 @@ TEST(UnsaturatedUpdateHorizons, PartNodeUnderATenThousandthOfTheSpacingJoinsTheN
   struct row {
     double depth;  // cm of the new table below the surface
     int64_t k;
-    double part;   // of the node below k − 1 mixed into it
+    double part;  // of the node below k − 1 mixed into it
   };
-  for (const row& r :
-       {row{10.00015, 6, 0.0}, row{2.00015, 2, 0.0}, row{10.00025, 6, 0.00025}}) {
+  for (const row& r : {row{10.00015, 6, 0.0}, row{2.00015, 2, 0.0}, row{10.00025, 6, 0.00025}}) {
     SCOPED_TRACE(r.depth);
     richards_run run(1);
     run.s.water_table = 1;
@@ -1411,27 +1411,6 @@ TEST(UnsaturatedUpdateHorizons, PartNodeUnderATenThousandthOfTheSpacingJoinsTheN
 }  // namespace
 
 namespace {
-
-// A table falling 0.5 cm inside its node (99.9 -> 99.895 m) leaves the old table node a 0.5 cm
-// part thinner than half of node 5 above it: the part merges into node 5, 2.5 cm holding node 5's
-// water, θ = 2·θ₅/2.5.
-TEST(UnsaturatedUpdateHorizons, FallInsideTheTableNodeMergesThePartIntoTheNodeAbove) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.9;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
-  main_var_struct& s = run.s;
-  ASSERT_EQ(s.numcells[1], 6);
-  const double theta5 = s.THETA[1][5];
-  const table_move moved = run.move_table(99.895);
-  EXPECT_EQ(moved.reset, 0);
-  ASSERT_EQ(s.numcells[1], 6);
-  EXPECT_NEAR(s.DZ[1][5], 2.5, 1e-9);
-  EXPECT_NEAR(s.THETA[1][5], 2.0 * theta5 / 2.5, 1e-12);
-  EXPECT_EQ(s.DZ[1][6], 2.0);
-  EXPECT_EQ(moved.release, 0.0);
-}
 
 // A table rising from 99.0 m to a part-node thinner than half the node above it, where the node
 // sizes change (2 cm horizon 1 over 4 cm horizon 2): 0.5 cm under the last 2 cm node (99.795 m)
@@ -1492,8 +1471,8 @@ TEST(UnsaturatedUpdateHorizons, TableAtAHorizonBottomTakesTheSpacingBelowIt) {
     int64_t k;
     double spacing;
   };
-  for (const row& r : {row{99.8, 11, 4.0}, row{99.6, 16, 5.0}, row{99.4, 20, 10.0},
-                       row{100.0, 1, 2.0}}) {
+  for (const row& r :
+       {row{99.8, 11, 4.0}, row{99.6, 16, 5.0}, row{99.4, 20, 10.0}, row{100.0, 1, 2.0}}) {
     SCOPED_TRACE(r.head);
     richards_run run(1);
     run.s.water_table = 1;
@@ -1556,7 +1535,8 @@ namespace {
 // keeps that node whole over the new table node: its head is hydrostatic, 12.5 − 12.5 − 12.5 =
 // −12.5 cm, its content θr + (θs − θr)·(hb/ψ)^λ (hb = −2 cm, λ = 0.3) and that water comes from
 // the aquifer (release −25·θ).
-TEST(UnsaturatedUpdateHorizons, TableFallingOneWholeNodeUnderACollapsedColumnDrainsItHydrostatically) {
+TEST(UnsaturatedUpdateHorizons,
+     TableFallingOneWholeNodeUnderACollapsedColumnDrainsItHydrostatically) {
   const std::string soil = "10 0.45 0.05 0.2 0.1 0.3 100 0.3 2 25\n";
   richards_run run(1);
   run.s.water_table = 1;
@@ -1589,8 +1569,8 @@ TEST(UnsaturatedUpdateHorizons, TableNodeTakesTheSaturationOfItsHorizon) {
     double head;
     double saturated;
   };
-  for (const row& r : {row{99.9, 0.45}, row{99.7, 0.40}, row{99.5, 0.35}, row{99.47, 0.35},
-                       row{99.2, 0.35}}) {
+  for (const row& r :
+       {row{99.9, 0.45}, row{99.7, 0.40}, row{99.5, 0.35}, row{99.47, 0.35}, row{99.2, 0.35}}) {
     SCOPED_TRACE(r.head);
     richards_run run(1);
     run.s.water_table = 1;

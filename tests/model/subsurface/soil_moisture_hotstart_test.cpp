@@ -11,8 +11,7 @@
 
 #include "allocators.h"
 #include "err_struct.h"
-#include "model_state.h"
-#include "replace_io.h"
+#include "model_state_test.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -20,7 +19,7 @@ namespace {
 constexpr int64_t kCells = 4;
 const double kMoisture[kCells + 1] = {0.0, 0.30, 0.31, 0.32, 0.33};
 
-class SoilMoistureHotstartTest : public ::testing::Test {
+class SoilMoistureHotstartTest : public ModelStateTest {
  protected:
   void SetUp() override {
     std::ofstream("sm.asc") << "north: 20\nsouth: 0\neast: 20\nwest: 0\nrows: 2\ncols: 2\n"
@@ -54,8 +53,7 @@ class SoilMoistureHotstartTest : public ::testing::Test {
   }
 
   working_folder folder;
-  replace_io rio;
-  main_var_struct s{&rio};
+  main_var_struct& s = *s_;
   err_struct err;
   std::string out;
 };
