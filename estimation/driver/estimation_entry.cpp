@@ -220,15 +220,6 @@ class Master {
   MasterQuestions questions_;
 };
 
-// The control-file name without its ".kld" names the files of the run.
-void set_case_name(std::string_view name) {
-  std::string_view stem = trim_right(name);
-  if (stem.size() > 4 && lower(stem.substr(stem.size() - 4)) == ".kld") {
-    stem.remove_suffix(4);
-  }
-  case_block() = stem;
-}
-
 }  // namespace
 
 void complete_control_file_name(std::span<char> name) {
@@ -276,7 +267,7 @@ int qorkald_entry(std::span<const char* const> arguments, std::istream& in) {
   }
 
   complete_control_file_name(line.control_file.span());
-  set_case_name(line.control_file.view());
+  case_block() = case_name_of(line.control_file.view());
 
   int status = 0;
   std::int32_t ifail = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "covariance_rotation.h"
 #include "final_results.h"
 #include "instruction_reader.h"
@@ -15,7 +16,6 @@
 #include "model_run.h"
 #include "numbered_messages.h"
 #include "objective_function.h"
-#include "output_file_names.h"
 #include "predictive_mode.h"
 #include "regularisation_mode.h"
 #include "restart_data.h"
@@ -102,7 +102,8 @@ std::int32_t final_results(DriverState& state, bool glued) {
   for (std::size_t g = 0; g < groups && g < state.regularisation_group_flag.size(); ++g) {
     regularisation_groups[g] = state.regularisation_group_flag[g];
     const auto k = static_cast<std::int32_t>(g + 1);
-    if (state.group_target_multiplier.contains(k)) group_factor[g] = state.group_target_multiplier(k);
+    if (state.group_target_multiplier.contains(k))
+      group_factor[g] = state.group_target_multiplier(k);
     targets = targets || (d.gtarg.contains(k) && d.gtarg(k) > -1.0e35);
   }
 

@@ -13,7 +13,6 @@
 #include "model_interface_state.h"
 #include "objective_function.h"
 #include "observation_rereferencing.h"
-#include "output_file_names.h"
 #include "parameter_value_files.h"
 #include "pareto_mode.h"
 #include "predictive_mode.h"

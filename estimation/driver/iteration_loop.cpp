@@ -4,13 +4,13 @@
 #include <string>
 
 #include "automatic_user_intervention.h"
+#include "case_name.h"
 #include "final_run.h"
 #include "held_parameters.h"
 #include "iteration_record.h"
 #include "jacobian_step.h"
 #include "kalddata.h"
 #include "lambda_search.h"
-#include "output_file_names.h"
 #include "predictive_mode.h"
 #include "regularisation_mode.h"
 #include "resolution_data.h"
@@ -124,10 +124,10 @@ std::int32_t finish_iteration(DriverState& state, OptimisationState& opt,
   bool back_to_lowest = false;
   // Regularisation mode compares the measurement objective functions.
   const bool regularisation = state.regularisation_active != 0;
-  if (std::int32_t f = derivative_switch_test(
-          state, opt, regularisation ? starting_meas : starting_phi,
-          regularisation ? state.current_phi_meas : state.current_phi, result.any_success,
-          back_to_lowest);
+  if (std::int32_t f =
+          derivative_switch_test(state, opt, regularisation ? starting_meas : starting_phi,
+                                 regularisation ? state.current_phi_meas : state.current_phi,
+                                 result.any_success, back_to_lowest);
       f != 0) {
     return f;
   }

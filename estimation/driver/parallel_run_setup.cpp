@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "dates_and_waiting.h"
 #include "file_opening.h"
 #include "kalddata.h"
-#include "output_file_names.h"
 #include "run_clock.h"
 #include "run_management_file.h"
 #include "run_manager.h"

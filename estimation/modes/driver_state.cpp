@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "case_name.h"
 #include "kalddata.h"
 #include "model_interface_state.h"
-#include "output_file_names.h"
 #include "run_manager_state.h"
 #include "run_scheduler.h"
 #include "svd_assist_mode.h"
@@ -86,8 +86,8 @@ std::int32_t run_batch(DriverState& state, std::int32_t n, std::int32_t reason, 
   // results from being taken for the Jacobian runs of the same iteration.
   const std::int32_t batch_key =
       (reason == -1 || reason == -2) ? -1 - state.iteration_number : state.iteration_number;
-  runmaster_(state.parameters, state.observations, n, flag, restart_mode, kalddata.iptf,
-             batch_key, case_file(".prf"), 0, state.obs_work, accept_failed, 1, state.fail_count,
+  runmaster_(state.parameters, state.observations, n, flag, restart_mode, kalddata.iptf, batch_key,
+             case_file(".prf"), 0, state.obs_work, accept_failed, 1, state.fail_count,
              reference_runs, state.slow_fac);
   if (flag != 0) return flag;
   if (sstop == 1) return driver_stopped;

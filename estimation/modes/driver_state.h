@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,25 @@ inline constexpr std::int32_t driver_done = 9999;
 inline constexpr std::int32_t driver_unset = 0;
 inline constexpr std::int32_t driver_stopped = -1;
 
+// First record: iteration (0 at a fresh start, negative after a normal end), NESPAR, the
+// predictive-analysis, regularisation and SVD-assist flags, P1START and IXC_DIM.
+using RestartHeader = std::array<std::int32_t, 7>;
+enum RestartHeaderField : std::size_t {
+  header_iteration,
+  header_nespar,
+  header_prediction,
+  header_regularisation,
+  header_svda,
+  header_p1start,
+  header_ixc_dim
+};
+
+// The two lines that explain a termination code.
+struct TerminationText {
+  std::string first;
+  std::string second;
+};
+
 struct DriverState {
   // Across iterations.
   std::int32_t iteration_number = 0;
@@ -43,22 +63,22 @@ struct DriverState {
   std::int32_t jacobian_restart = 0;
   std::int32_t slave_restart = 0;
   std::int32_t rrf_record_index = 0;
-  std::int32_t jacobian_available = 0;  // 2: this iteration's Jacobian comes from <case>.jac
-  std::int32_t keep_jst_once = 0;       // the next rewrite of <case>.rst leaves <case>.jst alone
-  std::int32_t p1_batch_restart = 0;    // the repeated initial /p1 batch goes out with mode 2
-  std::array<std::int32_t, 7> restart_header{};  // first record of <case>.rst as read at start-up
-  double saved_reg_weight_factor = 0.0;          // from the weight-factor record, when present
+  std::int32_t jacobian_available = 0;   // 2: this iteration's Jacobian comes from <case>.jac
+  std::int32_t keep_jst_once = 0;        // the next rewrite of <case>.rst leaves <case>.jst alone
+  std::int32_t p1_batch_restart = 0;     // the repeated initial /p1 batch goes out with mode 2
+  RestartHeader restart_header{};        // first record of <case>.rst as read at start-up
+  double saved_reg_weight_factor = 0.0;  // from the weight-factor record, when present
   bool saved_reg_weight_factor_read = false;
 
   // Modes set up at start-up.
   std::int32_t inverse_weight_count = 0;
-  std::vector<std::int32_t> inverse_weight_prior_row;  // per parameter (p - 1); 0 when none
+  std::vector<std::int32_t> inverse_weight_prior_row;   // per parameter (p - 1); 0 when none
   std::vector<std::int32_t> regularisation_group_flag;  // per observation group (g - 1)
-  std::vector<double> reg_group_adjust_ratio;            // per observation group (g - 1)
-  std::int32_t prediction_direction = 0;                 // -1 minimise, 1 maximise
+  std::vector<double> reg_group_adjust_ratio;           // per observation group (g - 1)
+  std::int32_t prediction_direction = 0;                // -1 minimise, 1 maximise
   double prediction_weight = 0.0;
-  std::vector<double> prediction_work;                   // NPREDSTP + NPAR + 100 NOBS + 303
-  PredictiveState predictive;                            // predictive analysis
+  std::vector<double> prediction_work;  // NPREDSTP + NPAR + 100 NOBS + 303
+  PredictiveState predictive;           // predictive analysis
   double reg_weight_factor = 0.0;
   double base_phimlim = 0.0;
   double phimaccept_ratio = 0.0;
@@ -74,10 +94,10 @@ struct DriverState {
   double lowest_phi_meas = 0.0;
   double lowest_phi_reg = 0.0;
   double lowest_phi_weight_factor = 0.0;
-  std::vector<double> lowest_phi_weights;     // rows 1..nxrow at r - 1
+  std::vector<double> lowest_phi_weights;  // rows 1..nxrow at r - 1
   std::vector<double> lowest_meas_history;
   std::vector<double> lowest_reg_history;
-  std::vector<double> iw_base_weight;          // single-precision values
+  std::vector<double> iw_base_weight;           // single-precision values
   std::vector<double> iw_relative_sensitivity;  // per parameter (p - 1), single precision
   double mean_relative_sensitivity = 0.0;
   std::vector<double> reg_row_reference_weight;  // per regularisation row, in row order

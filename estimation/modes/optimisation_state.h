@@ -9,13 +9,48 @@
 #include <string>
 #include <vector>
 
-#include "held_parameters.h"
 #include "kald_array.h"
 
 namespace kald {
 
 // Lowest phi so far in a search, before any trial is known.
 inline constexpr double no_phi_yet = 1.0e300;
+
+// The serial choice of lambdas within a search.
+struct SerialLambdas {
+  double lambda = 0.0;  // of the current trial, then the next one
+  double start_lambda = 0.0;
+  double factor = 2.0;
+  std::int32_t trial = 0;   // `lambda_trial`
+  std::int32_t raises = 0;  // `lambda_raises`
+  double previous_phi = no_phi_yet;
+  double first_phi = no_phi_yet;
+  bool raise_turn = false;  // the next trial is the first after the turn to raising
+};
+
+// Hold marks: 0 free, -1 held through the user-intervention file, k >= 1 held by the k-th pass
+// of automatic user intervention in the current iteration.
+inline constexpr std::int32_t manual_hold = -1;
+
+struct HoldState {
+  bool active = false;                    // hold arrays exist in this run
+  std::vector<std::int32_t> mark;         // per parameter (p - 1)
+  std::vector<double> sensitivity;        // composite sensitivity d_p kept per parameter (p - 1)
+  std::vector<std::int32_t> manual;       // hold-file flags per parameter (p - 1)
+  std::vector<double> group_value;        // per group: threshold (> 0) or negated count (< 0)
+  std::vector<std::int32_t> eigen_count;  // per eigenvector: its hold count from the file
+  // Eigenvectors of the iteration's normal matrix, ascending eigenvalues (so that column i
+  // belongs to the i-th largest eigenvalue of the covariance matrix), over the parameters of
+  // `eigen_parameters`; empty when not formed.
+  std::vector<double> eigenvectors;
+  std::vector<std::int32_t> eigen_parameters;
+  std::int32_t pass = 0;      // automatic-intervention pass counter of the iteration
+  bool repeating = false;     // a repeated pass of automatic user intervention is formed
+  double start_lambda = 0.0;  // lambda at the start of the iteration's first search
+  // Whole run.
+  std::int32_t first_hold_iteration = 0;  // iteration of the first automatic hold
+  double previous_ratio = 1.0e300;        // DOAUI "auid": last phi ratio compared
+};
 
 // The largest change ratio of each limit kind (F1 log-factor, R relative, F2 factor, A absolute)
 // with its parameter (0 when none), and the overall factor applied to the upgrade.

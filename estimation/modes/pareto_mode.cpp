@@ -10,15 +10,14 @@
 #include <string_view>
 
 #include "binary_stream.h"
+#include "case_name.h"
 #include "driver_state.h"
 #include "edit_format.h"
 #include "fixed_text.h"
 #include "kalddata.h"
 #include "numbered_messages.h"
 #include "objective_function.h"
-#include "output_file_names.h"
 #include "parameter_value_files.h"
-#include "restart_data.h"
 #include "svd_assist_data.h"
 #include "unit_table.h"
 

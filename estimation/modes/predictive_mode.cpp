@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "cholesky.h"
+#include "compressed_jacobian.h"
 #include "edit_format.h"
-#include "jacobian_step.h"
 #include "kalddata.h"
 
 namespace kald {
@@ -442,7 +442,7 @@ TerminationText predictive_termination_text(const DriverState& state, std::int32
                                : "(T27,'than ',1PG9.3,' are within a rel. distance of ',1PG9.3)",
                       {d.pd1, absolute ? d.abspredstp : d.relpredstp})};
   }
-  return termination_text(code, state.iteration_number);
+  return {};
 }
 
 std::int32_t predictive_switch_reason(const DriverState& state, double phi0, double phi1,

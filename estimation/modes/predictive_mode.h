@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "driver_state.h"
-#include "lambda_search.h"
 #include "optimisation_state.h"
 #include "predictive_line_search.h"
-#include "termination.h"
 
 namespace kald {
 
@@ -112,7 +110,8 @@ bool keep_extreme_prediction(DriverState& state);
 // all within ABSPREDSTP, or relatively within RELPREDSTP, of the present one.
 bool predictions_close(DriverState& state);
 
-// The texts of codes 8 and 12 in predictive analysis; every other code as in estimation.
+// The texts of codes 8 and 12 in predictive analysis; blank for every other code, which reads as
+// in estimation.
 TerminationText predictive_termination_text(const DriverState& state, std::int32_t code);
 
 // Switch to higher-order derivatives: 0 none, else its reason (1 phi reduction, 2 no

@@ -41,6 +41,16 @@ double factor_within_bounds(double factor) {
 
 bool inverse_weight(std::int32_t p) { return kalddata.scale(p) < -1.0e35; }
 
+// An inverse-weight parameter at zero leaves the weights of its group undefined: true, with the
+// message.
+bool zero_inverse_weight(std::int32_t p) {
+  KaldData& d = kalddata;
+  if (d.pval(p) != 0.0) return false;
+  d.errmsg = "Inverse weight (\"iw_\") parameter " + std::string(trim_right(d.apar(p).view())) +
+             " has reached zero; the weights of its group cannot be computed.";
+  return true;
+}
+
 std::int32_t inverse_weight_group(std::int32_t p) {
   return static_cast<std::int32_t>(std::lround(kalddata.offset(p)));
 }
@@ -159,12 +169,8 @@ std::int32_t inverse_weight_groups(DriverState& state) {
   std::size_t next = 0;
   for (std::int32_t p = 1; p <= d.npar; ++p) {
     if (!inverse_weight(p)) continue;
+    if (zero_inverse_weight(p)) return 1;
     const double value = d.pval(p);
-    if (value == 0.0) {
-      d.errmsg = "Inverse weight (\"iw_\") parameter " + std::string(trim_right(d.apar(p).view())) +
-                 " has reached zero; the weights of its group cannot be computed.";
-      return 1;
-    }
     const std::int32_t g = inverse_weight_group(p);
     for (std::int32_t r = 1; r <= d.nxrow; ++r) {
       if (d.nobgnm(r) != g) continue;
@@ -444,12 +450,8 @@ std::int32_t inverse_weight_columns(const DriverState& state) {
     if (code < 0 && code >= -1000001) continue;
     ++col;
     if ((code != 0 && code != 1) || !inverse_weight(p)) continue;
+    if (zero_inverse_weight(p)) return 1;
     const double value = d.pval(p);
-    if (value == 0.0) {
-      d.errmsg = "Inverse weight (\"iw_\") parameter " + std::string(trim_right(d.apar(p).view())) +
-                 " has reached zero; the weights of its group cannot be computed.";
-      return 1;
-    }
     const std::int32_t g = inverse_weight_group(p);
     for (std::int32_t k = 1; k <= d.nobs; ++k) {
       double v = 0.0;

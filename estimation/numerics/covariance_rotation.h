@@ -27,4 +27,14 @@ void prrclc_(int& ifail, int npar, int first, int last, int nespar, std::span<co
              std::span<char> cline, std::span<const double> scale, int nlisted,
              std::span<const int> listed);
 
+// Rotates the covariance groups' rows of a vector of model outputs (1..nxrow) into the frame of
+// their eigenvectors, as the initial and trial runs need; `back` undoes it.
+void rotate_covariance_outputs(KaldArray<double>& outputs, bool back = false);
+
+// Copies with the covariance groups' rows turned back from the frame of their eigenvectors, for
+// the files that other programs read: a vector of rows 1..nxrow, and every column of a
+// Jacobian.
+KaldArray<double> unrotated_rows(const KaldArray<double>& rows);
+KaldMatrix<double> unrotated_jacobian(const KaldMatrix<double>& x);
+
 }  // namespace kald

@@ -16,6 +16,16 @@ namespace {
 
 constexpr int one = 1;
 
+// Element (i, col) of the Jacobian; in compressed storage the search hint moves to it, so that
+// the next fetch nearby starts there.
+double hinted_element(KaldData& d, bool compressed, std::int32_t i, std::int32_t col) {
+  if (!compressed) return d.x(i, col);
+  double value = 0.0;
+  get_value_(d.ncompdim, d.xc, d.ixc, value, i, col);
+  d.istart_c = d.ifound_c;
+  return value;
+}
+
 constexpr std::string_view enter_layout =
     "(/,/,1P,' Enter LSQR.  ','     Least-squares solution of  Ax = b'/"
     "' The matrix  A  has',I7,' rows   and',I7,' columns'/"
@@ -268,13 +278,7 @@ void cprod_(std::int32_t mode, std::int32_t m, std::int32_t /*n*/, double* x, do
         ++col;
         if (code < 0) continue;  // held out of this upgrade: a column but no variable
         ++var;
-        double value = 0.0;
-        if (compressed) {
-          get_value_(d.ncompdim, d.xc, d.ixc, value, i, col);
-          d.istart_c = d.ifound_c;
-        } else {
-          value = d.x(i, col);
-        }
+        const double value = hinted_element(d, compressed, i, col);
         s += value * x[var - 1];
       }
       y[i - 1] += std::sqrt(rw[i - 1]) * s;
@@ -292,13 +296,7 @@ void cprod_(std::int32_t mode, std::int32_t m, std::int32_t /*n*/, double* x, do
       ++var;
       double s = 0.0;
       for (std::int32_t i = 1; i <= r_end; ++i) {
-        double value = 0.0;
-        if (compressed) {
-          get_value_(d.ncompdim, d.xc, d.ixc, value, i, col);
-          d.istart_c = d.ifound_c;
-        } else {
-          value = d.x(i, col);
-        }
+        const double value = hinted_element(d, compressed, i, col);
         s += value * y[i - 1] * std::sqrt(rw[i - 1]);
       }
       x[var - 1] += s;

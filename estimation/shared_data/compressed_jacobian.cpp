@@ -329,4 +329,12 @@ void single_vector_mul3_(std::int32_t& ifail, std::int32_t ncompdim, std::int32_
                    [&](std::int32_t r, double value) { result += value * y(r) * std::sqrt(w(r)); });
 }
 
+double jacobian_element(std::int32_t row, std::int32_t col) {
+  const KaldData& d = kalddata;
+  if (d.maxcompdim <= 1) return d.x(row, col);
+  double v = 0.0;
+  get_value_(d.ncompdim, d.xc, d.ixc, v, row, col);
+  return v;
+}
+
 }  // namespace kald

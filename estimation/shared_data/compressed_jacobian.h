@@ -70,4 +70,7 @@ void single_vector_mul3_(std::int32_t& ifail, std::int32_t ncompdim, std::int32_
                          KaldArray<std::int32_t>& ixc, std::int32_t col, const KaldArray<double>& w,
                          const KaldArray<double>& y, double& result);
 
+// Element (row, col) of the Jacobian, dense or compressed.
+double jacobian_element(std::int32_t row, std::int32_t col);
+
 }  // namespace kald

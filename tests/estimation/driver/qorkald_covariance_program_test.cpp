@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/program_runner.h"
+#include "decay_restart_case.h"
 #include "dense_reference.h"
 #include "driver_program_fixture.h"
 #include "estimation_fixture.h"
@@ -193,49 +194,15 @@ class QorkaldCovariance : public QorkaldDriver {
   }
 };
 
-// Exponential decay y = c e^(-k t), t = 0..5, over several iterations with the correlated
-// matrix; the model stops the master at the call count in ../trigger.
+// The decay case with the correlated matrix.
 class QorkaldCovarianceRestart : public QorkaldCovariance {
  protected:
   void write_decay_case() const {
-    Lines control = {"kcf",
-                     "* control data",
-                     "restart estimation",
-                     "2 6 1 0 1",
-                     "1 1 double point",
-                     "10.0 2.0 0.3 0.03 10",
-                     "5.0 5.0 0.001",
-                     "0.1",
-                     "6 0.0 3 30 0.0 3",
-                     "1 1 1",
-                     "* parameter groups",
-                     "g1 relative 0.01 0.0 always_3 2.0 parabolic",
-                     "* parameter data",
-                     "c log factor 10.0 0.1 100.0 g1 1.0 0.0",
-                     "k log factor 0.5 0.001 10.0 g1 1.0 0.0",
-                     "* observation groups",
-                     "obsgp cov.mat",
-                     "* observation data",
-                     "y0 5.1 1.0 obsgp",
-                     "y1 3.6 1.0 obsgp",
-                     "y2 2.8 1.0 obsgp",
-                     "y3 2.0 1.0 obsgp",
-                     "y4 1.52 1.0 obsgp",
-                     "y5 1.1 1.0 obsgp",
-                     "* model command line",
-                     "sh model.sh",
-                     "* model input/output",
-                     "in.tpl in.dat",
-                     "out.ins out.dat"};
-    write_cases([&](Lines& l) { l = control; },
-                triggered_model("awk '{ for (t = 0; t <= 5; t++) printf \"%.17g\\n\", "
-                                "$1 * exp(-$2 * t) }' in.dat > out.dat"));
-    for (const fs::path& dir : {m(), s()}) {
-      write_lines((dir / "in.tpl").string(),
-                  {"ktf $", "$c                    $ $k                    $"});
-      write_lines((dir / "out.ins").string(),
-                  {"kif @", "l1 !y0!", "l1 !y1!", "l1 !y2!", "l1 !y3!", "l1 !y4!", "l1 !y5!"});
-    }
+    const Lines control = decay_restart_control(
+        "obsgp cov.mat", {"y0 5.1 1.0 obsgp", "y1 3.6 1.0 obsgp", "y2 2.8 1.0 obsgp",
+                          "y3 2.0 1.0 obsgp", "y4 1.52 1.0 obsgp", "y5 1.1 1.0 obsgp"});
+    write_cases([&](Lines& l) { l = control; }, triggered_model(decay_outputs));
+    for (const fs::path& dir : {m(), s()}) write_decay_interface(dir);
     write_lines((m() / "cov.mat").string(), matrix_rows(correlated_covariance()));
     write_lines((m() / "case.rmf").string(), {"x", "1 0 0 0"});
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/program_runner.h"
+#include "decay_restart_case.h"
 #include "driver_program_fixture.h"
 #include "estimation_fixture.h"
 #include "run_manager_fixture.h"
@@ -22,51 +23,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Exponential decay y = c e^(-k t), t = 0..5, fitted to exact points over six iterations, with
-// serial lambdas so that every run of it is repeatable. The model stops or kills the master
-// once its call count reaches the number in ../trigger.
+// The decay case fitted to exact points.
 class QorkaldRestart : public QorkaldDriver {
  protected:
   void write_decay_case() const {
-    const Lines control = {"kcf",
-                           "* control data",
-                           "restart estimation",
-                           "2 6 1 0 1",
-                           "1 1 double point",
-                           "10.0 2.0 0.3 0.03 10",
-                           "5.0 5.0 0.001",
-                           "0.1",
-                           "6 0.0 3 30 0.0 3",
-                           "1 1 1",
-                           "* parameter groups",
-                           "g1 relative 0.01 0.0 always_3 2.0 parabolic",
-                           "* parameter data",
-                           "c log factor 10.0 0.1 100.0 g1 1.0 0.0",
-                           "k log factor 0.5 0.001 10.0 g1 1.0 0.0",
-                           "* observation groups",
-                           "obsgp",
-                           "* observation data",
-                           "y0 5 1.0 obsgp",
-                           "y1 3.704091103 1.0 obsgp",
-                           "y2 2.74405818 1.0 obsgp",
-                           "y3 2.032848299 1.0 obsgp",
-                           "y4 1.50597106 1.0 obsgp",
-                           "y5 1.115650801 1.0 obsgp",
-                           "* model command line",
-                           "sh model.sh",
-                           "* model input/output",
-                           "in.tpl in.dat",
-                           "out.ins out.dat"};
+    const Lines control =
+        decay_restart_control("obsgp", {"y0 5 1.0 obsgp", "y1 3.704091103 1.0 obsgp",
+                                        "y2 2.74405818 1.0 obsgp", "y3 2.032848299 1.0 obsgp",
+                                        "y4 1.50597106 1.0 obsgp", "y5 1.115650801 1.0 obsgp"});
     for (const fs::path& dir : {m(), s()}) {
       fs::create_directories(dir);
       write_lines((dir / "case.kld").string(), control);
-      write_lines((dir / "in.tpl").string(),
-                  {"ktf $", "$c                    $ $k                    $"});
-      write_lines((dir / "out.ins").string(),
-                  {"kif @", "l1 !y0!", "l1 !y1!", "l1 !y2!", "l1 !y3!", "l1 !y4!", "l1 !y5!"});
-      write_model(dir, "model.sh",
-                  triggered_model("awk '{ for (t = 0; t <= 5; t++) printf \"%.17g\\n\", "
-                                  "$1 * exp(-$2 * t) }' in.dat > out.dat"));
+      write_decay_interface(dir);
+      write_model(dir, "model.sh", triggered_model(decay_outputs));
     }
     write_lines((m() / "case.rmf").string(), {"x", "1 0 0 0"});
   }

@@ -335,14 +335,6 @@ std::int32_t write_jco() {
 
 }  // namespace
 
-double jacobian_element(std::int32_t row, std::int32_t col) {
-  const KaldData& d = kalddata;
-  if (d.maxcompdim <= 1) return d.x(row, col);
-  double v = 0.0;
-  get_value_(d.ncompdim, d.xc, d.ixc, v, row, col);
-  return v;
-}
-
 void decide_sensitivity_reuse(const DriverState& state, OptimisationState& opt) {
   const KaldData& d = kalddata;
   opt.reuse_operational = false;

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "case_name.h"
 #include "compressed_jacobian.h"
+#include "covariance_rotation.h"
 #include "file_opening.h"
 #include "interim_residuals.h"
 #include "jacobian_file.h"
@@ -16,7 +18,6 @@
 #include "model_interface_state.h"
 #include "numbered_messages.h"
 #include "objective_function.h"
-#include "output_file_names.h"
 #include "parameter_value_files.h"
 #include "pareto_mode.h"
 #include "phi_contributions.h"
@@ -25,7 +26,6 @@
 #include "run_messages.h"
 #include "run_record.h"
 #include "unit_table.h"
-#include "upgrade_solution.h"
 
 namespace kald {
 

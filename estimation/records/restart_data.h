@@ -18,19 +18,6 @@
 
 namespace kald {
 
-// First record: iteration (0 at a fresh start, negative after a normal end), NESPAR, the
-// predictive-analysis, regularisation and SVD-assist flags, P1START and IXC_DIM.
-using RestartHeader = std::array<std::int32_t, 7>;
-enum RestartHeaderField : std::size_t {
-  header_iteration,
-  header_nespar,
-  header_prediction,
-  header_regularisation,
-  header_svda,
-  header_p1start,
-  header_ixc_dim
-};
-
 // The header of the present run for `iteration`.
 RestartHeader restart_header(std::int32_t iteration);
 

@@ -5,36 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "optimisation_state.h"
+
 namespace kald {
 
 struct DriverState;
 class DriverLines;
-struct UpgradeSystem;
-struct OptimisationState;
-
-// Hold marks: 0 free, -1 held through the user-intervention file, k >= 1 held by the k-th pass
-// of automatic user intervention in the current iteration.
-inline constexpr std::int32_t manual_hold = -1;
-
-struct HoldState {
-  bool active = false;                    // hold arrays exist in this run
-  std::vector<std::int32_t> mark;         // per parameter (p - 1)
-  std::vector<double> sensitivity;        // composite sensitivity d_p kept per parameter (p - 1)
-  std::vector<std::int32_t> manual;       // hold-file flags per parameter (p - 1)
-  std::vector<double> group_value;        // per group: threshold (> 0) or negated count (< 0)
-  std::vector<std::int32_t> eigen_count;  // per eigenvector: its hold count from the file
-  // Eigenvectors of the iteration's normal matrix, ascending eigenvalues (so that column i
-  // belongs to the i-th largest eigenvalue of the covariance matrix), over the parameters of
-  // `eigen_parameters`; empty when not formed.
-  std::vector<double> eigenvectors;
-  std::vector<std::int32_t> eigen_parameters;
-  std::int32_t pass = 0;      // automatic-intervention pass counter of the iteration
-  bool repeating = false;     // a repeated pass of automatic user intervention is formed
-  double start_lambda = 0.0;  // lambda at the start of the iteration's first search
-  // Whole run.
-  std::int32_t first_hold_iteration = 0;  // iteration of the first automatic hold
-  double previous_ratio = 1.0e300;        // DOAUI "auid": last phi ratio compared
-};
 
 // Whether hold arrays exist for the settings of this run.
 bool hold_arrays_wanted();

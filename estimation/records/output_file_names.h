@@ -10,13 +10,6 @@
 
 namespace kald {
 
-// The case name of a control-file name: the text before its last ".", unless that point is
-// followed by "/" or there is none (then the name itself); at most 100 characters.
-std::string case_name_of(std::string_view control_file);
-
-// The trimmed case name followed by `suffix`, never cut.
-std::string case_file(std::string_view suffix);
-
 // Removes "###error.par.n" for n = 1, 2, ... up to the first missing number (at most 1000).
 void remove_error_parameter_files();
 

@@ -14,23 +14,6 @@ namespace {
 
 using OutputFileNames = WorkingFolderTest;
 
-TEST(CaseNameOf, TakesTheTextBeforeTheLastPoint) {
-  const struct {
-    const char* control;
-    const char* name;
-  } cases[] = {
-      {"name.ext", "name"}, {"x.y.ext", "x.y"}, {"name.", "name"},  {"../dir/case", "../dir/case"},
-      {"./case", "./case"}, {"d.x/case", "d"},  {"plain", "plain"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(case_name_of(c.control), c.name) << c.control;
-  EXPECT_EQ(case_name_of(std::string(120, 'a') + ".kld"), std::string(100, 'a'));
-}
-
-TEST_F(OutputFileNames, FormsNamesInFullFromALongCaseName) {
-  case_block() = std::string(90, 'c');
-  EXPECT_EQ(case_file(".rmr"), std::string(90, 'c') + ".rmr");
-}
-
 TEST_F(OutputFileNames, ErrorParameterFilesStopAtTheFirstMissingNumber) {
   for (const char* f : {"###error.par.1", "###error.par.3"}) write_lines(f, {"x"});
   remove_error_parameter_files();

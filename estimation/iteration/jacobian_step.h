@@ -34,9 +34,6 @@ std::int32_t derivative_switch_test(DriverState& state, OptimisationState& opt, 
 // derivative order could still switch.
 bool switch_derivatives_now(DriverState& state, OptimisationState& opt);
 
-// Element (row, col) of the Jacobian, dense or compressed.
-double jacobian_element(std::int32_t row, std::int32_t col);
-
 // Broyden update from the iteration's start to the parameters and outputs of `opt.trial`, with
 // the gradient, scale factors and normal terms of the pass renewed. 0, or 1 with the JACUPDATE
 // message.

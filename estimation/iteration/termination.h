@@ -12,10 +12,6 @@ namespace kald {
 
 // The two lines that explain `code` (the PHIABANDON value is that of `iteration`); blank for a
 // code without a text.
-struct TerminationText {
-  std::string first;
-  std::string second;
-};
 TerminationText termination_text(std::int32_t code, std::int32_t iteration);
 
 // Tests on the objective function of the initial parameters: the termination code (2, 14 or

@@ -39,14 +39,4 @@ void skip_comp_(std::int32_t& skip, std::int32_t unused, std::int32_t batch_sett
 // values rotated into its eigenvectors (before the initial runs): 0, or 1 with message 169.
 std::int32_t prepare_covariance_matrices();
 
-// Rotates the covariance groups' rows of a vector of model outputs (1..nxrow) into the frame of
-// their eigenvectors, as the initial and trial runs need; `back` undoes it.
-void rotate_covariance_outputs(KaldArray<double>& outputs, bool back = false);
-
-// Copies with the covariance groups' rows turned back from the frame of their eigenvectors, for
-// the files that other programs read: a vector of rows 1..nxrow, and every column of a
-// Jacobian.
-KaldArray<double> unrotated_rows(const KaldArray<double>& rows);
-KaldMatrix<double> unrotated_jacobian(const KaldMatrix<double>& x);
-
 }  // namespace kald

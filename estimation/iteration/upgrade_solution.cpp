@@ -743,42 +743,4 @@ std::int32_t prepare_covariance_matrices() {
   return 0;
 }
 
-void rotate_covariance_outputs(KaldArray<double>& outputs, bool back) {
-  const KaldData& d = kalddata;
-  for (std::int32_t c = 1; c <= d.numcov; ++c) {
-    if (!d.nobscov.contains(c) || d.nobscov(c) <= 0 || !d.covar.contains(c)) continue;
-    const Square_dmatrix& m = d.covar(c);
-    const std::int32_t n = m.order;
-    std::vector<double> work(at(n + 1));
-    rotate_(back ? -2 : 2, n, n, d.nxrow, 1, 1, {m.values.data(), static_cast<std::size_t>(n) * n},
-            {}, {outputs.data(), static_cast<std::size_t>(std::min(d.nxrow, outputs.size()))}, work,
-            d.covgp(c), {d.nobgnm.data(), static_cast<std::size_t>(d.nxrow)});
-  }
-}
-
-KaldArray<double> unrotated_rows(const KaldArray<double>& rows) {
-  KaldArray<double> copy = rows;
-  rotate_covariance_outputs(copy, true);
-  return copy;
-}
-
-KaldMatrix<double> unrotated_jacobian(const KaldMatrix<double>& x) {
-  const KaldData& d = kalddata;
-  KaldMatrix<double> copy = x;
-  if (d.numcov <= 0 || !copy.allocated()) return copy;
-  const auto rows = static_cast<std::size_t>(copy.rows());
-  const std::size_t group_rows = std::min(rows, static_cast<std::size_t>(std::max(0, d.nxrow)));
-  for (std::int32_t c = 1; c <= d.numcov; ++c) {
-    if (!d.nobscov.contains(c) || d.nobscov(c) <= 0 || !d.covar.contains(c)) continue;
-    const Square_dmatrix& m = d.covar(c);
-    const std::int32_t n = m.order;
-    std::vector<double> work(at(n + 1));
-    rotate_(-2, n, n, copy.rows(), copy.cols(), 1,
-            {m.values.data(), static_cast<std::size_t>(n) * n}, {},
-            {copy.data(), rows * static_cast<std::size_t>(copy.cols())}, work, d.covgp(c),
-            {d.nobgnm.data(), group_rows});
-  }
-  return copy;
-}
-
 }  // namespace kald

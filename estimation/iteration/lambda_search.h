@@ -39,18 +39,6 @@ struct LambdaSearchResult {
 std::int32_t lambda_search(DriverState& state, OptimisationState& opt, bool system_formed,
                            LambdaSearchResult& result);
 
-// The serial choice of lambdas within a search.
-struct SerialLambdas {
-  double lambda = 0.0;  // of the current trial, then the next one
-  double start_lambda = 0.0;
-  double factor = 2.0;
-  std::int32_t trial = 0;   // `lambda_trial`
-  std::int32_t raises = 0;  // `lambda_raises`
-  double previous_phi = no_phi_yet;
-  double first_phi = no_phi_yet;
-  bool raise_turn = false;  // the next trial is the first after the turn to raising
-};
-
 // The comparison-phi rule after a trial: the next lambda in `s.lambda` and an empty text, or
 // the "No more lambdas" message that ends the search.
 std::string next_serial_lambda(SerialLambdas& s, double phi, bool failed, double phiredlam);

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "binary_stream.h"
+#include "case_name.h"
 #include "file_opening.h"
 #include "jacobian_file.h"
 #include "kalddata.h"
 #include "model_interface_state.h"
 #include "numbered_messages.h"
-#include "output_file_names.h"
 #include "unit_table.h"
 
 namespace kald {

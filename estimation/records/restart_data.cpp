@@ -15,7 +15,6 @@
 #include "kalddata.h"
 #include "model_interface_state.h"
 #include "numbered_messages.h"
-#include "output_file_names.h"
 #include "sequential_records.h"
 #include "svd_assist_data.h"
 
@@ -590,9 +589,9 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
       plain("lambda factor", {},
             {scalar("rlamfac_adjust", d.rlamfac_adjust), scalar("rlamfacexp", d.rlamfacexp)}));
   SvdParmData& base = svd_parm_data;
-  list.push_back(plain("base counts", {},
-                       {scalar("bnpriorcount", base.bnpriorcount),
-                        scalar("newbaseder", base.newbaseder)}));
+  list.push_back(
+      plain("base counts", {},
+            {scalar("bnpriorcount", base.bnpriorcount), scalar("newbaseder", base.newbaseder)}));
   list.push_back(plain("forgiveness", {}, {scalar("lamforgive", d.lamforgive)}));
   list.push_back(
       plain("output settings", {},
@@ -709,47 +708,57 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
     FixedText<1> first;
   };
   auto copies = std::make_shared<PredictiveCopies>();
-  RestartRecord predictive = plain(
-      "predictive analysis", [&d] { return d.kaldmode == 2; },
-      {scalar("npredstp", d.npredstp), scalar("npredmaxmin", d.npredmaxmin),
-       scalar("nprednored", d.nprednored), scalar("prednoise", d.prednoise),
-       scalar("nsearch", d.nsearch), scalar("prediction_direction", state.prediction_direction),
-       scalar("close_form", prediction.close_form),
-       flag("last_search_settled", prediction.last_search_settled),
-       scalar("prediction_row", opt.prediction_row),
-       scalar("abspredstp", d.abspredstp), scalar("relpredstp", d.relpredstp),
-       scalar("abspredswh", d.abspredswh), scalar("relpredswh", d.relpredswh),
-       scalar("initschfac", d.initschfac), scalar("mulschfac", d.mulschfac),
-       scalar("prediction_weight", state.prediction_weight),
-       scalar("extreme_prediction", prediction.extreme_prediction),
-       scalar("extreme_error", prediction.extreme_error),
-       scalar("extreme_noise_phi", prediction.extreme_noise_phi),
-       scalar("current_error", prediction.current_error),
-       scalar("current_noise_phi", prediction.current_noise_phi),
-       scalar("second_root", prediction.second_root),
-       scalar("start_prediction", prediction.start_prediction),
-       scalar("lagrange", prediction.lagrange), scalar("lambda_error", prediction.lambda_error),
-       scalar("lambda_noise_phi", prediction.lambda_noise_phi),
-       scalar("best_prediction", prediction.best_prediction),
-       scalar("best_error", prediction.best_error),
-       scalar("best_noise_phi", prediction.best_noise_phi),
-       scalar("previous_prediction", prediction.previous_prediction),
-       scalar("first_prediction", prediction.first_prediction),
-       scalar("last_search_factor", prediction.last_search_factor),
-       scalar("pd0", d.pd0), scalar("pd1", d.pd1), scalar("pd2", d.pd2),
-       scalar("abspredlam", d.abspredlam), scalar("relpredlam", d.relpredlam),
-       scalar("trial_prediction", prediction.trial_prediction),
-       scalar("trial_error", prediction.trial_error),
-       scalar("trial_noise_phi", prediction.trial_noise_phi),
-       scalar("target_phi", copies->target),
-       scalar("current_prediction", copies->current_prediction),
-       scalar("optimised_prediction", copies->optimised_prediction),
-       vector("prediction_history", prediction.history, n(d.npredstp)),
-       vector("optimised_outputs", copies->outputs, n(d.nxrow)),
-       vector("optimised_parameters", copies->optimised, n(d.npar)),
-       vector("current_parameters", copies->current, n(d.npar)),
-       text("direction_second", copies->second), text("prediction_name", copies->name),
-       text("direction_first", copies->first)});
+  RestartRecord predictive = plain("predictive analysis", [&d] { return d.kaldmode == 2; },
+                                   {scalar("npredstp", d.npredstp),
+                                    scalar("npredmaxmin", d.npredmaxmin),
+                                    scalar("nprednored", d.nprednored),
+                                    scalar("prednoise", d.prednoise),
+                                    scalar("nsearch", d.nsearch),
+                                    scalar("prediction_direction", state.prediction_direction),
+                                    scalar("close_form", prediction.close_form),
+                                    flag("last_search_settled", prediction.last_search_settled),
+                                    scalar("prediction_row", opt.prediction_row),
+                                    scalar("abspredstp", d.abspredstp),
+                                    scalar("relpredstp", d.relpredstp),
+                                    scalar("abspredswh", d.abspredswh),
+                                    scalar("relpredswh", d.relpredswh),
+                                    scalar("initschfac", d.initschfac),
+                                    scalar("mulschfac", d.mulschfac),
+                                    scalar("prediction_weight", state.prediction_weight),
+                                    scalar("extreme_prediction", prediction.extreme_prediction),
+                                    scalar("extreme_error", prediction.extreme_error),
+                                    scalar("extreme_noise_phi", prediction.extreme_noise_phi),
+                                    scalar("current_error", prediction.current_error),
+                                    scalar("current_noise_phi", prediction.current_noise_phi),
+                                    scalar("second_root", prediction.second_root),
+                                    scalar("start_prediction", prediction.start_prediction),
+                                    scalar("lagrange", prediction.lagrange),
+                                    scalar("lambda_error", prediction.lambda_error),
+                                    scalar("lambda_noise_phi", prediction.lambda_noise_phi),
+                                    scalar("best_prediction", prediction.best_prediction),
+                                    scalar("best_error", prediction.best_error),
+                                    scalar("best_noise_phi", prediction.best_noise_phi),
+                                    scalar("previous_prediction", prediction.previous_prediction),
+                                    scalar("first_prediction", prediction.first_prediction),
+                                    scalar("last_search_factor", prediction.last_search_factor),
+                                    scalar("pd0", d.pd0),
+                                    scalar("pd1", d.pd1),
+                                    scalar("pd2", d.pd2),
+                                    scalar("abspredlam", d.abspredlam),
+                                    scalar("relpredlam", d.relpredlam),
+                                    scalar("trial_prediction", prediction.trial_prediction),
+                                    scalar("trial_error", prediction.trial_error),
+                                    scalar("trial_noise_phi", prediction.trial_noise_phi),
+                                    scalar("target_phi", copies->target),
+                                    scalar("current_prediction", copies->current_prediction),
+                                    scalar("optimised_prediction", copies->optimised_prediction),
+                                    vector("prediction_history", prediction.history, n(d.npredstp)),
+                                    vector("optimised_outputs", copies->outputs, n(d.nxrow)),
+                                    vector("optimised_parameters", copies->optimised, n(d.npar)),
+                                    vector("current_parameters", copies->current, n(d.npar)),
+                                    text("direction_second", copies->second),
+                                    text("prediction_name", copies->name),
+                                    text("direction_first", copies->first)});
   predictive.before_write = [copies, &d, &state] {
     const PredictiveState& p = state.predictive;
     copies->target = (d.pd0 + d.pd1) / 2.0;
@@ -771,9 +780,8 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
     copies->second = direction.substr(1, 1);
     copies->name = d.aobs.contains(row) ? d.aobs(row).view() : std::string_view();
     // A history of another length than NPREDSTP has no place in the layout.
-    state.predictive.history.resize(count(d.npredstp), state.prediction_direction == 1
-                                                           ? -1.0e300
-                                                           : 1.0e300);
+    state.predictive.history.resize(count(d.npredstp),
+                                    state.prediction_direction == 1 ? -1.0e300 : 1.0e300);
   };
   list.push_back(std::move(predictive));
   // SVD-assist: the base parameters' states and the definition in force at the top of the
@@ -782,10 +790,10 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
   list.push_back(plain("base parameter count", svd_assist, {scalar("bnstmp", base.bnstmp)}));
   list.push_back(
       plain("base transformations", svd_assist, {array("bitrans", base.bitrans, n(base.bnpar))}));
-  list.push_back(plain("base values", svd_assist,
-                       {array("bpval", base.bpval, n(base.bnpar)),
-                        array("sval", base.sval, n(base.bnpar)),
-                        array("svalue", base.svalue, n(d.npar))}));
+  list.push_back(
+      plain("base values", svd_assist,
+            {array("bpval", base.bpval, n(base.bnpar)), array("sval", base.sval, n(base.bnpar)),
+             array("svalue", base.svalue, n(d.npar))}));
   RestartRecord definition = plain("super parameter definition", svd_assist, {});
   definition.write = write_super_definition;
   definition.read = read_super_definition;
@@ -815,14 +823,14 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
   // Observation re-referencing: the reference outputs, a one-byte flag per command and, with
   // several commands, the outputs per command and their runs.
   const auto several = [&d] { return d.numcom >= 2; };
-  RestartRecord references = plain(
-      "observation re-referencing", [&d] { return d.irefobs != 0; },
-      {vector("reference_outputs", state.reference_outputs, n(d.nobs)),
-       bytes("reference_commands", state.reference_commands, n(d.numcom)),
-       vector("command_reference_outputs", state.command_reference_outputs,
-              [&d, several] { return several() ? count(d.nobs) * count(d.numcom) : 0; }),
-       vector("reference_runs", state.reference_runs,
-              [&d, several] { return several() ? count(d.numcom) : 0; })});
+  RestartRecord references =
+      plain("observation re-referencing", [&d] { return d.irefobs != 0; },
+            {vector("reference_outputs", state.reference_outputs, n(d.nobs)),
+             bytes("reference_commands", state.reference_commands, n(d.numcom)),
+             vector("command_reference_outputs", state.command_reference_outputs,
+                    [&d, several] { return several() ? count(d.nobs) * count(d.numcom) : 0; }),
+             vector("reference_runs", state.reference_runs,
+                    [&d, several] { return several() ? count(d.numcom) : 0; })});
   // Before the first Jacobian step there are no reference outputs yet.
   references.before_write = [&d, &state] {
     state.reference_outputs.resize(count(d.nobs), 0.0);
@@ -835,19 +843,19 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
       "parameter_range", [&d] { return d.iboundscale != 0; },
       sized("parameter_range", opt.parameter_range)));
   const auto regularisation = [&d] { return d.kaldmode == 3; };
-  list.push_back(plain(
-      "regularisation state", regularisation,
-      {scalar("reg_weight_factor", state.reg_weight_factor),
-       scalar("new_reg_weight_factor", state.new_reg_weight_factor),
-       scalar("base_phimlim", state.base_phimlim), scalar("phimaccept_ratio", state.phimaccept_ratio),
-       scalar("phimlim", d.phimlim), scalar("phimaccept", d.phimaccept),
-       scalar("current_phi_meas", state.current_phi_meas),
-       scalar("current_phi_reg", state.current_phi_reg),
-       scalar("lowest_phi_meas", state.lowest_phi_meas),
-       scalar("lowest_phi_reg", state.lowest_phi_reg),
-       scalar("lowest_phi_weight_factor", state.lowest_phi_weight_factor),
-       scalar("mean_relative_sensitivity", state.mean_relative_sensitivity),
-       scalar("last_recalc_weight_factor", state.last_recalc_weight_factor)}));
+  list.push_back(
+      plain("regularisation state", regularisation,
+            {scalar("reg_weight_factor", state.reg_weight_factor),
+             scalar("new_reg_weight_factor", state.new_reg_weight_factor),
+             scalar("base_phimlim", state.base_phimlim),
+             scalar("phimaccept_ratio", state.phimaccept_ratio), scalar("phimlim", d.phimlim),
+             scalar("phimaccept", d.phimaccept), scalar("current_phi_meas", state.current_phi_meas),
+             scalar("current_phi_reg", state.current_phi_reg),
+             scalar("lowest_phi_meas", state.lowest_phi_meas),
+             scalar("lowest_phi_reg", state.lowest_phi_reg),
+             scalar("lowest_phi_weight_factor", state.lowest_phi_weight_factor),
+             scalar("mean_relative_sensitivity", state.mean_relative_sensitivity),
+             scalar("last_recalc_weight_factor", state.last_recalc_weight_factor)}));
   list.push_back(plain(
       "regularisation lists", regularisation,
       joined({sized("lowest_phi_weights", state.lowest_phi_weights),

@@ -110,10 +110,10 @@ TEST_F(RunResultsFile, MpiTrialRecordsCloseWithObjectiveFunctions) {
   Lines expected = {"* parameter set index ", "2"};
   expected.insert(expected.end(), record.begin(), record.end());
   // Observed values 0 with weights 1: phi = 1 + 4 + 9.
-  for (const char* line : {"  1.000000    ", "  2.000000    ", "  3.000000    ",
-                           "* total objective function", "  14.00000    ",
-                           "* observation group objective functions", "  14.00000    ",
-                           "* parameter set index ", "3"}) {
+  for (const char* line :
+       {"  1.000000    ", "  2.000000    ", "  3.000000    ", "* total objective function",
+        "  14.00000    ", "* observation group objective functions", "  14.00000    ",
+        "* parameter set index ", "3"}) {
     expected.push_back(line);
   }
   expected.insert(expected.end(), record.begin(), record.end());

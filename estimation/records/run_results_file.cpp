@@ -12,7 +12,6 @@
 #include "numbered_messages.h"
 #include "objective_function.h"
 #include "unit_table.h"
-#include "upgrade_solution.h"
 
 namespace kald {
 

@@ -126,21 +126,6 @@ std::int32_t open_record(const DriverState& state, int unit, const std::string& 
 
 }  // namespace
 
-std::string case_name_of(std::string_view control_file) {
-  const std::string_view name = trim_right(control_file);
-  const std::size_t dot = name.rfind('.');
-  std::string_view stem = name;
-  if (dot != std::string_view::npos && !(dot + 1 < name.size() && name[dot + 1] == '/') &&
-      dot <= 99) {
-    stem = name.substr(0, dot);
-  }
-  return std::string(stem.substr(0, std::min<std::size_t>(stem.size(), 100)));
-}
-
-std::string case_file(std::string_view suffix) {
-  return std::string(case_block().trimmed()) + std::string(suffix);
-}
-
 void remove_error_parameter_files() {
   for (int n = 1; n <= 1000; ++n) {
     const std::string name = "###error.par." + std::to_string(n);

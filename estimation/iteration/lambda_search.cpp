@@ -483,8 +483,7 @@ LambdaSearch::Next LambdaSearch::next_lambda(std::int32_t& flag) {
       state_.prediction_active != 0
           ? next_predictive_lambda(s_, state_.predictive, trial.phi,
                                    state_.predictive.trial_prediction, trial.failed,
-                                   opt_.best_trial.phi,
-                                   predictive_lambda_settings(state_))
+                                   opt_.best_trial.phi, predictive_lambda_settings(state_))
           : next_serial_lambda(s_, trial.phi, trial.failed, d_.phiredlam);
   if (!text.empty()) return stop(text);
   return Next::go_on;

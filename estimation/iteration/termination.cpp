@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include "case_name.h"
 #include "edit_format.h"
 #include "fixed_text.h"
 #include "iteration_record.h"
 #include "kalddata.h"
 #include "model_interface_state.h"
-#include "output_file_names.h"
 #include "pareto_mode.h"
 #include "predictive_mode.h"
 #include "regularisation_mode.h"
@@ -225,9 +225,10 @@ std::int32_t termination_report(DriverState& state) {
   // Only the end-of-iteration tests ask for the residuals once more; a user stop keeps what the
   // iterations left.
   if (code == 4 || code == 5 || code == 6 || code == 11 || code == 31) state.rei_before_final = 0;
-  const TerminationText text = state.prediction_active != 0
-                                   ? predictive_termination_text(state, code)
-                                   : termination_text(code, state.iteration_number);
+  TerminationText text =
+      state.prediction_active != 0 ? predictive_termination_text(state, code) : TerminationText{};
+  if (text.first.empty() && text.second.empty())
+    text = termination_text(code, state.iteration_number);
   state.termination_text = text.first;
   DriverLines lines;
   if (code == 31) {
