@@ -150,6 +150,10 @@ ALLOWED = {
     "main_var_struct::xwin_width": "Part 2.107: the X-windows options are copied; no Part draws",
     "main_var_struct::xwin_height": "Part 2.107: the X-windows options are copied; no Part draws",
     "main_var_struct::xbig": "Part 2.107: the X-windows options are copied; no Part draws",
+    "gipl_options::call_count": (
+        "Part 7.107: the contents divided by it go to the property functions in table mode, "
+        "which use the layer's W"
+    ),
     "main_var_struct::daily_output": "Part 2.128: no step of the run opens the daily output file",
     "main_var_struct::daily_output_file":
         "Part 2.128: no step of the run opens the daily output file",
