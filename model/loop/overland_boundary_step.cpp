@@ -12,8 +12,8 @@ void mainloop_ov_boundary(main_var_struct& s, err_struct& err, const timeseries*
                           const elevseries* elev_series) {
   if (!update_reached(s.ov_next_time, s.current_time, s.time_step_days, s.update_tolerance)) return;
   const double dt = (s.current_time - s.ov_last_time) * 86400.0;
-  const int64_t xy_input = s.xy_ov_depth_input != 0 || s.xy_ov_stage_input != 0 ? 1 : 0;
-  if (s.ov_boundary != 0 || xy_input != 0) {
+  const overland_xy_input xy = overland_xy_input_of(s, series);
+  if (s.ov_boundary != 0 || xy.xybdy_ov_input != 0) {
     SetOverlandBoundaryValues(s.cell_count, s.boundary_val, s.boundary_type, s.boundary_temp,
                               s.current_time, series);
     const overland_rating rating = [&](double head, const elv_struct* curve) {
@@ -23,20 +23,7 @@ void mainloop_ov_boundary(main_var_struct& s, err_struct& err, const timeseries*
       }
       return elev_series->elValFromElev_rating(head, curve);
     };
-    // The outer model's depths are imposed first; they join the head-boundary volumes.
-    auto& nested = s.options.xyinput;
-    if (xy_input != 0 && nested.do_ov()) {
-      double gain = 0.0;
-      double loss = 0.0;
-      if (s.xy_ov_stage_input != 0) {
-        nested.put_ovtsstage(s.h, s.elev, s.grid_size, gain, loss, s.current_time, series);
-      } else {
-        nested.put_ovts(s.h, s.grid_size, gain, loss, s.current_time, series);
-      }
-      s.ov_bdy_head_in += gain;
-      s.ov_bdy_head_out += loss;
-    }
-    DoOverlandBoundaryConditions(overland_grid_of(s), overland_depths_of(s), dt,
+    DoOverlandBoundaryConditions(xy, overland_grid_of(s), overland_depths_of(s), dt,
                                  overland_boundary_cells_of(s), overland_boundary_totals_of(s),
                                  overland_lakes_of(s), overland_depth_roughness_of(s), rating);
   }

@@ -4,6 +4,17 @@
 
 #include "model_state.h"
 
+overland_xy_input overland_xy_input_of(main_var_struct& s, const timeseries* series) {
+  overland_xy_input r;
+  // Set by any of the overland XY cards.
+  r.xybdy_ov_input = s.xy_ov_depth_input != 0 || s.xy_ov_stage_input != 0 ? 1 : 0;
+  r.input = &s.options.xyinput;
+  r.clock = s.current_time;
+  r.xybdy_ov_stage = s.xy_ov_stage_input;
+  r.series = series;
+  return r;
+}
+
 overland_boundary_cells overland_boundary_cells_of(main_var_struct& s) {
   overland_boundary_cells r;
   r.boundary_type = s.boundary_type;

@@ -9,7 +9,9 @@
 #include "rain_interception.h"
 
 struct main_var_struct;
+class timeseries;
 
+overland_xy_input overland_xy_input_of(main_var_struct& s, const timeseries* series);
 overland_boundary_cells overland_boundary_cells_of(main_var_struct& s);
 overland_boundary_totals overland_boundary_totals_of(main_var_struct& s);
 overland_depth_roughness overland_depth_roughness_of(main_var_struct& s);

@@ -9,6 +9,7 @@
 #include "overland_roughness.h"
 #include "parallel_work.h"
 #include "time_series.h"
+#include "xy_boundary.h"
 
 void SetOverlandBoundaryValues(int64_t n, const double* boundary_val, const long* boundary_type,
                                double* boundary_temp, double clock, const timeseries* series) {
@@ -109,10 +110,27 @@ class boundary_step {
   double* lake_out_dv_;
 };
 
+// Imposes the nested model's depths, booking what they bring and take straight into the run's
+// head-boundary totals (ahead of this step's own head volumes).
+void apply_xy_input(const overland_xy_input& xy, const overland_grid& grid,
+                    const overland_depths& depths, const overland_boundary_totals& totals) {
+  if (xy.xybdy_ov_input == 0 || !xy.input->do_ov()) return;
+  double gain = 0.0;
+  double loss = 0.0;
+  if (xy.xybdy_ov_stage != 0) {
+    xy.input->put_ovtsstage(depths.h, grid.elev, grid.W, gain, loss, xy.clock, xy.series);
+  } else {
+    xy.input->put_ovts(depths.h, grid.W, gain, loss, xy.clock, xy.series);
+  }
+  *totals.head_gain += gain;
+  *totals.head_loss += loss;
+}
+
 }  // namespace
 
-void DoOverlandBoundaryConditions(const overland_grid& grid, const overland_depths& depths,
-                                  double dt, const overland_boundary_cells& boundary,
+void DoOverlandBoundaryConditions(const overland_xy_input& xy, const overland_grid& grid,
+                                  const overland_depths& depths, double dt,
+                                  const overland_boundary_cells& boundary,
                                   const overland_boundary_totals& totals,
                                   const overland_lakes& lakes,
                                   const overland_depth_roughness& roughness,
@@ -134,6 +152,7 @@ void DoOverlandBoundaryConditions(const overland_grid& grid, const overland_dept
   const double W2 = W * W;
   double slope_sum = 0.0, gain_sum = 0.0, loss_sum = 0.0;
   double q_in_sum = 0.0, q_out_sum = 0.0, unmet_sum = 0.0;
+  apply_xy_input(xy, grid, depths, totals);
   compute_overland_roughness(1, n, depths.dist_rough, roughness.roughness_exp, h, ov_mann_exp);
   boundary_step cells(h, elev, W, lakes.clake_flag, lakes.lake_mask, lake_elev, lake_volume,
                       lake_in_dv, lake_out_dv);

@@ -8,6 +8,7 @@
 #include "overland_scheme_views.h"
 
 class timeseries;
+class xy_input;
 
 // Discharge (m3/s) of a rating curve for a head or depth (m); the lookup raises its own
 // errors.
@@ -45,11 +46,23 @@ struct overland_depth_roughness {
   double* ov_mann_exp = nullptr;
 };
 
-// Applies the boundary of every cell, in cell order, over dt seconds: depths (of `depths` only
-// h is read), channel-lake volumes and the six run totals. The caller imposes a nested model's
-// XY depths before the call.
-void DoOverlandBoundaryConditions(const overland_grid& grid, const overland_depths& depths,
-                                  double dt, const overland_boundary_cells& cells,
+// A nested model's overland input: with `xybdy_ov_input` set and overland points in `input`,
+// their cells take the outer model's depths at `clock` (with `xybdy_ov_stage` set, its
+// water-surface elevations less the ground) before any boundary cell is applied.
+struct overland_xy_input {
+  int64_t xybdy_ov_input = 0;
+  xy_input* input = nullptr;
+  double clock = 0.0;  // Julian days
+  int64_t xybdy_ov_stage = 0;
+  const timeseries* series = nullptr;
+};
+
+// Applies the nested model's input and then the boundary of every cell, in cell order, over dt
+// seconds: depths (of `depths` only h is read), channel-lake volumes and the six run totals.
+// The volumes the nested input gains and loses join the head-boundary totals.
+void DoOverlandBoundaryConditions(const overland_xy_input& xy, const overland_grid& grid,
+                                  const overland_depths& depths, double dt,
+                                  const overland_boundary_cells& cells,
                                   const overland_boundary_totals& totals,
                                   const overland_lakes& lakes,
                                   const overland_depth_roughness& roughness,

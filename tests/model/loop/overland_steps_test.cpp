@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@
 #include "model_state.h"
 #include "ordered_sum.h"
 #include "parallel_work.h"
+#include "scratch_folder.h"
+#include "time_series.h"
+#include "xy_boundary.h"
 
 namespace {
 
@@ -267,6 +271,54 @@ TEST_F(OverlandStepsTest, HydrographPassReportsTheAdeOutflowSinceTheLastHydrogra
     s.current_time += s.ov_interval_days;
   }
   EXPECT_NEAR(s.total_discharge_volume, booked, 1e-12);
+}
+
+TEST_F(OverlandStepsTest, NestedInputCardsAloneImposeTheOuterDepthsAtTheClock) {
+  struct card_case {
+    const char* name;
+    int64_t depth_card, stage_card;
+    const char* rows;  // at 00:00 and 01:00
+  };
+  // Cell 1 on ground at 2 m holds 0.1 m; half way between the rows the outer model gives 0.3 m.
+  const card_case cases[] = {
+      {"depths", 1, 0, "00 00\t0.1\n2005 06 01 01 00\t0.5"},
+      {"stages", 1, 1, "00 00\t2.1\n2005 06 01 01 00\t2.5"},
+  };
+  for (const card_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    main_var_struct& s = *s_;
+    for (double** a : {&s.boundary_val, &s.boundary_temp}) d_alloc(a, kCells, "cells");
+    l_alloc(&s.boundary_type, kCells, "cells");
+    s.options.xyinput = xy_input{};
+    s.xy_ov_depth_input = c.depth_card;
+    s.xy_ov_stage_input = c.stage_card;
+    s.ov_boundary = 0;
+    s.elev[1] = 2.0;
+    s.h[1] = 0.1;
+    s.ov_bdy_head_in = 1.0;
+    s.ov_bdy_head_out = 0.0;
+    s.current_time = start_ + 1800.0 / 86400.0;
+    s.ov_next_time = s.current_time;
+    s.ov_last_time = s.current_time - s.ov_interval_days;
+
+    scratch_folder folder;
+    timeseries store;
+    const std::string file = folder.file("ov.xy");
+    std::ofstream(file) << "XY_OV_DEPTH\n1\nDATE TIME 1\n2005 06 01 " << c.rows << "\nEND_TS\n";
+    testing::internal::CaptureStdout();
+    s.options.xyinput.readovts(file.c_str(), nullptr, &store);
+    testing::internal::GetCapturedStdout();
+    const std::vector<double> centres(kCells + 1, 0.0);
+    s.options.xyinput.set_ov_point_types(s.boundary_type, kCells, err_);
+    s.options.xyinput.InitOvInterpBdy(s.boundary_type, kCells, centres.data(), centres.data(),
+                                      err_);
+
+    mainloop_ov_boundary(s, err_, &store, nullptr);
+    // Julian days near 2.45e6 hold the half hour to about 1e-8 of the interval.
+    EXPECT_NEAR(s.h[1], 0.3, 1e-8);
+    EXPECT_NEAR(s.ov_bdy_head_in, 1.0 + 0.2 * 100.0, 1e-6);
+    EXPECT_EQ(s.ov_bdy_head_out, 0.0);
+  }
 }
 
 TEST_F(OverlandStepsTest, InfiltrationBooksTheDepthThatLeftTheSurface) {

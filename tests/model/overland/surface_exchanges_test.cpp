@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "boundary_conditions.h"
+#include "dates.h"
 #include "lake_extent.h"
 #include "low_spots.h"
 #include "overland_plane.h"
+#include "scratch_folder.h"
 #include "time_series.h"
+#include "xy_boundary.h"
 
 namespace {
 
@@ -21,7 +25,7 @@ struct boundary_grid : overland_plane {
     type.assign(5, 0);
     structures.assign(5, ov_hydr_element{});
   }
-  void apply(int64_t clake = 0) {
+  void apply(int64_t clake = 0, const overland_xy_input& xy = {}) {
     overland_scheme views = scheme();
     views.lakes.clake_flag = clake;
     const overland_boundary_cells cells{.boundary_type = type.data(),
@@ -36,7 +40,7 @@ struct boundary_grid : overland_plane {
                                         .q_loss = &totals[4],
                                         .q_unmet = &totals[5]};
     DoOverlandBoundaryConditions(
-        views.grid, views.depths, 10.0, cells, sums, views.lakes,
+        xy, views.grid, views.depths, 10.0, cells, sums, views.lakes,
         overland_depth_roughness{.roughness_exp = rough_exp.data(), .ov_mann_exp = mann.data()},
         [](double head, const elv_struct*) { return 2.0 * head; });
   }
@@ -127,6 +131,85 @@ TEST(OverlandBoundaries, StructureReceivesFromTheHigherAndGivesToTheLowerNeighbo
     EXPECT_NEAR(one_way.h[3], second, 1e-15);
     EXPECT_NEAR(one_way.h[1] + one_way.h[2] + one_way.h[3], depth, 1e-15);
   }
+}
+
+// An outer model's series for cells 1 and 2 of the grid, one value each on 1 June 2005.
+struct nested_input {
+  explicit nested_input(const std::string& values) {
+    const std::string file = folder.file("ov.xy");
+    std::ofstream(file) << "XY_OV_DEPTH\n2\nDATE TIME 1 2\n2005 06 01 00 00\t" << values
+                        << "\nEND_TS\n";
+    testing::internal::CaptureStdout();
+    input.readovts(file.c_str(), nullptr, &store);
+    testing::internal::GetCapturedStdout();
+    long types[5] = {};
+    const double centres[5] = {};
+    input.set_ov_point_types(types, 4, err);
+    input.InitOvInterpBdy(types, 4, centres, centres, err);
+  }
+  overland_xy_input record(int64_t flag, int64_t stage) {
+    return {.xybdy_ov_input = flag,
+            .input = &input,
+            .clock = greg_2_jul(2005, 6, 1, 0, 0, 0.0),
+            .xybdy_ov_stage = stage,
+            .series = &store};
+  }
+  scratch_folder folder;
+  timeseries store;
+  xy_input input;
+  err_struct err;
+};
+
+TEST(OverlandBoundaries, NestedDepthsOrStagesAreImposedAndJoinTheHeadTotals) {
+  struct nested_case {
+    const char* name;
+    int64_t flag;
+    int64_t stage;
+    const char* values;
+    double h1, h2;      // after the step
+    double gain, loss;  // head totals, m3
+  };
+  // Cells 1 and 2 start at 0.1 and 0.2 m on ground at 100 m; cell 3 is a head boundary at
+  // 100.05 m that gains 5 m3 besides. The outer model gives 0.3 and 0.05 m: 20 m3 gained on
+  // cell 1 and 15 m3 lost on cell 2 over 100 m2 cells.
+  const nested_case cases[] = {
+      {"depths", 1, 0, "0.3 0.05", 0.3, 0.05, 25.0, 15.0},
+      {"stages", 1, 1, "100.3 100.05", 0.3, 0.05, 25.0, 15.0},
+      {"no nested input", 0, 0, "0.3 0.05", 0.1, 0.2, 5.0, 0.0},
+  };
+  for (const nested_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    nested_input nested(c.values);
+    boundary_grid g;
+    g.h = {0.0, 0.1, 0.2, 0.0, 0.0};
+    g.type = {0, 9, 9, 2, 0};
+    g.temp[3] = 100.05;
+    g.apply(0, nested.record(c.flag, c.stage));
+    EXPECT_NEAR(g.h[1], c.h1, 1e-12);
+    EXPECT_NEAR(g.h[2], c.h2, 1e-12);
+    EXPECT_NEAR(g.h[3], 0.05, 1e-12);
+    EXPECT_NEAR(g.totals[1], c.gain, 1e-9);
+    EXPECT_NEAR(g.totals[2], c.loss, 1e-9);
+    for (const int k : {0, 3, 4, 5}) EXPECT_EQ(g.totals[k], 0.0) << k;
+  }
+}
+
+TEST(OverlandBoundaries, NestedVolumesReachTheTotalsBeforeTheStepsOwnHeadVolumes) {
+  // Two volumes of 4e-11 m3, each below half the spacing of doubles at 1e6 (5.8e-11) and
+  // together above it: added one after the other they leave the total unchanged, added as one
+  // sum they would raise it.
+  nested_input nested("0.0000000000004 0");
+  boundary_grid g;
+  g.type = {0, 9, 9, 2, 0};
+  g.temp[3] = 100.0000000000004;
+  g.totals[1] = 1e6;
+  g.apply(0, nested.record(1, 0));
+  const double own = g.h[3] * 100.0;
+  const double imposed = g.h[1] * 100.0;
+  EXPECT_NEAR(own, 4e-11, 2e-12);
+  EXPECT_NEAR(imposed, 4e-11, 1e-15);
+  ASSERT_NE(1e6 + (imposed + own), 1e6);
+  EXPECT_EQ(g.totals[1], 1e6);
 }
 
 TEST(OverlandBoundaries, UnknownSeriesIsRaisedAfterTheLoop) {
