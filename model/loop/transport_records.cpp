@@ -50,6 +50,21 @@ double* amounts_upto(std::vector<double>& v, long c) {
   return (c >= 0 && c < static_cast<long>(v.size())) ? v.data() : nullptr;
 }
 
+// The channel lakes whose sediment-bound tables hold constituent c; 0 leaves the lakes out.
+long channel_lake_count(const main_var_struct& s, long c) {
+  if (s.chan_lakes == 0 || s.num_lakes < 1 || s.SS_conc_lake == nullptr ||
+      s.SS_vol_lake == nullptr || s.SS_vol_lake_settled_copy == nullptr) {
+    return 0;
+  }
+  const bool tables =
+      s.lake_tot_mass.row_count >= c && s.lake_mass.row_count >= c &&
+      s.lake_sed_contam_source.row_count >= c && s.chan_lake_sed_source.row_count >= c &&
+      s.ov_lake_sed_source.row_count >= c && s.lake_settled_sed_mass.row_count >= c &&
+      s.lake_fraction_dissolved.row_count >= c && s.lake_sed_contam_conc.plane_count >= c &&
+      s.lake_sed_fract_attached.plane_count >= c;
+  return tables ? std::min<long>(static_cast<long>(s.num_lakes), s.lake_tot_mass.row_width) : 0;
+}
+
 }  // namespace
 
 precip_source_args precip_source_args_of(main_var_struct& s, double dt, long k) {
@@ -528,5 +543,67 @@ ov_sediment_contam_args ov_sediment_contam_args_of(main_var_struct& s) {
   r.layered_soil = &s.layered_soils[0];
   r.layered_soil_types = main_var_struct::kSoilTypeEntries;
   r.soiltype = s.soiltype;
+  return r;
+}
+
+chan_sed_contam_args chan_sed_contam_args_of(main_var_struct& s, const chan_network& net, double h,
+                                             long c) {
+  chan_sed_contam_args r;
+  const long lakes = channel_lake_count(s, c);
+  r.h = h;
+  r.net = &net;
+  r.lakes_present = lakes > 0 ? 1 : 0;
+  r.lake_count = lakes;
+  r.n_fine = static_cast<long>(s.num_fine_classes);
+  r.sed_class = s.ov_sed->sed_class;
+  r.face_mass = s.temp_advect_flux.data();
+  r.lateral_mass = s.source_chan_node.data();
+  r.chan_tot_node_mass = s.chan_tot_node_mass[c];
+  r.chan_qlat_sed_mass = s.chan_qlat_sed_mass[c];
+  r.chan_sed_contam_node_conc = s.chan_sed_contam_node_conc[c];
+  r.qsmax = s.qsmax;
+  if (lakes == 0) return r;
+  r.chan_lake_sed_source = s.chan_lake_sed_source[c];
+  r.lake_sed_contam_conc = s.lake_sed_contam_conc[c];
+  r.lake_tot_mass = s.lake_tot_mass[c];
+  r.ov_lake_sed_source = s.ov_lake_sed_source[c];
+  r.lake_settled_volume = s.SS_vol_lake_settled_copy;
+  r.lake_settled_sed_mass = s.lake_settled_sed_mass[c];
+  return r;
+}
+
+chan_sed_split_args chan_sed_split_args_of(main_var_struct& s, const chan_network& net, long c) {
+  chan_sed_split_args r;
+  r.kd = s.chan_soil_water_partition[c];
+  r.net = &net;
+  r.area = s.area;
+  r.ch_wash_vol = s.ch_wash_vol;
+  r.n_fine = static_cast<long>(s.num_fine_classes);
+  r.sed_class = s.ov_sed->sed_class;
+  r.sand = s.sand;
+  r.classes = static_cast<long>(s.sed_flags.num_classes);
+  r.sed_density = s.sed_density;
+  r.chan_tot_node_mass = s.chan_tot_node_mass[c];
+  r.chan_sed_contam_node_conc = s.chan_sed_contam_node_conc[c];
+  r.chan_node_fraction_dissolved = s.chan_node_fraction_dissolved[c];
+  r.chan_sed_fract_attached = s.chan_sed_fract_attached[c];
+  r.chan_sed_conc = s.chan_sed_conc;
+  return r;
+}
+
+lake_sed_split_args lake_sed_split_args_of(main_var_struct& s, long c) {
+  lake_sed_split_args r;
+  r.kd = s.water_soil_partition_coef[c];
+  r.lake_count = channel_lake_count(s, c);
+  r.n_fine = static_cast<long>(s.num_fine_classes);
+  r.sed_class = s.ov_sed->sed_class;
+  r.sand = s.sand;
+  r.classes = static_cast<long>(s.sed_flags.num_classes);
+  r.SS_conc_lake = s.SS_conc_lake;
+  r.SS_vol_lake = s.SS_vol_lake;
+  r.lake_tot_mass = s.lake_tot_mass[c];
+  r.lake_sed_contam_conc = s.lake_sed_contam_conc[c];
+  r.lake_fraction_dissolved = s.lake_fraction_dissolved[c];
+  r.lake_sed_fract_attached = s.lake_sed_fract_attached[c];
   return r;
 }

@@ -5,6 +5,7 @@
 
 #include "channel_constituent_sources.h"
 #include "channel_constituent_transport.h"
+#include "channel_sorbed_contaminants.h"
 #include "overland_constituent_sources.h"
 #include "overland_constituent_transport.h"
 #include "sorbed_contaminants.h"
@@ -45,3 +46,10 @@ lake_source_dmdt_args lake_source_dmdt_args_of(main_var_struct& s, const chan_so
 
 // The grid's sediment-bound exchange; the soil rows of the constituent are the caller's.
 ov_sediment_contam_args ov_sediment_contam_args_of(main_var_struct& s);
+
+// The channel sediment-bound carriage of constituent c over a transport step of h seconds, and
+// its node and lake splits; the lakes take part only when the state holds their tables.
+chan_sed_contam_args chan_sed_contam_args_of(main_var_struct& s, const chan_network& net, double h,
+                                             long c);
+chan_sed_split_args chan_sed_split_args_of(main_var_struct& s, const chan_network& net, long c);
+lake_sed_split_args lake_sed_split_args_of(main_var_struct& s, long c);
