@@ -177,78 +177,86 @@ chan_lat_source_args chan_lat_source_args_of(main_var_struct& s, long k) {
   return r;
 }
 
-ov_source_dmdt_args ov_source_dmdt_args_of(main_var_struct& s, double dt, long k) {
-  ov_source_dmdt_args r;
-  r.k = k;
-  r.dt = dt;
-  r.clock = s.current_time;
-  r.contaminant = constituent_kind(s, k) == 1 ? 1 : 0;
+ov_source_state ov_source_state_of(main_var_struct& s, long k) {
+  ov_source_state r;
   r.ov_out_dmt = s.ov_out_dmt;
   r.ov_decay_dmt = s.ov_decay_dmt;
   r.ov_infil_dmt = s.ov_infil_dmt;
   r.ov_qlat_dmt = s.ov_qlat_dmt;
   r.ov_uptake_dmt = s.ov_uptake_dmt;
   r.ov_precip_dmt = s.ov_precip_dmt;
-  r.rain_interval = s.ov_precip_src_interval;
-  r.infil_interval = s.ov_infil_src_interval;
-  r.uptake_interval = s.ov_uptake_src_interval;
-  r.decay_interval = s.ov_decay_src_interval;
-  r.outlet_interval = s.ov_outlet_src_interval;
   r.ov_precip_source = s.ov_precip_source;
   r.ov_infil_source = s.ov_infil_source;
   r.ov_uptake_source = s.ov_uptake_source;
   r.ov_decay_source = s.ov_decay_source;
   r.ov_exit_mass = s.ov_exit_mass;
-  r.outlet_cell = s.outlet_cell;
-  r.channel_routing = s.chan_explicit;
-  r.contaminant_table = s.first_order_reactions;
   r.ov_qlat_source = s.ov_qlat_source;
-  r.chan_lat_interval = s.ov_chan_lat_src_interval;
-  r.lakes_present = s.chan_lakes;
   r.ov_lake_number = s.lake_mask;
   r.ov_dlv_source = rows_upto(s.ov_dlv_source, k);
   r.ov_dlv_dmt_in = s.ov_dlv_dmt_in;
   r.ov_dlv_dmt_out = s.ov_dlv_dmt_out;
+  r.exfiltrating = s.yes_exfil;
+  r.ov_exfil_source = rows_upto(s.ov_exfil_source, k);
+  r.ov_exfil_dmt = s.ov_exfil_dmt;
+  r.ov_sed_contam_source = rows_upto(s.sed_source, k);
+  r.ov_sed_contam_dmt = s.sed_source_dmt;
+  r.mass_ov_cell = s.mass_ov_cell;
+  r.soil_infil_mass = s.soil_infil_mass;
+  r.soil_uptake_mass = rows_upto(s.soil_surface_exchange, k);
+  r.ov_infil_unpooled_mass = s.infil_mass_unmapped;
+  return r;
+}
+
+ov_source_options ov_source_options_of(const main_var_struct& s, double dt, long k) {
+  ov_source_options r;
+  r.k = k;
+  r.dt = dt;
+  r.clock = s.current_time;
+  r.contaminant = constituent_kind(s, k) == 1 ? 1 : 0;
+  r.rain_interval = s.ov_precip_src_interval;
+  r.infil_interval = s.ov_infil_src_interval;
+  r.uptake_interval = s.ov_uptake_src_interval;
+  r.decay_interval = s.ov_decay_src_interval;
+  r.outlet_interval = s.ov_outlet_src_interval;
+  r.outlet_cell = s.outlet_cell;
+  r.channel_routing = s.chan_explicit;
+  r.contaminant_table = s.first_order_reactions;
+  r.chan_lat_interval = s.ov_chan_lat_src_interval;
+  r.lakes_present = s.chan_lakes;
   r.nutrients = s.nutrients;
   r.aquatic_nutrient = constituent_kind(s, k) == 2 ? 1 : 0;
   r.nutrient_kinetics_interval = s.ov_nutr_src_interval_days;
   r.soil_and_nutrients = (s.soil_con_trans != 0 && s.nutrients != 0) ? 1 : 0;
   r.nutrient_soil_interval = s.soil_nutr_src_interval_days;
   r.water_table = s.water_table;
-  r.exfiltrating = s.yes_exfil;
-  r.ov_exfil_source = rows_upto(s.ov_exfil_source, k);
-  r.ov_exfil_dmt = s.ov_exfil_dmt;
   r.soil_last_time = s.soil_trans_last;
   r.ov_last_time = s.ov_trans_last;  // the overland transport clock before this update
   r.soil_transport = s.soil_con_trans;
   r.sediment_contam = s.sediment_contam;
-  r.ov_sed_contam_source = rows_upto(s.sed_source, k);
-  r.ov_sed_contam_dmt = s.sed_source_dmt;
-  r.mass_ov_cell = s.mass_ov_cell;
-  r.soil_infil_mass = s.soil_infil_mass;
-  r.soil_uptake_mass = rows_upto(s.soil_surface_exchange, k);
   r.soil_infil_row = ntr_GetIndexForOtherArray(s.first_dlv_constituent, k, true, true);
   r.soil_infil_rows = s.soil_infil_mass.row_count;
-  r.ov_infil_unpooled_mass = s.infil_mass_unmapped;
   return r;
 }
 
-overland_transporter_args overland_transporter_args_of(main_var_struct& s, double dt, long k) {
-  overland_transporter_args r;
-  r.dt = dt;
+overland_transport_grid overland_transport_grid_of(const main_var_struct& s) {
+  overland_transport_grid r;
   r.cells = s.cell_count;
   r.rightcon = s.rightcon;
   r.belowcon = s.belowcon;
   r.abovecon = s.abovecon;
   r.leftcon = s.leftcon;
   r.width = s.grid_size;
+  return r;
+}
+
+overland_transporter_state overland_transporter_state_of(main_var_struct& s) {
+  overland_transporter_state r;
   r.h = s.h;
   r.qx = s.qx;
   r.qy = s.qy;
   r.conc_ov_cell = s.conc_ov_cell;
   r.mass_ov_cell = s.mass_ov_cell;
   r.disp_coef_ov_cell = s.disp_coef_ov_cell;
-  r.sweep_order = s.ov_sweep_order;
   r.source_ov_cell = s.source_ov_cell;
   r.Adummy = s.Adummy;
   r.Bdummy = s.Bdummy;
@@ -256,13 +264,21 @@ overland_transporter_args overland_transporter_args_of(main_var_struct& s, doubl
   r.Edummy = s.Edummy;
   r.Fdummy = s.Fdummy;
   r.Hdummy = s.Hdummy;
-  r.lakes_present = s.chan_lakes;
   r.ov_lake_number = s.lake_mask;
   r.lake_conc = s.lake_conc;
   r.lake_ov_inflow_mass = s.lake_ov_inflow_mass;
-  r.k = k;
   r.ov_lake_cell_state = s.new_flooded_grid;
   r.event_ov_neg_mass = s.event_ov_neg_mass;
+  return r;
+}
+
+overland_transporter_options overland_transporter_options_of(const main_var_struct& s, double dt,
+                                                             long k) {
+  overland_transporter_options r;
+  r.dt = dt;
+  r.sweep_order = s.ov_sweep_order;
+  r.lakes_present = s.chan_lakes;
+  r.k = k;
   return r;
 }
 
@@ -399,103 +415,74 @@ lake_precip_source_args lake_precip_source_args_of(main_var_struct& s, long c) {
   return r;
 }
 
-chan_source_context chan_source_context_of(const main_var_struct& s, double h) {
-  chan_source_context r;
+chan_source_options chan_source_options_of(main_var_struct& s, double h, long c) {
+  chan_source_options r;
+  const con_type kind = s.constituent_type[c];
+  r.c = c;
   r.h = h;
   r.eps = s.update_tolerance;
   r.clock = s.current_time;
-  r.decay_on = s.first_order_reactions != 0;
-  r.stream_loss = s.stream_loss != 0;
-  r.sediment_contam = s.sediment_contam != 0;
-  r.point_sources = s.chan_point_on != 0;
-  r.mlake = std::any_of(s.calc_loss.begin(), s.calc_loss.end(), [](long v) { return v != 0; });
+  r.contaminant = kind == kContaminant;
   r.decay_interval = s.chan_decay_src_interval;
   r.outlet_interval = s.chan_exit_src_interval;
+  r.decay_on = s.first_order_reactions != 0;
   r.lateral_interval = s.ov_chan_lat_src_interval;
+  r.stream_loss = s.stream_loss != 0;
   r.gw_interval = s.chan_gw_src_interval;
+  r.nutrient = kind == kNutrientConstituent;
   r.kinetics_interval = s.chan_nutr_interval_days;
+  r.sediment_contam = s.sediment_contam != 0;
+  r.point_sources = s.chan_point_on != 0;
   r.chan_trans_last = s.chan_trans_last;
   r.gw_last = s.chan_gw_src_last;
   r.ov_trans_last = s.ov_trans_last;
   r.decay_last = s.chan_decay_src_last;
+  r.mlake = std::any_of(s.calc_loss.begin(), s.calc_loss.end(), [](long v) { return v != 0; });
   r.kinetics_last = s.chan_nutr_last;
   return r;
 }
 
-chan_source_dmdt_args chan_source_dmdt_args_of(main_var_struct& s, const chan_source_context& x,
-                                               long c) {
-  chan_source_dmdt_args r;
-  const con_type kind = s.constituent_type[c];
-  r.c = c;
-  r.h = x.h;
-  r.eps = x.eps;
-  r.clock = x.clock;
-  r.contaminant = kind == kContaminant;
+chan_source_state chan_source_state_of(main_var_struct& s, long c) {
+  chan_source_state r;
   r.chan_qout_dmt = s.chan_qout_dmt;
   r.chan_point_dmt = s.chan_point_dmt;
   r.chan_decay_dmt = s.chan_decay_dmt;
   r.chan_qlat_dmt = s.chan_qlat_dmt;
   r.chan_gw_dmt = s.chan_gw_dmt;
-  r.decay_interval = x.decay_interval;
-  r.outlet_interval = x.outlet_interval;
   r.chan_mass = rows_upto(s.chan_mass, c);
   r.chan_exit_mass = s.chan_exit_mass;
-  r.decay_on = x.decay_on;
   r.chan_qlat_mass = rows_upto(s.chan_qlat_mass, c);
-  r.lateral_interval = x.lateral_interval;
-  r.stream_loss = x.stream_loss;
-  r.gw_interval = x.gw_interval;
   r.chan_gw_mass = rows_upto(s.chan_gw_mass, c);
   r.chan_node_mass = s.chan_node_mass;
-  r.nutrient = kind == kNutrientConstituent;
   r.chan_dlv_source = rows_upto(s.chan_dlv_source, c);
   r.chan_dlv_dmt = amounts_upto(s.chan_dlv_dmt, c);
   r.chan_dlv_dmt_in = amounts_upto(s.chan_dlv_dmt_in, c);
   r.chan_dlv_dmt_out = amounts_upto(s.chan_dlv_dmt_out, c);
-  r.kinetics_interval = x.kinetics_interval;
   r.chan_node_sed_source_mass = rows_upto(s.chan_node_sed_source_mass, c);
-  r.sediment_contam = x.sediment_contam;
-  r.chan_sed_dmt = x.sediment_contam ? static_cast<double*>(s.chan_sed_dmt) : nullptr;
+  r.chan_sed_dmt = s.sediment_contam != 0 ? static_cast<double*>(s.chan_sed_dmt) : nullptr;
   r.chan_point_mass_flux = rows_upto(s.chan_point_mass_flux, c);
-  r.point_sources = x.point_sources;
   return r;
 }
 
-lake_source_dmdt_args lake_source_dmdt_args_of(main_var_struct& s, const chan_source_context& x,
-                                               long c) {
-  lake_source_dmdt_args r;
-  const con_type kind = s.constituent_type[c];
-  r.c = c;
-  r.h = x.h;
-  r.eps = x.eps;
-  r.clock = x.clock;
-  r.decay_on = x.decay_on;
-  r.contaminant = kind == kContaminant;
+lake_source_state lake_source_state_of(main_var_struct& s, long c) {
+  lake_source_state r;
   r.lake_mass = s.lake_mass;
   r.lake_point_dmt = s.lake_point_dmt;
   r.lake_decay_dmt = s.lake_decay_dmt;
   r.lake_ov_inflow_dmt = s.lake_ov_inflow_dmt;
   r.lake_gw_dmt = s.lake_gw_dmt;
   r.lake_precip_dmt = s.lake_precip_dmt;
-  r.lake_point_mass = rows_upto(s.lake_point_mass, c);
   r.lake_decay_mass = rows_upto(s.lake_decay_mass, c);
   r.lake_ov_inflow_mass = rows_upto(s.lake_ov_inflow_mass, c);
   r.lake_gw_mass = rows_upto(s.lake_gw_mass, c);
   r.lake_precip_mass = rows_upto(s.lake_precip_mass, c);
   r.lake_chan_exchange_mass = rows_upto(s.lake_chan_exchange_mass, c);
   r.lake_chan_exchange_dmt = s.lake_chan_exchange_dmt;
-  r.chan_trans_last = x.chan_trans_last;
-  r.gw_last = x.gw_last;
-  r.ov_trans_last = x.ov_trans_last;
-  r.decay_last = x.decay_last;
-  r.mlake = x.mlake;
-  r.nutrient = kind == kNutrientConstituent;
   r.lake_dlv_source = rows_upto(s.lake_dlv_source, c);
   r.lake_dlv_dmt = s.lake_dlv_dmt;
-  r.kinetics_last = x.kinetics_last;
-  r.sediment_contam = x.sediment_contam;
   r.lake_sed_contam_source = rows_upto(s.lake_sed_contam_source, c);
-  r.lake_sed_contam_dmt = x.sediment_contam ? static_cast<double*>(s.lake_sed_contam_dmt) : nullptr;
+  r.lake_sed_contam_dmt =
+      s.sediment_contam != 0 ? static_cast<double*>(s.lake_sed_contam_dmt) : nullptr;
   return r;
 }
 
