@@ -65,6 +65,10 @@ long channel_lake_count(const main_var_struct& s, long c) {
   return tables ? std::min<long>(static_cast<long>(s.num_lakes), s.lake_tot_mass.row_width) : 0;
 }
 
+const layered* layered_records(main_var_struct& s) {
+  return s.inf_multi_layer != 0 ? &s.layered_soils[0] : nullptr;
+}
+
 }  // namespace
 
 precip_source_args precip_source_args_of(main_var_struct& s, double dt, long k) {
@@ -592,5 +596,76 @@ lake_sed_split_args lake_sed_split_args_of(main_var_struct& s, long c) {
   r.lake_sed_contam_conc = s.lake_sed_contam_conc[c];
   r.lake_fraction_dissolved = s.lake_fraction_dissolved[c];
   r.lake_sed_fract_attached = s.lake_sed_fract_attached[c];
+  return r;
+}
+
+soil_column_state soil_column_state_of(main_var_struct& s, long c) {
+  soil_column_state r;
+  r.bottomfav = s.bottomfav;
+  r.ov_lake_index = s.oland_lake_mask;
+  r.yes_exfil = s.yes_exfil;
+  r.ov_lake_number = s.lake_mask;
+  r.phi_map = s.phi_map;
+  r.L1L2_Flux = s.L1L2_Flux;
+  r.soil_mass = s.soil_mass_work;
+  r.soil_conc = s.soil_conc_work;
+  r.dissolved_fraction = s.soil_dissolved_fraction;
+  r.soil_uptake_mass = s.soil_surface_exchange;
+  r.soil_layer_depth = s.soil_layer_thickness;
+  r.soil_infil_mass = s.soil_infil_mass;
+  r.soil_seep_down_mass = s.soil_gw_down_dmt;
+  r.soil_seep_up_mass = s.soil_gw_up_dmt;
+  r.soil_exfil_mass = s.soil_exfil_source;
+  r.soil_exfil_volume = s.soil_exfil_vol;
+  r.theta_all = s.theta_all;
+  r.gw_conc = s.gw_conc;
+  // The record keeps the sorbed mass moved into the bed in sed_deposited_mass.
+  if (s.sediment_contam != 0 && s.sed_deposited_mass.row_count >= c)
+    r.ov_bed_exchange_mass = s.sed_deposited_mass;
+  r.ov_lake_cell_state = s.new_flooded_grid;
+  r.layered_soil = layered_records(s);
+  r.soiltype = s.soiltype;
+  return r;
+}
+
+soil_column_options soil_column_options_of(const main_var_struct& s, long c, long layers) {
+  soil_column_options r;
+  r.c = c;
+  r.cells = static_cast<long>(s.cell_count);
+  r.soil_moist_depth = s.soil_moist_depth;
+  r.ov_lake_map = static_cast<long>(s.overland_lake_map);
+  r.chan_lakes_present = static_cast<long>(s.chan_lakes);
+  r.top_layer_depth = s.top_layer_depth;
+  r.mixing_depth = s.mixing_layer_depth;
+  r.layers = layers;
+  r.redistribution = s.inf_redistribution != 0 ? 1 : 0;
+  r.dx = s.grid_size;
+  r.water_table = static_cast<long>(s.water_table);
+  r.gw_rows = s.gw_conc.row_count;
+  r.static_conc = static_cast<long>(s.soil_static_conc);
+  r.sediment_contam = (s.sediment_contam != 0 && s.sed_deposited_mass.row_count >= c) ? 1 : 0;
+  r.first_nutrient = s.first_dlv_constituent > 0 ? static_cast<long>(s.first_dlv_constituent) : 0;
+  r.layered_soils = s.inf_multi_layer != 0 ? 1 : 0;
+  r.soil_noflux = static_cast<long>(s.soil_noflux);
+  return r;
+}
+
+soil_decay_args soil_decay_args_of(main_var_struct& s, long c, double dt, long layers) {
+  soil_decay_args r;
+  r.c = c;
+  r.soil_decay_mass = s.soil_decay_dmt;
+  r.soil_decay_coef = s.soil_decay_rate;
+  r.soil_mass = s.soil_mass_work;
+  r.dt = dt;
+  r.dissolved_fraction = s.soil_dissolved_fraction;
+  r.static_conc = static_cast<long>(s.soil_static_conc);
+  r.soil_conc = s.soil_conc_work;
+  r.phi_map = s.phi_map;
+  r.soil_layer_depth = s.soil_layer_thickness;
+  r.dx = s.grid_size;
+  r.layered_soils = s.inf_multi_layer != 0 ? 1 : 0;
+  r.layered_soil = layered_records(s);
+  r.soiltype = s.soiltype;
+  r.layers = layers;
   return r;
 }

@@ -8,6 +8,7 @@
 #include "channel_sorbed_contaminants.h"
 #include "overland_constituent_sources.h"
 #include "overland_constituent_transport.h"
+#include "soil_column_transport.h"
 #include "sorbed_contaminants.h"
 
 struct main_var_struct;
@@ -56,3 +57,10 @@ chan_sed_contam_args chan_sed_contam_args_of(main_var_struct& s, const chan_netw
                                              long c);
 chan_sed_split_args chan_sed_split_args_of(main_var_struct& s, const chan_network& net, long c);
 lake_sed_split_args lake_sed_split_args_of(main_var_struct& s, long c);
+
+// The soil column of constituent c with `layers` layers (the cell's own with layered soils), its
+// transport and its decay over dt seconds; the decay's cell and layer are the caller's. The
+// sediment exchange with the bed takes part only while the state holds c's bed row.
+soil_column_state soil_column_state_of(main_var_struct& s, long c);
+soil_column_options soil_column_options_of(const main_var_struct& s, long c, long layers);
+soil_decay_args soil_decay_args_of(main_var_struct& s, long c, double dt, long layers);
