@@ -174,6 +174,7 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
       for (auto* v : {&s.conc_lake, &s.mass_lake, &s.source_lake}) grow(*v, num_lakes + 1);
     }
     const chan_transport_network net = chan_transport_network_of(s);
+    const chan_transport_flow flow = chan_transport_flow_of(s);
     chan_transport_work work{s.cstarI1, s.mstarI1, s.area_adt, s.lake_volume_adt};
     const long outlet = chan_node_slot(links, s.nx[links], stride - 1);
 
@@ -208,7 +209,7 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
       // 3. Transport.
       chan_transport_nodes nodes = chan_transport_nodes_of(s);
       chan_transport_lakes lk = chan_transport_lakes_of(s, c);
-      generic_chan_transporter(h, net, nodes, lk, work);
+      generic_chan_transporter(h, net, flow, nodes, lk, work);
       // 4. Node results.
       double* flux = s.dissolved_chan_flux[c];
       double* total = s.sediment_contam != 0 ? s.chan_tot_node_mass[c] : nullptr;

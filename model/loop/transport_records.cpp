@@ -296,10 +296,15 @@ chan_transport_network chan_transport_network_of(const main_var_struct& s) {
   r.dslink = s.dslink;
   r.ndep = s.ndep;
   r.chan_dx = s.chan_dx;
+  r.lake2link = s.lake2link;
+  return r;
+}
+
+chan_transport_flow chan_transport_flow_of(const main_var_struct& s) {
+  chan_transport_flow r;
   r.area = s.area;
   r.area_old = s.area_old;
   r.qp_vol = s.qp_vol;
-  r.lake2link = s.lake2link;
   return r;
 }
 

@@ -31,8 +31,10 @@ overland_transporter_state overland_transporter_state_of(main_var_struct& s);
 overland_transporter_options overland_transporter_options_of(const main_var_struct& s, double dt,
                                                              long k);
 
-// The channel transporter's network, the node work arrays and constituent c's lake values.
+// The channel transporter's network, the routed areas and volumes, the node work arrays and
+// constituent c's lake values.
 chan_transport_network chan_transport_network_of(const main_var_struct& s);
+chan_transport_flow chan_transport_flow_of(const main_var_struct& s);
 chan_transport_nodes chan_transport_nodes_of(main_var_struct& s);
 chan_transport_lakes chan_transport_lakes_of(main_var_struct& s, long c);
 
