@@ -59,30 +59,37 @@ struct kernel_arrays {
   }
 };
 
-overland_transporter_args model_args(const main_var_struct& s, kernel_arrays& w) {
-  overland_transporter_args a;
-  a.dt = overland_transport_plane::kStepSeconds;
-  a.cells = s.cell_count;
-  a.rightcon = s.rightcon;
-  a.belowcon = s.belowcon;
-  a.abovecon = s.abovecon;
-  a.leftcon = s.leftcon;
-  a.width = s.grid_size;
-  a.h = s.h;
-  a.qx = s.qx;
-  a.qy = s.qy;
-  a.conc_ov_cell = w.conc.data();
-  a.mass_ov_cell = w.mass.data();
-  a.disp_coef_ov_cell = w.disp.data();
-  a.source_ov_cell = w.source.data();
-  a.Adummy = w.s1.data();
-  a.Bdummy = w.s2.data();
-  a.Ddummy = w.s3.data();
-  a.Edummy = w.s4.data();
-  a.Fdummy = w.s5.data();
-  a.Hdummy = w.s6.data();
-  a.k = 0;
-  a.event_ov_neg_mass = &w.negative;
+// The model transporter's records on the arrays of w.
+struct model_records {
+  overland_transport_grid grid;
+  overland_transporter_state state;
+  overland_transporter_options options;
+};
+
+model_records model_args(const main_var_struct& s, kernel_arrays& w) {
+  model_records a;
+  a.options.dt = overland_transport_plane::kStepSeconds;
+  a.grid.cells = s.cell_count;
+  a.grid.rightcon = s.rightcon;
+  a.grid.belowcon = s.belowcon;
+  a.grid.abovecon = s.abovecon;
+  a.grid.leftcon = s.leftcon;
+  a.grid.width = s.grid_size;
+  a.state.h = s.h;
+  a.state.qx = s.qx;
+  a.state.qy = s.qy;
+  a.state.conc_ov_cell = w.conc.data();
+  a.state.mass_ov_cell = w.mass.data();
+  a.state.disp_coef_ov_cell = w.disp.data();
+  a.state.source_ov_cell = w.source.data();
+  a.state.Adummy = w.s1.data();
+  a.state.Bdummy = w.s2.data();
+  a.state.Ddummy = w.s3.data();
+  a.state.Edummy = w.s4.data();
+  a.state.Fdummy = w.s5.data();
+  a.state.Hdummy = w.s6.data();
+  a.options.k = 0;
+  a.state.event_ov_neg_mass = &w.negative;
   return a;
 }
 
@@ -138,16 +145,15 @@ double timed_kernel(kernel_arrays& w, int64_t steps, int threads, Step&& step) {
 bool compare_kernels(main_var_struct& s, int64_t steps, int threads,
                      std::vector<double>& model_mass) {
   kernel_arrays model(s), plain(s);
-  const overland_transporter_args a = model_args(s, model);
+  const model_records a = model_args(s, model);
   reference_transport r = reference_args(s, plain);
   const double model_seconds = timed_kernel(model, steps, threads, [&](long order) {
-    overland_transporter_args call = a;
+    overland_transporter_options call = a.options;
     call.sweep_order = order;
-    generic_overland_transporter(call);
+    generic_overland_transporter(a.grid, a.state, call);
   });
-  const double plain_seconds = timed_kernel(plain, steps, threads, [&](long order) {
-    run_reference_transport(r, order);
-  });
+  const double plain_seconds =
+      timed_kernel(plain, steps, threads, [&](long order) { run_reference_transport(r, order); });
   const double updates = static_cast<double>(s.cell_count) * static_cast<double>(steps);
   c_printf("transporter, threads %2d: %.3e cell-updates/s, reference %.3e, ratio %.2f\n", threads,
            updates / model_seconds, updates / plain_seconds, plain_seconds / model_seconds);

@@ -174,8 +174,8 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
       for (auto* v : {&s.conc_lake, &s.mass_lake, &s.source_lake}) grow(*v, num_lakes + 1);
     }
     const chan_transport_network net = chan_transport_network_of(s);
+    const chan_transport_flow flow = chan_transport_flow_of(s);
     chan_transport_work work{s.cstarI1, s.mstarI1, s.area_adt, s.lake_volume_adt};
-    const chan_source_context x = chan_source_context_of(s, h);
     const long outlet = chan_node_slot(links, s.nx[links], stride - 1);
 
     for (long c = 1; c <= static_cast<long>(s.num_constituents); ++c) {
@@ -185,7 +185,8 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
       double* disp = s.chan_node_disp[c];
       if (conc == nullptr || mass == nullptr || disp == nullptr) continue;
       // 1. Nodes.
-      chan_source_dmdt_args node_source = chan_source_dmdt_args_of(s, x, c);
+      const chan_source_options opt = chan_source_options_of(s, h, c);
+      const chan_source_state node_source = chan_source_state_of(s, c);
       for (long j = links; j >= 1; --j) {
         if (is_structure_lake_or_flooded(s.ltype[j])) continue;
         for (long k = s.nx[j]; k >= 1; --k) {
@@ -194,23 +195,21 @@ void channel_transport_step(main_var_struct& s, err_struct&) {
           s.mass_chan_node[n] = mass[n];
           s.disp_coef_chan_node[n] = disp[n];
           const bool read_node = !lakes || s.og_nx1 == nullptr || k <= s.og_nx1[j];
-          node_source.node = n;
-          node_source.outlet_node = n == outlet;
-          s.source_chan_node[n] = read_node ? chan_source_dmdt(node_source) : 0.0;
+          s.source_chan_node[n] =
+              read_node ? chan_source_dmdt(node_source, opt, n, n == outlet) : 0.0;
         }
       }
       // 2. Lakes.
-      lake_source_dmdt_args lake_source = lake_source_dmdt_args_of(s, x, c);
+      const lake_source_state lake_source = lake_source_state_of(s, c);
       for (long l = 1; l <= num_lakes; ++l) {
         s.conc_lake[l] = s.lake_conc[c][l];
         s.mass_lake[l] = s.lake_mass[c][l];
-        lake_source.lake = l;
-        s.source_lake[l] = lake_source_dmdt(lake_source);
+        s.source_lake[l] = lake_source_dmdt(lake_source, opt, l);
       }
       // 3. Transport.
       chan_transport_nodes nodes = chan_transport_nodes_of(s);
       chan_transport_lakes lk = chan_transport_lakes_of(s, c);
-      generic_chan_transporter(h, net, nodes, lk, work);
+      generic_chan_transporter(h, net, flow, nodes, lk, work);
       // 4. Node results.
       double* flux = s.dissolved_chan_flux[c];
       double* total = s.sediment_contam != 0 ? s.chan_tot_node_mass[c] : nullptr;

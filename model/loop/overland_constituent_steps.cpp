@@ -195,9 +195,16 @@ void book_constituent(main_var_struct& s, long k) {
                    &s.GLOBAL_DLV_GAIN[k]);
 }
 
-void transport_constituent(main_var_struct& s, long k, double dt) {
+// The transporter's grid and arrays, which every constituent of a step shares.
+struct step_transporter {
+  overland_transport_grid grid;
+  overland_transporter_state state;
+};
+
+void transport_constituent(main_var_struct& s, const step_transporter& x, long k, double dt) {
   const long n = s.cell_count;
-  ov_source_dmdt_args src = ov_source_dmdt_args_of(s, dt, k);
+  const ov_source_state src = ov_source_state_of(s, k);
+  const ov_source_options opt = ov_source_options_of(s, dt, k);
   const double* disp = s.ov_disp_coef_grid.row_count >= k ? s.ov_disp_coef_grid[k] : nullptr;
   double* cell_mass = s.ov_contam_mass[k];
   double* cell_conc = s.ov_contam_conc[k];
@@ -210,14 +217,13 @@ void transport_constituent(main_var_struct& s, long k, double dt) {
         s.disp_coef_ov_cell[i] = disp != nullptr ? disp[i] : 0.0;
         s.source_ov_cell[i] = 0.0;
         return !is_lake_cell(s.chan_lakes, s.lake_mask, s.new_flooded_grid, i) &&
-               ov_source_pending(src, i);
+               ov_source_pending(src, opt, i);
       },
       [&](long i) {
         if (is_lake_cell(s.chan_lakes, s.lake_mask, s.new_flooded_grid, i)) return;
-        src.i = i;
-        s.source_ov_cell[i] = ov_source_dmdt(src);
+        s.source_ov_cell[i] = ov_source_dmdt(src, opt, i);
       });
-  generic_overland_transporter(overland_transporter_args_of(s, dt, k));
+  generic_overland_transporter(x.grid, x.state, overland_transporter_options_of(s, dt, k));
   // The record keeps the cell totals of the sediment-bound constituents in sed_attached_mass.
   double* total = s.sediment_contam != 0 && s.sed_attached_mass.row_count >= k
                       ? s.sed_attached_mass[k]
@@ -265,9 +271,10 @@ void mainloop_overland_transport(main_var_struct& s, err_struct&) {
   if (s.ov_con_trans == 0 || !due(s, s.ov_trans_next)) return;
   const double dt = (s.ov_trans_next - s.ov_trans_last) * 86400.0;
   if (dt > 0.0) {
+    const step_transporter x{overland_transport_grid_of(s), overland_transporter_state_of(s)};
     for (long k = 1; k <= s.num_constituents; ++k) {
       if (constituent_kind(s, k) == kSoilOnlyNutrient) continue;
-      transport_constituent(s, k, dt);
+      transport_constituent(s, x, k, dt);
     }
   }
   s.ov_sweep_order = s.ov_sweep_order == 1 ? 2 : 1;

@@ -126,20 +126,6 @@ void clear_update_volumes(main_var_struct& s) {
 
 long fine_count(const main_var_struct& s) { return static_cast<long>(s.num_fine_classes); }
 
-long channel_lake_count(const main_var_struct& s, long r) {
-  if (s.chan_lakes == 0 || s.num_lakes < 1 || s.SS_conc_lake == nullptr ||
-      s.SS_vol_lake == nullptr || s.SS_vol_lake_settled_copy == nullptr) {
-    return 0;
-  }
-  const bool tables =
-      s.lake_tot_mass.row_count >= r && s.lake_mass.row_count >= r &&
-      s.lake_sed_contam_source.row_count >= r && s.chan_lake_sed_source.row_count >= r &&
-      s.ov_lake_sed_source.row_count >= r && s.lake_settled_sed_mass.row_count >= r &&
-      s.lake_fraction_dissolved.row_count >= r && s.lake_sed_contam_conc.plane_count >= r &&
-      s.lake_sed_fract_attached.plane_count >= r;
-  return tables ? std::min<long>(static_cast<long>(s.num_lakes), s.lake_tot_mass.row_width) : 0;
-}
-
 bool channel_arrays_ready(const main_var_struct& s) {
   const long r = static_cast<long>(s.num_constituents);
   return r >= 1 && s.links >= 1 && s.ov_sed != nullptr && s.qsmax != nullptr &&
@@ -159,28 +145,8 @@ void report_negative_total(double total) {
 }
 
 void channel_constituent(main_var_struct& s, const chan_network& net, double h, long r) {
-  const long lakes = channel_lake_count(s, r);
-  chan_sed_contam_args a;
-  a.h = h;
-  a.net = &net;
-  a.lakes_present = lakes > 0 ? 1 : 0;
-  a.lake_count = lakes;
-  a.n_fine = fine_count(s);
-  a.sed_class = s.ov_sed->sed_class;
-  a.face_mass = s.temp_advect_flux.data();
-  a.lateral_mass = s.source_chan_node.data();
-  a.chan_tot_node_mass = s.chan_tot_node_mass[r];
-  a.chan_qlat_sed_mass = s.chan_qlat_sed_mass[r];
-  a.chan_sed_contam_node_conc = s.chan_sed_contam_node_conc[r];
-  a.qsmax = s.qsmax;
-  if (lakes > 0) {
-    a.chan_lake_sed_source = s.chan_lake_sed_source[r];
-    a.lake_sed_contam_conc = s.lake_sed_contam_conc[r];
-    a.lake_tot_mass = s.lake_tot_mass[r];
-    a.ov_lake_sed_source = s.ov_lake_sed_source[r];
-    a.lake_settled_volume = s.SS_vol_lake_settled_copy;
-    a.lake_settled_sed_mass = s.lake_settled_sed_mass[r];
-  }
+  const chan_sed_contam_args a = chan_sed_contam_args_of(s, net, h, r);
+  const long lakes = a.lake_count;
   chan_sediment_contam(a);
 
   const long outlet = chan_node_slot(net.nlinks, net.nx[net.nlinks], net.maxnodes);
@@ -189,21 +155,7 @@ void channel_constituent(main_var_struct& s, const chan_network& net, double h, 
   s.CHAN_OUTLET_SED_MASS[r] += out;
   s.GLOBAL_MASS_OUT[r] += out;
 
-  chan_sed_split_args split;
-  split.kd = s.chan_soil_water_partition[r];
-  split.net = &net;
-  split.area = s.area;
-  split.ch_wash_vol = s.ch_wash_vol;
-  split.n_fine = a.n_fine;
-  split.sed_class = a.sed_class;
-  split.sand = s.sand;
-  split.classes = classes_of(s);
-  split.sed_density = s.sed_density;
-  split.chan_tot_node_mass = a.chan_tot_node_mass;
-  split.chan_sed_contam_node_conc = a.chan_sed_contam_node_conc;
-  split.chan_node_fraction_dissolved = s.chan_node_fraction_dissolved[r];
-  split.chan_sed_fract_attached = s.chan_sed_fract_attached[r];
-  split.chan_sed_conc = s.chan_sed_conc;
+  const chan_sed_split_args split = chan_sed_split_args_of(s, net, r);
   update_chan_sed_contam_conc(split);
 
   double* total = a.chan_tot_node_mass;
@@ -224,19 +176,7 @@ void channel_constituent(main_var_struct& s, const chan_network& net, double h, 
   }
   if (lakes == 0) return;
 
-  lake_sed_split_args lk;
-  lk.kd = s.water_soil_partition_coef[r];
-  lk.lake_count = lakes;
-  lk.n_fine = a.n_fine;
-  lk.sed_class = a.sed_class;
-  lk.sand = s.sand;
-  lk.classes = classes_of(s);
-  lk.SS_conc_lake = s.SS_conc_lake;
-  lk.SS_vol_lake = s.SS_vol_lake;
-  lk.lake_tot_mass = a.lake_tot_mass;
-  lk.lake_sed_contam_conc = a.lake_sed_contam_conc;
-  lk.lake_fraction_dissolved = s.lake_fraction_dissolved[r];
-  lk.lake_sed_fract_attached = s.lake_sed_fract_attached[r];
+  const lake_sed_split_args lk = lake_sed_split_args_of(s, r);
   update_lake_sed_contam_conc(lk);
   for (long l = 1; l <= lakes; ++l) {
     const double equilibrium = a.lake_tot_mass[l] * lk.lake_fraction_dissolved[l];

@@ -12,14 +12,11 @@
 #include "simulation_clock.h"
 #include "soil_column_transport.h"
 #include "sorbed_contaminants.h"
+#include "transport_records.h"
 
 namespace {
 
 constexpr double kTiny = 1e-16;
-
-const layered* layered_records(main_var_struct& s) {
-  return s.inf_multi_layer != 0 ? &s.layered_soils[0] : nullptr;
-}
 
 bool layered_run(const main_var_struct& s) {
   return s.inf_multi_layer != 0 && s.inf_redistribution == 0;
@@ -78,77 +75,10 @@ double layer_dissolved_fraction(double kd, double theta, double porosity) {
   return std::isfinite(f) ? f : 1.0;
 }
 
-soil_column_args column_args(main_var_struct& s, long c, long layers) {
-  soil_column_args a;
-  a.c = c;
-  a.cells = static_cast<long>(s.cell_count);
-  a.bottomfav = s.bottomfav;
-  a.soil_moist_depth = s.soil_moist_depth;
-  a.ov_lake_map = static_cast<long>(s.overland_lake_map);
-  a.ov_lake_index = s.oland_lake_mask;
-  a.yes_exfil = s.yes_exfil;
-  a.chan_lakes_present = static_cast<long>(s.chan_lakes);
-  a.ov_lake_number = s.lake_mask;
-  a.phi_map = s.phi_map;
-  a.top_layer_depth = s.top_layer_depth;
-  a.L1L2_Flux = s.L1L2_Flux;
-  a.mixing_depth = s.mixing_layer_depth;
-  a.soil_mass = s.soil_mass_work;
-  a.soil_conc = s.soil_conc_work;
-  a.dissolved_fraction = s.soil_dissolved_fraction;
-  a.soil_uptake_mass = s.soil_surface_exchange;
-  a.soil_layer_depth = s.soil_layer_thickness;
-  a.layers = layers;
-  a.redistribution = s.inf_redistribution != 0 ? 1 : 0;
-  a.soil_infil_mass = s.soil_infil_mass;
-  a.soil_seep_down_mass = s.soil_gw_down_dmt;
-  a.soil_seep_up_mass = s.soil_gw_up_dmt;
-  a.soil_exfil_mass = s.soil_exfil_source;
-  a.dx = s.grid_size;
-  a.water_table = static_cast<long>(s.water_table);
-  a.soil_exfil_volume = s.soil_exfil_vol;
-  a.theta_all = s.theta_all;
-  a.gw_conc = s.gw_conc;
-  a.gw_rows = s.gw_conc.row_count;
-  a.static_conc = static_cast<long>(s.soil_static_conc);
-  // The record keeps the sorbed mass moved into the bed in sed_deposited_mass.
-  if (s.sediment_contam != 0 && s.sed_deposited_mass.row_count >= c) {
-    a.sediment_contam = 1;
-    a.ov_bed_exchange_mass = s.sed_deposited_mass;
-  }
-  a.first_nutrient = s.first_dlv_constituent > 0 ? static_cast<long>(s.first_dlv_constituent) : 0;
-  a.ov_lake_cell_state = s.new_flooded_grid;
-  a.layered_soils = s.inf_multi_layer != 0 ? 1 : 0;
-  a.layered_soil = layered_records(s);
-  a.soiltype = s.soiltype;
-  a.soil_noflux = static_cast<long>(s.soil_noflux);
-  return a;
-}
-
-soil_decay_args decay_args(main_var_struct& s, long c, double dt, long layers) {
-  soil_decay_args d;
-  d.c = c;
-  d.soil_decay_mass = s.soil_decay_dmt;
-  d.soil_decay_coef = s.soil_decay_rate;
-  d.soil_mass = s.soil_mass_work;
-  d.dt = dt;
-  d.dissolved_fraction = s.soil_dissolved_fraction;
-  d.static_conc = static_cast<long>(s.soil_static_conc);
-  d.soil_conc = s.soil_conc_work;
-  d.phi_map = s.phi_map;
-  d.soil_layer_depth = s.soil_layer_thickness;
-  d.dx = s.grid_size;
-  d.layered_soils = s.inf_multi_layer != 0 ? 1 : 0;
-  d.layered_soil = layered_records(s);
-  d.soiltype = s.soiltype;
-  d.layers = layers;
-  return d;
-}
-
 // Working copies of constituent c, its dissolved share per layer and, for contaminants, decay.
 void prepare_layers(main_var_struct& s, long c, double dt, long layers) {
   const long kind = constituent_kind(s, c);
-  soil_decay_args d = decay_args(s, c, dt, layers);
+  soil_decay_args d = soil_decay_args_of(s, c, dt, layers);
   const double kd = s.water_soil_partition_coef[c];
   const bool layered = layered_run(s);
   for (long i = 1; i <= s.cell_count; ++i) {
@@ -246,7 +176,8 @@ void soil_column_step(main_var_struct& s, err_struct& err) {
     refresh_water_contents(s, layers);
     for (long c = 1; c <= s.num_constituents; ++c) {
       prepare_layers(s, c, dt, layers);
-      s.soil_transport.soil_contaminant_transport(column_args(s, c, layers));
+      s.soil_transport.soil_contaminant_transport(soil_column_state_of(s, c),
+                                                  soil_column_options_of(s, c, layers));
       write_back_and_book(s, c, layers);
     }
     for (long i = 1; i <= s.cell_count; ++i) {

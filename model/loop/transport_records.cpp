@@ -50,6 +50,25 @@ double* amounts_upto(std::vector<double>& v, long c) {
   return (c >= 0 && c < static_cast<long>(v.size())) ? v.data() : nullptr;
 }
 
+// The channel lakes whose sediment-bound tables hold constituent c; 0 leaves the lakes out.
+long channel_lake_count(const main_var_struct& s, long c) {
+  if (s.chan_lakes == 0 || s.num_lakes < 1 || s.SS_conc_lake == nullptr ||
+      s.SS_vol_lake == nullptr || s.SS_vol_lake_settled_copy == nullptr) {
+    return 0;
+  }
+  const bool tables =
+      s.lake_tot_mass.row_count >= c && s.lake_mass.row_count >= c &&
+      s.lake_sed_contam_source.row_count >= c && s.chan_lake_sed_source.row_count >= c &&
+      s.ov_lake_sed_source.row_count >= c && s.lake_settled_sed_mass.row_count >= c &&
+      s.lake_fraction_dissolved.row_count >= c && s.lake_sed_contam_conc.plane_count >= c &&
+      s.lake_sed_fract_attached.plane_count >= c;
+  return tables ? std::min<long>(static_cast<long>(s.num_lakes), s.lake_tot_mass.row_width) : 0;
+}
+
+const layered* layered_records(main_var_struct& s) {
+  return s.inf_multi_layer != 0 ? &s.layered_soils[0] : nullptr;
+}
+
 }  // namespace
 
 precip_source_args precip_source_args_of(main_var_struct& s, double dt, long k) {
@@ -162,78 +181,86 @@ chan_lat_source_args chan_lat_source_args_of(main_var_struct& s, long k) {
   return r;
 }
 
-ov_source_dmdt_args ov_source_dmdt_args_of(main_var_struct& s, double dt, long k) {
-  ov_source_dmdt_args r;
-  r.k = k;
-  r.dt = dt;
-  r.clock = s.current_time;
-  r.contaminant = constituent_kind(s, k) == 1 ? 1 : 0;
+ov_source_state ov_source_state_of(main_var_struct& s, long k) {
+  ov_source_state r;
   r.ov_out_dmt = s.ov_out_dmt;
   r.ov_decay_dmt = s.ov_decay_dmt;
   r.ov_infil_dmt = s.ov_infil_dmt;
   r.ov_qlat_dmt = s.ov_qlat_dmt;
   r.ov_uptake_dmt = s.ov_uptake_dmt;
   r.ov_precip_dmt = s.ov_precip_dmt;
-  r.rain_interval = s.ov_precip_src_interval;
-  r.infil_interval = s.ov_infil_src_interval;
-  r.uptake_interval = s.ov_uptake_src_interval;
-  r.decay_interval = s.ov_decay_src_interval;
-  r.outlet_interval = s.ov_outlet_src_interval;
   r.ov_precip_source = s.ov_precip_source;
   r.ov_infil_source = s.ov_infil_source;
   r.ov_uptake_source = s.ov_uptake_source;
   r.ov_decay_source = s.ov_decay_source;
   r.ov_exit_mass = s.ov_exit_mass;
-  r.outlet_cell = s.outlet_cell;
-  r.channel_routing = s.chan_explicit;
-  r.contaminant_table = s.first_order_reactions;
   r.ov_qlat_source = s.ov_qlat_source;
-  r.chan_lat_interval = s.ov_chan_lat_src_interval;
-  r.lakes_present = s.chan_lakes;
   r.ov_lake_number = s.lake_mask;
   r.ov_dlv_source = rows_upto(s.ov_dlv_source, k);
   r.ov_dlv_dmt_in = s.ov_dlv_dmt_in;
   r.ov_dlv_dmt_out = s.ov_dlv_dmt_out;
+  r.exfiltrating = s.yes_exfil;
+  r.ov_exfil_source = rows_upto(s.ov_exfil_source, k);
+  r.ov_exfil_dmt = s.ov_exfil_dmt;
+  r.ov_sed_contam_source = rows_upto(s.sed_source, k);
+  r.ov_sed_contam_dmt = s.sed_source_dmt;
+  r.mass_ov_cell = s.mass_ov_cell;
+  r.soil_infil_mass = s.soil_infil_mass;
+  r.soil_uptake_mass = rows_upto(s.soil_surface_exchange, k);
+  r.ov_infil_unpooled_mass = s.infil_mass_unmapped;
+  return r;
+}
+
+ov_source_options ov_source_options_of(const main_var_struct& s, double dt, long k) {
+  ov_source_options r;
+  r.k = k;
+  r.dt = dt;
+  r.clock = s.current_time;
+  r.contaminant = constituent_kind(s, k) == 1 ? 1 : 0;
+  r.rain_interval = s.ov_precip_src_interval;
+  r.infil_interval = s.ov_infil_src_interval;
+  r.uptake_interval = s.ov_uptake_src_interval;
+  r.decay_interval = s.ov_decay_src_interval;
+  r.outlet_interval = s.ov_outlet_src_interval;
+  r.outlet_cell = s.outlet_cell;
+  r.channel_routing = s.chan_explicit;
+  r.contaminant_table = s.first_order_reactions;
+  r.chan_lat_interval = s.ov_chan_lat_src_interval;
+  r.lakes_present = s.chan_lakes;
   r.nutrients = s.nutrients;
   r.aquatic_nutrient = constituent_kind(s, k) == 2 ? 1 : 0;
   r.nutrient_kinetics_interval = s.ov_nutr_src_interval_days;
   r.soil_and_nutrients = (s.soil_con_trans != 0 && s.nutrients != 0) ? 1 : 0;
   r.nutrient_soil_interval = s.soil_nutr_src_interval_days;
   r.water_table = s.water_table;
-  r.exfiltrating = s.yes_exfil;
-  r.ov_exfil_source = rows_upto(s.ov_exfil_source, k);
-  r.ov_exfil_dmt = s.ov_exfil_dmt;
   r.soil_last_time = s.soil_trans_last;
   r.ov_last_time = s.ov_trans_last;  // the overland transport clock before this update
   r.soil_transport = s.soil_con_trans;
   r.sediment_contam = s.sediment_contam;
-  r.ov_sed_contam_source = rows_upto(s.sed_source, k);
-  r.ov_sed_contam_dmt = s.sed_source_dmt;
-  r.mass_ov_cell = s.mass_ov_cell;
-  r.soil_infil_mass = s.soil_infil_mass;
-  r.soil_uptake_mass = rows_upto(s.soil_surface_exchange, k);
   r.soil_infil_row = ntr_GetIndexForOtherArray(s.first_dlv_constituent, k, true, true);
   r.soil_infil_rows = s.soil_infil_mass.row_count;
-  r.ov_infil_unpooled_mass = s.infil_mass_unmapped;
   return r;
 }
 
-overland_transporter_args overland_transporter_args_of(main_var_struct& s, double dt, long k) {
-  overland_transporter_args r;
-  r.dt = dt;
+overland_transport_grid overland_transport_grid_of(const main_var_struct& s) {
+  overland_transport_grid r;
   r.cells = s.cell_count;
   r.rightcon = s.rightcon;
   r.belowcon = s.belowcon;
   r.abovecon = s.abovecon;
   r.leftcon = s.leftcon;
   r.width = s.grid_size;
+  return r;
+}
+
+overland_transporter_state overland_transporter_state_of(main_var_struct& s) {
+  overland_transporter_state r;
   r.h = s.h;
   r.qx = s.qx;
   r.qy = s.qy;
   r.conc_ov_cell = s.conc_ov_cell;
   r.mass_ov_cell = s.mass_ov_cell;
   r.disp_coef_ov_cell = s.disp_coef_ov_cell;
-  r.sweep_order = s.ov_sweep_order;
   r.source_ov_cell = s.source_ov_cell;
   r.Adummy = s.Adummy;
   r.Bdummy = s.Bdummy;
@@ -241,13 +268,21 @@ overland_transporter_args overland_transporter_args_of(main_var_struct& s, doubl
   r.Edummy = s.Edummy;
   r.Fdummy = s.Fdummy;
   r.Hdummy = s.Hdummy;
-  r.lakes_present = s.chan_lakes;
   r.ov_lake_number = s.lake_mask;
   r.lake_conc = s.lake_conc;
   r.lake_ov_inflow_mass = s.lake_ov_inflow_mass;
-  r.k = k;
   r.ov_lake_cell_state = s.new_flooded_grid;
   r.event_ov_neg_mass = s.event_ov_neg_mass;
+  return r;
+}
+
+overland_transporter_options overland_transporter_options_of(const main_var_struct& s, double dt,
+                                                             long k) {
+  overland_transporter_options r;
+  r.dt = dt;
+  r.sweep_order = s.ov_sweep_order;
+  r.lakes_present = s.chan_lakes;
+  r.k = k;
   return r;
 }
 
@@ -261,10 +296,15 @@ chan_transport_network chan_transport_network_of(const main_var_struct& s) {
   r.dslink = s.dslink;
   r.ndep = s.ndep;
   r.chan_dx = s.chan_dx;
+  r.lake2link = s.lake2link;
+  return r;
+}
+
+chan_transport_flow chan_transport_flow_of(const main_var_struct& s) {
+  chan_transport_flow r;
   r.area = s.area;
   r.area_old = s.area_old;
   r.qp_vol = s.qp_vol;
-  r.lake2link = s.lake2link;
   return r;
 }
 
@@ -384,103 +424,74 @@ lake_precip_source_args lake_precip_source_args_of(main_var_struct& s, long c) {
   return r;
 }
 
-chan_source_context chan_source_context_of(const main_var_struct& s, double h) {
-  chan_source_context r;
+chan_source_options chan_source_options_of(main_var_struct& s, double h, long c) {
+  chan_source_options r;
+  const con_type kind = s.constituent_type[c];
+  r.c = c;
   r.h = h;
   r.eps = s.update_tolerance;
   r.clock = s.current_time;
-  r.decay_on = s.first_order_reactions != 0;
-  r.stream_loss = s.stream_loss != 0;
-  r.sediment_contam = s.sediment_contam != 0;
-  r.point_sources = s.chan_point_on != 0;
-  r.mlake = std::any_of(s.calc_loss.begin(), s.calc_loss.end(), [](long v) { return v != 0; });
+  r.contaminant = kind == kContaminant;
   r.decay_interval = s.chan_decay_src_interval;
   r.outlet_interval = s.chan_exit_src_interval;
+  r.decay_on = s.first_order_reactions != 0;
   r.lateral_interval = s.ov_chan_lat_src_interval;
+  r.stream_loss = s.stream_loss != 0;
   r.gw_interval = s.chan_gw_src_interval;
+  r.nutrient = kind == kNutrientConstituent;
   r.kinetics_interval = s.chan_nutr_interval_days;
+  r.sediment_contam = s.sediment_contam != 0;
+  r.point_sources = s.chan_point_on != 0;
   r.chan_trans_last = s.chan_trans_last;
   r.gw_last = s.chan_gw_src_last;
   r.ov_trans_last = s.ov_trans_last;
   r.decay_last = s.chan_decay_src_last;
+  r.mlake = std::any_of(s.calc_loss.begin(), s.calc_loss.end(), [](long v) { return v != 0; });
   r.kinetics_last = s.chan_nutr_last;
   return r;
 }
 
-chan_source_dmdt_args chan_source_dmdt_args_of(main_var_struct& s, const chan_source_context& x,
-                                               long c) {
-  chan_source_dmdt_args r;
-  const con_type kind = s.constituent_type[c];
-  r.c = c;
-  r.h = x.h;
-  r.eps = x.eps;
-  r.clock = x.clock;
-  r.contaminant = kind == kContaminant;
+chan_source_state chan_source_state_of(main_var_struct& s, long c) {
+  chan_source_state r;
   r.chan_qout_dmt = s.chan_qout_dmt;
   r.chan_point_dmt = s.chan_point_dmt;
   r.chan_decay_dmt = s.chan_decay_dmt;
   r.chan_qlat_dmt = s.chan_qlat_dmt;
   r.chan_gw_dmt = s.chan_gw_dmt;
-  r.decay_interval = x.decay_interval;
-  r.outlet_interval = x.outlet_interval;
   r.chan_mass = rows_upto(s.chan_mass, c);
   r.chan_exit_mass = s.chan_exit_mass;
-  r.decay_on = x.decay_on;
   r.chan_qlat_mass = rows_upto(s.chan_qlat_mass, c);
-  r.lateral_interval = x.lateral_interval;
-  r.stream_loss = x.stream_loss;
-  r.gw_interval = x.gw_interval;
   r.chan_gw_mass = rows_upto(s.chan_gw_mass, c);
   r.chan_node_mass = s.chan_node_mass;
-  r.nutrient = kind == kNutrientConstituent;
   r.chan_dlv_source = rows_upto(s.chan_dlv_source, c);
   r.chan_dlv_dmt = amounts_upto(s.chan_dlv_dmt, c);
   r.chan_dlv_dmt_in = amounts_upto(s.chan_dlv_dmt_in, c);
   r.chan_dlv_dmt_out = amounts_upto(s.chan_dlv_dmt_out, c);
-  r.kinetics_interval = x.kinetics_interval;
   r.chan_node_sed_source_mass = rows_upto(s.chan_node_sed_source_mass, c);
-  r.sediment_contam = x.sediment_contam;
-  r.chan_sed_dmt = x.sediment_contam ? static_cast<double*>(s.chan_sed_dmt) : nullptr;
+  r.chan_sed_dmt = s.sediment_contam != 0 ? static_cast<double*>(s.chan_sed_dmt) : nullptr;
   r.chan_point_mass_flux = rows_upto(s.chan_point_mass_flux, c);
-  r.point_sources = x.point_sources;
   return r;
 }
 
-lake_source_dmdt_args lake_source_dmdt_args_of(main_var_struct& s, const chan_source_context& x,
-                                               long c) {
-  lake_source_dmdt_args r;
-  const con_type kind = s.constituent_type[c];
-  r.c = c;
-  r.h = x.h;
-  r.eps = x.eps;
-  r.clock = x.clock;
-  r.decay_on = x.decay_on;
-  r.contaminant = kind == kContaminant;
+lake_source_state lake_source_state_of(main_var_struct& s, long c) {
+  lake_source_state r;
   r.lake_mass = s.lake_mass;
   r.lake_point_dmt = s.lake_point_dmt;
   r.lake_decay_dmt = s.lake_decay_dmt;
   r.lake_ov_inflow_dmt = s.lake_ov_inflow_dmt;
   r.lake_gw_dmt = s.lake_gw_dmt;
   r.lake_precip_dmt = s.lake_precip_dmt;
-  r.lake_point_mass = rows_upto(s.lake_point_mass, c);
   r.lake_decay_mass = rows_upto(s.lake_decay_mass, c);
   r.lake_ov_inflow_mass = rows_upto(s.lake_ov_inflow_mass, c);
   r.lake_gw_mass = rows_upto(s.lake_gw_mass, c);
   r.lake_precip_mass = rows_upto(s.lake_precip_mass, c);
   r.lake_chan_exchange_mass = rows_upto(s.lake_chan_exchange_mass, c);
   r.lake_chan_exchange_dmt = s.lake_chan_exchange_dmt;
-  r.chan_trans_last = x.chan_trans_last;
-  r.gw_last = x.gw_last;
-  r.ov_trans_last = x.ov_trans_last;
-  r.decay_last = x.decay_last;
-  r.mlake = x.mlake;
-  r.nutrient = kind == kNutrientConstituent;
   r.lake_dlv_source = rows_upto(s.lake_dlv_source, c);
   r.lake_dlv_dmt = s.lake_dlv_dmt;
-  r.kinetics_last = x.kinetics_last;
-  r.sediment_contam = x.sediment_contam;
   r.lake_sed_contam_source = rows_upto(s.lake_sed_contam_source, c);
-  r.lake_sed_contam_dmt = x.sediment_contam ? static_cast<double*>(s.lake_sed_contam_dmt) : nullptr;
+  r.lake_sed_contam_dmt =
+      s.sediment_contam != 0 ? static_cast<double*>(s.lake_sed_contam_dmt) : nullptr;
   return r;
 }
 
@@ -528,5 +539,138 @@ ov_sediment_contam_args ov_sediment_contam_args_of(main_var_struct& s) {
   r.layered_soil = &s.layered_soils[0];
   r.layered_soil_types = main_var_struct::kSoilTypeEntries;
   r.soiltype = s.soiltype;
+  return r;
+}
+
+chan_sed_contam_args chan_sed_contam_args_of(main_var_struct& s, const chan_network& net, double h,
+                                             long c) {
+  chan_sed_contam_args r;
+  const long lakes = channel_lake_count(s, c);
+  r.h = h;
+  r.net = &net;
+  r.lakes_present = lakes > 0 ? 1 : 0;
+  r.lake_count = lakes;
+  r.n_fine = static_cast<long>(s.num_fine_classes);
+  r.sed_class = s.ov_sed->sed_class;
+  r.face_mass = s.temp_advect_flux.data();
+  r.lateral_mass = s.source_chan_node.data();
+  r.chan_tot_node_mass = s.chan_tot_node_mass[c];
+  r.chan_qlat_sed_mass = s.chan_qlat_sed_mass[c];
+  r.chan_sed_contam_node_conc = s.chan_sed_contam_node_conc[c];
+  r.qsmax = s.qsmax;
+  if (lakes == 0) return r;
+  r.chan_lake_sed_source = s.chan_lake_sed_source[c];
+  r.lake_sed_contam_conc = s.lake_sed_contam_conc[c];
+  r.lake_tot_mass = s.lake_tot_mass[c];
+  r.ov_lake_sed_source = s.ov_lake_sed_source[c];
+  r.lake_settled_volume = s.SS_vol_lake_settled_copy;
+  r.lake_settled_sed_mass = s.lake_settled_sed_mass[c];
+  return r;
+}
+
+chan_sed_split_args chan_sed_split_args_of(main_var_struct& s, const chan_network& net, long c) {
+  chan_sed_split_args r;
+  r.kd = s.chan_soil_water_partition[c];
+  r.net = &net;
+  r.area = s.area;
+  r.ch_wash_vol = s.ch_wash_vol;
+  r.n_fine = static_cast<long>(s.num_fine_classes);
+  r.sed_class = s.ov_sed->sed_class;
+  r.sand = s.sand;
+  r.classes = static_cast<long>(s.sed_flags.num_classes);
+  r.sed_density = s.sed_density;
+  r.chan_tot_node_mass = s.chan_tot_node_mass[c];
+  r.chan_sed_contam_node_conc = s.chan_sed_contam_node_conc[c];
+  r.chan_node_fraction_dissolved = s.chan_node_fraction_dissolved[c];
+  r.chan_sed_fract_attached = s.chan_sed_fract_attached[c];
+  r.chan_sed_conc = s.chan_sed_conc;
+  return r;
+}
+
+lake_sed_split_args lake_sed_split_args_of(main_var_struct& s, long c) {
+  lake_sed_split_args r;
+  r.kd = s.water_soil_partition_coef[c];
+  r.lake_count = channel_lake_count(s, c);
+  r.n_fine = static_cast<long>(s.num_fine_classes);
+  r.sed_class = s.ov_sed->sed_class;
+  r.sand = s.sand;
+  r.classes = static_cast<long>(s.sed_flags.num_classes);
+  r.SS_conc_lake = s.SS_conc_lake;
+  r.SS_vol_lake = s.SS_vol_lake;
+  r.lake_tot_mass = s.lake_tot_mass[c];
+  r.lake_sed_contam_conc = s.lake_sed_contam_conc[c];
+  r.lake_fraction_dissolved = s.lake_fraction_dissolved[c];
+  r.lake_sed_fract_attached = s.lake_sed_fract_attached[c];
+  return r;
+}
+
+soil_column_state soil_column_state_of(main_var_struct& s, long c) {
+  soil_column_state r;
+  r.bottomfav = s.bottomfav;
+  r.ov_lake_index = s.oland_lake_mask;
+  r.yes_exfil = s.yes_exfil;
+  r.ov_lake_number = s.lake_mask;
+  r.phi_map = s.phi_map;
+  r.L1L2_Flux = s.L1L2_Flux;
+  r.soil_mass = s.soil_mass_work;
+  r.soil_conc = s.soil_conc_work;
+  r.dissolved_fraction = s.soil_dissolved_fraction;
+  r.soil_uptake_mass = s.soil_surface_exchange;
+  r.soil_layer_depth = s.soil_layer_thickness;
+  r.soil_infil_mass = s.soil_infil_mass;
+  r.soil_seep_down_mass = s.soil_gw_down_dmt;
+  r.soil_seep_up_mass = s.soil_gw_up_dmt;
+  r.soil_exfil_mass = s.soil_exfil_source;
+  r.soil_exfil_volume = s.soil_exfil_vol;
+  r.theta_all = s.theta_all;
+  r.gw_conc = s.gw_conc;
+  // The record keeps the sorbed mass moved into the bed in sed_deposited_mass.
+  if (s.sediment_contam != 0 && s.sed_deposited_mass.row_count >= c)
+    r.ov_bed_exchange_mass = s.sed_deposited_mass;
+  r.ov_lake_cell_state = s.new_flooded_grid;
+  r.layered_soil = layered_records(s);
+  r.soiltype = s.soiltype;
+  return r;
+}
+
+soil_column_options soil_column_options_of(const main_var_struct& s, long c, long layers) {
+  soil_column_options r;
+  r.c = c;
+  r.cells = static_cast<long>(s.cell_count);
+  r.soil_moist_depth = s.soil_moist_depth;
+  r.ov_lake_map = static_cast<long>(s.overland_lake_map);
+  r.chan_lakes_present = static_cast<long>(s.chan_lakes);
+  r.top_layer_depth = s.top_layer_depth;
+  r.mixing_depth = s.mixing_layer_depth;
+  r.layers = layers;
+  r.redistribution = s.inf_redistribution != 0 ? 1 : 0;
+  r.dx = s.grid_size;
+  r.water_table = static_cast<long>(s.water_table);
+  r.gw_rows = s.gw_conc.row_count;
+  r.static_conc = static_cast<long>(s.soil_static_conc);
+  r.sediment_contam = (s.sediment_contam != 0 && s.sed_deposited_mass.row_count >= c) ? 1 : 0;
+  r.first_nutrient = s.first_dlv_constituent > 0 ? static_cast<long>(s.first_dlv_constituent) : 0;
+  r.layered_soils = s.inf_multi_layer != 0 ? 1 : 0;
+  r.soil_noflux = static_cast<long>(s.soil_noflux);
+  return r;
+}
+
+soil_decay_args soil_decay_args_of(main_var_struct& s, long c, double dt, long layers) {
+  soil_decay_args r;
+  r.c = c;
+  r.soil_decay_mass = s.soil_decay_dmt;
+  r.soil_decay_coef = s.soil_decay_rate;
+  r.soil_mass = s.soil_mass_work;
+  r.dt = dt;
+  r.dissolved_fraction = s.soil_dissolved_fraction;
+  r.static_conc = static_cast<long>(s.soil_static_conc);
+  r.soil_conc = s.soil_conc_work;
+  r.phi_map = s.phi_map;
+  r.soil_layer_depth = s.soil_layer_thickness;
+  r.dx = s.grid_size;
+  r.layered_soils = s.inf_multi_layer != 0 ? 1 : 0;
+  r.layered_soil = layered_records(s);
+  r.soiltype = s.soiltype;
+  r.layers = layers;
   return r;
 }

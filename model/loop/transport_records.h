@@ -5,8 +5,10 @@
 
 #include "channel_constituent_sources.h"
 #include "channel_constituent_transport.h"
+#include "channel_sorbed_contaminants.h"
 #include "overland_constituent_sources.h"
 #include "overland_constituent_transport.h"
+#include "soil_column_transport.h"
 #include "sorbed_contaminants.h"
 
 struct main_var_struct;
@@ -19,13 +21,20 @@ decay_source_args decay_source_args_of(main_var_struct& s, double dt, long k);
 // The channel tables' rows and width are those of constituent k.
 chan_lat_source_args chan_lat_source_args_of(main_var_struct& s, long k);
 
-// The source application and the transporter of constituent k over a step of dt seconds; the
-// cell i of the source application is set by the caller.
-ov_source_dmdt_args ov_source_dmdt_args_of(main_var_struct& s, double dt, long k);
-overland_transporter_args overland_transporter_args_of(main_var_struct& s, double dt, long k);
+// The source application of constituent k over a step of dt seconds: the tables it reads and
+// books into and its options.
+ov_source_state ov_source_state_of(main_var_struct& s, long k);
+ov_source_options ov_source_options_of(const main_var_struct& s, double dt, long k);
+// The transporter: the grid and its arrays for the whole step, the options of constituent k.
+overland_transport_grid overland_transport_grid_of(const main_var_struct& s);
+overland_transporter_state overland_transporter_state_of(main_var_struct& s);
+overland_transporter_options overland_transporter_options_of(const main_var_struct& s, double dt,
+                                                             long k);
 
-// The channel transporter's network, the node work arrays and constituent c's lake values.
+// The channel transporter's network, the routed areas and volumes, the node work arrays and
+// constituent c's lake values.
 chan_transport_network chan_transport_network_of(const main_var_struct& s);
+chan_transport_flow chan_transport_flow_of(const main_var_struct& s);
 chan_transport_nodes chan_transport_nodes_of(main_var_struct& s);
 chan_transport_lakes chan_transport_lakes_of(main_var_struct& s, long c);
 
@@ -35,13 +44,25 @@ chan_gw_exchange_args chan_gw_exchange_args_of(main_var_struct& s, double dt, lo
 lake_gw_source_args lake_gw_source_args_of(main_var_struct& s, long c);
 lake_precip_source_args lake_precip_source_args_of(main_var_struct& s, long c);
 
-// The switches and intervals of a channel transport step of h seconds, and the net node and
-// lake sources of constituent c in it; the node, the outlet flag and the lake are the caller's.
-chan_source_context chan_source_context_of(const main_var_struct& s, double h);
-chan_source_dmdt_args chan_source_dmdt_args_of(main_var_struct& s, const chan_source_context& x,
-                                               long c);
-lake_source_dmdt_args lake_source_dmdt_args_of(main_var_struct& s, const chan_source_context& x,
-                                               long c);
+// The net node and lake sources of constituent c in a channel transport step of h seconds: its
+// options and the node and lake tables; the node, the outlet flag and the lake are the caller's.
+chan_source_options chan_source_options_of(main_var_struct& s, double h, long c);
+chan_source_state chan_source_state_of(main_var_struct& s, long c);
+lake_source_state lake_source_state_of(main_var_struct& s, long c);
 
 // The grid's sediment-bound exchange; the soil rows of the constituent are the caller's.
 ov_sediment_contam_args ov_sediment_contam_args_of(main_var_struct& s);
+
+// The channel sediment-bound carriage of constituent c over a transport step of h seconds, and
+// its node and lake splits; the lakes take part only when the state holds their tables.
+chan_sed_contam_args chan_sed_contam_args_of(main_var_struct& s, const chan_network& net, double h,
+                                             long c);
+chan_sed_split_args chan_sed_split_args_of(main_var_struct& s, const chan_network& net, long c);
+lake_sed_split_args lake_sed_split_args_of(main_var_struct& s, long c);
+
+// The soil column of constituent c with `layers` layers (the cell's own with layered soils), its
+// transport and its decay over dt seconds; the decay's cell and layer are the caller's. The
+// sediment exchange with the bed takes part only while the state holds c's bed row.
+soil_column_state soil_column_state_of(main_var_struct& s, long c);
+soil_column_options soil_column_options_of(const main_var_struct& s, long c, long layers);
+soil_decay_args soil_decay_args_of(main_var_struct& s, long c, double dt, long layers);

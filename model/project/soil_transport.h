@@ -6,7 +6,8 @@
 
 #include "flex_array.h"
 
-struct soil_column_args;
+struct soil_column_state;
+struct soil_column_options;
 
 // The operations are defined with the soil-column kernels of the transport library.
 class sct {
@@ -20,7 +21,7 @@ class sct {
   // Copies THETA [cell][layer]; the first call sizes the object.
   void update_theta(long cells, long layers, long redistribution_flag, double** THETA);
   // Moves one constituent through the layers of every cell.
-  void soil_contaminant_transport(const soil_column_args& a);
+  void soil_contaminant_transport(const soil_column_state& st, const soil_column_options& o);
 
   flex_array_2d<double> theta;  // [cell][layer]
   int64_t num_cells = -1;       // -1 until the first refresh

@@ -140,17 +140,17 @@ void lake_precip_source(const lake_precip_source_args& a) {
   }
 }
 
-double chan_source_dmdt(const chan_source_dmdt_args& a) {
-  const long c = a.c;
-  const long node = a.node;
-  const double m0 = a.chan_node_mass[c][node];
+double chan_source_dmdt(const chan_source_state& st, const chan_source_options& o, long node,
+                        bool outlet_node) {
+  const long c = o.c;
+  const double m0 = st.chan_node_mass[c][node];
   double available = m0;
-  const double h = a.h;
+  const double h = o.h;
 
   // Point source: applied whole, once, and booked as applied.
   double p = 0.0;
-  double* point = cell_of(a.chan_point_mass_flux, c, node);
-  if (a.point_sources && point != nullptr) {
+  double* point = cell_of(st.chan_point_mass_flux, c, node);
+  if (o.point_sources && point != nullptr) {
     p = *point;
     if (available + p < 0.0) {
       p = -available;
@@ -159,74 +159,74 @@ double chan_source_dmdt(const chan_source_dmdt_args& a) {
       available += p;
     }
     *point = 0.0;
-    add_to(a.chan_point_dmt, c, p);
+    add_to(st.chan_point_dmt, c, p);
   }
 
   double e = 0.0;
-  if (a.outlet_node && a.chan_exit_mass != nullptr && std::fabs(a.chan_exit_mass[c]) > kTiny) {
-    e = chan_time_check(h, a.outlet_interval, a.eps, a.chan_exit_mass[c]);
+  if (outlet_node && st.chan_exit_mass != nullptr && std::fabs(st.chan_exit_mass[c]) > kTiny) {
+    e = chan_time_check(h, o.outlet_interval, o.eps, st.chan_exit_mass[c]);
     if (e > 0.0) {
       e = std::min(e, available);
       available -= e;
     }
-    a.chan_exit_mass[c] -= e;
-    add_to(a.chan_qout_dmt, c, e);
+    st.chan_exit_mass[c] -= e;
+    add_to(st.chan_qout_dmt, c, e);
   }
 
   double l = 0.0;
-  double* lateral = cell_of(a.chan_qlat_mass, c, node);
+  double* lateral = cell_of(st.chan_qlat_mass, c, node);
   if (lateral != nullptr && std::fabs(*lateral) > kTiny) {
-    l = chan_time_check(h, a.lateral_interval, a.eps, *lateral);
+    l = chan_time_check(h, o.lateral_interval, o.eps, *lateral);
     if (l < 0.0) {
       l = std::max(l, -available);
       available += l;
     }
     *lateral -= l;
-    add_to(a.chan_qlat_dmt, c, l);
+    add_to(st.chan_qlat_dmt, c, l);
   }
 
   double g = 0.0;
-  double* ground = cell_of(a.chan_gw_mass, c, node);
-  if (a.stream_loss && ground != nullptr && std::fabs(*ground) > kTiny) {
-    g = take_prorated(*ground, h, a.gw_interval, a.eps);
+  double* ground = cell_of(st.chan_gw_mass, c, node);
+  if (o.stream_loss && ground != nullptr && std::fabs(*ground) > kTiny) {
+    g = take_prorated(*ground, h, o.gw_interval, o.eps);
     if (g < -available) {
       g = -available;
       *ground = 0.0;
     }
     available += g;
-    add_to(a.chan_gw_dmt, c, g);
+    add_to(st.chan_gw_dmt, c, g);
   }
 
   double d = 0.0;
-  double* decay = cell_of(a.chan_mass, c, node);
-  if (a.decay_on && a.contaminant && decay != nullptr && std::fabs(*decay) > kTiny) {
-    d = take_prorated(*decay, h, a.decay_interval, a.eps);
+  double* decay = cell_of(st.chan_mass, c, node);
+  if (o.decay_on && o.contaminant && decay != nullptr && std::fabs(*decay) > kTiny) {
+    d = take_prorated(*decay, h, o.decay_interval, o.eps);
     if (d > available) {
       d = available;
       *decay = 0.0;
     }
     available -= d;
-    add_to(a.chan_decay_dmt, c, d);
+    add_to(st.chan_decay_dmt, c, d);
   }
 
   double n = 0.0;
-  double* kinetics = cell_of(a.chan_dlv_source, c, node);
-  if (a.nutrient && kinetics != nullptr && std::fabs(*kinetics) > kTiny) {
-    n = take_prorated(*kinetics, h, a.kinetics_interval * kSecondsPerDay, a.eps);
+  double* kinetics = cell_of(st.chan_dlv_source, c, node);
+  if (o.nutrient && kinetics != nullptr && std::fabs(*kinetics) > kTiny) {
+    n = take_prorated(*kinetics, h, o.kinetics_interval * kSecondsPerDay, o.eps);
     if (n < -available) {
       n = -available;
       *kinetics = 0.0;
     }
     available += n;
-    if (n > 0.0) add_to(a.chan_dlv_dmt_in, c, n);
-    if (n < 0.0) add_to(a.chan_dlv_dmt_out, c, -n);
-    add_to(a.chan_dlv_dmt, c, n);
+    if (n > 0.0) add_to(st.chan_dlv_dmt_in, c, n);
+    if (n < 0.0) add_to(st.chan_dlv_dmt_out, c, -n);
+    add_to(st.chan_dlv_dmt, c, n);
   }
 
   // Sediment exchange: applied whole, once.
   double z = 0.0;
-  double* sediment = cell_of(a.chan_node_sed_source_mass, c, node);
-  if (a.sediment_contam && sediment != nullptr && std::fabs(*sediment) > kTiny) {
+  double* sediment = cell_of(st.chan_node_sed_source_mass, c, node);
+  if (o.sediment_contam && sediment != nullptr && std::fabs(*sediment) > kTiny) {
     z = *sediment;
     if (z < -available) {
       z = -available;
@@ -235,7 +235,7 @@ double chan_source_dmdt(const chan_source_dmdt_args& a) {
       available += z;
     }
     *sediment = 0.0;
-    add_to(a.chan_sed_dmt, c, z);
+    add_to(st.chan_sed_dmt, c, z);
   }
 
   const double rate = (p - e + l + g - d + n + z) / h;
@@ -243,35 +243,35 @@ double chan_source_dmdt(const chan_source_dmdt_args& a) {
   return rate;
 }
 
-double lake_source_dmdt(const lake_source_dmdt_args& a) {
-  const long c = a.c;
-  const long lake = a.lake;
+double lake_source_dmdt(const lake_source_state& st, const chan_source_options& o, long lake) {
+  const long c = o.c;
   // A prorated lake term over the time since `last`, out of its accumulator into its amount.
   const auto take = [&](double* const* table, double last, double* amount) {
     double* acc = cell_of(table, c, lake);
     if (acc == nullptr) return 0.0;
-    const double T = (a.clock - last) * kSecondsPerDay;
-    const double share = lake_time_check(a.h, T, a.eps, *acc);
+    const double T = (o.clock - last) * kSecondsPerDay;
+    const double share = lake_time_check(o.h, T, o.eps, *acc);
     *acc -= share;
     add_to(amount, c, share);
     return share;
   };
-  const double P = take(a.lake_precip_mass, a.chan_trans_last, a.lake_precip_dmt);
-  const double G = a.mlake ? take(a.lake_gw_mass, a.gw_last, a.lake_gw_dmt) : 0.0;
-  const double D =
-      (a.decay_on && a.contaminant) ? take(a.lake_decay_mass, a.decay_last, a.lake_decay_dmt) : 0.0;
-  const double N = a.nutrient ? take(a.lake_dlv_source, a.kinetics_last, a.lake_dlv_dmt) : 0.0;
-  const double O = take(a.lake_ov_inflow_mass, a.ov_trans_last, a.lake_ov_inflow_dmt);
-  const double X = take(a.lake_chan_exchange_mass, a.chan_trans_last, a.lake_chan_exchange_dmt);
+  const double P = take(st.lake_precip_mass, o.chan_trans_last, st.lake_precip_dmt);
+  const double G = o.mlake ? take(st.lake_gw_mass, o.gw_last, st.lake_gw_dmt) : 0.0;
+  const double D = (o.decay_on && o.contaminant)
+                       ? take(st.lake_decay_mass, o.decay_last, st.lake_decay_dmt)
+                       : 0.0;
+  const double N = o.nutrient ? take(st.lake_dlv_source, o.kinetics_last, st.lake_dlv_dmt) : 0.0;
+  const double O = take(st.lake_ov_inflow_mass, o.ov_trans_last, st.lake_ov_inflow_dmt);
+  const double X = take(st.lake_chan_exchange_mass, o.chan_trans_last, st.lake_chan_exchange_dmt);
   double Z = 0.0;
-  double* sediment = a.sediment_contam ? cell_of(a.lake_sed_contam_source, c, lake) : nullptr;
+  double* sediment = o.sediment_contam ? cell_of(st.lake_sed_contam_source, c, lake) : nullptr;
   if (sediment != nullptr) {
     Z = *sediment;
     *sediment = 0.0;
-    add_to(a.lake_sed_contam_dmt, c, Z);
+    add_to(st.lake_sed_contam_dmt, c, Z);
   }
-  const double rate = (P - D + O + G + X + N + Z) / a.h;
-  const double mass = a.lake_mass[c][lake];
-  if (mass + rate * a.h < 0.0) return -mass / a.h;
+  const double rate = (P - D + O + G + X + N + Z) / o.h;
+  const double mass = st.lake_mass[c][lake];
+  if (mass + rate * o.h < 0.0) return -mass / o.h;
   return rate;
 }

@@ -99,102 +99,76 @@ struct lake_precip_source_args {
 // Rain on lakes into lake_precip_mass; lake_precip_vol is cleared with the last constituent.
 void lake_precip_source(const lake_precip_source_args& a);
 
-// The step's intervals and switches that the net source rates read.
-struct chan_source_context {
+// Constituent c of a transport step of h seconds: its kind, the switches and the intervals and
+// last update times of the terms, which the net node and lake sources read.
+struct chan_source_options {
+  long c = 0;
   double h = 0.0;    // transport step, s
   double eps = 0.0;  // update-time tolerance, taken as seconds
   double clock = 0.0;
+  bool contaminant = false;      // kind 1
+  double decay_interval = 0.0;   // s
+  double outlet_interval = 0.0;  // s
   bool decay_on = false;
+  double lateral_interval = 0.0;  // s
   bool stream_loss = false;
+  double gw_interval = 0.0;        // s
+  bool nutrient = false;           // kind 2
+  double kinetics_interval = 0.0;  // days
   bool sediment_contam = false;
   bool point_sources = false;
-  bool mlake = false;
-  double decay_interval = 0.0;     // s
-  double outlet_interval = 0.0;    // s
-  double lateral_interval = 0.0;   // s
-  double gw_interval = 0.0;        // s
-  double kinetics_interval = 0.0;  // days
   // Last update times (days) of the lake terms.
   double chan_trans_last = 0.0;
   double gw_last = 0.0;
   double ov_trans_last = 0.0;
   double decay_last = 0.0;
+  bool mlake = false;
   double kinetics_last = 0.0;
 };
 
-// The net node source's arguments in their documented order. Step amounts and chan_exit_mass
-// are indexed by constituent; a null table or amount takes no part.
-struct chan_source_dmdt_args {
-  long c = 0;
-  long node = 0;  // flat index
-  double h = 0.0;
-  double eps = 0.0;
-  double clock = 0.0;
-  bool contaminant = false;  // kind 1
+// The node accumulators and step amounts of the net node source. Step amounts and
+// chan_exit_mass are indexed by constituent; a null table or amount takes no part.
+struct chan_source_state {
   double* chan_qout_dmt = nullptr;
   double* chan_point_dmt = nullptr;
   double* chan_decay_dmt = nullptr;
   double* chan_qlat_dmt = nullptr;
   double* chan_gw_dmt = nullptr;
-  double decay_interval = 0.0;   // s
-  double outlet_interval = 0.0;  // s
   double* const* chan_mass = nullptr;
   double* chan_exit_mass = nullptr;
-  bool decay_on = false;
   double* const* chan_qlat_mass = nullptr;
-  double lateral_interval = 0.0;  // s
-  bool outlet_node = false;
-  bool stream_loss = false;
-  double gw_interval = 0.0;  // s
   double* const* chan_gw_mass = nullptr;
   double* const* chan_node_mass = nullptr;
-  bool nutrient = false;  // kind 2
   double* const* chan_dlv_source = nullptr;
   double* chan_dlv_dmt = nullptr;      // net
   double* chan_dlv_dmt_in = nullptr;   // gain
   double* chan_dlv_dmt_out = nullptr;  // loss
-  double kinetics_interval = 0.0;      // days
   double* const* chan_node_sed_source_mass = nullptr;
-  bool sediment_contam = false;
   double* chan_sed_dmt = nullptr;
   double* const* chan_point_mass_flux = nullptr;
-  bool point_sources = false;
 };
-double chan_source_dmdt(const chan_source_dmdt_args& a);
+// The net source rate of the flat node `node`; `outlet_node` marks the last node of the last
+// link.
+double chan_source_dmdt(const chan_source_state& st, const chan_source_options& o, long node,
+                        bool outlet_node);
 
-// The net lake source's arguments in their documented order; indexing as above.
-struct lake_source_dmdt_args {
-  long c = 0;
-  double h = 0.0;
-  double eps = 0.0;
-  double clock = 0.0;
-  long lake = 0;
-  bool decay_on = false;
-  bool contaminant = false;
+// The lake accumulators and step amounts of the net lake source; indexing as above.
+struct lake_source_state {
   double* const* lake_mass = nullptr;
   double* lake_point_dmt = nullptr;  // not changed
   double* lake_decay_dmt = nullptr;
   double* lake_ov_inflow_dmt = nullptr;
   double* lake_gw_dmt = nullptr;
   double* lake_precip_dmt = nullptr;
-  double* const* lake_point_mass = nullptr;  // not used
   double* const* lake_decay_mass = nullptr;
   double* const* lake_ov_inflow_mass = nullptr;
   double* const* lake_gw_mass = nullptr;
   double* const* lake_precip_mass = nullptr;
   double* const* lake_chan_exchange_mass = nullptr;
   double* lake_chan_exchange_dmt = nullptr;
-  double chan_trans_last = 0.0;  // days
-  double gw_last = 0.0;
-  double ov_trans_last = 0.0;
-  double decay_last = 0.0;
-  bool mlake = false;
-  bool nutrient = false;
   double* const* lake_dlv_source = nullptr;
   double* lake_dlv_dmt = nullptr;
-  double kinetics_last = 0.0;
-  bool sediment_contam = false;
   double* const* lake_sed_contam_source = nullptr;
   double* lake_sed_contam_dmt = nullptr;
 };
-double lake_source_dmdt(const lake_source_dmdt_args& a);
+double lake_source_dmdt(const lake_source_state& st, const chan_source_options& o, long lake);

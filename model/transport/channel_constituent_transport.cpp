@@ -62,9 +62,10 @@ double dispersive_flux(double c_up, double c_down, double e_up, double a_up, dou
 
 // Flux rules of a structure link j; it holds no mass, so its faces carry the source node's
 // concentration, and so do the faces above it.
-void structure_fluxes(const chan_transport_network& net, long j, const double* c, double* F,
-                      const double* conc_lake, long num_lakes, double step_share) {
-  const double q1 = net.qp_vol[1][j];
+void structure_fluxes(const chan_transport_network& net, const chan_transport_flow& flow, long j,
+                      const double* c, double* F, const double* conc_lake, long num_lakes,
+                      double step_share) {
+  const double q1 = flow.qp_vol[1][j];
   long source_link = 0;
   long source_node = 0;
   if (q1 >= kTiny && net.ndep[j] >= 1) {
@@ -82,7 +83,7 @@ void structure_fluxes(const chan_transport_network& net, long j, const double* c
   } else {
     c_s = c[slot(net, source_link, source_node)];
   }
-  for (long i = 1; i <= net.nx[j]; ++i) F[slot(net, j, i)] = c_s * net.qp_vol[i][j] * step_share;
+  for (long i = 1; i <= net.nx[j]; ++i) F[slot(net, j, i)] = c_s * flow.qp_vol[i][j] * step_share;
   // The faces above the structure: forward flow takes each upstream node's own concentration,
   // reverse flow the structure's.
   for (long k = 1; k <= net.ndep[j]; ++k) {
@@ -90,7 +91,7 @@ void structure_fluxes(const chan_transport_network& net, long j, const double* c
     if (!valid_link(net, u) || is_structure(net.ltype[u]) || is_lake_or_flooded(net.ltype[u]))
       continue;
     const long n = net.nx[u];
-    const double q = net.qp_vol[n][u];
+    const double q = flow.qp_vol[n][u];
     const double cu = q >= 0.0 ? c[slot(net, u, n)] : c_s;
     F[slot(net, u, n)] = cu * q * step_share;
   }
@@ -98,9 +99,9 @@ void structure_fluxes(const chan_transport_network& net, long j, const double* c
 
 }  // namespace
 
-void compute_fluxes(const chan_transport_network& net, const double* disp_coef, const double* c,
-                    double* F, double* D, const double* conc_lake, long num_lakes, double h,
-                    double dt) {
+void compute_fluxes(const chan_transport_network& net, const chan_transport_flow& flow,
+                    const double* disp_coef, const double* c, double* F, double* D,
+                    const double* conc_lake, long num_lakes, double h, double dt) {
   const long size = flat_size(net);
   std::fill(F, F + size, 0.0);
   std::fill(D, D + size, 0.0);
@@ -115,7 +116,7 @@ void compute_fluxes(const chan_transport_network& net, const double* disp_coef, 
         const long n = net.nx[u];
         const long s = slot(net, u, n);
         if (is_lake_or_flooded(net.ltype[u])) continue;  // stays 0
-        const double q = net.qp_vol[n][u];
+        const double q = flow.qp_vol[n][u];
         double cu = 0.0;
         if (q > kTiny) {
           cu = c[s];
@@ -127,7 +128,7 @@ void compute_fluxes(const chan_transport_network& net, const double* disp_coef, 
       continue;
     }
     if (is_structure(type)) {
-      structure_fluxes(net, j, c, F, conc_lake, num_lakes, share);
+      structure_fluxes(net, flow, j, c, F, conc_lake, num_lakes, share);
       continue;
     }
     // A transport link: its inner faces, then the junction faces of its upstream links.
@@ -135,10 +136,10 @@ void compute_fluxes(const chan_transport_network& net, const double* disp_coef, 
     for (long i = net.nx[j]; i >= 2; --i) {
       const long up = slot(net, j, i - 1);
       const long down = slot(net, j, i);
-      const double q = net.qp_vol[i - 1][j];
+      const double q = flow.qp_vol[i - 1][j];
       F[up] = (q >= 0.0 ? c[up] : c[down]) * q * share;
-      D[up] = dispersive_flux(c[up], c[down], disp_coef[up], net.area_old[i - 1][j],
-                              disp_coef[down], net.area_old[i][j], dx);
+      D[up] = dispersive_flux(c[up], c[down], disp_coef[up], flow.area_old[i - 1][j],
+                              disp_coef[down], flow.area_old[i][j], dx);
     }
     const long first = slot(net, j, 1);
     for (long k = 1; k <= net.ndep[j]; ++k) {
@@ -146,7 +147,7 @@ void compute_fluxes(const chan_transport_network& net, const double* disp_coef, 
       if (!valid_link(net, u) || is_structure(net.ltype[u])) continue;
       const long n = net.nx[u];
       const long s = slot(net, u, n);
-      const double q = net.qp_vol[n][u];
+      const double q = flow.qp_vol[n][u];
       if (is_lake_or_flooded(net.ltype[u])) {
         // A lake above: its well-mixed concentration leaves through the junction.
         const double cl = lake_conc_of(net, conc_lake, num_lakes, u);
@@ -154,8 +155,8 @@ void compute_fluxes(const chan_transport_network& net, const double* disp_coef, 
         continue;
       }
       F[s] = (q >= 0.0 ? c[s] : c[first]) * q * share;
-      D[s] = dispersive_flux(c[s], c[first], disp_coef[s], net.area_old[n][u], disp_coef[first],
-                             net.area_old[1][j], dx);
+      D[s] = dispersive_flux(c[s], c[first], disp_coef[s], flow.area_old[n][u], disp_coef[first],
+                             flow.area_old[1][j], dx);
     }
   }
 }
@@ -223,6 +224,7 @@ void update_lake_mass_conc(const chan_transport_network& net, chan_transport_lak
 }
 
 chan_transport_stats generic_chan_transporter(double dt, const chan_transport_network& net,
+                                              const chan_transport_flow& flow,
                                               chan_transport_nodes& nodes,
                                               chan_transport_lakes& lakes,
                                               chan_transport_work& work) {
@@ -240,7 +242,7 @@ chan_transport_stats generic_chan_transporter(double dt, const chan_transport_ne
   double* mI1 = work.mstarI1.data();
   double* area_adt = work.area_adt.data();
 
-  for_transport_nodes(net, [&](long j, long k, long s) { area_adt[s] = net.area_old[k][j]; });
+  for_transport_nodes(net, [&](long j, long k, long s) { area_adt[s] = flow.area_old[k][j]; });
   if (with_lakes) {
     for (long lake = 1; lake <= lakes.count; ++lake)
       work.lake_volume_adt[lake] = lakes.volume_last_chan[lake];
@@ -257,9 +259,9 @@ chan_transport_stats generic_chan_transporter(double dt, const chan_transport_ne
       nodes.cstar[s] = cI1[s] = nodes.conc[s];
       nodes.mstar[s] = mI1[s] = nodes.mass[s];
       const double v0 = net.chan_dx[j] * area_adt[s];
-      const double v1 = net.chan_dx[j] * net.area[k][j];
+      const double v1 = net.chan_dx[j] * flow.area[k][j];
       // Reverse flow limits the sub-step as forward flow does.
-      const double sub_volume = std::fabs(net.qp_vol[k][j]) * h / dt;
+      const double sub_volume = std::fabs(flow.qp_vol[k][j]) * h / dt;
       double courant = 0.0;
       if (v0 > kDryVolume) {
         courant = sub_volume / v0;
@@ -283,7 +285,7 @@ chan_transport_stats generic_chan_transporter(double dt, const chan_transport_ne
     ++stats.substeps;
 
     for_transport_nodes(net, [&](long j, long k, long s) {
-      area_adt[s] += (net.area[k][j] - net.area_old[k][j]) * h_a / dt;
+      area_adt[s] += (flow.area[k][j] - flow.area_old[k][j]) * h_a / dt;
     });
     if (with_lakes) {
       for (long lake = 1; lake <= lakes.count; ++lake)
@@ -292,8 +294,8 @@ chan_transport_stats generic_chan_transporter(double dt, const chan_transport_ne
     }
 
     // Predictor.
-    compute_fluxes(net, nodes.disp_coef, nodes.conc, nodes.temp_advect_flux, nodes.temp_disp_flux,
-                   conc_lake, num_lakes, h_u, dt);
+    compute_fluxes(net, flow, nodes.disp_coef, nodes.conc, nodes.temp_advect_flux,
+                   nodes.temp_disp_flux, conc_lake, num_lakes, h_u, dt);
     update_mass_conc(net, nodes.cstar, nodes.mstar, area_adt, nodes.source, nodes.temp_advect_flux,
                      nodes.temp_disp_flux, h_u);
     for_transport_nodes(net, [&](long, long, long s) {
@@ -305,7 +307,7 @@ chan_transport_stats generic_chan_transporter(double dt, const chan_transport_ne
     double change = 0.0;
     do {
       ++iterations;
-      compute_fluxes(net, nodes.disp_coef, nodes.cstar, nodes.advect_flux, nodes.disp_flux,
+      compute_fluxes(net, flow, nodes.disp_coef, nodes.cstar, nodes.advect_flux, nodes.disp_flux,
                      conc_lake, num_lakes, h_u, dt);
       for (long s = 0; s < size; ++s) {
         nodes.advect_flux[s] = 0.5 * (nodes.advect_flux[s] + nodes.temp_advect_flux[s]);

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-// The network as read by the transporter (views, not owned).
+// The network as read by the transporter and its sub-step kernels (views, not owned).
 struct chan_transport_network {
   long nlinks = 0;
   long stride = 0;  // largest node count + 1
@@ -16,10 +16,14 @@ struct chan_transport_network {
   const long* dslink = nullptr;
   const long* ndep = nullptr;
   const double* chan_dx = nullptr;
+  const long* lake2link = nullptr;
+};
+
+// The routing step's node areas and face volumes, [node][link].
+struct chan_transport_flow {
   double* const* area = nullptr;      // end of the routing step
   double* const* area_old = nullptr;  // start of the routing step
   double* const* qp_vol = nullptr;    // volume through the node's downstream face
-  const long* lake2link = nullptr;
 };
 
 // One constituent's node arrays (flat).
@@ -70,15 +74,16 @@ struct chan_transport_stats {
 
 // One constituent over a transport step of dt seconds.
 chan_transport_stats generic_chan_transporter(double dt, const chan_transport_network& net,
+                                              const chan_transport_flow& flow,
                                               chan_transport_nodes& nodes,
                                               chan_transport_lakes& lakes,
                                               chan_transport_work& work);
 
 // Face fluxes of one evaluation from the concentrations `c` into `F` (mass per sub-step) and
 // `D` (mass/s); every face is written, 0 where no rule gives a flux.
-void compute_fluxes(const chan_transport_network& net, const double* disp_coef, const double* c,
-                    double* F, double* D, const double* conc_lake, long num_lakes, double h,
-                    double dt);
+void compute_fluxes(const chan_transport_network& net, const chan_transport_flow& flow,
+                    const double* disp_coef, const double* c, double* F, double* D,
+                    const double* conc_lake, long num_lakes, double h, double dt);
 
 // Node masses and concentrations of the transport links after a sub-step of h seconds.
 void update_mass_conc(const chan_transport_network& net, double* conc, double* mass,

@@ -65,71 +65,72 @@ class source_application {
 };
 
 // Every term of cell i in its order; all writes go through `cell`.
-double apply_sources(const ov_source_dmdt_args& a, long i, source_application& cell) {
-  const long k = a.k;
-  if (has_lake_number(a.lakes_present, a.ov_lake_number, i)) return 0.0;
-  const double dt = a.dt;
+double apply_sources(const ov_source_state& st, const ov_source_options& o, long i,
+                     source_application& cell) {
+  const long k = o.k;
+  if (has_lake_number(o.lakes_present, st.ov_lake_number, i)) return 0.0;
+  const double dt = o.dt;
 
   // Rain already entered the cell mass; it is only booked.
-  cell.book(a.ov_precip_dmt[k], cell.take(a.ov_precip_source[k][i], a.rain_interval));
+  cell.book(st.ov_precip_dmt[k], cell.take(st.ov_precip_source[k][i], o.rain_interval));
 
   double exfil = 0.0, uptake = 0.0, decay = 0.0, sed = 0.0, infil = 0.0, kinetics = 0.0;
   double soil_gain = 0.0, soil_loss = 0.0, outlet = 0.0, lateral = 0.0;
 
-  if (a.water_table != 0 && a.exfiltrating != nullptr && a.exfiltrating[i] != 0 &&
-      a.ov_exfil_source != nullptr) {
-    const double since = a.soil_transport != 0 ? a.soil_last_time : a.ov_last_time;
-    exfil = cell.apply(a.ov_exfil_source[k][i], (a.clock - since) * 86400.0, true, false);
-    cell.book(a.ov_exfil_dmt[k], exfil);
+  if (o.water_table != 0 && st.exfiltrating != nullptr && st.exfiltrating[i] != 0 &&
+      st.ov_exfil_source != nullptr) {
+    const double since = o.soil_transport != 0 ? o.soil_last_time : o.ov_last_time;
+    exfil = cell.apply(st.ov_exfil_source[k][i], (o.clock - since) * 86400.0, true, false);
+    cell.book(st.ov_exfil_dmt[k], exfil);
   }
-  if (a.contaminant_table != 0 && a.contaminant != 0) {
-    uptake = cell.apply(a.ov_uptake_source[k][i], a.uptake_interval, true);
-    cell.book(a.ov_uptake_dmt[k], uptake);
-    if (a.soil_transport != 0 && a.soil_uptake_mass != nullptr &&
-        a.soil_uptake_mass[k] != nullptr) {
-      cell.book(a.soil_uptake_mass[k][i], uptake);
+  if (o.contaminant_table != 0 && o.contaminant != 0) {
+    uptake = cell.apply(st.ov_uptake_source[k][i], o.uptake_interval, true);
+    cell.book(st.ov_uptake_dmt[k], uptake);
+    if (o.soil_transport != 0 && st.soil_uptake_mass != nullptr &&
+        st.soil_uptake_mass[k] != nullptr) {
+      cell.book(st.soil_uptake_mass[k][i], uptake);
     }
-    decay = cell.apply(a.ov_decay_source[k][i], a.decay_interval, false);
-    cell.book(a.ov_decay_dmt[k], decay);
+    decay = cell.apply(st.ov_decay_source[k][i], o.decay_interval, false);
+    cell.book(st.ov_decay_dmt[k], decay);
   }
-  if (a.sediment_contam != 0 && a.ov_sed_contam_source != nullptr &&
-      a.ov_sed_contam_source[k] != nullptr) {
-    sed = cell.apply(a.ov_sed_contam_source[k][i], (a.clock - a.ov_last_time) * 86400.0, true);
-    cell.book(a.ov_sed_contam_dmt[k], sed);
+  if (o.sediment_contam != 0 && st.ov_sed_contam_source != nullptr &&
+      st.ov_sed_contam_source[k] != nullptr) {
+    sed = cell.apply(st.ov_sed_contam_source[k][i], (o.clock - o.ov_last_time) * 86400.0, true);
+    cell.book(st.ov_sed_contam_dmt[k], sed);
   }
-  infil = cell.apply(a.ov_infil_source[k][i], a.infil_interval, false);
-  cell.book(a.ov_infil_dmt[k], infil);
-  if (a.soil_transport != 0 && infil != 0.0) {
-    const long row = a.soil_infil_row;
+  infil = cell.apply(st.ov_infil_source[k][i], o.infil_interval, false);
+  cell.book(st.ov_infil_dmt[k], infil);
+  if (o.soil_transport != 0 && infil != 0.0) {
+    const long row = o.soil_infil_row;
     if (row == -1) {
-      if (a.ov_infil_unpooled_mass != nullptr) cell.book(a.ov_infil_unpooled_mass[k], infil);
-    } else if (a.soil_infil_mass != nullptr && row >= 1 && row <= a.soil_infil_rows &&
-               a.soil_infil_mass[row] != nullptr) {
-      cell.book(a.soil_infil_mass[row][i], infil);
+      if (st.ov_infil_unpooled_mass != nullptr) cell.book(st.ov_infil_unpooled_mass[k], infil);
+    } else if (st.soil_infil_mass != nullptr && row >= 1 && row <= o.soil_infil_rows &&
+               st.soil_infil_mass[row] != nullptr) {
+      cell.book(st.soil_infil_mass[row][i], infil);
     }
   }
-  if (a.nutrients != 0 && a.aquatic_nutrient != 0 && a.ov_dlv_source != nullptr) {
-    kinetics = cell.apply(a.ov_dlv_source[k][i], 86400.0 * a.nutrient_kinetics_interval, true);
+  if (o.nutrients != 0 && o.aquatic_nutrient != 0 && st.ov_dlv_source != nullptr) {
+    kinetics = cell.apply(st.ov_dlv_source[k][i], 86400.0 * o.nutrient_kinetics_interval, true);
     if (kinetics < 0.0) {
-      cell.book(a.ov_dlv_dmt_out[k], -kinetics);
+      cell.book(st.ov_dlv_dmt_out[k], -kinetics);
     } else {
-      cell.book(a.ov_dlv_dmt_in[k], kinetics);
+      cell.book(st.ov_dlv_dmt_in[k], kinetics);
     }
   }
-  if (a.soil_and_nutrients != 0 && a.aquatic_nutrient != 0) {
-    const double interval = 86400.0 * a.nutrient_soil_interval;
-    soil_gain = cell.apply(a.ov_uptake_source[k][i], interval, true);
-    cell.book(a.ov_uptake_dmt[k], soil_gain);
-    soil_loss = cell.apply(a.ov_decay_source[k][i], interval, false);
-    cell.book(a.ov_decay_dmt[k], soil_loss);
+  if (o.soil_and_nutrients != 0 && o.aquatic_nutrient != 0) {
+    const double interval = 86400.0 * o.nutrient_soil_interval;
+    soil_gain = cell.apply(st.ov_uptake_source[k][i], interval, true);
+    cell.book(st.ov_uptake_dmt[k], soil_gain);
+    soil_loss = cell.apply(st.ov_decay_source[k][i], interval, false);
+    cell.book(st.ov_decay_dmt[k], soil_loss);
   }
-  if (a.channel_routing == 0 && i == a.outlet_cell) {
-    outlet = cell.apply(a.ov_exit_mass[k], a.outlet_interval, false);
-    cell.book(a.ov_out_dmt[k], outlet);
+  if (o.channel_routing == 0 && i == o.outlet_cell) {
+    outlet = cell.apply(st.ov_exit_mass[k], o.outlet_interval, false);
+    cell.book(st.ov_out_dmt[k], outlet);
   }
-  if (a.channel_routing != 0) {
-    lateral = cell.apply(a.ov_qlat_source[k][i], a.chan_lat_interval, false);
-    cell.book(a.ov_qlat_dmt[k], lateral);
+  if (o.channel_routing != 0) {
+    lateral = cell.apply(st.ov_qlat_source[k][i], o.chan_lat_interval, false);
+    cell.book(st.ov_qlat_dmt[k], lateral);
   }
   return (exfil + uptake - decay + sed - infil + kinetics + soil_gain - soil_loss - outlet -
           lateral) /
@@ -138,14 +139,14 @@ double apply_sources(const ov_source_dmdt_args& a, long i, source_application& c
 
 }  // namespace
 
-double ov_source_dmdt(const ov_source_dmdt_args& a) {
-  source_application cell(a.mass_ov_cell[a.i], a.dt, false);
-  return apply_sources(a, a.i, cell);
+double ov_source_dmdt(const ov_source_state& st, const ov_source_options& o, long i) {
+  source_application cell(st.mass_ov_cell[i], o.dt, false);
+  return apply_sources(st, o, i, cell);
 }
 
-bool ov_source_pending(const ov_source_dmdt_args& a, long i) {
-  source_application probe(0.0, a.dt, true);
-  apply_sources(a, i, probe);
+bool ov_source_pending(const ov_source_state& st, const ov_source_options& o, long i) {
+  source_application probe(0.0, o.dt, true);
+  apply_sources(st, o, i, probe);
   return probe.busy();
 }
 
@@ -177,23 +178,26 @@ constexpr long kBlocks = 1024;
 template <bool Lakes>
 class transporter {
  public:
-  explicit transporter(const overland_transporter_args& a)
-      : a_(a),
-        dt_(a.dt),
-        area_(a.width * a.width),
-        h_(a.h),
-        D_(a.disp_coef_ov_cell),
-        S_(a.source_ov_cell),
-        C_(a.conc_ov_cell),
-        M_(a.mass_ov_cell),
-        Cp_(a.Fdummy) {}
+  transporter(const overland_transport_grid& g, const overland_transporter_state& st,
+              const overland_transporter_options& o)
+      : g_(g),
+        st_(st),
+        o_(o),
+        dt_(o.dt),
+        area_(g.width * g.width),
+        h_(st.h),
+        D_(st.disp_coef_ov_cell),
+        S_(st.source_ov_cell),
+        C_(st.conc_ov_cell),
+        M_(st.mass_ov_cell),
+        Cp_(st.Fdummy) {}
 
   void run() {
-    const direction ns{a_.abovecon, a_.belowcon, a_.qy, a_.Bdummy, a_.Ddummy};
-    const direction ew{a_.leftcon, a_.rightcon, a_.qx, a_.Adummy, a_.Edummy};
-    const direction& first = a_.sweep_order == 2 ? ew : ns;
-    const direction& second = a_.sweep_order == 2 ? ns : ew;
-    const long n = a_.cells;
+    const direction ns{g_.abovecon, g_.belowcon, st_.qy, st_.Bdummy, st_.Ddummy};
+    const direction ew{g_.leftcon, g_.rightcon, st_.qx, st_.Adummy, st_.Edummy};
+    const direction& first = o_.sweep_order == 2 ? ew : ns;
+    const direction& second = o_.sweep_order == 2 ? ns : ew;
+    const long n = g_.cells;
     const long blocks = std::min(n, kBlocks);
     unsigned char pending[kBlocks];
     // Whether any block of each direction has something to book.
@@ -209,15 +213,15 @@ class transporter {
  private:
   bool lake(long c) const {
     if constexpr (Lakes) {
-      return is_lake_cell(a_.lakes_present, a_.ov_lake_number, a_.ov_lake_cell_state, c);
+      return is_lake_cell(o_.lakes_present, st_.ov_lake_number, st_.ov_lake_cell_state, c);
     } else {
       return false;
     }
   }
 
   double lake_concentration(long c) const {
-    const long n = a_.ov_lake_number != nullptr ? a_.ov_lake_number[c] : 0;
-    return n >= 1 ? a_.lake_conc[a_.k][n] : 0.0;
+    const long n = st_.ov_lake_number != nullptr ? st_.ov_lake_number[c] : 0;
+    return n >= 1 ? st_.lake_conc[o_.k][n] : 0.0;
   }
 
   // The two fluxes of the face above c from the concentrations conc. Lake faces carry
@@ -269,7 +273,7 @@ class transporter {
     // pointers and constants in registers.
     const transporter t = *this;
     const direction d = shared;
-    const long n = a_.cells;
+    const long n = g_.cells;
 #pragma omp for schedule(static)
     for (long c = 1; c <= n; ++c) {
       const face_flux f = t.face(d, c, t.C_);
@@ -330,7 +334,7 @@ class transporter {
   void settle(const direction& d, long c) const {
     if (lake_face(d, c)) book_lake_face(d, c);
     if (lake(c) || h_[c] < kTiny || M_[c] >= 0.0) return;
-    if (a_.event_ov_neg_mass != nullptr) a_.event_ov_neg_mass[a_.k] += -M_[c] / 1000.0;
+    if (st_.event_ov_neg_mass != nullptr) st_.event_ov_neg_mass[o_.k] += -M_[c] / 1000.0;
     M_[c] = 0.0;
     C_[c] = 0.0;
   }
@@ -338,13 +342,15 @@ class transporter {
   // What crosses a lake face goes to or comes from the lake.
   void book_lake_face(const direction& d, long c) const {
     const long lake_cell = lake(d.up[c]) ? d.up[c] : c;
-    const long n = a_.ov_lake_number != nullptr ? a_.ov_lake_number[lake_cell] : 0;
-    if (n < 1 || a_.lake_ov_inflow_mass == nullptr) return;
+    const long n = st_.ov_lake_number != nullptr ? st_.ov_lake_number[lake_cell] : 0;
+    if (n < 1 || st_.lake_ov_inflow_mass == nullptr) return;
     const double moved = d.advect[c] * dt_;
-    a_.lake_ov_inflow_mass[a_.k][n] += lake_cell == c ? moved : -moved;
+    st_.lake_ov_inflow_mass[o_.k][n] += lake_cell == c ? moved : -moved;
   }
 
-  const overland_transporter_args& a_;
+  const overland_transport_grid& g_;
+  const overland_transporter_state& st_;
+  const overland_transporter_options& o_;
   const double dt_;
   const double area_;
   const double* const h_;
@@ -357,11 +363,13 @@ class transporter {
 
 }  // namespace
 
-void generic_overland_transporter(const overland_transporter_args& a) {
-  if (a.cells <= 0) return;
-  if (a.lakes_present != 0) {
-    transporter<true>(a).run();
+void generic_overland_transporter(const overland_transport_grid& g,
+                                  const overland_transporter_state& st,
+                                  const overland_transporter_options& o) {
+  if (g.cells <= 0) return;
+  if (o.lakes_present != 0) {
+    transporter<true>(g, st, o).run();
   } else {
-    transporter<false>(a).run();
+    transporter<false>(g, st, o).run();
   }
 }

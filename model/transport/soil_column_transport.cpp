@@ -16,18 +16,18 @@ const layered* record_of(long layered_soils, const layered* records, const long*
   return &records[soiltype[i]];
 }
 
-bool lake_cell(const soil_column_args& a, long i) {
-  if (a.ov_lake_map != 0 && a.ov_lake_index != nullptr && a.ov_lake_index[i] > 0) return true;
-  if (a.chan_lakes_present == 0 || a.ov_lake_number == nullptr) return false;
-  const long state = a.ov_lake_cell_state != nullptr ? a.ov_lake_cell_state[i] : 0;
-  return (a.ov_lake_number[i] >= 1 && state == 0) || state == -1;
+bool lake_cell(const soil_column_state& st, const soil_column_options& o, long i) {
+  if (o.ov_lake_map != 0 && st.ov_lake_index != nullptr && st.ov_lake_index[i] > 0) return true;
+  if (o.chan_lakes_present == 0 || st.ov_lake_number == nullptr) return false;
+  const long state = st.ov_lake_cell_state != nullptr ? st.ov_lake_cell_state[i] : 0;
+  return (st.ov_lake_number[i] >= 1 && state == 0) || state == -1;
 }
 
 // Groundwater row of constituent c: its own, or the overland species a soil pool maps to.
-long groundwater_row(const soil_column_args& a) {
-  long r = a.c;
-  if (a.first_nutrient != 0) r = ntr_GetIndexForOtherArray(a.first_nutrient, a.c, false, true);
-  return r >= 1 && r <= a.gw_rows ? r : 0;
+long groundwater_row(const soil_column_options& o) {
+  long r = o.c;
+  if (o.first_nutrient != 0) r = ntr_GetIndexForOtherArray(o.first_nutrient, o.c, false, true);
+  return r >= 1 && r <= o.gw_rows ? r : 0;
 }
 
 }  // namespace
@@ -81,26 +81,26 @@ void sct::update_theta(long cells, long layers, long redistribution_flag, double
   }
 }
 
-void sct::soil_contaminant_transport(const soil_column_args& a) {
-  const double area = a.dx * a.dx;
-  const bool flux_on = a.soil_noflux != 1;
-  const bool single_layer = a.redistribution == 0 && a.layered_soils == 0;
+void sct::soil_contaminant_transport(const soil_column_state& st, const soil_column_options& o) {
+  const double area = o.dx * o.dx;
+  const bool flux_on = o.soil_noflux != 1;
+  const bool single_layer = o.redistribution == 0 && o.layered_soils == 0;
   const long max_layers = std::min<long>(3, interface_flux.get_num_cells() - 1);
-  const long rows = std::min<long>(a.cells, num_cells);
+  const long rows = std::min<long>(o.cells, num_cells);
   double* F = interface_flux;
   double* W = layer_water;
-  double* seep_down = a.soil_seep_down_mass + a.c;
-  double* seep_up = a.soil_seep_up_mass + a.c;
+  double* seep_down = st.soil_seep_down_mass + o.c;
+  double* seep_up = st.soil_seep_up_mass + o.c;
 
   for (long i = 1; i <= rows; ++i) {
-    if (lake_cell(a, i)) continue;
-    double* M = a.soil_mass[i];
-    double* C = a.soil_conc[i];
-    const layered* rec = record_of(a.layered_soils, a.layered_soil, a.soiltype, i);
+    if (lake_cell(st, o, i)) continue;
+    double* M = st.soil_mass[i];
+    double* C = st.soil_conc[i];
+    const layered* rec = record_of(o.layered_soils, st.layered_soil, st.soiltype, i);
 
     // Sediment-bound mass that deposition brought down, less what erosion lifted.
-    if (a.sediment_contam != 0 && a.static_conc == 0 && a.ov_bed_exchange_mass != nullptr) {
-      double& bed = a.ov_bed_exchange_mass[a.c][i];
+    if (o.sediment_contam != 0 && o.static_conc == 0 && st.ov_bed_exchange_mass != nullptr) {
+      double& bed = st.ov_bed_exchange_mass[o.c][i];
       if (std::fabs(bed) > kTiny) {
         M[1] += bed;
         if (M[1] < -kTiny) {
@@ -111,17 +111,17 @@ void sct::soil_contaminant_transport(const soil_column_args& a) {
     }
 
     // Water through the interfaces, m (volumes, m3, in an exfiltrating cell).
-    long n = a.layers;
-    const bool upward = flux_on && !single_layer && a.water_table != 0 && a.yes_exfil[i] == 1;
-    if (rec != nullptr && !single_layer && a.redistribution == 0) {
-      n = layered_cell_layers(a.mixing_depth, rec->depth[0]);
+    long n = o.layers;
+    const bool upward = flux_on && !single_layer && o.water_table != 0 && st.yes_exfil[i] == 1;
+    if (rec != nullptr && !single_layer && o.redistribution == 0) {
+      n = layered_cell_layers(o.mixing_depth, rec->depth[0]);
       if (n == 3) {
-        a.soil_layer_depth[1] = a.mixing_depth / 100.0;
-        a.soil_layer_depth[2] = (rec->depth[0] - a.mixing_depth) / 100.0;
-        a.soil_layer_depth[3] = rec->depth[1] / 100.0;
+        st.soil_layer_depth[1] = o.mixing_depth / 100.0;
+        st.soil_layer_depth[2] = (rec->depth[0] - o.mixing_depth) / 100.0;
+        st.soil_layer_depth[3] = rec->depth[1] / 100.0;
       } else {
-        a.soil_layer_depth[1] = rec->depth[0] / 100.0;
-        a.soil_layer_depth[2] = rec->depth[1] / 100.0;
+        st.soil_layer_depth[1] = rec->depth[0] / 100.0;
+        st.soil_layer_depth[2] = rec->depth[1] / 100.0;
       }
     }
     if (single_layer) n = 1;
@@ -129,20 +129,20 @@ void sct::soil_contaminant_transport(const soil_column_args& a) {
     for (long j = 0; j <= n; ++j) F[j] = 0.0;
 
     if (single_layer) {
-      W[1] = a.theta_all[i] * a.mixing_depth / 100.0;
+      W[1] = st.theta_all[i] * o.mixing_depth / 100.0;
     } else {
-      for (long j = 1; j <= n; ++j) W[j] = theta[i][j] * a.soil_layer_depth[j];
+      for (long j = 1; j <= n; ++j) W[j] = theta[i][j] * st.soil_layer_depth[j];
       if (upward) {
-        for (long j = 0; j <= n; ++j) F[j] = -a.soil_exfil_volume[i];
+        for (long j = 0; j <= n; ++j) F[j] = -st.soil_exfil_volume[i];
       } else if (flux_on) {
-        const double drain = a.bottomfav[i] / 100.0;
-        const double l1l2 = a.L1L2_Flux[i] / 100.0;
+        const double drain = st.bottomfav[i] / 100.0;
+        const double l1l2 = st.L1L2_Flux[i] / 100.0;
         if (n == 1) {
           F[1] = drain;
         } else {
           F[1] = l1l2;
-          if (a.redistribution != 0 && a.soil_moist_depth - a.top_layer_depth <= kTiny)
-            F[1] = (a.soil_moist_depth - a.mixing_depth) / a.soil_moist_depth + kInfiltratedShare;
+          if (o.redistribution != 0 && o.soil_moist_depth - o.top_layer_depth <= kTiny)
+            F[1] = (o.soil_moist_depth - o.mixing_depth) / o.soil_moist_depth + kInfiltratedShare;
           if (n == 3) {
             F[2] = l1l2;
             F[3] = drain;
@@ -154,16 +154,16 @@ void sct::soil_contaminant_transport(const soil_column_args& a) {
     }
 
     // Water to mass.
-    const bool exfiltrating = upward && a.soil_exfil_volume[i] > kTiny;
+    const bool exfiltrating = upward && st.soil_exfil_volume[i] > kTiny;
     if (exfiltrating) {
-      const long r = groundwater_row(a);
-      for (long j = 0; j <= n; ++j) F[j] = r >= 1 ? F[j] * a.gw_conc[r][i] : 0.0;
+      const long r = groundwater_row(o);
+      for (long j = 0; j <= n; ++j) F[j] = r >= 1 ? F[j] * st.gw_conc[r][i] : 0.0;
     } else {
-      const double infiltrated = a.soil_infil_mass[a.c][i];
+      const double infiltrated = st.soil_infil_mass[o.c][i];
       if (infiltrated > kTiny) F[0] = infiltrated;
       for (long j = 1; j <= n; ++j) {
         const double pore_conc =
-            W[j] > kTiny ? M[j] * a.dissolved_fraction[i][j] / (W[j] * area) : 0.0;
+            W[j] > kTiny ? M[j] * st.dissolved_fraction[i][j] / (W[j] * area) : 0.0;
         if (j == 1 && F[1] < -999.99)
           F[1] = (F[1] - kInfiltratedShare) * infiltrated;
         else
@@ -174,8 +174,8 @@ void sct::soil_contaminant_transport(const soil_column_args& a) {
     // Layers, in the direction the water moves; a layer that would go negative passes on less.
     for (long step = 0; step < n; ++step) {
       const long j = exfiltrating ? n - step : step + 1;
-      if (j == 1 && a.static_conc == 0) M[1] -= a.soil_uptake_mass[a.c][i];
-      if (a.static_conc == 0) M[j] += F[j - 1] - F[j];
+      if (j == 1 && o.static_conc == 0) M[1] -= st.soil_uptake_mass[o.c][i];
+      if (o.static_conc == 0) M[j] += F[j - 1] - F[j];
       if (M[j] < 0.0) {
         if (exfiltrating)
           F[j - 1] -= M[j];
@@ -183,12 +183,12 @@ void sct::soil_contaminant_transport(const soil_column_args& a) {
           F[j] += M[j];
         M[j] = 0.0;
       }
-      const double porosity = soil_layer_porosity(a.layered_soils, rec, a.phi_map[i], j, n);
-      C[j] = soil_layer_conc(M[j], porosity, a.soil_layer_depth[j], area);
+      const double porosity = soil_layer_porosity(o.layered_soils, rec, st.phi_map[i], j, n);
+      C[j] = soil_layer_conc(M[j], porosity, st.soil_layer_depth[j], area);
     }
 
     // Booked from the fluxes as the layers left them, so the balance shows only what moved.
-    if (exfiltrating) a.soil_exfil_mass[a.c][i] -= F[0];
+    if (exfiltrating) st.soil_exfil_mass[o.c][i] -= F[0];
     if (F[n] >= 0.0)
       *seep_down += F[n];
     else

@@ -10,20 +10,14 @@ namespace {
 
 constexpr double kH = 10.0;
 
-// The transport step's way into the net sources: the builders' records with the node, the
-// outlet flag or the lake set.
-double chan_rate(main_var_struct& s, const chan_source_context& x, long c, long node,
-                 bool outlet_node) {
-  chan_source_dmdt_args a = chan_source_dmdt_args_of(s, x, c);
-  a.node = node;
-  a.outlet_node = outlet_node;
-  return chan_source_dmdt(a);
+// The transport step's way into the net sources: the builders' tables of x's constituent with
+// the node, the outlet flag or the lake.
+double chan_rate(main_var_struct& s, const chan_source_options& x, long node, bool outlet_node) {
+  return chan_source_dmdt(chan_source_state_of(s, x.c), x, node, outlet_node);
 }
 
-double lake_rate(main_var_struct& s, const chan_source_context& x, long c, long lake) {
-  lake_source_dmdt_args a = lake_source_dmdt_args_of(s, x, c);
-  a.lake = lake;
-  return lake_source_dmdt(a);
+double lake_rate(main_var_struct& s, const chan_source_options& x, long lake) {
+  return lake_source_dmdt(lake_source_state_of(s, x.c), x, lake);
 }
 
 TEST(ChannelTimeCheckTest, ProratesOnlyStepsShorterByMoreThanTheTolerance) {
@@ -42,17 +36,17 @@ class ChannelSourceRateTest : public ::testing::Test {
  protected:
   ChannelSourceRateTest() : st(1, 3, 1) {
     st.set_conc(1, 1, 2, 0.5);  // 5 g
-    x = chan_source_context_of(st.s, kH);
+    x = chan_source_options_of(st.s, kH, 1);
     x.decay_on = true;
     x.stream_loss = true;
     x.point_sources = true;
     x.decay_interval = x.lateral_interval = x.gw_interval = x.outlet_interval = kH;
     node = st.slot(1, 2);
   }
-  double rate(bool outlet = false) { return chan_rate(st.s, x, 1, node, outlet); }
+  double rate(bool outlet = false) { return chan_rate(st.s, x, node, outlet); }
 
   channel_constituent_state st;
-  chan_source_context x;
+  chan_source_options x;
   long node = 0;
 };
 
@@ -78,11 +72,11 @@ TEST_F(ChannelSourceRateTest, PointInputIsAppliedAndBookedOnce) {
 
 TEST(ChannelSedimentSourceTest, SedimentExchangeIsAppliedOnce) {
   channel_constituent_state st(1, 3, 1, 0, true);
-  chan_source_context x = chan_source_context_of(st.s, kH);
+  chan_source_options x = chan_source_options_of(st.s, kH, 1);
   const long node = st.slot(1, 2);
   st.s.chan_node_sed_source_mass[1][node] = 2.0;
-  EXPECT_DOUBLE_EQ(chan_rate(st.s, x, 1, node, false), 2.0 / kH);
-  EXPECT_DOUBLE_EQ(chan_rate(st.s, x, 1, node, false), 0.0);
+  EXPECT_DOUBLE_EQ(chan_rate(st.s, x, node, false), 2.0 / kH);
+  EXPECT_DOUBLE_EQ(chan_rate(st.s, x, node, false), 0.0);
   EXPECT_DOUBLE_EQ(st.s.chan_sed_dmt[1], 2.0);
 }
 
@@ -115,17 +109,17 @@ TEST_F(ChannelSourceRateTest, OutletTakesItsShareAtTheOutletNodeOnly) {
 
 TEST(LakeSourceRateTest, TermUpdatedInThisPassCountsWholeAndSinkIsLimited) {
   channel_constituent_state st(2, 2, 1, 1);
-  chan_source_context x = chan_source_context_of(st.s, kH);
+  chan_source_options x = chan_source_options_of(st.s, kH, 1);
   x.chan_trans_last = x.clock;  // updated in this pass
   x.ov_trans_last = x.clock - 60.0 / 86400.0;
   st.s.lake_mass[1][1] = 4.0;
   st.s.lake_precip_mass[1][1] = 3.0;
   st.s.lake_ov_inflow_mass[1][1] = 6.0;
-  EXPECT_NEAR(lake_rate(st.s, x, 1, 1), (3.0 + 1.0) / kH, 1e-9);
+  EXPECT_NEAR(lake_rate(st.s, x, 1), (3.0 + 1.0) / kH, 1e-9);
   EXPECT_DOUBLE_EQ(st.s.lake_precip_dmt[1], 3.0);
   EXPECT_NEAR(st.s.lake_ov_inflow_mass[1][1], 5.0, 1e-9);
   st.s.lake_chan_exchange_mass[1][1] = -20.0;
-  EXPECT_DOUBLE_EQ(lake_rate(st.s, x, 1, 1), -4.0 / kH);
+  EXPECT_DOUBLE_EQ(lake_rate(st.s, x, 1), -4.0 / kH);
 }
 
 TEST(LakeSourceTermsTest, RainAndGroundwaterVolumesClearAfterTheLastConstituent) {

@@ -90,11 +90,13 @@ struct hand_channel_network {
     n.dslink = dslink.data();
     n.ndep = ndep.data();
     n.chan_dx = dx.data();
-    n.area = area_rows.data();
-    n.area_old = area_old_rows.data();
-    n.qp_vol = qp_rows.data();
     n.lake2link = lake2link.data();
     return n;
+  }
+
+  // The routed areas and volumes; valid after view().
+  chan_transport_flow flow() const {
+    return chan_transport_flow{area_rows.data(), area_old_rows.data(), qp_rows.data()};
   }
 
   chan_transport_stats run(double dt) {
@@ -114,7 +116,7 @@ struct hand_channel_network {
     lk.inflow_mass = inflow_mass.data();
     lk.outflow_mass = outflow_mass.data();
     chan_transport_work work{cI1, mI1, area_adt, lake_adt};
-    return generic_chan_transporter(dt, n, nodes, lk, work);
+    return generic_chan_transporter(dt, n, flow(), nodes, lk, work);
   }
 
   // Mass held by transport nodes and lakes.

@@ -119,7 +119,8 @@ TEST(ChannelTransporterTest, ReversedJunctionCarriesTheDownstreamConcentration) 
   n.set_conc(1, 3, 1.0);
   std::vector<double> F(n.F.size(), 0.0), D(n.F.size(), 0.0);
   const chan_transport_network view = n.view();
-  compute_fluxes(view, n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0, 10.0, 10.0);
+  compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0, 10.0,
+                 10.0);
   EXPECT_DOUBLE_EQ(F[n.slot(1, 3)], 5.0 * -2.0);
   const double before = n.network_mass();
   n.run(10.0);
@@ -141,7 +142,8 @@ TEST(ChannelTransporterTest, StructureMovesTheLastUpstreamConcentrationBelowIt) 
   hand_channel_network n = structure_network(2.0);
   std::vector<double> F(n.F.size(), 0.0), D(n.F.size(), 0.0);
   const chan_transport_network view = n.view();
-  compute_fluxes(view, n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0, 10.0, 10.0);
+  compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0, 10.0,
+                 10.0);
   EXPECT_DOUBLE_EQ(F[n.slot(1, 2)], 8.0);
   EXPECT_DOUBLE_EQ(F[n.slot(2, 2)], 8.0);
   const double before = n.network_mass();
@@ -154,7 +156,8 @@ TEST(ChannelTransporterTest, StructureWithoutFlowCarriesNothing) {
   hand_channel_network n = structure_network(0.0);
   std::vector<double> F(n.F.size(), 99.0), D(n.F.size(), 99.0);
   const chan_transport_network view = n.view();
-  compute_fluxes(view, n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0, 10.0, 10.0);
+  compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0, 10.0,
+                 10.0);
   for (long k = 1; k <= 2; ++k) {
     EXPECT_EQ(F[n.slot(2, k)], 0.0);
     EXPECT_EQ(D[n.slot(2, k)], 0.0);

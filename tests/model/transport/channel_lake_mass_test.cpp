@@ -119,10 +119,8 @@ struct lake_channel_run : channel_lake_chain {
     net.dslink = ch.dslink.data();
     net.ndep = ch.ndep.data();
     net.chan_dx = ch.dx.data();
-    net.area = ch.state.area;
-    net.area_old = area_old.get();
-    net.qp_vol = qp_vol.get();
     net.lake2link = lake2link.data();
+    const chan_transport_flow flow{ch.state.area, area_old.get(), qp_vol.get()};
     chan_transport_nodes nodes{conc.data(), mass.data(),  disp.data(),  source.data(), F.data(),
                                D.data(),    cstar.data(), mstar.data(), tF.data(),     tD.data()};
     chan_transport_lakes lk;
@@ -138,7 +136,7 @@ struct lake_channel_run : channel_lake_chain {
     lk.inflow_mass = inflow_mass.data();
     lk.outflow_mass = outflow_mass.data();
     chan_transport_work w{cI1, mI1, area_adt, lake_adt};
-    generic_chan_transporter(kLakeStep, net, nodes, lk, w);
+    generic_chan_transporter(kLakeStep, net, flow, nodes, lk, w);
     for (long k = 1; k <= 3; ++k) {
       for (long i = 1; i <= 4; ++i) qp_vol.get()[i][k] = 0.0;
     }

@@ -1,8 +1,9 @@
 // The overland source application and transporter, the prorating rules and the nutrient index
 // mapping, on small hand-built grids.
 
-#include <gtest/gtest.h>
+#include "overland_constituent_transport.h"
 
+#include <gtest/gtest.h>
 #include <omp.h>
 
 #include <cmath>
@@ -10,7 +11,6 @@
 
 #include "constituent_booking.h"
 #include "nutrient_index_mapping.h"
-#include "overland_constituent_transport.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ TEST(NutrientIndexMappingTest, MapsSpeciesAndPoolsBothWaysAndLeavesOthersAlone) 
     bool to_soil;
     long expected;
   } const rows[] = {
-      {5, 6, true, 8},   {5, 8, false, 6}, {5, 7, true, 7},   {5, 7, false, 7},
-      {5, 5, true, -1},  {5, 4, true, 4},  {5, 18, true, 18}, {5, 18, false, 18},
-      {0, 1, true, 1},   {0, 6, true, 6},  {-1, 2, false, 2},  // no nutrient constituent
+      {5, 6, true, 8},  {5, 8, false, 6}, {5, 7, true, 7},   {5, 7, false, 7},
+      {5, 5, true, -1}, {5, 4, true, 4},  {5, 18, true, 18}, {5, 18, false, 18},
+      {0, 1, true, 1},  {0, 6, true, 6},  {-1, 2, false, 2},  // no nutrient constituent
   };
   for (const row& r : rows) {
     EXPECT_EQ(ntr_GetIndexForOtherArray(r.first, r.idx, r.to_soil, true), r.expected)
@@ -64,8 +64,8 @@ TEST(BookStepAmountTest, AddsKilogramsToEveryTotalGivenAndClears) {
 // One cell and one constituent with every accumulator of the source application.
 struct source_cell {
   static constexpr long k = 1, i = 1;
-  double precip[2] = {}, infil[2] = {}, uptake[2] = {}, decay[2] = {}, qlat[2] = {},
-         exfil[2] = {}, sed[2] = {}, dlv[2] = {};
+  double precip[2] = {}, infil[2] = {}, uptake[2] = {}, decay[2] = {}, qlat[2] = {}, exfil[2] = {},
+         sed[2] = {}, dlv[2] = {};
   double* precip_rows[2] = {nullptr, precip};
   double* infil_rows[2] = {nullptr, infil};
   double* uptake_rows[2] = {nullptr, uptake};
@@ -75,53 +75,53 @@ struct source_cell {
   double* sed_rows[2] = {nullptr, sed};
   double* dlv_rows[2] = {nullptr, dlv};
   double out_dmt[2] = {}, decay_dmt[2] = {}, infil_dmt[2] = {}, qlat_dmt[2] = {},
-         uptake_dmt[2] = {}, precip_dmt[2] = {}, exfil_dmt[2] = {}, sed_dmt[2] = {},
-         dlv_in[2] = {}, dlv_out[2] = {}, exit_mass[2] = {};
+         uptake_dmt[2] = {}, precip_dmt[2] = {}, exfil_dmt[2] = {}, sed_dmt[2] = {}, dlv_in[2] = {},
+         dlv_out[2] = {}, exit_mass[2] = {};
   double mass[2] = {0.0, 10.0};
   long lake_number[2] = {0, 0};
-  ov_source_dmdt_args a;
+  ov_source_state st;
+  ov_source_options o;
 
   source_cell() {
-    a.k = k;
-    a.i = i;
-    a.dt = 10.0;
-    a.clock = 100.0;
-    a.contaminant = 1;
-    a.ov_out_dmt = out_dmt;
-    a.ov_decay_dmt = decay_dmt;
-    a.ov_infil_dmt = infil_dmt;
-    a.ov_qlat_dmt = qlat_dmt;
-    a.ov_uptake_dmt = uptake_dmt;
-    a.ov_precip_dmt = precip_dmt;
-    a.rain_interval = a.infil_interval = a.uptake_interval = a.decay_interval = 10.0;
-    a.outlet_interval = a.chan_lat_interval = 10.0;
-    a.ov_precip_source = precip_rows;
-    a.ov_infil_source = infil_rows;
-    a.ov_uptake_source = uptake_rows;
-    a.ov_decay_source = decay_rows;
-    a.ov_exit_mass = exit_mass;
-    a.outlet_cell = 1;
-    a.contaminant_table = 1;
-    a.ov_qlat_source = qlat_rows;
-    a.ov_lake_number = lake_number;
-    a.ov_dlv_source = dlv_rows;
-    a.ov_dlv_dmt_in = dlv_in;
-    a.ov_dlv_dmt_out = dlv_out;
-    a.ov_exfil_source = exfil_rows;
-    a.ov_exfil_dmt = exfil_dmt;
-    a.ov_sed_contam_source = sed_rows;
-    a.ov_sed_contam_dmt = sed_dmt;
-    a.mass_ov_cell = mass;
+    o.k = k;
+    o.dt = 10.0;
+    o.clock = 100.0;
+    o.contaminant = 1;
+    st.ov_out_dmt = out_dmt;
+    st.ov_decay_dmt = decay_dmt;
+    st.ov_infil_dmt = infil_dmt;
+    st.ov_qlat_dmt = qlat_dmt;
+    st.ov_uptake_dmt = uptake_dmt;
+    st.ov_precip_dmt = precip_dmt;
+    o.rain_interval = o.infil_interval = o.uptake_interval = o.decay_interval = 10.0;
+    o.outlet_interval = o.chan_lat_interval = 10.0;
+    st.ov_precip_source = precip_rows;
+    st.ov_infil_source = infil_rows;
+    st.ov_uptake_source = uptake_rows;
+    st.ov_decay_source = decay_rows;
+    st.ov_exit_mass = exit_mass;
+    o.outlet_cell = 1;
+    o.contaminant_table = 1;
+    st.ov_qlat_source = qlat_rows;
+    st.ov_lake_number = lake_number;
+    st.ov_dlv_source = dlv_rows;
+    st.ov_dlv_dmt_in = dlv_in;
+    st.ov_dlv_dmt_out = dlv_out;
+    st.ov_exfil_source = exfil_rows;
+    st.ov_exfil_dmt = exfil_dmt;
+    st.ov_sed_contam_source = sed_rows;
+    st.ov_sed_contam_dmt = sed_dmt;
+    st.mass_ov_cell = mass;
   }
 };
 
 TEST(OvSourceDmdtTest, AppliesEachTermOverItsIntervalAndBooksIt) {
   source_cell c;
   c.decay[1] = 6.0;
-  c.a.decay_interval = 60.0;  // gathered over 60 s, one sixth belongs to a 10 s step
+  c.o.decay_interval = 60.0;  // gathered over 60 s, one sixth belongs to a 10 s step
   c.uptake[1] = 2.0;
   c.exit_mass[1] = 1.0;
-  EXPECT_DOUBLE_EQ(ov_source_dmdt(c.a), (2.0 - 1.0 - 1.0) / 10.0);
+  EXPECT_DOUBLE_EQ(ov_source_dmdt(c.st, c.o, c.i), (2.0 - 1.0 - 1.0) / 10.0);
   EXPECT_DOUBLE_EQ(c.decay[1], 5.0);
   EXPECT_DOUBLE_EQ(c.decay_dmt[1], 1.0);
   EXPECT_DOUBLE_EQ(c.uptake_dmt[1], 2.0);
@@ -132,10 +132,10 @@ TEST(OvSourceDmdtTest, AppliesEachTermOverItsIntervalAndBooksIt) {
 
 TEST(OvSourceDmdtTest, LimitsRemovingTermsToTheCellMass) {
   source_cell c;
-  c.decay[1] = 25.0;  // more than the 10 g present
-  c.infil[1] = 3.0;   // nothing left for it
+  c.decay[1] = 25.0;       // more than the 10 g present
+  c.infil[1] = 3.0;        // nothing left for it
   c.exit_mass[1] = 1e-17;  // too small to apply
-  EXPECT_DOUBLE_EQ(ov_source_dmdt(c.a), -10.0 / 10.0);
+  EXPECT_DOUBLE_EQ(ov_source_dmdt(c.st, c.o, c.i), -10.0 / 10.0);
   EXPECT_DOUBLE_EQ(c.decay_dmt[1], 10.0);
   EXPECT_EQ(c.decay[1], 0.0);
   EXPECT_EQ(c.infil_dmt[1], 0.0);
@@ -147,15 +147,15 @@ TEST(OvSourceDmdtTest, LimitsRemovingTermsToTheCellMass) {
 TEST(OvSourceDmdtTest, BooksRainWithoutAddingItAndLeavesLakeCellsAlone) {
   source_cell c;
   c.precip[1] = 4.0;
-  EXPECT_EQ(ov_source_dmdt(c.a), 0.0);
+  EXPECT_EQ(ov_source_dmdt(c.st, c.o, c.i), 0.0);
   EXPECT_DOUBLE_EQ(c.precip_dmt[1], 4.0);
   EXPECT_EQ(c.precip[1], 0.0);
 
   source_cell lake;
-  lake.a.lakes_present = 1;
+  lake.o.lakes_present = 1;
   lake.lake_number[1] = 2;
   lake.precip[1] = lake.decay[1] = lake.infil[1] = 4.0;
-  EXPECT_EQ(ov_source_dmdt(lake.a), 0.0);
+  EXPECT_EQ(ov_source_dmdt(lake.st, lake.o, lake.i), 0.0);
   EXPECT_EQ(lake.precip[1], 4.0);
   EXPECT_EQ(lake.decay[1], 4.0);
   EXPECT_EQ(lake.infil[1], 4.0);
@@ -167,16 +167,16 @@ TEST(OvSourceDmdtTest, HandsAppliedInfiltrationToTheSoilRowOfItsCounterpart) {
   c.infil[1] = 2.0;
   double soil_row[2] = {}, unpooled[2] = {};
   double* soil[2] = {nullptr, soil_row};
-  c.a.soil_transport = 1;
-  c.a.soil_infil_mass = soil;
-  c.a.soil_infil_rows = 1;
-  c.a.soil_infil_row = 1;
-  c.a.ov_infil_unpooled_mass = unpooled;
-  ov_source_dmdt(c.a);
+  c.o.soil_transport = 1;
+  c.st.soil_infil_mass = soil;
+  c.o.soil_infil_rows = 1;
+  c.o.soil_infil_row = 1;
+  c.st.ov_infil_unpooled_mass = unpooled;
+  ov_source_dmdt(c.st, c.o, c.i);
   EXPECT_DOUBLE_EQ(soil_row[1], 2.0);
   c.infil[1] = 3.0;
-  c.a.soil_infil_row = -1;  // a species without a soil pool
-  ov_source_dmdt(c.a);
+  c.o.soil_infil_row = -1;  // a species without a soil pool
+  ov_source_dmdt(c.st, c.o, c.i);
   EXPECT_DOUBLE_EQ(soil_row[1], 2.0);
   EXPECT_DOUBLE_EQ(unpooled[1], 3.0);
   EXPECT_DOUBLE_EQ(c.infil_dmt[1], 5.0);
@@ -206,39 +206,39 @@ TEST(OvSourcePendingTest, IsFalseExactlyWhenTheApplicationWouldChangeNothing) {
       {"outlet of another cell",
        [](source_cell& c) {
          c.exit_mass[1] = 1e-9;
-         c.a.outlet_cell = 2;
+         c.o.outlet_cell = 2;
        },
        false},
       {"channel exchange",
        [](source_cell& c) {
          c.qlat[1] = 1e-9;
-         c.a.channel_routing = 1;
+         c.o.channel_routing = 1;
        },
        true},
       {"exfiltration",
        [](source_cell& c) {
          static const long yes[2] = {0, 1};
          c.exfil[1] = 1e-9;
-         c.a.water_table = 1;
-         c.a.exfiltrating = yes;
+         c.o.water_table = 1;
+         c.st.exfiltrating = yes;
        },
        true},
       {"sediment exchange",
        [](source_cell& c) {
          c.sed[1] = 1e-9;
-         c.a.sediment_contam = 1;
+         c.o.sediment_contam = 1;
        },
        true},
       {"nutrient kinetics",
        [](source_cell& c) {
          c.dlv[1] = -1e-9;
-         c.a.nutrients = c.a.aquatic_nutrient = 1;
+         c.o.nutrients = c.o.aquatic_nutrient = 1;
        },
        true},
       {"a lake cell",
        [](source_cell& c) {
          c.precip[1] = c.decay[1] = 1.0;
-         c.a.lakes_present = 1;
+         c.o.lakes_present = 1;
          c.lake_number[1] = 1;
        },
        false},
@@ -247,9 +247,9 @@ TEST(OvSourcePendingTest, IsFalseExactlyWhenTheApplicationWouldChangeNothing) {
     source_cell c;
     p.setup(c);
     const std::vector<double> before = applied_state(c);
-    EXPECT_EQ(ov_source_pending(c.a, 1), p.pending) << p.what;
+    EXPECT_EQ(ov_source_pending(c.st, c.o, 1), p.pending) << p.what;
     EXPECT_EQ(applied_state(c), before) << p.what << ": the probe changed something";
-    const double rate = ov_source_dmdt(c.a);
+    const double rate = ov_source_dmdt(c.st, c.o, c.i);
     EXPECT_EQ(rate != 0.0 || applied_state(c) != before, p.pending) << p.what;
   }
 }
@@ -260,12 +260,32 @@ struct test_grid {
   std::vector<long> right, below, above, left;
   std::vector<double> h, qx, qy, conc, mass, disp, source, A, B, D, E, F, H;
   std::vector<double> neg;
-  overland_transporter_args a;
+  overland_transport_grid grid;
+  overland_transporter_state st;
+  overland_transporter_options o;
 
   test_grid(long r, long c, double depth)
-      : rows(r), cols(c), n(r * c), right(n + 1), below(n + 1), above(n + 1), left(n + 1),
-        h(n + 1, depth), qx(n + 1), qy(n + 1), conc(n + 1), mass(n + 1), disp(n + 1),
-        source(n + 1), A(n + 1), B(n + 1), D(n + 1), E(n + 1), F(n + 1), H(n + 1), neg(2) {
+      : rows(r),
+        cols(c),
+        n(r * c),
+        right(n + 1),
+        below(n + 1),
+        above(n + 1),
+        left(n + 1),
+        h(n + 1, depth),
+        qx(n + 1),
+        qy(n + 1),
+        conc(n + 1),
+        mass(n + 1),
+        disp(n + 1),
+        source(n + 1),
+        A(n + 1),
+        B(n + 1),
+        D(n + 1),
+        E(n + 1),
+        F(n + 1),
+        H(n + 1),
+        neg(2) {
     for (long i = 0; i < r; ++i) {
       for (long j = 0; j < c; ++j) {
         const long cell = id(i, j);
@@ -275,28 +295,28 @@ struct test_grid {
         above[cell] = i > 0 ? id(i - 1, j) : 0;
       }
     }
-    a.cells = n;
-    a.rightcon = right.data();
-    a.belowcon = below.data();
-    a.abovecon = above.data();
-    a.leftcon = left.data();
-    a.width = 10.0;
-    a.h = h.data();
-    a.qx = qx.data();
-    a.qy = qy.data();
-    a.conc_ov_cell = conc.data();
-    a.mass_ov_cell = mass.data();
-    a.disp_coef_ov_cell = disp.data();
-    a.source_ov_cell = source.data();
-    a.Adummy = A.data();
-    a.Bdummy = B.data();
-    a.Ddummy = D.data();
-    a.Edummy = E.data();
-    a.Fdummy = F.data();
-    a.Hdummy = H.data();
-    a.k = 1;
-    a.event_ov_neg_mass = neg.data();
-    a.dt = 10.0;
+    grid.cells = n;
+    grid.rightcon = right.data();
+    grid.belowcon = below.data();
+    grid.abovecon = above.data();
+    grid.leftcon = left.data();
+    grid.width = 10.0;
+    st.h = h.data();
+    st.qx = qx.data();
+    st.qy = qy.data();
+    st.conc_ov_cell = conc.data();
+    st.mass_ov_cell = mass.data();
+    st.disp_coef_ov_cell = disp.data();
+    st.source_ov_cell = source.data();
+    st.Adummy = A.data();
+    st.Bdummy = B.data();
+    st.Ddummy = D.data();
+    st.Edummy = E.data();
+    st.Fdummy = F.data();
+    st.Hdummy = H.data();
+    o.k = 1;
+    st.event_ov_neg_mass = neg.data();
+    o.dt = 10.0;
   }
   long id(long i, long j) const { return i * cols + j + 1; }
   void set_conc(long cell, double c) {
@@ -316,8 +336,8 @@ TEST(OverlandTransporterTest, DispersionInAClosedPondKeepsMassAndSymmetry) {
   g.set_conc(g.id(4, 4), 10.0);
   const double m0 = g.total();
   for (int step = 0; step < 100; ++step) {
-    g.a.sweep_order = step % 2 == 0 ? 1 : 2;
-    generic_overland_transporter(g.a);
+    g.o.sweep_order = step % 2 == 0 ? 1 : 2;
+    generic_overland_transporter(g.grid, g.st, g.o);
   }
   EXPECT_NEAR(g.total(), m0, 1e-12 * m0);
   EXPECT_EQ(g.neg[1], 0.0);
@@ -341,9 +361,9 @@ TEST(OverlandTransporterTest, WithoutFlowOrDispersionEachWetCellGainsItsSource) 
     g.source[c] = 0.01 * c;
   }
   std::vector<double> before = g.mass;
-  generic_overland_transporter(g.a);
+  generic_overland_transporter(g.grid, g.st, g.o);
   for (long c = 1; c <= 8; ++c) {
-    EXPECT_NEAR(g.mass[c], before[c] + g.source[c] * g.a.dt, 1e-13) << c;
+    EXPECT_NEAR(g.mass[c], before[c] + g.source[c] * g.o.dt, 1e-13) << c;
     EXPECT_NEAR(g.conc[c], g.mass[c] / (0.1 * 100.0), 1e-13) << c;
   }
   EXPECT_EQ(g.conc[9], 0.0);
@@ -353,7 +373,7 @@ TEST(OverlandTransporterTest, ClearsANegativeWetCellIntoTheNegativeMassTotal) {
   test_grid g(1, 2, 0.1);
   g.set_conc(1, 1.0);
   g.source[1] = -2.0;  // takes 20 g from 10 g
-  generic_overland_transporter(g.a);
+  generic_overland_transporter(g.grid, g.st, g.o);
   EXPECT_EQ(g.mass[1], 0.0);
   EXPECT_EQ(g.conc[1], 0.0);
   EXPECT_NEAR(g.neg[1], 10.0 / 1000.0, 1e-15);
@@ -370,8 +390,8 @@ TEST(OverlandTransporterTest, SweepOrderMattersForADiagonalPlume) {
       }
     }
     g.set_conc(g.id(1, 1), 10.0);
-    g.a.sweep_order = order;
-    generic_overland_transporter(g.a);
+    g.o.sweep_order = order;
+    generic_overland_transporter(g.grid, g.st, g.o);
     return g;
   };
   const test_grid one = run(1);
@@ -394,14 +414,14 @@ TEST(OverlandTransporterTest, MassCrossingALakeFaceGoesToTheLake) {
   std::vector<double> inflow_row = {0.0, 0.0};
   double* lake_conc[2] = {nullptr, lake_conc_row.data()};
   double* inflow[2] = {nullptr, inflow_row.data()};
-  g.a.lakes_present = 1;
-  g.a.ov_lake_number = number.data();
-  g.a.ov_lake_cell_state = state.data();
-  g.a.lake_conc = lake_conc;
-  g.a.lake_ov_inflow_mass = inflow;
+  g.o.lakes_present = 1;
+  g.st.ov_lake_number = number.data();
+  g.st.ov_lake_cell_state = state.data();
+  g.st.lake_conc = lake_conc;
+  g.st.lake_ov_inflow_mass = inflow;
   const double grid_before = g.mass[1] + g.mass[2];
   const double lake_cell_before = g.mass[3];
-  generic_overland_transporter(g.a);
+  generic_overland_transporter(g.grid, g.st, g.o);
   const double grid_loss = grid_before - (g.mass[1] + g.mass[2]);
   EXPECT_GT(grid_loss, 0.0);
   EXPECT_NEAR(inflow_row[1], grid_loss, 1e-15);
@@ -425,11 +445,11 @@ TEST(OverlandTransporterTest, ResultsDoNotDependOnTheThreadCount) {
     std::vector<double> lake_conc_row = {0.0, 3.0}, inflow_row = {0.0, 0.0};
     double* lake_conc[2] = {nullptr, lake_conc_row.data()};
     double* inflow[2] = {nullptr, inflow_row.data()};
-    g.a.lakes_present = lakes ? 1 : 0;
-    g.a.ov_lake_number = number.data();
-    g.a.ov_lake_cell_state = state.data();
-    g.a.lake_conc = lake_conc;
-    g.a.lake_ov_inflow_mass = inflow;
+    g.o.lakes_present = lakes ? 1 : 0;
+    g.st.ov_lake_number = number.data();
+    g.st.ov_lake_cell_state = state.data();
+    g.st.lake_conc = lake_conc;
+    g.st.lake_ov_inflow_mass = inflow;
     for (long c = 1; c <= g.n; ++c) {
       g.qx[c] = (c % 7 == 0) ? -1e-3 : 1e-3;
       g.qy[c] = 1e-3;
@@ -448,10 +468,10 @@ TEST(OverlandTransporterTest, ResultsDoNotDependOnTheThreadCount) {
     const double m0 = grid_mass();
     const int steps = 3;
     for (int step = 0; step < steps; ++step) {
-      g.a.sweep_order = step % 2 + 1;
-      generic_overland_transporter(g.a);
+      g.o.sweep_order = step % 2 + 1;
+      generic_overland_transporter(g.grid, g.st, g.o);
     }
-    const double expected = m0 + sources * g.a.dt * steps - inflow_row[1] + 1000.0 * g.neg[1];
+    const double expected = m0 + sources * g.o.dt * steps - inflow_row[1] + 1000.0 * g.neg[1];
     return outcome{g.mass, g.conc, g.neg, inflow_row, (grid_mass() - expected) / m0};
   };
   const int threads = omp_get_max_threads();
@@ -462,7 +482,7 @@ TEST(OverlandTransporterTest, ResultsDoNotDependOnTheThreadCount) {
     EXPECT_EQ(one.conc, many.conc) << lakes;
     EXPECT_EQ(one.neg, many.neg) << lakes;
     EXPECT_EQ(one.inflow, many.inflow) << lakes;
-    EXPECT_GT(one.neg[1], 0.0);  // the deficits were booked
+    EXPECT_GT(one.neg[1], 0.0);              // the deficits were booked
     EXPECT_EQ(one.inflow[1] != 0.0, lakes);  // and mass crossed the lake faces
     EXPECT_NEAR(one.imbalance, 0.0, 1e-12) << lakes;
   }
@@ -483,24 +503,24 @@ TEST(OvSourceDmdtTest, ClockTermsApplyTheShareOfTheTimeSinceTheLastUpdate) {
     void (*setup)(source_cell&);
     double applied;
   } const cases[] = {
-      {"sediment exchange", [](source_cell& c) { c.a.sediment_contam = 1; }, 1.0},
-      {"exfiltration", [](source_cell& c) { c.a.water_table = 1; }, 1.0},
+      {"sediment exchange", [](source_cell& c) { c.o.sediment_contam = 1; }, 1.0},
+      {"exfiltration", [](source_cell& c) { c.o.water_table = 1; }, 1.0},
       {"exfiltration with soil transport",
        [](source_cell& c) {
-         c.a.water_table = 1;
-         c.a.soil_transport = 1;
+         c.o.water_table = 1;
+         c.o.soil_transport = 1;
        },
        2.0},
   };
   for (const clock_case& t : cases) {
     source_cell c;
-    c.a.clock = 2.0;
-    c.a.ov_last_time = 2.0 - 60.0 / 86400.0;
-    c.a.soil_last_time = 2.0 - 30.0 / 86400.0;
-    c.a.exfiltrating = yes;
+    c.o.clock = 2.0;
+    c.o.ov_last_time = 2.0 - 60.0 / 86400.0;
+    c.o.soil_last_time = 2.0 - 30.0 / 86400.0;
+    c.st.exfiltrating = yes;
     c.sed[1] = c.exfil[1] = 6.0;
     t.setup(c);
-    EXPECT_NEAR(ov_source_dmdt(c.a), t.applied / 10.0, 1e-9) << t.what;
+    EXPECT_NEAR(ov_source_dmdt(c.st, c.o, c.i), t.applied / 10.0, 1e-9) << t.what;
     EXPECT_NEAR(c.sed_dmt[1] + c.exfil_dmt[1], t.applied, 1e-9) << t.what;
     EXPECT_NEAR(c.sed[1] + c.exfil[1], 12.0 - t.applied, 1e-9) << t.what;
   }
@@ -517,8 +537,8 @@ TEST(OverlandTransporterTest, SweepOrderOneRunsNorthSouthFirst) {
     g.set_conc(1, 10.0);
     g.qx[1] = 0.002;
     g.qy[2] = 0.002;
-    g.a.sweep_order = order;
-    generic_overland_transporter(g.a);
+    g.o.sweep_order = order;
+    generic_overland_transporter(g.grid, g.st, g.o);
     const double to_five = order == 1 ? 0.0 : 10.0 * 0.002 * (0.01998 + 0.01994004) / 2.0;
     EXPECT_NEAR(g.mass[5], to_five, 1e-15) << order;
     EXPECT_NEAR(g.total(), 100.0, 1e-12) << order;
@@ -537,12 +557,12 @@ TEST(OverlandTransporterTest, LakeUpwindSendsItsOwnConcentration) {
   std::vector<double> inflow_row = {0.0, 0.0};
   double* lake_conc[2] = {nullptr, lake_conc_row.data()};
   double* inflow[2] = {nullptr, inflow_row.data()};
-  g.a.lakes_present = 1;
-  g.a.ov_lake_number = number.data();
-  g.a.ov_lake_cell_state = state.data();
-  g.a.lake_conc = lake_conc;
-  g.a.lake_ov_inflow_mass = inflow;
-  generic_overland_transporter(g.a);
+  g.o.lakes_present = 1;
+  g.st.ov_lake_number = number.data();
+  g.st.ov_lake_cell_state = state.data();
+  g.st.lake_conc = lake_conc;
+  g.st.lake_ov_inflow_mass = inflow;
+  generic_overland_transporter(g.grid, g.st, g.o);
   EXPECT_NEAR(g.mass[2], 0.1, 1e-15);
   EXPECT_NEAR(g.conc[2], 0.1 / 10.0, 1e-15);
   EXPECT_NEAR(inflow_row[1], -0.1, 1e-15);
@@ -558,7 +578,7 @@ TEST(OverlandTransporterTest, DispersionTakesTheSmallerDepthTimesCoefficient) {
   g.disp[1] = 2.0;
   g.disp[2] = 0.5;
   g.set_conc(1, 10.0);
-  generic_overland_transporter(g.a);
+  generic_overland_transporter(g.grid, g.st, g.o);
   EXPECT_NEAR(g.mass[2], 9.25, 1e-12);
   EXPECT_NEAR(g.mass[1], 100.0 - 9.25, 1e-12);
   EXPECT_NEAR(g.conc[2], 9.25 / 20.0, 1e-13);

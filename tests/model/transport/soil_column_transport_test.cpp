@@ -45,36 +45,47 @@ struct soil_columns {
     column.update_theta(kCells, kLayers, 1, theta.get());
   }
 
-  soil_column_args args() {
-    soil_column_args a;
-    a.c = 1;
-    a.cells = kCells;
-    a.bottomfav = bottomfav.data();
-    a.soil_moist_depth = 100.0;
-    a.phi_map = phi.data();
-    a.top_layer_depth = 39.0;
-    a.L1L2_Flux = l1l2.data();
-    a.mixing_depth = 1.0;
-    a.soil_mass = mass.get();
-    a.soil_conc = conc.get();
-    a.dissolved_fraction = dfrac.get();
-    a.soil_uptake_mass = uptake.get();
-    a.soil_layer_depth = depth.data();
-    a.layers = kLayers;
-    a.redistribution = 1;
-    a.soil_infil_mass = infil.get();
-    a.soil_seep_down_mass = seep_down.data();
-    a.soil_seep_up_mass = seep_up.data();
-    a.soil_exfil_mass = exfil.get();
-    a.dx = 10.0;
-    a.soil_exfil_volume = exfil_volume.data();
-    a.theta_all = theta_all.data();
-    a.yes_exfil = yes_exfil.data();
-    a.gw_conc = gw.get();
-    a.gw_rows = 1;
-    a.sediment_contam = 1;
-    a.ov_bed_exchange_mass = bed.get();
+  // The column's records on these arrays.
+  struct records {
+    soil_column_state st;
+    soil_column_options o;
+  };
+
+  records args() {
+    records a;
+    a.o.c = 1;
+    a.o.cells = kCells;
+    a.st.bottomfav = bottomfav.data();
+    a.o.soil_moist_depth = 100.0;
+    a.st.phi_map = phi.data();
+    a.o.top_layer_depth = 39.0;
+    a.st.L1L2_Flux = l1l2.data();
+    a.o.mixing_depth = 1.0;
+    a.st.soil_mass = mass.get();
+    a.st.soil_conc = conc.get();
+    a.st.dissolved_fraction = dfrac.get();
+    a.st.soil_uptake_mass = uptake.get();
+    a.st.soil_layer_depth = depth.data();
+    a.o.layers = kLayers;
+    a.o.redistribution = 1;
+    a.st.soil_infil_mass = infil.get();
+    a.st.soil_seep_down_mass = seep_down.data();
+    a.st.soil_seep_up_mass = seep_up.data();
+    a.st.soil_exfil_mass = exfil.get();
+    a.o.dx = 10.0;
+    a.st.soil_exfil_volume = exfil_volume.data();
+    a.st.theta_all = theta_all.data();
+    a.st.yes_exfil = yes_exfil.data();
+    a.st.gw_conc = gw.get();
+    a.o.gw_rows = 1;
+    a.o.sediment_contam = 1;
+    a.st.ov_bed_exchange_mass = bed.get();
     return a;
+  }
+
+  void transport() {
+    const records a = args();
+    column.soil_contaminant_transport(a.st, a.o);
   }
 
   void decay(double dt, long static_conc = 0) {
@@ -126,7 +137,7 @@ TEST_P(SoilColumnBalance, LayerMassChangesByExactlyWhatCrossedItsBounds) {
     const double down_before = s.seep_down[1], up_before = s.seep_up[1];
     const double decay_before = s.decayed[1];
     if (!GetParam().wholly_dissolved) s.decay(3600.0);
-    s.column.soil_contaminant_transport(s.args());
+    s.transport();
     const double expected = s.row_sum(s.infil) + (s.seep_up[1] - up_before) -
                             (s.seep_down[1] - down_before) - (s.row_sum(s.exfil) - exfil_before) -
                             (s.decayed[1] - decay_before) - s.row_sum(s.uptake) + s.row_sum(s.bed);
@@ -150,9 +161,9 @@ TEST(SoilColumnTransport, ExfiltratingCellPassesGroundwaterMassThroughEveryInter
   s.gw.get()[1][2] = 5.0;
   s.uptake.get()[1][2] = 0.0;
   const std::vector<double> layers{s.mass.get()[2][1], s.mass.get()[2][2], s.mass.get()[2][3]};
-  soil_column_args a = s.args();
-  a.water_table = 1;
-  s.column.soil_contaminant_transport(a);
+  soil_columns::records a = s.args();
+  a.o.water_table = 1;
+  s.column.soil_contaminant_transport(a.st, a.o);
   EXPECT_NEAR(s.exfil.get()[1][2], 10.0, 1e-12);
   EXPECT_NEAR(s.seep_up[1], 10.0, 1e-12);
   for (long j = 1; j <= 3; ++j) EXPECT_NEAR(s.mass.get()[2][j], layers[j - 1], 1e-12);
@@ -165,11 +176,11 @@ TEST(SoilColumnTransport, StaticConcentrationsKeepMassesButBookTheSameSeepageAnd
     s->bed.get()[1][3] = 0.0;
   }
   const double before = fixed.held();
-  soil_column_args a = fixed.args();
-  a.static_conc = 1;
+  soil_columns::records a = fixed.args();
+  a.o.static_conc = 1;
   fixed.decay(3600.0, 1);
-  fixed.column.soil_contaminant_transport(a);
-  moving.column.soil_contaminant_transport(moving.args());
+  fixed.column.soil_contaminant_transport(a.st, a.o);
+  moving.transport();
   decaying.decay(3600.0, 0);
   EXPECT_DOUBLE_EQ(fixed.held(), before);
   EXPECT_GT(fixed.seep_down[1], 0.0);
@@ -181,15 +192,15 @@ TEST(SoilColumnTransport, NoFluxLetsOnlyInfiltratedMassIntoTheTopLayer) {
   soil_columns s;
   s.uptake.get()[1][2] = 0.0;
   s.bed.get()[1][1] = s.bed.get()[1][3] = 0.0;
-  soil_column_args a = s.args();
-  a.soil_noflux = 1;
-  a.water_table = 1;
+  soil_columns::records a = s.args();
+  a.o.soil_noflux = 1;
+  a.o.water_table = 1;
   s.yes_exfil[1] = 1;
   s.exfil_volume[1] = 2.0;
   std::vector<double> start;
   for (long i = 1; i <= 3; ++i)
     for (long j = 1; j <= 3; ++j) start.push_back(s.mass.get()[i][j]);
-  s.column.soil_contaminant_transport(a);
+  s.column.soil_contaminant_transport(a.st, a.o);
   for (long i = 1; i <= 3; ++i) {
     EXPECT_NEAR(s.mass.get()[i][1], start[(i - 1) * 3] + 1.5, 1e-12);
     EXPECT_DOUBLE_EQ(s.mass.get()[i][2], start[(i - 1) * 3 + 1]);
@@ -202,13 +213,13 @@ TEST(SoilColumnTransport, NoFluxLetsOnlyInfiltratedMassIntoTheTopLayer) {
 
 TEST(SoilColumnTransport, SingleLayerSoilOnlyReceivesInfiltratedMass) {
   soil_columns s;
-  soil_column_args a = s.args();
-  a.redistribution = 0;
-  a.layers = 1;
-  a.sediment_contam = 0;
+  soil_columns::records a = s.args();
+  a.o.redistribution = 0;
+  a.o.layers = 1;
+  a.o.sediment_contam = 0;
   s.uptake.get()[1][2] = 0.0;
   const double top = s.mass.get()[1][1];
-  s.column.soil_contaminant_transport(a);
+  s.column.soil_contaminant_transport(a.st, a.o);
   EXPECT_NEAR(s.mass.get()[1][1], top + 1.5, 1e-12);
   EXPECT_EQ(s.seep_down[1], 0.0);
   // 1 cm of soil at 55 % solids under 100 m2.
