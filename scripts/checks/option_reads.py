@@ -31,6 +31,10 @@ COPYING_FILES = [
     "model/project/option_copy.cpp",
     "model/loop/*_records.cpp",
     "model/driver/*_records.cpp",
+    "model/subsurface/richards_records.cpp",
+    "model/output/link_node_records.cpp",
+    "model/project/mapping_table_records.cpp",
+    "model/channel/channel_state_views.cpp",
 ]
 CARD_TABLE = "model/project/project_cards.cpp"
 OPTION_COPY = "model/project/option_copy.cpp"
