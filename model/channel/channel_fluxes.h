@@ -28,8 +28,9 @@ struct chan_step_inputs {
   double headwater_inflow = 0.0;   // m3/s into node 1 of every link without upstream links
   double clock_jd = 0.0;
   double dt_chan = 0.0;
-  ts_struct*** stream_pointsource = nullptr;  // [node][link], null where none
-  // Pipe-network and drain deliveries into channel nodes, connections 1 .. n.
+  ts_struct*** stream_pointsource = nullptr;  // [node][link], null where none (time_series)
+  // Pipe-network and drain deliveries into channel nodes, connections 1 .. n: the volume each
+  // connection delivered since the last channel step (m3), spread over dt_chan.
   long superlink_flag = 0;
   long n_superlink_chan_con = 0;
   long* superlink_chan_con_node = nullptr;
@@ -40,8 +41,10 @@ struct chan_step_inputs {
   long* drain_chan_con_node = nullptr;
   long* drain_chan_con_link = nullptr;
   double* drain_q_to_channel = nullptr;
-  timeseries* time_series = nullptr;
-  elevseries* elev_series = nullptr;
+  // The run's series stores: scheduled releases and point sources read time_series, rating
+  // and rule curves elev_series.
+  const timeseries* time_series = nullptr;
+  const elevseries* elev_series = nullptr;
 };
 
 // Fills flux[node][link] for every routed link from the section state (`chan_depth`,
@@ -54,6 +57,9 @@ struct chan_area_totals {
   double negative_lateral = 0.0;
   double pipe_network = 0.0;
 };
+
+// Volume the point-source series put into the routed nodes over dt_sub (m3).
+double point_source_volume(const chan_network& net, const chan_step_inputs& in, double dt_sub);
 
 // area[node][link] over dt_sub from the fluxes and the node inputs; may limit `qriv`. The
 // lateral totals are gathered only when `link_lateral` (2 · (nlinks + 1) doubles of scratch)

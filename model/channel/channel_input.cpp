@@ -652,7 +652,7 @@ void chan_reader::allocate_node_arrays() {
     d2_alloc(node_dim_, link_dim_, &mv_.Mrb, "Mrb");
   }
   if (pointsources_ > 0)
-    ts2DMalloc(&res_.stream_pointsource, node_dim_, link_dim_, "stream_pointsource");
+    ts2DMalloc(&mv_.stream_pointsource, node_dim_, link_dim_, "stream_pointsource");
   if (pumps_ > 0) pm2DMalloc(&res_.stream_pumps, node_dim_, link_dim_, "stream_pumps");
 }
 
@@ -810,7 +810,7 @@ void chan_reader::pass3() {
         char name[kTokenLength] = {};
         daReadString(values(), name);
         daRemoveQuote(name);
-        res_.stream_pointsource[node_for("POINTSOURCE")][link_] =
+        mv_.stream_pointsource[node_for("POINTSOURCE")][link_] =
             ts_ != nullptr ? ts_->tsPointerFromName(name) : nullptr;
         break;
       }
@@ -1079,10 +1079,7 @@ int caGetChannelCard(char* line) {
   return static_cast<int>(classify_card_line(line, kChannelCards, kOther));
 }
 
-chan_input_result::~chan_input_result() {
-  T_2_free(&stream_pointsource);
-  T_2_free(&stream_pumps);
-}
+chan_input_result::~chan_input_result() { T_2_free(&stream_pumps); }
 
 void read_chan_input(gFILE& file, main_var_struct& mv, const chan_input_options& options,
                      chan_input_result& result, elevseries* elev_series, timeseries* time_series,

@@ -9,7 +9,6 @@ class elevseries;
 class timeseries;
 class replace_io;
 struct main_var_struct;
-struct ts_struct;
 struct pump_struct;
 
 // Card codes of the channel input and grid-stream files.
@@ -37,8 +36,7 @@ struct chan_input_result {
   long scheduled_release_flag = 0;
   long lake_loss_flag = 0;
   long groundwater_links = 0;
-  ts_struct*** stream_pointsource = nullptr;  // [node][link], when a POINTSOURCE card exists
-  pump_struct*** stream_pumps = nullptr;      // [node][link], when a PUMPTO card exists
+  pump_struct*** stream_pumps = nullptr;  // [node][link], when a PUMPTO card exists
 
   chan_input_result() = default;
   chan_input_result(const chan_input_result&) = delete;
@@ -46,7 +44,8 @@ struct chan_input_result {
   ~chan_input_result();
 };
 
-// Reads the whole network into the channel arrays of `mv` (links, maxnodes, nx, ltype, ...).
+// Reads the whole network into the channel arrays of `mv` (links, maxnodes, nx, ltype, ...,
+// stream_pointsource when a POINTSOURCE card exists).
 // Failures throw an err_struct with code 400 (200 for a header cut short) and their text.
 void read_chan_input(gFILE& file, main_var_struct& mv, const chan_input_options& options,
                      chan_input_result& result, elevseries* elev_series, timeseries* time_series,

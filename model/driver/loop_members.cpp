@@ -81,7 +81,7 @@ void veska_sim::mainloop_groundwater() {
 void veska_sim::mainloop_overland_lakes() { ::mainloop_overland_lakes(*state, err); }
 
 void veska_sim::mainloop_channel_routing() {
-  ::mainloop_channel_routing(*state, err, chan_work, time_series.get());
+  ::mainloop_channel_routing(*state, err, chan_work, time_series.get(), elev_series.get());
 }
 
 void veska_sim::mainloop_channel_point_inputs() { ::mainloop_channel_point_inputs(*state, err); }

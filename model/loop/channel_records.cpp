@@ -171,7 +171,11 @@ lateral_inflow_options lateral_inflow_options_of(main_var_struct& s, double dt) 
       s.ov_con_trans != 0 && s.ov_qlat_vol != nullptr && s.gst_Vlat != nullptr;
   lateral_inflow_options r;
   r.dt_chan = dt;
+  // Lake cells and the nodes a lake took over exchange nothing with the grid.
+  r.chan_lakes_flag = s.chan_lakes;
   r.overbank_all_flag = s.overbank_flow;
+  r.backwater_all_flag = s.overland_backwater;
+  r.overbank_max_frac = s.overbank_max_dv;
   r.sac_flag = s.sacramento != 0 && s.gst_sac_weight != nullptr;
   r.sac_baseflow = s.sac_baseflow_rate;
   r.cgw_flag = s.conceptual_gw != 0 && s.gst_cgw_weight != nullptr;
@@ -232,8 +236,15 @@ std::function<long()> river_exchange_of(main_var_struct& s, err_struct& err, boo
 
 }  // namespace
 
-chan_step_inputs chan_step_inputs_of(main_var_struct& s, err_struct& err, double dt) {
+chan_step_inputs chan_step_inputs_of(main_var_struct& s, err_struct& err, double dt,
+                                     const timeseries* series, const elevseries* elev_series) {
   const bool river = s.stream_loss != 0 || s.gw_simulation != 0;
+  // Pipe junctions with a channel outlet deliver into their node; the others never match one.
+  const bool sewer = s.storm_sewer != 0 && s.superlink_q_to_channel != nullptr &&
+                     s.superlink_chan_con_node != nullptr && s.superlink_chan_con_link != nullptr;
+  const drain_var_struct* d = s.drain.get();
+  const bool drains = s.storm_drain != 0 && d != nullptr && d->q_to_channel != nullptr &&
+                      d->chan_con_node != nullptr && d->chan_con_link != nullptr;
   chan_step_inputs r;
   r.head_boundary_flag = s.head_bound;
   r.gw_chan_flag = river ? 1 : 0;
@@ -246,6 +257,19 @@ chan_step_inputs chan_step_inputs_of(main_var_struct& s, err_struct& err, double
   r.chan_point_Q = s.chan_point_Q;
   r.clock_jd = s.current_time;
   r.dt_chan = dt;
+  r.stream_pointsource = s.stream_pointsource;
+  r.superlink_flag = sewer ? 1 : 0;
+  r.n_superlink_chan_con = sewer ? static_cast<long>(s.num_superjunctions) : 0;
+  r.superlink_chan_con_node = sewer ? s.superlink_chan_con_node : nullptr;
+  r.superlink_chan_con_link = sewer ? s.superlink_chan_con_link : nullptr;
+  r.superlink_q_to_channel = sewer ? s.superlink_q_to_channel : nullptr;
+  r.storm_drain_flag = drains ? 1 : 0;
+  r.n_drain_chan_con = drains ? static_cast<long>(d->num_junctions) : 0;
+  r.drain_chan_con_node = drains ? d->chan_con_node : nullptr;
+  r.drain_chan_con_link = drains ? d->chan_con_link : nullptr;
+  r.drain_q_to_channel = drains ? d->q_to_channel : nullptr;
+  r.time_series = series;
+  r.elev_series = elev_series;
   return r;
 }
 

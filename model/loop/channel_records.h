@@ -9,6 +9,8 @@
 #include "tile_drain.h"
 #include "xsec_update.h"
 
+class elevseries;
+class timeseries;
 struct drain_var_struct;
 struct err_struct;
 struct main_var_struct;
@@ -39,7 +41,9 @@ lateral_inflow_options lateral_inflow_options_of(main_var_struct& s, double dt);
 // The lakes' seepage fields are filled only when the lakes seep (see chan_lakes_seep).
 chan_lake_state chan_lake_state_of(main_var_struct& s);
 bool chan_lakes_seep(const main_var_struct& s);
-// The head boundary's own outlet release is the step's to set.
-chan_step_inputs chan_step_inputs_of(main_var_struct& s, err_struct& err, double dt);
+// The head boundary's own outlet release is the step's to set. `series` and `elev_series` are
+// the run's stores that the structures and point sources read.
+chan_step_inputs chan_step_inputs_of(main_var_struct& s, err_struct& err, double dt,
+                                     const timeseries* series, const elevseries* elev_series);
 chan_route_options chan_route_options_of(main_var_struct& s, double dt, long overbank_links,
                                          chan_lake_state* lakes);

@@ -215,7 +215,7 @@ void long_term_channel_schedule(main_var_struct& s) {
 }
 
 void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_work& work,
-                              const timeseries* series) {
+                              const timeseries* series, const elevseries* elev_series) {
   if (!update_reached(s.chan_next_time, s.current_time, s.time_step_days, s.update_tolerance)) {
     return;
   }
@@ -266,8 +266,9 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
   chan_lake_state lake_state = chan_lake_state_of(s);
 
   double outlet_volume = 0.0;
+  double point_source_volume = 0.0;
   if (routing && s.chan_continuous == 1) {
-    chan_step_inputs in = chan_step_inputs_of(s, err, dt);
+    chan_step_inputs in = chan_step_inputs_of(s, err, dt, series, elev_series);
     if (s.head_bound != 0) {
       // Resetting the outlet level takes water out of the node (or puts it in): that volume
       // leaves through the outlet over the step, so the channel books close.
@@ -291,6 +292,7 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     s.ov_bdy_head_in += totals.bnd_total_a;
     s.ov_bdy_head_out += totals.bnd_total_b;
     outlet_volume = totals.outlet_vol;
+    point_source_volume = totals.point_source_vol + totals.release_inflow_vol;
     s.chan_exit_volume += outlet_volume;  // the channel constituents' outlet term takes it
     s.outlet_discharge = s.qp[s.nx[s.links]][s.links];
     book_pipe_deliveries(s);
@@ -305,6 +307,9 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     }
     add_point_input_mass(s);
   }
+  // The water of the point-source series and of the releases at the network's head enters
+  // from outside, as point-input water does.
+  s.chan_point_volume += point_source_volume;
   s.lake_above_min = 0;
   if (s.chan_lakes != 0) {
     for (std::size_t k = 1; k < s.lake_in_dv.size() && k < s.lake_out_dv.size(); ++k) {

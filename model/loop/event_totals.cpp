@@ -57,8 +57,7 @@ bool head_boundaries(const main_var_struct& s) {
   return s.ov_boundary != 0 || s.xy_ov_depth_input != 0 || s.xy_ov_stage_input != 0;
 }
 bool boundaries(const main_var_struct& s) { return s.ov_boundary != 0; }
-bool stream_sources(const main_var_struct& s) { return s.stream_pointsource != 0; }
-bool point_inputs(const main_var_struct& s) { return s.chan_point_on != 0; }
+bool stream_sources(const main_var_struct& s) { return s.stream_pointsource != nullptr; }
 bool channel_lakes(const main_var_struct& s) { return s.chan_lakes != 0; }
 
 using S = main_var_struct;
@@ -77,7 +76,8 @@ constexpr snapshot_total kSnapshotTotals[] = {
     {&S::event_chan_src_in, &S::chan_src_in_total, &S::chan_src_in_start, stream_sources},
     {&S::event_chan_src_out, &S::chan_src_out_total, &S::chan_src_out_start, stream_sources},
     {&S::event_chan_src_loss, &S::chan_src_loss_total, &S::chan_src_loss_start, stream_sources},
-    {&S::event_chan_point_volume, &S::chan_point_volume, &S::chan_point_start, point_inputs},
+    // Point-source series and releases at the channel network's head add to it as well.
+    {&S::event_chan_point_volume, &S::chan_point_volume, &S::chan_point_start, always},
     {&S::event_lake_evap, &S::lake_evap_total, &S::lake_evap_start, channel_lakes},
     {&S::event_exfiltration_volume, &S::exfiltration_volume, &S::exfiltration_start, always},
     {&S::event_chan_lateral_volume, &S::chan_lateral_volume, &S::chan_lateral_start, always},

@@ -68,10 +68,12 @@ void groundwater_stream_exchange(main_var_struct& state, err_struct& err, double
 // The record's channel, grid-stream and aquifer arrays as the river-aquifer exchange takes them.
 river_exchange_args river_exchange_args_of(main_var_struct& state);
 void mainloop_overland_lakes(main_var_struct& state, err_struct& err);
-// `work` is the run's routing scratch, sized once and reused by every step; `series` is the
-// run's time-series store, which holds the outlet depth series of a BOUND_TS run.
+// `work` is the run's routing scratch, sized once and reused by every step; `series` and
+// `elev_series` are the run's time-series and elevation-series stores, which hold the outlet
+// depth series of a BOUND_TS run and the series of the structures and point sources.
 void mainloop_channel_routing(main_var_struct& state, err_struct& err, chan_route_work& work,
-                              const timeseries* series = nullptr);
+                              const timeseries* series = nullptr,
+                              const elevseries* elev_series = nullptr);
 // The channel sediment sub-step of the channel step over `dt` seconds: the sediment lying on
 // the stream cells enters the nodes (fines leave again with lateral outflow on overbank links),
 // the sand and wash-load kernels move it, and the channel, outlet and lake books follow. A

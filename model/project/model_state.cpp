@@ -64,6 +64,7 @@ void main_var_struct::release_owned() {
   }
   for (double** list : {&strick, &ht_spc, &chan_point_Q, &vol_chan_point}) d_free(list);
   l_free(&chan_point_address);
+  T_2_free(&stream_pointsource);
   for (double** list : {&superlink_q_to_channel, &lake_source, &gst_qlake}) d_free(list);
   for (long** list : {&og_gwbound_type, &channel_cells}) l_free(list);
   i3_free(&lake_search);

@@ -1233,7 +1233,7 @@ struct main_var_struct {
   double single_event_end = 0.0;
   int64_t chan_flowing = 0;
   int64_t flush_count = 0;
-  int64_t stream_pointsource = 0;
+  ts_struct*** stream_pointsource = nullptr;  // [node][link], POINTSOURCE series, null where none
   int64_t chan_point_on = 0;
   // Channel point inputs: the next record's date, the points' flat node slots and discharges
   // (owned, 1-D allocators), and the records applied so far.

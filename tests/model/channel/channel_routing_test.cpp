@@ -522,6 +522,76 @@ TEST(LateralInflow, OverbankFlowNeverRaisesTheCellAboveTheChannel) {
   }
 }
 
+// Channel 1.5 m deep over a 1 m bank, cells at bank height holding 0.1 m: the channel stands
+// above the cells' water.
+void spill_over_the_bank(exchange_case& x) {
+  for (long i = 1; i <= 3; ++i) x.elev[i] = x.ch.bel.get()[i][1] + 1.0;
+  x.n_ov = {0, 0.1, 0.1, 0.1};
+  x.ch.set_depth(1.5);
+}
+
+// Overbank flow onto a cell moves at most overbank_max_frac of the water above the bank weir
+// in one step: with the limit binding, the moved volume is proportional to it.
+TEST(LateralInflow, OverbankFlowIsLimitedToTheShareOfTheWaterAboveTheWeir) {
+  double moved[3] = {};
+  const double fractions[3] = {0.01, 0.02, 1.0};
+  for (int f = 0; f < 3; ++f) {
+    exchange_case x;
+    x.opt.overbank_all_flag = 1;
+    x.opt.overbank_max_frac = fractions[f];
+    spill_over_the_bank(x);
+    x.run();
+    moved[f] = (x.h[2] - 0.1) * 100.0;
+    EXPECT_NEAR(-x.ch.state.qlat[2][1] * 10.0 * x.opt.dt_chan, moved[f], 1e-12);
+  }
+  EXPECT_GT(moved[0], 0.0);
+  EXPECT_NEAR(moved[1], 2.0 * moved[0], 1e-12);
+  EXPECT_GT(moved[2], moved[1]);
+}
+
+// The run's switches act on every link as the link-type bits act on their own link, and with
+// the lakes on a cell under a lake exchanges nothing.
+TEST(LateralInflow, RunSwitchesActAsTheLinkBitsAndLakeCellsExchangeNothing) {
+  struct switch_case {
+    const char* what;
+    long overbank_all, backwater_all, bit;
+  };
+  const switch_case cases[] = {{"overbank", 1, 0, kLinkOverbank},
+                               {"backwater", 0, 1, kLinkBackwater}};
+  for (const switch_case& c : cases) {
+    exchange_case by_switch;
+    by_switch.opt.overbank_all_flag = c.overbank_all;
+    by_switch.opt.backwater_all_flag = c.backwater_all;
+    exchange_case by_bit;
+    by_bit.ch.ltype[1] = kLinkTrapezoid | c.bit;
+    exchange_case plain;
+    for (exchange_case* x : {&by_switch, &by_bit, &plain}) {
+      spill_over_the_bank(*x);
+      x->run();
+    }
+    for (long i = 1; i <= 3; ++i) {
+      EXPECT_EQ(by_switch.ch.state.qlat[i][1], by_bit.ch.state.qlat[i][1]) << c.what << i;
+      EXPECT_EQ(by_switch.h[i], by_bit.h[i]) << c.what << i;
+    }
+    // Without either the cells' water falls over the bank weir into the channel; backwater
+    // holds it there and overbank flow sends channel water out.
+    EXPECT_GT(plain.ch.state.qlat[2][1], 0.0) << c.what;
+    EXPECT_EQ(by_switch.ch.state.qlat[2][1] < 0.0, c.overbank_all == 1) << c.what;
+    EXPECT_EQ(by_switch.ch.state.qlat[2][1] == 0.0, c.backwater_all == 1) << c.what;
+  }
+
+  std::vector<long> lake_mask{0, 0, 1, 0};
+  for (long lakes : {0L, 1L}) {
+    exchange_case x;
+    x.cells.lake_mask = lake_mask.data();
+    x.opt.chan_lakes_flag = lakes;
+    x.run();
+    EXPECT_EQ(x.ch.state.qlat[2][1] == 0.0, lakes == 1) << lakes;
+    EXPECT_EQ(x.h[2] == 0.1, lakes == 1) << lakes;
+    EXPECT_GT(x.ch.state.qlat[1][1], 0.0) << lakes;
+  }
+}
+
 // With lat_vol_flag each step's exchange is also kept as a volume per cell and per pair.
 TEST(LateralInflow, KeptVolumesAreTheStepsExchangeOfEachCellAndPair) {
   exchange_case x;
@@ -712,6 +782,7 @@ TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
   EXPECT_NEAR(t.positive_lateral, 0.1 + 0.3 + 0.4, tol);  // the held node's lateral counts
   EXPECT_NEAR(t.negative_lateral, -0.05, tol);
   EXPECT_NEAR(t.pipe_network, 0.03 + 0.05, tol);
+  EXPECT_NEAR(point_source_volume(ch.net, in, dt), 0.3 * 5.0, tol);
   EXPECT_NEAR(link_lateral[2], 0.1, tol);
   EXPECT_NEAR(link_lateral[3], -0.05, tol);
   EXPECT_NEAR(link_lateral[4], 0.7, tol);

@@ -14,13 +14,14 @@
 #include "drain_bmp_records.h"
 #include "err_struct.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 
 namespace {
 
 // Junctions j = 1 .. n in cells j of a row of 10 m cells; links given as (up, down) pairs, each
 // a single pipe; `codes` the outlet code of each junction.
-class DrainNetworkTest : public ::testing::Test {
+class DrainNetworkTest : public ModelStateTest {
  protected:
   void network(const std::vector<long>& codes, const std::vector<std::pair<long, long>>& links) {
     s.drain = std::make_unique<drain_var_struct>();
@@ -89,9 +90,8 @@ class DrainNetworkTest : public ::testing::Test {
     return 0;
   }
 
-  replace_io rio;
   err_struct err;
-  main_var_struct s{&rio};
+  main_var_struct& s = *s_;
 };
 
 TEST_F(DrainNetworkTest, PassesWhatItsInletsTakeToTheOverlandOutletAndLosesNothing) {

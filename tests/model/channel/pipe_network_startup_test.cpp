@@ -14,12 +14,13 @@
 #include "drain_bmp_records.h"
 #include "err_struct.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 #include "superlink_network.h"
 
 namespace {
 
-class PipeNetworkTest : public ::testing::Test {
+class PipeNetworkTest : public ModelStateTest {
  protected:
   static constexpr long kRows = 3;
   static constexpr long kCols = 3;
@@ -91,8 +92,7 @@ class PipeNetworkTest : public ::testing::Test {
     return 0;
   }
 
-  replace_io rio;
-  main_var_struct s{&rio};
+  main_var_struct& s = *s_;
   err_struct err;
   channel_node_table channel;
 };
@@ -262,7 +262,7 @@ TEST_F(PipeNetworkTest, BothNetworksLeakyShareOneTileVolumeArray) {
   EXPECT_NE(s.drain->drain_vol_tile_grid, nullptr);
 
   // A leaky drain network alone makes the array and marks the run's pipes leaky.
-  main_var_struct other(&rio);
+  main_var_struct other(&rio_);
   std::swap(other.mask, s.mask);
   other.job = s.job;
   other.cell_count = s.cell_count;

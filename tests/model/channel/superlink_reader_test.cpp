@@ -11,6 +11,7 @@
 #include "allocators.h"
 #include "err_struct.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "pipe_network_startup.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -18,14 +19,14 @@
 
 namespace {
 
-class SuperlinkReaderTest : public ::testing::Test {
+class SuperlinkReaderTest : public ModelStateTest {
  protected:
   void SetUp() override { fresh(); }
 
   // A new model-state record on a 2 x 3 grid whose last cell lies outside the watershed.
   main_var_struct& fresh() {
-    state = std::make_unique<main_var_struct>(&rio);
-    main_var_struct& s = *state;
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& s = *s_;
     s.job.rows = 2;
     s.job.cols = 3;
     l2_alloc(3, 4, &s.mask, "mask");
@@ -50,15 +51,16 @@ class SuperlinkReaderTest : public ::testing::Test {
       std::ofstream(folder.file("net.gpi")) << gpi;
       grid_pipe.open(folder.file("net.gpi").c_str(), "r");
     }
-    main_var_struct& s = *state;
+    main_var_struct& s = *s_;
     std::snprintf(s.storm_sewer_file, sizeof s.storm_sewer_file, "net.txt");
     std::snprintf(s.storm_drain_file, sizeof s.storm_drain_file, "net.txt");
     testing::internal::CaptureStdout();
     long result = 0;
     try {
       result =
-          drains ? pipes.read_drains(network, grid_pipe, drain_fields(s, *s.drain), &err, &rio)
-                 : pipes.read_superlink(network, grid_pipe, superlink_fields(s), c_opt, &err, &rio);
+          drains
+              ? pipes.read_drains(network, grid_pipe, drain_fields(s, *s.drain), &err, &rio_)
+              : pipes.read_superlink(network, grid_pipe, superlink_fields(s), c_opt, &err, &rio_);
     } catch (int code) {
       result = code;
     }
@@ -67,15 +69,13 @@ class SuperlinkReaderTest : public ::testing::Test {
   }
 
   std::vector<double> computational_lengths(long link) const {
-    const main_var_struct& s = *state;
+    const main_var_struct& s = *s_;
     std::vector<double> lengths;
     for (long k = 1; k <= s.superlink_cnodes[link]; ++k) lengths.push_back(s.dxc[k][link]);
     return lengths;
   }
 
   scratch_folder folder;
-  replace_io rio;
-  std::unique_ptr<main_var_struct> state;
   err_struct err;
   superlinks pipes;
   std::string out;
@@ -120,7 +120,7 @@ TEST_F(SuperlinkReaderTest, NodeRefinementOfASinglePipeKeepsItsLengthAndEndPipes
 }
 
 TEST_F(SuperlinkReaderTest, NodeRefinementOfAChainAddsEndNodesAndMapsTheFileNumbers) {
-  main_var_struct& s = *state;
+  main_var_struct& s = *s_;
   ASSERT_EQ(0, read(chain({100, 50, 100}), 1)) << out;
   EXPECT_EQ(computational_lengths(1), (std::vector<double>{10, 90, 50, 90, 10}));
   EXPECT_EQ(s.superlink_cnodes[1], 5);
@@ -141,7 +141,7 @@ TEST_F(SuperlinkReaderTest, NodeRefinementOfAChainAddsEndNodesAndMapsTheFileNumb
 }
 
 TEST_F(SuperlinkReaderTest, WithoutRefinementComputationalPipesAreThePipesRead) {
-  main_var_struct& s = *state;
+  main_var_struct& s = *s_;
   ASSERT_EQ(0, read(chain({100, 50, 100}))) << out;
   EXPECT_EQ(computational_lengths(1), (std::vector<double>{100, 50, 100}));
   EXPECT_EQ(s.num_superjunctions, 2);
@@ -181,7 +181,7 @@ TEST_F(SuperlinkReaderTest, InvalidPipesStopTheReadWithTheirMessage) {
 }
 
 TEST_F(SuperlinkReaderTest, NegativeSlopeWarnsAndKeepsThePipe) {
-  main_var_struct& s = *state;
+  main_var_struct& s = *s_;
   std::string text = chain({10});
   text.replace(text.find(" 0.01 0.013"), 11, " -0.01 0.013");
   ASSERT_EQ(0, read(text)) << out;
@@ -213,7 +213,7 @@ TEST_F(SuperlinkReaderTest, CardNumbersOutsideTheCountsAreRefused) {
 }
 
 TEST_F(SuperlinkReaderTest, ACardInsideASuperlinkBlockEndsItAndIsDropped) {
-  main_var_struct& s = *state;
+  main_var_struct& s = *s_;
   // The CONNECT card of link 2 stands before link 1's last PIPE card.
   const std::string text =
       "CONNECT 1 1 2\nSJUNC 1 1 0 1 10 1 1 0 0\nSJUNC 2 1 0 1 888 1 2 0 0\n"
@@ -235,7 +235,7 @@ TEST_F(SuperlinkReaderTest, LeakyPipesNeedTheGridPipeFile) {
 }
 
 TEST_F(SuperlinkReaderTest, GridPipeFileListsTheSharesOfEachPipeCell) {
-  main_var_struct& s = *state;
+  main_var_struct& s = *s_;
   const std::string gpi =
       "GRIDPIPEFILE\nPIPECELLS 2\nCELLIJ 1 2\nNUMPIPES 2\nSPIPE 1 1 0.25\nSPIPE 1 2 0.75\n"
       "CELLIJ 2 1\nNUMPIPES 1\nSPIPE 1 2 0.5\n";
@@ -280,7 +280,7 @@ TEST_F(SuperlinkReaderTest, GridPipeFileErrors) {
 }
 
 TEST_F(SuperlinkReaderTest, DrainFileFillsTheDrainRecordWithItsMultiplier) {
-  main_var_struct& s = *state;
+  main_var_struct& s = *s_;
   s.drain = std::make_unique<drain_var_struct>();
   const std::string text =
       "CONNECT 1 1 2\nSJUNC 1 99.7 98.7 1.0 10 1 2 0.0 0.0\nSJUNC 2 99.6 98.5 1.0 888 1 3 0 0\n"

@@ -11,12 +11,13 @@
 #include "allocators.h"
 #include "err_struct.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
 
 namespace {
 
-class SuperlinkSetupTest : public ::testing::Test {
+class SuperlinkSetupTest : public ModelStateTest {
  protected:
   // A network of nine superjunctions (all interior) and two superlinks of one pipe each.
   void SetUp() override {
@@ -58,8 +59,7 @@ class SuperlinkSetupTest : public ::testing::Test {
   }
 
   scratch_folder folder;
-  replace_io rio;
-  main_var_struct s{&rio};
+  main_var_struct& s = *s_;
   err_struct err;
 };
 

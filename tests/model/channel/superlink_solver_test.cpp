@@ -14,6 +14,7 @@
 #include "culvert_section.h"
 #include "err_struct.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "pipe_network_startup.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -88,7 +89,7 @@ TEST(SuperlinkSubsteps, CourantLimitSplitsTheStepAndTheLastSubstepAbsorbsAShortR
 
 // A network read from text on a one-row grid of 10 m cells, tied to the grid and set up as the
 // start-up does, with the record's books.
-class SuperlinkSolverTest : public ::testing::Test {
+class SuperlinkSolverTest : public ModelStateTest {
  protected:
   void load(const std::string& text, long cols, long c_opt = 0) {
     load_into(s, pipes, text, cols, c_opt);
@@ -112,7 +113,7 @@ class SuperlinkSolverTest : public ::testing::Test {
     network_file.open(folder.file("net.txt").c_str(), "r");
     testing::internal::CaptureStdout();  // the reader's warnings
     const long status =
-        network.read_superlink(network_file, grid_pipe, superlink_fields(r), c_opt, &err, &rio);
+        network.read_superlink(network_file, grid_pipe, superlink_fields(r), c_opt, &err, &rio_);
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(status, 0);
     setup_superlink_grid(r, err, channel_node_table{});
@@ -128,8 +129,7 @@ class SuperlinkSolverTest : public ::testing::Test {
   }
 
   working_folder folder;  // the solver writes superlink_flows.out into the working directory
-  replace_io rio;
-  main_var_struct s{&rio};
+  main_var_struct& s = *s_;
   err_struct err;
   superlinks pipes;
 };
@@ -256,8 +256,8 @@ TEST_F(SuperlinkSolverTest, NetworkStorageChangesByWhatItTookLessWhatItGave) {
     long c_opt;
   } cases[] = {{kStripSewer, 2, 0}, {kStripSewer, 2, 1}, {series, 3, 0}, {parallel, 3, 0}};
   for (const auto& c : cases) {
-    replace_io layer;
-    main_var_struct r{&layer};
+    s_ = std::make_unique<main_var_struct>(&rio_);  // a fresh record for every network
+    main_var_struct& r = *s_;
     superlinks own;
     load_into(r, own, c.network, c.cols, c.c_opt);
     double in = 0.0, out = 0.0, start = 0.0;
@@ -318,8 +318,8 @@ TEST_F(SuperlinkSolverTest, HeadsFarBelowTheBottomAreResetAndSlightlyBelowKept) 
   // A lone surcharging superjunction whose ground lies under its bottom drains to its ground
   // in one step of 10 s.
   for (const double below : {0.002, 0.0005}) {
-    replace_io layer;
-    main_var_struct fresh{&layer};
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& fresh = *s_;
     superlinks own;
     fresh.high_head_release = 1;
     load_into(fresh, own, "SJUNC 1 " + std::to_string(99.0 - below) + " 99 1.0 1 1 1 0 0\n", 1);

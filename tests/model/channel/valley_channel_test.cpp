@@ -17,12 +17,15 @@
 #include "g_file.h"
 #include "lateral_inflow.h"
 #include "model_state.h"
+#include "model_state_test.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
 
 namespace {
 
-TEST(ValleyChannel, RainOnStreamCellsReachesTheOutletAndTheVolumesClose) {
+class ValleyChannel : public ModelStateTest {};
+
+TEST_F(ValleyChannel, RainOnStreamCellsReachesTheOutletAndTheVolumesClose) {
   scratch_folder folder;
   std::string chn =
       "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 1\nMAXNODES 7\nCONNECT 1 0 0\n"
@@ -37,8 +40,7 @@ TEST(ValleyChannel, RainOnStreamCellsReachesTheOutletAndTheVolumesClose) {
   std::ofstream(folder.file("chan.chn")) << chn;
   std::ofstream(folder.file("chan.gst")) << gst;
 
-  replace_io rio;
-  main_var_struct mv(&rio);
+  main_var_struct& mv = *s_;
   mv.grid_rows = 6;
   mv.grid_cols = 3;
   l2_alloc(7, 4, &mv.mask, "mask");
@@ -52,7 +54,7 @@ TEST(ValleyChannel, RainOnStreamCellsReachesTheOutletAndTheVolumesClose) {
       elev[g] = 100.0 - 0.1 * (r - 1) + 0.2 * std::abs(c - 2);
     }
   }
-  gFILE chan_file(&rio), gst_file(&rio);
+  gFILE chan_file(&rio_), gst_file(&rio_);
   chan_file.open(folder.file("chan.chn").c_str(), "r");
   gst_file.open(folder.file("chan.gst").c_str(), "r");
   chan_input_options options;
@@ -60,7 +62,7 @@ TEST(ValleyChannel, RainOnStreamCellsReachesTheOutletAndTheVolumesClose) {
   options.grid_stream = &gst_file;
   chan_input_result result;
   testing::internal::CaptureStdout();
-  read_chan_input(chan_file, mv, options, result, nullptr, nullptr, &rio);
+  read_chan_input(chan_file, mv, options, result, nullptr, nullptr, &rio_);
   testing::internal::GetCapturedStdout();
 
   const long nd = mv.maxnodes + 1;

@@ -10,16 +10,14 @@
 #include <vector>
 
 #include "../driver/plane_fixture.h"
+#include "program_folder_test.h"
 #include "table_row.h"
 
 namespace {
 
 using namespace plane_fixture;
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  text.replace(text.find(from), from.size(), to);
-  return text;
-}
+using program_text::replaced;
 
 class SoilErosionProgramTest : public plane_program_test {
  protected:
