@@ -113,8 +113,6 @@ ALLOWED = {
     "main_var_struct::m_river": "Part 2.107: copied into the run variables; no Part reads the copy",
     "main_var_struct::first_order_chan_q":
         "Part 2.107: copied into the run variables; no Part reads the copy",
-    "main_var_struct::overbank_max_dv":
-        "Part 2.107: copied into the run variables; no Part reads the copy",
     "main_var_struct::nodes_file":
         "Part 2.107: copied into the run variables; no Part reads the copy",
     "main_var_struct::section_table_file":
