@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "binary_stream.h"
 #include "case_name.h"
+#include "descriptor_io.h"
 #include "driver_state.h"
 #include "edit_format.h"
 #include "fixed_text.h"
@@ -148,30 +148,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-bool write_all(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool read_all(int fd, void* data, std::size_t size) {
-  auto* p = static_cast<unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // One sequential record of doubles: its byte count before and after the data.
 bool write_scratch_record(int fd, const std::vector<double>& values) {
