@@ -12,6 +12,7 @@
 #include "kalddata.h"
 #include "linked_model.h"
 #include "numbered_messages.h"
+#include "pareto_files.h"
 #include "pareto_mode.h"
 #include "restart_data.h"
 #include "svd_assist_data.h"
@@ -236,8 +237,9 @@ std::int32_t set_up_pareto_and_svd_assist(DriverState& state) {
     s.bnpargp = 1;
   }
   // Pareto mode with NOPTMAX of 0 or below was turned into estimation mode by the announcement.
-  if (d.kaldmode == 4) return set_up_pareto_mode(state);
-  return 0;
+  if (d.kaldmode != 4) return 0;
+  if (set_up_pareto_mode(state) != 0) return 1;
+  return open_pareto_files(state);
 }
 
 // The per-group regularisation values, and in predictive analysis the prediction moved to the

@@ -14,6 +14,7 @@
 #include "objective_function.h"
 #include "observation_rereferencing.h"
 #include "parameter_value_files.h"
+#include "pareto_files.h"
 #include "pareto_mode.h"
 #include "predictive_mode.h"
 #include "run_messages.h"

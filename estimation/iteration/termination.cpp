@@ -105,9 +105,7 @@ std::string filled(std::string_view layout, Fill fill, std::int32_t iteration) {
       return edit_text(layout, {d.nrelpar});
     case Fill::phiabandon: {
       const std::string value = edit_text("(1PG13.5)", {phiabandon_of(iteration)});
-      const std::size_t start = value.find_first_not_of(' ');
-      const std::string text = start == std::string::npos ? "" : value.substr(start);
-      return edit_text(layout, {std::string(trim_right(text))});
+      return edit_text(layout, {std::string(trim_blanks(value))});
     }
   }
   return "";

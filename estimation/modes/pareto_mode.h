@@ -1,11 +1,8 @@
 // Pareto mode: the weight of one observation group steps through a schedule of factors while
-// the estimation runs, and after the initial run and every iteration the objective function of
-// each group (the Pareto group at its control-file weights), chosen model outputs and the
-// parameter values go to <case>.pod (text) and <case>.ppd (binary).
+// the estimation runs, and the run may end when a chosen output has held beyond a threshold.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -48,32 +45,8 @@ inline std::int32_t next_threshold_count(std::int32_t count, bool holds) {
   return holds ? count + 1 : 0;
 }
 
-// The lines of <case>.pod, without their end of line.
-std::string pod_header_line(std::span<const std::string> groups,
-                            std::span<const std::string> reported);
-std::string pod_data_line(std::span<const double> group_phi, std::span<const double> reported);
-
-// The counts of a .ppd header that must agree between a run and the one it continues.
-struct PpdCounts {
-  std::int32_t parameters = 0;  // H1
-  std::int32_t groups = 0;      // H5
-  std::int32_t reported = 0;    // H7
-};
-
-// Copies the complete record sets of the old parameter data file `ppd` into the scratch file
-// `scratch` (created anew; an existing one is removed only when it is a regular file), one
-// sequential record per block. `sets` is the number copied; the scratch file is removed when
-// it is 0. 0, or 1 when the file cannot be read, its counts differ from `current`, or the
-// scratch file cannot be created or written.
-// When the file ends, after exactly `pending_after` complete sets, with the blocks of one more
-// set up to its parameter values (an SVD-assisted set whose base values the next definition was
-// to append), those blocks are copied too and `pending` is set.
-std::int32_t copy_pareto_sets(const std::string& ppd, const std::string& scratch,
-                              const PpdCounts& current, std::int32_t& sets,
-                              std::int32_t pending_after = -1, bool* pending = nullptr);
-
-// Start-up of Pareto mode: the group checks, the two files, and on a restart the record sets
-// of the earlier run carried over. 0, or 1 with the message.
+// Start-up of Pareto mode: the group checks and the mode's state sized. 0, or 1 with the
+// message.
 std::int32_t set_up_pareto_mode(DriverState& state);
 
 // Before the first model run: base weights kept and the starting factor applied.
@@ -82,15 +55,16 @@ void apply_pareto_starting_weights(DriverState& state);
 // The record's factor line of the initial report.
 std::int32_t write_pareto_initial_factor(const DriverState& state);
 
-// The record set of the initial run. 0 or a failure flag.
-std::int32_t write_pareto_initial_set(DriverState& state);
+// The objective function of every group, the Pareto group at its control-file weights, into
+// `state.pareto.group_phi`.
+void pareto_group_phis(DriverState& state);
 
 // Top of an iteration, inside its header: the factor of the iteration, its lines, the Pareto
 // group reweighted and the starting phi recomputed.
 std::int32_t pareto_schedule_step(DriverState& state);
 
-// End of an iteration: the record set and the threshold test.
-std::int32_t pareto_end_of_iteration(DriverState& state);
+// End of an iteration, after its record set: the threshold test.
+void pareto_threshold_test(DriverState& state);
 
 // Termination code 21 or 22 when the iteration ends the run, else 0.
 std::int32_t pareto_end_code(const DriverState& state);

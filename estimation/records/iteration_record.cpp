@@ -19,6 +19,7 @@
 #include "numbered_messages.h"
 #include "objective_function.h"
 #include "parameter_value_files.h"
+#include "pareto_files.h"
 #include "pareto_mode.h"
 #include "phi_contributions.h"
 #include "predictive_mode.h"
@@ -327,7 +328,10 @@ std::int32_t write_end_of_iteration_files(DriverState& state, bool improved) {
     const std::string name = case_file(".jco." + std::to_string(n));
     if (std::int32_t f = save_jacobian(name, state.modval); f != 0) return f;
   }
-  if (d.kaldmode == 4) return pareto_end_of_iteration(state);
+  if (d.kaldmode == 4) {
+    if (std::int32_t f = write_pareto_iteration_set(state); f != 0) return f;
+    pareto_threshold_test(state);
+  }
   return 0;
 }
 

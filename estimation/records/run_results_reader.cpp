@@ -186,6 +186,22 @@ class RunResultsReader {
     return bad == 0 ? Outcome::ok : file_.error_reading();
   }
 
+  // The `count` lines of a value block, each holding a value; while `matched` holds, each value
+  // goes to take(k, v), which may end the reading with its outcome.
+  template <typename Take>
+  Outcome value_block(std::int32_t count, const bool& matched, Take take) {
+    for (int k = 1; k <= count; ++k) {
+      if (const Outcome o = file_.next(); o != Outcome::ok) return o;
+      std::string word;
+      if (const Outcome o = file_.first_word(word); o != Outcome::ok) return o;
+      if (!matched) continue;
+      double v = 0.0;
+      if (const Outcome o = value(v); o != Outcome::ok) return o;
+      if (const Outcome o = take(k, v); o != Outcome::ok) return o;
+    }
+    return Outcome::ok;
+  }
+
   Outcome record(bool& matched) {
     if (const Outcome o = fixed_line("* parameter set index", true); o != Outcome::ok) return o;
     for (int k = 0; k < 3; ++k) {
@@ -193,24 +209,14 @@ class RunResultsReader {
     }
     if (const Outcome o = fixed_line("* parameter values", false); o != Outcome::ok) return o;
     matched = true;
-    for (int k = 1; k <= npar_; ++k) {
-      if (const Outcome o = file_.next(); o != Outcome::ok) return o;
-      std::string word;
-      if (const Outcome o = file_.first_word(word); o != Outcome::ok) return o;
-      if (!matched) continue;
-      double v = 0.0;
-      if (const Outcome o = value(v); o != Outcome::ok) return o;
+    const Outcome parameters = value_block(npar_, matched, [&](int k, double v) {
       const double p = pval_(k);
       matched = std::fabs(v - p) <= match_tolerance * (std::fabs(v) + std::fabs(p));
-    }
+      return Outcome::ok;
+    });
+    if (parameters != Outcome::ok) return parameters;
     if (const Outcome o = fixed_line("* model output values", false); o != Outcome::ok) return o;
-    for (int k = 1; k <= nobs_; ++k) {
-      if (const Outcome o = file_.next(); o != Outcome::ok) return o;
-      std::string word;
-      if (const Outcome o = file_.first_word(word); o != Outcome::ok) return o;
-      if (!matched) continue;
-      double v = 0.0;
-      if (const Outcome o = value(v); o != Outcome::ok) return o;
+    return value_block(nobs_, matched, [&](int k, double v) {
       modval_(k) = v;
       if (v < failed_run_limit) {
         RunResultsFile::fail("A matching initial parameter set was found in file " + file_.name() +
@@ -219,8 +225,8 @@ class RunResultsReader {
                              " of this file) indicates model run failure.");
         return Outcome::failed;
       }
-    }
-    return Outcome::ok;
+      return Outcome::ok;
+    });
   }
 
   RunResultsFile& file_;

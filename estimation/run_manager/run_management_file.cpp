@@ -534,9 +534,7 @@ void write_parlam_behaviour(std::int32_t& parlam) {
 
 void write_slow_fac(double slow_fac) {
   const std::string value = edit_text("(G11.5)", {slow_fac});
-  const std::size_t first = value.find_first_not_of(' ');
-  record(" SLOW RUN DECLARATION FACTOR   : " +
-         std::string(trim_right(first == std::string::npos ? "" : value.substr(first))));
+  record(" SLOW RUN DECLARATION FACTOR   : " + std::string(trim_blanks(value)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "descriptor_io.h"
 #include "kalddata.h"
 
 namespace kald {
@@ -20,32 +21,6 @@ constexpr std::size_t record_bytes = register_record_values * sizeof(double);
 void set_message(std::string_view text) { kalddata.errmsg = text; }
 
 int records_per_run(int n) { return (n - 1) / register_record_values + 1; }
-
-bool write_all(int fd, const void* data, std::size_t size, off_t offset) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::pwrite(fd, p, size, offset);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    p += written;
-    size -= static_cast<std::size_t>(written);
-    offset += written;
-  }
-  return true;
-}
-
-bool read_all(int fd, void* data, std::size_t size, off_t offset) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t got = ::pread(fd, p, size, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    p += got;
-    size -= static_cast<std::size_t>(got);
-    offset += got;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -106,7 +81,7 @@ void store_parallel_register_(int& ifail, int n, run_register& file, int i,
     }
     const off_t offset = static_cast<off_t>(p - 1) * static_cast<off_t>(record_bytes);
     if (i < 1 || !file.is_open() ||
-        !write_all(file.descriptor(), record.data(), count * sizeof(double), offset)) {
+        !write_all_at(file.descriptor(), record.data(), count * sizeof(double), offset)) {
       set_message("Parallel run management error: cannot store data in parallel run queue file " +
                   std::string(trim_right(name)) + ".");
       ifail = 1;
@@ -126,7 +101,7 @@ void retrieve_parallel_register_(int& ifail, int n, run_register& file, int i, K
     const off_t offset = static_cast<off_t>(p - 1) * static_cast<off_t>(record_bytes);
     const std::size_t count = static_cast<std::size_t>(std::max(e - s, 0));
     if (i < 1 || !file.is_open() ||
-        !read_all(file.descriptor(), record.data(), count * sizeof(double), offset)) {
+        !read_all_at(file.descriptor(), record.data(), count * sizeof(double), offset)) {
       set_message(
           "Parallel run management error: cannot retrieve data from parallel run queue file " +
           std::string(trim_right(name)) + ".");

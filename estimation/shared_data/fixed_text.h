@@ -25,6 +25,12 @@ constexpr std::string_view trim_right(std::string_view text) {
   return text.substr(0, len_trim(text));
 }
 
+// Blanks removed from both ends.
+constexpr std::string_view trim_blanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : trim_right(text.substr(first));
+}
+
 constexpr bool is_blank(std::string_view text) { return len_trim(text) == 0; }
 
 // Comparison of blank-padded texts: the shorter one counts as padded with blanks, so trailing

@@ -64,12 +64,7 @@ class raw_socket {
     auto* p = static_cast<unsigned char*>(data);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (size > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
-      if (left <= 0) return false;
-      pollfd pf{fd_, POLLIN, 0};
-      if (::poll(&pf, 1, static_cast<int>(left)) <= 0) return false;
+      if (!readable_by(deadline)) return false;
       const ssize_t n = ::recv(fd_, p, size, 0);
       if (n <= 0) return false;
       p += n;
@@ -87,12 +82,7 @@ class raw_socket {
   bool closed_within(int timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
-      if (left <= 0) return false;
-      pollfd pf{fd_, POLLIN, 0};
-      if (::poll(&pf, 1, static_cast<int>(left)) <= 0) return false;
+      if (!readable_by(deadline)) return false;
       char scratch[256];
       const ssize_t n = ::recv(fd_, scratch, sizeof scratch, 0);
       if (n <= 0) return true;
@@ -100,6 +90,16 @@ class raw_socket {
   }
 
  private:
+  // Something to read, or the peer's close, before `deadline`.
+  bool readable_by(std::chrono::steady_clock::time_point deadline) const {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return false;
+    pollfd pf{fd_, POLLIN, 0};
+    return ::poll(&pf, 1, static_cast<int>(left)) > 0;
+  }
+
   int fd_ = -1;
 };
 

@@ -86,8 +86,8 @@ TEST_F(CommandLineTest, SetsRestartCodesAndFlags) {
 
 TEST_F(CommandLineTest, PutsTheQuotesOfTheTitleBack) {
   CommandText command;
-  get_command_line_(std::vector<const char*>{"case", "/t", "two words", "/h", ":1"}, command);
-  EXPECT_EQ(command.trimmed(), "case /t \"two words\" /h :1");
+  get_command_line_(std::vector<const char*>{"case", "/t", "two words", "/h", ":0"}, command);
+  EXPECT_EQ(command.trimmed(), "case /t \"two words\" /h :0");
   CommandLine line;
   parse_command_line_(command, line);
   EXPECT_EQ(line.result, 0);

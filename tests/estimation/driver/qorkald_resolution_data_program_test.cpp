@@ -145,6 +145,13 @@ double last_record_lambda(const Lines& rec) {
 class QorkaldResolutionData : public QorkaldDriver {
  protected:
   std::string rsd() const { return read_file((m() / "case.rsd").string()); }
+  // Items 1 to 9 of case.rsd, which must be `size` bytes long.
+  void read_rsd(std::size_t size, ResolutionFile& r) const {
+    const std::string bytes = rsd();
+    ASSERT_EQ(bytes.size(), size);
+    Bytes in(bytes);
+    r = read_items(in);
+  }
   void fresh() const {
     fs::remove_all(m());
     fs::remove_all(s());
@@ -157,11 +164,9 @@ TEST_F(QorkaldResolutionData, HoldsTheLastIterationsBestLambdaObjectiveAndWeight
   write_cases(both(ires("1"), reweight));
   const Outcome o = run_pair({"case"});
   ASSERT_EQ(o.master, 0) << o.out;
-  const std::string bytes = rsd();
-  ASSERT_EQ(bytes.size(), items_size(5, 1));
-  Bytes in(bytes);
-  const ResolutionFile r = read_items(in);
-  EXPECT_EQ(r.end, bytes.size());
+  ResolutionFile r;
+  ASSERT_NO_FATAL_FAILURE(read_rsd(items_size(5, 1), r));
+  EXPECT_EQ(r.end, items_size(5, 1));  // every byte read
   EXPECT_EQ(r.nespar, 2);
   EXPECT_EQ(r.nxrow, 5);
   EXPECT_EQ(r.nobsgp, 1);
@@ -200,10 +205,8 @@ TEST_F(QorkaldResolutionData, RegularisationModeCountsItsRowsAndSplitsTheObjecti
   });
   const Outcome o = run_pair({"case"});
   ASSERT_EQ(o.master, 0) << o.out;
-  const std::string bytes = rsd();
-  ASSERT_EQ(bytes.size(), items_size(7, 2));
-  Bytes in(bytes);
-  const ResolutionFile r = read_items(in);
+  ResolutionFile r;
+  ASSERT_NO_FATAL_FAILURE(read_rsd(items_size(7, 2), r));
   EXPECT_EQ(r.nxrow, 7);
   EXPECT_EQ(r.nobsgp, 2);
   EXPECT_EQ(r.regularisation, 1);
@@ -231,10 +234,8 @@ TEST_F(QorkaldResolutionData, BatchOfLambdasKeepsTheBestTrialsSolution) {
   ASSERT_NE(o.out.find("    Partial parallelisation of lambda search: running model "),
             std::string::npos)
       << o.out;
-  const std::string bytes = rsd();
-  ASSERT_EQ(bytes.size(), items_size(5, 1));
-  Bytes in(bytes);
-  const ResolutionFile r = read_items(in);
+  ResolutionFile r;
+  ASSERT_NO_FATAL_FAILURE(read_rsd(items_size(5, 1), r));
   EXPECT_EQ(r.numlam, 10);
   EXPECT_EQ(r.rlambda1, 10.0);
   EXPECT_GT(r.lambda, 0.0);
@@ -269,10 +270,8 @@ TEST_F(QorkaldResolutionData, EachUpgradeRouteRecordsWhatItsSolutionUsed) {
     write_cases(both(ires("1"), insert_before(11, route.section)));
     const Outcome o = run_pair({"case"});
     ASSERT_EQ(o.master, 0) << o.out;
-    const std::string bytes = rsd();
-    ASSERT_EQ(bytes.size(), items_size(5, 1));
-    Bytes in(bytes);
-    const ResolutionFile r = read_items(in);
+    ResolutionFile r;
+    ASSERT_NO_FATAL_FAILURE(read_rsd(items_size(5, 1), r));
     EXPECT_EQ(r.svdmode, route.svdmode);
     EXPECT_EQ(r.lsqrmode, route.lsqrmode);
     EXPECT_EQ(r.singular_values, route.singular_values);

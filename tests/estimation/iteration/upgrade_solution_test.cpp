@@ -31,6 +31,36 @@ class UpgradeSolutionTest : public UpgradeCaseTest {
     EXPECT_EQ(flag, 0);
     return opt_.system.update;
   }
+
+  // J'QJ column by column and g' = J'Q(o - m), computed apart from the code under test.
+  static std::vector<double> normal_matrix() {
+    const KaldData& d = kalddata;
+    std::vector<double> normal(9, 0.0);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j)
+        for (int k = 1; k <= d.nobs; ++k)
+          normal[(j - 1) * 3 + i - 1] += d.owght(k) * d.x(k, i) * d.x(k, j);
+    return normal;
+  }
+  std::vector<double> weighted_gradient() const {
+    const KaldData& d = kalddata;
+    std::vector<double> g(3, 0.0);
+    for (int i = 1; i <= 3; ++i)
+      for (int k = 1; k <= d.nobs; ++k)
+        g[i - 1] += d.x(k, i) * d.owght(k) * (d.oval(k) - state_.modval(k));
+    return g;
+  }
+
+  // The eigenvectors of J'QJ (column by column) and its eigenvalues (ascending).
+  static std::vector<double> normal_eigensystem(std::vector<double>& eigenvalues) {
+    std::vector<double> normal = normal_matrix();
+    eigenvalues.assign(3, 0.0);
+    std::vector<double> work(64);
+    int n = 3, lwork = 64, info = 0;
+    dsyev_("V", "U", &n, normal.data(), &n, eigenvalues.data(), work.data(), &lwork, &info, 1, 1);
+    EXPECT_EQ(info, 0);
+    return normal;
+  }
 };
 
 TEST_F(UpgradeSolutionTest, CholeskyAtLambdaZeroGivesTheLeastSquaresStep) {
@@ -86,16 +116,10 @@ TEST_F(UpgradeSolutionTest, EveryRouteSolvesTheSameDampedSystemWithAndWithoutBou
   // scaling only changes the variables the solver works in, never the damped system.
   KaldData& d = kalddata;
   const double lambda = 3.0;
-  std::vector<double> normal(9, 0.0), g(3, 0.0);
+  std::vector<double> normal = normal_matrix();
+  const std::vector<double> g = weighted_gradient();
   double smax = 0.0;
-  for (int i = 1; i <= 3; ++i) {
-    for (int k = 1; k <= d.nobs; ++k) {
-      g[i - 1] += d.x(k, i) * d.owght(k) * (d.oval(k) - state_.modval(k));
-      for (int j = 1; j <= 3; ++j)
-        normal[(j - 1) * 3 + i - 1] += d.owght(k) * d.x(k, i) * d.x(k, j);
-    }
-    smax = std::max(smax, 1.0 / std::sqrt(normal[(i - 1) * 3 + i - 1]));
-  }
+  for (int i = 0; i < 3; ++i) smax = std::max(smax, 1.0 / std::sqrt(normal[i * 3 + i]));
   for (int i = 0; i < 3; ++i) normal[i * 3 + i] += lambda / (smax * smax);
   // (J'QJ + lambda' I) u = g' by Gaussian elimination (the matrix is positive definite).
   std::vector<double> expected = g;
@@ -139,19 +163,10 @@ TEST_F(UpgradeSolutionTest, EveryRouteSolvesTheSameDampedSystemWithAndWithoutBou
 TEST_F(UpgradeSolutionTest, MaxsingOneKeepsOnlyTheTopEigendirection) {
   KaldData& d = kalddata;
   // The top eigenvector v of J'QJ, computed independently; the step is v (v . g') / e.
-  std::vector<double> normal(9, 0.0);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j)
-      for (int k = 1; k <= d.nobs; ++k)
-        normal[(j - 1) * 3 + i - 1] += d.owght(k) * d.x(k, i) * d.x(k, j);
-  std::vector<double> g(3, 0.0);
-  for (int i = 1; i <= 3; ++i)
-    for (int k = 1; k <= d.nobs; ++k)
-      g[i - 1] += d.x(k, i) * d.owght(k) * (d.oval(k) - state_.modval(k));
-  std::vector<double> e(3), work(64);
-  int n = 3, lwork = 64, info = 0;
-  dsyev_("V", "U", &n, normal.data(), &n, e.data(), work.data(), &lwork, &info, 1, 1);
-  ASSERT_EQ(info, 0);
+  const std::vector<double> g = weighted_gradient();
+  std::vector<double> e;
+  const std::vector<double> normal = normal_eigensystem(e);
+  ASSERT_FALSE(HasFailure());
   const double* v = &normal[6];  // eigenvalues ascend: the last column is the top direction
   const double projection = v[0] * g[0] + v[1] * g[1] + v[2] * g[2];
   ASSERT_EQ(kald_units().open(d.isdf, "case.svd", FileAction::write), 0);
@@ -289,15 +304,9 @@ TEST_F(UpgradeSolutionTest, SvdRecordListsTheEigenvaluesAndEigenvectorsOfTheNorm
   // independently, descend along the record's line, and row i of the eigenvector matrix holds
   // component i of each eigenvector (signs are the decomposition's own).
   KaldData& d = kalddata;
-  std::vector<double> normal(9, 0.0);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j)
-      for (int k = 1; k <= d.nobs; ++k)
-        normal[(j - 1) * 3 + i - 1] += d.owght(k) * d.x(k, i) * d.x(k, j);
-  std::vector<double> e(3), work(64);
-  int n = 3, lwork = 64, info = 0;
-  dsyev_("V", "U", &n, normal.data(), &n, e.data(), work.data(), &lwork, &info, 1, 1);
-  ASSERT_EQ(info, 0);
+  std::vector<double> e;
+  const std::vector<double> normal = normal_eigensystem(e);
+  ASSERT_FALSE(HasFailure());
   auto values = [](const std::string& line) {
     std::istringstream in(line);
     std::vector<double> v;

@@ -256,6 +256,24 @@ class CprodTest : public ::testing::Test {
   }
   void TearDown() override { kald_data_reset(); }
 
+  // The prior rows' non-zero elements (4, 1) and (5, 3) listed, with `values` kept in the list.
+  void list_prior_elements(const double (&values)[2]) {
+    kalddata.pr_index = 1;
+    kalddata.npr_nonzero = 2;
+    ASSERT_TRUE(kald_allocate(kalddata.ixpr, 1, 2, 0));
+    ASSERT_TRUE(kald_allocate(kalddata.ixpc, 1, 2, 0));
+    ASSERT_TRUE(kald_allocate(kalddata.xpval, 1, 2, 0.0));
+    ASSERT_TRUE(kald_allocate(kalddata.iestrans, 1, 3, 0));
+    kalddata.ixpr(1) = 4;
+    kalddata.ixpc(1) = 1;
+    kalddata.xpval(1) = values[0];
+    kalddata.ixpr(2) = 5;
+    kalddata.ixpc(2) = 3;
+    kalddata.xpval(2) = values[1];
+    kalddata.iestrans(1) = 1;
+    kalddata.iestrans(3) = 2;
+  }
+
   // Variables 1 and 2 are Jacobian columns 1 and 3.
   void expect_products() {
     const double xv[2] = {0.5, -2.0};
@@ -280,18 +298,7 @@ TEST_F(CprodTest, SkipsHeldOutColumnsInFullStorage) { expect_products(); }
 
 TEST_F(CprodTest, TakesPriorRowsThroughTheListFromTheFullArray) {
   // The list names the non-zero prior elements; their values come from the full array.
-  kalddata.pr_index = 1;
-  kalddata.npr_nonzero = 2;
-  ASSERT_TRUE(kald_allocate(kalddata.ixpr, 1, 2, 0));
-  ASSERT_TRUE(kald_allocate(kalddata.ixpc, 1, 2, 0));
-  ASSERT_TRUE(kald_allocate(kalddata.xpval, 1, 2, 0.0));
-  ASSERT_TRUE(kald_allocate(kalddata.iestrans, 1, 3, 0));
-  kalddata.ixpr(1) = 4;
-  kalddata.ixpc(1) = 1;
-  kalddata.ixpr(2) = 5;
-  kalddata.ixpc(2) = 3;
-  kalddata.iestrans(1) = 1;
-  kalddata.iestrans(3) = 2;
+  list_prior_elements({0.0, 0.0});
   expect_products();
 }
 
@@ -309,20 +316,7 @@ TEST_F(CprodTest, TakesPriorRowsFromTheListWithCompressedStorage) {
     const int k = kalddata.ixc(p);
     kalddata.xc(p) = j((k - 1) % 5 + 1, (k - 1) / 5 + 1);
   }
-  kalddata.pr_index = 1;
-  kalddata.npr_nonzero = 2;
-  ASSERT_TRUE(kald_allocate(kalddata.ixpr, 1, 2, 0));
-  ASSERT_TRUE(kald_allocate(kalddata.ixpc, 1, 2, 0));
-  ASSERT_TRUE(kald_allocate(kalddata.xpval, 1, 2, 0.0));
-  ASSERT_TRUE(kald_allocate(kalddata.iestrans, 1, 3, 0));
-  kalddata.ixpr(1) = 4;
-  kalddata.ixpc(1) = 1;
-  kalddata.xpval(1) = 2.0;
-  kalddata.ixpr(2) = 5;
-  kalddata.ixpc(2) = 3;
-  kalddata.xpval(2) = -3.0;
-  kalddata.iestrans(1) = 1;
-  kalddata.iestrans(3) = 2;
+  list_prior_elements({2.0, -3.0});
   expect_products();
 }
 

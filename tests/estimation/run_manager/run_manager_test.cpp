@@ -406,19 +406,25 @@ TEST_F(RunManagerDeathTest, StopsOnTransfersOutOfRange) {
   EXPECT_EXIT(tcpsend_(5, buffer, 8, 1), ::testing::ExitedWithCode(1), "TCPSEND invalid node 5");
 }
 
-// A slave in this process receives a command 2 whose block would size memory beyond its case.
-void receive_definition(std::int32_t bnstmp, std::int32_t last_nregadjpar) {
-  raw_listener listener;
-  std::thread master([&] {
+// A fake master on `listener` that sends a command 2 for two parameters with the definition
+// block `block` (native byte order); with `await_close` it then waits for the slave to close.
+std::thread definition_master(raw_listener& listener, std::string block, bool await_close) {
+  return std::thread([&listener, block = std::move(block), await_close] {
     raw_socket s = listener.accept();
     slave_greeting g;
     if (!fake_master_handshake(s, {}, g)) return;
-    const byte_order native;
-    (void)s.send_text(run_command_bytes(native, 2, {1.0, 2.0}, {1, 0, 0, 0}) +
-                      native.bytes<std::int32_t>(bnstmp) +
-                      native.bytes<std::int32_t>(last_nregadjpar));
-    (void)s.closed_within(20000);
+    (void)s.send_text(run_command_bytes(byte_order(), 2, {1.0, 2.0}, {1, 0, 0, 0}) + block);
+    if (await_close) (void)s.closed_within(20000);
   });
+}
+
+// A slave in this process receives a command 2 whose block would size memory beyond its case.
+void receive_definition(std::int32_t bnstmp, std::int32_t last_nregadjpar) {
+  raw_listener listener;
+  const byte_order native;
+  std::thread master = definition_master(
+      listener, native.bytes<std::int32_t>(bnstmp) + native.bytes<std::int32_t>(last_nregadjpar),
+      true);
   master.detach();
   qorinit_(listener.address(), 8192);
   std::int32_t npar = 0, nobs = 0, reserved = 0, svda = 0;
@@ -446,21 +452,18 @@ TEST_F(RunManagerDeathTest, RefusesAnSvdAssistBlockBeyondItsOwnCase) {
 // belongs: the definition columns come before the scale factors.
 TEST_F(RunManagerTest, SlaveStoresEachFieldOfTheDefinitionBlock) {
   raw_listener listener;
-  std::thread master([&] {
-    raw_socket s = listener.accept();
-    slave_greeting g;
-    if (!fake_master_handshake(s, {}, g)) return;
-    const byte_order native;
-    (void)s.send_text(
-        run_command_bytes(native, 2, {1.0, 2.0}, {1, 0, 0, 0}) + native.bytes<std::int32_t>(2) +
-        native.bytes<std::int32_t>(0) + native.bytes<double>(5.0) + native.bytes<double>(6.0) +
-        native.bytes<double>(0.5) + native.bytes<double>(0.25) + native.bytes<double>(0.125) +
-        native.bytes<std::int32_t>(0) + native.bytes<std::int32_t>(1) +
-        native.bytes<std::int32_t>(0) + native.bytes<double>(11.0) + native.bytes<double>(12.0) +
-        native.bytes<double>(21.0) + native.bytes<double>(22.0) + native.bytes<double>(2.0) +
-        native.bytes<double>(4.0) + native.bytes<double>(8.0));
-    // Closing after the block: the slave has it all in its socket buffer.
-  });
+  const byte_order native;
+  // Closing after the block: the slave has it all in its socket buffer.
+  std::thread master = definition_master(
+      listener,
+      native.bytes<std::int32_t>(2) + native.bytes<std::int32_t>(0) + native.bytes<double>(5.0) +
+          native.bytes<double>(6.0) + native.bytes<double>(0.5) + native.bytes<double>(0.25) +
+          native.bytes<double>(0.125) + native.bytes<std::int32_t>(0) +
+          native.bytes<std::int32_t>(1) + native.bytes<std::int32_t>(0) +
+          native.bytes<double>(11.0) + native.bytes<double>(12.0) + native.bytes<double>(21.0) +
+          native.bytes<double>(22.0) + native.bytes<double>(2.0) + native.bytes<double>(4.0) +
+          native.bytes<double>(8.0),
+      false);
   qorinit_(listener.address(), 8192);
   std::int32_t npar = 0, nobs = 0, reserved = 0, svda = 0;
   qorcast_(npar, nobs, reserved, svda);

@@ -43,7 +43,7 @@ void PrintTo(const LayoutCase& c, std::ostream* os) {
   }
 }
 
-class LayoutTable : public testing::TestWithParam<LayoutCase> {};
+class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LayoutTable, WritesExpectedText) {
   const LayoutCase& c = GetParam();
@@ -52,46 +52,46 @@ TEST_P(LayoutTable, WritesExpectedText) {
 
 // The general form: fixed with four trailing blanks inside [0.1, 10^d) after rounding, else the
 // exponent form; three-digit exponents lose their E.
-INSTANTIATE_TEST_SUITE_P(GeneralForm, LayoutTable,
-                         testing::Values(LayoutCase{"(1PG11.4)", {1234.56}, "  1235.    "},
-                                         LayoutCase{"(1PG11.4)", {0.0123}, " 1.2300E-02"},
-                                         LayoutCase{"(1PG11.4)", {-5.0}, " -5.000    "},
-                                         LayoutCase{"(1PG11.4)", {0.0}, "  0.000    "},
-                                         LayoutCase{"(1PG11.4)", {0.1}, " 0.1000    "},
-                                         LayoutCase{"(1PG11.4)", {-0.1}, "-0.1000    "},
-                                         LayoutCase{"(1PG11.4)", {9999.4}, "  9999.    "},
-                                         LayoutCase{"(1PG11.4)", {9999.6}, " 9.9996E+03"},
-                                         LayoutCase{"(1PG11.4)", {-1.0e100}, "-1.0000+100"},
-                                         LayoutCase{"(1PG13.6)", {2.5e7}, " 2.500000E+07"},
-                                         LayoutCase{"(1PG13.6)", {1.5e-200}, " 1.500000-200"},
-                                         LayoutCase{"(1PG14.7)", {0.099999999}, " 0.1000000    "},
-                                         LayoutCase{"(1PG14.7)", {9999999.7}, " 9.9999997E+06"},
-                                         LayoutCase{"(1PG14.7)", {-1.01e299}, "-1.0100000+299"},
-                                         LayoutCase{"(1PG23.16)", {1.5}, "  1.500000000000000    "},
-                                         LayoutCase{
-                                             "(1PG23.16)", {1e-5}, " 1.0000000000000001E-05"},
-                                         LayoutCase{"(1PG11.5)", {-1.5e-7}, "***********"},
-                                         LayoutCase{"(1PG10.4)", {-1.5e-7}, "**********"},
-                                         LayoutCase{"(G11.5)", {-12345678.0}, "-.12346E+08"},
-                                         LayoutCase{"(G12.5)", {-12345678.0}, "-0.12346E+08"},
-                                         LayoutCase{"(G15.7)", {0.0}, "   0.000000    "},
-                                         LayoutCase{"(G11.4)", {0.0123}, " 0.1230E-01"},
-                                         LayoutCase{"(g11.4)", {12.5}, "  12.50    "}));
+INSTANTIATE_TEST_SUITE_P(
+    GeneralForm, LayoutTable,
+    ::testing::Values(LayoutCase{"(1PG11.4)", {1234.56}, "  1235.    "},
+                      LayoutCase{"(1PG11.4)", {0.0123}, " 1.2300E-02"},
+                      LayoutCase{"(1PG11.4)", {-5.0}, " -5.000    "},
+                      LayoutCase{"(1PG11.4)", {0.0}, "  0.000    "},
+                      LayoutCase{"(1PG11.4)", {0.1}, " 0.1000    "},
+                      LayoutCase{"(1PG11.4)", {-0.1}, "-0.1000    "},
+                      LayoutCase{"(1PG11.4)", {9999.4}, "  9999.    "},
+                      LayoutCase{"(1PG11.4)", {9999.6}, " 9.9996E+03"},
+                      LayoutCase{"(1PG11.4)", {-1.0e100}, "-1.0000+100"},
+                      LayoutCase{"(1PG13.6)", {2.5e7}, " 2.500000E+07"},
+                      LayoutCase{"(1PG13.6)", {1.5e-200}, " 1.500000-200"},
+                      LayoutCase{"(1PG14.7)", {0.099999999}, " 0.1000000    "},
+                      LayoutCase{"(1PG14.7)", {9999999.7}, " 9.9999997E+06"},
+                      LayoutCase{"(1PG14.7)", {-1.01e299}, "-1.0100000+299"},
+                      LayoutCase{"(1PG23.16)", {1.5}, "  1.500000000000000    "},
+                      LayoutCase{"(1PG23.16)", {1e-5}, " 1.0000000000000001E-05"},
+                      LayoutCase{"(1PG11.5)", {-1.5e-7}, "***********"},
+                      LayoutCase{"(1PG10.4)", {-1.5e-7}, "**********"},
+                      LayoutCase{"(G11.5)", {-12345678.0}, "-.12346E+08"},
+                      LayoutCase{"(G12.5)", {-12345678.0}, "-0.12346E+08"},
+                      LayoutCase{"(G15.7)", {0.0}, "   0.000000    "},
+                      LayoutCase{"(G11.4)", {0.0123}, " 0.1230E-01"},
+                      LayoutCase{"(g11.4)", {12.5}, "  12.50    "}));
 
 // Ties are decided by printf on the exact binary value: 0.125 is exact and goes to even,
 // 0.15 lies just below its decimal and rounds down, 12.345 just above and rounds up.
 INSTANTIATE_TEST_SUITE_P(Rounding, LayoutTable,
-                         testing::Values(LayoutCase{"(F5.2)", {0.125}, " 0.12"},
-                                         LayoutCase{"(F5.2)", {0.375}, " 0.38"},
-                                         LayoutCase{"(F4.1)", {0.15}, " 0.1"},
-                                         LayoutCase{"(F4.1)", {0.25}, " 0.2"},
-                                         LayoutCase{"(F8.2)", {-12.345}, "  -12.35"},
-                                         LayoutCase{"(1PE9.1)", {2.5}, "  2.5E+00"},
-                                         LayoutCase{"(1PE8.0)", {2.5}, "  2.E+00"}));
+                         ::testing::Values(LayoutCase{"(F5.2)", {0.125}, " 0.12"},
+                                           LayoutCase{"(F5.2)", {0.375}, " 0.38"},
+                                           LayoutCase{"(F4.1)", {0.15}, " 0.1"},
+                                           LayoutCase{"(F4.1)", {0.25}, " 0.2"},
+                                           LayoutCase{"(F8.2)", {-12.345}, "  -12.35"},
+                                           LayoutCase{"(1PE9.1)", {2.5}, "  2.5E+00"},
+                                           LayoutCase{"(1PE8.0)", {2.5}, "  2.E+00"}));
 
 INSTANTIATE_TEST_SUITE_P(
     FixedIntegerTextLogical, LayoutTable,
-    testing::Values(
+    ::testing::Values(
         LayoutCase{"(F7.3)", {0.5}, "  0.500"}, LayoutCase{"(F7.3)", {12345.678}, "*******"},
         LayoutCase{"(F4.3)", {0.5}, ".500"}, LayoutCase{"(F5.3)", {-0.5}, "-.500"},
         LayoutCase{"(F6.3)", {-0.0001}, "-0.000"}, LayoutCase{"(F5.0)", {3.0}, "   3."},
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Positioning, text and the shape of a write.
 INSTANTIATE_TEST_SUITE_P(
     Layout, LayoutTable,
-    testing::Values(
+    ::testing::Values(
         LayoutCase{"(T8,A,T23,1PG13.6)", {"p1", 1.0}, "       p1               1.00000    "},
         LayoutCase{"(/,/)", {}, "\n\n"}, LayoutCase{"(//)", {}, "\n\n"},
         LayoutCase{"(/,' a')", {}, "\n a"}, LayoutCase{"(1X,'a',T20)", {}, " a"},

@@ -26,6 +26,10 @@ TEST(FixedText, TrimmedLengthCountsOnlyBlanks) {
   EXPECT_EQ(FixedText<5>("a\t").len_trim(), 2u);
   EXPECT_EQ(FixedText<5>("  a").trimmed(), "  a");
   EXPECT_EQ(FixedText<5>().len_trim(), 0u);
+  // Both ends lose their blanks only; a tab stays.
+  EXPECT_EQ(trim_blanks("  1.5E+02 "), "1.5E+02");
+  EXPECT_EQ(trim_blanks("\ta b\t"), "\ta b\t");
+  EXPECT_EQ(trim_blanks("   "), "");
 }
 
 TEST(FixedText, ComparesIgnoringTrailingBlanks) {
