@@ -284,11 +284,12 @@ TEST_F(OverlandStepsTest, NestedInputCardsAloneImposeTheOuterDepthsAtTheClock) {
       {"depths", 1, 0, "00 00\t0.1\n2005 06 01 01 00\t0.5"},
       {"stages", 1, 1, "00 00\t2.1\n2005 06 01 01 00\t2.5"},
   };
+  main_var_struct& s = *s_;
+  for (double** a : {&s.boundary_val, &s.boundary_temp}) d_alloc(a, kCells, "cells");
+  l_alloc(&s.boundary_type, kCells, "cells");
   for (const card_case& c : cases) {
     SCOPED_TRACE(c.name);
-    main_var_struct& s = *s_;
-    for (double** a : {&s.boundary_val, &s.boundary_temp}) d_alloc(a, kCells, "cells");
-    l_alloc(&s.boundary_type, kCells, "cells");
+    for (int64_t i = 0; i <= kCells; ++i) s.boundary_type[i] = 0;
     s.options.xyinput = xy_input{};
     s.xy_ov_depth_input = c.depth_card;
     s.xy_ov_stage_input = c.stage_card;
