@@ -147,6 +147,17 @@ class richards_run {
   }
 };
 
+// One cell of three 20 cm horizons (node spacings 2, 4 and 5 cm) over an aquifer bottom at 97 m,
+// its water table at `table` m.
+struct horizon_column : richards_run {
+  explicit horizon_column(double table) : richards_run(1) {
+    s.water_table = 1;
+    s.elevgw[1] = table;
+    s.bottom_elev[1] = 97.0;
+    build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  }
+};
+
 TEST(RichardsSoilTable, NodeCountsTruncateAndReachTheAquiferBottom) {
   // 25 cm of 10 cm spacing gives 2 nodes; the column below the soil counts aquifer nodes of
   // 10 cm, one more when the remainder reaches a quarter node.
@@ -538,11 +549,7 @@ TEST(UnsaturatedUpdateHorizons, TableRisingIntoEachHorizonKeepsItsSpacingAndTheW
   };
   for (const row& r : {row{99.9, 2.0}, row{99.68, 4.0}, row{99.5, 5.0}, row{99.2, 10.0}}) {
     SCOPED_TRACE(r.head);
-    richards_run run(1);
-    run.s.water_table = 1;
-    run.s.elevgw[1] = 99.0;
-    run.s.bottom_elev[1] = 97.0;
-    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    horizon_column run(99.0);
     main_var_struct& s = run.s;
     int64_t code[2] = {0, 1};
     double release[2] = {};
@@ -579,11 +586,7 @@ namespace {
 TEST(UnsaturatedUpdateHorizons, TableFallingFromHorizonOneRebuildsTheNodesDownToIt) {
   for (const double head : {99.68, 99.5, 99.2}) {
     SCOPED_TRACE(head);
-    richards_run run(1);
-    run.s.water_table = 1;
-    run.s.elevgw[1] = 99.9;
-    run.s.bottom_elev[1] = 97.0;
-    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    horizon_column run(99.9);
     main_var_struct& s = run.s;
     int64_t code[2] = {0, 1};
     double release[2] = {};
@@ -604,11 +607,7 @@ TEST(UnsaturatedUpdateHorizons, TableFallingFromHorizonOneRebuildsTheNodesDownTo
     for (int64_t j = 1; j < k; ++j) EXPECT_LE(s.THETA[1][j], s.THETAS[1][j]) << j;
   }
   for (const int64_t fixed : {2, 5}) {
-    richards_run run(1);
-    run.s.water_table = 1;
-    run.s.elevgw[1] = 99.9;
-    run.s.bottom_elev[1] = 97.0;
-    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    horizon_column run(99.9);
     const int64_t before = run.s.numcells[1];
     int64_t code[2] = {0, fixed};
     double release[2] = {0.0, 5.0};
@@ -811,11 +810,7 @@ namespace {
 // to the hydrostatic head ψ(k) − Δz(k)/2 − Δz(m) = 1 − 1 − 1 = −1 cm, and the water that takes
 // comes from the aquifer (a negative release).
 TEST(UnsaturatedUpdateHorizons, TableFallingInsideANodeSpreadsTheLastNodesWater) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.9;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  horizon_column run(99.9);
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 6);
   const double theta5 = s.THETA[1][5];
@@ -846,11 +841,7 @@ namespace {
 // 2·θ₅ − 1.5·θs, and the heads become hydrostatic from the table node down to the clipped
 // node: ψ(k) = Δz(k)/2 + Δz(5) = 2.5 cm, ψ(5) = 2.5 − 1 − 0.75 = 0.75 cm.
 TEST(UnsaturatedUpdateHorizons, TableRisingInsideTheLastNodeClipsItsExcessWater) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.9;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  horizon_column run(99.9);
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 6);
   const double theta5 = s.THETA[1][5];
@@ -899,11 +890,7 @@ namespace {
 // than half the node above it (the old table node, 2 cm at θs): it is merged into that node,
 // which becomes 2.5 cm holding its old water, θ = 2·0.45/2.5 = 0.36, over the new table node.
 TEST(UnsaturatedUpdateHorizons, TableFallingAFractionOfANodeMergesTheThinPartUpward) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.9;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  horizon_column run(99.9);
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 6);
   ASSERT_EQ(s.THETA[1][6], 0.45);
@@ -941,11 +928,7 @@ TEST(UnsaturatedUpdateHorizons, TableRisingToAThinPartNodeMergesItIntoTheNodeAbo
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    richards_run run(1);
-    run.s.water_table = 1;
-    run.s.elevgw[1] = 99.0;
-    run.s.bottom_elev[1] = 97.0;
-    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    horizon_column run(99.0);
     main_var_struct& s = run.s;
     const int64_t N = s.numcells[1];
     ASSERT_EQ(N, 24);
@@ -1053,11 +1036,7 @@ TEST(UnsaturatedUpdateHorizons, PartNodeMergesOnlyWhenThinnerThanHalfTheNodeAbov
   };
   for (const row& r : {row{99.785, 12, 1.5, 2.0}, row{99.745, 12, 5.5, 2.0}}) {
     SCOPED_TRACE(r.head);
-    richards_run run(1);
-    run.s.water_table = 1;
-    run.s.elevgw[1] = 99.9;
-    run.s.bottom_elev[1] = 97.0;
-    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    horizon_column run(99.9);
     main_var_struct& s = run.s;
     ASSERT_EQ(s.numcells[1], 6);
     const table_move moved = run.move_table(r.head);
@@ -1073,11 +1052,7 @@ TEST(UnsaturatedUpdateHorizons, PartNodeMergesOnlyWhenThinnerThanHalfTheNodeAbov
 // the last unsaturated one, over it and the 6 cm of fall: nodes 2..4 hold 2·θ₂/8; node 1 keeps
 // its water. The last node (5), that dry, takes the hydrostatic head 1 − 1 − 2 = −2 cm.
 TEST(UnsaturatedUpdateHorizons, FallSpreadsOnlyTheLastUnsaturatedNodesWater) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.96;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  horizon_column run(99.96);
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 3);
   const double theta1 = s.THETA[1][1], theta2 = s.THETA[1][2];
@@ -1099,11 +1074,7 @@ TEST(UnsaturatedUpdateHorizons, MergedNodeTakesTheHeadOfItsNewContent) {
   };
   for (const row& r : {row{99.9, 99.875, 6}, row{99.0, 99.71, 12}}) {
     SCOPED_TRACE(r.to);
-    richards_run run(1);
-    run.s.water_table = 1;
-    run.s.elevgw[1] = r.from;
-    run.s.bottom_elev[1] = 97.0;
-    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    horizon_column run(r.from);
     main_var_struct& s = run.s;
     run.move_table(r.to);
     ASSERT_EQ(s.numcells[1], r.node + 1);
@@ -1124,11 +1095,7 @@ namespace {
 // hydrostatic from the table node up to node 1: ψ₃ = 1 + 2 + 1.5 = 4.5, ψ₂ = 4.5 − 1 − 0.75 = 2.75,
 // ψ₁ = 2.75 − 0.75 − 1 = 1 cm.
 TEST(UnsaturatedUpdateHorizons, TableRisingUnderASaturatedColumnMakesEveryHeadHydrostatic) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.96;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  horizon_column run(99.96);
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 3);
   s.THETA[1][0] = s.THETA[1][1] = 0.45;
@@ -1171,11 +1138,7 @@ TEST(UnsaturatedUpdateHorizons, PartNodeUnderTheOldTableNodeMergesIntoIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    richards_run run(1);
-    run.s.water_table = 1;
-    run.s.elevgw[1] = c.from;
-    run.s.bottom_elev[1] = 97.0;
-    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    horizon_column run(c.from);
     main_var_struct& s = run.s;
     ASSERT_EQ(s.numcells[1], c.before);
     ASSERT_EQ(s.DZ[1][c.m], c.dz);
@@ -1330,11 +1293,7 @@ namespace {
 // 2.5 cm node 1; a fall to 99.6 m (the top of horizon 3) then rebuilds the horizon nodes from
 // 2 cm again, so the unsaturated nodes reach exactly 40 cm down.
 TEST(UnsaturatedUpdateHorizons, FallAfterAMergeRebuildsTheTopNodeAtItsSpacing) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.0;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  horizon_column run(99.0);
   main_var_struct& s = run.s;
   run.move_table(99.975);
   ASSERT_EQ(s.numcells[1], 2);
@@ -1390,11 +1349,7 @@ TEST(UnsaturatedUpdateHorizons, PartNodeUnderATenThousandthOfTheSpacingJoinsTheN
   };
   for (const row& r : {row{10.00015, 6, 0.0}, row{2.00015, 2, 0.0}, row{10.00025, 6, 0.00025}}) {
     SCOPED_TRACE(r.depth);
-    richards_run run(1);
-    run.s.water_table = 1;
-    run.s.elevgw[1] = 99.0;
-    run.s.bottom_elev[1] = 97.0;
-    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    horizon_column run(99.0);
     main_var_struct& s = run.s;
     const double above = s.THETA[1][r.k - 1], below = s.THETA[1][r.k];
     ASSERT_GT(std::fabs(below - above), 1e-4);
@@ -1425,11 +1380,7 @@ TEST(UnsaturatedUpdateHorizons, RiseToAThinPartAtAHorizonBoundaryMergesItIntoThe
   };
   for (const row& r : {row{99.795, 10, 2.0, 0.5}, row{99.745, 11, 4.0, 1.5}}) {
     SCOPED_TRACE(r.head);
-    richards_run run(1);
-    run.s.water_table = 1;
-    run.s.elevgw[1] = 99.0;
-    run.s.bottom_elev[1] = 97.0;
-    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    horizon_column run(99.0);
     main_var_struct& s = run.s;
     const double upper = s.THETA[1][r.node], lower = s.THETA[1][r.node + 1];
     const table_move moved = run.move_table(r.head);
@@ -1474,11 +1425,7 @@ TEST(UnsaturatedUpdateHorizons, TableAtAHorizonBottomTakesTheSpacingBelowIt) {
   for (const row& r :
        {row{99.8, 11, 4.0}, row{99.6, 16, 5.0}, row{99.4, 20, 10.0}, row{100.0, 1, 2.0}}) {
     SCOPED_TRACE(r.head);
-    richards_run run(1);
-    run.s.water_table = 1;
-    run.s.elevgw[1] = 99.0;
-    run.s.bottom_elev[1] = 97.0;
-    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    horizon_column run(99.0);
     main_var_struct& s = run.s;
     const table_move moved = run.move_table(r.head);
     EXPECT_EQ(moved.reset, r.k == 1 ? 1 : 0);
@@ -1495,11 +1442,7 @@ TEST(UnsaturatedUpdateHorizons, TableAtAHorizonBottomTakesTheSpacingBelowIt) {
 // table falls to 10 cm down spreads the water of the image node, 2 cm at θs, over it and the
 // fall: θ = 2·0.45/12 in nodes 1..4 above the dry last node.
 TEST(UnsaturatedUpdateHorizons, CollapsedColumnSpreadsItsSaturatedTopWhenTheTableFalls) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 100.05;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  horizon_column run(100.05);
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 1);
   s.THETA[1][0] = s.THETA[1][1];  // the solver's surface image
@@ -1592,11 +1535,7 @@ TEST(UnsaturatedUpdateHorizons, TableNodeTakesTheSaturationOfItsHorizon) {
 // A table rising to 1e-5 cm below the surface leaves a first node far thinner than 1/10000 of
 // its spacing; with no node above to take it, it stays and the column collapses.
 TEST(UnsaturatedUpdateHorizons, HairThinFirstNodeCollapsesTheColumn) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.0;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  horizon_column run(99.0);
   main_var_struct& s = run.s;
   const table_move moved = run.move_table(100.0 - 1e-7);
   EXPECT_EQ(moved.reset, 1);
@@ -1608,11 +1547,7 @@ TEST(UnsaturatedUpdateHorizons, HairThinFirstNodeCollapsesTheColumn) {
 // holding its water, θ₁·1/1.5, still thinner than the 2 cm spacing, so the column collapses and
 // releases that water, θ₁·1 cm.
 TEST(UnsaturatedUpdateHorizons, ThinTopNodeKeepsItsWaterWhenTheTableMovesInsideIt) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.elevgw[1] = 99.99;
-  run.s.bottom_elev[1] = 97.0;
-  run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+  horizon_column run(99.99);
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 2);
   ASSERT_NEAR(s.DZ[1][1], 1.0, 1e-9);
@@ -1685,11 +1620,7 @@ TEST(UnsaturatedUpdateHorizons, FallPastTheOldColumnIntoAThinPartSpreadsTheLastN
   std::vector<double> first;
   for (const double stale : {0.0, 5.5}) {
     SCOPED_TRACE(stale);
-    richards_run run(1);
-    run.s.water_table = 1;
-    run.s.elevgw[1] = 99.9;
-    run.s.bottom_elev[1] = 97.0;
-    run.build(table_of(horizon(20, 2), horizon(20, 4), horizon(20, 5)));
+    horizon_column run(99.9);
     main_var_struct& s = run.s;
     ASSERT_EQ(s.numcells[1], 6);
     for (int64_t j = 7; j < s.richards_max_nodes; ++j) {
