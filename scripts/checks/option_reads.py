@@ -46,157 +46,157 @@ KERNEL_OPTIONS_SUFFIX = "_options"
 # Members nobody reads, and why. Keyed "record::member" with the record that declares it.
 ALLOWED = {
     "tavrinoption_values::initial_depth":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::initial_depth_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::non_ortho_channels":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::soil_erodability_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::crop_management_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::conservation_practice_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::sand_map_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::silt_map_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::unif_area_reduction":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::unif_area_reduction_value":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::dis_profile_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::dis_profile_out_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::wat_surf_profile_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::wat_surf_profile_out_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::cell_hydro_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::suppress_printing":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::soil_kinetics_timestep_factor":
-        "Part 2.106: stored by the reader, read by no part of the run",
-    "tavrinoption_values::pause": "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
+    "tavrinoption_values::pause": "stored by the reader, read by no part of the run",
     "tavrinoption_values::lake_pump":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::lake_pump_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::trof_datasetgroup_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::trof_compression":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::calib_comp_data":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::calib_obs_data_file":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::calib_obj_func":
-        "Part 2.106: stored by the reader, read by no part of the run",
+        "stored by the reader, read by no part of the run",
     "tavrinoption_values::project_folder":
-        "Part 2.106: its effect is on the replacement layer, which the card sets itself",
-    "tavrinoption_values::sourcefile": "Part 11.143: the card's name and flag are read by nothing",
-    "main_var_struct::sourcefile_flag": "Part 11.143: the card's name and flag are read by nothing",
+        "its effect is on the replacement layer, which the card sets itself",
+    "tavrinoption_values::sourcefile": "the card's name and flag are read by nothing",
+    "main_var_struct::sourcefile_flag": "the card's name and flag are read by nothing",
     "tavrinoption_values::gw_boundfile": (
-        "Part 3.126: the boundary reader tests the name, which the card sets with this switch"
+        "the boundary reader tests the name, which the card sets with this switch"
     ),
     "main_var_struct::snow_reynolds":
-        "Part 2.107: copied into the run variables; no Part reads the copy",
+        "copied into the run variables; no step reads the copy",
     "main_var_struct::snow_reynolds_value":
-        "Part 2.107: copied into the run variables; no Part reads the copy",
+        "copied into the run variables; no step reads the copy",
     "main_var_struct::hotstart_is_depth":
-        "Part 2.107: copied into the run variables; no Part reads the copy",
+        "copied into the run variables; no step reads the copy",
     "main_var_struct::include_channel_depth":
-        "Part 2.107: copied into the run variables; no Part reads the copy",
-    "main_var_struct::k_river": "Part 2.107: copied into the run variables; no Part reads the copy",
-    "main_var_struct::m_river": "Part 2.107: copied into the run variables; no Part reads the copy",
+        "copied into the run variables; no step reads the copy",
+    "main_var_struct::k_river": "copied into the run variables; no step reads the copy",
+    "main_var_struct::m_river": "copied into the run variables; no step reads the copy",
     "main_var_struct::first_order_chan_q":
-        "Part 2.107: copied into the run variables; no Part reads the copy",
+        "copied into the run variables; no step reads the copy",
     "main_var_struct::nodes_file":
-        "Part 2.107: copied into the run variables; no Part reads the copy",
+        "copied into the run variables; no step reads the copy",
     "main_var_struct::section_table_file":
-        "Part 2.107: copied into the run variables; no Part reads the copy",
+        "copied into the run variables; no step reads the copy",
     "main_var_struct::materials_file":
-        "Part 2.107: copied into the run variables; no Part reads the copy",
+        "copied into the run variables; no step reads the copy",
     "main_var_struct::gipl_file":
-        "Part 2.107: copied; the permafrost start-up reads the option's name (Part 2.106)",
-    "main_var_struct::chan_drain_network": "Part 2.107: derived from the options; no Part reads it",
+        "copied; the permafrost start-up reads the option's name",
+    "main_var_struct::chan_drain_network": "derived from the options; no step reads it",
     "main_var_struct::inf_continuous_redist":
-        "Part 2.107: derived from the options; no Part reads it",
-    "main_var_struct::cgw_no_topo_index": "Part 2.107: derived from the options; no Part reads it",
-    "main_var_struct::sac_no_topo_index": "Part 2.107: derived from the options; no Part reads it",
-    "main_var_struct::rain_on": "Part 2.107: derived from the options; no Part reads it",
+        "derived from the options; no step reads it",
+    "main_var_struct::cgw_no_topo_index": "derived from the options; no step reads it",
+    "main_var_struct::sac_no_topo_index": "derived from the options; no step reads it",
+    "main_var_struct::rain_on": "derived from the options; no step reads it",
     "main_var_struct::initial_moisture_default":
-        "Part 2.107: derived from the options; no Part reads it",
+        "derived from the options; no step reads it",
     "main_var_struct::crop_fact_to_purv_file":
-        "Part 2.107: the exchange name is built; no Part of the exchange reads it",
+        "the exchange name is built; the exchange does not read it",
     "main_var_struct::erosivity_to_purv_file":
-        "Part 2.107: the exchange name is built; no Part of the exchange reads it",
+        "the exchange name is built; the exchange does not read it",
     "main_var_struct::net_erosion_to_purv_file":
-        "Part 2.107: the exchange name is built; no Part of the exchange reads it",
+        "the exchange name is built; the exchange does not read it",
     "main_var_struct::crop_fact_from_purv_file":
-        "Part 2.107: the exchange name is built; no Part of the exchange reads it",
+        "the exchange name is built; the exchange does not read it",
     "main_var_struct::erosivity_from_purv_file":
-        "Part 2.107: the exchange name is built; no Part of the exchange reads it",
+        "the exchange name is built; the exchange does not read it",
     "main_var_struct::et_demand_from_purv_file":
-        "Part 2.107: the exchange name is built; no Part of the exchange reads it",
-    "main_var_struct::xwindows": "Part 2.107: the X-windows options are copied; no Part draws",
-    "main_var_struct::xdepth": "Part 2.107: the X-windows options are copied; no Part draws",
-    "main_var_struct::xrain": "Part 2.107: the X-windows options are copied; no Part draws",
-    "main_var_struct::xgwrecharge": "Part 2.107: the X-windows options are copied; no Part draws",
-    "main_var_struct::xinfdep": "Part 2.107: the X-windows options are copied; no Part draws",
-    "main_var_struct::xsurf": "Part 2.107: the X-windows options are copied; no Part draws",
-    "main_var_struct::x_freq": "Part 2.107: the X-windows options are copied; no Part draws",
-    "main_var_struct::xchan": "Part 2.107: the X-windows options are copied; no Part draws",
-    "main_var_struct::xwin_width": "Part 2.107: the X-windows options are copied; no Part draws",
-    "main_var_struct::xwin_height": "Part 2.107: the X-windows options are copied; no Part draws",
-    "main_var_struct::xbig": "Part 2.107: the X-windows options are copied; no Part draws",
+        "the exchange name is built; the exchange does not read it",
+    "main_var_struct::xwindows": "the X-windows options are copied; nothing draws",
+    "main_var_struct::xdepth": "the X-windows options are copied; nothing draws",
+    "main_var_struct::xrain": "the X-windows options are copied; nothing draws",
+    "main_var_struct::xgwrecharge": "the X-windows options are copied; nothing draws",
+    "main_var_struct::xinfdep": "the X-windows options are copied; nothing draws",
+    "main_var_struct::xsurf": "the X-windows options are copied; nothing draws",
+    "main_var_struct::x_freq": "the X-windows options are copied; nothing draws",
+    "main_var_struct::xchan": "the X-windows options are copied; nothing draws",
+    "main_var_struct::xwin_width": "the X-windows options are copied; nothing draws",
+    "main_var_struct::xwin_height": "the X-windows options are copied; nothing draws",
+    "main_var_struct::xbig": "the X-windows options are copied; nothing draws",
     "gipl_options::call_count": (
-        "Part 7.107: the contents divided by it go to the property functions in table mode, "
+        "the contents divided by it go to the property functions in table mode, "
         "which use the layer's W"
     ),
-    "main_var_struct::daily_output": "Part 2.128: no step of the run opens the daily output file",
+    "main_var_struct::daily_output": "no step of the run opens the daily output file",
     "main_var_struct::daily_output_file":
-        "Part 2.128: no step of the run opens the daily output file",
+        "no step of the run opens the daily output file",
     "main_var_struct::multiple_melt_waves": (
-        "Part 4.122 lists it as a snow option; the melt of Part 8.111 reads snap_retention only"
+        "a snow option; the melt reads snap_retention only"
     ),
     "main_var_struct::nwsrfs_retention": (
-        "Part 4.122 lists it as a snow option; the melt of Part 8.111 reads snap_retention only"
+        "a snow option; the melt reads snap_retention only"
     ),
     "main_var_struct::nwsrfs_fr_use": (
-        "Part 3.212: the per-cell parameter is filled from the option record; this copy is not read"
+        "the per-cell parameter is filled from the option record; this copy is not read"
     ),
     "main_var_struct::nwsrfs_fua": (
-        "Part 3.212: the per-cell parameter is filled from the option record; this copy is not read"
+        "the per-cell parameter is filled from the option record; this copy is not read"
     ),
     "main_var_struct::nwsrfs_mf_max": (
-        "Part 3.212: the per-cell parameter is filled from the option record; this copy is not read"
+        "the per-cell parameter is filled from the option record; this copy is not read"
     ),
     "main_var_struct::nwsrfs_mf_min": (
-        "Part 3.212: the per-cell parameter is filled from the option record; this copy is not read"
+        "the per-cell parameter is filled from the option record; this copy is not read"
     ),
     "main_var_struct::nwsrfs_nmf": (
-        "Part 3.212: the per-cell parameter is filled from the option record; this copy is not read"
+        "the per-cell parameter is filled from the option record; this copy is not read"
     ),
     "main_var_struct::nwsrfs_plwhc": (
-        "Part 3.212: the per-cell parameter is filled from the option record; this copy is not read"
+        "the per-cell parameter is filled from the option record; this copy is not read"
     ),
     "main_var_struct::nwsrfs_scf": (
-        "Part 3.212: the per-cell parameter is filled from the option record; this copy is not read"
+        "the per-cell parameter is filled from the option record; this copy is not read"
     ),
     "main_var_struct::nwsrfs_tipm": (
-        "Part 3.212: the per-cell parameter is filled from the option record; this copy is not read"
+        "the per-cell parameter is filled from the option record; this copy is not read"
     ),
     "main_var_struct::hmet_elev_gage":
-        "Part 3.212: the card's value (the _value member) takes this switch's place",
+        "the card's value (the _value member) takes this switch's place",
     "main_var_struct::hmet_lapse_rate":
-        "Part 3.212: the card's value (the _value member) takes this switch's place",
+        "the card's value (the _value member) takes this switch's place",
     "main_var_struct::snow_temp_base":
-        "Part 3.212: the card's value (the _value member) takes this switch's place",
+        "the card's value (the _value member) takes this switch's place",
     "main_var_struct::snow_pxtemp":
-        "Part 3.212: the card's value (the _value member) takes this switch's place",
+        "the card's value (the _value member) takes this switch's place",
 }
 
 # ---- reading the sources -------------------------------------------------------------------
