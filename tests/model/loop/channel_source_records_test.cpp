@@ -70,6 +70,46 @@ TEST_F(ChannelSourceRateTest, PointInputIsAppliedAndBookedOnce) {
   EXPECT_DOUBLE_EQ(st.s.chan_point_dmt[1], 5.0);
 }
 
+// The nutrient kinetics of the node (5 g) gathered over a minute, of which a 10 s step takes a
+// sixth: a gain adds, a loss removes, each booked by its size on its own side and by its sign in
+// the net amount; a loss takes at most what the terms before it (the groundwater loss among
+// them) left.
+TEST_F(ChannelSourceRateTest, NutrientKineticsAddsAGainAndRemovesALossWithinTheNodeMass) {
+  struct kinetics_case {
+    const char* what;
+    double gathered, to_groundwater;
+    double rate, in, out, left;
+  } const cases[] = {
+      {"gain", 6.0, 0.0, 1.0 / kH, 1.0, 0.0, 5.0},
+      {"loss", -6.0, 0.0, -1.0 / kH, 0.0, 1.0, -5.0},
+      {"loss beyond the mass", -60.0, 0.0, -5.0 / kH, 0.0, 5.0, 0.0},
+      // 2 g go to the groundwater first; the loss takes the 3 g left: (-2 - 3) / 10 s.
+      {"loss after the groundwater's", -60.0, 2.0, -5.0 / kH, 0.0, 3.0, 0.0},
+  };
+  for (const kinetics_case& t : cases) {
+    channel_constituent_state fresh(1, 3, 1);
+    fresh.set_conc(1, 1, 2, 0.5);
+    for (std::vector<double>* v :
+         {&fresh.s.chan_dlv_dmt, &fresh.s.chan_dlv_dmt_in, &fresh.s.chan_dlv_dmt_out}) {
+      v->assign(2, 0.0);
+    }
+    chan_source_options o = chan_source_options_of(fresh.s, kH, 1);
+    o.contaminant = false;
+    o.nutrient = true;
+    o.stream_loss = true;
+    o.gw_interval = kH;
+    o.kinetics_interval = 60.0 / 86400.0;
+    ASSERT_NE(fresh.s.chan_dlv_source[1], nullptr);
+    fresh.s.chan_dlv_source[1][node] = t.gathered;
+    fresh.s.chan_gw_mass[1][node] = -t.to_groundwater;
+    EXPECT_NEAR(chan_rate(fresh.s, o, node, false), t.rate, 1e-12) << t.what;
+    EXPECT_NEAR(fresh.s.chan_dlv_dmt_in[1], t.in, 1e-12) << t.what;
+    EXPECT_NEAR(fresh.s.chan_dlv_dmt_out[1], t.out, 1e-12) << t.what;
+    EXPECT_NEAR(fresh.s.chan_dlv_dmt[1], t.in - t.out, 1e-12) << t.what;
+    EXPECT_NEAR(fresh.s.chan_dlv_source[1][node], t.left, 1e-12) << t.what;
+  }
+}
+
 TEST(ChannelSedimentSourceTest, SedimentExchangeIsAppliedOnce) {
   channel_constituent_state st(1, 3, 1, 0, true);
   chan_source_options x = chan_source_options_of(st.s, kH, 1);

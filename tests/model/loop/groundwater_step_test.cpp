@@ -163,6 +163,23 @@ TEST_F(GroundwaterMember, FallingWaterTableFillsTheNewZoneAtFieldCapacityFromRec
   EXPECT_NEAR(r.s.gw_pumping_volume, 2 * 1e-6 * 3600.0 * 100.0, 1e-8);
 }
 
+// 40 m of saturated aquifer leak at the card's 0.36 cm/h, 1e-6 m/s: over the hour each 100 m2
+// cell loses 1e-6 x 3600 x 100 = 0.36 m3 to the deep aquifer, and its head falls 0.0036 m over
+// the porosity 0.2, 0.018 m.
+TEST_F(GroundwaterMember, ThickAquiferLeaksTheCardRateIntoTheDeepLeakageVolume) {
+  aquifer_record r(fresh());
+  r.s.gw_leakage_rate = 0.36;
+  r.step();
+  ASSERT_EQ(r.err.code, 0);
+  for (long i = 1; i <= 2; ++i) {
+    EXPECT_NEAR(r.s.qrecharge[i], 1e-6, 1e-18);
+    EXPECT_NEAR(r.s.elevgw[i], 90.0 - 0.018, 1e-8);
+  }
+  // The interval comes from Julian days, exact to a few microseconds.
+  EXPECT_NEAR(r.s.gw_deep_leakage_volume, 2 * 0.36, 1e-8);
+  EXPECT_EQ(r.s.gw_pumping_volume, 0.0);
+}
+
 // One trapezoidal link of three 10 m nodes with 1 m of bed over 0.1 m of water; each node lies
 // in its own stream cell of the 1 x 3 grid.
 struct stream_record {

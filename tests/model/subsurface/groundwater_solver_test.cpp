@@ -183,6 +183,38 @@ TEST(GroundwaterStep, ThinAquiferStopsItsWellAndLeakage) {
   EXPECT_EQ(volume, 0.0);
 }
 
+// Deep leakage through the aquifer bottom of a closed 1 x 2 strip over one hour: the card's rate
+// in cm/h, /100/3600, as m/s, unless the saturated thickness d is under 0.01 m (none) or under
+// rate x dt (all of d). 0.36 cm/h is 1e-6 m/s, 36 cm/h 1e-4 m/s (0.36 m in the hour).
+TEST(GroundwaterStep, DeepLeakageDrawsTheCardRateFromAThickAquiferAndAtMostTheThickness) {
+  struct leak_case {
+    const char* what;
+    double rate_cm_h, head;
+    double leak, sink, end_head;
+  } const cases[] = {
+      // 1e-6 m/s x 3600 s / S 0.3 = 0.012 m lower.
+      {"thick", 0.36, 20.0, 1e-6, 1e-6, 20.0 - 0.012},
+      // d = 0.01 is not thin: the full rate, and the 0.0036 m loss leaves 0.0064 m.
+      {"at the thin limit", 0.36, 0.01, 1e-6, 1e-6, 0.001},
+      // d = 0.2 m < 0.36 m: leakage d / dt; the sink stops 0.001 m above the bottom, and the
+      // head, falling 0.199 / 0.3 m, is floored there.
+      {"thinner than the hour's loss", 36.0, 0.2, 0.2 / 3600.0, 0.199 / 3600.0, 0.001},
+      {"thin", 36.0, 0.005, 0.0, 0.0, 0.005},
+  };
+  for (const leak_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    aquifer a(1, 2, k.head);
+    a.settings.leakage_cm_h = k.rate_cm_h;
+    const double volume = a.step();
+    for (int64_t i = 1; i <= 2; ++i) {
+      EXPECT_NEAR(a.leak[i], k.leak, 1e-18);
+      EXPECT_NEAR(a.head[i], k.end_head, 1e-9);
+    }
+    // Two cells of 1e4 m2 lose sink x 3600 s each.
+    EXPECT_NEAR(volume, -2.0 * k.sink * 3600.0 * 1e4, 1e-9);
+  }
+}
+
 TEST(GroundwaterStep, LossThatWouldDrainBelowTheFloorIsLimited) {
   aquifer a(1, 1, 0.5);
   a.static_well[1] = 1.0;  // far more than the cell holds

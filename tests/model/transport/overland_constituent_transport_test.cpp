@@ -585,3 +585,65 @@ TEST(OverlandTransporterTest, DispersionTakesTheSmallerDepthTimesCoefficient) {
 }
 
 }  // namespace
+
+namespace {
+
+// The nutrient kinetics gathered 6 g (or lost 6 g) over a minute; a 10 s step applies a sixth.
+// A loss is an adding term of negative sign: it books its size as going out and takes at most
+// what the cell still holds after the terms before it (infiltration among them).
+TEST(OvSourceDmdtTest, NutrientKineticsAddsAGainAndRemovesALossWithinTheCellMass) {
+  struct kinetics_case {
+    const char* what;
+    double gathered, infiltrated;
+    bool aquatic;
+    double rate, in, out, left;
+  } const cases[] = {
+      {"gain", 6.0, 0.0, true, 0.1, 1.0, 0.0, 5.0},
+      {"loss", -6.0, 0.0, true, -0.1, 0.0, 1.0, -5.0},
+      // A sixth of 120 g is 20 g, but the cell holds 10 g: all of it, and the rest is dropped.
+      {"loss beyond the mass", -120.0, 0.0, true, -1.0, 0.0, 10.0, 0.0},
+      // 3 g infiltrate first; the loss takes the 7 g left: (-3 - 7) / 10 s.
+      {"loss after infiltration", -120.0, 3.0, true, -1.0, 0.0, 7.0, 0.0},
+      {"not an aquatic species", 6.0, 0.0, false, 0.0, 0.0, 0.0, 6.0},
+  };
+  for (const kinetics_case& t : cases) {
+    source_cell c;
+    c.o.nutrients = 1;
+    c.o.aquatic_nutrient = t.aquatic ? 1 : 0;
+    c.o.nutrient_kinetics_interval = 60.0 / 86400.0;
+    c.dlv[1] = t.gathered;
+    c.infil[1] = t.infiltrated;
+    EXPECT_NEAR(ov_source_dmdt(c.st, c.o, c.i), t.rate, 1e-12) << t.what;
+    EXPECT_NEAR(c.dlv_in[1], t.in, 1e-12) << t.what;
+    EXPECT_NEAR(c.dlv_out[1], t.out, 1e-12) << t.what;
+    EXPECT_NEAR(c.dlv[1], t.left, 1e-12) << t.what;
+  }
+}
+
+// Water leaving a cell through its north (or west) face carries the cell's own concentration.
+// Cell 2 holds 100 g (10 g/m3 in 0.1 m over 100 m2) and sends 0.002 m3/s into the empty cell 1
+// over 10 s: the predictor moves 0.002 x 10 = 0.02 g/s, leaving 99.8 g (9.98 g/m3); the
+// corrector's 0.002 x 9.98 = 0.01996 g/s averages with it to 0.01998 g/s, 0.1998 g.
+TEST(OverlandTransporterTest, CellDrainingThroughItsNorthOrWestFaceSendsItsOwnConcentration) {
+  struct face_case {
+    const char* what;
+    long rows, cols;
+    bool north;
+  } const cases[] = {{"north", 2, 1, true}, {"west", 1, 2, false}};
+  for (const face_case& k : cases) {
+    for (const long order : {1, 2}) {
+      test_grid g(k.rows, k.cols, 0.1);
+      g.set_conc(2, 10.0);
+      g.set_conc(1, 0.0);
+      // The face between the cells is cell 1's south (or east) face; negative is toward cell 1.
+      (k.north ? g.qy : g.qx)[1] = -0.002;
+      g.o.sweep_order = order;
+      generic_overland_transporter(g.grid, g.st, g.o);
+      EXPECT_NEAR(g.mass[1], 0.1998, 1e-13) << k.what << " " << order;
+      EXPECT_NEAR(g.mass[2], 100.0 - 0.1998, 1e-12) << k.what << " " << order;
+      EXPECT_NEAR(g.conc[1], 0.1998 / 10.0, 1e-14) << k.what << " " << order;
+    }
+  }
+}
+
+}  // namespace

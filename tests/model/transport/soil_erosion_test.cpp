@@ -267,6 +267,33 @@ TEST(ErosionSettling, DryCellSettlesEverythingAndFlowKeepsSomeInSuspension) {
   EXPECT_NEAR(flowing.qsconc.get()[1][1], (1.0 - share) * 1e-3, 1e-15);
 }
 
+// A cell's outflow counts through whichever face it leaves by: its own east or south face
+// (positive qx, qy of the cell) or its west or north face (negative qx, qy of that neighbour).
+// The suspended cell drains 0.001 m3/s either way, so the settling share is the one above.
+TEST(ErosionSettling, OutflowThroughEveryFaceSetsTheSettlingVelocity) {
+  struct drain_case {
+    const char* what;
+    int64_t rows, cols, source;
+    bool y;
+    double q;
+  } const cases[] = {{"east", 1, 2, 1, false, 0.001},
+                     {"south", 2, 1, 1, true, 0.001},
+                     {"west", 1, 2, 2, false, -0.001},
+                     {"north", 2, 1, 2, true, -0.001}};
+  const double V = 0.001 / (0.01 * 10.0);
+  const double share = 1.0 - std::exp(-10.0 * 1e-4 / (0.01 * V));
+  for (const drain_case& d : cases) {
+    erosion_fixture f(d.rows, d.cols, 1);
+    inert(f);
+    f.formula = 7;  // no capacity: nothing crosses the face, only the settling sees the flow
+    (d.y ? f.qy : f.qx)[1] = d.q;
+    f.v(d.source, 1, kSusp) = 1e-3;
+    f.run();
+    EXPECT_NEAR(f.v(d.source, 1, kDep), share * 1e-3, 1e-15) << d.what;
+    EXPECT_NEAR(f.v(d.source, 1, kSusp), (1.0 - share) * 1e-3, 1e-15) << d.what;
+  }
+}
+
 // Cell 2 of a row of two lies in channel lake 1; class 1 is fine, class 2 sand.
 erosion_fixture lake_row(bool lake_first) {
   erosion_fixture f(1, 2, 2, 1);
