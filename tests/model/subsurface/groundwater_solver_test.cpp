@@ -114,6 +114,21 @@ TEST(GroundwaterStep, SpecifiedAndHeldHeadsStayBitwiseAndOnlyFlowIntoSolvedCells
   }
 }
 
+// A specified head in the last row and column of a 2 x 2 aquifer, 1 m above the other cells:
+// both of its neighbours receive, and it counts d (h - h_n) / 100 x 100 x K x 3600 s for each.
+TEST(GroundwaterStep, SpecifiedHeadInTheLastRowAndColumnCountsItsFlow) {
+  aquifer a(2, 2);
+  const long b = a.cell(2, 2);
+  a.code[b] = 2;
+  a.head[b] = 21.0;
+  a.step();
+  EXPECT_EQ(a.head[b], 21.0);
+  EXPECT_NEAR(a.head[a.cell(1, 2)], a.head[a.cell(2, 1)], 1e-12);
+  const double per_face = 21.0 * (21.0 - a.head[a.cell(1, 2)]) * 1e-4 * 3600.0;
+  EXPECT_GT(per_face, 0.0);
+  EXPECT_NEAR(a.bound[b], 2.0 * per_face, 1e-9 * per_face);
+}
+
 // A strip fed from a specified head on its left: frozen ground under the middle cell leaves it
 // almost no transmissive thickness, so far less water reaches the right cell.
 TEST(GroundwaterStep, FrozenPermafrostCellBlocksTheFlowThroughIt) {
@@ -200,6 +215,8 @@ TEST(GroundwaterStep, DeepLeakageDrawsTheCardRateFromAThickAquiferAndAtMostTheTh
       // head, falling 0.199 / 0.3 m, is floored there.
       {"thinner than the hour's loss", 36.0, 0.2, 0.2 / 3600.0, 0.199 / 3600.0, 0.001},
       {"thin", 36.0, 0.005, 0.0, 0.0, 0.005},
+      // Below the floor without any loss: nothing is drawn or given, and the head is lifted.
+      {"below the floor", 36.0, 0.0005, 0.0, 0.0, 0.001},
   };
   for (const leak_case& k : cases) {
     SCOPED_TRACE(k.what);
