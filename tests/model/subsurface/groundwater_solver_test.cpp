@@ -205,18 +205,19 @@ TEST(GroundwaterStep, DeepLeakageDrawsTheCardRateFromAThickAquiferAndAtMostTheTh
   struct leak_case {
     const char* what;
     double rate_cm_h, head;
-    double leak, sink, end_head;
+    double leak, sink, end_head, end_sink;
   } const cases[] = {
       // 1e-6 m/s x 3600 s / S 0.3 = 0.012 m lower.
-      {"thick", 0.36, 20.0, 1e-6, 1e-6, 20.0 - 0.012},
-      // d = 0.01 is not thin: the full rate, and the 0.0036 m loss leaves 0.0064 m.
-      {"at the thin limit", 0.36, 0.01, 1e-6, 1e-6, 0.001},
+      {"thick", 0.36, 20.0, 1e-6, 1e-6, 20.0 - 0.012, 1e-6},
+      // d = 0.01 is not thin: the full rate (the 0.0036 m loss leaves 0.0064 m); the head falls
+      // 0.012 m and is floored 0.001 m above the bottom.
+      {"at the thin limit", 0.36, 0.01, 1e-6, 1e-6, 0.001, 0.0},
       // d = 0.2 m < 0.36 m: leakage d / dt; the sink stops 0.001 m above the bottom, and the
       // head, falling 0.199 / 0.3 m, is floored there.
-      {"thinner than the hour's loss", 36.0, 0.2, 0.2 / 3600.0, 0.199 / 3600.0, 0.001},
-      {"thin", 36.0, 0.005, 0.0, 0.0, 0.005},
+      {"thinner than the hour's loss", 36.0, 0.2, 0.2 / 3600.0, 0.199 / 3600.0, 0.001, 0.0},
+      {"thin", 36.0, 0.005, 0.0, 0.0, 0.005, 0.0},
       // Below the floor without any loss: nothing is drawn or given, and the head is lifted.
-      {"below the floor", 36.0, 0.0005, 0.0, 0.0, 0.001},
+      {"below the floor", 36.0, 0.0005, 0.0, 0.0, 0.001, 0.0},
   };
   for (const leak_case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -226,6 +227,7 @@ TEST(GroundwaterStep, DeepLeakageDrawsTheCardRateFromAThickAquiferAndAtMostTheTh
     for (int64_t i = 1; i <= 2; ++i) {
       EXPECT_NEAR(a.leak[i], k.leak, 1e-18);
       EXPECT_NEAR(a.head[i], k.end_head, 1e-9);
+      EXPECT_NEAR(a.sink[i], k.end_sink, 1e-18);  // a floored cell's loss is cleared
     }
     // Two cells of 1e4 m2 lose sink x 3600 s each.
     EXPECT_NEAR(volume, -2.0 * k.sink * 3600.0 * 1e4, 1e-9);
@@ -291,6 +293,51 @@ TEST(GroundwaterStep, HeadsDoNotDependOnTheThreadCount) {
     }
   }
   omp_set_num_threads(omp_get_num_procs());
+}
+
+// A column whose water table crosses one node for every `per_node` seconds of a sub-step; it
+// notes the sub-steps it was asked about and the updates it was given.
+class crossing_column : public gw_unsat_column {
+ public:
+  explicit crossing_column(double per_node) : per_node_(per_node) {}
+  void scan(int64_t, double, double& h, double& stor, int64_t& crossings) override {
+    scanned.push_back(h);
+    stor = 0.3;
+    crossings = static_cast<int64_t>(h / per_node_);
+  }
+  double storage(int64_t, double, double) override { return 0.3; }
+  void update(int64_t) override { ++updates; }
+  double domain_change_depth() const override { return 0.0; }
+
+  std::vector<double> scanned;
+  int updates = 0;
+
+ private:
+  double per_node_;
+};
+
+// The hour is halved while the water table would cross more than 2 nodes, and the sub-step so
+// found carries over: at 450 s a node, 900 s cross exactly 2; at 600 s, 1800 s cross 3 and
+// 900 s 1; at 900 s, 1800 s cross 2.
+TEST(GroundwaterStep, CoupledSubStepIsHalvedUntilAtMostTwoNodesAreCrossed) {
+  struct halving_case {
+    double per_node;
+    std::vector<double> scanned;
+    int substeps;
+  } const cases[] = {
+      {450.0, {3600.0, 1800.0, 900.0, 900.0, 900.0, 900.0}, 4},
+      {600.0, {3600.0, 1800.0, 900.0, 900.0, 900.0, 900.0}, 4},
+      {900.0, {3600.0, 1800.0, 1800.0}, 2},
+  };
+  for (const halving_case& k : cases) {
+    aquifer a(1, 1);
+    crossing_column column(k.per_node);
+    gw_cells g = a.view();
+    groundwater(3600.0, g, a.settings, a.work, &column, nullptr, nullptr, a.err);
+    EXPECT_EQ(column.scanned, k.scanned) << k.per_node;
+    EXPECT_EQ(column.updates, k.substeps) << k.per_node;
+    EXPECT_EQ(a.err.code, 0);
+  }
 }
 
 TEST(GroundwaterStep, WorkStorageFollowsALargerSecondRun) {
