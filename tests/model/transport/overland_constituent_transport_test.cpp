@@ -590,27 +590,30 @@ namespace {
 
 // The nutrient kinetics gathered 6 g (or lost 6 g) over a minute; a 10 s step applies a sixth.
 // A loss is an adding term of negative sign: it books its size as going out and takes at most
-// what the cell still holds after the terms before it (infiltration among them).
+// what the cell still holds after the terms before it (infiltration among them); only a cut
+// term drops the rest of its accumulator.
 TEST(OvSourceDmdtTest, NutrientKineticsAddsAGainAndRemovesALossWithinTheCellMass) {
   struct kinetics_case {
     const char* what;
-    double gathered, infiltrated;
+    double mass, gathered, infiltrated;
     bool aquatic;
     double rate, in, out, left;
   } const cases[] = {
-      {"gain", 6.0, 0.0, true, 0.1, 1.0, 0.0, 5.0},
-      {"loss", -6.0, 0.0, true, -0.1, 0.0, 1.0, -5.0},
+      {"gain", 10.0, 6.0, 0.0, true, 0.1, 1.0, 0.0, 5.0},
+      {"loss", 10.0, -6.0, 0.0, true, -0.1, 0.0, 1.0, -5.0},
+      {"loss of exactly the mass", 1.0, -6.0, 0.0, true, -0.1, 0.0, 1.0, -5.0},
       // A sixth of 120 g is 20 g, but the cell holds 10 g: all of it, and the rest is dropped.
-      {"loss beyond the mass", -120.0, 0.0, true, -1.0, 0.0, 10.0, 0.0},
+      {"loss beyond the mass", 10.0, -120.0, 0.0, true, -1.0, 0.0, 10.0, 0.0},
       // 3 g infiltrate first; the loss takes the 7 g left: (-3 - 7) / 10 s.
-      {"loss after infiltration", -120.0, 3.0, true, -1.0, 0.0, 7.0, 0.0},
-      {"not an aquatic species", 6.0, 0.0, false, 0.0, 0.0, 0.0, 6.0},
+      {"loss after infiltration", 10.0, -120.0, 3.0, true, -1.0, 0.0, 7.0, 0.0},
+      {"not an aquatic species", 10.0, 6.0, 0.0, false, 0.0, 0.0, 0.0, 6.0},
   };
   for (const kinetics_case& t : cases) {
     source_cell c;
     c.o.nutrients = 1;
     c.o.aquatic_nutrient = t.aquatic ? 1 : 0;
     c.o.nutrient_kinetics_interval = 60.0 / 86400.0;
+    c.mass[1] = t.mass;
     c.dlv[1] = t.gathered;
     c.infil[1] = t.infiltrated;
     EXPECT_NEAR(ov_source_dmdt(c.st, c.o, c.i), t.rate, 1e-12) << t.what;
