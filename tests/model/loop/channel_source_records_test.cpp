@@ -162,6 +162,26 @@ TEST(LakeSourceRateTest, TermUpdatedInThisPassCountsWholeAndSinkIsLimited) {
   EXPECT_DOUBLE_EQ(lake_rate(st.s, x, 1), -4.0 / kH);
 }
 
+// A lake of 4 g gains 6 g of groundwater gathered over the last minute (a sixth in 10 s) and
+// loses 3 g to the nutrient kinetics updated in this pass (whole): (1 - 3) / 10 s.
+TEST(LakeSourceRateTest, GroundwaterGainsAndKineticsLossesEnterWithTheirSigns) {
+  channel_constituent_state st(2, 2, 1, 1);
+  chan_source_options x = chan_source_options_of(st.s, kH, 1);
+  x.mlake = true;
+  x.gw_last = x.clock - 60.0 / 86400.0;
+  x.nutrient = true;
+  x.kinetics_last = x.clock;
+  ASSERT_NE(st.s.lake_gw_mass[1], nullptr);
+  ASSERT_NE(st.s.lake_dlv_source[1], nullptr);
+  st.s.lake_mass[1][1] = 4.0;
+  st.s.lake_gw_mass[1][1] = 6.0;
+  st.s.lake_dlv_source[1][1] = -3.0;
+  EXPECT_NEAR(lake_rate(st.s, x, 1), (1.0 - 3.0) / kH, 1e-9);
+  EXPECT_NEAR(st.s.lake_gw_dmt[1], 1.0, 1e-9);
+  EXPECT_NEAR(st.s.lake_gw_mass[1][1], 5.0, 1e-9);
+  EXPECT_EQ(st.s.lake_dlv_source[1][1], 0.0);
+}
+
 TEST(LakeSourceTermsTest, RainAndGroundwaterVolumesClearAfterTheLastConstituent) {
   channel_constituent_state st(2, 2, 2, 1);
   st.s.lake_precip_vol.assign(2, 0.0);
@@ -189,6 +209,27 @@ TEST(ChannelDecaySourceTest, GathersOverTheSmallerVolumeAndSkipsStructures) {
   EXPECT_EQ(st.s.chan_mass[1][st.slot(1, 1)], 0.0);
 }
 
+// Link 1 is lake 1's, holding 100 m3 at 2 g/m3 that decays at 1e-3 /s: over 20 s the lake
+// gathers 100 x 2 x 1e-3 x 20 = 4 g, and its link's nodes gather nothing of their own; link 2's
+// clean nodes gather nothing and say nothing.
+TEST(ChannelDecaySourceTest, LakeLinkGathersTheLakeDecay) {
+  channel_constituent_state st(2, 2, 1, 1);
+  st.s.ltype[1] = kLinkLake;
+  st.s.lake2link[1] = 1;
+  st.s.lake_volume[1] = 100.0;
+  ASSERT_NE(st.s.lake_conc[1], nullptr);
+  ASSERT_NE(st.s.lake_decay_coef[1], nullptr);
+  st.s.lake_conc[1][1] = 2.0;
+  st.s.lake_decay_coef[1][1] = 1e-3;
+  testing::internal::CaptureStdout();
+  chan_first_order_decay_source(chan_decay_source_args_of(st.s, 20.0, 1));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_DOUBLE_EQ(st.s.lake_decay_mass[1][1], 4.0);
+  for (long j = 1; j <= 2; ++j) {
+    for (long k = 1; k <= 2; ++k) EXPECT_EQ(st.s.chan_mass[1][st.slot(j, k)], 0.0);
+  }
+}
+
 // Stream-cell mode on hand-built tables: water into the stream brings the cell's groundwater
 // concentration, water out of it the node's; entries naming a node or cell outside the network
 // and lake links are skipped.
@@ -198,13 +239,14 @@ TEST(ChannelGroundwaterExchangeTest, StreamCellEntriesCarryTheUpstreamConcentrat
   node_conc[kStride + 1] = 5.0;
   node_conc[kStride + 2] = 7.0;
   std::vector<double> gw{0.0, 2.0, 3.0};
+  gw_mass[kStride + 1] = 1.0;  // gathered earlier
   double* conc_rows[] = {nullptr, node_conc.data()};
   double* mass_rows[] = {nullptr, gw_mass.data()};
   double* gw_rows[] = {nullptr, gw.data()};
   long ncells[] = {0, 5};
   long links[] = {0, 1, 1, 1, 2, 1};
   long nodes[] = {0, 1, 2, 4, 1, 1};
-  long cells[] = {0, 1, 1, 1, 2, 9};
+  long cells[] = {0, 2, 1, 1, 2, 9};  // the first entry lies on the last cell
   double volumes[] = {0.0, 0.5, -0.25, 1.0, 1.0, 1.0};
   long* link_rows[] = {nullptr, links};
   long* node_rows[] = {nullptr, nodes};
@@ -231,7 +273,7 @@ TEST(ChannelGroundwaterExchangeTest, StreamCellEntriesCarryTheUpstreamConcentrat
   a.gw_conc = gw_rows;
   a.cells = 2;
   chan_gw_contam_exchange(a);
-  EXPECT_DOUBLE_EQ(gw_mass[kStride + 1], 0.5 * 2.0);
+  EXPECT_DOUBLE_EQ(gw_mass[kStride + 1], 1.0 + 0.5 * 3.0);
   EXPECT_DOUBLE_EQ(gw_mass[kStride + 2], -0.25 * 7.0);
   double others = 0.0;
   for (std::size_t n = 0; n < gw_mass.size(); ++n) {
