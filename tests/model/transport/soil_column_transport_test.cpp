@@ -226,6 +226,121 @@ TEST(SoilColumnTransport, SingleLayerSoilOnlyReceivesInfiltratedMass) {
   EXPECT_NEAR(s.conc.get()[1][1], (top + 1.5) / (0.55 * 0.01 * 2650.0 * 100.0) * 1000.0, 1e-9);
 }
 
+// Cell 1 alone (5, 20 and 30 g, all dissolved): 0.03 cm of water crosses each inner interface
+// and 0.06 cm leaves the bottom, carrying the pore water above it, M f / (W A), so the mass
+// that crosses is the water depth x M / W with W = theta 0.3 x the layer's thickness; the top
+// layer also gets the 1.5 g infiltrated. Thicknesses: redistribution 1, 38 and 61 cm; layered
+// soils the mixing depth, the rest of the 20 cm horizon and the 30 cm horizon below, or the
+// two horizons when the mixing depth reaches below the first. Concentrations are mass over the
+// layer's solids (1 - porosity) x thickness x 2650 kg/m3 x 100 m2, in mg/kg.
+TEST(SoilColumnTransport, InterfacesCarryThePoreWaterOfTheLayerAboveThem) {
+  struct column_case {
+    const char* what;
+    bool layered;
+    double mixing_cm, moist_depth_cm;
+    long layers;
+    double mass[3], seep_down, porosity[3], thickness[3];
+  };
+  const double redist2 = 0.0003 * 20.0 / 0.114, redist3 = 0.0006 * 30.0 / 0.183;
+  const double share = 38.0 / 39.0 * 1.5;  // the infiltrated share below the mixing depth
+  const double three2 = 0.0003 * 20.0 / 0.057, three3 = 0.0006 * 30.0 / 0.09;
+  const double two1 = 0.0003 * 5.0 / 0.06, two2 = 0.0006 * 20.0 / 0.09;
+  const column_case cases[] = {
+      {"redistribution",
+       false,
+       1.0,
+       100.0,
+       3,
+       {5.0 + 1.5 - 0.5, 20.0 + 0.5 - redist2, 30.0 + redist2 - redist3},
+       redist3,
+       {0.45, 0.45, 0.45},
+       {0.01, 0.38, 0.61}},
+      // The soil-moisture zone no deeper than the top layer: the top layer passes on the share
+      // of the infiltrated mass that lies below the mixing depth, (39 - 1) / 39.
+      {"redistribution, moisture zone within the top layer",
+       false,
+       1.0,
+       39.0,
+       3,
+       {5.0 + 1.5 - share, 20.0 + share - redist2, 30.0 + redist2 - redist3},
+       redist3,
+       {0.45, 0.45, 0.45},
+       {0.01, 0.38, 0.61}},
+      {"layered, mixing depth inside the first horizon",
+       true,
+       1.0,
+       100.0,
+       3,
+       {5.0 + 1.5 - 0.5, 20.0 + 0.5 - three2, 30.0 + three2 - three3},
+       three3,
+       {0.4, 0.4, 0.5},
+       {0.01, 0.19, 0.30}},
+      {"layered, mixing depth below the first horizon",
+       true,
+       25.0,
+       100.0,
+       2,
+       {5.0 + 1.5 - two1, 20.0 + two1 - two2, 30.0},
+       two2,
+       {0.4, 0.5, 0.0},
+       {0.20, 0.30, 0.0}},
+  };
+  for (const column_case& k : cases) {
+    soil_columns s;
+    for (long j = 1; j <= 3; ++j) s.dfrac.get()[1][j] = 1.0;
+    s.l1l2[1] = 0.03;
+    s.bottomfav[1] = 0.06;
+    layered soils[2];
+    soils[1].depth[0] = 20.0;
+    soils[1].depth[1] = 30.0;
+    soils[1].porosity[0] = 0.4;
+    soils[1].porosity[1] = 0.5;
+    const long soiltype[2] = {0, 1};
+    soil_columns::records a = s.args();
+    a.o.cells = 1;
+    a.o.sediment_contam = 0;
+    a.o.mixing_depth = k.mixing_cm;
+    a.o.soil_moist_depth = k.moist_depth_cm;
+    if (k.layered) {
+      a.o.redistribution = 0;
+      a.o.layered_soils = 1;
+      a.st.layered_soil = soils;
+      a.st.soiltype = soiltype;
+    }
+    s.column.soil_contaminant_transport(a.st, a.o);
+    for (long j = 1; j <= 3; ++j) {
+      const double m = s.mass.get()[1][j];
+      EXPECT_NEAR(m, k.mass[j - 1], 1e-12) << k.what << ", layer " << j;
+      if (j > k.layers) continue;
+      EXPECT_NEAR(s.depth[j], k.thickness[j - 1], 1e-15) << k.what << ", layer " << j;
+      const double solids = (1.0 - k.porosity[j - 1]) * k.thickness[j - 1] * 2650.0 * 100.0;
+      EXPECT_NEAR(s.conc.get()[1][j], m / solids * 1000.0, 1e-12) << k.what << ", layer " << j;
+    }
+    EXPECT_NEAR(s.seep_down[1], k.seep_down, 1e-15) << k.what;
+    EXPECT_EQ(s.seep_up[1], 0.0) << k.what;
+  }
+}
+
+// The columns under a channel lake, or under a cell the lake has just left (state -1), stay as
+// they are; a cell the lake has just flooded (state 1) still drains.
+TEST(SoilColumnTransport, LakeCellsKeepTheirColumns) {
+  soil_columns s;
+  std::vector<long> number{0, 1, 1, 0}, state{0, 0, 1, -1};
+  soil_columns::records a = s.args();
+  a.o.chan_lakes_present = 1;
+  a.st.ov_lake_number = number.data();
+  a.st.ov_lake_cell_state = state.data();
+  a.o.sediment_contam = 0;
+  s.uptake.get()[1][2] = 0.0;
+  const double start[4][4] = {{}, {0, 5.0, 20.0, 30.0}, {0, 0.1, 1.0, 2.0}, {0, 0.5, 4.0, 3.0}};
+  s.column.soil_contaminant_transport(a.st, a.o);
+  for (long i : {1, 3}) {
+    for (long j = 1; j <= 3; ++j) EXPECT_EQ(s.mass.get()[i][j], start[i][j]) << i << " " << j;
+  }
+  EXPECT_NE(s.mass.get()[2][1], start[2][1]);
+  EXPECT_GT(s.seep_down[1], 0.0);
+}
+
 TEST(SoilFirstOrderDecay, TakesAtMostTheDissolvedMass) {
   soil_columns s;
   s.decay(1.0e9);
