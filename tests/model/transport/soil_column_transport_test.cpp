@@ -169,6 +169,24 @@ TEST(SoilColumnTransport, ExfiltratingCellPassesGroundwaterMassThroughEveryInter
   for (long j = 1; j <= 3; ++j) EXPECT_NEAR(s.mass.get()[2][j], layers[j - 1], 1e-12);
 }
 
+// The groundwater holds the overland species; a soil pool seeps at the concentration of the
+// species it maps to, and the first nutrient pool maps to none: it passes nothing up.
+TEST(SoilColumnTransport, ExfiltratingPoolWithoutAnOverlandSpeciesPassesNothing) {
+  soil_columns s;
+  s.yes_exfil[2] = 1;
+  s.exfil_volume[2] = 2.0;
+  s.gw.get()[1][2] = 5.0;
+  s.uptake.get()[1][2] = 0.0;
+  const std::vector<double> layers{s.mass.get()[2][1], s.mass.get()[2][2], s.mass.get()[2][3]};
+  soil_columns::records a = s.args();
+  a.o.water_table = 1;
+  a.o.first_nutrient = 1;
+  s.column.soil_contaminant_transport(a.st, a.o);
+  EXPECT_EQ(s.exfil.get()[1][2], 0.0);
+  EXPECT_EQ(s.seep_up[1], 0.0);
+  for (long j = 1; j <= 3; ++j) EXPECT_EQ(s.mass.get()[2][j], layers[j - 1]);
+}
+
 TEST(SoilColumnTransport, StaticConcentrationsKeepMassesButBookTheSameSeepageAndDecay) {
   soil_columns moving, fixed, decaying;
   for (soil_columns* s : {&moving, &fixed}) {
