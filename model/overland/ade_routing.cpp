@@ -149,15 +149,46 @@ struct routing_call : overland_scheme {
   }
 };
 
+// The largest ratio of a pre-check and the first cell with it, and whether a cell was unstable.
+struct check_best {
+  double ratio = 0.0;
+  long cell = 0;
+  bool unstable = false;
+
+  // The larger ratio, of equal ones the first cell: the same whichever way threads combine.
+  void merge(const check_best& other) {
+    if (other.ratio > ratio || (other.ratio == ratio && other.cell != 0 && other.cell < cell)) {
+      ratio = other.ratio;
+      cell = other.cell;
+    }
+    unstable = unstable || other.unstable;
+  }
+};
+
+// The pre-checks of both directions.
+struct check_pair {
+  check_best y;
+  check_best x;
+  void merge(const check_pair& other) {
+    y.merge(other.y);
+    x.merge(other.x);
+  }
+};
+
+#pragma omp declare reduction(merge_checks:check_pair \
+                              : omp_out.merge(omp_in)) initializer(omp_priv = check_pair{})
+
 // What the first pass of a call over the depths finds.
 struct call_start {
-  int64_t bad;     // the first cell whose depth is NaN or clearly negative, n + 1 when none
-  double deepest;  // the greatest depth of at least kTiny, 0 when none
+  int64_t bad;        // the first cell whose depth is NaN or clearly negative, n + 1 when none
+  double deepest;     // the greatest depth of at least kTiny, 0 when none
+  check_pair checks;  // what each(i, checks) found
 };
 
 // The first pass of a call: small negative depths (rounding) become 0, the depths are checked,
 // the decay coefficients are looked at (which sets flat_roughness and, for a flat one, copies
-// the base roughness into ov_mann_exp) and each(i) does the scheme's own start on cell i.
+// the base roughness into ov_mann_exp) and each(i, checks) does the scheme's own start on cell
+// i, which may look at the cell's new depth.
 template <class Each>
 call_start start_pass(routing_call& c, Each each) {
   const int64_t n = c.grid.n;
@@ -165,11 +196,13 @@ call_start start_pass(routing_call& c, Each each) {
   int64_t bad = n + 1;
   double deepest = 0.0;
   bool decays = false;
+  check_pair checks;
 #pragma omp parallel for schedule(static) reduction(min                         \
                                                     : bad) reduction(max        \
                                                                      : deepest) \
     reduction(||                                                                \
-              : decays) if (team_pays(n))
+              : decays) reduction(merge_checks                                  \
+                                  : checks) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     if (std::isnan(h[i]) || h[i] < -1e-5) {
       bad = std::min(bad, i);
@@ -179,10 +212,10 @@ call_start start_pass(routing_call& c, Each each) {
     if (h[i] >= kTiny) deepest = std::max(deepest, h[i]);
     decays = decays || c.state.roughness_exp[i] != 0.0;
     c.state.ov_mann_exp[i] = c.depths.dist_rough[i];
-    each(i);
+    each(i, checks);
   }
   c.flat_roughness = !decays;
-  return call_start{bad, deepest};
+  return call_start{bad, deepest, checks};
 }
 
 [[noreturn]] void bad_depth_stop(err_struct& err, const double* h, int64_t cell) {
@@ -342,6 +375,46 @@ int64_t finish_update(int64_t merged, const depth_update& update, const overland
   return status;
 }
 
+// The pre-check of one direction on one cell, for passes that visit the cells in any order.
+class stability_check {
+ public:
+  stability_check(const overland_grid& grid, const overland_depths& depths, const ade_sweep& sweep,
+                  const overland_lakes& lakes, const overland_boundaries& boundaries,
+                  const overland_flow_blocks& blocks)
+      : c_(sweep_cells_of(grid, depths, sweep, lakes, boundaries, blocks)),
+        dt_(sweep.dt),
+        dtw_(sweep.dt / (grid.W * grid.W)),
+        allowed_(0.25 * sweep.stab_factor) {}
+
+  void cell(int64_t i, check_best& best) const {
+    if (c_.in_lake(i)) return;
+    if (c_.boundary_flag != 0) {
+      const long type = c_.boundary_type[i];
+      if (is_head_boundary(type) || type == 4 || type == 5) return;
+    }
+    const double h = c_.h[i];
+    if (h <= 0.01) return;
+    double change = dtw_ * (c_.q[c_.upstream[i]] - c_.q[i]);
+    if (c_.block_flag != 0) {
+      const double frac = c_.area_frac[i];
+      change = frac < 1.0 ? change / (1.0 - frac) : 0.0;
+    }
+    if (c_.dh != nullptr) c_.dh[i] = change;
+    const double ratio = std::fabs(change) / (h * allowed_);
+    if (ratio > best.ratio) {
+      best.ratio = ratio;
+      best.cell = static_cast<long>(i);
+    }
+    if (dt_ > 0.1 && allowed_ < std::fabs(change) / h) best.unstable = true;
+  }
+
+ private:
+  sweep_cells c_;
+  double dt_;
+  double dtw_;
+  double allowed_;
+};
+
 // Whether the grid's faces of one direction let a pass compute a block's discharges and update
 // its depths together: every downstream neighbour has the larger number and names the cell as
 // its upstream one, and every upstream neighbour has the smaller number. Cells numbered row by
@@ -408,10 +481,31 @@ class ade_scheme {
     if (c_.lakes.olake_flag != 0) {
       control_.oland_lake_dv.assign(static_cast<size_t>(c_.lakes.olake_count + 1), 0.0);
     }
-    const call_start start = start_pass(c_, [this](int64_t i) { keep_cell(i, /*restore=*/false); });
+    // The pre-checks of both directions run in the first pass, on the depths it leaves.
+    const bool prechecks = call_count_ > 1 && c_.momentum == 0 && strict_dt_ == 0;
+    const double check_dt =
+        prechecks && c_.dt_step - control_.dtt_last > 0.001 ? control_.dtt_last : c_.dt_step;
+    // The changes themselves are not kept: the depth update works them out again.
+    overland_depths depths = c_.depths;
+    depths.dh = nullptr;
+    const ade_sweep sweep_y{.q = depths.qy,
+                            .upstream = c_.grid.abovecon,
+                            .dt = check_dt,
+                            .stab_factor = control_.stab_factor};
+    ade_sweep sweep_x = sweep_y;
+    sweep_x.q = depths.qx;
+    sweep_x.upstream = c_.grid.leftcon;
+    const stability_check check_y(c_.grid, depths, sweep_y, c_.lakes, c_.boundaries, c_.blocks);
+    const stability_check check_x(c_.grid, depths, sweep_x, c_.lakes, c_.boundaries, c_.blocks);
+    const call_start start = start_pass(c_, [&](int64_t i, check_pair& checks) {
+      keep_cell(i, /*restore=*/false);
+      if (!prechecks) return;
+      check_y.cell(i, checks.y);
+      check_x.cell(i, checks.x);
+    });
     if (start.bad <= n) bad_depth_stop(err_, c_.depths.h, start.bad);
     hold_outlet();
-    double dt = initial_substep(start.deepest);
+    double dt = initial_substep(start, prechecks, check_dt);
 
     bool abandoned = false;
     for (;;) {
@@ -439,32 +533,22 @@ class ade_scheme {
   }
 
  private:
-  // deepest: the greatest depth at the start of the call.
-  double initial_substep(double deepest) {
+  // start: what the first pass found, with the pre-checks of check_dt seconds when prechecks.
+  double initial_substep(const call_start& start, bool prechecks, double check_dt) {
     const double dt_step = c_.dt_step;
+    const double deepest = start.deepest;
     double dt = dt_step;
-    if (call_count_ > 1 && c_.momentum == 0 && strict_dt_ == 0) {
-      if (dt_step - control_.dtt_last > 0.001) dt = control_.dtt_last;
-      // The changes themselves are not kept: the depth update works them out again.
-      overland_depths depths = c_.depths;
-      depths.dh = nullptr;
-      ade_check check{.largest_cell = largest_cell_};
-      ade_sweep sweep_y{.q = depths.qy,
-                        .upstream = c_.grid.abovecon,
-                        .dt = dt,
-                        .stab_factor = control_.stab_factor};
-      const bool unstable_y =
-          check_h(c_.grid, depths, sweep_y, c_.lakes, c_.boundaries, c_.blocks, check);
-      const double ratio_y = check.largest_ratio;
-      ade_sweep sweep_x = sweep_y;
-      sweep_x.q = depths.qx;
-      sweep_x.upstream = c_.grid.leftcon;
-      const bool unstable_x =
-          check_h(c_.grid, depths, sweep_x, c_.lakes, c_.boundaries, c_.blocks, check);
-      const double ratio_x = check.largest_ratio;
-      largest_cell_ = check.largest_cell;
-      const double factor = std::max(ratio_y, ratio_x);
-      if (unstable_y || unstable_x) {
+    if (prechecks) {
+      dt = check_dt;
+      const check_best& y = start.checks.y;
+      const check_best& x = start.checks.x;
+      if (x.cell != 0) {
+        largest_cell_ = x.cell;
+      } else if (y.cell != 0) {
+        largest_cell_ = y.cell;
+      }
+      const double factor = std::max(y.ratio, x.ratio);
+      if (y.unstable || x.unstable) {
         dt /= factor;
         if (dt < dt_min_) dt = dt_min_ / 10.0 + dt_min_;
       } else if (factor < 0.5) {
@@ -848,7 +932,7 @@ void adepc_sweep(routing_call& c, int64_t direction) {
 
 void adepc_scheme(routing_call& c, int64_t sweep_order, err_struct& err) {
   const int64_t n = c.grid.n;
-  const call_start start = start_pass(c, [&c](int64_t i) {
+  const call_start start = start_pass(c, [&c](int64_t i, check_pair&) {
     if (c.in_lake(i)) return;
     c.state.hdummy[i] = c.depths.h[i];
     c.depths.dh[i] = 0.0;
@@ -881,57 +965,20 @@ void adepc_scheme(routing_call& c, int64_t sweep_order, err_struct& err) {
 bool check_h(const overland_grid& grid, const overland_depths& depths, const ade_sweep& sweep,
              const overland_lakes& lakes, const overland_boundaries& boundaries,
              const overland_flow_blocks& blocks, ade_check& result) {
-  const sweep_cells c = sweep_cells_of(grid, depths, sweep, lakes, boundaries, blocks);
-  const int64_t n = c.n;
-  const double* h = c.h;
-  double* dh = c.dh;
-  const double* q = c.q;
-  const long* upstream = c.upstream;
-  const double dt = sweep.dt;
-  const double dtw = dt / (grid.W * grid.W);
-  const double allowed = 0.25 * sweep.stab_factor;
-  double best_ratio = 0.0;
-  long best_cell = 0;
-  bool unstable = false;
+  const stability_check check(grid, depths, sweep, lakes, boundaries, blocks);
+  const int64_t n = grid.n;
+  check_best best;
 #pragma omp parallel if (team_pays(n))
   {
-    double ratio_t = 0.0;
-    long cell_t = 0;
-    bool unstable_t = false;
+    check_best mine;
 #pragma omp for schedule(static) nowait
-    for (int64_t i = 1; i <= n; ++i) {
-      if (c.in_lake(i)) continue;
-      if (c.boundary_flag != 0) {
-        const long type = c.boundary_type[i];
-        if (is_head_boundary(type) || type == 4 || type == 5) continue;
-      }
-      if (h[i] <= 0.01) continue;
-      double change = dtw * (q[upstream[i]] - q[i]);
-      if (c.block_flag != 0) {
-        const double frac = c.area_frac[i];
-        change = frac < 1.0 ? change / (1.0 - frac) : 0.0;
-      }
-      if (dh != nullptr) dh[i] = change;
-      const double ratio = std::fabs(change) / (h[i] * allowed);
-      if (ratio > ratio_t) {
-        ratio_t = ratio;
-        cell_t = static_cast<long>(i);
-      }
-      if (dt > 0.1 && allowed < std::fabs(change) / h[i]) unstable_t = true;
-    }
+    for (int64_t i = 1; i <= n; ++i) check.cell(i, mine);
 #pragma omp critical(overland_check_h)
-    {
-      // The first cell of the largest ratio, whichever thread found it.
-      if (ratio_t > best_ratio || (ratio_t == best_ratio && cell_t != 0 && cell_t < best_cell)) {
-        best_ratio = ratio_t;
-        best_cell = cell_t;
-      }
-      unstable = unstable || unstable_t;
-    }
+    best.merge(mine);
   }
-  result.largest_ratio = best_ratio;
-  if (best_cell != 0) result.largest_cell = best_cell;
-  return unstable;
+  result.largest_ratio = best.ratio;
+  if (best.cell != 0) result.largest_cell = best.cell;
+  return best.unstable;
 }
 
 int64_t update_h(const overland_grid& grid, const overland_depths& depths, const ade_sweep& sweep,
@@ -972,7 +1019,7 @@ double route_overland_ADEPC(double dt_step, const overland_scheme& scheme, const
   } else if (opt.scheme == ade_options::ade_pc) {
     adepc_scheme(call, opt.sweep_order, *err);
   } else {
-    const call_start start = start_pass(call, [](int64_t) {});
+    const call_start start = start_pass(call, [](int64_t, check_pair&) {});
     if (start.bad <= grid.n) bad_depth_stop(*err, scheme.depths.h, start.bad);
     return 0.0;
   }
