@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "low_spots.h"
 #include "overland_fluxes.h"
 #include "overland_roughness.h"
 #include "parallel_work.h"
+#include "spin_wait.h"
 
 // Every grid pass is a parallel loop in which each cell writes only its own elements; sums over
 // cells (boundary volumes) and the pre-check's largest ratio are formed in cell order or by
@@ -22,14 +25,17 @@ constexpr double kFiveThirds = 1.6666666666666667;
 
 bool is_head_boundary(long type) { return type == 2 || type == 3 || type == 8 || type == 9; }
 
+// The first of the cells 1..n that thread `thread` of `threads` works on in a block pass.
+int64_t block_start(int64_t n, int64_t threads, int64_t thread) {
+  return 1 + thread * (n / threads) + std::min(thread, n % threads);
+}
+
 // This thread's contiguous block of the cells 1..n inside a parallel region.
 void thread_block(int64_t n, int64_t& first, int64_t& last) {
   const int64_t threads = omp_get_num_threads();
   const int64_t thread = omp_get_thread_num();
-  const int64_t size = n / threads;
-  const int64_t extra = n % threads;
-  first = 1 + thread * size + std::min(thread, extra);
-  last = first + size - 1 + (thread < extra ? 1 : 0);
+  first = block_start(n, threads, thread);
+  last = block_start(n, threads, thread + 1) - 1;
 }
 
 // The depth-dependent roughness of the whole grid, one block per thread. A cell without a decay
@@ -92,19 +98,28 @@ struct routing_call : overland_scheme {
     return change;
   }
 
-  void fluxes(const double* depth, double* q, int64_t direction, double pass) const {
+  // The roughness at the given depths, which the faces of the next pass read.
+  void roughness(const double* depth) const {
     if (!flat_roughness) {
       grid_roughness(grid.n, depths.dist_rough, state.roughness_exp, depth, state.ov_mann_exp);
     }
-    const flowxy_pass faces{.depth = depth,
-                            .q = q,
-                            .retent_dep = depths.retent_dep,
-                            .ov_mann_exp = state.ov_mann_exp,
-                            .downstream = direction == 0 ? grid.belowcon : grid.rightcon,
-                            .direction = direction,
-                            .momentum = momentum,
-                            .dt = pass};
-    FLOWXY(grid, faces, dikes, lakes, wetlands, snow, blocks);
+  }
+  flowxy_pass faces(const double* depth, double* q, int64_t direction, double pass) const {
+    return flowxy_pass{.depth = depth,
+                       .q = q,
+                       .retent_dep = depths.retent_dep,
+                       .ov_mann_exp = state.ov_mann_exp,
+                       .downstream = direction == 0 ? grid.belowcon : grid.rightcon,
+                       .direction = direction,
+                       .momentum = momentum,
+                       .dt = pass};
+  }
+  void fluxes(const double* depth, double* q, int64_t direction, double pass) const {
+    roughness(depth);
+    FLOWXY(grid, faces(depth, q, direction, pass), dikes, lakes, wetlands, snow, blocks);
+  }
+  flowxy_faces face_law(const flowxy_pass& pass) const {
+    return flowxy_faces(grid, pass, dikes, lakes, wetlands, snow, blocks);
   }
 
   // Outflow of the outlet cell by the Manning law on the outlet slope, from the given depth.
@@ -134,15 +149,46 @@ struct routing_call : overland_scheme {
   }
 };
 
+// The largest ratio of a pre-check and the first cell with it, and whether a cell was unstable.
+struct check_best {
+  double ratio = 0.0;
+  long cell = 0;
+  bool unstable = false;
+
+  // The larger ratio, of equal ones the first cell: the same whichever way threads combine.
+  void merge(const check_best& other) {
+    if (other.ratio > ratio || (other.ratio == ratio && other.cell != 0 && other.cell < cell)) {
+      ratio = other.ratio;
+      cell = other.cell;
+    }
+    unstable = unstable || other.unstable;
+  }
+};
+
+// The pre-checks of both directions.
+struct check_pair {
+  check_best y;
+  check_best x;
+  void merge(const check_pair& other) {
+    y.merge(other.y);
+    x.merge(other.x);
+  }
+};
+
+#pragma omp declare reduction(merge_checks:check_pair \
+                              : omp_out.merge(omp_in)) initializer(omp_priv = check_pair{})
+
 // What the first pass of a call over the depths finds.
 struct call_start {
-  int64_t bad;     // the first cell whose depth is NaN or clearly negative, n + 1 when none
-  double deepest;  // the greatest depth of at least kTiny, 0 when none
+  int64_t bad;        // the first cell whose depth is NaN or clearly negative, n + 1 when none
+  double deepest;     // the greatest depth of at least kTiny, 0 when none
+  check_pair checks;  // what each(i, checks) found
 };
 
 // The first pass of a call: small negative depths (rounding) become 0, the depths are checked,
 // the decay coefficients are looked at (which sets flat_roughness and, for a flat one, copies
-// the base roughness into ov_mann_exp) and each(i) does the scheme's own start on cell i.
+// the base roughness into ov_mann_exp) and each(i, checks) does the scheme's own start on cell
+// i, which may look at the cell's new depth.
 template <class Each>
 call_start start_pass(routing_call& c, Each each) {
   const int64_t n = c.grid.n;
@@ -150,11 +196,13 @@ call_start start_pass(routing_call& c, Each each) {
   int64_t bad = n + 1;
   double deepest = 0.0;
   bool decays = false;
+  check_pair checks;
 #pragma omp parallel for schedule(static) reduction(min                         \
                                                     : bad) reduction(max        \
                                                                      : deepest) \
     reduction(||                                                                \
-              : decays) if (team_pays(n))
+              : decays) reduction(merge_checks                                  \
+                                  : checks) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     if (std::isnan(h[i]) || h[i] < -1e-5) {
       bad = std::min(bad, i);
@@ -164,10 +212,10 @@ call_start start_pass(routing_call& c, Each each) {
     if (h[i] >= kTiny) deepest = std::max(deepest, h[i]);
     decays = decays || c.state.roughness_exp[i] != 0.0;
     c.state.ov_mann_exp[i] = c.depths.dist_rough[i];
-    each(i);
+    each(i, checks);
   }
   c.flat_roughness = !decays;
-  return call_start{bad, deepest};
+  return call_start{bad, deepest, checks};
 }
 
 [[noreturn]] void bad_depth_stop(err_struct& err, const double* h, int64_t cell) {
@@ -240,11 +288,147 @@ struct update_extras {
   double* vol = nullptr;
   bool every_dh = true;
 };
-int64_t update_depths(const overland_grid& grid, const overland_depths& depths,
-                      const ade_sweep& sweep, const overland_lakes& lakes,
-                      const overland_boundaries& boundaries, const overland_outlet& outlet,
-                      const overland_flow_blocks& blocks, ade_update_volumes& volumes,
-                      const update_extras& extra);
+
+// The depth update of one cell, for passes that visit the cells in any order.
+class depth_update {
+ public:
+  depth_update(const overland_grid& grid, const overland_depths& depths, const ade_sweep& sweep,
+               const overland_lakes& lakes, const overland_boundaries& boundaries,
+               const overland_flow_blocks& blocks, const update_extras& extra)
+      : c_(sweep_cells_of(grid, depths, sweep, lakes, boundaries, blocks)),
+        dt_(sweep.dt),
+        dtw_(sweep.dt / (grid.W * grid.W)),
+        allowed_(0.5 * sweep.stab_factor),
+        hold_i_(sweep.hold_i),
+        extra_(extra) {}
+
+  const sweep_cells& cells() const { return c_; }
+
+  // Updates cell i unless this thread's status is already 2, and raises the status for a mild
+  // (1) or a fatal (2) problem.
+  void cell(int64_t i, int64_t& status) const {
+    if (status == 2) return;
+    double* h = c_.h;
+    if (c_.in_lake(i)) {
+      if (hold_i_ != nullptr) hold_i_[i] = h[i];
+      return;
+    }
+    const double* q = c_.q;
+    const double start_depth = h[i];
+    double change = (q[c_.upstream[i]] - q[i]) * dtw_;
+    if (c_.block_flag != 0 && c_.area_frac[i] < 1.0) change /= 1.0 - c_.area_frac[i];
+    const bool head = c_.head_boundary(i);
+    if (extra_.every_dh || head) c_.dh[i] = change;
+    if (!head) {
+      h[i] += change;
+      if (std::isnan(h[i])) {
+        status = 2;
+      } else if (h[i] < 0.0) {
+        if (h[i] < -1e-5) {
+          status = 2;
+        } else if (h[i] < -1e-8) {
+          status = 1;
+        }
+        h[i] = 0.0;
+      }
+    }
+    const double hold = hold_i_ != nullptr      ? hold_i_[i]
+                        : i == extra_.held_cell ? extra_.held_depth
+                                                : start_depth;
+    if (status == 0 && std::fabs(change) > hold * allowed_ && hold > 0.01 && dt_ > 0.1) {
+      status = 1;
+    }
+    // Taken here rather than in a pass of its own; after a failure the attempt restores it.
+    if (hold_i_ != nullptr) hold_i_[i] = h[i];
+    if (extra_.vol != nullptr) extra_.vol[i] += q[i] * dt_;
+  }
+
+ private:
+  sweep_cells c_;
+  double dt_;
+  double dtw_;
+  double allowed_;
+  double* hold_i_;
+  update_extras extra_;
+};
+
+// The status of a whole depth update from the threads' statuses OR-ed together, and unless it
+// is 2 the volumes of the head-boundary cells, summed in cell order.
+int64_t finish_update(int64_t merged, const depth_update& update, const overland_grid& grid,
+                      const overland_outlet& outlet, ade_update_volumes& volumes) {
+  const int64_t status = std::min<int64_t>(merged, 2);
+  volumes = ade_update_volumes{};
+  const sweep_cells& c = update.cells();
+  if (status == 2 || c.boundary_flag == 0) return status;
+  const double W2 = grid.W * grid.W;
+  for (int64_t i = 1; i <= c.n; ++i) {
+    if (c.in_lake(i) || !c.head_boundary(i)) continue;
+    const double volume = W2 * c.dh[i];
+    if (i == outlet.outlet && outlet.chan_outlet == 0) {
+      volumes.outlet_out += volume;
+    } else if (c.dh[i] > 0.0) {
+      volumes.boundary_out += volume;
+    } else if (c.dh[i] < 0.0) {
+      volumes.boundary_in -= volume;
+    }
+  }
+  return status;
+}
+
+// The pre-check of one direction on one cell, for passes that visit the cells in any order.
+class stability_check {
+ public:
+  stability_check(const overland_grid& grid, const overland_depths& depths, const ade_sweep& sweep,
+                  const overland_lakes& lakes, const overland_boundaries& boundaries,
+                  const overland_flow_blocks& blocks)
+      : c_(sweep_cells_of(grid, depths, sweep, lakes, boundaries, blocks)),
+        dt_(sweep.dt),
+        dtw_(sweep.dt / (grid.W * grid.W)),
+        allowed_(0.25 * sweep.stab_factor) {}
+
+  void cell(int64_t i, check_best& best) const {
+    if (c_.in_lake(i)) return;
+    if (c_.boundary_flag != 0) {
+      const long type = c_.boundary_type[i];
+      if (is_head_boundary(type) || type == 4 || type == 5) return;
+    }
+    const double h = c_.h[i];
+    if (h <= 0.01) return;
+    double change = dtw_ * (c_.q[c_.upstream[i]] - c_.q[i]);
+    if (c_.block_flag != 0) {
+      const double frac = c_.area_frac[i];
+      change = frac < 1.0 ? change / (1.0 - frac) : 0.0;
+    }
+    if (c_.dh != nullptr) c_.dh[i] = change;
+    const double ratio = std::fabs(change) / (h * allowed_);
+    if (ratio > best.ratio) {
+      best.ratio = ratio;
+      best.cell = static_cast<long>(i);
+    }
+    if (dt_ > 0.1 && allowed_ < std::fabs(change) / h) best.unstable = true;
+  }
+
+ private:
+  sweep_cells c_;
+  double dt_;
+  double dtw_;
+  double allowed_;
+};
+
+// Whether the grid's faces of one direction let a pass compute a block's discharges and update
+// its depths together: every downstream neighbour has the larger number and names the cell as
+// its upstream one, and every upstream neighbour has the smaller number. Cells numbered row by
+// row have such faces. Then the depth of a cell is read by its own face and its upstream
+// neighbour's alone, and both are known once the discharges up to the cell are.
+bool faces_follow_numbering(int64_t n, const long* downstream, const long* upstream) {
+  for (int64_t i = 1; i <= n; ++i) {
+    const long j = downstream[i];
+    if (j != 0 && (j <= i || j > n || upstream[j] != i)) return false;
+    const long k = upstream[i];
+    if (k != 0 && (k < 1 || k >= i)) return false;
+  }
+  return true;
+}
 
 // One face of a lake cell: the neighbour across it and the discharge array of its direction;
 // the discharge of a downstream face is the cell's own, of an upstream face the neighbour's.
@@ -297,10 +481,31 @@ class ade_scheme {
     if (c_.lakes.olake_flag != 0) {
       control_.oland_lake_dv.assign(static_cast<size_t>(c_.lakes.olake_count + 1), 0.0);
     }
-    const call_start start = start_pass(c_, [this](int64_t i) { keep_cell(i, /*restore=*/false); });
+    // The pre-checks of both directions run in the first pass, on the depths it leaves.
+    const bool prechecks = call_count_ > 1 && c_.momentum == 0 && strict_dt_ == 0;
+    const double check_dt =
+        prechecks && c_.dt_step - control_.dtt_last > 0.001 ? control_.dtt_last : c_.dt_step;
+    // The changes themselves are not kept: the depth update works them out again.
+    overland_depths depths = c_.depths;
+    depths.dh = nullptr;
+    const ade_sweep sweep_y{.q = depths.qy,
+                            .upstream = c_.grid.abovecon,
+                            .dt = check_dt,
+                            .stab_factor = control_.stab_factor};
+    ade_sweep sweep_x = sweep_y;
+    sweep_x.q = depths.qx;
+    sweep_x.upstream = c_.grid.leftcon;
+    const stability_check check_y(c_.grid, depths, sweep_y, c_.lakes, c_.boundaries, c_.blocks);
+    const stability_check check_x(c_.grid, depths, sweep_x, c_.lakes, c_.boundaries, c_.blocks);
+    const call_start start = start_pass(c_, [&](int64_t i, check_pair& checks) {
+      keep_cell(i, /*restore=*/false);
+      if (!prechecks) return;
+      check_y.cell(i, checks.y);
+      check_x.cell(i, checks.x);
+    });
     if (start.bad <= n) bad_depth_stop(err_, c_.depths.h, start.bad);
     hold_outlet();
-    double dt = initial_substep(start.deepest);
+    double dt = initial_substep(start, prechecks, check_dt);
 
     bool abandoned = false;
     for (;;) {
@@ -328,32 +533,22 @@ class ade_scheme {
   }
 
  private:
-  // deepest: the greatest depth at the start of the call.
-  double initial_substep(double deepest) {
+  // start: what the first pass found, with the pre-checks of check_dt seconds when prechecks.
+  double initial_substep(const call_start& start, bool prechecks, double check_dt) {
     const double dt_step = c_.dt_step;
+    const double deepest = start.deepest;
     double dt = dt_step;
-    if (call_count_ > 1 && c_.momentum == 0 && strict_dt_ == 0) {
-      if (dt_step - control_.dtt_last > 0.001) dt = control_.dtt_last;
-      // The changes themselves are not kept: the depth update works them out again.
-      overland_depths depths = c_.depths;
-      depths.dh = nullptr;
-      ade_check check{.largest_cell = largest_cell_};
-      ade_sweep sweep_y{.q = depths.qy,
-                        .upstream = c_.grid.abovecon,
-                        .dt = dt,
-                        .stab_factor = control_.stab_factor};
-      const bool unstable_y =
-          check_h(c_.grid, depths, sweep_y, c_.lakes, c_.boundaries, c_.blocks, check);
-      const double ratio_y = check.largest_ratio;
-      ade_sweep sweep_x = sweep_y;
-      sweep_x.q = depths.qx;
-      sweep_x.upstream = c_.grid.leftcon;
-      const bool unstable_x =
-          check_h(c_.grid, depths, sweep_x, c_.lakes, c_.boundaries, c_.blocks, check);
-      const double ratio_x = check.largest_ratio;
-      largest_cell_ = check.largest_cell;
-      const double factor = std::max(ratio_y, ratio_x);
-      if (unstable_y || unstable_x) {
+    if (prechecks) {
+      dt = check_dt;
+      const check_best& y = start.checks.y;
+      const check_best& x = start.checks.x;
+      if (x.cell != 0) {
+        largest_cell_ = x.cell;
+      } else if (y.cell != 0) {
+        largest_cell_ = y.cell;
+      }
+      const double factor = std::max(y.ratio, x.ratio);
+      if (y.unstable || x.unstable) {
         dt /= factor;
         if (dt < dt_min_) dt = dt_min_ / 10.0 + dt_min_;
       } else if (factor < 0.5) {
@@ -494,7 +689,6 @@ class ade_scheme {
     const long* down = y ? c_.grid.belowcon : c_.grid.rightcon;
     double* vol = y ? c_.state.voly : c_.state.volx;
 
-    c_.fluxes(c_.depths.h, q, direction, dt);
     // Only the channel-lake exchange changes discharges after the depth update, so without
     // channel lakes the volumes are summed in the update's own pass (an attempt that fails
     // clears them).
@@ -505,8 +699,9 @@ class ade_scheme {
                               .vol = volume_in_update ? vol : nullptr,
                               .every_dh = false};
     ade_update_volumes moved;
-    const int64_t status = update_depths(c_.grid, c_.depths, pass, c_.lakes, c_.boundaries,
-                                         c_.outlet, c_.blocks, moved, extra);
+    const int64_t status = fluxes_and_depths(
+        c_.faces(c_.depths.h, q, direction, dt),
+        depth_update(c_.grid, c_.depths, pass, c_.lakes, c_.boundaries, c_.blocks, extra), moved);
     hold_outlet();
     c_.boundary_in += moved.boundary_in;
     c_.boundary_out += moved.boundary_out;
@@ -534,6 +729,100 @@ class ade_scheme {
     return status;
   }
 
+  // The faces of one direction and the depth update they drive, in one pass of the team: each
+  // thread computes the discharges of its block, then updates the depths of its block except
+  // those of cells whose upstream face another thread computes (the first row of its block),
+  // which also that thread's faces read: these wait until the threads before it have published
+  // their faces. Each cell gets the arithmetic of the separate passes, so the results are theirs
+  // on any team. Faces that do not follow the numbering leave every update for after a barrier.
+  int64_t fluxes_and_depths(const flowxy_pass& pass, const depth_update& update,
+                            ade_update_volumes& moved) {
+    const int64_t n = c_.grid.n;
+    c_.roughness(pass.depth);
+    const flowxy_faces faces = c_.face_law(pass);
+    const long* up = update.cells().upstream;
+    const bool together = faces_ordered(pass.downstream, up);
+    const int64_t sweep = ++sweeps_;
+    face_progress* const published = published_.get();
+    int64_t merged = 0;
+#pragma omp parallel if (team_pays(n))
+    {
+      const int64_t threads = omp_get_num_threads();
+      const int64_t thread = omp_get_thread_num();
+      const int64_t first = block_start(n, threads, thread);
+      const int64_t last = block_start(n, threads, thread + 1) - 1;
+      faces_of_block(faces, first, last);
+      published[thread].sweep.store(sweep, std::memory_order_release);
+      int64_t status = 0;
+      int64_t last_later = first - 1;
+      long lowest_up = static_cast<long>(first);
+      if (together) updates_of_block(update, first, last, status, last_later, lowest_up);
+      if (!together) {
+#pragma omp barrier
+        last_later = last;
+      }
+      // The threads whose blocks hold the upstream cells of the cells left over.
+      const bool waits = together && last_later >= first;
+      for (int64_t other = thread - 1; waits && other >= 0; --other) {
+        for (long spins = 0; published[other].sweep.load(std::memory_order_acquire) < sweep;
+             ++spins) {
+          spin_wait_round(spins);
+        }
+        if (block_start(n, threads, other) <= lowest_up) break;
+      }
+      for (int64_t i = first; i <= last_later; ++i) {
+        if (!together || (up[i] != 0 && up[i] < first)) update.cell(i, status);
+      }
+#pragma omp atomic
+      merged |= status;
+    }
+    return finish_update(merged, update, c_.grid, c_.outlet, moved);
+  }
+
+  // Apart from the updates, so that the faces of many cells overlap in the processor.
+  static void faces_of_block(const flowxy_faces& faces, int64_t first, int64_t last) {
+    // A copy of its own, which the stores to q cannot reach: its fields stay in registers.
+    const flowxy_faces mine = faces;
+    for (int64_t i = first; i <= last; ++i) mine.face(i);
+  }
+
+  // The updates of a block whose upstream faces it computed itself; the others are left for
+  // later, the last of them in last_later and the lowest upstream cell of theirs in lowest_up.
+  static void updates_of_block(const depth_update& update, int64_t first, int64_t last,
+                               int64_t& status, int64_t& last_later, long& lowest_up) {
+    const depth_update mine = update;
+    const long* up = mine.cells().upstream;
+    int64_t later = first - 1;
+    long lowest = static_cast<long>(first);
+    int64_t s = 0;
+    for (int64_t i = first; i <= last; ++i) {
+      const long k = up[i];
+      if (k != 0 && k < first) {
+        later = i;
+        lowest = std::min(lowest, k);
+      } else {
+        mine.cell(i, s);
+      }
+    }
+    status = s;
+    last_later = later;
+    lowest_up = lowest;
+  }
+
+  // faces_follow_numbering for the run's grid, found at its first sweep of each direction.
+  bool faces_ordered(const long* downstream, const long* upstream) {
+    ade_step_control::face_order& order =
+        downstream == c_.grid.belowcon ? control_.y_faces : control_.x_faces;
+    if (order.downstream != downstream || order.upstream != upstream || order.n != c_.grid.n) {
+      order = ade_step_control::face_order{
+          .downstream = downstream,
+          .upstream = upstream,
+          .n = c_.grid.n,
+          .follows_numbering = faces_follow_numbering(c_.grid.n, downstream, upstream)};
+    }
+    return order.follows_numbering;
+  }
+
   [[noreturn]] void small_step_stop(double dt) {
     err_.message << "The ADE overland routing time step is getting really small\n"
                  << "Your time step is " << dt << " seconds \n"
@@ -553,6 +842,13 @@ class ade_scheme {
   double dt_min_;
   long largest_cell_ = 0;     // of the pre-check's largest ratio, 0 when none ran
   double outlet_hold_ = 0.0;  // see hold_outlet
+  // Per thread of a sweep's team, the last sweep of the call whose faces it has computed.
+  struct alignas(64) face_progress {
+    std::atomic<int64_t> sweep{0};
+  };
+  std::unique_ptr<face_progress[]> published_ =
+      std::make_unique<face_progress[]>(static_cast<size_t>(omp_get_max_threads()));
+  int64_t sweeps_ = 0;
 };
 
 // ---- "ade-pc" --------------------------------------------------------------------------------
@@ -636,7 +932,7 @@ void adepc_sweep(routing_call& c, int64_t direction) {
 
 void adepc_scheme(routing_call& c, int64_t sweep_order, err_struct& err) {
   const int64_t n = c.grid.n;
-  const call_start start = start_pass(c, [&c](int64_t i) {
+  const call_start start = start_pass(c, [&c](int64_t i, check_pair&) {
     if (c.in_lake(i)) return;
     c.state.hdummy[i] = c.depths.h[i];
     c.depths.dh[i] = 0.0;
@@ -669,150 +965,39 @@ void adepc_scheme(routing_call& c, int64_t sweep_order, err_struct& err) {
 bool check_h(const overland_grid& grid, const overland_depths& depths, const ade_sweep& sweep,
              const overland_lakes& lakes, const overland_boundaries& boundaries,
              const overland_flow_blocks& blocks, ade_check& result) {
-  const sweep_cells c = sweep_cells_of(grid, depths, sweep, lakes, boundaries, blocks);
-  const int64_t n = c.n;
-  const double* h = c.h;
-  double* dh = c.dh;
-  const double* q = c.q;
-  const long* upstream = c.upstream;
-  const double dt = sweep.dt;
-  const double dtw = dt / (grid.W * grid.W);
-  const double allowed = 0.25 * sweep.stab_factor;
-  double best_ratio = 0.0;
-  long best_cell = 0;
-  bool unstable = false;
+  const stability_check check(grid, depths, sweep, lakes, boundaries, blocks);
+  const int64_t n = grid.n;
+  check_best best;
 #pragma omp parallel if (team_pays(n))
   {
-    double ratio_t = 0.0;
-    long cell_t = 0;
-    bool unstable_t = false;
+    check_best mine;
 #pragma omp for schedule(static) nowait
-    for (int64_t i = 1; i <= n; ++i) {
-      if (c.in_lake(i)) continue;
-      if (c.boundary_flag != 0) {
-        const long type = c.boundary_type[i];
-        if (is_head_boundary(type) || type == 4 || type == 5) continue;
-      }
-      if (h[i] <= 0.01) continue;
-      double change = dtw * (q[upstream[i]] - q[i]);
-      if (c.block_flag != 0) {
-        const double frac = c.area_frac[i];
-        change = frac < 1.0 ? change / (1.0 - frac) : 0.0;
-      }
-      if (dh != nullptr) dh[i] = change;
-      const double ratio = std::fabs(change) / (h[i] * allowed);
-      if (ratio > ratio_t) {
-        ratio_t = ratio;
-        cell_t = static_cast<long>(i);
-      }
-      if (dt > 0.1 && allowed < std::fabs(change) / h[i]) unstable_t = true;
-    }
+    for (int64_t i = 1; i <= n; ++i) check.cell(i, mine);
 #pragma omp critical(overland_check_h)
-    {
-      // The first cell of the largest ratio, whichever thread found it.
-      if (ratio_t > best_ratio || (ratio_t == best_ratio && cell_t != 0 && cell_t < best_cell)) {
-        best_ratio = ratio_t;
-        best_cell = cell_t;
-      }
-      unstable = unstable || unstable_t;
-    }
+    best.merge(mine);
   }
-  result.largest_ratio = best_ratio;
-  if (best_cell != 0) result.largest_cell = best_cell;
-  return unstable;
+  result.largest_ratio = best.ratio;
+  if (best.cell != 0) result.largest_cell = best.cell;
+  return best.unstable;
 }
 
 int64_t update_h(const overland_grid& grid, const overland_depths& depths, const ade_sweep& sweep,
                  const overland_lakes& lakes, const overland_boundaries& boundaries,
                  const overland_outlet& outlet, const overland_flow_blocks& blocks,
                  ade_update_volumes& volumes) {
-  return update_depths(grid, depths, sweep, lakes, boundaries, outlet, blocks, volumes,
-                       update_extras{});
-}
-
-namespace {
-
-int64_t update_depths(const overland_grid& grid, const overland_depths& depths,
-                      const ade_sweep& sweep, const overland_lakes& lakes,
-                      const overland_boundaries& boundaries, const overland_outlet& outlet,
-                      const overland_flow_blocks& blocks, ade_update_volumes& volumes,
-                      const update_extras& extra) {
-  const sweep_cells c = sweep_cells_of(grid, depths, sweep, lakes, boundaries, blocks);
-  const int64_t n = c.n;
-  double* h = c.h;
-  double* dh = c.dh;
-  const double* q = c.q;
-  const long* upstream = c.upstream;
-  const double dt = sweep.dt;
-  double* const vol = extra.vol;
-  const bool every_dh = extra.every_dh;
-  const int64_t held_cell = extra.held_cell;
-  const double held_depth = extra.held_depth;
-  const double W2 = grid.W * grid.W;
-  const double dtw = dt / W2;
-  const double allowed = 0.5 * sweep.stab_factor;
-  double* const hold_i = sweep.hold_i;
+  const depth_update update(grid, depths, sweep, lakes, boundaries, blocks, update_extras{});
+  const int64_t n = grid.n;
   int64_t merged = 0;
 #pragma omp parallel if (team_pays(n))
   {
     int64_t status = 0;
 #pragma omp for schedule(static) nowait
-    for (int64_t i = 1; i <= n; ++i) {
-      if (status == 2) continue;
-      if (c.in_lake(i)) {
-        if (hold_i != nullptr) hold_i[i] = h[i];
-        continue;
-      }
-      const double start_depth = h[i];
-      double change = (q[upstream[i]] - q[i]) * dtw;
-      if (c.block_flag != 0 && c.area_frac[i] < 1.0) change /= 1.0 - c.area_frac[i];
-      const bool head = c.head_boundary(i);
-      if (every_dh || head) dh[i] = change;
-      if (!head) {
-        h[i] += change;
-        if (std::isnan(h[i])) {
-          status = 2;
-        } else if (h[i] < 0.0) {
-          if (h[i] < -1e-5) {
-            status = 2;
-          } else if (h[i] < -1e-8) {
-            status = 1;
-          }
-          h[i] = 0.0;
-        }
-      }
-      const double hold = hold_i != nullptr ? hold_i[i] : i == held_cell ? held_depth : start_depth;
-      if (status == 0 && std::fabs(change) > hold * allowed && hold > 0.01 && dt > 0.1) {
-        status = 1;
-      }
-      // Taken here rather than in a pass of its own; after a failure the attempt restores it.
-      if (hold_i != nullptr) hold_i[i] = h[i];
-      if (vol != nullptr) vol[i] += q[i] * dt;
-    }
+    for (int64_t i = 1; i <= n; ++i) update.cell(i, status);
 #pragma omp atomic
     merged |= status;
   }
-  const int64_t status = std::min<int64_t>(merged, 2);
-  volumes = ade_update_volumes{};
-  if (status == 2) return status;
-
-  if (c.boundary_flag != 0) {
-    for (int64_t i = 1; i <= n; ++i) {
-      if (c.in_lake(i) || !c.head_boundary(i)) continue;
-      const double volume = W2 * dh[i];
-      if (i == outlet.outlet && outlet.chan_outlet == 0) {
-        volumes.outlet_out += volume;
-      } else if (dh[i] > 0.0) {
-        volumes.boundary_out += volume;
-      } else if (dh[i] < 0.0) {
-        volumes.boundary_in -= volume;
-      }
-    }
-  }
-  return status;
+  return finish_update(merged, update, grid, outlet, volumes);
 }
-
-}  // namespace
 
 double route_overland_ADEPC(double dt_step, const overland_scheme& scheme, const ade_state& state,
                             const overland_snow& snow, const overland_flow_blocks& blocks,
@@ -834,7 +1019,7 @@ double route_overland_ADEPC(double dt_step, const overland_scheme& scheme, const
   } else if (opt.scheme == ade_options::ade_pc) {
     adepc_scheme(call, opt.sweep_order, *err);
   } else {
-    const call_start start = start_pass(call, [](int64_t) {});
+    const call_start start = start_pass(call, [](int64_t, check_pair&) {});
     if (start.bad <= grid.n) bad_depth_stop(*err, scheme.depths.h, start.bad);
     return 0.0;
   }

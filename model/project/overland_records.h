@@ -81,6 +81,16 @@ struct ade_step_control {
   grid_vector<double> qx_old;
   grid_vector<double> qy_old;
   std::vector<double> oland_lake_dv;
+  // Whether a direction's faces follow the cell numbering (the "ade" sweeps then compute a
+  // block's discharges and depths in one pass), for the arrays it was found on.
+  struct face_order {
+    const long* downstream = nullptr;
+    const long* upstream = nullptr;
+    int64_t n = -1;
+    bool follows_numbering = false;
+  };
+  face_order y_faces;
+  face_order x_faces;
   // The explicit scheme: sub-step control carried from call to call, the depths and channel
   // lakes at the start of a call, and the moved depth of every east and south face of a pass.
   int64_t callnum = 0;     // 1: the sub-step begins with the south faces
