@@ -325,6 +325,79 @@ TEST_F(DerivativeRunsTest, SplitSlopeActionTakesTheSmallerSlope) {
   EXPECT_NEAR(derivatives(1, kink)[0], 1.0, 1e-9);
 }
 
+TEST_F(DerivativeRunsTest, RelToMaxIncrementIsAFractionOfTheGroupsLargestMagnitude) {
+  // p1 = 0.25 is differentiated; p2 sets the group's largest magnitude M. The model is
+  // y = 3 p1 + p2, so every column is 3.
+  const auto line = [](const KaldArray<double>& p) {
+    return std::vector<double>{3.0 * p(1) + p(2)};
+  };
+  const double cap = 2000.0 / 3.2100000381469727;  // bounds -1000 and 1000
+  struct row {
+    double p2, derinc, lower;
+    int forcen;
+    std::vector<double> points;
+  };
+  const row rows[] = {
+      // M = |-1| = 1 exactly: h = 0.01 x 1 (a relative increment would be 0.0025).
+      {-1.0, 0.01, 0.0, 2, {0.26}},
+      {4.0, 0.01, 0.0, 2, {0.25 + 0.04}},
+      // 1 x 1000 exceeds the cap C: f = C / M and h = C.
+      {1000.0, 1.0, 0.0, 2, {0.25 + cap}},
+      // Five points, h = 0.1 x M with multiplier 2: p1 +- 0.1 and p1 +- 0.3.
+      {-1.0, 0.1, 0.0, 5, {0.35, 0.15, 0.55, -0.05}},
+      // M = 0 (p1 is 0 too) with a lower limit: h is the limit, 0.5.
+      {0.0, 0.01, 0.5, 2, {0.5}},
+      {0.0, 0.1, 0.5, 5, {0.5, -0.5, 1.5, -1.5}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "p2 " << r.p2 << " forcen " << r.forcen);
+    const double p1 = r.p2 == 0.0 ? 0.0 : 0.25;
+    set_case({{"p1", p1}, {"p2", r.p2}}, -1000.0, 1000.0);
+    set_group(3, r.derinc, r.forcen, 2.0, 5);
+    if (r.lower > 0.0) {
+      kalddata.derinclb(1) = r.lower;
+      lower_flags_(1) = 1;
+    }
+    set_outputs(1);
+    EXPECT_NEAR(derivatives(1, line)[0], 3.0, 1e-9);
+    ASSERT_EQ(stored_, static_cast<int>(r.points.size()));
+    for (int k = 1; k <= stored_; ++k) EXPECT_NEAR(run_set(k)[0], r.points[k - 1], 1e-13) << k;
+  }
+  // M = 0 without a lower limit, for both kinds of point.
+  for (const int forcen : {2, 5}) {
+    set_case({{"p1", 0.0}, {"p2", 0.0}}, -1000.0, 1000.0);
+    set_group(3, 0.01, forcen, 2.0, 5);
+    set_outputs(1);
+    int counter = 0;
+    EXPECT_EQ(call(1, 1, counter), 1);
+    EXPECT_EQ(counter, 0);
+    EXPECT_EQ(message(),
+              "Cannot calculate derivative for parameter `p1`: increment calculated as fraction of "
+              "maximum parameter in group, which is zero. No increment lower limit provided.");
+  }
+}
+
+TEST_F(DerivativeRunsTest, FivePointForgivenessZeroesOnlyTheObservationOfAFailedPoint) {
+  // Points 1.1, 0.9, 1.3, 0.7 (absolute 0.1, multiplier 2) of y = (5 p, 7 p); the run at point k
+  // fails for the first observation only. With DERFORGIVE that entry is 0 and the other is
+  // still the exact slope 7.
+  kalddata.derforgive = 1;
+  const double points[] = {1.1, 0.9, 1.3, 0.7};
+  for (int failing = 1; failing <= 4; ++failing) {
+    SCOPED_TRACE(::testing::Message() << "failed point " << failing);
+    set_case({{"p1", 1.0}}, -100.0, 100.0);
+    set_group(2, 0.1, 5, 2.0, 5);
+    set_outputs(2);
+    const auto model = [&](const KaldArray<double>& p) {
+      const bool failed = std::abs(p(1) - points[failing - 1]) < 1e-12;
+      return std::vector<double>{failed ? -1.1e300 : 5.0 * p(1), 7.0 * p(1)};
+    };
+    const std::vector<double> col = derivatives(1, model);
+    EXPECT_EQ(col[0], 0.0);
+    EXPECT_NEAR(col[1], 7.0, 1e-9);
+  }
+}
+
 // zinctest_ on its own: a set rounded to its fields in place.
 class IncrementRoundingTest : public ModelInterfaceTest {
  protected:
