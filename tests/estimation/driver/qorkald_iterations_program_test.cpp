@@ -125,6 +125,27 @@ TEST_F(QorkaldIterations, StraightLineEstimatesEndToEnd) {
   EXPECT_NEAR(parameter_value(file("case.par.1"), "a"), 1.99, 2e-8);
 }
 
+TEST_F(QorkaldIterations, TrialPhiTakesTheSinglePriorItemAtTheTrialValues) {
+  // The prior item a = 2.5 (weight 1) joins the five points. From a = b = 1 the starting phi is
+  // 30.31 + (2.5 - 1)^2 = 32.56. At lambda 1e-8 the trial is the least-squares solution of the
+  // six equations: [56 15; 15 5] (a, b) = (112.7, 30.1), so a = 112 / 55 = 2.03636 and
+  // b = -4.9 / 55 = -0.0890909; its residuals 0.152727, -0.0836364, 0.18, -0.256364, 0.0072727
+  // and 2.5 - a = 0.463636 give phi 0.343455, 0.011 of the starting phi.
+  write_cases(edits({set_line(4, "2 5 1 1 1"), set_line(9, "1 0.01 3 3 0.01 3"), [](Lines& l) {
+                       l.insert(l.end(), {"* prior information", "pi1 1.0 * a = 2.5 1.0 obsgp"});
+                     }}));
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  EXPECT_TRUE(in_order(
+      record(), {"    Starting phi for this iteration                          :   32.560    ",
+                 "           Phi =  0.34345      (  0.011 of starting phi)",
+                 "    Lowest phi this iteration:  0.34345    "}))
+      << ::testing::PrintToString(record());
+  const Lines par = file("case.par");
+  EXPECT_NEAR(parameter_value(par, "a"), 112.0 / 55.0, 1e-6);
+  EXPECT_NEAR(parameter_value(par, "b"), -4.9 / 55.0, 1e-6);
+}
+
 TEST_F(QorkaldIterations, LastRunOnTheMasterWithL) {
   write_cases();
   const Outcome o = run_pair({"case", "/l"});

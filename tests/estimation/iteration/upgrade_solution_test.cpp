@@ -364,8 +364,8 @@ TEST_F(UpgradeSolutionTest, WeightedItemCountLeavesOutZeroWeightsAndThePredictio
            row{5, 1, 0, 0.0, 9.0, 4},  // one prior item, weighted: 3 + 1
            row{6, 0, 1, 0.0, 9.0, 3},  // row 6 is the prediction
        }) {
-    SCOPED_TRACE(::testing::Message() << "nobs " << r.nobs << " nprior " << r.nprior
-                                      << " prediction " << r.prediction);
+    SCOPED_TRACE(::testing::Message()
+                 << "nobs " << r.nobs << " nprior " << r.nprior << " prediction " << r.prediction);
     d.nobs = r.nobs;
     d.nprior = r.nprior;
     state_.prediction_active = r.prediction;
@@ -473,7 +473,8 @@ TEST_F(HandWorkedUpgradeTest, EveryRouteDampsByTheScaledLambdaForEachLambdaOfAPa
       double lambda, scaled, u1, u2;
     };
     std::int32_t counter = 0;
-    for (const step s : {step{0.5, 2.0, 1.0 / 3.0, 4.0 / 9.0}, step{2.0, 8.0, 1.0 / 6.0, 1.0 / 3.0}}) {
+    for (const step s :
+         {step{0.5, 2.0, 1.0 / 3.0, 4.0 / 9.0}, step{2.0, 8.0, 1.0 / 6.0, 1.0 / 3.0}}) {
       ASSERT_EQ(solve_upgrade(state_, opt_, s.lambda, ++counter, false, flag),
                 SolveOutcome::solved);
       EXPECT_DOUBLE_EQ(opt_.system.solution.scaled_lambda, s.scaled);
