@@ -410,6 +410,32 @@ TEST_F(UpgradeSolutionTest, HoldingEveryFreeParameterStopsTheRun) {
   EXPECT_EQ(message(), "Cannot proceed: all parameters either fixed, frozen or held.");
 }
 
+TEST_F(UpgradeSolutionTest, CovarianceGroupTakesItsEigenvaluesAsWeightsAndRotatesItsValues) {
+  // Rows 5 and 6 (the last row) form group 1 with covariance [[2, 1], [1, 2]]: eigenvalues 1 and
+  // 3 with eigenvectors (1, -1) / sqrt 2 and (1, 1) / sqrt 2. The rows take squared weights
+  // 1 / 1 and 1 / 3 and the observed values (9.1, 13.0) become, up to sign,
+  // (9.1 - 13.0) / sqrt 2 = -2.75772 and (9.1 + 13.0) / sqrt 2 = 15.62706.
+  KaldData& d = kalddata;
+  for (int k = 1; k <= 4; ++k) d.nobgnm(k) = 2;
+  d.nobgnm(5) = d.nobgnm(6) = 1;
+  ASSERT_TRUE(assign_covariance_matrix(2, 1.0));
+  d.covar(1).order = 2;
+  d.covar(1).values(1, 1) = d.covar(1).values(2, 2) = 2.0;
+  ASSERT_EQ(prepare_covariance_matrices(), 0) << message();
+  EXPECT_DOUBLE_EQ(d.owght(5), 1.0);
+  EXPECT_DOUBLE_EQ(d.owght(6), 1.0 / 3.0);
+  EXPECT_NEAR(std::abs(d.oval(5)), 3.9 / std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(std::abs(d.oval(6)), 22.1 / std::sqrt(2.0), 1e-12);
+  EXPECT_DOUBLE_EQ(d.owght(4), 2.25);  // other groups keep theirs
+  EXPECT_DOUBLE_EQ(d.oval(4), 6.8);
+  // [[1, 2], [2, 1]] has the eigenvalue -1: refused.
+  d.covar(1).values(1, 1) = d.covar(1).values(2, 2) = 1.0;
+  d.covar(1).values(1, 2) = d.covar(1).values(2, 1) = 2.0;
+  EXPECT_EQ(prepare_covariance_matrices(), 1);
+  EXPECT_EQ(message(),
+            "Cannot calc eigenvalues of covariance matrix supplied for obs grp \"obsgp\".");
+}
+
 // Two parameters with orthogonal columns, so that every term of each route is worked out by
 // hand: J = diag(2, 2), squared weights (1, 4), o - m = (1, 1) at p = (0, 0). Then
 // N = J'QJ = diag(4, 16), g' = J'Q(o - m) = (2, 8), d = (2, 4), s = 1/d = (0.5, 0.25),
