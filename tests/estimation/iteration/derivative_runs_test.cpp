@@ -204,11 +204,31 @@ TEST_F(DerivativeRunsTest, CentralMethodsAgreeOnALineAndSwitchFollowsTheCurrentM
 }
 
 TEST_F(DerivativeRunsTest, RelativeIncrementIsCappedByTheRange) {
-  set_case({{"p1", 5.0}}, 0.0, 10.0);
-  set_group(1, 1.0, 2, 1.0, 1);
-  set_outputs(1);
-  derivatives(1, square);
-  EXPECT_DOUBLE_EQ(run_set(1)[0], 5.0 + 10.0 / 3.2100000381469727);
+  // Relative 1 x 5 and absolute 5 both exceed the cap 10 / 3.21.
+  for (const int inctyp : {1, 2}) {
+    set_case({{"p1", 5.0}}, 0.0, 10.0);
+    set_group(inctyp, inctyp == 1 ? 1.0 : 5.0, 2, 1.0, 1);
+    set_outputs(1);
+    derivatives(1, square);
+    EXPECT_DOUBLE_EQ(run_set(1)[0], 5.0 + 10.0 / 3.2100000381469727) << "inctyp " << inctyp;
+  }
+}
+
+TEST_F(DerivativeRunsTest, CentralMethodsDifferWhenBothPointsLieBelowTheUpperBound) {
+  // p0 = 10 at its upper bound: points 9.9 and 9.8 of y = p^2. The parabola through the three
+  // points has the exact slope 20 at p0, and so has outside_pts (p0 not between the points);
+  // the least-squares line through (9.8, 96.04), (9.9, 98.01), (10, 100) has slope
+  // 2 x 9.9 = 19.8.
+  struct row {
+    int dermthd;
+    double slope;
+  };
+  for (const row r : {row{1, 20.0}, row{2, 19.8}, row{3, 20.0}}) {
+    set_case({{"p1", 10.0}}, 0.0, 10.0);
+    set_group(1, 0.01, 3, 1.0, r.dermthd);
+    set_outputs(1);
+    EXPECT_NEAR(derivatives(1, square)[0], r.slope, 1e-9) << "dermthd " << r.dermthd;
+  }
 }
 
 TEST_F(DerivativeRunsTest, FivePointMaxprecIsExactOnAQuartic) {
@@ -309,6 +329,42 @@ TEST_F(DerivativeRunsTest, ZeroValuedParametersNameTheFailure) {
   EXPECT_DOUBLE_EQ(run_set(1)[0], 0.5);
 }
 
+TEST_F(DerivativeRunsTest, SplitSlopeTestNeedsOneSlopeAtTheThresholdAndARelativeDifference) {
+  // Central points 1.1 and 0.9 about a kink at p = 1 with slope `left` below it and `right`
+  // above it: s1 = right (the first point), s2 = left. The slopes are split (the smaller one
+  // taken, s1 when they are equal) when |s1| >= t or |s2| >= t, and
+  // |s2 - s1| / min(|s1|, |s2|) > 0.5; otherwise the parabola through the three points gives
+  // (left + right) / 2.
+  struct row {
+    double left, right, threshold;
+    double expected;
+  };
+  const row rows[] = {
+      {10.0, 1.0, 5.0, 1.0},   // only s2 reaches t
+      {10.0, 1.0, 10.0, 1.0},  // s2 exactly at t
+      {1.0, 10.0, 20.0, 5.5},  // neither: the parabola
+      {-1.0, 1.0, 0.5, 1.0},   // |-1 - 1| / 1 = 2: split, equal magnitudes take s1
+      {0.1, 0.2, 0.15, 0.1},   // |0.1 - 0.2| / 0.1 = 1 > 0.5
+      {2.0, 2.5, 1.0, 2.25},   // |0.5| / 2 = 0.25: not split
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << "slopes " << r.left << " " << r.right << " t " << r.threshold);
+    set_case({{"p1", 1.0}}, -10.0, 10.0);
+    set_group(2, 0.1, 3, 1.0, 1);
+    kalddata.splitthresh(1) = r.threshold;
+    kalddata.splitreldiff(1) = 0.5;
+    kalddata.splitaction(1) = 1;
+    set_outputs(1);
+    split_ = 1;
+    const auto kink = [&r](const KaldArray<double>& p) {
+      const double x = p(1) - 1.0;
+      return std::vector<double>{x < 0.0 ? r.left * x : r.right * x};
+    };
+    EXPECT_NEAR(derivatives(1, kink)[0], r.expected, 1e-9);
+  }
+}
+
 TEST_F(DerivativeRunsTest, SplitSlopeActionTakesTheSmallerSlope) {
   set_case({{"p1", 1.0}}, -10.0, 10.0);
   set_group(2, 0.1, 3, 1.0, 1);
@@ -363,6 +419,12 @@ TEST_F(DerivativeRunsTest, RelToMaxIncrementIsAFractionOfTheGroupsLargestMagnitu
     ASSERT_EQ(stored_, static_cast<int>(r.points.size()));
     for (int k = 1; k <= stored_; ++k) EXPECT_NEAR(run_set(k)[0], r.points[k - 1], 1e-13) << k;
   }
+  // p2 holds the group's largest value itself: h = 0.01 x 4, and p1 keeps its value.
+  set_case({{"p1", 0.25}, {"p2", 4.0}}, -1000.0, 1000.0);
+  set_group(3, 0.01, 2, 2.0, 5);
+  set_outputs(1);
+  EXPECT_NEAR(derivatives(2, line)[0], 1.0, 1e-9);
+  EXPECT_EQ(run_set(1), (std::vector<double>{0.25, 4.04}));
   // M = 0 without a lower limit, for both kinds of point.
   for (const int forcen : {2, 5}) {
     set_case({{"p1", 0.0}, {"p2", 0.0}}, -1000.0, 1000.0);
