@@ -290,6 +290,13 @@ TEST_F(DerivativeRunsTest, TiedParameterMovesInProportion) {
   const std::vector<double> set = run_set(1);
   EXPECT_DOUBLE_EQ(set[0], 2.02);
   EXPECT_DOUBLE_EQ(set[1], 3.0 * 2.02);
+  // The first parameter tied to the second.
+  set_case({{"p1", 6.0, -2}, {"p2", 2.0}}, 0.0, 100.0);
+  set_outputs(1);
+  EXPECT_NEAR(derivatives(2, sum)[0], 4.0, 1e-9);
+  const std::vector<double> tied = run_set(1);
+  EXPECT_DOUBLE_EQ(tied[0], 3.0 * 2.02);
+  EXPECT_DOUBLE_EQ(tied[1], 2.02);
 }
 
 TEST_F(DerivativeRunsTest, LogTransformedDerivativeIsWithRespectToTheLogarithm) {
