@@ -125,6 +125,27 @@ TEST_F(QorkaldIterations, StraightLineEstimatesEndToEnd) {
   EXPECT_NEAR(parameter_value(file("case.par.1"), "a"), 1.99, 2e-8);
 }
 
+TEST_F(QorkaldIterations, TrialPhiTakesTheSinglePriorItemAtTheTrialValues) {
+  // The prior item a = 2.5 (weight 1) joins the five points. From a = b = 1 the starting phi is
+  // 30.31 + (2.5 - 1)^2 = 32.56. At lambda 1e-8 the trial is the least-squares solution of the
+  // six equations: [56 15; 15 5] (a, b) = (112.7, 30.1), so a = 112 / 55 = 2.03636 and
+  // b = -4.9 / 55 = -0.0890909; its residuals 0.152727, -0.0836364, 0.18, -0.256364, 0.0072727
+  // and 2.5 - a = 0.463636 give phi 0.343455, 0.011 of the starting phi.
+  write_cases(edits({set_line(4, "2 5 1 1 1"), set_line(9, "1 0.01 3 3 0.01 3"), [](Lines& l) {
+                       l.insert(l.end(), {"* prior information", "pi1 1.0 * a = 2.5 1.0 obsgp"});
+                     }}));
+  const Outcome o = run_pair({"case"});
+  ASSERT_EQ(o.master, 0) << o.out;
+  EXPECT_TRUE(in_order(
+      record(), {"    Starting phi for this iteration                          :   32.560    ",
+                 "           Phi =  0.34345      (  0.011 of starting phi)",
+                 "    Lowest phi this iteration:  0.34345    "}))
+      << ::testing::PrintToString(record());
+  const Lines par = file("case.par");
+  EXPECT_NEAR(parameter_value(par, "a"), 112.0 / 55.0, 1e-6);
+  EXPECT_NEAR(parameter_value(par, "b"), -4.9 / 55.0, 1e-6);
+}
+
 TEST_F(QorkaldIterations, LastRunOnTheMasterWithL) {
   write_cases();
   const Outcome o = run_pair({"case", "/l"});
@@ -607,13 +628,19 @@ TEST_F(QorkaldIterations, EveryUpgradeRouteReachesTheLeastSquaresLine) {
   }
 }
 
+// The straight-line model that writes `value` to the master's stop file at its call `call`,
+// then waits `pause` seconds so that the master sees the file while the run is going.
+std::string stopping_model(int call, const std::string& value, const std::string& pause = "0") {
+  return "echo run >> calls.log\n"
+         "[ \"$(wc -l < calls.log)\" -eq " +
+         std::to_string(call) + " ] && echo " + value + " > ../m/kald.stp && sleep " + pause +
+         "\n" + straight_line_model.substr(straight_line_model.find('\n') + 1);
+}
+
 TEST_F(QorkaldIterations, StopFileEndsTheRun) {
   // The fifth model call is a Jacobian run of iteration 2.
   const auto stopping_model = [](const std::string& value) {
-    return "echo run >> calls.log\n"
-           "[ \"$(wc -l < calls.log)\" -eq 5 ] && echo " +
-           value + " > ../m/kald.stp\n" +
-           straight_line_model.substr(straight_line_model.find('\n') + 1);
+    return kald::testing::stopping_model(5, value);
   };
   write_cases({}, stopping_model("2"));
   Outcome o = run_pair({"case"});
@@ -638,6 +665,29 @@ TEST_F(QorkaldIterations, StopFileEndsTheRun) {
   rec = record();
   EXPECT_EQ(count_lines(rec, complete), 0u);
   EXPECT_FALSE(has(rec, std::string(29, ' ') + "OPTIMISATION RESULTS"));
+}
+
+TEST_F(QorkaldIterations, StopDuringTheLambdaRunEndsTheSearchWithUserTermination) {
+  // The fourth model call is the lambda run of iteration 1: a trial run of its own when
+  // RLAMBDA1 is 0 (no batches), the one run of a lambda batch on the single slave otherwise.
+  for (const std::string rlambda1 : {"0.0", "0.01"}) {
+    SCOPED_TRACE("RLAMBDA1 " + rlambda1);
+    fs::remove_all(m());
+    fs::remove_all(s());
+    write_cases(set_line(6, rlambda1 + " 2.0 0.3 0.03 1"), stopping_model(4, "2", "0.6"));
+    const Outcome o = run_pair({"case"});
+    ASSERT_EQ(o.master, 0) << o.out;
+    EXPECT_EQ(o.out.find("    Partial parallelisation of lambda search: running model 1 times") !=
+                  std::string::npos,
+              rlambda1 != "0.0")
+        << o.out;
+    const Lines rec = record();
+    EXPECT_TRUE(in_order(
+        rec, {" OPTIMISATION ITERATION NO.        : 1", complete + "user-initiated termination."}))
+        << ::testing::PrintToString(rec);
+    EXPECT_FALSE(has(rec, " OPTIMISATION ITERATION NO.        : 2"));
+    EXPECT_EQ(calls(), 4);
+  }
 }
 
 TEST_F(QorkaldIterations, BestTrialFromBeforeALambdaRaiseOutlivesWorseAndFailedTrials) {

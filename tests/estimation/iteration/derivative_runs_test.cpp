@@ -204,11 +204,31 @@ TEST_F(DerivativeRunsTest, CentralMethodsAgreeOnALineAndSwitchFollowsTheCurrentM
 }
 
 TEST_F(DerivativeRunsTest, RelativeIncrementIsCappedByTheRange) {
-  set_case({{"p1", 5.0}}, 0.0, 10.0);
-  set_group(1, 1.0, 2, 1.0, 1);
-  set_outputs(1);
-  derivatives(1, square);
-  EXPECT_DOUBLE_EQ(run_set(1)[0], 5.0 + 10.0 / 3.2100000381469727);
+  // Relative 1 x 5 and absolute 5 both exceed the cap 10 / 3.21.
+  for (const int inctyp : {1, 2}) {
+    set_case({{"p1", 5.0}}, 0.0, 10.0);
+    set_group(inctyp, inctyp == 1 ? 1.0 : 5.0, 2, 1.0, 1);
+    set_outputs(1);
+    derivatives(1, square);
+    EXPECT_DOUBLE_EQ(run_set(1)[0], 5.0 + 10.0 / 3.2100000381469727) << "inctyp " << inctyp;
+  }
+}
+
+TEST_F(DerivativeRunsTest, CentralMethodsDifferWhenBothPointsLieBelowTheUpperBound) {
+  // p0 = 10 at its upper bound: points 9.9 and 9.8 of y = p^2. The parabola through the three
+  // points has the exact slope 20 at p0, and so has outside_pts (p0 not between the points);
+  // the least-squares line through (9.8, 96.04), (9.9, 98.01), (10, 100) has slope
+  // 2 x 9.9 = 19.8.
+  struct row {
+    int dermthd;
+    double slope;
+  };
+  for (const row r : {row{1, 20.0}, row{2, 19.8}, row{3, 20.0}}) {
+    set_case({{"p1", 10.0}}, 0.0, 10.0);
+    set_group(1, 0.01, 3, 1.0, r.dermthd);
+    set_outputs(1);
+    EXPECT_NEAR(derivatives(1, square)[0], r.slope, 1e-9) << "dermthd " << r.dermthd;
+  }
 }
 
 TEST_F(DerivativeRunsTest, FivePointMaxprecIsExactOnAQuartic) {
@@ -270,6 +290,13 @@ TEST_F(DerivativeRunsTest, TiedParameterMovesInProportion) {
   const std::vector<double> set = run_set(1);
   EXPECT_DOUBLE_EQ(set[0], 2.02);
   EXPECT_DOUBLE_EQ(set[1], 3.0 * 2.02);
+  // The first parameter tied to the second.
+  set_case({{"p1", 6.0, -2}, {"p2", 2.0}}, 0.0, 100.0);
+  set_outputs(1);
+  EXPECT_NEAR(derivatives(2, sum)[0], 4.0, 1e-9);
+  const std::vector<double> tied = run_set(1);
+  EXPECT_DOUBLE_EQ(tied[0], 3.0 * 2.02);
+  EXPECT_DOUBLE_EQ(tied[1], 2.02);
 }
 
 TEST_F(DerivativeRunsTest, LogTransformedDerivativeIsWithRespectToTheLogarithm) {
@@ -309,6 +336,42 @@ TEST_F(DerivativeRunsTest, ZeroValuedParametersNameTheFailure) {
   EXPECT_DOUBLE_EQ(run_set(1)[0], 0.5);
 }
 
+TEST_F(DerivativeRunsTest, SplitSlopeTestNeedsOneSlopeAtTheThresholdAndARelativeDifference) {
+  // Central points 1.1 and 0.9 about a kink at p = 1 with slope `left` below it and `right`
+  // above it: s1 = right (the first point), s2 = left. The slopes are split (the smaller one
+  // taken, s1 when they are equal) when |s1| >= t or |s2| >= t, and
+  // |s2 - s1| / min(|s1|, |s2|) > 0.5; otherwise the parabola through the three points gives
+  // (left + right) / 2.
+  struct row {
+    double left, right, threshold;
+    double expected;
+  };
+  const row rows[] = {
+      {10.0, 1.0, 5.0, 1.0},   // only s2 reaches t
+      {10.0, 1.0, 10.0, 1.0},  // s2 exactly at t
+      {1.0, 10.0, 20.0, 5.5},  // neither: the parabola
+      {-1.0, 1.0, 0.5, 1.0},   // |-1 - 1| / 1 = 2: split, equal magnitudes take s1
+      {0.1, 0.2, 0.15, 0.1},   // |0.1 - 0.2| / 0.1 = 1 > 0.5
+      {2.0, 2.5, 1.0, 2.25},   // |0.5| / 2 = 0.25: not split
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << "slopes " << r.left << " " << r.right << " t " << r.threshold);
+    set_case({{"p1", 1.0}}, -10.0, 10.0);
+    set_group(2, 0.1, 3, 1.0, 1);
+    kalddata.splitthresh(1) = r.threshold;
+    kalddata.splitreldiff(1) = 0.5;
+    kalddata.splitaction(1) = 1;
+    set_outputs(1);
+    split_ = 1;
+    const auto kink = [&r](const KaldArray<double>& p) {
+      const double x = p(1) - 1.0;
+      return std::vector<double>{x < 0.0 ? r.left * x : r.right * x};
+    };
+    EXPECT_NEAR(derivatives(1, kink)[0], r.expected, 1e-9);
+  }
+}
+
 TEST_F(DerivativeRunsTest, SplitSlopeActionTakesTheSmallerSlope) {
   set_case({{"p1", 1.0}}, -10.0, 10.0);
   set_group(2, 0.1, 3, 1.0, 1);
@@ -323,6 +386,85 @@ TEST_F(DerivativeRunsTest, SplitSlopeActionTakesTheSmallerSlope) {
     return std::vector<double>{x < 0.0 ? x : 10.0 * x};
   };
   EXPECT_NEAR(derivatives(1, kink)[0], 1.0, 1e-9);
+}
+
+TEST_F(DerivativeRunsTest, RelToMaxIncrementIsAFractionOfTheGroupsLargestMagnitude) {
+  // p1 = 0.25 is differentiated; p2 sets the group's largest magnitude M. The model is
+  // y = 3 p1 + p2, so every column is 3.
+  const auto line = [](const KaldArray<double>& p) {
+    return std::vector<double>{3.0 * p(1) + p(2)};
+  };
+  const double cap = 2000.0 / 3.2100000381469727;  // bounds -1000 and 1000
+  struct row {
+    double p2, derinc, lower;
+    int forcen;
+    std::vector<double> points;
+  };
+  const row rows[] = {
+      // M = |-1| = 1 exactly: h = 0.01 x 1 (a relative increment would be 0.0025).
+      {-1.0, 0.01, 0.0, 2, {0.26}},
+      {4.0, 0.01, 0.0, 2, {0.25 + 0.04}},
+      // 1 x 1000 exceeds the cap C: f = C / M and h = C.
+      {1000.0, 1.0, 0.0, 2, {0.25 + cap}},
+      // Five points, h = 0.1 x M with multiplier 2: p1 +- 0.1 and p1 +- 0.3.
+      {-1.0, 0.1, 0.0, 5, {0.35, 0.15, 0.55, -0.05}},
+      // M = 0 (p1 is 0 too) with a lower limit: h is the limit, 0.5.
+      {0.0, 0.01, 0.5, 2, {0.5}},
+      {0.0, 0.1, 0.5, 5, {0.5, -0.5, 1.5, -1.5}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "p2 " << r.p2 << " forcen " << r.forcen);
+    const double p1 = r.p2 == 0.0 ? 0.0 : 0.25;
+    set_case({{"p1", p1}, {"p2", r.p2}}, -1000.0, 1000.0);
+    set_group(3, r.derinc, r.forcen, 2.0, 5);
+    if (r.lower > 0.0) {
+      kalddata.derinclb(1) = r.lower;
+      lower_flags_(1) = 1;
+    }
+    set_outputs(1);
+    EXPECT_NEAR(derivatives(1, line)[0], 3.0, 1e-9);
+    ASSERT_EQ(stored_, static_cast<int>(r.points.size()));
+    for (int k = 1; k <= stored_; ++k) EXPECT_NEAR(run_set(k)[0], r.points[k - 1], 1e-13) << k;
+  }
+  // p2 holds the group's largest value itself: h = 0.01 x 4, and p1 keeps its value.
+  set_case({{"p1", 0.25}, {"p2", 4.0}}, -1000.0, 1000.0);
+  set_group(3, 0.01, 2, 2.0, 5);
+  set_outputs(1);
+  EXPECT_NEAR(derivatives(2, line)[0], 1.0, 1e-9);
+  EXPECT_EQ(run_set(1), (std::vector<double>{0.25, 4.04}));
+  // M = 0 without a lower limit, for both kinds of point.
+  for (const int forcen : {2, 5}) {
+    set_case({{"p1", 0.0}, {"p2", 0.0}}, -1000.0, 1000.0);
+    set_group(3, 0.01, forcen, 2.0, 5);
+    set_outputs(1);
+    int counter = 0;
+    EXPECT_EQ(call(1, 1, counter), 1);
+    EXPECT_EQ(counter, 0);
+    EXPECT_EQ(message(),
+              "Cannot calculate derivative for parameter `p1`: increment calculated as fraction of "
+              "maximum parameter in group, which is zero. No increment lower limit provided.");
+  }
+}
+
+TEST_F(DerivativeRunsTest, FivePointForgivenessZeroesOnlyTheObservationOfAFailedPoint) {
+  // Points 1.1, 0.9, 1.3, 0.7 (absolute 0.1, multiplier 2) of y = (5 p, 7 p); the run at point k
+  // fails for the first observation only. With DERFORGIVE that entry is 0 and the other is
+  // still the exact slope 7.
+  kalddata.derforgive = 1;
+  const double points[] = {1.1, 0.9, 1.3, 0.7};
+  for (int failing = 1; failing <= 4; ++failing) {
+    SCOPED_TRACE(::testing::Message() << "failed point " << failing);
+    set_case({{"p1", 1.0}}, -100.0, 100.0);
+    set_group(2, 0.1, 5, 2.0, 5);
+    set_outputs(2);
+    const auto model = [&](const KaldArray<double>& p) {
+      const bool failed = std::abs(p(1) - points[failing - 1]) < 1e-12;
+      return std::vector<double>{failed ? -1.1e300 : 5.0 * p(1), 7.0 * p(1)};
+    };
+    const std::vector<double> col = derivatives(1, model);
+    EXPECT_EQ(col[0], 0.0);
+    EXPECT_NEAR(col[1], 7.0, 1e-9);
+  }
 }
 
 // zinctest_ on its own: a set rounded to its fields in place.

@@ -347,6 +347,178 @@ TEST_F(UpgradeSolutionTest, SvdRecordListsTheEigenvaluesAndEigenvectorsOfTheNorm
   }
 }
 
+TEST_F(UpgradeSolutionTest, WeightedItemCountLeavesOutZeroWeightsAndThePrediction) {
+  // Squared weights 1, 4, 0, 2.25, w5, w6 over six rows; the rows after NOBS are prior
+  // information. In predictive mode the last observation is the prediction and is not counted;
+  // a count of 0 becomes 1.
+  KaldData& d = kalddata;
+  struct row {
+    int nobs, nprior, prediction;
+    double w5, w6;
+    int expected;
+  };
+  for (const row r : {
+           row{6, 0, 0, 1.0, 9.0, 5},  // every positive weight
+           row{4, 2, 0, 1.0, 0.0, 4},  // 3 observations and the first prior item
+           row{4, 2, 1, 1.0, 0.0, 3},  // without the prediction (observation 4)
+           row{5, 1, 0, 0.0, 9.0, 4},  // one prior item, weighted: 3 + 1
+           row{6, 0, 1, 0.0, 9.0, 3},  // row 6 is the prediction
+       }) {
+    SCOPED_TRACE(::testing::Message()
+                 << "nobs " << r.nobs << " nprior " << r.nprior << " prediction " << r.prediction);
+    d.nobs = r.nobs;
+    d.nprior = r.nprior;
+    state_.prediction_active = r.prediction;
+    const double w[] = {1.0, 4.0, 0.0, 2.25, r.w5, r.w6};
+    for (int k = 1; k <= 6; ++k) d.owght(k) = w[k - 1];
+    std::int32_t flag = 0;
+    ASSERT_EQ(form_upgrade_system(state_, opt_, false, flag), FormOutcome::formed);
+    EXPECT_EQ(opt_.system.weighted_items, r.expected);
+  }
+  // Only the prediction weighted: the gradient is not zero, the count is 1.
+  d.nobs = 6;
+  d.nprior = 0;
+  state_.prediction_active = 1;
+  for (int k = 1; k <= 5; ++k) d.owght(k) = 0.0;
+  d.owght(6) = 9.0;
+  std::int32_t flag = 0;
+  ASSERT_EQ(form_upgrade_system(state_, opt_, false, flag), FormOutcome::formed);
+  EXPECT_EQ(opt_.system.weighted_items, 1);
+}
+
+TEST_F(UpgradeSolutionTest, HoldingEveryFreeParameterStopsTheRun) {
+  HoldState& holds = opt_.holds;
+  holds.active = true;
+  holds.mark.assign(3, 0);
+  holds.sensitivity.assign(3, 0.0);
+  holds.manual = {1, 1, 0};
+  // a and b held: the step is c's own least-squares step g'_c / N_cc, with a and b kept.
+  const std::vector<double> g = weighted_gradient();
+  const std::vector<double> normal = normal_matrix();
+  const std::vector<double> u = solve(0.0);
+  EXPECT_EQ(opt_.system.scale[0], 0.0);
+  EXPECT_EQ(opt_.system.scale[1], 0.0);
+  EXPECT_DOUBLE_EQ(opt_.system.scale[2], 1.0 / std::sqrt(normal[8]));
+  EXPECT_EQ(u[0], 0.0);
+  EXPECT_EQ(u[1], 0.0);
+  EXPECT_NEAR(u[2], g[2] / normal[8], 1e-12);
+  holds.mark.assign(3, 0);
+  holds.manual = {1, 1, 1};
+  std::int32_t flag = 0;
+  EXPECT_EQ(form_upgrade_system(state_, opt_, false, flag), FormOutcome::failed);
+  EXPECT_EQ(flag, 2);
+  EXPECT_EQ(message(), "Cannot proceed: all parameters either fixed, frozen or held.");
+}
+
+TEST_F(UpgradeSolutionTest, CovarianceGroupTakesItsEigenvaluesAsWeightsAndRotatesItsValues) {
+  // Rows 5 and 6 (the last row) form group 1 with covariance [[2, 1], [1, 2]]: eigenvalues 1 and
+  // 3 with eigenvectors (1, -1) / sqrt 2 and (1, 1) / sqrt 2. The rows take squared weights
+  // 1 / 1 and 1 / 3 and the observed values (9.1, 13.0) become, up to sign,
+  // (9.1 - 13.0) / sqrt 2 = -2.75772 and (9.1 + 13.0) / sqrt 2 = 15.62706.
+  KaldData& d = kalddata;
+  for (int k = 1; k <= 4; ++k) d.nobgnm(k) = 2;
+  d.nobgnm(5) = d.nobgnm(6) = 1;
+  ASSERT_TRUE(assign_covariance_matrix(2, 1.0));
+  d.covar(1).order = 2;
+  d.covar(1).values(1, 1) = d.covar(1).values(2, 2) = 2.0;
+  ASSERT_EQ(prepare_covariance_matrices(), 0) << message();
+  EXPECT_DOUBLE_EQ(d.owght(5), 1.0);
+  EXPECT_DOUBLE_EQ(d.owght(6), 1.0 / 3.0);
+  EXPECT_NEAR(std::abs(d.oval(5)), 3.9 / std::sqrt(2.0), 1e-12);
+  EXPECT_NEAR(std::abs(d.oval(6)), 22.1 / std::sqrt(2.0), 1e-12);
+  EXPECT_DOUBLE_EQ(d.owght(4), 2.25);  // other groups keep theirs
+  EXPECT_DOUBLE_EQ(d.oval(4), 6.8);
+  // [[1, 2], [2, 1]] has the eigenvalue -1: refused.
+  d.covar(1).values(1, 1) = d.covar(1).values(2, 2) = 1.0;
+  d.covar(1).values(1, 2) = d.covar(1).values(2, 1) = 2.0;
+  EXPECT_EQ(prepare_covariance_matrices(), 1);
+  EXPECT_EQ(message(),
+            "Cannot calc eigenvalues of covariance matrix supplied for obs grp \"obsgp\".");
+}
+
+// Two parameters with orthogonal columns, so that every term of each route is worked out by
+// hand: J = diag(2, 2), squared weights (1, 4), o - m = (1, 1) at p = (0, 0). Then
+// N = J'QJ = diag(4, 16), g' = J'Q(o - m) = (2, 8), d = (2, 4), s = 1/d = (0.5, 0.25),
+// S_max = 0.5 and lambda' = lambda / 0.25 = 4 lambda; the damped step is
+// u = (2 / (4 + lambda'), 8 / (16 + lambda')) on every route, with bounds scaling or without.
+class HandWorkedUpgradeTest : public UpgradeCaseTest {
+ protected:
+  void SetUp() override {
+    UpgradeCaseTest::SetUp();
+    set_case({{2, 0}, {0, 2}}, {1.0, 1.0}, {1.0, 2.0}, {0.0, 0.0});
+    KaldData& d = kalddata;
+    d.eigthresh = 0.0;
+    d.lsqr_atol = d.lsqr_btol = 1e-15;
+    d.lsqr_conlim = 0.0;
+    d.lsqr_itnlim = 100;
+    d.rlambda1 = 1.0;
+    opt_.parameter_range = {2.0, 0.5};
+  }
+};
+
+TEST_F(HandWorkedUpgradeTest, EveryRouteDampsByTheScaledLambdaForEachLambdaOfAPass) {
+  // lambda 0.5 then 2 in one pass: lambda' 2 then 8, u = (1/3, 4/9) then (1/6, 1/3).
+  // Record values, in the solver's variables:
+  // - Cholesky: C = diag(1 + lambda' s^2) = diag(1.5, 1.125), then diag(3, 1.5); the condition
+  //   number is the factorisation's estimate, for a diagonal D max(D) sum(D^-2) / sum(D^-1):
+  //   1.5 (36/81 + 64/81) / (2/3 + 8/9) = 1.1905, then 3 (1/9 + 4/9) / (1/3 + 2/3) = 1.6667;
+  // - both SVD routes without bounds scaling: the eigenvalues of N + lambda' I, (18, 6), then
+  //   (24, 12);
+  // - with bounds scaling b = (2, 0.5): the eigenvalues of BNB + lambda' B^2 =
+  //   diag(16 + 4 lambda', 4 + lambda' / 4), (24, 4.5), then (48, 6).
+  // The gradient is -2 g' = (-4, -16), times b with bounds scaling: (-8, -8).
+  KaldData& d = kalddata;
+  struct route {
+    int svdmode, lsqrmode, boundscale;
+    const char* first;  // the record line of lambda 0.5, then of lambda 2
+    const char* second;
+  };
+  const route routes[] = {
+      {0, 0, 0, "           MATRIX CONDITION NUMBER =   1.1905    ",
+       "           MATRIX CONDITION NUMBER =   1.6667    "},
+      {1, 0, 0, "   18.00000       6.000000    ", "   24.00000       12.00000    "},
+      {2, 0, 0, "   18.00000       6.000000    ", "   24.00000       12.00000    "},
+      {1, 0, 1, "   24.00000       4.500000    ", "   48.00000       6.000000    "},
+      {2, 0, 1, "   24.00000       4.500000    ", "   48.00000       6.000000    "},
+      {0, 1, 0, nullptr, nullptr},
+      {0, 1, 1, nullptr, nullptr},
+  };
+  for (const route& r : routes) {
+    SCOPED_TRACE(::testing::Message() << "svdmode " << r.svdmode << " lsqr " << r.lsqrmode
+                                      << " boundscale " << r.boundscale);
+    d.svdmode = r.svdmode;
+    d.lsqrmode = r.lsqrmode;
+    d.iboundscale = r.boundscale;
+    const std::int32_t unit = r.svdmode != 0 ? d.isdf : d.icnd;
+    ASSERT_EQ(kald_units().open(unit, "case.solver", FileAction::write), 0);
+    std::int32_t flag = 0;
+    ASSERT_EQ(form_upgrade_system(state_, opt_, false, flag), FormOutcome::formed);
+    const double b = r.boundscale != 0 ? 2.0 : 1.0;
+    EXPECT_EQ(opt_.system.gradient, (std::vector<double>{-4.0 * b, -16.0 / b}));
+    struct step {
+      double lambda, scaled, u1, u2;
+    };
+    std::int32_t counter = 0;
+    for (const step s :
+         {step{0.5, 2.0, 1.0 / 3.0, 4.0 / 9.0}, step{2.0, 8.0, 1.0 / 6.0, 1.0 / 3.0}}) {
+      ASSERT_EQ(solve_upgrade(state_, opt_, s.lambda, ++counter, false, flag),
+                SolveOutcome::solved);
+      EXPECT_DOUBLE_EQ(opt_.system.solution.scaled_lambda, s.scaled);
+      EXPECT_NEAR(opt_.system.update[0], s.u1, 1e-12) << "lambda " << s.lambda;
+      EXPECT_NEAR(opt_.system.update[1], s.u2, 1e-12) << "lambda " << s.lambda;
+    }
+    kald_units().close(unit);
+    if (r.first == nullptr) continue;
+    const Lines lines = read_lines("case.solver");
+    Lines values;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k].starts_with("           MATRIX CONDITION NUMBER = ")) values.push_back(lines[k]);
+      if (lines[k] == " SINGULAR VALUES:-" && k + 1 < lines.size()) values.push_back(lines[k + 1]);
+    }
+    EXPECT_EQ(values, (Lines{r.first, r.second}));
+  }
+}
+
 using SvdRecordCase = UpgradeCaseTest;
 
 TEST_F(SvdRecordCase, EightSingularValuesTakeALineOfSevenAndALineOfOne) {

@@ -40,6 +40,19 @@ TEST(ObjectiveFunction, GroupSelectionsAddUpToTheWholeSum) {
   EXPECT_EQ(c.phi(-99999), 0.0);
 }
 
+TEST(ObjectiveFunction, GroupModesReachTheEdgesOfTheirRanges) {
+  // Row 4 moved to group 0 and row 5 to group 99998. The terms w (a - b)^2 are 0.25, 1, 0.25,
+  // 2 (-2)^2 = 8, 1 (1)^2 = 1, 2.25, 4 and 0.125, 16.875 in all. Mode -99998 is group 99998
+  // alone, 100000 group 0 alone and -100000 every row outside group 0.
+  phi_case c;
+  c.g[3] = 0;
+  c.g[4] = 99998;
+  EXPECT_DOUBLE_EQ(c.phi(1), 16.875);
+  EXPECT_DOUBLE_EQ(c.phi(-99998), 1.0);
+  EXPECT_DOUBLE_EQ(c.phi(100000), 8.0);
+  EXPECT_DOUBLE_EQ(c.phi(-100000), 16.875 - 8.0);
+}
+
 TEST(ObjectiveFunction, ResidualModesSumSquaresOfTheGivenVector) {
   const phi_case c;
   double weighted = 0.0, plain = 0.0;
