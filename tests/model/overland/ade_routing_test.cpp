@@ -127,12 +127,17 @@ TEST(AdeStart, NegativeOrNaNDepthStopsNamingTheCell) {
        "7 \n"},
       {3, std::numeric_limits<double>::quiet_NaN(),
        "Overland depth is NaN at beginning of overland routing time step in cell 3 \n"},
+      {16, -2e-5,  // the last cell of the grid
+       "Negative depth encountered at the beginning of the overland routing time step in cell "
+       "16 \n"},
+      {16, std::numeric_limits<double>::quiet_NaN(),
+       "Overland depth is NaN at beginning of overland routing time step in cell 16 \n"},
   };
   for (const stop_case& c : cases) {
     for (int64_t scheme : {2, 3}) {
       overland_plane plane = closed_plane();
       plane.h[c.cell] = c.depth;
-      plane.h[9] = -2e-5;  // a later cell: the first in order is named
+      if (c.cell < 9) plane.h[9] = -2e-5;  // a later cell: the first in order is named
       ade_step_control control;
       err_struct err;
       try {
@@ -350,6 +355,26 @@ TEST_P(AdeSchemes, BlockedCellsKeepTheVolumeOverTheirOpenArea) {
   plane.route_calls(GetParam(), 10.0, 10, control, err);
   EXPECT_NEAR(open_volume(), start, start * 1e-12);
   EXPECT_GT(plane.h[15], 0.02);
+}
+
+// A cell blocked in full, area and faces (a building), keeps its depth exactly and leaves every
+// depth finite: no change is spread over an open area of 0. The other cells keep their water.
+TEST_P(AdeSchemes, FullyBlockedCellStaysFiniteAndKeepsItsDepth) {
+  overland_plane plane(3, 5, 10.0, 0.001, 0.02, 0.05);
+  plane.block_flag = 1;
+  plane.area_frac[7] = 1.0;
+  for (int f = 1; f <= 4; ++f) plane.face_rows[7][f] = 1.0;
+  ade_step_control control;
+  err_struct err;
+  plane.route_calls(GetParam(), 10.0, 10, control, err);
+  double open = 0.0;
+  for (int64_t i = 1; i <= plane.n; ++i) {
+    EXPECT_TRUE(std::isfinite(plane.h[i])) << i;
+    if (i != 7) open += plane.h[i] * 100.0;
+  }
+  EXPECT_EQ(plane.h[7], 0.02);
+  EXPECT_NEAR(open, 14 * 0.02 * 100.0, 1e-12);
+  EXPECT_EQ(err.message.str(), "");
 }
 
 // Level water on level ground keeps its depth, so the roughness is base * exp(-k h) on every
