@@ -681,6 +681,21 @@ TEST(ChannelFluxes, FacesTakeTheUpstreamConveyanceTimesTheRootOfTheSurfaceSlope)
   }
 }
 
+// A one-node link inside the network: its only node's face is its end face into the next
+// link, S = (100.5 - 100.2) / ((10 + 20) / 2) = 0.02, carried with its conveyance 11; a water
+// surface below the next link's (node 1 of link 2 raised to 100.8) sends the flux back with
+// link 2's conveyance 21, S = -0.3 / 15. The next link's own faces are unchanged.
+TEST(ChannelFluxes, OneNodeInteriorLinkPassesItsEndFaceOn) {
+  flux_case c;
+  c.ch.nx[1] = 1;
+  c.run();
+  EXPECT_NEAR(c.q[1][1], 11.0 * std::sqrt(0.02), 1e-9);
+  EXPECT_NEAR(c.q[1][2], 21.0 * std::sqrt(0.005), 1e-9);
+  c.ch.depth.get()[1][2] = 1.1;
+  c.run();
+  EXPECT_NEAR(c.q[1][1], -21.0 * std::sqrt(0.02), 1e-9);
+}
+
 TEST(ChannelFluxes, HeldOutletPassesOnEverythingThatReachesItsNode) {
   flux_case c;
   c.in.head_boundary_flag = 1;
