@@ -303,6 +303,36 @@ TEST(ExplicitRouting, LandBesideAChannelLakeRoutesAsPlainLand) {
   EXPECT_LT(plain.h[1], 0.99);  // water did move
 }
 
+// A wetland cell east of a channel lake standing 0.2 m above the ground (ground 100 m, W 10,
+// one second), the water running from the lake: S = (100.2 - (100 + h)) / 10. At exactly its
+// lower layer d_w = 0.0625 m the lower layer alone carries S h K_w; above it (h 0.1) the upper
+// layer takes its depth from the lake, e = 100.2 - 100 - d_w = 0.1375, above D_w 0.1: Manning
+// with n_w 0.2, S d_w K_w + sqrt(S) / n_w e^(5/3). Per unit width; times W on return.
+TEST(ExplicitRouting, WetlandShoreOfAChannelLakeTakesTheLakesDepth) {
+  for (const double h : {0.0625, 0.1}) {
+    explicit_plane pair(1, 2, 0.0, h);
+    pair.clake_flag = 1;
+    pair.quiet = 1;
+    pair.lake_mask[1] = 1;
+    pair.h[1] = 0.0;
+    pair.lake_elev = {0.0, 100.2};
+    pair.lake_volume = {0.0, 50.0};
+    pair.lake_in = {0.0, 0.0};
+    pair.lake_out = {0.0, 0.0};
+    pair.wetland_flag = 1;
+    pair.wetland[2] = 1;
+    pair.wetland_laws[1] = wland{
+        .wl_prop2 = 0.0625, .wl_prop3 = 1e-3, .wl_prop4 = 0.1, .wl_prop5 = 0.5, .wl_prop7 = 0.2};
+    ade_step_control control;
+    pair.call(1.0, control);
+    const double S = (100.2 - (100.0 + h)) / 10.0;
+    const double e = 100.2 - 100.0 - 0.0625;
+    const double q = h == 0.0625 ? S * h * 1e-3
+                                 : S * 0.0625 * 1e-3 + std::sqrt(S) / 0.2 * std::pow(e, 5.0 / 3.0);
+    EXPECT_NEAR(pair.qx[1], q * 10.0, 1e-12) << h;
+  }
+}
+
 TEST(ExplicitRouting, OverlandLakeBooksWhatItsShoreGivesAndTakes) {
   explicit_plane grid(3, 3, 0.01, 0.02);
   grid.olake_flag = 1;
