@@ -51,7 +51,8 @@ TEST(ChannelRouting, CourantLimitDividesTheSubStepIntoWholeParts) {
   };
   for (const row& r :
        {row{0.0, 0.04, 10.0, 10.0}, row{0.039, 0.04, 10.0, 10.0}, row{0.04, 0.04, 10.0, 5.0},
-        row{0.1, 0.04, 10.0, 10.0 / 3.0}, row{0.04 * 1110.0, 0.04, 1.0, 0.0015}}) {
+        row{0.1, 0.04, 10.0, 10.0 / 3.0}, row{0.04 * 1110.0, 0.04, 1.0, 0.0015},
+        row{277.5, 0.5, 1.0, 1.0 / 556.0}}) {  // 1.8 ms: above the 1 ms floor, kept
     EXPECT_DOUBLE_EQ(chan_courant_substep(r.cmax, r.max_courant, r.dt), r.expected) << r.cmax;
   }
   // Flow up the link has a negative Courant number and limits nothing.
@@ -62,6 +63,9 @@ TEST(ChannelRouting, CourantLimitDividesTheSubStepIntoWholeParts) {
   run.ch.state.qp[3][1] = 0.5;
   EXPECT_DOUBLE_EQ(chan_courant_max(run.ch.net, run.ch.state, 10.0),
                    (0.5 / run.ch.state.area[3][1]) * (10.0 / 10.0));
+  run.ch.state.qp[1][1] = 1.0;  // the first node counts too
+  EXPECT_DOUBLE_EQ(chan_courant_max(run.ch.net, run.ch.state, 10.0),
+                   (1.0 / run.ch.state.area[1][1]) * (10.0 / 10.0));
 }
 
 TEST(ChannelRouting, SteadyInflowConservesVolumeAndReachesNormalDepth) {
@@ -263,35 +267,52 @@ TEST(ChannelLakes, RefusesChannelTransportWithoutTheLakeConstituentArrays) {
 
 // Lake seepage of 1e-4 m2/s through cell 4 (one search point): over a 10 s step in sub-steps
 // the lake, its cell's source and the cell's transport volume each gain 1e-4 · 10 · 10 m3, and
-// the water of links, lake and outlet closes with it.
+// the water of links, lake and outlet closes with it. Seepage out of the lake loses as much,
+// booked as lake outflow: beside the run without seepage the lake's outflow grows by 0.01 m3
+// and its inflow stays.
 TEST(ChannelLakes, LakeSeepageReachesTheLakeItsCellAndTheTransportVolume) {
-  lake_transport_run run;
-  node_table<long> mask{2, 5}, rows{2, 2}, cols{2, 2};
-  mask.get()[1][4] = 4;
-  rows.get()[1][1] = 1;
-  cols.get()[1][1] = 4;
-  std::vector<long**> search{nullptr, new long* [3] { nullptr, rows.get()[1], cols.get()[1] }};
-  std::vector<long> calc_loss{0, 1}, numpts{0, 1};
-  std::vector<double> qlake{0, 0, 0, 0, 1e-4}, source(5, 0.0);
-  run.lakes.calc_loss = calc_loss.data();
-  run.lakes.numpts = numpts.data();
-  run.lakes.lake_search = search.data();
-  run.lakes.mask = mask.get();
-  run.lakes.lake_mask = run.lake_mask.data();
-  run.lakes.gst_qlake = qlake.data();
-  run.lakes.lake_source = source.data();
-  run.lakes.grid_size = 10.0;
-  run.opt.lake_gw_flag = 1;
-  long calls = 0;
-  run.in.gw_exchange = [&calls]() { return ++calls, 0L; };
-  const double water = run.link_volume(1) + run.link_volume(3) + run.lake_volume[1];
-  ASSERT_EQ(run.step(), 0);
-  EXPECT_EQ(calls, run.totals.substeps);
-  EXPECT_NEAR(run.gw_vol[4], 0.01, 1e-15);
-  EXPECT_NEAR(source[4], 0.01, 1e-15);
-  EXPECT_NEAR(run.link_volume(1) + run.link_volume(3) + run.lake_volume[1] + run.totals.outlet_vol,
-              water + 0.01, 1e-9 * water);
-  delete[] search[1];
+  const auto run_with = [](double seepage, double* in_dv, double* out_dv) {
+    lake_transport_run run;
+    node_table<long> mask{2, 5}, rows{2, 2}, cols{2, 2};
+    mask.get()[1][4] = 4;
+    rows.get()[1][1] = 1;
+    cols.get()[1][1] = 4;
+    std::vector<long**> search{nullptr, new long* [3] { nullptr, rows.get()[1], cols.get()[1] }};
+    std::vector<long> calc_loss{0, 1}, numpts{0, 1};
+    std::vector<double> qlake{0, 0, 0, 0, seepage}, source(5, 0.0);
+    run.lakes.calc_loss = calc_loss.data();
+    run.lakes.numpts = numpts.data();
+    run.lakes.lake_search = search.data();
+    run.lakes.mask = mask.get();
+    run.lakes.lake_mask = run.lake_mask.data();
+    run.lakes.gst_qlake = qlake.data();
+    run.lakes.lake_source = source.data();
+    run.lakes.grid_size = 10.0;
+    run.opt.lake_gw_flag = 1;
+    long calls = 0;
+    run.in.gw_exchange = [&calls]() { return ++calls, 0L; };
+    const double water = run.link_volume(1) + run.link_volume(3) + run.lake_volume[1];
+    EXPECT_EQ(run.step(), 0);
+    EXPECT_EQ(calls, run.totals.substeps);
+    const double booked = seepage * 10.0 * 10.0;
+    EXPECT_NEAR(run.gw_vol[4], booked, 1e-15);
+    EXPECT_NEAR(source[4], booked, 1e-15);
+    EXPECT_NEAR(
+        run.link_volume(1) + run.link_volume(3) + run.lake_volume[1] + run.totals.outlet_vol,
+        water + booked, 1e-9 * water);
+    *in_dv = run.in_dv[1];
+    *out_dv = run.out_dv[1];
+    delete[] search[1];
+  };
+  double in_gain = 0.0, out_gain = 0.0, in_loss = 0.0, out_loss = 0.0, in_none = 0.0,
+         out_none = 0.0;
+  run_with(1e-4, &in_gain, &out_gain);
+  run_with(-1e-4, &in_loss, &out_loss);
+  run_with(0.0, &in_none, &out_none);
+  EXPECT_NEAR(out_loss - out_none, 0.01, 1e-6);
+  EXPECT_NEAR(in_loss, in_none, 1e-6);
+  EXPECT_NEAR(in_gain - in_none, 0.01, 1e-6);
+  EXPECT_NEAR(out_gain, out_none, 1e-6);
 }
 
 // Link 1 is a structure at the head of the network releasing 2 m3/s on schedule into link 2;
