@@ -263,6 +263,17 @@ TEST(ChannelLakes, RefusesChannelTransportWithoutTheLakeConstituentArrays) {
   EXPECT_EQ(run.ch.err.message.str(),
             "\nThe channel routing was given no lake constituent arrays for a run with channel "
             "lakes and channel transport.\n");
+
+  lake_transport_run bare;
+  bare.opt.lakes = nullptr;
+  try {
+    bare.step();
+    ADD_FAILURE() << "no stop without the lake state";
+  } catch (int code) {
+    EXPECT_EQ(code, 400);
+  }
+  EXPECT_EQ(bare.ch.err.message.str(),
+            "\nThe channel routing was given no lake state for a network with lakes.\n");
 }
 
 // Lake seepage of 1e-4 m2/s through cell 4 (one search point): over a 10 s step in sub-steps
