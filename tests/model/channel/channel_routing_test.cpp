@@ -86,6 +86,34 @@ TEST(ChannelRouting, SteadyInflowConservesVolumeAndReachesNormalDepth) {
   EXPECT_NEAR(run.ch.state.qp[20][1], inflow, 1e-3 * inflow);
 }
 
+// The transport and sediment volumes of a node are what its downstream face passed over the
+// call's sub-steps: at the outlet node exactly the outlet volume, and at every node the volume
+// that entered (the 1 m3/s headwater over 10 s, or the upstream node's face volume) less its own
+// is its change of storage dx (A_end - A_start).
+TEST(ChannelRouting, FaceVolumesForTransportAddUpTheSubSteps) {
+  routing_run run(2, 5, 1.0);
+  for (int s = 0; s < 60; ++s) ASSERT_EQ(run.step(), 0);
+  node_table<double> water(7, 4), sediment(7, 4), start(7, 4);
+  for (long k = 1; k <= 2; ++k) {
+    for (long i = 1; i <= 5; ++i) start.get()[i][k] = run.ch.state.area[i][k];
+  }
+  run.opt.chan_transport_flag = 1;
+  run.opt.chan_sediment_flag = 1;
+  run.opt.qp_vol = water.get();
+  run.opt.qp_vol_sed = sediment.get();
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_GT(run.totals.substeps, 1);
+  EXPECT_NEAR(water.get()[5][2], run.totals.outlet_vol, 1e-12);
+  for (long k = 1; k <= 2; ++k) {
+    for (long i = 1; i <= 5; ++i) {
+      const double entered = i > 1 ? water.get()[i - 1][k] : k == 1 ? 10.0 : water.get()[5][1];
+      const double stored = 10.0 * (run.ch.state.area[i][k] - start.get()[i][k]);
+      EXPECT_NEAR(entered - water.get()[i][k], stored, 1e-9) << k << " " << i;
+      EXPECT_EQ(sediment.get()[i][k], water.get()[i][k]) << k << " " << i;
+    }
+  }
+}
+
 TEST(ChannelRouting, ChainOfLinksConservesVolume) {
   routing_run run(4, 6, 1.0);
   double outlet = 0.0;
