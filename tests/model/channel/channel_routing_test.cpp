@@ -161,6 +161,26 @@ TEST(ChannelRouting, CallSetsItsTotalsButAddsToTheLateralOnes) {
   EXPECT_NEAR(run.ch.stored_volume() - start + outlet, supplied, 1e-9 * supplied);
 }
 
+// A pipe network hands 0.3 m3 per channel step to node 2 of link 1 (in parts of its sub-steps,
+// q dt_sub / dt_chan): the call books all of it, over however many sub-steps it took, and the
+// channel stores or passes it on with the headwater's 1 m3/s over 10 s.
+TEST(ChannelRouting, PipeInflowTotalIsWhatThePipesGaveOverTheStep) {
+  routing_run run(2, 5, 1.0);
+  for (int s = 0; s < 6; ++s) ASSERT_EQ(run.step(), 0);
+  std::vector<long> node{0, 2}, link{0, 1};
+  std::vector<double> q{0.0, 0.3};
+  run.in.superlink_flag = 1;
+  run.in.n_superlink_chan_con = 1;
+  run.in.superlink_chan_con_node = node.data();
+  run.in.superlink_chan_con_link = link.data();
+  run.in.superlink_q_to_channel = q.data();
+  const double start = run.ch.stored_volume();
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_GT(run.totals.substeps, 1);
+  EXPECT_NEAR(run.totals.superlink_chan_vol, 0.3, 1e-12);
+  EXPECT_NEAR(run.ch.stored_volume() - start + run.totals.outlet_vol, 10.0 + 0.3, 1e-9);
+}
+
 TEST(ChannelRouting, HeldOutletLevelPassesOnWhatReachesItInEverySubStep) {
   // A fast inflow splits each step into several sub-steps; the held outlet node keeps its
   // area, and what the headwater supplies is stored upstream or leaves at the outlet.
