@@ -51,7 +51,8 @@ TEST(ChannelRouting, CourantLimitDividesTheSubStepIntoWholeParts) {
   };
   for (const row& r :
        {row{0.0, 0.04, 10.0, 10.0}, row{0.039, 0.04, 10.0, 10.0}, row{0.04, 0.04, 10.0, 5.0},
-        row{0.1, 0.04, 10.0, 10.0 / 3.0}, row{0.04 * 1110.0, 0.04, 1.0, 0.0015}}) {
+        row{0.1, 0.04, 10.0, 10.0 / 3.0}, row{0.04 * 1110.0, 0.04, 1.0, 0.0015},
+        row{277.5, 0.5, 1.0, 1.0 / 556.0}}) {  // 1.8 ms: above the 1 ms floor, kept
     EXPECT_DOUBLE_EQ(chan_courant_substep(r.cmax, r.max_courant, r.dt), r.expected) << r.cmax;
   }
   // Flow up the link has a negative Courant number and limits nothing.
@@ -62,6 +63,9 @@ TEST(ChannelRouting, CourantLimitDividesTheSubStepIntoWholeParts) {
   run.ch.state.qp[3][1] = 0.5;
   EXPECT_DOUBLE_EQ(chan_courant_max(run.ch.net, run.ch.state, 10.0),
                    (0.5 / run.ch.state.area[3][1]) * (10.0 / 10.0));
+  run.ch.state.qp[1][1] = 1.0;  // the first node counts too
+  EXPECT_DOUBLE_EQ(chan_courant_max(run.ch.net, run.ch.state, 10.0),
+                   (1.0 / run.ch.state.area[1][1]) * (10.0 / 10.0));
 }
 
 TEST(ChannelRouting, SteadyInflowConservesVolumeAndReachesNormalDepth) {
@@ -80,6 +84,34 @@ TEST(ChannelRouting, SteadyInflowConservesVolumeAndReachesNormalDepth) {
     EXPECT_NEAR(run.ch.state.chan_depth[i][1], yn, 0.005 * yn) << "node " << i;
   }
   EXPECT_NEAR(run.ch.state.qp[20][1], inflow, 1e-3 * inflow);
+}
+
+// The transport and sediment volumes of a node are what its downstream face passed over the
+// call's sub-steps: at the outlet node exactly the outlet volume, and at every node the volume
+// that entered (the 1 m3/s headwater over 10 s, or the upstream node's face volume) less its own
+// is its change of storage dx (A_end - A_start).
+TEST(ChannelRouting, FaceVolumesForTransportAddUpTheSubSteps) {
+  routing_run run(2, 5, 1.0);
+  for (int s = 0; s < 60; ++s) ASSERT_EQ(run.step(), 0);
+  node_table<double> water(7, 4), sediment(7, 4), start(7, 4);
+  for (long k = 1; k <= 2; ++k) {
+    for (long i = 1; i <= 5; ++i) start.get()[i][k] = run.ch.state.area[i][k];
+  }
+  run.opt.chan_transport_flag = 1;
+  run.opt.chan_sediment_flag = 1;
+  run.opt.qp_vol = water.get();
+  run.opt.qp_vol_sed = sediment.get();
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_GT(run.totals.substeps, 1);
+  EXPECT_NEAR(water.get()[5][2], run.totals.outlet_vol, 1e-12);
+  for (long k = 1; k <= 2; ++k) {
+    for (long i = 1; i <= 5; ++i) {
+      const double entered = i > 1 ? water.get()[i - 1][k] : k == 1 ? 10.0 : water.get()[5][1];
+      const double stored = 10.0 * (run.ch.state.area[i][k] - start.get()[i][k]);
+      EXPECT_NEAR(entered - water.get()[i][k], stored, 1e-9) << k << " " << i;
+      EXPECT_EQ(sediment.get()[i][k], water.get()[i][k]) << k << " " << i;
+    }
+  }
 }
 
 TEST(ChannelRouting, ChainOfLinksConservesVolume) {
@@ -127,6 +159,26 @@ TEST(ChannelRouting, CallSetsItsTotalsButAddsToTheLateralOnes) {
   EXPECT_DOUBLE_EQ(run.totals.lat_out_vol, -0.5 + fresh.totals.lat_out_vol);
   const double supplied = (0.5 + 0.2) * 30.0;
   EXPECT_NEAR(run.ch.stored_volume() - start + outlet, supplied, 1e-9 * supplied);
+}
+
+// A pipe network hands 0.3 m3 per channel step to node 2 of link 1 (in parts of its sub-steps,
+// q dt_sub / dt_chan): the call books all of it, over however many sub-steps it took, and the
+// channel stores or passes it on with the headwater's 1 m3/s over 10 s.
+TEST(ChannelRouting, PipeInflowTotalIsWhatThePipesGaveOverTheStep) {
+  routing_run run(2, 5, 1.0);
+  for (int s = 0; s < 6; ++s) ASSERT_EQ(run.step(), 0);
+  std::vector<long> node{0, 2}, link{0, 1};
+  std::vector<double> q{0.0, 0.3};
+  run.in.superlink_flag = 1;
+  run.in.n_superlink_chan_con = 1;
+  run.in.superlink_chan_con_node = node.data();
+  run.in.superlink_chan_con_link = link.data();
+  run.in.superlink_q_to_channel = q.data();
+  const double start = run.ch.stored_volume();
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_GT(run.totals.substeps, 1);
+  EXPECT_NEAR(run.totals.superlink_chan_vol, 0.3, 1e-12);
+  EXPECT_NEAR(run.ch.stored_volume() - start + run.totals.outlet_vol, 10.0 + 0.3, 1e-9);
 }
 
 TEST(ChannelRouting, HeldOutletLevelPassesOnWhatReachesItInEverySubStep) {
@@ -259,39 +311,67 @@ TEST(ChannelLakes, RefusesChannelTransportWithoutTheLakeConstituentArrays) {
   EXPECT_EQ(run.ch.err.message.str(),
             "\nThe channel routing was given no lake constituent arrays for a run with channel "
             "lakes and channel transport.\n");
+
+  lake_transport_run bare;
+  bare.opt.lakes = nullptr;
+  try {
+    bare.step();
+    ADD_FAILURE() << "no stop without the lake state";
+  } catch (int code) {
+    EXPECT_EQ(code, 400);
+  }
+  EXPECT_EQ(bare.ch.err.message.str(),
+            "\nThe channel routing was given no lake state for a network with lakes.\n");
 }
 
 // Lake seepage of 1e-4 m2/s through cell 4 (one search point): over a 10 s step in sub-steps
 // the lake, its cell's source and the cell's transport volume each gain 1e-4 · 10 · 10 m3, and
-// the water of links, lake and outlet closes with it.
+// the water of links, lake and outlet closes with it. Seepage out of the lake loses as much,
+// booked as lake outflow: beside the run without seepage the lake's outflow grows by 0.01 m3
+// and its inflow stays.
 TEST(ChannelLakes, LakeSeepageReachesTheLakeItsCellAndTheTransportVolume) {
-  lake_transport_run run;
-  node_table<long> mask{2, 5}, rows{2, 2}, cols{2, 2};
-  mask.get()[1][4] = 4;
-  rows.get()[1][1] = 1;
-  cols.get()[1][1] = 4;
-  std::vector<long**> search{nullptr, new long* [3] { nullptr, rows.get()[1], cols.get()[1] }};
-  std::vector<long> calc_loss{0, 1}, numpts{0, 1};
-  std::vector<double> qlake{0, 0, 0, 0, 1e-4}, source(5, 0.0);
-  run.lakes.calc_loss = calc_loss.data();
-  run.lakes.numpts = numpts.data();
-  run.lakes.lake_search = search.data();
-  run.lakes.mask = mask.get();
-  run.lakes.lake_mask = run.lake_mask.data();
-  run.lakes.gst_qlake = qlake.data();
-  run.lakes.lake_source = source.data();
-  run.lakes.grid_size = 10.0;
-  run.opt.lake_gw_flag = 1;
-  long calls = 0;
-  run.in.gw_exchange = [&calls]() { return ++calls, 0L; };
-  const double water = run.link_volume(1) + run.link_volume(3) + run.lake_volume[1];
-  ASSERT_EQ(run.step(), 0);
-  EXPECT_EQ(calls, run.totals.substeps);
-  EXPECT_NEAR(run.gw_vol[4], 0.01, 1e-15);
-  EXPECT_NEAR(source[4], 0.01, 1e-15);
-  EXPECT_NEAR(run.link_volume(1) + run.link_volume(3) + run.lake_volume[1] + run.totals.outlet_vol,
-              water + 0.01, 1e-9 * water);
-  delete[] search[1];
+  const auto run_with = [](double seepage, double* in_dv, double* out_dv) {
+    lake_transport_run run;
+    node_table<long> mask{2, 5}, rows{2, 2}, cols{2, 2};
+    mask.get()[1][4] = 4;
+    rows.get()[1][1] = 1;
+    cols.get()[1][1] = 4;
+    std::vector<long**> search{nullptr, new long* [3] { nullptr, rows.get()[1], cols.get()[1] }};
+    std::vector<long> calc_loss{0, 1}, numpts{0, 1};
+    std::vector<double> qlake{0, 0, 0, 0, seepage}, source(5, 0.0);
+    run.lakes.calc_loss = calc_loss.data();
+    run.lakes.numpts = numpts.data();
+    run.lakes.lake_search = search.data();
+    run.lakes.mask = mask.get();
+    run.lakes.lake_mask = run.lake_mask.data();
+    run.lakes.gst_qlake = qlake.data();
+    run.lakes.lake_source = source.data();
+    run.lakes.grid_size = 10.0;
+    run.opt.lake_gw_flag = 1;
+    long calls = 0;
+    run.in.gw_exchange = [&calls]() { return ++calls, 0L; };
+    const double water = run.link_volume(1) + run.link_volume(3) + run.lake_volume[1];
+    EXPECT_EQ(run.step(), 0);
+    EXPECT_EQ(calls, run.totals.substeps);
+    const double booked = seepage * 10.0 * 10.0;
+    EXPECT_NEAR(run.gw_vol[4], booked, 1e-15);
+    EXPECT_NEAR(source[4], booked, 1e-15);
+    EXPECT_NEAR(
+        run.link_volume(1) + run.link_volume(3) + run.lake_volume[1] + run.totals.outlet_vol,
+        water + booked, 1e-9 * water);
+    *in_dv = run.in_dv[1];
+    *out_dv = run.out_dv[1];
+    delete[] search[1];
+  };
+  double in_gain = 0.0, out_gain = 0.0, in_loss = 0.0, out_loss = 0.0, in_none = 0.0,
+         out_none = 0.0;
+  run_with(1e-4, &in_gain, &out_gain);
+  run_with(-1e-4, &in_loss, &out_loss);
+  run_with(0.0, &in_none, &out_none);
+  EXPECT_NEAR(out_loss - out_none, 0.01, 1e-6);
+  EXPECT_NEAR(in_loss, in_none, 1e-6);
+  EXPECT_NEAR(in_gain - in_none, 0.01, 1e-6);
+  EXPECT_NEAR(out_gain, out_none, 1e-6);
 }
 
 // Link 1 is a structure at the head of the network releasing 2 m3/s on schedule into link 2;
@@ -679,6 +759,21 @@ TEST(ChannelFluxes, FacesTakeTheUpstreamConveyanceTimesTheRootOfTheSurfaceSlope)
     c.run();
     EXPECT_EQ(c.q[3][1], 0.0) << word;
   }
+}
+
+// A one-node link inside the network: its only node's face is its end face into the next
+// link, S = (100.5 - 100.2) / ((10 + 20) / 2) = 0.02, carried with its conveyance 11; a water
+// surface below the next link's (node 1 of link 2 raised to 100.8) sends the flux back with
+// link 2's conveyance 21, S = -0.3 / 15. The next link's own faces are unchanged.
+TEST(ChannelFluxes, OneNodeInteriorLinkPassesItsEndFaceOn) {
+  flux_case c;
+  c.ch.nx[1] = 1;
+  c.run();
+  EXPECT_NEAR(c.q[1][1], 11.0 * std::sqrt(0.02), 1e-9);
+  EXPECT_NEAR(c.q[1][2], 21.0 * std::sqrt(0.005), 1e-9);
+  c.ch.depth.get()[1][2] = 1.1;
+  c.run();
+  EXPECT_NEAR(c.q[1][1], -21.0 * std::sqrt(0.02), 1e-9);
 }
 
 TEST(ChannelFluxes, HeldOutletPassesOnEverythingThatReachesItsNode) {

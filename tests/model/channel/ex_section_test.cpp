@@ -6,6 +6,7 @@
 #include <string>
 
 #include "channel_fixture.h"
+#include "parallel_work.h"
 
 namespace {
 
@@ -131,6 +132,39 @@ TEST(ExSection, SmallNegativeDepthIsDryLargerOneStopsAndLeavesLaterLinks) {
   EXPECT_EQ(ch.state.area[1][2], 123.0);
 }
 
+// A breakpoint node without a table (number 0) or with one past the last stops the run in
+// either mode, naming the cause, and leaves the node as it was.
+TEST(ExSection, BreakpointNodeWithoutItsTableStops) {
+  struct table_case {
+    long table;
+    long mode;
+    const char* text;
+  };
+  const table_case cases[] = {
+      {0, kSectionFromDepth, "Error in section node 1 link 1: No table specified for node\n"},
+      {2, kSectionFromDepth,
+       "Error in section node 1 link 1: Request for table beyond max. table number.\n"},
+      {0, kSectionFromArea, "Error in section: No table specified for node\n"},
+      {2, kSectionFromArea, "Error in section: Request for table beyond max. table number.\n"},
+  };
+  for (const table_case& c : cases) {
+    trapezoid_chain ch(1, 1, 10.0, 0.001, 2.0, 1.0, 0.04);
+    v_table table;
+    table.attach(ch);
+    ch.table_num.get()[1][1] = c.table;
+    ch.yp.get()[1][1] = ch.bel.get()[1][1] + 0.5;
+    ch.state.area[1][1] = 0.25;
+    ch.state.chan_depth[1][1] = 7.0;
+    testing::internal::CaptureStderr();
+    ex_section(ch.net, ch.state, c.mode, &ch.exceeded, &ch.err);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.rfind(c.text, 0), 0u) << out;
+    EXPECT_EQ(ch.err.code, 4000) << c.table << " " << c.mode;
+    EXPECT_EQ(ch.state.area[1][1], 0.25) << c.table << " " << c.mode;
+    EXPECT_EQ(ch.state.chan_depth[1][1], 7.0) << c.table << " " << c.mode;
+  }
+}
+
 TEST(ExSection, OtherModesChangeNothing) {
   trapezoid_chain ch(1, 1, 10.0, 0.001, 2.0, 1.0, 0.035);
   ch.yp.get()[1][1] += 1.0;
@@ -182,8 +216,7 @@ TEST(ExSection, BreakpointPropertiesInterpolateTheLevelsBothWays) {
   };
   const double s = std::pow(0.5, 5.0 / 3.0);  // (y / h)^(5/3) at y = 0.25
   const row rows[] = {
-      {0.25, 0.25 * s, s, k[1] * s, k[1] * std::pow(0.25, 2.0 / 3.0) / std::pow(0.5, 5.0 / 3.0),
-       0},
+      {0.25, 0.25 * s, s, k[1] * s, k[1] * std::pow(0.25, 2.0 / 3.0) / std::pow(0.5, 5.0 / 3.0), 0},
       {0.65, 0.25 + 0.3 * 0.75, 1.3, k[1] + 0.3 * (k[2] - k[1]), (k[2] - k[1]) / 0.5, 0},
       {1.2, 1.0 + 0.4 * 1.25, 2.4, k[2] + 0.4 * (k[3] - k[2]), (k[3] - k[2]) / 0.5, 0},
       {1.75, 2.25 + 0.5 * 1.25, 3.5, k[3] + 0.5 * (k[3] - k[2]), (k[3] - k[2]) / 0.5, 1},
@@ -257,18 +290,21 @@ TEST(ExSection, DoubleTrapezoidPropertiesBelowAndAboveBankfull) {
 
 namespace {
 
-// Past 64 links the nodes are done row by row in parallel when no node can fail; the results,
-// the exceedance flag and a failure that leaves the later links alone match the ordered sweep.
+// With node slots enough for the team (70 links of 240 nodes) the nodes are done row by row in
+// parallel when no node can fail; the results, the exceedance flag and a failure that leaves the
+// later links alone match the ordered sweep.
 TEST(ExSection, LargeNetworksGiveTheOrderedSweepsResults) {
-  trapezoid_chain ch(70, 2, 10.0, 0.001, 2.0, 1.0, 0.035);
+  trapezoid_chain ch(70, 240, 10.0, 0.001, 2.0, 1.0, 0.035);
+  ASSERT_TRUE(team_pays(ch.net.node_slots()));
   ch.set_depth(0.5);
   for (long k : {1L, 35L, 70L}) {
     EXPECT_DOUBLE_EQ(ch.state.area[2][k], 1.25) << k;
     EXPECT_NEAR(ch.state.conv[2][k], 18.27770, 1e-5) << k;
   }
   EXPECT_EQ(ch.exceeded, 0);
-  ch.state.area[1][70] = 2.5 * 2.5 + 2.0 * 2.5;  // 2.5 m deep
+  for (long k : {1L, 70L}) ch.state.area[1][k] = 2.5 * 2.5 + 2.0 * 2.5;  // 2.5 m deep
   ex_section(ch.net, ch.state, kSectionFromArea, &ch.exceeded, &ch.err);
+  EXPECT_NEAR(ch.state.chan_depth[1][1], 2.5, 1e-12);
   EXPECT_NEAR(ch.state.chan_depth[1][70], 2.5, 1e-12);
   EXPECT_EQ(ch.exceeded, 0);
 
@@ -281,6 +317,21 @@ TEST(ExSection, LargeNetworksGiveTheOrderedSweepsResults) {
   EXPECT_NE(out.find("program stopped for negative depth, node 1, link 1\n"), std::string::npos);
   EXPECT_EQ(ch.err.code, 4000);
   EXPECT_EQ(ch.state.area[1][2], 123.0);
+
+  // A double trapezoid anywhere, here link 1, takes the ordered sweep: it stops on any depth
+  // below its bed, also one within the tolerance of the other sections.
+  trapezoid_chain mixed(70, 240, 10.0, 0.001, 2.0, 1.0, 0.035, 1.0);
+  mixed.ltype[1] = kLinkDoubleTrap;
+  mixed.set_depth(0.5);
+  mixed.state.area[1][2] = 123.0;
+  mixed.yp.get()[1][1] = mixed.bel.get()[1][1] - 0.00005;
+  testing::internal::CaptureStdout();
+  ex_section(mixed.net, mixed.state, kSectionFromDepth, &mixed.exceeded, &mixed.err);
+  const std::string lines = testing::internal::GetCapturedStdout();
+  EXPECT_NE(lines.find("In ex_section - 4\nprogram stopped for negative depth, node 1, link 1\n"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(mixed.state.area[1][2], 123.0);
 }
 
 }  // namespace

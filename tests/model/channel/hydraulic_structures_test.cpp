@@ -350,3 +350,53 @@ TEST(CriticalDepth, RoundIterationThatNeverConvergesIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bisection on a law that rises with the depth, apart from the code's Newton steps.
+template <class Law>
+double bisected_depth(Law law, double target, double low, double high) {
+  for (int step = 0; step < 200; ++step) {
+    const double mid = 0.5 * (low + high);
+    (law(mid) < target ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
+// A partly full round pipe of diameter 1: theta = acos((r - y) / r), A = r^2 theta - (r - y) r
+// sin(theta), P = d theta, T = d sin(theta). Its critical depth solves A sqrt(A / T) =
+// Q / sqrt(g) and its normal depth (n 0.013, S 0.001) sqrt(S) / n A (A / P)^(2/3) = Q; the
+// Newton iterations end within rounding of the roots, as they converge quadratically.
+TEST(CriticalDepth, RoundDepthsAreTheRootsOfTheirLaws) {
+  const double d = 1.0, r = 0.5;
+  auto theta = [&](double y) { return std::acos((r - y) / r); };
+  auto area = [&](double y) { return r * r * theta(y) - (r - y) * r * std::sin(theta(y)); };
+  auto critical = [&](double y) { return area(y) * std::sqrt(area(y) / (d * std::sin(theta(y)))); };
+  auto manning = [&](double y) {
+    return std::sqrt(0.001) / 0.013 * area(y) * std::pow(area(y) / (d * theta(y)), 2.0 / 3.0);
+  };
+  for (const double Q : {0.1, 0.5, 1.0}) {
+    err_struct err;
+    double yc = 0.0;
+    crit_calc(kSectionRound, d, 0.0, Q, &yc, &err);
+    EXPECT_NEAR(yc, bisected_depth(critical, Q / std::sqrt(9.81), 1e-6, 0.99), 1e-12) << Q;
+  }
+  for (const double Q : {0.05, 0.3}) {
+    double yn = 0.0;
+    ASSERT_EQ(superlink_norm_calc(kSectionRound, d, 1.0, 0.013, Q, 0.001, &yn), 0);
+    EXPECT_NEAR(yn, bisected_depth(manning, Q, 1e-6, 0.9), 1e-12) << Q;
+  }
+  // A box of B 1 (A = y, P = 2y + 1) takes a step whose slope is not the law's derivative, so it
+  // converges only linearly and ends within about 1e-7 of the root; it must still get there
+  // within its iterations, also for a shallow flow.
+  auto box = [](double y) {
+    return std::sqrt(0.001) / 0.013 * y * std::pow(y / (2.0 * y + 1.0), 2.0 / 3.0);
+  };
+  for (const double Q : {0.05, 0.3}) {
+    double yn = 0.0;
+    ASSERT_EQ(superlink_norm_calc(kSectionBox, d, 1.0, 0.013, Q, 0.001, &yn), 0) << Q;
+    EXPECT_NEAR(yn, bisected_depth(box, Q, 1e-6, 10.0), 1e-6) << Q;
+  }
+}
+
+}  // namespace

@@ -127,12 +127,17 @@ TEST(AdeStart, NegativeOrNaNDepthStopsNamingTheCell) {
        "7 \n"},
       {3, std::numeric_limits<double>::quiet_NaN(),
        "Overland depth is NaN at beginning of overland routing time step in cell 3 \n"},
+      {16, -2e-5,  // the last cell of the grid
+       "Negative depth encountered at the beginning of the overland routing time step in cell "
+       "16 \n"},
+      {16, std::numeric_limits<double>::quiet_NaN(),
+       "Overland depth is NaN at beginning of overland routing time step in cell 16 \n"},
   };
   for (const stop_case& c : cases) {
     for (int64_t scheme : {2, 3}) {
       overland_plane plane = closed_plane();
       plane.h[c.cell] = c.depth;
-      plane.h[9] = -2e-5;  // a later cell: the first in order is named
+      if (c.cell < 9) plane.h[9] = -2e-5;  // a later cell: the first in order is named
       ade_step_control control;
       err_struct err;
       try {
@@ -352,6 +357,26 @@ TEST_P(AdeSchemes, BlockedCellsKeepTheVolumeOverTheirOpenArea) {
   EXPECT_GT(plane.h[15], 0.02);
 }
 
+// A cell blocked in full, area and faces (a building), keeps its depth exactly and leaves every
+// depth finite: no change is spread over an open area of 0. The other cells keep their water.
+TEST_P(AdeSchemes, FullyBlockedCellStaysFiniteAndKeepsItsDepth) {
+  overland_plane plane(3, 5, 10.0, 0.001, 0.02, 0.05);
+  plane.block_flag = 1;
+  plane.area_frac[7] = 1.0;
+  for (int f = 1; f <= 4; ++f) plane.face_rows[7][f] = 1.0;
+  ade_step_control control;
+  err_struct err;
+  plane.route_calls(GetParam(), 10.0, 10, control, err);
+  double open = 0.0;
+  for (int64_t i = 1; i <= plane.n; ++i) {
+    EXPECT_TRUE(std::isfinite(plane.h[i])) << i;
+    if (i != 7) open += plane.h[i] * 100.0;
+  }
+  EXPECT_EQ(plane.h[7], 0.02);
+  EXPECT_NEAR(open, 14 * 0.02 * 100.0, 1e-12);
+  EXPECT_EQ(err.message.str(), "");
+}
+
 // Level water on level ground keeps its depth, so the roughness is base * exp(-k h) on every
 // cell with a decay coefficient k (1, 0, 2, 1, 0, 2, ...), also on the first cell with a
 // coefficient of exactly 1 and on the last cell of the grid.
@@ -495,11 +520,19 @@ TEST(AdeSubsteps, MildProblemShortensTheNextSubStep) {
 
 // Depth 0.101 m in cell 8 of a level 3 x 5 pond of 0.1 m: the smallest strict limit,
 // W^2 n 2 sqrt(S) / (4 h^1.66666667) with S = 0.001 / W, is that cell's, below the gravity-wave
-// limit of 2.0 s; without the option the gravity-wave limit sets the sub-step.
+// limit of 2.0 s; without the option the gravity-wave limit sets the sub-step. With its right
+// neighbour at 0.099 m the slope towards it, 0.002 / W, is the steeper one, and the cell takes
+// the one towards the cell below, 0.001 / W, again.
 TEST(AdeSubsteps, StrictStepTakesTheSmallestCellLimit) {
-  for (const int64_t strict : {1, 0}) {
+  struct strict_case {
+    int64_t strict;
+    double right_depth;
+  };
+  for (const strict_case& c : {strict_case{1, 0.1}, strict_case{1, 0.099}, strict_case{0, 0.1}}) {
+    const int64_t strict = c.strict;
     overland_plane plane(3, 5, 10.0, 0.0, 0.1, 0.05);
     plane.h[8] = 0.101;
+    plane.h[9] = c.right_depth;
     plane.strict_dt = strict;
     ade_step_control control;
     err_struct err;
@@ -567,6 +600,14 @@ TEST(AdeStepControl, PreCheckRatiosOverTheOpenArea) {
   // With a quarter of the stability factor the same changes exceed 0.25 * 0.25 of the depth.
   sweep.stab_factor = 0.125;
   EXPECT_TRUE(check_h(grid, depths, sweep, lake_cells, boundaries, blocks, check));
+
+  // Without any change no cell is named: the one named before stays.
+  const double still[8] = {};
+  ade_check quiet{.largest_ratio = -1.0, .largest_cell = 5};
+  sweep.q = still;
+  EXPECT_FALSE(check_h(grid, depths, sweep, lake_cells, boundaries, blocks, quiet));
+  EXPECT_EQ(quiet.largest_ratio, 0.0);
+  EXPECT_EQ(quiet.largest_cell, 5);
 }
 
 // Equal ratios over a grid whose pre-check runs on the thread pool: the first cell is named on
@@ -641,6 +682,22 @@ TEST_P(AdeSchemes, LowSpotFlowJoinsTheBoundaryOutflow) {
   EXPECT_EQ(plane.h[2], 0.0);
   EXPECT_EQ(plane.head_gain, 0.0);
   EXPECT_NEAR(plane.volume() + plane.head_loss, 30.0, 1e-12);
+
+  // Mirrored, the boundary feeds the dry cell and the crest stands too high to overtop: the
+  // boundary inflow the sweeps booked is kept beside the low spots' nothing.
+  overland_plane fed(1, 2, 10.0, 0.0, 0.0, 1000.0);
+  fed.h[1] = 0.3;
+  fed.boundary_flag = 1;
+  fed.boundary[1] = 2;
+  fed.lowspot_flag = 1;
+  fed.lowspots.push_back(ls{1, 1, 2, 1.0, 101.0, 0.0});
+  ade_step_control fed_control;
+  fed.route(GetParam(), 10.0, 0, 1, fed_control, err);
+  EXPECT_EQ(fed.lowspots[1].last_flow, 0.0);
+  EXPECT_EQ(fed.h[1], 0.3);
+  EXPECT_GT(fed.head_gain, 0.0);
+  EXPECT_EQ(fed.head_loss, 0.0);
+  EXPECT_NEAR(fed.volume() - fed.head_gain, 30.0, 1e-12);
 }
 
 // A sweep failure in one cell ends the update of the cells after it (a later small negative

@@ -38,6 +38,10 @@ struct explicit_plane : overland_plane {
     views.lakes.olakes = olakes.data();
     views.boundaries.head_gain = &head_in;
     views.boundaries.head_loss = &head_out;
+    if (wetland_flag != 0) {
+      views.wetlands = {
+          .wetland_flag = 1, .wetland_mask = wetland.data(), .wetlands = wetland_laws.data()};
+    }
     const explicit_inputs in{.sox = sox.data(), .soy = soy.data(), .quiet = quiet};
     return route_overland_adtv_wetlands(dt, views, in, control);
   }
@@ -56,6 +60,10 @@ struct explicit_plane : overland_plane {
   int64_t olake_flag = 0;
   int64_t quiet = 0;
   double head_in = 0.0, head_out = 0.0;
+  // Wetland numbers per cell and their records from 1.
+  int64_t wetland_flag = 0;
+  std::vector<long> wetland = std::vector<long>(static_cast<size_t>(n + 1), 0);
+  std::vector<wland> wetland_laws{wland{}, wland{}};
 };
 
 TEST(ExplicitRouting, ClosedGridKeepsItsWaterAndReturnsFaceDischarges) {
@@ -81,6 +89,57 @@ TEST(ExplicitRouting, ClosedGridKeepsItsWaterAndReturnsFaceDischarges) {
   EXPECT_EQ(held.qx[1], 0.0);
   EXPECT_EQ(held.h[1], 0.1);
   EXPECT_EQ(held.h[2], 0.1);
+}
+
+// The face of a wetland cell 1 towards cell 2 (ground 100 and 99.9, sox 0.01, W 10) over one
+// stable second, lower layer d_w with K_w 1e-3 /s, upper layer n_w 0.2 blended below D_w 0.1
+// with A_w 0.5; roughness 0.1 on cell 1 and 0.05 on cell 2. S = 0.01 - (h_2 - h_1) / 10, and
+// per unit width:
+// - at exactly d_w = 0.0625 (e = 0) towards a plain cell, the lower layer alone: S h_1 K_w;
+//   retention on the wetland cell (1 m, above its water) holds nothing back;
+// - back from a plain cell (h_1 0.05, h_2 0.3, S = -0.015), e = h_2 - its retention 0.1 = 0.2,
+//   Manning with the roughness of the wetland cell it flows onto; nothing when retention holds
+//   h_2;
+// - wetland to wetland (d_w 0.05), lower layer S d_w K_w plus Manning on e = h - d_w with n_w,
+//   blended with A_w S e below D_w: e = 0.15 above it, e = 0.05 below.
+TEST(ExplicitRouting, WetlandFaceTakesItsLayersLaws) {
+  const double M15 = std::sqrt(0.01) / 0.2 * std::pow(0.15, 5.0 / 3.0);
+  const double M05 = std::sqrt(0.01) / 0.2 * std::pow(0.05, 5.0 / 3.0);
+  struct wetland_case {
+    const char* name;
+    double h1, h2, d_w, retent1, retent2;
+    bool both;
+    double q;
+  };
+  const wetland_case cases[] = {
+      {"at the lower layer depth", 0.0625, 0.0625, 0.0625, 0.0, 0.0, false, 0.01 * 0.0625 * 1e-3},
+      {"retention on the wetland", 0.0625, 0.0625, 0.0625, 1.0, 0.0, false, 0.01 * 0.0625 * 1e-3},
+      {"back from a plain cell", 0.05, 0.3, 0.0625, 0.0, 0.1, false,
+       -std::sqrt(0.015) / 0.1 * std::pow(0.2, 5.0 / 3.0)},
+      {"plain cell held by retention", 0.05, 0.3, 0.0625, 0.0, 0.3, false, 0.0},
+      {"wetland to wetland above D_w", 0.2, 0.2, 0.05, 0.0, 0.0, true, 0.01 * 0.05 * 1e-3 + M15},
+      {"wetland to wetland below D_w", 0.1, 0.1, 0.05, 0.0, 0.0, true,
+       0.01 * 0.05 * 1e-3 + 0.5 * 0.01 * 0.05 * 0.5 + 0.5 * M05},
+  };
+  for (const wetland_case& c : cases) {
+    explicit_plane pair(1, 2, 0.01, 0.0);
+    pair.h[1] = c.h1;
+    pair.h[2] = c.h2;
+    pair.retent[1] = c.retent1;
+    pair.retent[2] = c.retent2;
+    pair.rough[1] = 0.1;
+    pair.wetland_flag = 1;
+    pair.wetland[1] = 1;
+    if (c.both) pair.wetland[2] = 1;
+    pair.wetland_laws[1] = wland{
+        .wl_prop2 = c.d_w, .wl_prop3 = 1e-3, .wl_prop4 = 0.1, .wl_prop5 = 0.5, .wl_prop7 = 0.2};
+    ade_step_control control;
+    CaptureStdout();
+    pair.call(1.0, control);
+    EXPECT_EQ(GetCapturedStdout(), "") << c.name;
+    EXPECT_NEAR(pair.qx[1], c.q * 10.0, 1e-12) << c.name;
+    EXPECT_NEAR(pair.h[1] + pair.h[2], c.h1 + c.h2, 1e-15) << c.name;
+  }
 }
 
 TEST(ExplicitRouting, DividesTheSubStepAndKeepsItForFourCalls) {
@@ -242,6 +301,36 @@ TEST(ExplicitRouting, LandBesideAChannelLakeRoutesAsPlainLand) {
   EXPECT_NEAR(lake.h[1], plain.h[1], 1e-9);
   EXPECT_NEAR(lake.h[2], plain.h[2], 1e-9);
   EXPECT_LT(plain.h[1], 0.99);  // water did move
+}
+
+// A wetland cell east of a channel lake standing 0.2 m above the ground (ground 100 m, W 10,
+// one second), the water running from the lake: S = (100.2 - (100 + h)) / 10. At exactly its
+// lower layer d_w = 0.0625 m the lower layer alone carries S h K_w; above it (h 0.1) the upper
+// layer takes its depth from the lake, e = 100.2 - 100 - d_w = 0.1375, above D_w 0.1: Manning
+// with n_w 0.2, S d_w K_w + sqrt(S) / n_w e^(5/3). Per unit width; times W on return.
+TEST(ExplicitRouting, WetlandShoreOfAChannelLakeTakesTheLakesDepth) {
+  for (const double h : {0.0625, 0.1}) {
+    explicit_plane pair(1, 2, 0.0, h);
+    pair.clake_flag = 1;
+    pair.quiet = 1;
+    pair.lake_mask[1] = 1;
+    pair.h[1] = 0.0;
+    pair.lake_elev = {0.0, 100.2};
+    pair.lake_volume = {0.0, 50.0};
+    pair.lake_in = {0.0, 0.0};
+    pair.lake_out = {0.0, 0.0};
+    pair.wetland_flag = 1;
+    pair.wetland[2] = 1;
+    pair.wetland_laws[1] = wland{
+        .wl_prop2 = 0.0625, .wl_prop3 = 1e-3, .wl_prop4 = 0.1, .wl_prop5 = 0.5, .wl_prop7 = 0.2};
+    ade_step_control control;
+    pair.call(1.0, control);
+    const double S = (100.2 - (100.0 + h)) / 10.0;
+    const double e = 100.2 - 100.0 - 0.0625;
+    const double q = h == 0.0625 ? S * h * 1e-3
+                                 : S * 0.0625 * 1e-3 + std::sqrt(S) / 0.2 * std::pow(e, 5.0 / 3.0);
+    EXPECT_NEAR(pair.qx[1], q * 10.0, 1e-12) << h;
+  }
 }
 
 TEST(ExplicitRouting, OverlandLakeBooksWhatItsShoreGivesAndTakes) {

@@ -169,20 +169,24 @@ TEST(Flowxy, LakeLevelStandsForTheDepthOfItsCell) {
   EXPECT_NEAR(row.q[1], 0.1662235, 5e-8);
 }
 
+// The flow depth is exactly the lower layer's depth: 100.0625 - 100 = 0.0625 holds in binary.
+// The lower layer alone carries it, unblocked; the upper-layer branch would carry nothing more
+// but would take the face's blocked half off the lower layer's flow.
 TEST(Flowxy, WetlandDepthAtLowerLayerLimitFlowsLinearly) {
   cell_row row = manning_face();
   row.wetland_flag = 1;
   row.wetland_mask[1] = 1;
-  row.wetlands[1].wl_prop2 = 0.05;  // lower-layer depth (m)
-  row.wetlands[1].wl_prop3 = 1e-3;  // lower-layer conductance (1/s)
-  row.wetlands[1].wl_prop7 = 0.2;   // upper-layer roughness
+  row.wetlands[1].wl_prop2 = 0.0625;  // lower-layer depth (m)
+  row.wetlands[1].wl_prop3 = 1e-3;    // lower-layer conductance (1/s)
+  row.wetlands[1].wl_prop7 = 0.2;     // upper-layer roughness
   row.block_flag = 1;
   row.block_rows[1][2] = 0.5;  // the lower layer is never blocked
-  row.depth[1] = 0.05;
+  row.depth[1] = 0.0625;
   row.elev[1] = 100.0;
   row.flow();
-  const double h_f = (100.0 + 0.05) - 100.0;
-  const double slope = ((100.0 + 0.05) - (99.9 + 0.0)) / 10.0;
+  const double h_f = (100.0 + 0.0625) - 100.0;
+  ASSERT_EQ(h_f, 0.0625);
+  const double slope = ((100.0 + 0.0625) - (99.9 + 0.0)) / 10.0;
   EXPECT_DOUBLE_EQ(row.q[1], h_f * slope * 1e-3 * 10.0);
 }
 
@@ -305,6 +309,22 @@ TEST(Flowxy, LakeCellsOfEitherKindTakeTheirLevel) {
          r.depth[2] = 1.0;
        },
        manning_q(0.05, 0.01, 0.05)},
+      {"channel lake 1 downstream",  // the first lake number counts as a lake too
+       [](cell_row& r) {
+         r.clake_flag = 1;
+         r.clake[2] = 1;
+         r.lake_elev[1] = 99.95;
+         r.depth[2] = 1.0;
+       },
+       manning_q(0.05, 0.01, 0.05)},
+      {"overland lake 1 downstream",
+       [](cell_row& r) {
+         r.olake_flag = 1;
+         r.lake[2] = 1;
+         r.olakes[1].lake_wse = 99.95;
+         r.depth[2] = 1.0;
+       },
+       manning_q(0.05, 0.01, 0.05)},
       {"one channel lake",
        [](cell_row& r) {
          r.clake_flag = 1;
@@ -355,22 +375,33 @@ TEST(Flowxy, LakeCellsOfEitherKindTakeTheirLevel) {
 // The local-inertial law with q_w = 0.02 m2/s and dt 2 s:
 // q_new = (q_w + g h_f dt S) / (1 + n^2 g h_f dt |q_w| / h_f^(10/3)), n that of the upwind cell.
 // Downhill, S = 0.001; a discharge against the slope takes its depth from the downstream
-// surface, 100.04 - 100 m; between level surfaces the upwind cell is the downstream one.
+// surface, 100.04 - 100 m, without the upwind cell's retention; between level surfaces the
+// upwind cell is the downstream one. With the ground falling 0.1 m, S = 0.01 and the surface
+// below stands at 99.95, under the higher ground: -0.02 + 9.81 0.05 2 0.01 < 0 still runs
+// against the slope, and the retaken depth -0.05 carries nothing.
 TEST(Flowxy, MomentumFollowsTheSlopeAndTheFriction) {
   struct momentum_case {
-    double elev_j, q_old, h_f, n;
+    double elev_j, q_old, h_f, n, retention;
   };
-  const momentum_case cases[] = {
-      {99.99, 0.2, 0.05, 0.05}, {99.99, -0.2, 0.04, 0.05}, {100.0, 0.2, 0.05, 0.1}};
+  const momentum_case cases[] = {{99.99, 0.2, 0.05, 0.05, 0.0},
+                                 {99.99, -0.2, 0.04, 0.05, 0.0},
+                                 {99.99, -0.2, 0.04, 0.05, 0.005},
+                                 {100.0, 0.2, 0.05, 0.1, 0.0},
+                                 {99.9, -0.2, 0.0, 0.05, 0.0}};
   for (const momentum_case& c : cases) {
     cell_row row(2);
     row.elev[2] = c.elev_j;
     row.rough[2] = 0.1;
     row.depth[1] = 0.05;
     row.depth[2] = 0.05;
+    row.retent[1] = c.retention;
     row.momentum = 1;
     row.q[1] = c.q_old;
     row.flow(2.0);
+    if (c.h_f == 0.0) {
+      EXPECT_EQ(row.q[1], 0.0) << c.elev_j;
+      continue;
+    }
     const double slope = (100.0 - c.elev_j) / 10.0;
     const double dt = 2.0;
     const double q_w = c.q_old / 10.0;
@@ -422,6 +453,42 @@ TEST(Flowxy, WetlandUpperLayerAddsToTheLowerLayer) {
     double v = std::pow(upper, 2.0 / 3.0) * std::sqrt(slope) / 0.2;
     if (upper < transition) v = v * upper / transition + 0.5 * slope * (1.0 - upper / transition);
     EXPECT_NEAR(row.q[1], 0.01 * slope * 1e-3 * 10.0 + upper * v * 10.0, 1e-12) << transition;
+  }
+}
+
+// Retention holds water back only where the upwind cell has no wetland: a wetland cell's own
+// layers take its whole depth. On the Manning face (h_f 0.05 m, S 0.015) with 0.03 m of
+// retention and a lower layer of 1 m (K_w 1e-3 /s), so that the layer's law shows alone:
+// upwind wetland 0.05 S K_w W; upwind plain cell beside a downstream wetland, Manning on 0.02;
+// the same face reversed (cell 2 higher and plain, the wetland downstream), Manning on 0.02 back.
+TEST(Flowxy, WetlandRetentionFollowsTheUpwindCell) {
+  struct retention_case {
+    const char* name;
+    long wetland_cell;
+    bool reversed;
+    double q;
+  };
+  const retention_case cases[] = {
+      {"upwind wetland", 1, false, 0.05 * 0.015 * 1e-3 * 10.0},
+      {"downstream wetland", 2, false, manning_q(0.02, 0.015, 0.05)},
+      {"downstream wetland, flow reversed", 1, true, -manning_q(0.02, 0.015, 0.05)},
+  };
+  for (const retention_case& c : cases) {
+    cell_row row = manning_face();
+    if (c.reversed) {
+      row.elev[1] = 99.9;
+      row.elev[2] = 100.0;
+      row.depth[1] = 0.0;
+      row.depth[2] = 0.05;
+    }
+    const long upwind = c.reversed ? 2 : 1;
+    row.retent[upwind] = 0.03;
+    row.wetland_flag = 1;
+    row.wetland_mask[c.wetland_cell] = 1;
+    row.wetlands[1].wl_prop2 = 1.0;
+    row.wetlands[1].wl_prop3 = 1e-3;
+    row.flow();
+    EXPECT_NEAR(row.q[1], c.q, 1e-12) << c.name;
   }
 }
 
