@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -287,6 +288,164 @@ TEST_F(RunFinishTest, ConceptualStoresAreStorageOfTheOverallBalance) {
     finish();
     EXPECT_NEAR(s.overall_balance_error, c.overall, 1e-12);
     EXPECT_NEAR(s.surface_balance_error, c.surface, 1e-12);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The run totals of a case; every cell of the four has 100 m2, so 1 cm of a cell array is 1 m3.
+struct term_case {
+  const char* name;
+  void (*set)(main_var_struct&);
+  double final_soil;
+  double final_simple_soil;
+  double direct_evap;
+  double overall;
+  double surface;
+  double simple_soil;
+};
+
+void cells(double** array, std::initializer_list<double> values) {
+  d_alloc(array, 4, "cells");
+  int i = 1;
+  for (double v : values) (*array)[i++] = v;
+}
+
+// Each case moves water through the terms of one option, with every term of its own size, so a
+// term left out, counted twice or with the wrong sign opens a balance that should close.
+const term_case kTermCases[] = {
+    // 3 m3 of direct evaporation booked at the events + 0.5 + 1 + 0 + 2.5 cm still on the
+    // cells = 7 m3. Surface: 100 rain = 7 direct evaporation + 63 discharge + 30 infiltration.
+    // Overall: 45 soil + 100 = 40 soil + 63 + 12 evaporation + 30 recharge. Soil:
+    // 30 + 45 - 40 - (12 - 7) - 30 = 0.
+    {"long-term layered soil sums the cells' direct evaporation",
+     [](main_var_struct& s) {
+       s.long_term = 1;
+       s.inf_multi_layer = 1;
+       cells(&s.Ws1, {10.0, 20.0, 0.0, 10.0});
+       cells(&s.DIRECT_EVAP, {0.5, 1.0, 0.0, 2.5});
+       s.direct_evap_volume = 3.0;
+       s.init_soil_volume = s.init_simple_soil_volume = 45.0;
+       s.total_precip_volume = 100.0;
+       s.total_infil_volume = 30.0;
+       s.total_discharge_volume = 63.0;
+       s.total_et_volume = 12.0;
+       s.total_recharge_volume = 30.0;
+     },
+     40.0, 40.0, 7.0, 0.0, 0.0, 0.0},
+    // 10 cm in each soil layer (40 m3). Types 1 (first horizon 20 cm, layer 0.4 m) and 2 (30 cm,
+    // 0.6 m): cell 1 has the table 1 m down, (1 - 0.4) x 0.25 x 100 = 15 m3 below the layer;
+    // cell 2 0.2 m down, none; cell 3 1.1 m down, (1.1 - 0.6) x 0.2 x 100 = 10 m3; cell 4 0.5 m
+    // down, inside its 0.6 m layer, none (0.1 x 0.3 x 100 = 3 m3 with the first type's depth).
+    // Overall: 65 at the start, 65 at the end.
+    {"layered soils add the water below each cell's own layer",
+     [](main_var_struct& s) {
+       s.inf_multi_layer = 1;
+       s.water_table = 1;
+       cells(&s.Ws1, {10.0, 10.0, 10.0, 10.0});
+       cells(&s.elev, {100.0, 100.0, 100.0, 100.0});
+       cells(&s.elevgw, {99.0, 99.8, 98.9, 99.5});
+       cells(&s.gw_inf_redist_theta, {0.25, 0.4, 0.2, 0.3});
+       l_alloc(&s.soiltype, 4, "soiltype");
+       s.soiltype[1] = s.soiltype[2] = 1;
+       s.soiltype[3] = s.soiltype[4] = 2;
+       s.layered_soils[1].depth[0] = 20.0;
+       s.layered_soils[2].depth[0] = 30.0;
+       s.init_soil_volume = 65.0;
+       s.init_simple_soil_volume = 40.0;
+     },
+     65.0, 40.0, 0.0, 0.0, 0.0, 0.0},
+    // Cell 1: 10 cm x 0.3 + 20 cm x 0.4 = 11 cm; cell 2: 50 cm x 0.2 = 10 cm, its second node
+    // is no layer. 21 m3 in the columns; the soil-moisture layer is not theirs. Overall:
+    // 10 soil + 20 rain = 21 soil + 4 evaporation + 5 recharge.
+    {"Richards columns hold the soil water",
+     [](main_var_struct& s) {
+       s.inf_richards = 1;
+       cells(&s.Ws1, {50.0, 0.0, 0.0, 0.0});
+       l_alloc(&s.numcells, 4, "numcells");
+       s.numcells[1] = 3;
+       s.numcells[2] = 2;
+       s.numcells[3] = s.numcells[4] = 1;
+       d2_alloc(4, 3, &s.DZ, "DZ");
+       d2_alloc(4, 3, &s.THETA, "THETA");
+       s.DZ[1][1] = 10.0, s.THETA[1][1] = 0.3;
+       s.DZ[1][2] = 20.0, s.THETA[1][2] = 0.4;
+       s.DZ[2][1] = 50.0, s.THETA[2][1] = 0.2;
+       s.DZ[2][2] = 5.0, s.THETA[2][2] = 0.5;
+       s.init_soil_volume = 10.0;
+       s.total_precip_volume = 20.0;
+       s.total_infil_volume = 20.0;
+       s.total_et_volume = 4.0;
+       s.total_recharge_volume = 5.0;
+     },
+     21.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+    // BMPs take 3 m3 of rain and 8 of overland flow, give 5 back and 2 to the soil below.
+    // Overall: 100 soil + 95 rain + 5 = 102 soil + 59 discharge + 10 evaporation + 20 recharge
+    // + (3 + 8 - 2). Surface: 95 + 5 = 59 + 30 infiltration + (3 + 8). Soil:
+    // 30 + 100 - 102 - 10 - 20 + 2 = 0.
+    {"BMPs take and return water",
+     [](main_var_struct& s) {
+       s.ov_BMP = 1;
+       s.inf_redistribution = 1;
+       cells(&s.Ws1, {102.0, 0.0, 0.0, 0.0});
+       s.init_soil_volume = s.init_simple_soil_volume = 100.0;
+       s.total_precip_volume = 95.0;
+       s.bmp_precip_volume = 3.0;
+       s.bmp_ov_in_volume = 8.0;
+       s.bmp_to_ov_volume = 5.0;
+       s.bmp_to_gw_volume = 2.0;
+       s.total_discharge_volume = 59.0;
+       s.total_infil_volume = 30.0;
+       s.total_et_volume = 10.0;
+       s.total_recharge_volume = 20.0;
+     },
+     102.0, 102.0, 0.0, 0.0, 0.0, 0.0},
+    // Without a soil layer the infiltrated 30 m3 leave the balance, not the 7 of recharge; the
+    // river takes 4 and gives 1. Overall and surface: 100 + 1 = 65 + 30 + 4 + 2 evaporated
+    // directly from the surface.
+    {"plain Green-Ampt books the infiltration as output",
+     [](main_var_struct& s) {
+       s.inf_green_ampt = 1;
+       s.total_precip_volume = 100.0;
+       s.gw_to_river_volume = 1.0;
+       s.river_to_gw_volume = 4.0;
+       s.total_infil_volume = 30.0;
+       s.total_recharge_volume = 7.0;
+       s.total_discharge_volume = 65.0;
+       s.total_et_volume = s.direct_evap_volume = 2.0;
+     },
+     0.0, 0.0, 2.0, 0.0, 0.0, 0.0},
+    // With redistribution the soil keeps 23 of the 30 m3 and the 7 of recharge leave; an event
+    // run leaves the cells' direct evaporation alone. Overall: 100 = 23 + 70 + 7.
+    {"Green-Ampt with redistribution books the recharge",
+     [](main_var_struct& s) {
+       s.inf_green_ampt = 1;
+       s.inf_redistribution = 1;
+       cells(&s.Ws1, {3.0, 20.0, 0.0, 0.0});
+       cells(&s.DIRECT_EVAP, {1.0, 1.0, 1.0, 1.0});
+       s.total_precip_volume = 100.0;
+       s.total_infil_volume = 30.0;
+       s.total_recharge_volume = 7.0;
+       s.total_discharge_volume = 70.0;
+     },
+     23.0, 23.0, 0.0, 0.0, 0.0, 0.0},
+};
+
+TEST_F(RunFinishTest, EachOptionBooksItsTermsInTheBalances) {
+  for (const term_case& c : kTermCases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    c.set(*s_);
+    finish();
+    EXPECT_NEAR(s_->final_soil_volume, c.final_soil, 1e-9);
+    EXPECT_NEAR(s_->final_simple_soil_volume, c.final_simple_soil, 1e-9);
+    EXPECT_NEAR(s_->direct_evap_volume, c.direct_evap, 1e-9);
+    EXPECT_NEAR(s_->overall_balance_error, c.overall, 1e-9);
+    EXPECT_NEAR(s_->surface_balance_error, c.surface, 1e-9);
+    EXPECT_NEAR(s_->simple_soil_balance, c.simple_soil, 1e-9);
   }
 }
 
