@@ -129,8 +129,8 @@ TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
   d_alloc(&s_->h, 18, "h");
   fland_params& p = s_->sac_params;
   p.uztwm = 50, p.uzfwm = 20, p.lztwm = 100, p.lzfsm = 50, p.lzfpm = 200;
-  s_->uztwc_init = 50, s_->uzfwc_init = 0, s_->lztwc_init = 100, s_->lzfpc_init = 100;
-  s_->lzfsc_init = 25;
+  s_->uztwc_init = 50, s_->uzfwc_init = 5, s_->lztwc_init = 100, s_->lzfpc_init = 100;
+  s_->lzfsc_init = 20;
   p.uztwc = 50, p.uzfwc = 0, p.lztwc = 100, p.lzfsc = 20.25, p.lzfpc = 98.01;
   s_->sac_initial_storage = s_->sac_vol_initial = 275.0;
   s_->sac_runoff_total = 6.74;
@@ -142,15 +142,21 @@ TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
                       "as incorporated in the VESKA\n"
                       "Model.  Internal SAC-SMA mass conservation check.\n\n"
                       "Initial state variable values:\n"
-                      "uztwc:      50.000 mm,   100.00%\nuzfwc:       0.000 mm,     0.00%\n"
+                      "uztwc:      50.000 mm,   100.00%\nuzfwc:       5.000 mm,    25.00%\n"
                       "lztwc:     100.000 mm,   100.00%\nlzfpc:     100.000 mm,    50.00%\n"
-                      "lzfsc:      25.000 mm,    50.00%\nFinal state variable values:\n"),
+                      "lzfsc:      20.000 mm,    40.00%\nFinal state variable values:\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("lzfsc:      20.250 mm,    40.50%\n\n"), std::string::npos);
   EXPECT_NE(text.find("Initial subsurface storage(mm):           275.000\n"), std::string::npos);
   EXPECT_NE(text.find("Subsurface runoff (mm):                     6.740\n"), std::string::npos);
-  EXPECT_NE(text.find("Final volume of subsurface water (mm):    268.260\n"), std::string::npos);
+  // 275 - 6.74 runoff - 0.5 deep recharge - 268.26 left = -0.5 mm; in volumes the deep
+  // recharge is left out: (275 - 6.74 - 268.26) x 1.8 = 0.
+  EXPECT_NE(text.find("Final volume of subsurface water (mm):    268.260\n"
+                      "Residual (neg. means mass created (mm):    -0.500\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Residual=                0.0\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Initial volume=        495.0\nVolume of ET=            0.0\n"
                       "Volume of precip=        0.0\nVolume of outflow=      12.1\n"
                       "Final volume=          482.9\n"),
@@ -190,7 +196,7 @@ TEST_F(RunFinishTest, SnowAtTheStartIsStorageLikeTheSnowAtTheEnd) {
 
 namespace {
 
-// A run that holds and receives no water has nothing to lose.
+// A run that holds and receives no water has nothing to lose, with the Sacramento stores too.
 TEST_F(RunFinishTest, EmptyRunPrintsZeroErrors) {
   const std::string summary = finish();
   EXPECT_NE(summary.find("Mass balance error of surface components =                0.000000 "
@@ -198,6 +204,15 @@ TEST_F(RunFinishTest, EmptyRunPrintsZeroErrors) {
                          "0.000000 percent\n \n"),
             std::string::npos)
       << summary;
+  s_ = std::make_unique<main_var_struct>(&rio_);
+  SetUp();
+  s_->sacramento = 1;
+  const std::string sacramento = finish();
+  EXPECT_NE(sacramento.find("Mass balance error of surface components =                0.000000 "
+                            "percent\n\nOverall mass balance error =                      "
+                            "0.000000 percent\n \n*overall"),
+            std::string::npos)
+      << sacramento;
 }
 
 // The lumped valley's basin (1800 m2): the stores start with 275 mm (495 m3) and release 6.74 mm
@@ -209,13 +224,19 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
     const char* name;
     double rain;
     double discharge;
-    double overall;  // positive: water created
-    double surface;  // positive: water lost
+    double kept_surface;  // m3 on the surface at both ends
+    double kept_lake;     // m3 in a perennial lake at both ends
+    double overall;       // positive: water created
+    double surface;       // positive: water lost
   };
   const sac_case cases[] = {
-      {"dry, closed", 0.0, 6.3, 0.0, 0.0},
-      {"rain, closed", 10.0, 6.3, 0.0, 0.0},
-      {"dry, 1 m3 vanished from the channels", 0.0, 5.3, -100.0 / 495.0, 100.0 / 6.3},
+      {"dry, closed", 0.0, 6.3, 0.0, 0.0, 0.0, 0.0},
+      {"rain, closed", 10.0, 6.3, 0.0, 0.0, 0.0, 0.0},
+      {"dry, 1 m3 vanished from the channels", 0.0, 5.3, 0.0, 0.0, -100.0 / 495.0, 100.0 / 6.3},
+      // 495 + 10 in; 16.3 reach the surface: 6.3 of base flow and the rain.
+      {"rain, 1 m3 vanished from the channels", 10.0, 5.3, 0.0, 0.0, -100.0 / 505.0,
+       100.0 / 16.3},
+      {"dry, closed with surface and lake water kept", 0.0, 6.3, 2.0, 3.0, 0.0, 0.0},
   };
   for (const sac_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,6 +263,13 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
       s.total_infil_volume = 4.0;
       s.sac_infil_depth = 4.0 * 18 / 1800.0;  // sum of the cells' depths, m
       s.h[1] = 0.06;
+    }
+    s.init_surface_volume = c.kept_surface;
+    s.h[2] = c.kept_surface / 100.0;
+    if (c.kept_lake > 0.0) {
+      s.chan_lakes = 1;
+      s.init_lake_volume = c.kept_lake;
+      s.lake_volume = {0.0, c.kept_lake};
     }
     const std::string summary = finish();
     EXPECT_NEAR(s.overall_balance_error, c.overall, 1e-12);
@@ -305,6 +333,7 @@ struct term_case {
   double overall;
   double surface;
   double simple_soil;
+  const char* summary;  // lines of the summary file the case writes, or null
 };
 
 void cells(double** array, std::initializer_list<double> values) {
@@ -334,7 +363,7 @@ const term_case kTermCases[] = {
        s.total_et_volume = 12.0;
        s.total_recharge_volume = 30.0;
      },
-     40.0, 40.0, 7.0, 0.0, 0.0, 0.0},
+     40.0, 40.0, 7.0, 0.0, 0.0, 0.0, nullptr},
     // 10 cm in each soil layer (40 m3). Types 1 (first horizon 20 cm, layer 0.4 m) and 2 (30 cm,
     // 0.6 m): cell 1 has the table 1 m down, (1 - 0.4) x 0.25 x 100 = 15 m3 below the layer;
     // cell 2 0.2 m down, none; cell 3 1.1 m down, (1.1 - 0.6) x 0.2 x 100 = 10 m3; cell 4 0.5 m
@@ -356,7 +385,7 @@ const term_case kTermCases[] = {
        s.init_soil_volume = 65.0;
        s.init_simple_soil_volume = 40.0;
      },
-     65.0, 40.0, 0.0, 0.0, 0.0, 0.0},
+     65.0, 40.0, 0.0, 0.0, 0.0, 0.0, nullptr},
     // Cell 1: 10 cm x 0.3 + 20 cm x 0.4 = 11 cm; cell 2: 50 cm x 0.2 = 10 cm, its second node
     // is no layer. 21 m3 in the columns; the soil-moisture layer is not theirs. Overall:
     // 10 soil + 20 rain = 21 soil + 4 evaporation + 5 recharge.
@@ -380,7 +409,7 @@ const term_case kTermCases[] = {
        s.total_et_volume = 4.0;
        s.total_recharge_volume = 5.0;
      },
-     21.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+     21.0, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr},
     // BMPs take 3 m3 of rain and 8 of overland flow, give 5 back and 2 to the soil below.
     // Overall: 100 soil + 95 rain + 5 = 102 soil + 59 discharge + 10 evaporation + 20 recharge
     // + (3 + 8 - 2). Surface: 95 + 5 = 59 + 30 infiltration + (3 + 8). Soil:
@@ -401,7 +430,7 @@ const term_case kTermCases[] = {
        s.total_et_volume = 10.0;
        s.total_recharge_volume = 20.0;
      },
-     102.0, 102.0, 0.0, 0.0, 0.0, 0.0},
+     102.0, 102.0, 0.0, 0.0, 0.0, 0.0, nullptr},
     // Without a soil layer the infiltrated 30 m3 leave the balance, not the 7 of recharge; the
     // river takes 4 and gives 1. Overall and surface: 100 + 1 = 65 + 30 + 4 + 2 evaporated
     // directly from the surface.
@@ -416,7 +445,7 @@ const term_case kTermCases[] = {
        s.total_discharge_volume = 65.0;
        s.total_et_volume = s.direct_evap_volume = 2.0;
      },
-     0.0, 0.0, 2.0, 0.0, 0.0, 0.0},
+     0.0, 0.0, 2.0, 0.0, 0.0, 0.0, nullptr},
     // With redistribution the soil keeps 23 of the 30 m3 and the 7 of recharge leave; an event
     // run leaves the cells' direct evaporation alone. Overall: 100 = 23 + 70 + 7.
     {"Green-Ampt with redistribution books the recharge",
@@ -430,7 +459,71 @@ const term_case kTermCases[] = {
        s.total_recharge_volume = 7.0;
        s.total_discharge_volume = 70.0;
      },
-     23.0, 23.0, 0.0, 0.0, 0.0, 0.0},
+     23.0, 23.0, 0.0, 0.0, 0.0, 0.0, nullptr},
+    // A perennial lake that starts with 30 m3 and ends with 40: it takes 12 m3 from the aquifer
+    // and gives it 3, and evaporates 1. Overall: 30 + 20 rain + 12 = 40 + 18 discharge + 3 + 1.
+    // Surface: 20 + 12 + 30 = 3 + 18 + 1 + 40. Of the 20 m3 into the lake 8 came overland, of
+    // the 9 out 6 went overland; 20 - 9 - 40 + 30 - 1 = 0 m3 of lake error.
+    {"a perennial lake exchanges water with the aquifer",
+     [](main_var_struct& s) {
+       s.chan_lakes = 1;
+       s.m_lake = 1;
+       s.lake_volume = {0.0, 40.0};
+       s.init_lake_volume = 30.0;
+       s.lake_precip_volume = 5.0;
+       s.lake_in_total = 20.0;
+       s.lake_out_total = 9.0;
+       s.lake_evap_total = 1.0;
+       s.gw_to_lake_volume = 12.0;
+       s.lake_to_gw_volume = 3.0;
+       s.total_precip_volume = 20.0;
+       s.total_discharge_volume = 18.0;
+     },
+     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+     "Volume precip to lakes=                                   5.00\n"
+     "Volume of overland flow into lakes=                       8.00\n"
+     "Volume of overland flow from lakes=                       6.00\n"
+     "Volume of lake evap=                                      1.00\n"
+     "Total flux from lakes to gw=                              3.00\n"
+     "Total flux from gw to lakes=                             12.00\n"},
+    // The drains end with 2 m3 of the 100 of rain, the outlet has the other 98. The surface
+    // counts what the drain network gave as initial storage: (100 + 1.5 + 0.5) + (6 + 3) -
+    // (98 + 2 + 4) = 7 m3 of 102 unaccounted. Drains: (1 + 2 + 4 + 8) - 0.5 - 1.5 - 3 - 6 - 2
+    // = 2 m3.
+    {"both drain networks",
+     [](main_var_struct& s) {
+       s.storm_sewer = 1;
+       s.storm_drain = 1;
+       s.sewer_tile_in = 1.0;
+       s.sewer_ov_in = 2.0;
+       s.drain_ov_in = 4.0;
+       s.drain_tile_in = 8.0;
+       s.sewer_to_ov = 0.5;
+       s.sewer_to_chan = 1.5;
+       s.drain_to_ov = 3.0;
+       s.drain_to_chan = 6.0;
+       s.drain_to_sewer = 0.25;
+       s.sewer_volume_final = 2.0;
+       s.total_precip_volume = 100.0;
+       s.total_discharge_volume = 98.0;
+     },
+     0.0, 0.0, 0.0, 0.0, 700.0 / 102.0, 0.0,
+     "\nVolume of overland to subsurface drains                   6.00\n"
+     "Volume of subsurface drains to overland                   3.50\n"
+     "Volume of subsurface drains to channels                   7.50\n"
+     "Volume of groundwater to tile drains                      9.00\n"
+     "Volume of non superlink drain to superlink                0.25\n"
+     "\nMass balance error of surface components =                6.862745 percent\n\n"
+     "Overall mass balance error =                              0.000000 percent\n \n"
+     "Subsurface drain mass bal error m^3=                      2.00\n\n"},
+    // Half a cubic metre of rain, half of it to the outlet: 50 percent lost, however small.
+    {"a run with less than a cubic metre",
+     [](main_var_struct& s) {
+       s.inf_green_ampt = 1;
+       s.total_precip_volume = 0.5;
+       s.total_discharge_volume = 0.25;
+     },
+     0.0, 0.0, 0.0, 50.0, 50.0, 0.0, nullptr},
 };
 
 TEST_F(RunFinishTest, EachOptionBooksItsTermsInTheBalances) {
@@ -439,7 +532,10 @@ TEST_F(RunFinishTest, EachOptionBooksItsTermsInTheBalances) {
     s_ = std::make_unique<main_var_struct>(&rio_);
     SetUp();
     c.set(*s_);
-    finish();
+    const std::string summary = finish();
+    if (c.summary != nullptr) {
+      EXPECT_NE(summary.find(c.summary), std::string::npos) << summary;
+    }
     EXPECT_NEAR(s_->final_soil_volume, c.final_soil, 1e-9);
     EXPECT_NEAR(s_->final_simple_soil_volume, c.final_simple_soil, 1e-9);
     EXPECT_NEAR(s_->direct_evap_volume, c.direct_evap, 1e-9);
