@@ -89,6 +89,8 @@ TEST_F(EventReportTest, LongTermEventsAfterTheFirstStartWithTheSeparator) {
   const std::string first = report();
   EXPECT_TRUE(first.starts_with("       VESKA LONG-TERM")) << first;
   EXPECT_NE(first.find("data from the  station\n"), std::string::npos) << first;
+  s_->hmet_station_text = "ALBANY NY";
+  EXPECT_NE(report().find("data from the ALBANY station\n"), std::string::npos);
 }
 
 TEST_F(EventReportTest, RadarPhraseRunsIntoTheUnitsLine) {
@@ -471,6 +473,13 @@ TEST_F(EventReportTest, VolumeLinesFollowTheirOwnFlags) {
         "final volume in channels (cu. m):                14.3\n"
         "final volume of snow"},
        {"superlink", "tile drains", "sub-surface drains", "remaining in drains"}},
+      {"a drain network without its totals record shows none",
+       [](main_var_struct& s) { s.drain.reset(); },
+       {"overland inputs to non-SL drains:                13.1\n"
+        "volume of non-SL drains to overland:              0.0\n"
+        "volume of non-SL drains to channels:              0.0\n"
+        "volume of non-SL drains to superlink:            12.5\n"},
+       {"gw to non-SL tile"}},
       {"no lakes",
        [](main_var_struct& s) { s.chan_lakes = 0; },
        {"Note: all volumes in cubic meters.\ninitial volume of overland flow:",
