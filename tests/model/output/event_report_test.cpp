@@ -526,3 +526,27 @@ TEST_F(EventReportTest, VolumeLinesFollowTheirOwnFlags) {
 }
 
 }  // namespace
+
+namespace {
+
+// Roughness, moisture and retention from the mapping table count as distributed, but only when
+// the table is in use.
+TEST_F(ReportTailTest, MappingTableProcessesNeedTheTable) {
+  s_->ntables = 1;
+  s_->mtable_flags.roughness = 1;
+  s_->mtable_flags.ga_soil_moisture = 1;
+  s_->mtable_flags.retention = 1;
+  s_->mapping_table = 1;
+  EXPECT_NE(report_and_screen().first.find(" THE FOLLOWING PROCESSES WERE SIMULATED:\n"
+                                           "Look-up table data were read.\n"
+                                           "Distributed overland roughness.\n"
+                                           "Distributed initial soil moisture.\n"
+                                           "Spatially varied retention.\n\n"),
+            std::string::npos);
+  s_->mapping_table = 0;
+  EXPECT_NE(report_and_screen().first.find(" THE FOLLOWING PROCESSES WERE SIMULATED:\n"
+                                           "Look-up table data were read.\n\n"),
+            std::string::npos);
+}
+
+}  // namespace
