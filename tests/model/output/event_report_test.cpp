@@ -550,3 +550,23 @@ TEST_F(ReportTailTest, MappingTableProcessesNeedTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The infiltration-rate map is only listed for a run that infiltrates.
+TEST_F(ReportTailTest, InfiltrationRateMapNeedsAnInfiltrationMethod) {
+  s_->rate_of_infil = 1;
+  EXPECT_EQ(report_and_screen().first.find("distributed infiltration rate"), std::string::npos);
+  for (int64_t main_var_struct::*method :
+       {&main_var_struct::inf_green_ampt, &main_var_struct::inf_redistribution,
+        &main_var_struct::inf_richards, &main_var_struct::inf_multi_layer}) {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    s_->rate_of_infil = 1;
+    (*s_).*method = 1;
+    EXPECT_NE(report_and_screen().first.find("     distributed infiltration rate.\n"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
