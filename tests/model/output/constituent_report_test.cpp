@@ -301,3 +301,75 @@ TEST_F(ConstituentSectionsTest, ChannelAndLakeMassesStayInTheGlobalFinalMass) {
 }
 
 }  // namespace
+
+namespace {
+
+// One contaminant's event masses (kg), each of its own size; the cases switch the processes.
+// Soil: in = 100 initial + 20 infiltrated + 5 from the water table + 3 from the surface water
+// (+ 4 eroded); out = 90 final + 7 to the water table + 6 decayed + 2 to the surface water
+// (+ 4 deposited). Overland: in = 50 initial + 4 point sources + 6 rain + 3 exfiltrated, then
+// 2 from the soil with soil transport or 12 uptake without it; out = the final mass + 11
+// infiltrated + 2 decayed (+ 3 to the soil) + 7 to the streams or 8 through the outlet with 9
+// attached to sediment + 10 into lakes.
+TEST_F(ConstituentSectionsTest, SoilAndOverlandErrorsBookEveryMass) {
+  struct error_case {
+    const char* name;
+    bool soil, overland, explicit_routing;
+    double eroded;           // kg into the soil column (+) or out of it (-)
+    double sediment_source;  // kg into the overland water (+) or out of it (-)
+    double overland_final;
+    double soil_error;
+    double overland_error;
+  };
+  const error_case cases[] = {
+      // Soil 132 in, 105 out; overland 50 + 4 + 6 + 3 + 2 + 2 = 67 in, 13 + 11 + 2 + 3 + 7 +
+      // 10 = 46 out.
+      {"soil and overland, routed channels", true, true, true, 4.0, 2.0, 13.0, 2700.0 / 132.0,
+       2100.0 / 67.0},
+      // Overland 50 + 4 + 6 + 3 + 12 = 75 in, 17 + 11 + 2 + 8 + 9 + 10 + 3 = 60 out.
+      {"overland alone, outlet flux", false, true, false, 0.0, -3.0, 17.0, 0.0, 20.0},
+      // Soil 125 + 3 = 128 in, 97 + 6 + 2 + 4 = 109 out.
+      {"soil alone, sediment deposited", true, false, false, -4.0, 0.0, 0.0, 1900.0 / 128.0,
+       0.0},
+  };
+  constituents({kContaminant});
+  main_var_struct& r = s;
+  for (const error_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (static_cast<FILE*>(r.summary) == nullptr) {
+      ASSERT_TRUE(r.summary.open("s.out", "w"));
+    }
+    r.SOIL_MASS_ERROR[1] = r.OV_MASS_ERROR[1] = 0.0;  // what an earlier case left
+    r.soil_con_trans = c.soil;
+    r.ov_con_trans = c.overland;
+    r.chan_explicit = c.explicit_routing;
+    r.water_table = r.first_order_reactions = r.sediment_contam = r.chan_lakes = 1;
+    r.event_soil_mass_init[1] = 100.0;
+    r.event_soil_infil_mass[1] = 20.0;
+    r.event_soil_gw_up_mass[1] = 5.0;
+    r.event_soil_exchange_in[1] = 3.0;
+    r.SOIL_MASS_FINAL[1] = 90.0;
+    r.event_soil_gw_down_mass[1] = 7.0;
+    r.event_soil_decay_mass[1] = 6.0;
+    r.event_soil_exchange_out[1] = 2.0;
+    r.event_sed_soil_erode_mass[1] = c.eroded;
+    r.event_ov_mass_init[1] = 50.0;
+    r.event_ov_point_mass[1] = 4.0;
+    r.event_ov_precip_mass[1] = 6.0;
+    r.event_ov_exfil_mass[1] = 3.0;
+    r.event_ov_uptake_mass[1] = 12.0;
+    r.OV_MASS_FINAL[1] = c.overland_final;
+    r.event_ov_infil_mass[1] = 11.0;
+    r.event_ov_decay_mass[1] = 2.0;
+    r.event_ov_qlat_mass[1] = 7.0;
+    r.event_ov_mass_out[1] = 8.0;
+    r.event_sed_out_mass[1] = 9.0;
+    r.event_lake_ov_inflow_mass[1] = 10.0;
+    r.event_sed_source_mass[1] = c.sediment_source;
+    event_report();
+    EXPECT_NEAR(r.SOIL_MASS_ERROR[1], c.soil_error, 1e-12);
+    EXPECT_NEAR(r.OV_MASS_ERROR[1], c.overland_error, 1e-12);
+  }
+}
+
+}  // namespace
