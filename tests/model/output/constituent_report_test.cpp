@@ -373,3 +373,46 @@ TEST_F(ConstituentSectionsTest, SoilAndOverlandErrorsBookEveryMass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A channel network with a lake. Tracer, channels: in = 1 point + 10 initial + 30 overland +
+// 2 groundwater + 4 from the lake = 47; out = 3 decayed + 6.5 final + 20 outlet + 5 to the
+// lake + 6 exchanged = 40.5. Lake: in = 1 rain + 8 initial + 5 from the channels + 2
+// overland + 0.5 groundwater + 6 exchanged = 22.5; out = 4 + 12 final + 1.5 decayed = 17.5.
+// Salt: half a kilogram, half of it through the outlet. The lake count runs past the lakes
+// that hold masses: those print none.
+TEST_F(ConstituentSectionsTest, ChannelAndLakeErrorsBookEveryMass) {
+  s.chan_con_trans = 1;
+  constituents({kContaminant, kContaminant});
+  lakes(1);
+  s.event_chan_point_mass[1] = 1.0;
+  s.event_chan_mass_init[1] = 10.0;
+  s.event_chan_lat_mass[1] = 30.0;
+  s.event_chan_gw_mass[1] = 2.0;
+  s.event_lake_chan_outflow_mass[1] = 4.0;
+  s.event_chan_decay_mass[1] = 3.0;
+  s.CHAN_MASS_FINAL[1] = 6.5;
+  s.event_chan_mass_out[1] = 20.0;
+  s.event_lake_chan_inflow_mass[1] = 5.0;
+  s.event_lake_chan_exchange_mass[1] = 6.0;
+  s.event_lake_precip_mass[1] = 1.0;
+  s.event_lake_mass_init[1] = 8.0;
+  s.event_lake_ov_inflow_mass[1] = 2.0;
+  s.event_lake_gw_mass[1] = 0.5;
+  s.event_lake_mass_final[1] = 12.0;
+  s.event_lake_decay_mass[1] = 1.5;
+  s.event_chan_mass_init[2] = 0.5;
+  s.event_chan_mass_out[2] = 0.25;
+  s.num_lakes = 2;
+  const std::string text = event_report();
+  EXPECT_DOUBLE_EQ(s.CHAN_MASS_BALANCE[1], 650.0 / 47.0);
+  EXPECT_DOUBLE_EQ(s.event_lake_mass_balance[1], 500.0 / 22.5);
+  EXPECT_DOUBLE_EQ(s.CHAN_MASS_BALANCE[2], 50.0);
+  EXPECT_TRUE(holds(text,
+                    "Final Mass in lake 2 =                  0.00 \n"
+                    "Final Conc in lake (mg/L) 2 =           0.00 \n \n"))
+      << text;
+}
+
+}  // namespace
