@@ -242,7 +242,9 @@ TEST_F(ConstituentSectionsTest, EventSectionsFollowTheirSwitches) {
        {"channel lakes", &main_var_struct::chan_lakes, "Final Conc in lake (mg/L) 1 = "},
        {"stream loss", &main_var_struct::stream_loss, "Groundwater net mass gain(+)/loss(-) ."},
        {"static soil", &main_var_struct::soil_static_conc, "When using static soil"},
-       {"contaminant set-up", &main_var_struct::first_order_reactions, "Decay loss ."}},
+       {"contaminant set-up", &main_var_struct::first_order_reactions, "Decay loss ."},
+       {"contaminant set-up", &main_var_struct::first_order_reactions, "Soil decay mass ."},
+       {"contaminant set-up", &main_var_struct::first_order_reactions, "Mass decay loss ."}},
       true);
 }
 
@@ -366,7 +368,9 @@ TEST_F(ConstituentSectionsTest, SoilAndOverlandErrorsBookEveryMass) {
     r.event_sed_out_mass[1] = 9.0;
     r.event_lake_ov_inflow_mass[1] = 10.0;
     r.event_sed_source_mass[1] = c.sediment_source;
-    event_report();
+    const std::string text = event_report();
+    // The undissolved mass is the overland's own only without soil transport.
+    EXPECT_EQ(holds(text, "Initial undissolved mass"), c.overland && !c.soil) << text;
     EXPECT_NEAR(r.SOIL_MASS_ERROR[1], c.soil_error, 1e-12);
     EXPECT_NEAR(r.OV_MASS_ERROR[1], c.overland_error, 1e-12);
   }
@@ -409,6 +413,7 @@ TEST_F(ConstituentSectionsTest, ChannelAndLakeErrorsBookEveryMass) {
   EXPECT_DOUBLE_EQ(s.CHAN_MASS_BALANCE[1], 650.0 / 47.0);
   EXPECT_DOUBLE_EQ(s.event_lake_mass_balance[1], 500.0 / 22.5);
   EXPECT_DOUBLE_EQ(s.CHAN_MASS_BALANCE[2], 50.0);
+  EXPECT_TRUE(holds(text, "6.50\n\nMass gain from overland")) << text;
   EXPECT_TRUE(holds(text,
                     "Final Mass in lake 2 =                  0.00 \n"
                     "Final Conc in lake (mg/L) 2 =           0.00 \n \n"))
