@@ -421,3 +421,37 @@ TEST_F(ConstituentSectionsTest, ChannelAndLakeErrorsBookEveryMass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A nutrient species of the nutrient module with soil transport. Soil: in = 100 + 20 + 5 +
+// 3 from the surface water = 128, out = 90 + 7 + 2 to the surface water = 99 (no decay term).
+// Overland: in = 50 + 4 + 6 + 1.5 from the kinetics + 12 uptake from the soil = 73.5, out =
+// 22 final + 11 infiltrated + 8 outlet + 0.5 to the kinetics + 2 decayed = 43.5.
+TEST_F(ConstituentSectionsTest, NutrientErrorsTakeTheKineticsAndTheSoilExchange) {
+  constituents({kNutrientConstituent});
+  s.soil_con_trans = s.ov_con_trans = s.nutrients = 1;
+  s.event_soil_mass_init[1] = 100.0;
+  s.event_soil_infil_mass[1] = 20.0;
+  s.event_soil_gw_up_mass[1] = 5.0;
+  s.event_soil_exchange_in[1] = 3.0;
+  s.SOIL_MASS_FINAL[1] = 90.0;
+  s.event_soil_gw_down_mass[1] = 7.0;
+  s.event_soil_decay_mass[1] = 6.0;
+  s.event_soil_exchange_out[1] = 2.0;
+  s.event_ov_mass_init[1] = 50.0;
+  s.event_ov_point_mass[1] = 4.0;
+  s.event_ov_precip_mass[1] = 6.0;
+  s.event_ov_dlv_gain_mass[1] = 1.5;
+  s.event_ov_uptake_mass[1] = 12.0;
+  s.OV_MASS_FINAL[1] = 22.0;
+  s.event_ov_infil_mass[1] = 11.0;
+  s.event_ov_mass_out[1] = 8.0;
+  s.event_ov_dlv_loss_mass[1] = 0.5;
+  s.event_ov_decay_mass[1] = 2.0;
+  event_report();
+  EXPECT_DOUBLE_EQ(s.SOIL_MASS_ERROR[1], 2900.0 / 128.0);
+  EXPECT_DOUBLE_EQ(s.OV_MASS_ERROR[1], 3000.0 / 73.5);
+}
+
+}  // namespace
