@@ -455,3 +455,68 @@ TEST_F(ConstituentSectionsTest, NutrientErrorsTakeTheKineticsAndTheSoilExchange)
 }
 
 }  // namespace
+
+namespace {
+
+// The end-of-run overland balance of a contaminant: 2 kg on cell 1 and 0.5 on cell 3 are
+// left; the 3 kg on cell 2 lie in a perennial lake and are the lake's. in = 5 initial + 1 point
+// + 2 rain + 0.5 exfiltrated, out = 2.5 final + 1.5 infiltrated + 3 outlet + 0.5 decayed; the
+// 3 kg exchanged with the soil come in when positive and go out when negative; with routed
+// channels the 3 kg leave as lateral inflow. Globally: in = 1 + 5 + 2 + 0.5, out = 3 out +
+// 2.5 final + 0.5 decayed + 1.5 infiltrated, and the 0.25 kg exchanged with the aquifer come in
+// when positive and go out when negative.
+TEST_F(ConstituentSectionsTest, EndOfRunOverlandErrorBooksTheUptakeByItsSign) {
+  struct uptake_case {
+    double uptake;
+    double groundwater;
+    double error;
+    double global_error;
+    double global_out;
+  };
+  for (const uptake_case c : {uptake_case{3.0, 0.25, 400.0 / 11.5, 125.0 / 8.75, 4.5},
+                              uptake_case{-3.0, -0.25, -200.0 / 8.5, 75.0 / 8.5, 4.75}}) {
+    SCOPED_TRACE(c.uptake);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& r = *s_;
+    ASSERT_TRUE(r.summary.open("s.out", "w"));
+    r.ov_con_trans = r.constituent_transport_on = 1;
+    r.water_table = r.first_order_reactions = r.chan_explicit = 1;
+    r.cell_count = 4;
+    r.num_constituents = 1;
+    r.constituent_type.add_cells(1, kContaminant);
+#define VESKA_GROW_TOTAL(name) r.name.add_cells(1, 0.0);
+    VESKA_CONSTITUENT_ARRAYS(VESKA_GROW_TOTAL)
+    VESKA_CONSTITUENT_TOTAL_LISTS(VESKA_GROW_TOTAL)
+#undef VESKA_GROW_TOTAL
+    r.ov_contam_mass.add_arrays(1, 0.0, 4);
+    r.land_mass.add_arrays(1, 0.0, 4);
+    r.ov_contam_mass[1][1] = 2000.0;  // g
+    r.ov_contam_mass[1][2] = 3000.0;
+    r.ov_contam_mass[1][3] = 500.0;
+    r.chan_lakes = 1;
+    l_alloc(&r.lake_mask, 4, "lake_mask");
+    r.lake_mask[2] = 1;
+    r.OV_MASS_INIT[1] = 5.0;
+    r.OV_POINT_MASS[1] = 1.0;
+    r.OV_PRECIP_MASS[1] = 2.0;
+    r.OV_EXFIL_MASS[1] = 0.5;
+    r.OV_INFIL_MASS[1] = 1.5;
+    r.OV_QLAT_MASS[1] = 3.0;
+    r.OV_MASS_DECAY[1] = 0.5;
+    r.OV_UPTAKE_MASS[1] = c.uptake;
+    r.GLOBAL_POINT_SOURCE[1] = 1.0;
+    r.GLOBAL_MASS_INIT[1] = 5.0;
+    r.GLOBAL_PRECIP_MASS[1] = 2.0;
+    r.GLOBAL_MASS_OUT[1] = 3.0;
+    r.GLOBAL_MASS_DECAY[1] = 0.5;
+    r.GLOBAL_GW_MASS[1] = c.groundwater;
+    write_constituent_summaries(r);
+    r.summary.close();
+    EXPECT_DOUBLE_EQ(r.OV_MASS_FINAL[1], 2.5);
+    EXPECT_NEAR(r.OV_MASS_ERROR[1], c.error, 1e-12);
+    EXPECT_NEAR(r.GLOBAL_MASS_CON_ERROR[1], c.global_error, 1e-12);
+    EXPECT_DOUBLE_EQ(r.GLOBAL_MASS_OUT[1], c.global_out);
+  }
+}
+
+}  // namespace
