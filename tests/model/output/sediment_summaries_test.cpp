@@ -247,3 +247,55 @@ TEST_F(SedimentSummariesTest, LateralSedimentFileGainsOneBlockPerRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The event's channel sediment: sand 4 m3 at the start + 6 from the overland, 9 through the
+// outlet; wash load 2 + 3 from the overland, 4 through the outlet. With lakes the lakes give
+// 1 m3 of wash load and take 0.5 of it and 0.25 of sand. No node holds sediment at the end.
+TEST_F(SedimentSummariesTest, EventChannelBalanceSumsEachLoadWithTheLakes) {
+  struct lake_case {
+    bool lakes;
+    const char* lines;
+  };
+  const lake_case cases[] = {
+      {false,
+       "Mass conservation error for wash load:      20.000000 percent\n"  // 5 in, 4 out
+       "Mass conservation error for sand load:      10.000000 percent\n"  // 10 in, 9 out
+       "Overall channel sediment mass cons. error:  13.333333 percent\n"},
+      {true,
+       "Mass conservation error for wash load:      25.000000 percent\n"  // 6 in, 4.5 out
+       "Mass conservation error for sand load:       7.500000 percent\n"  // 10 in, 9.25 out
+       "Overall channel sediment mass cons. error:  14.062500 percent\n"},
+  };
+  std::vector<double> to_channels{3.0, 0.0, 0.0};
+  std::vector<double> sand_to_lakes{0.25};
+  std::vector<double> wash_to_lakes{0.5};
+  std::vector<double> wash_from_lakes{1.0};
+  double* to_lakes_row = wash_to_lakes.data();
+  double* from_lakes_row = wash_from_lakes.data();
+  for (const lake_case& c : cases) {
+    SCOPED_TRACE(c.lakes);
+    if (static_cast<FILE*>(s_->summary) == nullptr) {
+      ASSERT_TRUE(s_->summary.open("s.out", "w"));
+    }
+    s_->channel_sediment = 1;
+    s_->chan_lakes = c.lakes;
+    s_->event_chan_sand_init = 4.0;
+    s_->sand_to_chan_event = 6.0;
+    s_->sand_out_event = 9.0;
+    s_->event_chan_wash_init = 2.0;
+    s_->event_sed_to_chan = to_channels.data();
+    s_->wash_out_event = 4.0;
+    s_->event_lake_sand_in = sand_to_lakes.data();
+    s_->SS_vol_chan_to_lake = &to_lakes_row;
+    s_->SS_vol_lake_to_chan = &from_lakes_row;
+    write_event_sediment_report(s_->summary, *s_);
+    const std::string text = summary();
+    EXPECT_NE(text.find(c.lines), std::string::npos) << text;
+  }
+  s_->event_sed_to_chan = s_->event_lake_sand_in = nullptr;
+  s_->SS_vol_chan_to_lake = s_->SS_vol_lake_to_chan = nullptr;
+}
+
+}  // namespace
