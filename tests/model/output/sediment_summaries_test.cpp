@@ -253,22 +253,27 @@ namespace {
 // The event's channel sediment: sand 4 m3 at the start + 6 from the overland, 9 through the
 // outlet; wash load 2 + 3 from the overland, 4 through the outlet. With lakes the lakes give
 // 1 m3 of wash load and take 0.5 of it and 0.25 of sand. No node holds sediment at the end.
+// On the overland, class 1 (fine) loses 10 m3: 4 deposited, 1 in suspension, and with lakes
+// 1 m3 into them; the rest is unaccounted (none reaches the outlet with channel sediment).
 TEST_F(SedimentSummariesTest, EventChannelBalanceSumsEachLoadWithTheLakes) {
   struct lake_case {
     bool lakes;
+    const char* overland;
     const char* lines;
   };
   const lake_case cases[] = {
-      {false,
+      {false, "Mass balance error for sediment 1    50.0000 percent \n",
        "Mass conservation error for wash load:      20.000000 percent\n"  // 5 in, 4 out
        "Mass conservation error for sand load:      10.000000 percent\n"  // 10 in, 9 out
        "Overall channel sediment mass cons. error:  13.333333 percent\n"},
-      {true,
+      {true, "Mass balance error for sediment 1    40.0000 percent \n",
        "Mass conservation error for wash load:      25.000000 percent\n"  // 6 in, 4.5 out
        "Mass conservation error for sand load:       7.500000 percent\n"  // 10 in, 9.25 out
        "Overall channel sediment mass cons. error:  14.062500 percent\n"},
   };
-  std::vector<double> to_channels{3.0, 0.0, 0.0};
+  std::vector<double> to_channels{3.0, 2.0, 1.0};
+  std::vector<double> overland_to_lakes{0.0, 1.0, 0.0};
+  double* overland_to_lakes_row = overland_to_lakes.data();
   std::vector<double> sand_to_lakes{0.25};
   std::vector<double> wash_to_lakes{0.5};
   std::vector<double> wash_from_lakes{1.0};
@@ -290,12 +295,18 @@ TEST_F(SedimentSummariesTest, EventChannelBalanceSumsEachLoadWithTheLakes) {
     s_->event_lake_sand_in = sand_to_lakes.data();
     s_->SS_vol_chan_to_lake = &to_lakes_row;
     s_->SS_vol_lake_to_chan = &from_lakes_row;
+    s_->sed_vol_overland_to_lake = &overland_to_lakes_row;
     write_event_sediment_report(s_->summary, *s_);
     const std::string text = summary();
+    EXPECT_NE(text.find(c.overland), std::string::npos) << text;
     EXPECT_NE(text.find(c.lines), std::string::npos) << text;
+    EXPECT_NE(text.find("Total sediment 1 transported into channels this event:       2.00 m3\n"
+                        "Total sediment 2 transported into channels this event:       1.00 m3\n"),
+              std::string::npos)
+        << text;
   }
   s_->event_sed_to_chan = s_->event_lake_sand_in = nullptr;
-  s_->SS_vol_chan_to_lake = s_->SS_vol_lake_to_chan = nullptr;
+  s_->SS_vol_chan_to_lake = s_->SS_vol_lake_to_chan = s_->sed_vol_overland_to_lake = nullptr;
 }
 
 }  // namespace
