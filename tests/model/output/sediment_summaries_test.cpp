@@ -171,7 +171,7 @@ TEST_F(SedimentSummariesTest, LakeLinkWritesOneLineAndAnUnwritableFileStopsWith4
 }
 
 TEST_F(SedimentSummariesTest, DikeListNamesTheOvertoppedCellsOnlyWithLowSpots) {
-  std::vector<long> flow{0, 0, 1, 0, 0, 0, 0, 1, 0};
+  std::vector<long> flow{0, 1, 1, 0, 0, 0, 0, 1, 0};
   s_->cell_count = 8;
   s_->low_spot_flow_cell = flow.data();
   s_->dike_map = 1;
@@ -183,7 +183,15 @@ TEST_F(SedimentSummariesTest, DikeListNamesTheOvertoppedCellsOnlyWithLowSpots) {
             "The following cells experienced flow from over the embankment \n"
             "If no cells are listed then there was no flow overtopping the dike \n"
             "Check the 'maskmap' to see the location of these cells \n"
-            "Dike Overtopped in cell:  2 \nDike Overtopped in cell:  7 \n\n");
+            "Dike Overtopped in cell:  1 \nDike Overtopped in cell:  2 \n"
+            "Dike Overtopped in cell:  7 \n\n");
+}
+
+TEST_F(SedimentSummariesTest, ErosionCodeNineStillWritesTheOverlandSummary) {
+  s_->soil_erosion = 9;
+  ASSERT_TRUE(write_sediment_summaries(*s_, err_));
+  const std::string text = summary();
+  EXPECT_TRUE(text.starts_with("Overland Sediment Summary\n")) << text;
 }
 
 TEST_F(SedimentSummariesTest, EventSuperlinkLineShowsTheEventWhileTheBalanceUsesTheRun) {
