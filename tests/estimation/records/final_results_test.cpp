@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -694,6 +695,147 @@ TEST_F(FinalResultsTest, PredictiveAnalysisListsGroupResidualsOnlyBesideASecondG
     EXPECT_EQ(has_line(record, "   Residuals for observation group \"obsgp\":-"), two_groups);
     EXPECT_EQ(has_line(record, "   Residuals for observation group \"other\":-"), two_groups);
   }
+}
+
+}  // namespace
+}  // namespace kald::testing
+
+namespace kald::testing {
+namespace {
+
+// Residual statistics on the straight line with measured values 1..5 and modelled values that
+// leave the exact residuals e = (0.25, -0.5, 0.25, -0.5, 0): y1 and y3 share the largest, y2 and y4
+// the smallest.
+class ResidualAnalysisTest : public FinalResultsTest {
+ protected:
+  // `groups` 2 puts y4 and y5 into a second group "other".
+  void read_residuals(int groups = 1) {
+    reset_estimation_state();
+    Lines lines = straight_line_case();
+    if (groups == 2) {
+      lines[3] = "2 5 1 0 2";
+      auto at = std::find(lines.begin(), lines.end(), "obsgp");
+      ASSERT_NE(at, lines.end());
+      lines.insert(at + 1, "other");
+      for (const char* row : {"y4 7.8 1.0 ", "y5 10.1 1.0 "}) {
+        at = std::find(lines.begin(), lines.end(), std::string(row) + "obsgp");
+        ASSERT_NE(at, lines.end());
+        *at = std::string(row) + "other";
+      }
+    }
+    read_optimum(lines);
+    KaldData& d = kalddata;
+    const double modelled[] = {0.75, 2.5, 2.75, 4.5, 5.0};
+    for (int r = 1; r <= 5; ++r) {
+      d.oval(r) = r;
+      d.modval_o(r) = modelled[r - 1];
+    }
+  }
+
+  // The `count` lines after the first line `heading` of the record.
+  static Lines after(const Lines& record, const std::string& heading, std::size_t count) {
+    const auto at = std::find(record.begin(), record.end(), heading);
+    EXPECT_NE(at, record.end()) << heading;
+    if (record.end() - at <= static_cast<std::ptrdiff_t>(count)) return {};
+    return Lines(at + 1, at + 1 + static_cast<std::ptrdiff_t>(count));
+  }
+
+  // A statistic line: its label up to column 69, "= ", then the value in 11 columns.
+  static std::string stat(const std::string& label, double value) {
+    return label + std::string(69 - label.size(), ' ') + "= " + edit_text("(1PG11.4)", {value});
+  }
+  static std::string largest(const std::string& row, double value) {
+    return stat("      Maximum weighted residual [observation \"" + row + "\"]", value);
+  }
+  static std::string smallest(const std::string& row, double value) {
+    return stat("      Minimum weighted residual [observation \"" + row + "\"]", value);
+  }
+  static std::string count(int m) {
+    return "      Number of residuals with non-zero weight" + std::string(23, ' ') + "=" +
+           edit_text("(I6)", {m});
+  }
+};
+
+// All five rows: mean (0.25 - 0.5 + 0.25 - 0.5 + 0) / 5 = -0.1; SS = 2 (0.0625 + 0.25) = 0.625
+// over m - nespar = 3 degrees of freedom: 0.208333, whose root is 0.456435.
+TEST_F(ResidualAnalysisTest, FirstRowReachingAnExtremeIsNamed) {
+  read_residuals();
+  const Lines set = after(results(), "   All residuals:-", 6);
+  EXPECT_EQ(set, (Lines{count(5), stat("      Mean value of non-zero weighted residuals", -0.1),
+                        largest("y1", 0.25), smallest("y2", -0.5),
+                        stat("      Standard variance of weighted residuals", 0.625 / 3.0),
+                        stat("      Standard error of weighted residuals", 0.456435)}));
+}
+
+// With fewer degrees of freedom than one the variance divides by the number of rows instead.
+TEST_F(ResidualAnalysisTest, VarianceDividesByTheRowsWhenTheDegreesOfFreedomFallBelowOne) {
+  struct Case {
+    int weighted;     // rows y1.. with weight 1, the rest 0
+    double variance;  // worked out below
+  };
+  // m = 3: SS = 0.0625 + 0.25 + 0.0625 = 0.375 over m - nespar = 1.
+  // m = 2: SS = 0.0625 + 0.25 = 0.3125 over m = 2 (m - nespar = 0).
+  // m = 1: SS = 0.0625 over m = 1 (m - nespar = -1).
+  for (const Case c : {Case{3, 0.375}, Case{2, 0.15625}, Case{1, 0.0625}}) {
+    SCOPED_TRACE(c.weighted);
+    read_residuals();
+    for (int r = c.weighted + 1; r <= 5; ++r) kalddata.owght(r) = 0.0;
+    const Lines set = after(results(), "   All residuals:-", 6);
+    ASSERT_EQ(set.size(), 6u);
+    EXPECT_EQ(set[0], count(c.weighted));
+    EXPECT_EQ(set[4], stat("      Standard variance of weighted residuals", c.variance));
+    EXPECT_EQ(set[5], stat("      Standard error of weighted residuals", std::sqrt(c.variance)));
+  }
+}
+
+// A group's "variance" divides its sum of squares by its own rows, without the parameters:
+// obsgp (y1-y3) 0.375 / 3 = 0.125 and other (y4, y5) 0.25 / 2 = 0.125, roots 0.353553.
+TEST_F(ResidualAnalysisTest, GroupVarianceDividesByTheGroupsRows) {
+  read_residuals(2);
+  const Lines record = results();
+  EXPECT_EQ(after(record, "   Residuals for observation group \"obsgp\":-", 6),
+            (Lines{count(3), stat("      Mean value of non-zero weighted residuals", 0.0),
+                   largest("y1", 0.25), smallest("y2", -0.5),
+                   stat("      \"Variance\" of weighted residuals", 0.125),
+                   stat("      \"Standard error\" of weighted residuals", 0.353553)}));
+  EXPECT_EQ(after(record, "   Residuals for observation group \"other\":-", 6),
+            (Lines{count(2), stat("      Mean value of non-zero weighted residuals", -0.25),
+                   largest("y5", 0.0), smallest("y4", -0.5),
+                   stat("      \"Variance\" of weighted residuals", 0.125),
+                   stat("      \"Standard error\" of weighted residuals", 0.353553)}));
+  // The set of all rows keeps its degrees of freedom: 0.625 / 3.
+  EXPECT_EQ(after(record, "   All residuals:-", 5)[4],
+            stat("      Standard variance of weighted residuals", 0.625 / 3.0));
+}
+
+// The coefficient needs spread in both the weighted measured and the weighted modelled values.
+TEST_F(ResidualAnalysisTest, CorrelationNeedsSpreadOnBothSides) {
+  const std::string cannot = "   Correlation coefficient cannot be calculated.";
+  struct Case {
+    const char* what;
+    double measured;  // every measured value, or 0 to keep 1..5
+    double modelled;  // every modelled value, or 0 to keep the fixture's
+    bool weighted;
+  };
+  for (const Case c : {Case{"Saa = 0", 3.0, 0.0, true}, Case{"Sbb = 0", 0.0, 3.0, true},
+                       Case{"no rows", 0.0, 0.0, false}}) {
+    SCOPED_TRACE(c.what);
+    read_residuals();
+    for (int r = 1; r <= 5; ++r) {
+      if (c.measured != 0.0) kalddata.oval(r) = c.measured;
+      if (c.modelled != 0.0) kalddata.modval_o(r) = c.modelled;
+      if (!c.weighted) kalddata.owght(r) = 0.0;
+    }
+    const Lines record = results();
+    EXPECT_EQ(after(record, " Correlation Coefficient ----->", 2), (Lines{"", cannot}));
+  }
+  // Spread on both sides: a = 1..5 (mean 3), b = 0.75, 2.5, 2.75, 4.5, 5 (mean 3.1);
+  // Saa = 10, Sbb = 5.5225 + 0.36 + 0.1225 + 1.96 + 3.61 = 11.575,
+  // Sab = 2 * 2.35 + 1 * 0.6 + 0 + 1 * 1.4 + 2 * 1.9 = 10.5: R = 10.5 / sqrt(115.75) = 0.975953.
+  read_residuals();
+  EXPECT_EQ(after(results(), " Correlation Coefficient ----->", 2),
+            (Lines{"", "   Correlation coefficient" + std::string(35, ' ') + "= " +
+                           edit_text("(1PG12.5)", {0.975953})}));
 }
 
 }  // namespace
