@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +64,7 @@ class FinalResultsTest : public WorkingFolderTest {
     }
     d.pval_o(1) = 1.99;
     d.pval_o(2) = 0.05;
-    for (int r = 1; r <= 5; ++r) d.modval_o(r) = 1.99 * r + 0.05;
+    for (int r = 1; r <= d.nobs; ++r) d.modval_o(r) = 1.99 * r + 0.05;
   }
 
   Lines results(int expected = 0) {
@@ -75,13 +76,14 @@ class FinalResultsTest : public WorkingFolderTest {
     return read_lines("case.rec");
   }
 
-  // case.jco of the Jacobian [x, 1] through the Jacobian file writer.
-  void write_jacobian() {
+  // case.jco of the Jacobian `rows` ([x, 1] by default) through the Jacobian file writer.
+  void write_jacobian(const std::vector<std::array<double, 2>>& rows = {
+                          {1.0, 1.0}, {2.0, 1.0}, {3.0, 1.0}, {4.0, 1.0}, {5.0, 1.0}}) {
     KaldData& d = kalddata;
     ASSERT_TRUE(d.x.allocated());
-    for (int r = 1; r <= 5; ++r) {
-      d.x(r, 1) = r;
-      d.x(r, 2) = 1.0;
+    for (int r = 1; r <= static_cast<int>(rows.size()); ++r) {
+      d.x(r, 1) = rows[static_cast<std::size_t>(r - 1)][0];
+      d.x(r, 2) = rows[static_cast<std::size_t>(r - 1)][1];
     }
     int ifail = 0;
     ffopen_(ifail, -d.irsf, "w", "case.jco", 25, d.cline.span());
@@ -93,7 +95,7 @@ class FinalResultsTest : public WorkingFolderTest {
               span_of(d.aobs), span_of(d.modval_o), span_of(d.oval), span_of(d.pval),
               span_of(d.scale), span_of(d.offset));
     // The sensitivities must come from the file.
-    for (int r = 1; r <= 5; ++r) d.x(r, 1) = d.x(r, 2) = 0.0;
+    for (int r = 1; r <= static_cast<int>(rows.size()); ++r) d.x(r, 1) = d.x(r, 2) = 0.0;
     in_.optimal_jacobian = 1;
     in_.jacobian_file = "case.jco";
   }
@@ -216,6 +218,26 @@ TEST_F(FinalResultsTest, OptimalJacobianGivesObservationAndCompositeSensitivitie
                         " Parameter name    Group          Current value    Sensitivity",
                         "   a               g1               1.99000          1.48324    ",
                         "   b               g1              5.000000E-02     0.447214    "}));
+}
+
+// With one row the file's positions 1 and 2 are the row's two columns.
+TEST_F(FinalResultsTest, OptimalJacobianOfOneRowFillsItsColumns) {
+  reset_estimation_state();
+  Lines lines = straight_line_case();
+  lines[3] = "2 1 1 0 1";
+  for (const char* row : {"y2 3.9 1.0 obsgp", "y3 6.2 1.0 obsgp", "y4 7.8 1.0 obsgp",
+                          "y5 10.1 1.0 obsgp"}) {
+    const auto at = std::find(lines.begin(), lines.end(), row);
+    ASSERT_NE(at, lines.end());
+    lines.erase(at);
+  }
+  read_optimum(lines);
+  write_jacobian({{3.0, 4.0}});
+  ASSERT_EQ(kald_units().open(kalddata.isns, "case.sen", FileAction::write), 0);
+  results();
+  kald_units().close(kalddata.isns);
+  EXPECT_EQ(kalddata.x(1, 1), 3.0);
+  EXPECT_EQ(kalddata.x(1, 2), 4.0);
 }
 
 TEST_F(FinalResultsTest, CorruptJacobianPositionsAreRefused) {
@@ -671,15 +693,17 @@ namespace {
 // In predictive analysis the group "predict" has no residual set of its own, and with only one
 // other group that group's set would repeat the set of all residuals.
 TEST_F(FinalResultsTest, PredictiveAnalysisListsGroupResidualsOnlyBesideASecondGroup) {
-  for (const bool two_groups : {false, true}) {
-    SCOPED_TRACE(two_groups);
+  // The group "predict" is listed second, or first.
+  for (const auto& [two_groups, predict_first] :
+       {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+    SCOPED_TRACE(::testing::Message() << two_groups << predict_first);
     reset_estimation_state();
     Lines lines = straight_line_case();
     lines[3] = two_groups ? "2 6 1 0 3" : "2 6 1 0 2";
     auto at = std::find(lines.begin(), lines.end(), "obsgp");
     ASSERT_NE(at, lines.end());
-    at = lines.insert(at + 1, "predict");
-    if (two_groups) lines.insert(at + 1, "other");
+    at = lines.insert(predict_first ? at : at + 1, "predict");
+    if (two_groups) lines.insert(predict_first ? at + 2 : at + 1, "other");
     at = std::find(lines.begin(), lines.end(), "y5 10.1 1.0 obsgp");
     ASSERT_NE(at, lines.end());
     if (two_groups) *at = "y5 10.1 1.0 other";
@@ -687,10 +711,15 @@ TEST_F(FinalResultsTest, PredictiveAnalysisListsGroupResidualsOnlyBesideASecondG
     read_optimum(lines);
     KaldData& d = kalddata;
     d.modval_o(6) = 19.0;
+    d.owght(6) = 1.0;  // weighted or not, the prediction is no residual
     d.verboserec = 1;
-    in_.prediction_group = 2;
+    in_.prediction_group = predict_first ? 1 : 2;
     in_.prediction_weight = 1.0;
     const Lines record = results();
+    const auto all = std::find(record.begin(), record.end(), "   All residuals:-");
+    ASSERT_LT(all + 1, record.end());
+    EXPECT_EQ(*(all + 1), "      Number of residuals with non-zero weight" + std::string(23, ' ') +
+                              "=     5");
     EXPECT_FALSE(has_line(record, "   Residuals for observation group \"predict\":-"));
     EXPECT_EQ(has_line(record, "   Residuals for observation group \"obsgp\":-"), two_groups);
     EXPECT_EQ(has_line(record, "   Residuals for observation group \"other\":-"), two_groups);
