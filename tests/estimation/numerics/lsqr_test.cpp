@@ -80,11 +80,52 @@ TEST(LsqrTest, ZeroRightHandSideIsExactAtOnce) {
   EXPECT_EQ(s.itn, 0);
   EXPECT_EQ(s.x[0], 0.0);
   EXPECT_EQ(s.x[1], 0.0);
+  // Every estimate is still at its start.
   const std::string log = log_of(a, {0.0, 0.0, 0.0}, 0.0);
-  const std::string last =
+  const std::string exit =
+      "\n"
+      " Exit  LSQR.       istop  = 0               itn    =       0\n"
+      " Exit  LSQR.       anorm  = 0.00000E+00     acond  = 0.00000E+00\n"
+      " Exit  LSQR.       bnorm  = 0.00000E+00     xnorm  = 0.00000E+00\n"
+      " Exit  LSQR.       rnorm  = 0.00000E+00     arnorm = 0.00000E+00\n"
+      " Exit  LSQR.       max dx = 0.0E+00 occurred at itn        0\n"
+      " Exit  LSQR.              = 0.0E+00*xnorm\n"
       " Exit  LSQR.       The exact solution is  x = 0                         \n";
-  ASSERT_GE(log.size(), last.size());
-  EXPECT_EQ(log.substr(log.size() - last.size()), last);
+  ASSERT_GE(log.size(), exit.size());
+  EXPECT_EQ(log.substr(log.size() - exit.size()), exit);
+}
+
+// b = (0, 1) is orthogonal to the one column (1, 0): A^T b = 0 gives x = 0 at once, and the
+// captured first direction is the zero vector.
+TEST(LsqrTest, RightHandSideOrthogonalToTheColumnsIsExactAtOnce) {
+  kald_data_reset();
+  kalddata.npar = 1;
+  svd_parm_data.eigmat.deallocate();
+  ASSERT_TRUE(svd_parm_data.eigmat.allocate(1, 1, 9.0));
+  Dense a(2, 1);
+  a(1, 1) = 1.0;
+  const Solution s = solve(a, {0.0, 1.0}, 0.0, 1e-10, 1e-10, 1e8, 10, 0, 1);
+  EXPECT_EQ(s.istop, 0);
+  EXPECT_EQ(s.itn, 0);
+  EXPECT_EQ(s.x[0], 0.0);
+  EXPECT_EQ(svd_parm_data.eigmat(1, 1), 0.0);
+  svd_parm_data.eigmat.deallocate();
+  kald_data_reset();
+}
+
+// One variable: A = (3, 4)^T, b = (1, 2): x = A^T b / A^T A = 11 / 25 = 0.44 in one step,
+// r = (1 - 1.32, 2 - 1.76) = (-0.32, 0.24), rnorm = 0.4, se = 0.4 / sqrt(2 - 1) * sqrt(1 / 25).
+TEST(LsqrTest, SingleVariableIsSolvedInOneStep) {
+  Dense a(2, 1);
+  a(1, 1) = 3.0;
+  a(2, 1) = 4.0;
+  const Solution s = solve(a, {1.0, 2.0}, 0.0, 1e-12, 1e-12, 1e8, 10, 0, 0, true);
+  EXPECT_EQ(s.istop, 2);
+  EXPECT_EQ(s.itn, 1);
+  EXPECT_NEAR(s.x[0], 0.44, 1e-15);
+  EXPECT_NEAR(s.rnorm, 0.4, 1e-15);
+  EXPECT_NEAR(s.anorm, 5.0, 1e-15);
+  EXPECT_NEAR(s.se[0], 0.08, 1e-15);
 }
 
 TEST(LsqrTest, LogOfASmallDampedProblem) {
