@@ -333,11 +333,6 @@ TEST(LsqrTest, IterationLineHoldsTheStepsEstimates) {
   Dense a(3, 2);
   a(1, 1) = 1.0;
   a(2, 2) = 2.0;
-  scratch_folder folder;
-  const std::string name = folder.file("lsqr.log");
-  ASSERT_EQ(kald_units().open(75, name, FileAction::write), 0);
-  solve(a, {1.0, 1.0, 1.0}, 0.0, 1e-10, 1e-10, 1e8, 10, 75);
-  kald_units().close(75);
   const double rnorm = std::sqrt(442.0) / 17.0;
   const double anorm = std::sqrt(17.0 / 5.0);
   const double xnorm = std::sqrt(125.0) / 17.0;
@@ -348,10 +343,30 @@ TEST(LsqrTest, IterationLineHoldsTheStepsEstimates) {
                 5.0 / 17.0, rnorm, rnorm / std::sqrt(3.0),
                 std::sqrt(180.0) / 17.0 / (anorm * rnorm), anorm, 1.0, phi, dknorm, phi * dknorm,
                 std::sqrt(rnorm / (dknorm * xnorm)));
-  std::ifstream in(name);
-  std::vector<std::string> log;
-  for (std::string text; std::getline(in, text);) log.push_back(text);
-  EXPECT_NE(std::find(log.begin(), log.end(), std::string(line)), log.end()) << line;
+  // A = (2), b = (1) is solved exactly in one step: x = 0.5, rnorm = 0, so test2 and alfa_opt
+  // are 0; anorm = rho = 2, phi = 1, dknorm = 1 / 2, dxk = 1 / 2.
+  Dense one(1, 1);
+  one(1, 1) = 2.0;
+  const struct {
+    const Dense& a;
+    std::vector<double> b;
+    std::string line;
+  } cases[] = {{a, {1.0, 1.0, 1.0}, line},
+               {one,
+                {1.0},
+                "     1  5.000000000E-01  0.000000000E+00  0.00E+00  0.00E+00  2.00E+00  1.00E+00"
+                "  1.0E+00 5.0E-01 5.0E-01 0.0E+00"}};
+  for (const auto& c : cases) {
+    scratch_folder folder;
+    const std::string name = folder.file("lsqr.log");
+    ASSERT_EQ(kald_units().open(75, name, FileAction::write), 0);
+    solve(c.a, c.b, 0.0, 1e-10, 1e-10, 1e8, 10, 75);
+    kald_units().close(75);
+    std::ifstream in(name);
+    std::vector<std::string> log;
+    for (std::string text; std::getline(in, text);) log.push_back(text);
+    EXPECT_NE(std::find(log.begin(), log.end(), c.line), log.end()) << c.line;
+  }
 }
 
 // The steps that get a log line, and the one-blank line after every tenth: every step while
