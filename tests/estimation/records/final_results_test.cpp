@@ -637,18 +637,7 @@ TEST_F(FinalResultsTest, UngroupedPriorSensitivitiesCountOnlyItemsOfNonZeroWeigh
 // Nine parameters: each covariance row takes a line of eight values and a line of one.
 TEST_F(FinalResultsTest, CovarianceRowsOfNineParametersWrapAfterEightValues) {
   reset_estimation_state();
-  Lines lines = {"kcf", "* control data", "norestart estimation", "9 12 1 0 1",
-                 "1 1 double point", "0.0 2.0 0.3 0.03 1", "5.0 5.0 0.001", "0.1",
-                 "2 0.01 3 3 0.01 3", "1 1 1", "* parameter groups",
-                 "g1 relative 0.01 0.0 always_2 2.0 parabolic", "* parameter data"};
-  for (int j = 1; j <= 9; ++j) {
-    lines.push_back("p" + std::to_string(j) + " none relative 1.0 -10.0 10.0 g1 1.0 0.0");
-  }
-  lines.insert(lines.end(), {"* observation groups", "obsgp", "* observation data"});
-  for (int r = 1; r <= 12; ++r) lines.push_back("y" + std::to_string(r) + " 1.0 1.0 obsgp");
-  lines.insert(lines.end(), {"* model command line", "sh model.sh", "* model input/output",
-                             "in.tpl in.dat", "out.ins out.dat"});
-  read_optimum(lines);
+  read_optimum(nine_parameter_case());
   KaldData& d = kalddata;
   d.ieig = 0;
   for (int j = 1; j <= 9; ++j) d.pval_o(j) = 1.0;
@@ -668,20 +657,7 @@ TEST_F(FinalResultsTest, CovarianceRowsOfNineParametersWrapAfterEightValues) {
   in_.normal_work = work;
   in_.work_ld = 9;
   const Lines record = results();
-  const auto count = [](const std::string& l) {
-    std::istringstream in(l);
-    int n = 0;
-    for (std::string word; in >> word;) ++n;
-    return n;
-  };
-  const auto row = std::find_if(record.begin(), record.end(), [](const std::string& l) {
-    return l.starts_with(" p1 ") && l.find("E-02") != std::string::npos;
-  });
-  ASSERT_NE(row, record.end());
-  ASSERT_NE(row + 1, record.end());
-  EXPECT_EQ(count(*row), 9);  // the name and eight values
-  EXPECT_EQ(count(*(row + 1)), 1);
-  EXPECT_NE(row->find("4.0000E-02"), std::string::npos);
+  expect_row_wrapped_after_eight(record, "4.0000E-02");
 }
 
 }  // namespace
