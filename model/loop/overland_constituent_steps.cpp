@@ -206,19 +206,10 @@ void transport_constituent(main_var_struct& s, const overland_transport_grid& gr
   // The source array is zero between steps; the cells this step sets lie in [first, last].
   double* source = s.source_ov_cell;
   long first = n + 1, last = 0;
-  // Cells whose sources book something are applied in cell order after the pool's probe.
+  // Cells whose sources book something are applied in cell order after the pool's probe. A
+  // lake cell the probe flags costs its block only the in-order pass, which leaves it alone.
   ordered_block_pass(
-      n,
-      [&](long from, long to) {
-        if (s.chan_lakes == 0) return ov_sources_pending(src, opt, from, to);
-        for (long i = from; i <= to; ++i) {
-          if (!is_lake_cell(s.chan_lakes, s.lake_mask, s.new_flooded_grid, i) &&
-              ov_source_pending(src, opt, i)) {
-            return true;
-          }
-        }
-        return false;
-      },
+      n, [&](long from, long to) { return ov_sources_pending(src, opt, from, to); },
       [&](long i) {
         if (is_lake_cell(s.chan_lakes, s.lake_mask, s.new_flooded_grid, i)) return;
         source[i] = ov_source_dmdt(src, opt, i);
