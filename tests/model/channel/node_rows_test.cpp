@@ -7,6 +7,7 @@
 
 #include "channel_fixture.h"
 #include "channel_fluxes.h"
+#include "ex_flow_route.h"
 #include "parallel_work.h"
 
 namespace {
@@ -90,6 +91,23 @@ TEST(NodeRows, LateralSumsOfTheAreaUpdateAreTheLinkOrderSumsOnAnyTeam) {
       EXPECT_EQ(link_lateral[j], per_link[j]) << threads << " threads, entry " << j;
     }
   }
+}
+
+// Links of 4, 6 and 5 nodes: the largest Courant number sits on the last node of the longest
+// link, the last row of the tables, and a larger flow past the end of the short link counts
+// for nothing. (0.9 / A) * (10 s / 10 m) with A the area at 0.5 m.
+TEST(NodeRows, CourantMaximumReachesTheLastRowAndNoFurther) {
+  trapezoid_chain ch(3, 6, 10.0, 0.001, 2.0, 1.0, 0.035);
+  ch.set_depth(0.5);
+  ch.nx[1] = 4;
+  ch.nx[3] = 5;
+  for (long k = 1; k <= 3; ++k) {
+    for (long i = 1; i <= 6; ++i) ch.state.qp[i][k] = 0.1;
+  }
+  ch.state.qp[6][2] = 0.9;
+  ch.state.qp[5][1] = 5.0;  // beyond link 1's last node
+  EXPECT_DOUBLE_EQ(chan_courant_max(ch.net, ch.state, 10.0),
+                   (0.9 / ch.state.area[6][2]) * (10.0 / 10.0));
 }
 
 }  // namespace
