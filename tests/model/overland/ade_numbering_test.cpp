@@ -55,6 +55,9 @@ TEST(AdeNumbering, BackwardNumberedPlaneRoutesToTheSameDepthsOnATeam) {
     err_struct err;
     out[index++] = plane->route_calls(ade_options::ade, 10.0, 6, control, err);
     EXPECT_EQ(err.message.str(), "");
+    // Each plane takes the pass it is meant to take.
+    EXPECT_EQ(control.x_faces.follows_numbering, plane != &backward);
+    EXPECT_EQ(control.y_faces.follows_numbering, plane != &backward);
   }
   EXPECT_GT(out[0], 0.0);
   EXPECT_EQ(std::memcmp(&out[0], &out[1], sizeof(double)), 0);

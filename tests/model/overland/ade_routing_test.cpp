@@ -760,4 +760,112 @@ TEST(AdeSubsteps, OutletChangeIsTestedAgainstItsDepthBeforeItsRelease) {
   }
 }
 
+// An outlet that is also a head-boundary cell keeps its depth: what flows into it is outlet
+// outflow, not boundary volume. A level 1 x 2 row with 0.02 m in cell 1 and the outlet cell 2
+// dry: the face carries Q(h) = W h^(5/3) sqrt(h / W) / n, at 0.02 m
+// 10 * 1.47361e-3 * 0.0447214 / 0.05 = 0.0131802 m3/s. "ade" moves it over one sub-step of
+// 4 s (below the gravity-wave limit of 4.5 s): 0.0527208 m3. "ade-pc" moves the mean of Q at
+// 0.02 m and at the predicted 0.02 - 4 Q / W^2 = 0.0194728 m, Q = 0.0131802 * 0.973640^(13/6) =
+// 0.0124390: 4 * 0.0128096 = 0.0512384 m3.
+TEST_P(AdeSchemes, HeadBoundaryOutletReleasesWhatFlowsIntoIt) {
+  overland_plane plane(1, 2, 10.0, 0.0, 0.0, 0.05);
+  plane.h[1] = 0.02;
+  plane.chan_outlet = 0;
+  plane.boundary_flag = 1;
+  plane.boundary[2] = 2;
+  auto face_q = [](double h) { return 10.0 * std::pow(h, 5.0 / 3.0) * std::sqrt(h / 10.0) / 0.05; };
+  const double dt = 4.0;
+  double expected = face_q(0.02) * dt;
+  double by_hand = 0.0527208;
+  if (GetParam() == 3) {
+    expected = 0.5 * (face_q(0.02) + face_q(0.02 - face_q(0.02) * dt / 100.0)) * dt;
+    by_hand = 0.0512384;
+  }
+  ade_step_control control;
+  err_struct err;
+  const double out = plane.route(GetParam(), dt, 0, 1, control, err);
+  EXPECT_NEAR(out, by_hand, 1e-6);
+  EXPECT_NEAR(out, expected, expected * 1e-12);
+  EXPECT_EQ(plane.h[2], 0.0);
+  EXPECT_NEAR(plane.h[1], 0.02 - expected / 100.0, 1e-15);
+  EXPECT_EQ(plane.head_gain, 0.0);
+  EXPECT_EQ(plane.head_loss, 0.0);
+}
+
+// The pre-check flags a ratio above 1 only for sub-steps longer than 0.1 s: the last cell of a
+// chain 1 -> 2 (W 10, 0.5 m) gives 200 m3/s and takes nothing, dh = -200 dt / 100 = -2 dt, and
+// |dh| / (0.25 * 0.5) is 0.3 / 0.125 = 2.4 at 0.15 s (flagged) and 0.2 / 0.125 = 1.6 at 0.1 s
+// (not flagged).
+TEST(AdeStepControl, PreCheckFlagsLargeChangesOnlyOverATenthOfASecond) {
+  struct check_case {
+    double dt;
+    double ratio;
+    bool unstable;
+  };
+  for (const check_case& c : {check_case{0.15, 2.4, true}, check_case{0.1, 1.6, false}}) {
+    double h[] = {0.0, 0.5, 0.5};
+    double dh[3] = {};
+    const double q[] = {0.0, 0.0, 200.0};
+    const long up[] = {0, 0, 1};
+    long none[] = {0, 0, 0};
+    const double frac[] = {0.0, 0.0, 0.0};
+    ade_check check;
+    const bool unstable =
+        check_h(overland_grid{.n = 2, .W = 10.0}, overland_depths{.h = h, .dh = dh},
+                ade_sweep{.q = q, .upstream = up, .dt = c.dt, .stab_factor = 1.0},
+                overland_lakes{.oland_lake_new = none, .lake_mask = none},
+                overland_boundaries{.boundary_type = none},
+                overland_flow_blocks{.ovr_flow_block_area_frac = frac}, check);
+    EXPECT_EQ(unstable, c.unstable) << c.dt;
+    EXPECT_EQ(dh[1], 0.0) << c.dt;
+    EXPECT_DOUBLE_EQ(dh[2], -2.0 * c.dt) << c.dt;
+    EXPECT_DOUBLE_EQ(check.largest_ratio, c.ratio) << c.dt;
+    EXPECT_EQ(check.largest_cell, 2) << c.dt;
+  }
+}
+
+// A quiet call (a dry plane: nothing to check) adds one to the quiet count first; a lowered
+// stability factor then doubles once the count exceeds 100, and a factor of 1 is never raised.
+TEST(AdeStepControl, StabilityFactorDoublesOnlyWhenLoweredAfterMoreThanAHundredQuietCalls) {
+  struct factor_case {
+    double factor;
+    int64_t count;
+    double factor_after;
+    int64_t count_after;
+  };
+  for (const factor_case& c : {factor_case{0.25, 99, 0.25, 100}, factor_case{0.5, 100, 1.0, 0},
+                               factor_case{1.0, 100, 1.0, 101}}) {
+    overland_plane plane(4, 4, 10.0, 0.001, 0.0, 0.05);
+    ade_step_control control;
+    control.stab_factor = c.factor;
+    control.stab_factor_count = c.count;
+    control.dtt_last = 10.0;
+    control.dtt_last_set = true;
+    err_struct err;
+    plane.route(2, 10.0, 2, 1, control, err);
+    EXPECT_EQ(control.stab_factor, c.factor_after) << c.factor << " " << c.count;
+    EXPECT_EQ(control.stab_factor_count, c.count_after) << c.factor << " " << c.count;
+  }
+}
+
+// After a quiet pre-check the sub-step grows to 1.4 times the last one while that stays within
+// the step: from 5 s to 7 s in a 10 s step (the 3 s left, less than half of it, join it: one
+// sub-step), but not from 8 s (11.2 s > 10 s). A dry plane has no gravity-wave limit.
+TEST(AdeStepControl, QuietCallLengthensTheSubStepWithinTheStep) {
+  struct growth_case {
+    double last;
+    double first_substep;
+  };
+  for (const growth_case& c : {growth_case{5.0, 7.0}, growth_case{8.0, 8.0}}) {
+    overland_plane plane(4, 4, 10.0, 0.001, 0.0, 0.05);
+    ade_step_control control;
+    control.dtt_last = c.last;
+    control.dtt_last_set = true;
+    err_struct err;
+    plane.route(2, 10.0, 2, 1, control, err);
+    EXPECT_EQ(control.substep_count, 1) << c.last;
+    EXPECT_DOUBLE_EQ(control.dtt_last, c.first_substep) << c.last;
+  }
+}
+
 }  // namespace
