@@ -135,8 +135,9 @@ TEST_F(ConstituentSectionsTest, KineticLinesOfANutrientShowFourDecimalsAndLeaveT
   ntr_PrintName(name, 0, 0);
   EXPECT_TRUE(holds(text, std::string("Channel Contaminant Transport Summary for ") + name + " \n"))
       << text;
+  // One blank line, then the outlet: nothing else is switched on.
   EXPECT_TRUE(holds(text, "Mass gained in DLV kinetics " + std::string(22, '.') +
-                              std::string(14, ' ') + "1.2346\n\n"))
+                              std::string(14, ' ') + "1.2346\n\nOutlet mass flux ."))
       << text;
   EXPECT_TRUE(holds(text, "Mass lost in DLV kinetics " + std::string(24, '.') +
                               std::string(14, ' ') + "0.5000\n"))
@@ -517,6 +518,95 @@ TEST_F(ConstituentSectionsTest, EndOfRunOverlandErrorBooksTheUptakeByItsSign) {
     EXPECT_NEAR(r.GLOBAL_MASS_CON_ERROR[1], c.global_error, 1e-12);
     EXPECT_DOUBLE_EQ(r.GLOBAL_MASS_OUT[1], c.global_out);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Soil pools of the nutrient module counted from constituent 2 (constituent 1 a contaminant),
+// each 100 kg at the start and 80 at the end, with the water table on. A pool loses the
+// exfiltration of the overland species it maps to: pool offsets 2 and 3 map to species offsets
+// 2 and 1 (constituents 4 and 3: 4 and 2 kg), offsets 0 and 1 to none. Errors: 20 % with no
+// match, (100 - 84) / 100 = 16 % and (100 - 82) / 100 = 18 %; the contaminant's own 16 kg
+// exfiltration is no soil loss.
+TEST_F(ConstituentSectionsTest, NutrientSoilPoolsLoseTheExfiltrationOfTheirOverlandSpecies) {
+  constituents({kContaminant, kNutrientConstituent, kNutrientConstituent, kNutrientConstituent,
+                kNutrientConstituent});
+  s.soil_con_trans = s.water_table = 1;
+  s.first_dlv_constituent = 2;
+  const double exfiltrated[] = {0.0, 16.0, 1.0, 2.0, 4.0, 8.0};
+  for (long k = 1; k <= 5; ++k) {
+    s.event_soil_mass_init[k] = 100.0;
+    s.SOIL_MASS_FINAL[k] = 80.0;
+    s.event_ov_exfil_mass[k] = exfiltrated[k];
+  }
+  event_report();
+  const double errors[] = {0.0, 20.0, 20.0, 20.0, 16.0, 18.0};
+  for (long k = 1; k <= 5; ++k) EXPECT_DOUBLE_EQ(s.SOIL_MASS_ERROR[k], errors[k]) << k;
+}
+
+// The end-of-run lake balance of a contaminant with decay and lake groundwater: in = 2 from
+// the channels + 8 initial + 1 point + 0.5 overland + 0.25 rain + 4 exchanged with the
+// channels + 0.25 groundwater = 16; out = 4 outflow + 6 final + 2 decayed = 12: 25 %.
+TEST_F(ConstituentSectionsTest, EndOfRunLakeErrorTakesTheChannelExchangeAsInput) {
+  s.chan_con_trans = s.first_order_reactions = s.m_lake = 1;
+  constituents({kContaminant});
+  lakes(1);
+  s.LAKE_CHAN_INFLOW_MASS[1] = 2.0;
+  s.LAKE_MASS_INIT[1] = 8.0;
+  s.LAKE_POINT_MASS[1] = 1.0;
+  s.LAKE_OV_INFLOW_MASS[1] = 0.5;
+  s.LAKE_PRECIP_MASS[1] = 0.25;
+  s.LAKE_CHAN_EXCHANGE_MASS[1] = 4.0;
+  s.LAKE_GW_MASS[1] = 0.25;
+  s.LAKE_CHAN_OUTFLOW_MASS[1] = 4.0;
+  s.LAKE_MASS_FINAL[1] = 6.0;
+  s.LAKE_DECAY_MASS[1] = 2.0;
+  write_constituent_summaries(s);
+  const std::string text = written();
+  EXPECT_DOUBLE_EQ(s.LAKE_MASS_BALANCE[1], 25.0);
+  EXPECT_TRUE(holds(text, "Mass decay loss                         2.00 \n \n"
+                          "Contam mass balance error              25.0000 percent \n"))
+      << text;
+}
+
+// The event's gathered masses. Soil: constituent 1 holds 1 + 2 g in the two layers of cell 1
+// and 3 + 4 g in cell 2 (0.01 kg), constituent 2 ten times that. Overland: the sorbed
+// concentration of the fine sum (slot 0) times the fine suspended volume (slot 0): 10 g/m3 x
+// 0.5 m3 + 4 g/m3 x 0.25 m3 = 6 g; the sand class (slot 2) carries other amounts.
+TEST_F(ConstituentSectionsTest, EventMassesGatherEveryConstituentAndTheFineSuspendedSum) {
+  s.soil_con_trans = s.ov_con_trans = s.sediment_contam = 1;
+  s.cell_count = 2;
+  s.soil_con_layers = 2;
+  constituents({kContaminant, kContaminant});
+  s.soil_mass.add_arrays(2, 0.0, 2, 2);
+  for (long k = 1; k <= 2; ++k) {
+    const double scale = k == 1 ? 1.0 : 10.0;
+    s.soil_mass[k][1][1] = 1.0 * scale;
+    s.soil_mass[k][1][2] = 2.0 * scale;
+    s.soil_mass[k][2][1] = 3.0 * scale;
+    s.soil_mass[k][2][2] = 4.0 * scale;
+  }
+  s.sed_sorbed_conc.add_arrays(2, 0.0, 2, 2);
+  s.sed_sorbed_conc[1][1][0] = 10.0;
+  s.sed_sorbed_conc[1][1][2] = 7.0;
+  s.sed_sorbed_conc[1][2][0] = 4.0;
+  s.sed_sorbed_conc[1][2][2] = 9.0;
+  std::vector<std::vector<double>> suspended{{}, {0.5, 0.125, 0.375}, {0.25, 2.0, 3.0}};
+  std::vector<double*> suspended_rows{nullptr, suspended[1].data(), suspended[2].data()};
+  s.ov_sed_vol_susp = suspended_rows.data();
+  s.OV_MASS_FINAL[1] = 1.0;
+  gather_event_start_constituent_masses(s);
+  EXPECT_DOUBLE_EQ(s.event_soil_mass_init[1], 0.01);
+  EXPECT_DOUBLE_EQ(s.event_soil_mass_init[2], 0.1);
+  s.soil_mass[1][2][2] = 0.0;
+  gather_event_end_constituent_masses(s);
+  s.ov_sed_vol_susp = nullptr;
+  EXPECT_DOUBLE_EQ(s.SOIL_MASS_FINAL[1], 0.006);
+  EXPECT_DOUBLE_EQ(s.SED_ATTACHED_MASS[1], 0.006);
+  EXPECT_DOUBLE_EQ(s.SED_TOTAL_MASS[1], 1.006);
+  EXPECT_DOUBLE_EQ(s.SED_ATTACHED_MASS[2], 0.0);
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ TEST_F(SedimentSummariesTest, ErosionCodeTenOrMoreKeepsOnlyTheChannelPart) {
   s_->chan_sand_init_vol = 1.0;
   s_->sand_to_chan_total = 0.5;
   s_->sand_out_total = 1.5;
+  s_->wash_out_total = 1.0;
   ASSERT_TRUE(write_sediment_summaries(*s_, err_));
   const std::string text = summary();
   EXPECT_EQ(text.find("Overland Sediment Summary"), std::string::npos) << text;
@@ -120,10 +121,12 @@ TEST_F(SedimentSummariesTest, ErosionCodeTenOrMoreKeepsOnlyTheChannelPart) {
                                "Total sediment 1 transported into channels:       2.00000000 m3\n"
                                "Total sediment 2 transported into channels:       0.50000000 m3\n"))
       << text;
-  // No channel holds anything at the end: the sand that came in left at the outlet, the wash
-  // load in did not.
-  EXPECT_NE(text.find("Mass conservation error for wash load:     100.000000 percent\n"
-                      "Mass conservation error for sand load:       0.000000 percent\n"),
+  // No channel holds anything at the end: the 1.5 m3 of sand that came in left at the outlet,
+  // 1 of the 3 m3 of wash load did: (3 - 1) / 3; overall (4.5 - 2.5) / 4.5. No lakes: none of
+  // their terms count.
+  EXPECT_NE(text.find("Mass conservation error for wash load:      66.666667 percent\n"
+                      "Mass conservation error for sand load:       0.000000 percent\n"
+                      "Overall channel sediment mass cons. error:  44.444444 percent\n"),
             std::string::npos)
       << text;
   s_->new_bed_elevations_fp.close();
