@@ -456,9 +456,8 @@ TEST(ChannelLakes, GroundwaterPairsBookWhatTheirNodeExchangedOverTheSubSteps) {
     EXPECT_EQ(source[c], 0.0) << c;
     EXPECT_EQ(volume.get()[c][1], 0.0) << c;
   }
-  EXPECT_NEAR(
-      run.link_volume(1) + run.link_volume(3) + run.lake_volume[1] + run.totals.outlet_vol,
-      water - 0.01, 1e-9 * water);
+  EXPECT_NEAR(run.link_volume(1) + run.link_volume(3) + run.lake_volume[1] + run.totals.outlet_vol,
+              water - 0.01, 1e-9 * water);
 }
 
 // Overbank flow out of a running channel over banks at its bed, in a call of two 0.5 s
