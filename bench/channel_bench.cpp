@@ -232,5 +232,9 @@ int main(int argc, char** argv) {
              all_threads);
     return 1;
   }
+  // A digest of the results, which any change that keeps them leaves alone.
+  double area_sum = 0.0;
+  for (const double a : runs[0].area) area_sum += a;
+  c_printf("outlet volume %.17g m3, sum of the node areas %.17g m2\n", runs[0].outlet, area_sum);
   return 0;
 }

@@ -2,7 +2,8 @@
 // plane of overland_transport_plane.h: every cell active, 10 m cells at 0.01 m, 1e-3 m3/s
 // across every face that has a neighbour, dispersion 0.1 m2/s, 1 g/m3 in the western half.
 // Then the transporter alone against the plain kernel of transport_reference.h on the same
-// plane, side by side with the ratio of their rates.
+// plane, side by side with the ratio of their rates; last the whole step's rate as a share of
+// the transporter's, and a digest of the final masses.
 //
 //   bench_transport [rows cols constituents steps]   (default 1000 1000 4 10)
 
@@ -21,6 +22,10 @@
 #include "transport_reference.h"
 
 namespace {
+
+// Every timing is the least of a few repetitions from the same start: the machine may be
+// shared, and the least time is the code's own.
+constexpr int kRepetitions = 3;
 
 // Runs the steps on `threads` threads; returns the wall seconds and leaves the final masses.
 double timed_run(overland_transport_plane& plane, int64_t steps, int threads,
@@ -119,12 +124,10 @@ reference_transport reference_args(const main_var_struct& s, kernel_arrays& w) {
   return r;
 }
 
-// The least seconds, over a few repetitions from the same start, of `steps` transporter calls
-// with alternating sweep order on `threads` threads: the machine may be shared, and the least
-// time is the kernel's own. The arrays are left as the last repetition made them.
+// The least seconds of `steps` transporter calls with alternating sweep order on `threads`
+// threads. The arrays are left as the last repetition made them.
 template <class Step>
 double timed_kernel(kernel_arrays& w, int64_t steps, int threads, Step&& step) {
-  constexpr int kRepetitions = 3;
   omp_set_num_threads(threads);
   const kernel_arrays start = w;
   double least = 0.0;
@@ -142,12 +145,13 @@ double timed_kernel(kernel_arrays& w, int64_t steps, int threads, Step&& step) {
 }
 
 // The model's transporter and the reference on `threads` threads; false when they disagree.
+// Leaves the transporter's least seconds in model_seconds.
 bool compare_kernels(main_var_struct& s, int64_t steps, int threads,
-                     std::vector<double>& model_mass) {
+                     std::vector<double>& model_mass, double& model_seconds) {
   kernel_arrays model(s), plain(s);
   const model_records a = model_args(s, model);
   reference_transport r = reference_args(s, plain);
-  const double model_seconds = timed_kernel(model, steps, threads, [&](long order) {
+  model_seconds = timed_kernel(model, steps, threads, [&](long order) {
     overland_transporter_options call = a.options;
     call.sweep_order = order;
     generic_overland_transporter(a.grid, a.state, call);
@@ -179,13 +183,18 @@ int main(int argc, char** argv) {
   c_printf("overland transport: %ld x %ld cells, %ld constituents, %ld steps of 10 s\n", rows, cols,
            constituents, steps);
   const double updates = static_cast<double>(rows * cols * constituents * steps);
-  // Both planes are built before either run, so that their arrays are placed alike: memory
-  // that an earlier run freed lands at other offsets and streams at another speed.
-  overland_transport_plane first(rows, cols, constituents);
-  overland_transport_plane second(rows, cols, constituents);
   std::vector<double> one_thread, all_threads;
-  const double serial = timed_run(first, steps, 1, one_thread);
-  const double parallel = timed_run(second, steps, all, all_threads);
+  double serial = 0.0, parallel = 0.0;
+  for (int r = 0; r < kRepetitions; ++r) {
+    // Both planes are built before either run, so that their arrays are placed alike: memory
+    // that an earlier run freed lands at other offsets and streams at another speed.
+    overland_transport_plane first(rows, cols, constituents);
+    overland_transport_plane second(rows, cols, constituents);
+    const double one = timed_run(first, steps, 1, one_thread);
+    const double many = timed_run(second, steps, all, all_threads);
+    if (r == 0 || one < serial) serial = one;
+    if (r == 0 || many < parallel) parallel = many;
+  }
   print_thread_speeds(updates, serial, parallel, all);
   if (one_thread != all_threads) {
     c_fprintf(stderr, "bench_transport: the masses differ between 1 and %d threads\n", all);
@@ -193,8 +202,11 @@ int main(int argc, char** argv) {
   }
   overland_transport_plane plane(rows, cols, 1);
   std::vector<double> kernel_one, kernel_all;
-  const bool agree_one = compare_kernels(*plane.state, steps * constituents, 1, kernel_one);
-  const bool agree_all = compare_kernels(*plane.state, steps * constituents, all, kernel_all);
+  double kernel_serial = 0.0, kernel_parallel = 0.0;
+  const bool agree_one =
+      compare_kernels(*plane.state, steps * constituents, 1, kernel_one, kernel_serial);
+  const bool agree_all =
+      compare_kernels(*plane.state, steps * constituents, all, kernel_all, kernel_parallel);
   if (!agree_one || !agree_all) {
     c_fprintf(stderr, "bench_transport: the transporter and the reference disagree\n");
     return 1;
@@ -203,5 +215,13 @@ int main(int argc, char** argv) {
     c_fprintf(stderr, "bench_transport: the transporter differs between 1 and %d threads\n", all);
     return 1;
   }
+  // Both count the same cell-updates, so the rate ratio is the inverse ratio of the times.
+  c_printf("whole step against the transporter, threads %2d: %.2f\n", 1, kernel_serial / serial);
+  c_printf("whole step against the transporter, threads %2d: %.2f\n", all,
+           kernel_parallel / parallel);
+  // A digest of the final masses, which any change that keeps the results leaves alone.
+  double digest = 0.0;
+  for (const double m : one_thread) digest += m;
+  c_printf("sum of the final masses: %.17g\n", digest);
   return 0;
 }

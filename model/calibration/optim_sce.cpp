@@ -332,6 +332,14 @@ void optim_sce::comp(int64_t g, point_set& x, std::vector<double>& f) const {
   }
 }
 
+int64_t optim_sce::triangular_position(int64_t npg, double u) {
+  const double span = static_cast<double>(npg) + 0.5;
+  const double weight = static_cast<double>(npg) * static_cast<double>(npg + 1);
+  const auto position =
+      1 + static_cast<int64_t>(std::trunc(span - std::sqrt(span * span - weight * u)));
+  return std::clamp<int64_t>(position, 1, npg);
+}
+
 double optim_sce::ran1b() { return sce_generator().next(&seed_); }
 
 double optim_sce::gasdevb() {
@@ -399,8 +407,6 @@ void optim_sce::do_complex_step(int64_t k, int64_t& counter, double& best) {
     std::copy(x_.point(from) + 1, x_.point(from) + nopt + 1, cx_.point(m) + 1);
     cf_[static_cast<std::size_t>(m)] = xf_[static_cast<std::size_t>(from)];
   }
-  const double span = static_cast<double>(npg) + 0.5;
-  const double weight = static_cast<double>(npg) * static_cast<double>(npg + 1);
   for (int64_t step = 1; step <= nspl; ++step) {
     if (nps == npg) {
       for (int64_t j = 1; j <= nps; ++j) lcs_[static_cast<std::size_t>(j)] = j;
@@ -409,10 +415,7 @@ void optim_sce::do_complex_step(int64_t k, int64_t& counter, double& best) {
         int64_t position = 0;
         bool taken = true;
         while (taken) {
-          const double u = ran1b();
-          position =
-              1 + static_cast<int64_t>(std::trunc(span - std::sqrt(span * span - weight * u)));
-          position = std::clamp<int64_t>(position, 1, npg);
+          position = triangular_position(npg, ran1b());
           taken = false;
           for (int64_t i = 1; i < j; ++i)
             taken = taken || lcs_[static_cast<std::size_t>(i)] == position;

@@ -73,6 +73,11 @@ class optim_sce {
   static void indexx(int64_t n, const double* f, int64_t* index);
   // Sorts v[1..n] ascending (heap sort).
   static void sort1(int64_t n, int64_t* v);
+  // The member position 1..npg that a uniform deviate u picks, the better points more likely.
+  static int64_t triangular_position(int64_t npg, double u);
+  // One competitive evolution step of the sub-complex s (nps points, best first): its worst
+  // point is replaced by the last point evaluated.
+  void cce(point_set& s, std::vector<double>& sf, int64_t& counter, double& best);
   double ran1b();
   double gasdevb();
 
@@ -96,7 +101,6 @@ class optim_sce {
 
  private:
   void do_complex_step(int64_t k, int64_t& counter, double& best);
-  void cce(point_set& s, std::vector<double>& sf, int64_t& counter, double& best);
   double evaluate(const double* x, int64_t& counter, double& best);
   void write_loop_report(int64_t loop, int64_t counter, double worst);
 

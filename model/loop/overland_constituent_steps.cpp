@@ -195,35 +195,31 @@ void book_constituent(main_var_struct& s, long k) {
                    &s.GLOBAL_DLV_GAIN[k]);
 }
 
-// The transporter's grid and arrays, which every constituent of a step shares.
-struct step_transporter {
-  overland_transport_grid grid;
-  overland_transporter_state state;
-};
-
-void transport_constituent(main_var_struct& s, const step_transporter& x, long k, double dt) {
+void transport_constituent(main_var_struct& s, const overland_transport_grid& grid, long k,
+                           double dt) {
   const long n = s.cell_count;
   const ov_source_state src = ov_source_state_of(s, k);
   const ov_source_options opt = ov_source_options_of(s, dt, k);
-  const double* disp = s.ov_disp_coef_grid.row_count >= k ? s.ov_disp_coef_grid[k] : nullptr;
-  double* cell_mass = s.ov_contam_mass[k];
-  double* cell_conc = s.ov_contam_conc[k];
-  // Cells whose sources book something are applied in cell order after the pool's pass.
-  ordered_cell_pass(
-      n,
-      [&](long i) {
-        s.conc_ov_cell[i] = cell_conc[i];
-        s.mass_ov_cell[i] = cell_mass[i];
-        s.disp_coef_ov_cell[i] = disp != nullptr ? disp[i] : 0.0;
-        s.source_ov_cell[i] = 0.0;
-        return !is_lake_cell(s.chan_lakes, s.lake_mask, s.new_flooded_grid, i) &&
-               ov_source_pending(src, opt, i);
-      },
+  const overland_transporter_state st = overland_transporter_state_of(s, k);
+  double* cell_mass = st.mass_ov_cell;
+  double* cell_conc = st.conc_ov_cell;
+  // The source array is zero between steps; the cells this step sets lie in [first, last].
+  double* source = s.source_ov_cell;
+  long first = n + 1, last = 0;
+  // Cells whose sources book something are applied in cell order after the pool's probe. A
+  // lake cell the probe flags costs its block only the in-order pass, which leaves it alone.
+  ordered_block_pass(
+      n, [&](long from, long to) { return ov_sources_pending(src, opt, from, to); },
       [&](long i) {
         if (is_lake_cell(s.chan_lakes, s.lake_mask, s.new_flooded_grid, i)) return;
-        s.source_ov_cell[i] = ov_source_dmdt(src, opt, i);
+        source[i] = ov_source_dmdt(src, opt, i);
+        first = std::min(first, i);
+        last = i;
       });
-  generic_overland_transporter(x.grid, x.state, overland_transporter_options_of(s, dt, k));
+  generic_overland_transporter(grid, st, overland_transporter_options_of(s, dt, k));
+  if (first <= last) {
+    parallel_cell_pass(last - first + 1, [&](long i) { source[first + i - 1] = 0.0; });
+  }
   // The record keeps the cell totals of the sediment-bound constituents in sed_attached_mass.
   double* total = s.sediment_contam != 0 && s.sed_attached_mass.row_count >= k
                       ? s.sed_attached_mass[k]
@@ -235,8 +231,6 @@ void transport_constituent(main_var_struct& s, const step_transporter& x, long k
   ordered_cell_pass(
       n,
       [&](long i) {
-        cell_mass[i] = s.mass_ov_cell[i];
-        cell_conc[i] = s.conc_ov_cell[i];
         if (settles(i)) return true;
         if (total == nullptr) return false;
         total[i] = std::max(total[i] + cell_mass[i], 0.0);
@@ -271,10 +265,10 @@ void mainloop_overland_transport(main_var_struct& s, err_struct&) {
   if (s.ov_con_trans == 0 || !due(s, s.ov_trans_next)) return;
   const double dt = (s.ov_trans_next - s.ov_trans_last) * 86400.0;
   if (dt > 0.0) {
-    const step_transporter x{overland_transport_grid_of(s), overland_transporter_state_of(s)};
+    const overland_transport_grid grid = overland_transport_grid_of(s);
     for (long k = 1; k <= s.num_constituents; ++k) {
       if (constituent_kind(s, k) == kSoilOnlyNutrient) continue;
-      transport_constituent(s, x, k, dt);
+      transport_constituent(s, grid, k, dt);
     }
   }
   s.ov_sweep_order = s.ov_sweep_order == 1 ? 2 : 1;

@@ -204,7 +204,7 @@ ov_source_state ov_source_state_of(main_var_struct& s, long k) {
   r.ov_exfil_dmt = s.ov_exfil_dmt;
   r.ov_sed_contam_source = rows_upto(s.sed_source, k);
   r.ov_sed_contam_dmt = s.sed_source_dmt;
-  r.mass_ov_cell = s.mass_ov_cell;
+  r.mass_ov_cell = s.ov_contam_mass[k];
   r.soil_infil_mass = s.soil_infil_mass;
   r.soil_uptake_mass = rows_upto(s.soil_surface_exchange, k);
   r.ov_infil_unpooled_mass = s.infil_mass_unmapped;
@@ -253,14 +253,17 @@ overland_transport_grid overland_transport_grid_of(const main_var_struct& s) {
   return r;
 }
 
-overland_transporter_state overland_transporter_state_of(main_var_struct& s) {
+overland_transporter_state overland_transporter_state_of(main_var_struct& s, long k) {
   overland_transporter_state r;
   r.h = s.h;
   r.qx = s.qx;
   r.qy = s.qy;
-  r.conc_ov_cell = s.conc_ov_cell;
-  r.mass_ov_cell = s.mass_ov_cell;
-  r.disp_coef_ov_cell = s.disp_coef_ov_cell;
+  // The constituent's own rows; a constituent without a dispersion row reads the zeroed work
+  // array, which nothing else writes.
+  r.conc_ov_cell = s.ov_contam_conc[k];
+  r.mass_ov_cell = s.ov_contam_mass[k];
+  r.disp_coef_ov_cell =
+      s.ov_disp_coef_grid.row_count >= k ? s.ov_disp_coef_grid[k] : s.disp_coef_ov_cell;
   r.source_ov_cell = s.source_ov_cell;
   r.Adummy = s.Adummy;
   r.Bdummy = s.Bdummy;

@@ -25,9 +25,10 @@ chan_lat_source_args chan_lat_source_args_of(main_var_struct& s, long k);
 // books into and its options.
 ov_source_state ov_source_state_of(main_var_struct& s, long k);
 ov_source_options ov_source_options_of(const main_var_struct& s, double dt, long k);
-// The transporter: the grid and its arrays for the whole step, the options of constituent k.
+// The transporter: the grid for the whole step; the arrays, worked on in place, and the options
+// of constituent k.
 overland_transport_grid overland_transport_grid_of(const main_var_struct& s);
-overland_transporter_state overland_transporter_state_of(main_var_struct& s);
+overland_transporter_state overland_transporter_state_of(main_var_struct& s, long k);
 overland_transporter_options overland_transporter_options_of(const main_var_struct& s, double dt,
                                                              long k);
 

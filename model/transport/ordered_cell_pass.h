@@ -8,29 +8,40 @@
 
 #include "parallel_work.h"
 
-// per_cell(c) does the work of cell c that touches only that cell's entries and returns true
-// when the cell may still need in_order(c). The cells are split into a fixed number of
-// contiguous blocks; in_order runs, in cell order, for every cell of each block in which some
-// cell returned true, so in_order must itself leave a cell alone that needs nothing, and must
-// add exactly nothing to a total for it. Neither function may throw.
-template <class PerCell, class InOrder>
-void ordered_cell_pass(long n, PerCell&& per_cell, InOrder&& in_order) {
+// The cells are split into a fixed number of contiguous blocks. per_block(first, last) does
+// the work of cells first..last that touches only their own entries and returns true when some
+// of them may still need in_order(c); in_order then runs, in cell order, for every cell of that
+// block, so in_order must itself leave a cell alone that needs nothing, and must add exactly
+// nothing to a total for it. Neither function may throw.
+template <class PerBlock, class InOrder>
+void ordered_block_pass(long n, PerBlock&& per_block, InOrder&& in_order) {
   constexpr long kBlocks = 1024;
   if (n <= 0) return;
   const long blocks = std::min(n, kBlocks);
   std::array<unsigned char, kBlocks> pending;
 #pragma omp parallel for schedule(static) if (team_pays(n))
   for (long b = 0; b < blocks; ++b) {
-    bool any = false;
-    const long last = (b + 1) * n / blocks;
-    for (long c = b * n / blocks + 1; c <= last; ++c) any = per_cell(c) || any;
-    pending[b] = any ? 1 : 0;
+    pending[b] = per_block(b * n / blocks + 1, (b + 1) * n / blocks) ? 1 : 0;
   }
   for (long b = 0; b < blocks; ++b) {
     if (pending[b] == 0) continue;
     const long last = (b + 1) * n / blocks;
     for (long c = b * n / blocks + 1; c <= last; ++c) in_order(c);
   }
+}
+
+// The same pass cell by cell: per_cell(c) does the work of cell c alone and returns true when
+// the cell may still need in_order(c).
+template <class PerCell, class InOrder>
+void ordered_cell_pass(long n, PerCell&& per_cell, InOrder&& in_order) {
+  ordered_block_pass(
+      n,
+      [&](long first, long last) {
+        bool any = false;
+        for (long c = first; c <= last; ++c) any = per_cell(c) || any;
+        return any;
+      },
+      in_order);
 }
 
 // The per-cell work alone, on the pool.

@@ -11,22 +11,15 @@ namespace {
 
 constexpr double kTiny = 1e-16;
 
-// The available mass of one cell while its terms are applied in turn. A probe walks the same
-// terms without changing anything and only notes whether any of them would apply or book an
-// amount, which lets the pool skip quiet cells.
+// The available mass of one cell while its terms are applied in turn.
 class source_application {
  public:
-  source_application(double mass, double dt, bool probe)
-      : available_(mass), dt_(dt), probe_(probe) {}
+  source_application(double mass, double dt) : available_(mass), dt_(dt) {}
 
   // Applies the share of acc for this step; a limited term never takes the available mass
   // below 0 and then drops the rest of its accumulator. Guarded terms skip amounts of 1e-16.
   double apply(double& acc, double interval, bool adds, bool limited = true) {
     if (std::fabs(acc) <= kTiny) return 0.0;
-    if (probe_) {
-      busy_ = true;
-      return 0.0;
-    }
     double a = time_check(dt_, interval, acc);
     const double before = available_;
     available_ += adds ? a : -a;
@@ -42,31 +35,40 @@ class source_application {
 
   // Takes the share of an unguarded term that is booked but never enters the mass.
   double take(double& acc, double interval) {
-    if (probe_) {
-      busy_ = busy_ || acc != 0.0;
-      return 0.0;
-    }
     const double a = time_check(dt_, interval, acc);
     acc -= a;
     return a;
   }
 
-  void book(double& total, double amount) {
-    if (!probe_) total += amount;
-  }
-
-  bool busy() const { return busy_; }
+  void book(double& total, double amount) { total += amount; }
 
  private:
   double available_;
   double dt_;
-  bool probe_;
+};
+
+// Walks the same terms without changing anything and only notes whether any of them would
+// apply or book an amount, which lets the pool skip quiet cells.
+class source_probe {
+ public:
+  double apply(const double& acc, double, bool, bool = true) {
+    busy_ = busy_ || !(std::fabs(acc) <= kTiny);
+    return 0.0;
+  }
+  double take(const double& acc, double) {
+    busy_ = busy_ || acc != 0.0;
+    return 0.0;
+  }
+  void book(const double&, double) {}
+  bool busy() const { return busy_; }
+
+ private:
   bool busy_ = false;
 };
 
 // Every term of cell i in its order; all writes go through `cell`.
-double apply_sources(const ov_source_state& st, const ov_source_options& o, long i,
-                     source_application& cell) {
+template <class Cell>
+double apply_sources(const ov_source_state& st, const ov_source_options& o, long i, Cell& cell) {
   const long k = o.k;
   if (has_lake_number(o.lakes_present, st.ov_lake_number, i)) return 0.0;
   const double dt = o.dt;
@@ -140,14 +142,22 @@ double apply_sources(const ov_source_state& st, const ov_source_options& o, long
 }  // namespace
 
 double ov_source_dmdt(const ov_source_state& st, const ov_source_options& o, long i) {
-  source_application cell(st.mass_ov_cell[i], o.dt, false);
+  source_application cell(st.mass_ov_cell[i], o.dt);
   return apply_sources(st, o, i, cell);
 }
 
 bool ov_source_pending(const ov_source_state& st, const ov_source_options& o, long i) {
-  source_application probe(0.0, o.dt, true);
-  apply_sources(st, o, i, probe);
-  return probe.busy();
+  return ov_sources_pending(st, o, i, i);
+}
+
+bool ov_sources_pending(const ov_source_state& st, const ov_source_options& o, long first,
+                        long last) {
+  for (long i = first; i <= last; ++i) {
+    source_probe probe;
+    apply_sources(st, o, i, probe);
+    if (probe.busy()) return true;
+  }
+  return false;
 }
 
 namespace {

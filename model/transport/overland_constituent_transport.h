@@ -72,6 +72,9 @@ double ov_source_dmdt(const ov_source_state& st, const ov_source_options& o, lon
 // False when ov_source_dmdt for cell i would return 0 and change nothing: every term it reads
 // is too small to apply. Reads only, so the pool may ask for many cells.
 bool ov_source_pending(const ov_source_state& st, const ov_source_options& o, long i);
+// Whether ov_source_pending holds for any cell of first..last.
+bool ov_sources_pending(const ov_source_state& st, const ov_source_options& o, long first,
+                        long last);
 
 // The grid as the overland transport kernels read it.
 struct overland_transport_grid {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "kalddata.h"
 #include "svd_assist_data.h"
 #include "svd_assist_fixture.h"
+#include "svd_assist_mode.h"
+#include "unit_table.h"
 
 namespace kald {
 namespace {
@@ -385,6 +388,28 @@ TEST_F(SvdAssistStartupTest, ReadsTheSuperParameterDefinitionFile) {
   EXPECT_EQ(message(),
             "Base parameter name \"p3\" not cited as a matrix row in super parameter file "
             "base.jco.");
+}
+
+// A fresh start defines the super parameters (and writes their template); every restart switch
+// (/r, /j, /s, /d) takes the definition as it stands and only counts its definition call.
+TEST_F(SvdAssistStartupTest, RestartKeepsTheSuperParameterDefinition) {
+  kalddata.svda = 1;
+  for (const std::int32_t restart : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(restart);
+    svda_deallocate_();
+    svd_parm_data = SvdParmData{};
+    std::filesystem::remove("veltra.tpl");
+    kalddata.restart = restart;
+    ASSERT_EQ(kald_units().open(kalddata.irec, "case.rec", FileAction::write), 0);
+    DriverState state;
+    EXPECT_EQ(start_svd_assist(state), 0) << message();
+    static_cast<void>(kald_units().close(kalddata.irec));
+    EXPECT_EQ(svd_parm_data.base_call, 1);
+    EXPECT_EQ(svd_parm_data.svda_qorparset, restart == 0 ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists("veltra.tpl"), restart == 0);
+  }
+  kalddata.restart = 0;
+  kalddata.svda = 0;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -78,11 +80,52 @@ TEST(LsqrTest, ZeroRightHandSideIsExactAtOnce) {
   EXPECT_EQ(s.itn, 0);
   EXPECT_EQ(s.x[0], 0.0);
   EXPECT_EQ(s.x[1], 0.0);
+  // Every estimate is still at its start.
   const std::string log = log_of(a, {0.0, 0.0, 0.0}, 0.0);
-  const std::string last =
+  const std::string exit =
+      "\n"
+      " Exit  LSQR.       istop  = 0               itn    =       0\n"
+      " Exit  LSQR.       anorm  = 0.00000E+00     acond  = 0.00000E+00\n"
+      " Exit  LSQR.       bnorm  = 0.00000E+00     xnorm  = 0.00000E+00\n"
+      " Exit  LSQR.       rnorm  = 0.00000E+00     arnorm = 0.00000E+00\n"
+      " Exit  LSQR.       max dx = 0.0E+00 occurred at itn        0\n"
+      " Exit  LSQR.              = 0.0E+00*xnorm\n"
       " Exit  LSQR.       The exact solution is  x = 0                         \n";
-  ASSERT_GE(log.size(), last.size());
-  EXPECT_EQ(log.substr(log.size() - last.size()), last);
+  ASSERT_GE(log.size(), exit.size());
+  EXPECT_EQ(log.substr(log.size() - exit.size()), exit);
+}
+
+// b = (0, 1) is orthogonal to the one column (1, 0): A^T b = 0 gives x = 0 at once, and the
+// captured first direction is the zero vector.
+TEST(LsqrTest, RightHandSideOrthogonalToTheColumnsIsExactAtOnce) {
+  kald_data_reset();
+  kalddata.npar = 1;
+  svd_parm_data.eigmat.deallocate();
+  ASSERT_TRUE(svd_parm_data.eigmat.allocate(1, 1, 9.0));
+  Dense a(2, 1);
+  a(1, 1) = 1.0;
+  const Solution s = solve(a, {0.0, 1.0}, 0.0, 1e-10, 1e-10, 1e8, 10, 0, 1);
+  EXPECT_EQ(s.istop, 0);
+  EXPECT_EQ(s.itn, 0);
+  EXPECT_EQ(s.x[0], 0.0);
+  EXPECT_EQ(svd_parm_data.eigmat(1, 1), 0.0);
+  svd_parm_data.eigmat.deallocate();
+  kald_data_reset();
+}
+
+// One variable: A = (3, 4)^T, b = (1, 2): x = A^T b / A^T A = 11 / 25 = 0.44 in one step,
+// r = (1 - 1.32, 2 - 1.76) = (-0.32, 0.24), rnorm = 0.4, se = 0.4 / sqrt(2 - 1) * sqrt(1 / 25).
+TEST(LsqrTest, SingleVariableIsSolvedInOneStep) {
+  Dense a(2, 1);
+  a(1, 1) = 3.0;
+  a(2, 1) = 4.0;
+  const Solution s = solve(a, {1.0, 2.0}, 0.0, 1e-12, 1e-12, 1e8, 10, 0, 0, true);
+  EXPECT_EQ(s.istop, 2);
+  EXPECT_EQ(s.itn, 1);
+  EXPECT_NEAR(s.x[0], 0.44, 1e-15);
+  EXPECT_NEAR(s.rnorm, 0.4, 1e-15);
+  EXPECT_NEAR(s.anorm, 5.0, 1e-15);
+  EXPECT_NEAR(s.se[0], 0.08, 1e-15);
 }
 
 TEST(LsqrTest, LogOfASmallDampedProblem) {
@@ -222,6 +265,171 @@ TEST(LsqrTest, CapturesLanczosVectorsForSuperParameters) {
   for (int j = 1; j <= 5; ++j) EXPECT_NEAR(e(j, 1), atb[j - 1] / std::sqrt(len), 1e-14);
   svd_parm_data.eigmat.deallocate();
   kald_data_reset();
+}
+
+// A = [1 0; 0 2; 0 0; 0 0], b = (1, 1, 1, 1): A^T A = diag(1, 4), so LSQR ends in two steps.
+Dense diagonal_four_by_two() {
+  Dense a(4, 2);
+  a(1, 1) = 1.0;
+  a(2, 2) = 2.0;
+  return a;
+}
+
+// se(i) = t sqrt(diag((A^T A + damp^2 I)^-1)), t = rnorm / sqrt(m - n) undamped with m > n and
+// rnorm / sqrt(m) damped.
+TEST(LsqrTest, StandardErrorsScaleByTheResidualPerDegreeOfFreedom) {
+  const Dense a = diagonal_four_by_two();
+  // Undamped: x = (1, 0.5), r = (0, 0, 1, 1), rnorm = sqrt 2, t = sqrt(2 / 2) = 1,
+  // se = (1 * 1, 1 * 0.5).
+  const Solution u = solve(a, {1.0, 1.0, 1.0, 1.0}, 0.0, 1e-12, 1e-12, 1e8, 10, 0, 0, true);
+  EXPECT_EQ(u.istop, 2);
+  EXPECT_NEAR(u.x[0], 1.0, 1e-12);
+  EXPECT_NEAR(u.x[1], 0.5, 1e-12);
+  EXPECT_NEAR(u.se[0], 1.0, 1e-12);
+  EXPECT_NEAR(u.se[1], 0.5, 1e-12);
+  // damp = 1: x = (1 / 2, 2 / 5), rbar = (0.5, 0.2, 1, 1, -0.5, -0.4), rnorm^2 = 2.7;
+  // t = sqrt(2.7 / 4), se = t (sqrt(1 / 2), sqrt(1 / 5)) = (sqrt 0.3375, sqrt 0.135).
+  const Solution d = solve(a, {1.0, 1.0, 1.0, 1.0}, 1.0, 1e-12, 1e-12, 1e8, 10, 0, 0, true);
+  EXPECT_EQ(d.istop, 3);
+  EXPECT_NEAR(d.x[0], 0.5, 1e-12);
+  EXPECT_NEAR(d.x[1], 0.4, 1e-12);
+  EXPECT_NEAR(d.rnorm, std::sqrt(2.7), 1e-12);
+  EXPECT_NEAR(d.se[0], std::sqrt(0.3375), 1e-12);
+  EXPECT_NEAR(d.se[1], std::sqrt(0.135), 1e-12);
+}
+
+// The condition stop: after one step acond = anorm / rho = 1 on any problem, so a limit below 1
+// stops there; on a compatible system the solution tests, taken later, override the stop.
+TEST(LsqrTest, ConditionStopGivesWayToTheSolutionTests) {
+  const Solution first =
+      solve(diagonal_four_by_two(), {1.0, 1.0, 1.0, 1.0}, 0.0, 1e-12, 1e-12, 0.5, 10);
+  EXPECT_EQ(first.istop, 4);
+  EXPECT_EQ(first.itn, 1);
+  // x after one step: t A^T b with t = |A^T b|^2 / |A A^T b|^2 = 5 / 17.
+  EXPECT_NEAR(first.x[0], 5.0 / 17.0, 1e-14);
+  EXPECT_NEAR(first.x[1], 10.0 / 17.0, 1e-14);
+  // Square [2 1; 1 3]: acond reaches about cond = 2.6 at step 2 (test3 below ctol = 1 / 1.5)
+  // just as the exact solution is found.
+  Dense square(2, 2);
+  square(1, 1) = 2.0;
+  square(2, 1) = 1.0;
+  square(1, 2) = 1.0;
+  square(2, 2) = 3.0;
+  const Solution exact = solve(square, {1.0, 2.0}, 0.0, 1e-12, 1e-12, 1.5, 10);
+  EXPECT_EQ(exact.itn, 2);
+  EXPECT_EQ(exact.istop, 1);
+  EXPECT_NEAR(exact.x[0], 0.2, 1e-12);
+  EXPECT_NEAR(exact.x[1], 0.6, 1e-12);
+}
+
+// The line of step 1 on A = [1 0; 0 2; 0 0], b = (1, 1, 1), worked out from the closed form of
+// the first step: v1 = A^T b / |A^T b| = (1, 2) / sqrt 5, x1 = (5, 10) / 17,
+// r1 = b - A x1 = (12, -3, 17) / 17, rnorm = sqrt(442) / 17, test1 = rnorm / sqrt 3,
+// anorm = rho = |A v1| = sqrt(17 / 5), acond = anorm / rho = 1,
+// test2 = |A^T r1| / (anorm rnorm) with A^T r1 = (12, -6) / 17,
+// phi = alfa beta / rho = 5 / sqrt 17, dknorm = 1 / rho, dxk = phi dknorm = |x1|,
+// alfa_opt = sqrt(rnorm / (dknorm |x1|)).
+TEST(LsqrTest, IterationLineHoldsTheStepsEstimates) {
+  Dense a(3, 2);
+  a(1, 1) = 1.0;
+  a(2, 2) = 2.0;
+  const double rnorm = std::sqrt(442.0) / 17.0;
+  const double anorm = std::sqrt(17.0 / 5.0);
+  const double xnorm = std::sqrt(125.0) / 17.0;
+  const double dknorm = 1.0 / anorm;
+  const double phi = 5.0 / std::sqrt(17.0);
+  char line[200];
+  std::snprintf(line, sizeof line, "%6d%17.9E%17.9E%10.2E%10.2E%10.2E%10.2E%9.1E%8.1E%8.1E%8.1E", 1,
+                5.0 / 17.0, rnorm, rnorm / std::sqrt(3.0),
+                std::sqrt(180.0) / 17.0 / (anorm * rnorm), anorm, 1.0, phi, dknorm, phi * dknorm,
+                std::sqrt(rnorm / (dknorm * xnorm)));
+  // A = (2), b = (1) is solved exactly in one step: x = 0.5, rnorm = 0, so test2 and alfa_opt
+  // are 0; anorm = rho = 2, phi = 1, dknorm = 1 / 2, dxk = 1 / 2.
+  Dense one(1, 1);
+  one(1, 1) = 2.0;
+  const struct {
+    const Dense& a;
+    std::vector<double> b;
+    std::string line;
+  } cases[] = {{a, {1.0, 1.0, 1.0}, line},
+               {one,
+                {1.0},
+                "     1  5.000000000E-01  0.000000000E+00  0.00E+00  0.00E+00  2.00E+00  1.00E+00"
+                "  1.0E+00 5.0E-01 5.0E-01 0.0E+00"}};
+  for (const auto& c : cases) {
+    scratch_folder folder;
+    const std::string name = folder.file("lsqr.log");
+    ASSERT_EQ(kald_units().open(75, name, FileAction::write), 0);
+    solve(c.a, c.b, 0.0, 1e-10, 1e-10, 1e8, 10, 75);
+    kald_units().close(75);
+    std::ifstream in(name);
+    std::vector<std::string> log;
+    for (std::string text; std::getline(in, text);) log.push_back(text);
+    EXPECT_NE(std::find(log.begin(), log.end(), c.line), log.end()) << c.line;
+  }
+}
+
+// The steps that get a log line, and the one-blank line after every tenth: every step while
+// n <= 40; beyond that the first ten, the multiples of ten and the last ten before itnlim.
+TEST(LsqrTest, LogListsTheStepsItShould) {
+  struct Case {
+    int n, itnlim;
+    std::vector<int> listed, blank_after;
+  };
+  std::vector<int> every;
+  for (int k = 1; k <= 30; ++k) every.push_back(k);
+  std::vector<int> wide = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  for (int k = 15; k <= 25; ++k) wide.push_back(k);
+  for (const Case& c : {Case{40, 30, every, {10, 20, 30}}, Case{45, 25, wide, {10, 20}}}) {
+    SCOPED_TRACE(c.n);
+    // diag(1..n) with b = 1: n distinct singular values, so no tolerance is met this early.
+    Dense a(c.n, c.n);
+    for (int k = 1; k <= c.n; ++k) a(k, k) = k;
+    scratch_folder folder;
+    const std::string name = folder.file("lsqr.log");
+    ASSERT_EQ(kald_units().open(75, name, FileAction::write), 0);
+    const Solution s =
+        solve(a, std::vector<double>(c.n, 1.0), 0.0, 1e-16, 1e-16, 0.0, c.itnlim, 75);
+    kald_units().close(75);
+    EXPECT_EQ(s.istop, 5);
+    std::ifstream in(name);
+    std::vector<std::string> log;
+    for (std::string text; std::getline(in, text);) log.push_back(text);
+    std::vector<int> listed;
+    std::vector<int> blank_after;
+    for (std::size_t i = 0; i + 1 < log.size(); ++i) {
+      // A full iteration line (the second header line is as long but blank there).
+      if (log[i].size() != 113u || log[i].find_first_not_of(' ') >= 6) continue;
+      const int itn = std::stoi(log[i].substr(0, 6));
+      listed.push_back(itn);
+      if (log[i + 1] == " ") blank_after.push_back(itn);
+    }
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(blank_after, c.blank_after);
+  }
+}
+
+// The SVD-assist product: mode 1 adds tbx x to y, mode 2 adds tbx^T y to x, each leaving the
+// other vector alone.
+TEST(LsqrTest, BaseMatrixProductsAddToTheirTarget) {
+  svd_parm_data.tbx.deallocate();
+  ASSERT_TRUE(svd_parm_data.tbx.allocate(3, 2));
+  const double t[3][2] = {{1, 2}, {3, 4}, {5, 6}};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 2; ++j) svd_parm_data.tbx(i, j) = t[i - 1][j - 1];
+  // tbx (2, 1) = (4, 10, 16), added to y = (1, 1, 1).
+  double x[2] = {2.0, 1.0};
+  double y[3] = {1.0, 1.0, 1.0};
+  bprod_(1, 3, 2, x, y, 1, 1, nullptr, nullptr);
+  EXPECT_EQ(std::vector<double>(y, y + 3), (std::vector<double>{5.0, 11.0, 17.0}));
+  EXPECT_EQ(std::vector<double>(x, x + 2), (std::vector<double>{2.0, 1.0}));
+  // tbx^T (1, 2, 3) = (1 + 6 + 15, 2 + 8 + 18) = (22, 28), added to x = (1, 2).
+  double x2[2] = {1.0, 2.0};
+  double y2[3] = {1.0, 2.0, 3.0};
+  bprod_(2, 3, 2, x2, y2, 1, 1, nullptr, nullptr);
+  EXPECT_EQ(std::vector<double>(x2, x2 + 2), (std::vector<double>{23.0, 30.0}));
+  EXPECT_EQ(std::vector<double>(y2, y2 + 3), (std::vector<double>{1.0, 2.0, 3.0}));
+  svd_parm_data.tbx.deallocate();
 }
 
 TEST(LsqrTest, TwoNumberNormAvoidsOverflow) {

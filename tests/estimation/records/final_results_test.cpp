@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +64,7 @@ class FinalResultsTest : public WorkingFolderTest {
     }
     d.pval_o(1) = 1.99;
     d.pval_o(2) = 0.05;
-    for (int r = 1; r <= 5; ++r) d.modval_o(r) = 1.99 * r + 0.05;
+    for (int r = 1; r <= d.nobs; ++r) d.modval_o(r) = 1.99 * r + 0.05;
   }
 
   Lines results(int expected = 0) {
@@ -74,13 +76,14 @@ class FinalResultsTest : public WorkingFolderTest {
     return read_lines("case.rec");
   }
 
-  // case.jco of the Jacobian [x, 1] through the Jacobian file writer.
-  void write_jacobian() {
+  // case.jco of the Jacobian `rows` ([x, 1] by default) through the Jacobian file writer.
+  void write_jacobian(const std::vector<std::array<double, 2>>& rows = {
+                          {1.0, 1.0}, {2.0, 1.0}, {3.0, 1.0}, {4.0, 1.0}, {5.0, 1.0}}) {
     KaldData& d = kalddata;
     ASSERT_TRUE(d.x.allocated());
-    for (int r = 1; r <= 5; ++r) {
-      d.x(r, 1) = r;
-      d.x(r, 2) = 1.0;
+    for (int r = 1; r <= static_cast<int>(rows.size()); ++r) {
+      d.x(r, 1) = rows[static_cast<std::size_t>(r - 1)][0];
+      d.x(r, 2) = rows[static_cast<std::size_t>(r - 1)][1];
     }
     int ifail = 0;
     ffopen_(ifail, -d.irsf, "w", "case.jco", 25, d.cline.span());
@@ -92,7 +95,7 @@ class FinalResultsTest : public WorkingFolderTest {
               span_of(d.aobs), span_of(d.modval_o), span_of(d.oval), span_of(d.pval),
               span_of(d.scale), span_of(d.offset));
     // The sensitivities must come from the file.
-    for (int r = 1; r <= 5; ++r) d.x(r, 1) = d.x(r, 2) = 0.0;
+    for (int r = 1; r <= static_cast<int>(rows.size()); ++r) d.x(r, 1) = d.x(r, 2) = 0.0;
     in_.optimal_jacobian = 1;
     in_.jacobian_file = "case.jco";
   }
@@ -215,6 +218,26 @@ TEST_F(FinalResultsTest, OptimalJacobianGivesObservationAndCompositeSensitivitie
                         " Parameter name    Group          Current value    Sensitivity",
                         "   a               g1               1.99000          1.48324    ",
                         "   b               g1              5.000000E-02     0.447214    "}));
+}
+
+// With one row the file's positions 1 and 2 are the row's two columns.
+TEST_F(FinalResultsTest, OptimalJacobianOfOneRowFillsItsColumns) {
+  reset_estimation_state();
+  Lines lines = straight_line_case();
+  lines[3] = "2 1 1 0 1";
+  for (const char* row : {"y2 3.9 1.0 obsgp", "y3 6.2 1.0 obsgp", "y4 7.8 1.0 obsgp",
+                          "y5 10.1 1.0 obsgp"}) {
+    const auto at = std::find(lines.begin(), lines.end(), row);
+    ASSERT_NE(at, lines.end());
+    lines.erase(at);
+  }
+  read_optimum(lines);
+  write_jacobian({{3.0, 4.0}});
+  ASSERT_EQ(kald_units().open(kalddata.isns, "case.sen", FileAction::write), 0);
+  results();
+  kald_units().close(kalddata.isns);
+  EXPECT_EQ(kalddata.x(1, 1), 3.0);
+  EXPECT_EQ(kalddata.x(1, 2), 4.0);
 }
 
 TEST_F(FinalResultsTest, CorruptJacobianPositionsAreRefused) {
@@ -614,18 +637,7 @@ TEST_F(FinalResultsTest, UngroupedPriorSensitivitiesCountOnlyItemsOfNonZeroWeigh
 // Nine parameters: each covariance row takes a line of eight values and a line of one.
 TEST_F(FinalResultsTest, CovarianceRowsOfNineParametersWrapAfterEightValues) {
   reset_estimation_state();
-  Lines lines = {"kcf", "* control data", "norestart estimation", "9 12 1 0 1",
-                 "1 1 double point", "0.0 2.0 0.3 0.03 1", "5.0 5.0 0.001", "0.1",
-                 "2 0.01 3 3 0.01 3", "1 1 1", "* parameter groups",
-                 "g1 relative 0.01 0.0 always_2 2.0 parabolic", "* parameter data"};
-  for (int j = 1; j <= 9; ++j) {
-    lines.push_back("p" + std::to_string(j) + " none relative 1.0 -10.0 10.0 g1 1.0 0.0");
-  }
-  lines.insert(lines.end(), {"* observation groups", "obsgp", "* observation data"});
-  for (int r = 1; r <= 12; ++r) lines.push_back("y" + std::to_string(r) + " 1.0 1.0 obsgp");
-  lines.insert(lines.end(), {"* model command line", "sh model.sh", "* model input/output",
-                             "in.tpl in.dat", "out.ins out.dat"});
-  read_optimum(lines);
+  read_optimum(nine_parameter_case());
   KaldData& d = kalddata;
   d.ieig = 0;
   for (int j = 1; j <= 9; ++j) d.pval_o(j) = 1.0;
@@ -645,20 +657,7 @@ TEST_F(FinalResultsTest, CovarianceRowsOfNineParametersWrapAfterEightValues) {
   in_.normal_work = work;
   in_.work_ld = 9;
   const Lines record = results();
-  const auto count = [](const std::string& l) {
-    std::istringstream in(l);
-    int n = 0;
-    for (std::string word; in >> word;) ++n;
-    return n;
-  };
-  const auto row = std::find_if(record.begin(), record.end(), [](const std::string& l) {
-    return l.starts_with(" p1 ") && l.find("E-02") != std::string::npos;
-  });
-  ASSERT_NE(row, record.end());
-  ASSERT_NE(row + 1, record.end());
-  EXPECT_EQ(count(*row), 9);  // the name and eight values
-  EXPECT_EQ(count(*(row + 1)), 1);
-  EXPECT_NE(row->find("4.0000E-02"), std::string::npos);
+  expect_row_wrapped_after_eight(record, "4.0000E-02");
 }
 
 }  // namespace
@@ -670,15 +669,17 @@ namespace {
 // In predictive analysis the group "predict" has no residual set of its own, and with only one
 // other group that group's set would repeat the set of all residuals.
 TEST_F(FinalResultsTest, PredictiveAnalysisListsGroupResidualsOnlyBesideASecondGroup) {
-  for (const bool two_groups : {false, true}) {
-    SCOPED_TRACE(two_groups);
+  // The group "predict" is listed second, or first.
+  for (const auto& [two_groups, predict_first] :
+       {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+    SCOPED_TRACE(::testing::Message() << two_groups << predict_first);
     reset_estimation_state();
     Lines lines = straight_line_case();
     lines[3] = two_groups ? "2 6 1 0 3" : "2 6 1 0 2";
     auto at = std::find(lines.begin(), lines.end(), "obsgp");
     ASSERT_NE(at, lines.end());
-    at = lines.insert(at + 1, "predict");
-    if (two_groups) lines.insert(at + 1, "other");
+    at = lines.insert(predict_first ? at : at + 1, "predict");
+    if (two_groups) lines.insert(predict_first ? at + 2 : at + 1, "other");
     at = std::find(lines.begin(), lines.end(), "y5 10.1 1.0 obsgp");
     ASSERT_NE(at, lines.end());
     if (two_groups) *at = "y5 10.1 1.0 other";
@@ -686,14 +687,160 @@ TEST_F(FinalResultsTest, PredictiveAnalysisListsGroupResidualsOnlyBesideASecondG
     read_optimum(lines);
     KaldData& d = kalddata;
     d.modval_o(6) = 19.0;
+    d.owght(6) = 1.0;  // weighted or not, the prediction is no residual
     d.verboserec = 1;
-    in_.prediction_group = 2;
+    in_.prediction_group = predict_first ? 1 : 2;
     in_.prediction_weight = 1.0;
     const Lines record = results();
+    const auto all = std::find(record.begin(), record.end(), "   All residuals:-");
+    ASSERT_LT(all + 1, record.end());
+    EXPECT_EQ(*(all + 1), "      Number of residuals with non-zero weight" + std::string(23, ' ') +
+                              "=     5");
     EXPECT_FALSE(has_line(record, "   Residuals for observation group \"predict\":-"));
     EXPECT_EQ(has_line(record, "   Residuals for observation group \"obsgp\":-"), two_groups);
     EXPECT_EQ(has_line(record, "   Residuals for observation group \"other\":-"), two_groups);
   }
+}
+
+}  // namespace
+}  // namespace kald::testing
+
+namespace kald::testing {
+namespace {
+
+// Residual statistics on the straight line with measured values 1..5 and modelled values that
+// leave the exact residuals e = (0.25, -0.5, 0.25, -0.5, 0): y1 and y3 share the largest, y2 and y4
+// the smallest.
+class ResidualAnalysisTest : public FinalResultsTest {
+ protected:
+  // `groups` 2 puts y4 and y5 into a second group "other".
+  void read_residuals(int groups = 1) {
+    reset_estimation_state();
+    Lines lines = straight_line_case();
+    if (groups == 2) {
+      lines[3] = "2 5 1 0 2";
+      auto at = std::find(lines.begin(), lines.end(), "obsgp");
+      ASSERT_NE(at, lines.end());
+      lines.insert(at + 1, "other");
+      for (const char* row : {"y4 7.8 1.0 ", "y5 10.1 1.0 "}) {
+        at = std::find(lines.begin(), lines.end(), std::string(row) + "obsgp");
+        ASSERT_NE(at, lines.end());
+        *at = std::string(row) + "other";
+      }
+    }
+    read_optimum(lines);
+    KaldData& d = kalddata;
+    const double modelled[] = {0.75, 2.5, 2.75, 4.5, 5.0};
+    for (int r = 1; r <= 5; ++r) {
+      d.oval(r) = r;
+      d.modval_o(r) = modelled[r - 1];
+    }
+  }
+
+  // The `count` lines after the first line `heading` of the record.
+  static Lines after(const Lines& record, const std::string& heading, std::size_t count) {
+    const auto at = std::find(record.begin(), record.end(), heading);
+    EXPECT_NE(at, record.end()) << heading;
+    if (record.end() - at <= static_cast<std::ptrdiff_t>(count)) return {};
+    return Lines(at + 1, at + 1 + static_cast<std::ptrdiff_t>(count));
+  }
+
+  // A statistic line: its label up to column 69, "= ", then the value in 11 columns.
+  static std::string stat(const std::string& label, double value) {
+    return label + std::string(69 - label.size(), ' ') + "= " + edit_text("(1PG11.4)", {value});
+  }
+  static std::string largest(const std::string& row, double value) {
+    return stat("      Maximum weighted residual [observation \"" + row + "\"]", value);
+  }
+  static std::string smallest(const std::string& row, double value) {
+    return stat("      Minimum weighted residual [observation \"" + row + "\"]", value);
+  }
+  static std::string count(int m) {
+    return "      Number of residuals with non-zero weight" + std::string(23, ' ') + "=" +
+           edit_text("(I6)", {m});
+  }
+};
+
+// All five rows: mean (0.25 - 0.5 + 0.25 - 0.5 + 0) / 5 = -0.1; SS = 2 (0.0625 + 0.25) = 0.625
+// over m - nespar = 3 degrees of freedom: 0.208333, whose root is 0.456435.
+TEST_F(ResidualAnalysisTest, FirstRowReachingAnExtremeIsNamed) {
+  read_residuals();
+  const Lines set = after(results(), "   All residuals:-", 6);
+  EXPECT_EQ(set, (Lines{count(5), stat("      Mean value of non-zero weighted residuals", -0.1),
+                        largest("y1", 0.25), smallest("y2", -0.5),
+                        stat("      Standard variance of weighted residuals", 0.625 / 3.0),
+                        stat("      Standard error of weighted residuals", 0.456435)}));
+}
+
+// With fewer degrees of freedom than one the variance divides by the number of rows instead.
+TEST_F(ResidualAnalysisTest, VarianceDividesByTheRowsWhenTheDegreesOfFreedomFallBelowOne) {
+  struct Case {
+    int weighted;     // rows y1.. with weight 1, the rest 0
+    double variance;  // worked out below
+  };
+  // m = 3: SS = 0.0625 + 0.25 + 0.0625 = 0.375 over m - nespar = 1.
+  // m = 2: SS = 0.0625 + 0.25 = 0.3125 over m = 2 (m - nespar = 0).
+  // m = 1: SS = 0.0625 over m = 1 (m - nespar = -1).
+  for (const Case c : {Case{3, 0.375}, Case{2, 0.15625}, Case{1, 0.0625}}) {
+    SCOPED_TRACE(c.weighted);
+    read_residuals();
+    for (int r = c.weighted + 1; r <= 5; ++r) kalddata.owght(r) = 0.0;
+    const Lines set = after(results(), "   All residuals:-", 6);
+    ASSERT_EQ(set.size(), 6u);
+    EXPECT_EQ(set[0], count(c.weighted));
+    EXPECT_EQ(set[4], stat("      Standard variance of weighted residuals", c.variance));
+    EXPECT_EQ(set[5], stat("      Standard error of weighted residuals", std::sqrt(c.variance)));
+  }
+}
+
+// A group's "variance" divides its sum of squares by its own rows, without the parameters:
+// obsgp (y1-y3) 0.375 / 3 = 0.125 and other (y4, y5) 0.25 / 2 = 0.125, roots 0.353553.
+TEST_F(ResidualAnalysisTest, GroupVarianceDividesByTheGroupsRows) {
+  read_residuals(2);
+  const Lines record = results();
+  EXPECT_EQ(after(record, "   Residuals for observation group \"obsgp\":-", 6),
+            (Lines{count(3), stat("      Mean value of non-zero weighted residuals", 0.0),
+                   largest("y1", 0.25), smallest("y2", -0.5),
+                   stat("      \"Variance\" of weighted residuals", 0.125),
+                   stat("      \"Standard error\" of weighted residuals", 0.353553)}));
+  EXPECT_EQ(after(record, "   Residuals for observation group \"other\":-", 6),
+            (Lines{count(2), stat("      Mean value of non-zero weighted residuals", -0.25),
+                   largest("y5", 0.0), smallest("y4", -0.5),
+                   stat("      \"Variance\" of weighted residuals", 0.125),
+                   stat("      \"Standard error\" of weighted residuals", 0.353553)}));
+  // The set of all rows keeps its degrees of freedom: 0.625 / 3.
+  EXPECT_EQ(after(record, "   All residuals:-", 5)[4],
+            stat("      Standard variance of weighted residuals", 0.625 / 3.0));
+}
+
+// The coefficient needs spread in both the weighted measured and the weighted modelled values.
+TEST_F(ResidualAnalysisTest, CorrelationNeedsSpreadOnBothSides) {
+  const std::string cannot = "   Correlation coefficient cannot be calculated.";
+  struct Case {
+    const char* what;
+    double measured;  // every measured value, or 0 to keep 1..5
+    double modelled;  // every modelled value, or 0 to keep the fixture's
+    bool weighted;
+  };
+  for (const Case c : {Case{"Saa = 0", 3.0, 0.0, true}, Case{"Sbb = 0", 0.0, 3.0, true},
+                       Case{"no rows", 0.0, 0.0, false}}) {
+    SCOPED_TRACE(c.what);
+    read_residuals();
+    for (int r = 1; r <= 5; ++r) {
+      if (c.measured != 0.0) kalddata.oval(r) = c.measured;
+      if (c.modelled != 0.0) kalddata.modval_o(r) = c.modelled;
+      if (!c.weighted) kalddata.owght(r) = 0.0;
+    }
+    const Lines record = results();
+    EXPECT_EQ(after(record, " Correlation Coefficient ----->", 2), (Lines{"", cannot}));
+  }
+  // Spread on both sides: a = 1..5 (mean 3), b = 0.75, 2.5, 2.75, 4.5, 5 (mean 3.1);
+  // Saa = 10, Sbb = 5.5225 + 0.36 + 0.1225 + 1.96 + 3.61 = 11.575,
+  // Sab = 2 * 2.35 + 1 * 0.6 + 0 + 1 * 1.4 + 2 * 1.9 = 10.5: R = 10.5 / sqrt(115.75) = 0.975953.
+  read_residuals();
+  EXPECT_EQ(after(results(), " Correlation Coefficient ----->", 2),
+            (Lines{"", "   Correlation coefficient" + std::string(35, ' ') + "= " +
+                           edit_text("(1PG12.5)", {0.975953})}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -129,6 +130,90 @@ TEST_F(StatisticalMatricesTest, NoRedundancyEndsTheFile) {
   const Lines lines = write();
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[6], " parameters.");
+}
+
+// Standard deviations sqrt(s2 C(k, k)) with N^-1 = [[5, -15], [-15, 55]] / 50 and s2 = phi / 3,
+// floored at 1e-20 when phi is 0.
+TEST_F(StatisticalMatricesTest, StandardDeviationsScaleWithTheVariancePerDegreeOfFreedom) {
+  struct Case {
+    std::vector<double> modelled;
+    double s2;
+  };
+  // The least-squares line 1.99 x + 0.05: phi = 0.107 (below 1, s2 = 0.107 / 3); the measured
+  // values themselves: phi = 0.
+  for (const Case& c : {Case{{2.04, 4.03, 6.02, 8.01, 10.0}, 0.107 / 3.0},
+                        Case{{2.1, 3.9, 6.2, 7.8, 10.1}, 1e-20}}) {
+    SCOPED_TRACE(c.s2);
+    in_.modelled = c.modelled;
+    std::vector<double> normal = normal_;
+    in_.normal = normal;
+    const Lines lines = write();
+    const std::string layout = "(1X,A,T20,A,T35,1PG13.6,T52,1PG13.6)";
+    EXPECT_TRUE(has_line(lines, edit_text(layout, {"a", "g1", 1.0, std::sqrt(c.s2 * 0.1)})));
+    EXPECT_TRUE(has_line(lines, edit_text(layout, {"b", "g1", 1.0, std::sqrt(c.s2 * 1.1)})));
+    EXPECT_TRUE(has_line(lines, row("a", c.s2 * 0.1, c.s2 * -0.3)));
+    // Correlation -15 / sqrt(5 * 55) whatever s2, in both rows.
+    EXPECT_TRUE(has_line(lines, row("b", -15.0 / std::sqrt(275.0), 1.0)));
+  }
+}
+
+// The table of standard deviations and its note belong to the covariance matrix.
+TEST_F(StatisticalMatricesTest, StandardDeviationsOnlyWithTheCovarianceMatrix) {
+  const std::string note =
+      " Note that if a parameter is log-transformed, the standard deviation in the ";
+  for (const int icov : {0, 1}) {
+    SCOPED_TRACE(icov);
+    in_.icov = icov;
+    std::vector<double> normal = normal_;
+    in_.normal = normal;
+    const Lines lines = write();
+    EXPECT_EQ(has_line(lines, " Parameter standard deviations ----->"), icov == 1);
+    EXPECT_EQ(has_line(lines, note), icov == 1);
+    EXPECT_EQ(has_line(lines, " Not requested: ICOV in KALD control file set to 0."), icov == 0);
+  }
+}
+
+// Matrix rows of more than eight values go on over a second line.
+TEST_F(StatisticalMatricesTest, RowsOfNineParametersWrapAfterEightValues) {
+  reset_estimation_state();
+  ASSERT_EQ(write_and_read_case(nine_parameter_case(), "case.kld", 0, 0), 0) << message();
+  case_block() = "case";
+  in_.ignf = kalddata.ignf;
+  // Residuals -/+0.1: phi = 0.12, s2 = 0.12 / (12 - 9); the normal matrix is I.
+  std::vector<double> modelled(12);
+  for (int r = 1; r <= 12; ++r) modelled[r - 1] = 1.0 + (r % 2 == 0 ? 0.1 : -0.1);
+  std::vector<double> pval(9, 1.0);
+  std::vector<double> normal(81, 0.0);
+  for (int j = 0; j < 9; ++j) normal[static_cast<std::size_t>(j * 10)] = 1.0;
+  in_.order = 9;
+  in_.pval = pval;
+  in_.modelled = modelled;
+  in_.normal = normal;
+  in_.ieig = 0;
+  const Lines lines = write();
+  expect_row_wrapped_after_eight(lines, "4.0000E-02");  // covariance
+  expect_row_wrapped_after_eight(lines, "1.000    ");   // correlation
+}
+
+// The note on glued parameters comes before the matrices and again after the eigenvalues.
+TEST_F(StatisticalMatricesTest, GluedParametersAreNotedTwice) {
+  const std::string note =
+      " Note that the statistics listed in this file are likely to be somewhat in ";
+  for (const int glued : {0, 1}) {
+    SCOPED_TRACE(glued);
+    in_.glued = glued;
+    std::vector<double> normal = normal_;
+    in_.normal = normal;
+    const Lines lines = write();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 2 * glued);
+    if (glued == 1) {
+      const auto first = std::find(lines.begin(), lines.end(), note);
+      const auto covariance =
+          std::find(lines.begin(), lines.end(), " Parameter covariance matrix ----->");
+      EXPECT_LT(first, covariance);
+      EXPECT_EQ(lines.end() - std::find(first + 1, lines.end(), note), 3);
+    }
+  }
 }
 
 TEST_F(StatisticalMatricesTest, FileThatCannotBeOpenedGivesMessage6) {

@@ -166,6 +166,14 @@ TEST_F(GmlStandinTest, OneGaussNewtonIterationReachesTheLeastSquaresLine) {
   EXPECT_NEAR(c.kcf.params[2].parval, fit.intercept, 1e-9);
   // initial, two perturbations, one trial and the uncounted final run
   EXPECT_EQ(g_calls, 5);
+  // The sensitivity file: the iteration's block under the case heading, then the closing ones.
+  const std::string sen = read_file("case.sen");
+  EXPECT_EQ(sen.rfind("                        PARAMETER SENSITIVITIES: CASE case\n\n\n"
+                      " OPTIMISATION ITERATION NO.\t1 ----->\n",
+                      0),
+            0u)
+      << sen;
+  EXPECT_LT(sen.find("ITERATION NO."), sen.find("COMPLETION OF OPTIMISATION PROCESS"));
 }
 
 // The five-row, one-column Jacobian of a first iteration and what its refresh printed.
@@ -612,6 +620,41 @@ TEST_F(GmlStandinTest, TrialTakenBackFromItsLowerBoundIsOnlyCutThereAgain) {
             std::string::npos);
   EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, 2.9);
   EXPECT_EQ(g_calls, 5);  // initial, perturbation, two trials and the final run
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GmlStandinTest, TiedParameterFollowsItsParentThroughTheSearch) {
+  // b starts at 1 tied to a at 0.5, so b = 2a throughout and the line is a (x + 2): one
+  // Gauss-Newton step of the linear model reaches a = sum y (x + 2) / sum (x + 2)^2
+  // = (3.1*3 + 4.9*4 + 7.2*5 + 8.8*6 + 11.1*7) / (9 + 16 + 25 + 36 + 49) = 195.4 / 135.
+  // When the one trial (the third run) fails, both go back to their start.
+  const double fitted = 195.4 / 135.0;
+  const struct {
+    std::set<int> failing;
+    int64_t numlam;
+    double lambda;
+    double a;
+  } cases[] = {{{}, 1, 0.0, fitted}, {{3}, 1, 0.0, 0.5}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.numlam * 10 + static_cast<int64_t>(t.failing.size()));
+    const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
+    KALDControlFile k = two_parameter_line(y, "always_2");
+    k.numlam = t.numlam;
+    k.rlambda1 = t.lambda;
+    k.params[2].parval = 1.0;
+    k.params[2].partrans = "tied";
+    k.params[2].partied = "a";
+    calibration_case c(std::move(k), &line_model);
+    search(c, t.failing);
+    const double a = c.kcf.params[1].parval;
+    EXPECT_NEAR(a, t.a, 1e-9);
+    EXPECT_NEAR(c.kcf.params[2].parval, 2.0 * a, 1e-9);
+    // The final run at the values written to seven digits: a (5 + 2) at x = 5.
+    EXPECT_NEAR(c.kcf.obs[5].sim0, 7.0 * a, 1e-6);
+  }
 }
 
 }  // namespace

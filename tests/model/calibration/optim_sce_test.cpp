@@ -1,17 +1,19 @@
 // The SCE-UA search on known functions through its criterion seam, its input checks, and the
 // population operations it is built from.
 
-#include "fixture_c.h"
 #include "optim_sce.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fixture_c.h"
 #include "open_descriptors.h"
 #include "program_runner.h"
 #include "scratch_folder.h"
@@ -408,6 +410,254 @@ TEST(SceSearch, SubComplexOfTheWholeComplexOrASingleComplexStillFindsTheMinimum)
     EXPECT_NEAR(best[1], 1.5, 0.05);
     EXPECT_NEAR(best[2], -1.0, 0.05);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The first normal deviate of a generator started from seed 1 (u = 0.41599935685098144,
+// 0.09196489075755929; v = 2u - 1 = -0.16800128629803712, -0.81607021848488140;
+// r = v1^2 + v2^2 = 0.69419503369575710; sqrt(-2 ln r / r) = 1.02546788699937070):
+// v2 * 1.0254678869993707 = -0.8368538025928062, and the one it keeps is
+// v1 * 1.0254678869993707 = -0.17227992407322446.
+constexpr double kFirstDeviate = -0.8368538025928062;
+constexpr double kSecondDeviate = -0.17227992407322446;
+
+// The kept normal deviate is shared by the process; leave none kept, whatever ran before.
+void drop_kept_deviate() {
+  optim_sce probe;  // seed 0: its first draw restarts the generator from seed 1
+  if (std::fabs(probe.gasdevb() - kFirstDeviate) < 1e-15) probe.gasdevb();
+}
+
+TEST(SceSteps, TriangularChoiceFavoursTheBetterMembers) {
+  // position = 1 + trunc(npg + 0.5 - sqrt((npg + 0.5)^2 - npg (npg + 1) u)), so position i
+  // is drawn for u in [(i - 1)(2 npg + 2 - i) / (npg (npg + 1)), i (2 npg + 1 - i) / ...):
+  // npg 3: u < 0.5 -> 1, u < 5/6 -> 2, else 3 (chances 3/6, 2/6, 1/6);
+  // npg 5: borders 10/30, 18/30, 24/30, 28/30 (chances 5/15 .. 1/15).
+  const struct {
+    int64_t npg;
+    double u;
+    int64_t position;
+  } cases[] = {
+      {3, 0.0, 1},    {3, 0.4999, 1},     {3, 0.5001, 2}, {3, 0.8333, 2},
+      {3, 0.8334, 3}, {3, 0.99999988, 3}, {5, 0.3333, 1}, {5, 0.3334, 2},
+      {5, 0.5999, 2}, {5, 0.6001, 3},     {5, 0.7999, 3}, {5, 0.8001, 4},
+      {5, 0.9333, 4}, {5, 0.9334, 5},     {2, 0.6666, 1}, {2, 0.6667, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(optim_sce::triangular_position(c.npg, c.u), c.position)
+        << "npg " << c.npg << " u " << c.u;
+  }
+}
+
+// One evolution step on a hand sub-complex of three points in two parameters, sorted best
+// first: (0, 0) of value 0, (2, 0) of 1 and the worst (1, 2) of 5. The centroid of all but
+// the worst is (1, 0); the reflection ce + (ce - sw) = (1, -2); the contraction
+// ce - 0.5 (ce - sw) = (1, 1). A normal point about the best (0, 0) with spreads
+// (0.1, 0.05) is (0.1 z1 w, 0.05 z2 w), w = bu - bl, z1, z2 the first two deviates.
+TEST(SceSteps, EvolutionStepReflectsContractsOrDrawsAboutTheBest) {
+  struct point2 {
+    double x1, x2;
+  };
+  const point2 normal6 = {0.6 * kFirstDeviate, 0.3 * kSecondDeviate};  // w = 6
+  const point2 normal4 = {0.4 * kFirstDeviate, 0.2 * kSecondDeviate};  // w = 4
+  const struct {
+    const char* what;
+    double low;                  // both bounds low..3
+    std::vector<double> values;  // the criterion's answers in order
+    std::vector<point2> trials;  // the points it is asked for
+    double best;                 // the best value after the step (started at 10)
+  } cases[] = {
+      // A reflection as bad as the worst is kept: only a worse one is contracted.
+      {"reflection kept", -3.0, {5.0}, {{1, -2}}, 5.0},
+      {"contraction kept", -3.0, {6.0, 4.9}, {{1, -2}, {1, 1}}, 4.9},
+      {"both worse, normal point", -3.0, {6.0, 6.0, 7.0}, {{1, -2}, {1, 1}, normal6}, 6.0},
+      // (1, -2) lies below the bound -1: the normal point takes the reflection's place.
+      {"reflection outside", -1.0, {2.0}, {normal4}, 2.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    working_folder folder;
+    drop_kept_deviate();
+    optim_sce sce;
+    sce.nopt = 2;
+    sce.nps = 3;
+    sce.bl = {0, c.low, c.low};
+    sce.bu = {0, 3, 3};
+    sce.xnstd = {0, 0.1, 0.05};
+    std::vector<point2> asked;
+    sce.set_criterion([&](const double* x, int64_t) {
+      asked.push_back({x[1], x[2]});
+      return c.values[std::min(asked.size(), c.values.size()) - 1];
+    });
+    optim_sce::point_set s;
+    s.resize(3, 2);
+    const double start[4][2] = {{0, 0}, {0, 0}, {2, 0}, {1, 2}};
+    for (int64_t i = 1; i <= 3; ++i) {
+      s.point(i)[1] = start[i][0];
+      s.point(i)[2] = start[i][1];
+    }
+    std::vector<double> sf = {0, 0, 1, 5};
+    int64_t counter = 1;
+    double best = 10.0;
+    sce.cce(s, sf, counter, best);
+    ASSERT_EQ(asked.size(), c.trials.size());
+    for (std::size_t t = 0; t < asked.size(); ++t) {
+      EXPECT_DOUBLE_EQ(asked[t].x1, c.trials[t].x1) << "trial " << t;
+      EXPECT_DOUBLE_EQ(asked[t].x2, c.trials[t].x2) << "trial " << t;
+    }
+    // The last point asked for replaces the worst, whatever its value; the others stay.
+    EXPECT_DOUBLE_EQ(s.point(3)[1], c.trials.back().x1);
+    EXPECT_DOUBLE_EQ(s.point(3)[2], c.trials.back().x2);
+    EXPECT_EQ(sf[3], c.values.back());
+    EXPECT_EQ(s.point(2)[1], 2.0);
+    EXPECT_EQ(sf[2], 1.0);
+    EXPECT_EQ(counter, 1 + static_cast<int64_t>(c.trials.size()));
+    EXPECT_EQ(best, c.best);
+    // One log line a trial (the heading is the search's).
+    EXPECT_EQ(count_lines(read_file("sce_log_file.txt")), static_cast<int>(c.trials.size()));
+  }
+}
+
+TEST(SceSteps, ConvergenceLimitIsAThousandthOfTheBoxByGeometricMean) {
+  // gnrng = exp(mean_j ln(range_j / bound_j)); converged when gnrng <= 0.001.
+  const struct {
+    std::vector<double> ranges;  // of parameters over bounds of 1000
+    double gnrng;
+    bool converged;
+  } cases[] = {
+      {{0.999}, 0.000999, true},
+      {{1.001}, 0.001001, false},
+      // sqrt(0.5 * 0.02) = 0.1: a mean of the logarithms, not of the ranges (0.26).
+      {{500.0, 20.0}, 0.1, false},
+      // sqrt(0.0005 * 0.0018) = 0.00094868: converged although one range is above 0.001.
+      {{0.5, 1.8}, 0.00094868329805051, true},
+  };
+  for (const auto& c : cases) {
+    optim_sce sce;
+    sce.nopt = static_cast<int64_t>(c.ranges.size());
+    sce.bound.assign(c.ranges.size() + 1, 1000.0);
+    optim_sce::point_set x;
+    x.resize(3, sce.nopt);
+    for (int64_t j = 1; j <= sce.nopt; ++j) {
+      const double range = c.ranges[static_cast<std::size_t>(j - 1)];
+      x.point(1)[j] = 10.0;
+      x.point(2)[j] = 10.0 + range;
+      x.point(3)[j] = 10.0 + 0.25 * range;
+    }
+    EXPECT_EQ(sce.parstt(3, x), c.converged) << c.gnrng;
+    EXPECT_NEAR(sce.gnrng, c.gnrng, 1e-12 + 1e-9 * c.gnrng);
+  }
+}
+
+// A criterion of 1/n for its n-th call always improves on every point, so each evolution
+// step makes one trial and a loop makes ngs * nspl; the best value after loop L is
+// 1/(npt + trials so far).
+TEST(SceSteps, CriterionChangeRuleAndFallingComplexCountFollowTheTrialBudget) {
+  const struct {
+    const char* what;
+    const char* settings;
+    std::vector<std::string> loop_lines;  // "loop counter ngs" of each loop's report
+    int64_t counter;
+  } cases[] = {
+      // One complex of 3, nspl 1: the best after loop L is 1/(3 + L). Over kstop = 2 loops
+      // the change is |1/(L+1) - 1/(L+3)| / ((1/(L+1) + 1/(L+3)) / 2) = 2/(L+2): 0.25 at
+      // loop 6, 0.2222 < 0.24 at loop 7, so the search stops there (without the halving of
+      // the mean, 1/(L+2) < 0.24 would stop it at loop 3).
+      {"change below 24 percent",
+       "1000 2 24 1 5 1 1\n3 2 1 1 0 0\n",
+       {"    1     5       1", "    2     6       1", "    3     7       1", "    4     8       1",
+        "    5     9       1", "    6    10       1", "    7    11       1"},
+       11},
+      // kstop 0 compares the best value with itself: no change, stop after the first loop.
+      {"kstop 0", "1000 0 1 1 5 1 1\n3 2 1 1 0 0\n", {"    1     5       1"}, 5},
+      // Three complexes of two points down to mings 1, one complex fewer after each loop; a
+      // pcento of 0 never stops, the limit of 14 trials does: 6 points, then 3, 2, 1, 1.
+      {"complexes dropped to mings",
+       "14 5 0 3 5 1 1\n2 2 1 1 0 0\n",
+       {"    1    10       3", "    2    12       2", "    3    13       1", "    4    14       1"},
+       14},
+      // mings 2 keeps two complexes: 6 points, then 3, 2, 2, 2 trials.
+      {"complexes kept at mings",
+       "14 5 0 3 5 1 1\n2 2 1 2 0 0\n",
+       {"    1    10       3", "    2    12       2", "    3    14       2"},
+       14},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    working_folder folder;
+    write_input(c.settings, "0 -2 2\n");
+    optim_sce sce;
+    int calls = 0;
+    EXPECT_EQ(search(sce, [&calls](const double*, int64_t) { return 1.0 / ++calls; }), c.counter);
+    const std::string out = read_file("sce_output.out");
+    std::vector<std::string> loops;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      // Loop lines are the ones of six numbers; the parameter line has one.
+      if (std::count(line.begin(), line.end(), '.') == 3) loops.push_back(line.substr(0, 19));
+    }
+    EXPECT_EQ(loops, c.loop_lines) << out;
+    EXPECT_DOUBLE_EQ(sce.best_value(), 1.0 / static_cast<double>(c.counter - 1));
+  }
+}
+
+// A short search of cos(9x) + x on [-1, 1], worked out step by step from the generator's
+// definition (Park-Miller 16807 mod 2147483647 with a 32-entry shuffle, seed -3737 since
+// iseed 0 stands for 3737). Two complexes of three points, sub-complexes of two, two steps
+// per complex, mings 1, at most 14 trials. With two points the centroid is the better
+// point b, so the reflection is 2b - w and the contraction (b + w) / 2.
+TEST(SceSearch, ShortSearchFollowsTheTrialSequenceWorkedOutFromTheGenerator) {
+  // Draws u1..u6 = 0.3340743045946929, 0.3492514394918696, 0.5895965521175398,
+  // 0.4696260911736759, 0.1256698305372474, 0.6113030480273548 make the points -1 + 2u.
+  // Loop 1, complex 1 = sorted points 1, 3, 5 (-0.33185, 0.22261, -0.74866):
+  //   u7 0.1451 -> position 1, u8 0.6271 -> 2: reflection 2(-0.33185) - 0.22261 (trial 7).
+  //   u9 0.7894 -> 2, u10 0.7861 -> 2 again (drawn anew), u11 0.8694 -> 3: members 2 and 3
+  //   (-0.88631, -0.74866); the reflection -1.02396 lies outside, so a normal point about
+  //   -0.88631: u12, u13 give z = 1.039575713608806 (keeping -0.6532762248797251), and
+  //   -0.88631 + 0.1666174961879111 z 2 (xnstd of the first population) is trial 8.
+  // Complex 2 = sorted points 2, 4, 6 (-0.30150, 0.17919, -0.06075 by value order):
+  //   u14 -> 1, u15 -> 2: reflection (trial 9); u16 -> 2, u17 -> 1: members 1, 2, the
+  //   reflection 0.17919 is worse than the worst (trial 10), the contraction (trial 11) not.
+  // ngs falls to 1; loop 2 takes points 1, 3, 5 of the sorted population of six:
+  //   u18 -> 2, u19 -> 1: reflection (12) and contraction (13) both worse, so the kept
+  //   deviate -0.65328 gives -0.33185 + 0.12815524149067187 (-0.65328) 2 (trial 14);
+  //   u20 -> 2, u21 -> 1: reflection (15) worse, contraction (16) kept. 16 trials: 17.
+  const double expected[] = {
+      -0.3318513908106142, -0.3014971210162608, 0.17919310423507961,  -0.06074781765264825,
+      -0.7486603389255052, 0.2226060960547096,  -0.886308877675938,   -0.5398858726774176,
+      -0.7821873462676012, 0.17919310423507961, -0.5418422336419311,  0.2226060960547096,
+      -0.6090801342432761, -0.4992929355297655, -0.16440984609146292, -0.41557216317018986,
+  };
+  working_folder folder;
+  write_input("14 5 1 2 0 1 1\n3 2 2 1 0 0\n", "0 -1 1\n");
+  drop_kept_deviate();
+  optim_sce sce;
+  std::vector<double> asked;
+  EXPECT_EQ(search(sce,
+                   [&asked](const double* x, int64_t) {
+                     asked.push_back(x[1]);
+                     return std::cos(9.0 * x[1]) + x[1];
+                   }),
+            17);
+  ASSERT_EQ(asked.size(), std::size(expected));
+  for (std::size_t t = 0; t < asked.size(); ++t) {
+    EXPECT_NEAR(asked[t], expected[t], 1e-13) << "trial " << t + 1;
+  }
+  // cos(9 (-0.33185)) - 0.33185 = -1.31987 stays the best; the worst of the six after loop 1
+  // is 0.79348 (point 4), of the three after loop 2 -0.37839 (trial 11); gnrng 0.41278 and
+  // 0.10500.
+  const std::string out = read_file("sce_output.out");
+  EXPECT_NE(out.find("    1    12       2     -1.320      0.793      0.413\n    -0.332 \n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("    2    17       1     -1.320     -0.378      0.105\n    -0.332 \n"),
+            std::string::npos)
+      << out;
+  double best[2] = {};
+  sce.get_best(best);
+  EXPECT_DOUBLE_EQ(best[1], expected[0]);
 }
 
 }  // namespace

@@ -70,4 +70,27 @@ TEST(OverlandTransportThreadsTest, BooksEveryCellAndMatchesOneThreadBitForBit) {
   EXPECT_NEAR(kept, one.initial, 1e-12 * one.initial);
 }
 
+// Constituent 1 drains 0.5 g through the outlet, its only source: one cell, at the grid's
+// start. Constituent 2 has no source at all, so it must end exactly as it does when
+// constituent 1 has none either; the outlet rate of the first must not reach the second.
+TEST(OverlandTransportThreadsTest, OneCellSourceOfOneConstituentLeavesTheNextAlone) {
+  const auto second = [](double exit_mass) {
+    overland_transport_plane plane(4, 4, 2);
+    main_var_struct& s = *plane.state;
+    s.outlet_cell = 1;  // western, 1 g/m3 at 0.01 m on 100 m2: 1 g
+    s.ov_outlet_src_interval = plane.kStepSeconds;
+    s.ov_exit_mass[1] = exit_mass;
+    plane.step();
+    std::vector<double> mass(s.ov_contam_mass[2] + 1, s.ov_contam_mass[2] + s.cell_count + 1);
+    const std::vector<double> first(s.ov_contam_mass[1] + 1,
+                                    s.ov_contam_mass[1] + s.cell_count + 1);
+    return std::pair{mass, sum(first)};
+  };
+  const auto [drained, first_drained] = second(0.5);
+  const auto [alone, first_alone] = second(0.0);
+  EXPECT_EQ(drained, alone);
+  // The walled plane of constituent 1 did lose the 0.5 g.
+  EXPECT_NEAR(first_alone - first_drained, 0.5, 1e-12);
+}
+
 }  // namespace

@@ -242,7 +242,9 @@ TEST_F(ConstituentSectionsTest, EventSectionsFollowTheirSwitches) {
        {"channel lakes", &main_var_struct::chan_lakes, "Final Conc in lake (mg/L) 1 = "},
        {"stream loss", &main_var_struct::stream_loss, "Groundwater net mass gain(+)/loss(-) ."},
        {"static soil", &main_var_struct::soil_static_conc, "When using static soil"},
-       {"contaminant set-up", &main_var_struct::first_order_reactions, "Decay loss ."}},
+       {"contaminant set-up", &main_var_struct::first_order_reactions, "Decay loss ."},
+       {"contaminant set-up", &main_var_struct::first_order_reactions, "Soil decay mass ."},
+       {"contaminant set-up", &main_var_struct::first_order_reactions, "Mass decay loss ."}},
       true);
 }
 
@@ -298,6 +300,223 @@ TEST_F(ConstituentSectionsTest, ChannelAndLakeMassesStayInTheGlobalFinalMass) {
   EXPECT_DOUBLE_EQ(s.LAKE_MASS_FINAL[1], 4.0);
   EXPECT_DOUBLE_EQ(s.CHAN_MASS_FINAL[1], 5.0);
   EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_FINAL[1], 9.0);
+}
+
+}  // namespace
+
+namespace {
+
+// One contaminant's event masses (kg), each of its own size; the cases switch the processes.
+// Soil: in = 100 initial + 20 infiltrated + 5 from the water table + 3 from the surface water
+// (+ 4 eroded); out = 90 final + 7 to the water table + 6 decayed + 2 to the surface water
+// (+ 4 deposited). Overland: in = 50 initial + 4 point sources + 6 rain + 3 exfiltrated, then
+// 2 from the soil with soil transport or 12 uptake without it; out = the final mass + 11
+// infiltrated + 2 decayed (+ 3 to the soil) + 7 to the streams or 8 through the outlet with 9
+// attached to sediment + 10 into lakes.
+TEST_F(ConstituentSectionsTest, SoilAndOverlandErrorsBookEveryMass) {
+  struct error_case {
+    const char* name;
+    bool soil, overland, explicit_routing;
+    double eroded;           // kg into the soil column (+) or out of it (-)
+    double sediment_source;  // kg into the overland water (+) or out of it (-)
+    double overland_final;
+    double soil_error;
+    double overland_error;
+  };
+  const error_case cases[] = {
+      // Soil 132 in, 105 out; overland 50 + 4 + 6 + 3 + 2 + 2 = 67 in, 13 + 11 + 2 + 3 + 7 +
+      // 10 = 46 out.
+      {"soil and overland, routed channels", true, true, true, 4.0, 2.0, 13.0, 2700.0 / 132.0,
+       2100.0 / 67.0},
+      // Overland 50 + 4 + 6 + 3 + 12 = 75 in, 17 + 11 + 2 + 8 + 9 + 10 + 3 = 60 out.
+      {"overland alone, outlet flux", false, true, false, 0.0, -3.0, 17.0, 0.0, 20.0},
+      // Soil 125 + 3 = 128 in, 97 + 6 + 2 + 4 = 109 out.
+      {"soil alone, sediment deposited", true, false, false, -4.0, 0.0, 0.0, 1900.0 / 128.0,
+       0.0},
+  };
+  constituents({kContaminant});
+  main_var_struct& r = s;
+  for (const error_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (static_cast<FILE*>(r.summary) == nullptr) {
+      ASSERT_TRUE(r.summary.open("s.out", "w"));
+    }
+    r.SOIL_MASS_ERROR[1] = r.OV_MASS_ERROR[1] = 0.0;  // what an earlier case left
+    r.soil_con_trans = c.soil;
+    r.ov_con_trans = c.overland;
+    r.chan_explicit = c.explicit_routing;
+    r.water_table = r.first_order_reactions = r.sediment_contam = r.chan_lakes = 1;
+    r.event_soil_mass_init[1] = 100.0;
+    r.event_soil_infil_mass[1] = 20.0;
+    r.event_soil_gw_up_mass[1] = 5.0;
+    r.event_soil_exchange_in[1] = 3.0;
+    r.SOIL_MASS_FINAL[1] = 90.0;
+    r.event_soil_gw_down_mass[1] = 7.0;
+    r.event_soil_decay_mass[1] = 6.0;
+    r.event_soil_exchange_out[1] = 2.0;
+    r.event_sed_soil_erode_mass[1] = c.eroded;
+    r.event_ov_mass_init[1] = 50.0;
+    r.event_ov_point_mass[1] = 4.0;
+    r.event_ov_precip_mass[1] = 6.0;
+    r.event_ov_exfil_mass[1] = 3.0;
+    r.event_ov_uptake_mass[1] = 12.0;
+    r.OV_MASS_FINAL[1] = c.overland_final;
+    r.event_ov_infil_mass[1] = 11.0;
+    r.event_ov_decay_mass[1] = 2.0;
+    r.event_ov_qlat_mass[1] = 7.0;
+    r.event_ov_mass_out[1] = 8.0;
+    r.event_sed_out_mass[1] = 9.0;
+    r.event_lake_ov_inflow_mass[1] = 10.0;
+    r.event_sed_source_mass[1] = c.sediment_source;
+    const std::string text = event_report();
+    // The undissolved mass is the overland's own only without soil transport.
+    EXPECT_EQ(holds(text, "Initial undissolved mass"), c.overland && !c.soil) << text;
+    EXPECT_NEAR(r.SOIL_MASS_ERROR[1], c.soil_error, 1e-12);
+    EXPECT_NEAR(r.OV_MASS_ERROR[1], c.overland_error, 1e-12);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A channel network with a lake. Tracer, channels: in = 1 point + 10 initial + 30 overland +
+// 2 groundwater + 4 from the lake = 47; out = 3 decayed + 6.5 final + 20 outlet + 5 to the
+// lake + 6 exchanged = 40.5. Lake: in = 1 rain + 8 initial + 5 from the channels + 2
+// overland + 0.5 groundwater + 6 exchanged = 22.5; out = 4 + 12 final + 1.5 decayed = 17.5.
+// Salt: half a kilogram, half of it through the outlet. The lake count runs past the lakes
+// that hold masses: those print none.
+TEST_F(ConstituentSectionsTest, ChannelAndLakeErrorsBookEveryMass) {
+  s.chan_con_trans = 1;
+  constituents({kContaminant, kContaminant});
+  lakes(1);
+  s.event_chan_point_mass[1] = 1.0;
+  s.event_chan_mass_init[1] = 10.0;
+  s.event_chan_lat_mass[1] = 30.0;
+  s.event_chan_gw_mass[1] = 2.0;
+  s.event_lake_chan_outflow_mass[1] = 4.0;
+  s.event_chan_decay_mass[1] = 3.0;
+  s.CHAN_MASS_FINAL[1] = 6.5;
+  s.event_chan_mass_out[1] = 20.0;
+  s.event_lake_chan_inflow_mass[1] = 5.0;
+  s.event_lake_chan_exchange_mass[1] = 6.0;
+  s.event_lake_precip_mass[1] = 1.0;
+  s.event_lake_mass_init[1] = 8.0;
+  s.event_lake_ov_inflow_mass[1] = 2.0;
+  s.event_lake_gw_mass[1] = 0.5;
+  s.event_lake_mass_final[1] = 12.0;
+  s.event_lake_decay_mass[1] = 1.5;
+  s.event_chan_mass_init[2] = 0.5;
+  s.event_chan_mass_out[2] = 0.25;
+  s.num_lakes = 2;
+  const std::string text = event_report();
+  EXPECT_DOUBLE_EQ(s.CHAN_MASS_BALANCE[1], 650.0 / 47.0);
+  EXPECT_DOUBLE_EQ(s.event_lake_mass_balance[1], 500.0 / 22.5);
+  EXPECT_DOUBLE_EQ(s.CHAN_MASS_BALANCE[2], 50.0);
+  EXPECT_TRUE(holds(text, "6.50\n\nMass gain from overland")) << text;
+  EXPECT_TRUE(holds(text,
+                    "Final Mass in lake 2 =                  0.00 \n"
+                    "Final Conc in lake (mg/L) 2 =           0.00 \n \n"))
+      << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A nutrient species of the nutrient module with soil transport. Soil: in = 100 + 20 + 5 +
+// 3 from the surface water = 128, out = 90 + 7 + 2 to the surface water = 99 (no decay term).
+// Overland: in = 50 + 4 + 6 + 1.5 from the kinetics + 12 uptake from the soil = 73.5, out =
+// 22 final + 11 infiltrated + 8 outlet + 0.5 to the kinetics + 2 decayed = 43.5.
+TEST_F(ConstituentSectionsTest, NutrientErrorsTakeTheKineticsAndTheSoilExchange) {
+  constituents({kNutrientConstituent});
+  s.soil_con_trans = s.ov_con_trans = s.nutrients = 1;
+  s.event_soil_mass_init[1] = 100.0;
+  s.event_soil_infil_mass[1] = 20.0;
+  s.event_soil_gw_up_mass[1] = 5.0;
+  s.event_soil_exchange_in[1] = 3.0;
+  s.SOIL_MASS_FINAL[1] = 90.0;
+  s.event_soil_gw_down_mass[1] = 7.0;
+  s.event_soil_decay_mass[1] = 6.0;
+  s.event_soil_exchange_out[1] = 2.0;
+  s.event_ov_mass_init[1] = 50.0;
+  s.event_ov_point_mass[1] = 4.0;
+  s.event_ov_precip_mass[1] = 6.0;
+  s.event_ov_dlv_gain_mass[1] = 1.5;
+  s.event_ov_uptake_mass[1] = 12.0;
+  s.OV_MASS_FINAL[1] = 22.0;
+  s.event_ov_infil_mass[1] = 11.0;
+  s.event_ov_mass_out[1] = 8.0;
+  s.event_ov_dlv_loss_mass[1] = 0.5;
+  s.event_ov_decay_mass[1] = 2.0;
+  event_report();
+  EXPECT_DOUBLE_EQ(s.SOIL_MASS_ERROR[1], 2900.0 / 128.0);
+  EXPECT_DOUBLE_EQ(s.OV_MASS_ERROR[1], 3000.0 / 73.5);
+}
+
+}  // namespace
+
+namespace {
+
+// The end-of-run overland balance of a contaminant: 2 kg on cell 1 and 0.5 on cell 3 are
+// left; the 3 kg on cell 2 lie in a perennial lake and are the lake's. in = 5 initial + 1 point
+// + 2 rain + 0.5 exfiltrated, out = 2.5 final + 1.5 infiltrated + 3 outlet + 0.5 decayed; the
+// 3 kg exchanged with the soil come in when positive and go out when negative; with routed
+// channels the 3 kg leave as lateral inflow. Globally: in = 1 + 5 + 2 + 0.5, out = 3 out +
+// 2.5 final + 0.5 decayed + 1.5 infiltrated, and the 0.25 kg exchanged with the aquifer come in
+// when positive and go out when negative.
+TEST_F(ConstituentSectionsTest, EndOfRunOverlandErrorBooksTheUptakeByItsSign) {
+  struct uptake_case {
+    double uptake;
+    double groundwater;
+    double error;
+    double global_error;
+    double global_out;
+  };
+  for (const uptake_case c : {uptake_case{3.0, 0.25, 400.0 / 11.5, 125.0 / 8.75, 4.5},
+                              uptake_case{-3.0, -0.25, -200.0 / 8.5, 75.0 / 8.5, 4.75}}) {
+    SCOPED_TRACE(c.uptake);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& r = *s_;
+    ASSERT_TRUE(r.summary.open("s.out", "w"));
+    r.ov_con_trans = r.constituent_transport_on = 1;
+    r.water_table = r.first_order_reactions = r.chan_explicit = 1;
+    r.cell_count = 4;
+    r.num_constituents = 1;
+    r.constituent_type.add_cells(1, kContaminant);
+#define VESKA_GROW_TOTAL(name) r.name.add_cells(1, 0.0);
+    VESKA_CONSTITUENT_ARRAYS(VESKA_GROW_TOTAL)
+    VESKA_CONSTITUENT_TOTAL_LISTS(VESKA_GROW_TOTAL)
+#undef VESKA_GROW_TOTAL
+    r.ov_contam_mass.add_arrays(1, 0.0, 4);
+    r.land_mass.add_arrays(1, 0.0, 4);
+    r.ov_contam_mass[1][1] = 2000.0;  // g
+    r.ov_contam_mass[1][2] = 3000.0;
+    r.ov_contam_mass[1][3] = 500.0;
+    r.chan_lakes = 1;
+    l_alloc(&r.lake_mask, 4, "lake_mask");
+    r.lake_mask[2] = 1;
+    r.OV_MASS_INIT[1] = 5.0;
+    r.OV_POINT_MASS[1] = 1.0;
+    r.OV_PRECIP_MASS[1] = 2.0;
+    r.OV_EXFIL_MASS[1] = 0.5;
+    r.OV_INFIL_MASS[1] = 1.5;
+    r.OV_QLAT_MASS[1] = 3.0;
+    r.OV_MASS_DECAY[1] = 0.5;
+    r.OV_UPTAKE_MASS[1] = c.uptake;
+    r.GLOBAL_POINT_SOURCE[1] = 1.0;
+    r.GLOBAL_MASS_INIT[1] = 5.0;
+    r.GLOBAL_PRECIP_MASS[1] = 2.0;
+    r.GLOBAL_MASS_OUT[1] = 3.0;
+    r.GLOBAL_MASS_DECAY[1] = 0.5;
+    r.GLOBAL_GW_MASS[1] = c.groundwater;
+    write_constituent_summaries(r);
+    r.summary.close();
+    EXPECT_DOUBLE_EQ(r.OV_MASS_FINAL[1], 2.5);
+    EXPECT_NEAR(r.OV_MASS_ERROR[1], c.error, 1e-12);
+    EXPECT_NEAR(r.GLOBAL_MASS_CON_ERROR[1], c.global_error, 1e-12);
+    EXPECT_DOUBLE_EQ(r.GLOBAL_MASS_OUT[1], c.global_out);
+  }
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "drain_bmp_records.h"
 #include "model_state.h"
 #include "model_state_test.h"
 #include "program_runner.h"
@@ -86,6 +89,8 @@ TEST_F(EventReportTest, LongTermEventsAfterTheFirstStartWithTheSeparator) {
   const std::string first = report();
   EXPECT_TRUE(first.starts_with("       VESKA LONG-TERM")) << first;
   EXPECT_NE(first.find("data from the  station\n"), std::string::npos) << first;
+  s_->hmet_station_text = "ALBANY NY";
+  EXPECT_NE(report().find("data from the ALBANY station\n"), std::string::npos);
 }
 
 TEST_F(EventReportTest, RadarPhraseRunsIntoTheUnitsLine) {
@@ -236,6 +241,332 @@ TEST_F(ReportTailTest, GroundwaterSectionShowsChannelAndLakeLinesOnlyWithThem) {
   s_->chan_lakes = 1;
   text = report_and_screen().first;
   EXPECT_NE(text.find("vol from lakes to gw this event (cu. m):"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Every process of the volume section on, each quantity with a value of its own.
+void every_volume_process(main_var_struct& s) {
+  s.long_term = 1;
+  s.chan_lakes = 1;
+  s.chan_explicit = 1;
+  s.stream_loss = 1;
+  s.m_lake = 1;
+  s.inf_redistribution = 1;
+  s.inf_richards = 1;
+  s.ov_boundary = 1;
+  s.ov_BMP = 1;
+  s.storm_sewer = 1;
+  s.tile_drains = 1;
+  s.storm_drain = 1;
+  s.drain = std::make_unique<drain_var_struct>();
+  s.drain->leaky_pipes = 1;
+
+  s.lake_volume_start = 11.0;
+  s.ov_volume_start = 12.0;
+  s.chan_volume_start = 13.0;
+  s.sewer_report_volume = 14.0;
+  s.snow_volume_start = 15.0;
+  s.melt_volume_start = 16.0;
+  s.event_interception_volume = 1.5;
+  s.rain_volume = 20.0;
+  s.event_et_removed_volume = 2.3;
+  s.event_infil_volume = 30.0;
+  s.event_exfiltration_volume = 3.1;
+  s.event_discharge_volume = 40.0;
+  s.event_bottom_flux_volume = 4.2;
+  s.event_chan_lateral_volume = 5.5;
+  s.event_chan_lat_in = 6.5;
+  s.event_chan_lat_out = 1.0;
+  s.event_gw_to_chan_volume = 0.7;
+  s.event_chan_to_gw_volume = 0.8;
+  s.event_lake_rain_volume = 2.1;
+  s.event_lake_in = 3.2;
+  s.event_lake_out = 4.3;
+  s.event_gw_to_lake_volume = 0.4;
+  s.event_lake_to_gw_volume = 0.6;
+  s.event_chan_point_volume = 7.1;
+  s.event_chan_src_out = 7.2;
+  s.event_chan_src_in = 7.3;
+  s.event_chan_src_loss = 7.4;
+  s.event_lake_evap = 7.5;
+  s.event_et_volume = 8.8;
+  s.event_point_source_volume = 9.9;
+  s.event_ov_bdy_head_out = 10.1;
+  s.event_ov_bdy_head_in = 10.2;
+  s.event_ov_bdy_slope_out = 10.3;
+  s.event_ov_bdy_q_in = 10.4;
+  s.event_ov_bdy_q_out = 10.5;
+  s.event_ov_bdy_q_unmet = 10.6;
+  s.event_bmp_out_1 = 11.1;
+  s.event_bmp_out_2 = 11.2;
+  s.event_bmp_in = 11.3;
+  s.bmp_to_gw_volume = 11.4;
+  s.ov_to_sl_event = 12.1;
+  s.sl_to_ov_event = 12.2;
+  s.sl_to_chan_event = 12.3;
+  s.sewer_tile_in = 12.4;
+  s.drain_to_sewer = 12.5;
+  s.event_drain_out = 13.1;
+  s.drain->drain_to_ov_event = 13.2;
+  s.drain->drain_to_chan_event = 13.3;
+  s.drain->gw_to_tile_event = 13.4;
+  s.lake_volume_end = 14.1;
+  s.ov_volume = 14.2;
+  s.chan_volume = 14.3;
+  s.sewer_volume_final = 14.4;
+  s.melt_volume_end = 14.6;
+  s.event_balance_fraction = 0.00125;
+  s.event_water_in = 250.5;
+  s.event_water_out = 250.0;
+  s.event_ov_cleanup_volume = 0.015625;
+  s.soil_water_end_avg = 0.3141;
+}
+
+TEST_F(EventReportTest, EveryVolumeLineShowsItsOwnQuantityInOrder) {
+  every_volume_process(*s_);
+  const std::string text = report();
+  EXPECT_NE(text.find("Note: all volumes in cubic meters.\n"
+                      "initial volume in lakes                           11.0\n"
+                      "initial volume of overland flow:                  12.0\n"
+                      "initial volume in channels:                       13.0\n"
+                      "initial volume in sub-surface drains:             14.0\n \n"
+                      "initial liquid-equiv. volume of snow:             15.0\n \n"
+                      "volume of melt water:                             16.0\n \n"
+                      "volume of rainfall to overland:                  21.5\n"
+                      "volume of interception:                           1.5\n"
+                      "volume of direct evaporation:                     2.3\n"
+                      "volume of infiltrated water:                     30.0\n"
+                      "volume of water exfiltrated:                      3.1\n"
+                      "volume of discharge:                             40.0\n"
+                      "volume of groundwater recharge:                   4.2\n"
+                      "net volume of lateral inflow:                     5.5\n"
+                      "lateral flow into channel                         6.5\n"
+                      "lateral flow out of channel                      -1.0\n"
+                      "volume of gw to chan:                             0.7\n"
+                      "volume of water from chan to gw:                  0.8\n"
+                      "volume precip to lake:                            2.1\n"
+                      "volume overland to lake:                          3.2\n"
+                      "volume overland from lake:                        4.3\n"
+                      "volume of gw to lakes:                            0.4\n"
+                      "volume of water from lakes to gw:                 0.6\n"
+                      "volume of stream point sources:                   7.1\n"
+                      "volume of stream point sinks:                     7.2\n"
+                      "volume of lake point sources:                     7.3\n"
+                      "volume of lake point sinks:                       7.4\n"
+                      "volume of lake evaporation:                       7.5\n"
+                      "volume of total evaporation:                      8.8\n"
+                      "volume from overland point sources:               9.9\n"
+                      "\n"
+                      "Volume to specified head (out):                  10.1\n"
+                      "Volume from specified head (in):                 10.2\n"
+                      "Volume to specified slope (out):                 10.3\n"
+                      "Volume from specified discharge (in):            10.4\n"
+                      "Volume to specified discharge (out):             10.5\n"
+                      "Volume of specified discharge unmet:             10.6\n"
+                      "\n"
+                      "\n"
+                      "Volume of precip to the BMPs:                    11.1\n"
+                      "Volume to BMPs from overland:                    11.2\n"
+                      "Volume from BMPs to overland:                    11.3\n"
+                      "Volume from BMPs to groundwater:                 11.4\n"
+                      "overland inputs to superlink:                    12.1\n"
+                      "volume of superlink to overland:                 12.2\n"
+                      "volume of superlink to channels:                 12.3\n"
+                      "volume of gw to SL tile drains:                  12.4\n"
+                      "volume from non-SL drains:                       12.5\n"
+                      "overland inputs to non-SL drains:                13.1\n"
+                      "volume of non-SL drains to overland:             13.2\n"
+                      "volume of non-SL drains to channels:             13.3\n"
+                      "volume of gw to non-SL tile drains:              13.4\n"
+                      "volume of non-SL drains to superlink:            12.5\n"
+                      "\n"
+                      "volume remaining in lakes                        14.1\n"
+                      "volume remaining on surface:                     14.2\n"
+                      "final volume in channels (cu. m):                14.3\n"
+                      "volume remaining in drains:                      14.4\n"
+                      "final volume of snow (cu. m):                     0.0\n \n"
+                      "final volume of melt water (cu. m):              14.6\n \n"
+                      "mass conservation error:                          0.125000 percent\n"
+                      "Note: positive mass conservation error indicates mass was created.\n"
+                      "Mass input + original mass:                 250.500000 m3\n"
+                      "Mass output + final mass:                   250.000000 m3\n"
+                      "mass cleanup error from overland:             0.015625 m3\n"
+                      "\n"
+                      "final basin-averaged soil water content: 31.41 percent\n"),
+            std::string::npos)
+      << text;
+}
+
+// Lines that belong to one option of a group: starting from every process on, each case turns
+// flags off and names the lines that stay and those that go.
+TEST_F(EventReportTest, VolumeLinesFollowTheirOwnFlags) {
+  struct flag_case {
+    const char* name;
+    void (*change)(main_var_struct&);
+    std::initializer_list<const char*> kept;
+    std::initializer_list<const char*> gone;
+  };
+  const flag_case cases[] = {
+      {"overland depths from an XY file give only the head lines",
+       [](main_var_struct& s) {
+         s.ov_boundary = 0;
+         s.xy_ov_depth_input = 1;
+       },
+       {"volume from overland point sources:               9.9\n\n"
+        "Volume to specified head (out):                  10.1\n"
+        "Volume from specified head (in):                 10.2\n\n\n"
+        "Volume of precip to the BMPs:"},
+       {"Volume to specified slope", "specified discharge"}},
+      {"no boundary and no BMPs",
+       [](main_var_struct& s) {
+         s.ov_boundary = 0;
+         s.ov_BMP = 0;
+       },
+       {"volume from overland point sources:               9.9\n"
+        "overland inputs to superlink:"},
+       {"specified head", "BMPs"}},
+      {"Sacramento hides the river exchange",
+       [](main_var_struct& s) { s.sacramento = 1; },
+       {"lateral flow out of channel                      -1.0\n"
+        "volume precip to lake:"},
+       {"volume of gw to chan:", "from chan to gw:"}},
+      {"lakes without their groundwater exchange",
+       [](main_var_struct& s) { s.m_lake = 0; },
+       {"volume overland from lake:                        4.3\n"
+        "volume of stream point sources:"},
+       {"volume of gw to lakes:", "from lakes to gw:"}},
+      {"no channels: no channel, lake-exchange or network-to-channel lines",
+       [](main_var_struct& s) { s.chan_explicit = 0; },
+       {"volume of discharge:                             40.0\n"
+        "volume of groundwater recharge:                   4.2\n"
+        "volume of total evaporation:",
+        "volume of superlink to overland:                 12.2\n"
+        "volume of gw to SL tile drains:",
+        "volume of non-SL drains to overland:             13.2\n"
+        "volume of gw to non-SL tile drains:",
+        "volume remaining on surface:                     14.2\n"
+        "volume remaining in drains:"},
+       {"initial volume in channels:", "lateral", "lake:", "stream point", "lake point",
+        "lake evaporation", "to channels:", "final volume in channels"}},
+      {"the superlink network alone",
+       [](main_var_struct& s) {
+         s.storm_drain = 0;
+         s.tile_drains = 0;
+       },
+       {"volume of superlink to channels:                 12.3\n\n"
+        "volume remaining in lakes"},
+       {"non-SL", "SL tile"}},
+      {"the plain drains alone, without leaky pipes",
+       [](main_var_struct& s) {
+         s.storm_sewer = 0;
+         s.drain->leaky_pipes = 0;
+       },
+       {"Volume from BMPs to groundwater:                 11.4\n"
+        "overland inputs to non-SL drains:                13.1\n"
+        "volume of non-SL drains to overland:             13.2\n"
+        "volume of non-SL drains to channels:             13.3\n\n"
+        "volume remaining in lakes                        14.1\n"
+        "volume remaining on surface:                     14.2\n"
+        "final volume in channels (cu. m):                14.3\n"
+        "final volume of snow"},
+       {"superlink", "tile drains", "sub-surface drains", "remaining in drains"}},
+      {"a drain network without its totals record shows none",
+       [](main_var_struct& s) { s.drain.reset(); },
+       {"overland inputs to non-SL drains:                13.1\n"
+        "volume of non-SL drains to overland:              0.0\n"
+        "volume of non-SL drains to channels:              0.0\n"
+        "volume of non-SL drains to superlink:            12.5\n"},
+       {"gw to non-SL tile"}},
+      {"no lakes",
+       [](main_var_struct& s) { s.chan_lakes = 0; },
+       {"Note: all volumes in cubic meters.\ninitial volume of overland flow:",
+        "volume of water from chan to gw:                  0.8\n"
+        "volume of stream point sources:",
+        "\nvolume remaining on surface:"},
+       {"in lakes", "lake:", "lakes"}},
+      {"a long-term Green-Ampt event without input",
+       [](main_var_struct& s) {
+         s.inf_redistribution = 0;
+         s.inf_richards = 0;
+         s.inf_green_ampt = 1;
+         s.event_water_in = 0.0;
+         s.event_water_out = 0.0;
+         s.event_balance_fraction = -1.0;
+       },
+       {"volume of discharge:                             40.0\nnet volume",
+        "lake evaporation:                       7.5\nvolume from overland point sources:",
+        "mass conservation error:                         -100.000000 percent\n"
+        "Note: positive mass conservation error indicates mass was created.\n",
+        "\nfinal basin-averaged soil water content: 31.41 percent\n"
+        "Note: no rainfall was input.\n"},
+       {"recharge:", "total evaporation"}},
+      {"an event run keeps no soil-water line",
+       [](main_var_struct& s) { s.long_term = 0; },
+       {"mass cleanup error from overland:             0.015625 m3\n\n"},
+       {"soil water content", "total evaporation"}},
+  };
+  for (const flag_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    every_volume_process(*s_);
+    c.change(*s_);
+    const std::string all = report();
+    // The volume section only: the Richards summary and the run description repeat some words.
+    const std::size_t begin = all.find("Note: all volumes");
+    const std::size_t end =
+        std::min(all.find("\n \n Richard"), all.find("THE FOLLOWING WARNINGS ARE GIVEN"));
+    const std::string text = all.substr(begin, end - begin);
+    for (const char* line : c.kept) EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    for (const char* line : c.gone) EXPECT_EQ(text.find(line), std::string::npos) << line << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Roughness, moisture and retention from the mapping table count as distributed, but only when
+// the table is in use.
+TEST_F(ReportTailTest, MappingTableProcessesNeedTheTable) {
+  s_->ntables = 1;
+  s_->mtable_flags.roughness = 1;
+  s_->mtable_flags.ga_soil_moisture = 1;
+  s_->mtable_flags.retention = 1;
+  s_->mapping_table = 1;
+  EXPECT_NE(report_and_screen().first.find(" THE FOLLOWING PROCESSES WERE SIMULATED:\n"
+                                           "Look-up table data were read.\n"
+                                           "Distributed overland roughness.\n"
+                                           "Distributed initial soil moisture.\n"
+                                           "Spatially varied retention.\n\n"),
+            std::string::npos);
+  s_->mapping_table = 0;
+  EXPECT_NE(report_and_screen().first.find(" THE FOLLOWING PROCESSES WERE SIMULATED:\n"
+                                           "Look-up table data were read.\n\n"),
+            std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The infiltration-rate map is only listed for a run that infiltrates.
+TEST_F(ReportTailTest, InfiltrationRateMapNeedsAnInfiltrationMethod) {
+  s_->rate_of_infil = 1;
+  EXPECT_EQ(report_and_screen().first.find("distributed infiltration rate"), std::string::npos);
+  for (int64_t main_var_struct::*method :
+       {&main_var_struct::inf_green_ampt, &main_var_struct::inf_redistribution,
+        &main_var_struct::inf_richards, &main_var_struct::inf_multi_layer}) {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    s_->rate_of_infil = 1;
+    (*s_).*method = 1;
+    EXPECT_NE(report_and_screen().first.find("     distributed infiltration rate.\n"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

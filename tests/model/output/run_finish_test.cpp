@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -128,8 +129,8 @@ TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
   d_alloc(&s_->h, 18, "h");
   fland_params& p = s_->sac_params;
   p.uztwm = 50, p.uzfwm = 20, p.lztwm = 100, p.lzfsm = 50, p.lzfpm = 200;
-  s_->uztwc_init = 50, s_->uzfwc_init = 0, s_->lztwc_init = 100, s_->lzfpc_init = 100;
-  s_->lzfsc_init = 25;
+  s_->uztwc_init = 50, s_->uzfwc_init = 5, s_->lztwc_init = 100, s_->lzfpc_init = 100;
+  s_->lzfsc_init = 20;
   p.uztwc = 50, p.uzfwc = 0, p.lztwc = 100, p.lzfsc = 20.25, p.lzfpc = 98.01;
   s_->sac_initial_storage = s_->sac_vol_initial = 275.0;
   s_->sac_runoff_total = 6.74;
@@ -141,15 +142,21 @@ TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
                       "as incorporated in the VESKA\n"
                       "Model.  Internal SAC-SMA mass conservation check.\n\n"
                       "Initial state variable values:\n"
-                      "uztwc:      50.000 mm,   100.00%\nuzfwc:       0.000 mm,     0.00%\n"
+                      "uztwc:      50.000 mm,   100.00%\nuzfwc:       5.000 mm,    25.00%\n"
                       "lztwc:     100.000 mm,   100.00%\nlzfpc:     100.000 mm,    50.00%\n"
-                      "lzfsc:      25.000 mm,    50.00%\nFinal state variable values:\n"),
+                      "lzfsc:      20.000 mm,    40.00%\nFinal state variable values:\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("lzfsc:      20.250 mm,    40.50%\n\n"), std::string::npos);
   EXPECT_NE(text.find("Initial subsurface storage(mm):           275.000\n"), std::string::npos);
   EXPECT_NE(text.find("Subsurface runoff (mm):                     6.740\n"), std::string::npos);
-  EXPECT_NE(text.find("Final volume of subsurface water (mm):    268.260\n"), std::string::npos);
+  // 275 - 6.74 runoff - 0.5 deep recharge - 268.26 left = -0.5 mm; in volumes the deep
+  // recharge is left out: (275 - 6.74 - 268.26) x 1.8 = 0.
+  EXPECT_NE(text.find("Final volume of subsurface water (mm):    268.260\n"
+                      "Residual (neg. means mass created (mm):    -0.500\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Residual=                0.0\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Initial volume=        495.0\nVolume of ET=            0.0\n"
                       "Volume of precip=        0.0\nVolume of outflow=      12.1\n"
                       "Final volume=          482.9\n"),
@@ -189,7 +196,7 @@ TEST_F(RunFinishTest, SnowAtTheStartIsStorageLikeTheSnowAtTheEnd) {
 
 namespace {
 
-// A run that holds and receives no water has nothing to lose.
+// A run that holds and receives no water has nothing to lose, with the Sacramento stores too.
 TEST_F(RunFinishTest, EmptyRunPrintsZeroErrors) {
   const std::string summary = finish();
   EXPECT_NE(summary.find("Mass balance error of surface components =                0.000000 "
@@ -197,6 +204,15 @@ TEST_F(RunFinishTest, EmptyRunPrintsZeroErrors) {
                          "0.000000 percent\n \n"),
             std::string::npos)
       << summary;
+  s_ = std::make_unique<main_var_struct>(&rio_);
+  SetUp();
+  s_->sacramento = 1;
+  const std::string sacramento = finish();
+  EXPECT_NE(sacramento.find("Mass balance error of surface components =                0.000000 "
+                            "percent\n\nOverall mass balance error =                      "
+                            "0.000000 percent\n \n*overall"),
+            std::string::npos)
+      << sacramento;
 }
 
 // The lumped valley's basin (1800 m2): the stores start with 275 mm (495 m3) and release 6.74 mm
@@ -208,13 +224,19 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
     const char* name;
     double rain;
     double discharge;
-    double overall;  // positive: water created
-    double surface;  // positive: water lost
+    double kept_surface;  // m3 on the surface at both ends
+    double kept_lake;     // m3 in a perennial lake at both ends
+    double overall;       // positive: water created
+    double surface;       // positive: water lost
   };
   const sac_case cases[] = {
-      {"dry, closed", 0.0, 6.3, 0.0, 0.0},
-      {"rain, closed", 10.0, 6.3, 0.0, 0.0},
-      {"dry, 1 m3 vanished from the channels", 0.0, 5.3, -100.0 / 495.0, 100.0 / 6.3},
+      {"dry, closed", 0.0, 6.3, 0.0, 0.0, 0.0, 0.0},
+      {"rain, closed", 10.0, 6.3, 0.0, 0.0, 0.0, 0.0},
+      {"dry, 1 m3 vanished from the channels", 0.0, 5.3, 0.0, 0.0, -100.0 / 495.0, 100.0 / 6.3},
+      // 495 + 10 in; 16.3 reach the surface: 6.3 of base flow and the rain.
+      {"rain, 1 m3 vanished from the channels", 10.0, 5.3, 0.0, 0.0, -100.0 / 505.0,
+       100.0 / 16.3},
+      {"dry, closed with surface and lake water kept", 0.0, 6.3, 2.0, 3.0, 0.0, 0.0},
   };
   for (const sac_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,6 +263,13 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
       s.total_infil_volume = 4.0;
       s.sac_infil_depth = 4.0 * 18 / 1800.0;  // sum of the cells' depths, m
       s.h[1] = 0.06;
+    }
+    s.init_surface_volume = c.kept_surface;
+    s.h[2] = c.kept_surface / 100.0;
+    if (c.kept_lake > 0.0) {
+      s.chan_lakes = 1;
+      s.init_lake_volume = c.kept_lake;
+      s.lake_volume = {0.0, c.kept_lake};
     }
     const std::string summary = finish();
     EXPECT_NEAR(s.overall_balance_error, c.overall, 1e-12);
@@ -287,6 +316,232 @@ TEST_F(RunFinishTest, ConceptualStoresAreStorageOfTheOverallBalance) {
     finish();
     EXPECT_NEAR(s.overall_balance_error, c.overall, 1e-12);
     EXPECT_NEAR(s.surface_balance_error, c.surface, 1e-12);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The run totals of a case; every cell of the four has 100 m2, so 1 cm of a cell array is 1 m3.
+struct term_case {
+  const char* name;
+  void (*set)(main_var_struct&);
+  double final_soil;
+  double final_simple_soil;
+  double direct_evap;
+  double overall;
+  double surface;
+  double simple_soil;
+  const char* summary;  // lines of the summary file the case writes, or null
+};
+
+void cells(double** array, std::initializer_list<double> values) {
+  d_alloc(array, 4, "cells");
+  int i = 1;
+  for (double v : values) (*array)[i++] = v;
+}
+
+// Each case moves water through the terms of one option, with every term of its own size, so a
+// term left out, counted twice or with the wrong sign opens a balance that should close.
+const term_case kTermCases[] = {
+    // 3 m3 of direct evaporation booked at the events + 0.5 + 1 + 0 + 2.5 cm still on the
+    // cells = 7 m3. Surface: 100 rain = 7 direct evaporation + 63 discharge + 30 infiltration.
+    // Overall: 45 soil + 100 = 40 soil + 63 + 12 evaporation + 30 recharge. Soil:
+    // 30 + 45 - 40 - (12 - 7) - 30 = 0.
+    {"long-term layered soil sums the cells' direct evaporation",
+     [](main_var_struct& s) {
+       s.long_term = 1;
+       s.inf_multi_layer = 1;
+       cells(&s.Ws1, {10.0, 20.0, 0.0, 10.0});
+       cells(&s.DIRECT_EVAP, {0.5, 1.0, 0.0, 2.5});
+       s.direct_evap_volume = 3.0;
+       s.init_soil_volume = s.init_simple_soil_volume = 45.0;
+       s.total_precip_volume = 100.0;
+       s.total_infil_volume = 30.0;
+       s.total_discharge_volume = 63.0;
+       s.total_et_volume = 12.0;
+       s.total_recharge_volume = 30.0;
+     },
+     40.0, 40.0, 7.0, 0.0, 0.0, 0.0, nullptr},
+    // 10 cm in each soil layer (40 m3). Types 1 (first horizon 20 cm, layer 0.4 m) and 2 (30 cm,
+    // 0.6 m): cell 1 has the table 1 m down, (1 - 0.4) x 0.25 x 100 = 15 m3 below the layer;
+    // cell 2 0.2 m down, none; cell 3 1.1 m down, (1.1 - 0.6) x 0.2 x 100 = 10 m3; cell 4 0.5 m
+    // down, inside its 0.6 m layer, none (0.1 x 0.3 x 100 = 3 m3 with the first type's depth).
+    // Overall: 65 at the start, 65 at the end.
+    {"layered soils add the water below each cell's own layer",
+     [](main_var_struct& s) {
+       s.inf_multi_layer = 1;
+       s.water_table = 1;
+       cells(&s.Ws1, {10.0, 10.0, 10.0, 10.0});
+       cells(&s.elev, {100.0, 100.0, 100.0, 100.0});
+       cells(&s.elevgw, {99.0, 99.8, 98.9, 99.5});
+       cells(&s.gw_inf_redist_theta, {0.25, 0.4, 0.2, 0.3});
+       l_alloc(&s.soiltype, 4, "soiltype");
+       s.soiltype[1] = s.soiltype[2] = 1;
+       s.soiltype[3] = s.soiltype[4] = 2;
+       s.layered_soils[1].depth[0] = 20.0;
+       s.layered_soils[2].depth[0] = 30.0;
+       s.init_soil_volume = 65.0;
+       s.init_simple_soil_volume = 40.0;
+     },
+     65.0, 40.0, 0.0, 0.0, 0.0, 0.0, nullptr},
+    // Cell 1: 10 cm x 0.3 + 20 cm x 0.4 = 11 cm; cell 2: 50 cm x 0.2 = 10 cm, its second node
+    // is no layer. 21 m3 in the columns; the soil-moisture layer is not theirs. Overall:
+    // 10 soil + 20 rain = 21 soil + 4 evaporation + 5 recharge.
+    {"Richards columns hold the soil water",
+     [](main_var_struct& s) {
+       s.inf_richards = 1;
+       cells(&s.Ws1, {50.0, 0.0, 0.0, 0.0});
+       l_alloc(&s.numcells, 4, "numcells");
+       s.numcells[1] = 3;
+       s.numcells[2] = 2;
+       s.numcells[3] = s.numcells[4] = 1;
+       d2_alloc(4, 3, &s.DZ, "DZ");
+       d2_alloc(4, 3, &s.THETA, "THETA");
+       s.DZ[1][1] = 10.0, s.THETA[1][1] = 0.3;
+       s.DZ[1][2] = 20.0, s.THETA[1][2] = 0.4;
+       s.DZ[2][1] = 50.0, s.THETA[2][1] = 0.2;
+       s.DZ[2][2] = 5.0, s.THETA[2][2] = 0.5;
+       s.init_soil_volume = 10.0;
+       s.total_precip_volume = 20.0;
+       s.total_infil_volume = 20.0;
+       s.total_et_volume = 4.0;
+       s.total_recharge_volume = 5.0;
+     },
+     21.0, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr},
+    // BMPs take 3 m3 of rain and 8 of overland flow, give 5 back and 2 to the soil below.
+    // Overall: 100 soil + 95 rain + 5 = 102 soil + 59 discharge + 10 evaporation + 20 recharge
+    // + (3 + 8 - 2). Surface: 95 + 5 = 59 + 30 infiltration + (3 + 8). Soil:
+    // 30 + 100 - 102 - 10 - 20 + 2 = 0.
+    {"BMPs take and return water",
+     [](main_var_struct& s) {
+       s.ov_BMP = 1;
+       s.inf_redistribution = 1;
+       cells(&s.Ws1, {102.0, 0.0, 0.0, 0.0});
+       s.init_soil_volume = s.init_simple_soil_volume = 100.0;
+       s.total_precip_volume = 95.0;
+       s.bmp_precip_volume = 3.0;
+       s.bmp_ov_in_volume = 8.0;
+       s.bmp_to_ov_volume = 5.0;
+       s.bmp_to_gw_volume = 2.0;
+       s.total_discharge_volume = 59.0;
+       s.total_infil_volume = 30.0;
+       s.total_et_volume = 10.0;
+       s.total_recharge_volume = 20.0;
+     },
+     102.0, 102.0, 0.0, 0.0, 0.0, 0.0, nullptr},
+    // Without a soil layer the infiltrated 30 m3 leave the balance, not the 7 of recharge; the
+    // river takes 4 and gives 1. Overall and surface: 100 + 1 = 65 + 30 + 4 + 2 evaporated
+    // directly from the surface.
+    {"plain Green-Ampt books the infiltration as output",
+     [](main_var_struct& s) {
+       s.inf_green_ampt = 1;
+       s.total_precip_volume = 100.0;
+       s.gw_to_river_volume = 1.0;
+       s.river_to_gw_volume = 4.0;
+       s.total_infil_volume = 30.0;
+       s.total_recharge_volume = 7.0;
+       s.total_discharge_volume = 65.0;
+       s.total_et_volume = s.direct_evap_volume = 2.0;
+     },
+     0.0, 0.0, 2.0, 0.0, 0.0, 0.0, nullptr},
+    // With redistribution the soil keeps 23 of the 30 m3 and the 7 of recharge leave; an event
+    // run leaves the cells' direct evaporation alone. Overall: 100 = 23 + 70 + 7.
+    {"Green-Ampt with redistribution books the recharge",
+     [](main_var_struct& s) {
+       s.inf_green_ampt = 1;
+       s.inf_redistribution = 1;
+       cells(&s.Ws1, {3.0, 20.0, 0.0, 0.0});
+       cells(&s.DIRECT_EVAP, {1.0, 1.0, 1.0, 1.0});
+       s.total_precip_volume = 100.0;
+       s.total_infil_volume = 30.0;
+       s.total_recharge_volume = 7.0;
+       s.total_discharge_volume = 70.0;
+     },
+     23.0, 23.0, 0.0, 0.0, 0.0, 0.0, nullptr},
+    // A perennial lake that starts with 30 m3 and ends with 40: it takes 12 m3 from the aquifer
+    // and gives it 3, and evaporates 1. Overall: 30 + 20 rain + 12 = 40 + 18 discharge + 3 + 1.
+    // Surface: 20 + 12 + 30 = 3 + 18 + 1 + 40. Of the 20 m3 into the lake 8 came overland, of
+    // the 9 out 6 went overland; 20 - 9 - 40 + 30 - 1 = 0 m3 of lake error.
+    {"a perennial lake exchanges water with the aquifer",
+     [](main_var_struct& s) {
+       s.chan_lakes = 1;
+       s.m_lake = 1;
+       s.lake_volume = {0.0, 40.0};
+       s.init_lake_volume = 30.0;
+       s.lake_precip_volume = 5.0;
+       s.lake_in_total = 20.0;
+       s.lake_out_total = 9.0;
+       s.lake_evap_total = 1.0;
+       s.gw_to_lake_volume = 12.0;
+       s.lake_to_gw_volume = 3.0;
+       s.total_precip_volume = 20.0;
+       s.total_discharge_volume = 18.0;
+     },
+     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+     "Volume precip to lakes=                                   5.00\n"
+     "Volume of overland flow into lakes=                       8.00\n"
+     "Volume of overland flow from lakes=                       6.00\n"
+     "Volume of lake evap=                                      1.00\n"
+     "Total flux from lakes to gw=                              3.00\n"
+     "Total flux from gw to lakes=                             12.00\n"},
+    // The drains end with 2 m3 of the 100 of rain, the outlet has the other 98. The surface
+    // counts what the drain network gave as initial storage: (100 + 1.5 + 0.5) + (6 + 3) -
+    // (98 + 2 + 4) = 7 m3 of 102 unaccounted. Drains: (1 + 2 + 4 + 8) - 0.5 - 1.5 - 3 - 6 - 2
+    // = 2 m3.
+    {"both drain networks",
+     [](main_var_struct& s) {
+       s.storm_sewer = 1;
+       s.storm_drain = 1;
+       s.sewer_tile_in = 1.0;
+       s.sewer_ov_in = 2.0;
+       s.drain_ov_in = 4.0;
+       s.drain_tile_in = 8.0;
+       s.sewer_to_ov = 0.5;
+       s.sewer_to_chan = 1.5;
+       s.drain_to_ov = 3.0;
+       s.drain_to_chan = 6.0;
+       s.drain_to_sewer = 0.25;
+       s.sewer_volume_final = 2.0;
+       s.total_precip_volume = 100.0;
+       s.total_discharge_volume = 98.0;
+     },
+     0.0, 0.0, 0.0, 0.0, 700.0 / 102.0, 0.0,
+     "\nVolume of overland to subsurface drains                   6.00\n"
+     "Volume of subsurface drains to overland                   3.50\n"
+     "Volume of subsurface drains to channels                   7.50\n"
+     "Volume of groundwater to tile drains                      9.00\n"
+     "Volume of non superlink drain to superlink                0.25\n"
+     "\nMass balance error of surface components =                6.862745 percent\n\n"
+     "Overall mass balance error =                              0.000000 percent\n \n"
+     "Subsurface drain mass bal error m^3=                      2.00\n\n"},
+    // Half a cubic metre of rain, half of it to the outlet: 50 percent lost, however small.
+    {"a run with less than a cubic metre",
+     [](main_var_struct& s) {
+       s.inf_green_ampt = 1;
+       s.total_precip_volume = 0.5;
+       s.total_discharge_volume = 0.25;
+     },
+     0.0, 0.0, 0.0, 50.0, 50.0, 0.0, nullptr},
+};
+
+TEST_F(RunFinishTest, EachOptionBooksItsTermsInTheBalances) {
+  for (const term_case& c : kTermCases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    c.set(*s_);
+    const std::string summary = finish();
+    if (c.summary != nullptr) {
+      EXPECT_NE(summary.find(c.summary), std::string::npos) << summary;
+    }
+    EXPECT_NEAR(s_->final_soil_volume, c.final_soil, 1e-9);
+    EXPECT_NEAR(s_->final_simple_soil_volume, c.final_simple_soil, 1e-9);
+    EXPECT_NEAR(s_->direct_evap_volume, c.direct_evap, 1e-9);
+    EXPECT_NEAR(s_->overall_balance_error, c.overall, 1e-9);
+    EXPECT_NEAR(s_->surface_balance_error, c.surface, 1e-9);
+    EXPECT_NEAR(s_->simple_soil_balance, c.simple_soil, 1e-9);
   }
 }
 

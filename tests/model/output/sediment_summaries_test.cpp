@@ -171,7 +171,7 @@ TEST_F(SedimentSummariesTest, LakeLinkWritesOneLineAndAnUnwritableFileStopsWith4
 }
 
 TEST_F(SedimentSummariesTest, DikeListNamesTheOvertoppedCellsOnlyWithLowSpots) {
-  std::vector<long> flow{0, 0, 1, 0, 0, 0, 0, 1, 0};
+  std::vector<long> flow{0, 1, 1, 0, 0, 0, 0, 1, 0};
   s_->cell_count = 8;
   s_->low_spot_flow_cell = flow.data();
   s_->dike_map = 1;
@@ -183,7 +183,15 @@ TEST_F(SedimentSummariesTest, DikeListNamesTheOvertoppedCellsOnlyWithLowSpots) {
             "The following cells experienced flow from over the embankment \n"
             "If no cells are listed then there was no flow overtopping the dike \n"
             "Check the 'maskmap' to see the location of these cells \n"
-            "Dike Overtopped in cell:  2 \nDike Overtopped in cell:  7 \n\n");
+            "Dike Overtopped in cell:  1 \nDike Overtopped in cell:  2 \n"
+            "Dike Overtopped in cell:  7 \n\n");
+}
+
+TEST_F(SedimentSummariesTest, ErosionCodeNineStillWritesTheOverlandSummary) {
+  s_->soil_erosion = 9;
+  ASSERT_TRUE(write_sediment_summaries(*s_, err_));
+  const std::string text = summary();
+  EXPECT_TRUE(text.starts_with("Overland Sediment Summary\n")) << text;
 }
 
 TEST_F(SedimentSummariesTest, EventSuperlinkLineShowsTheEventWhileTheBalanceUsesTheRun) {
@@ -244,6 +252,95 @@ TEST_F(SedimentSummariesTest, LateralSedimentFileGainsOneBlockPerRun) {
   s_->qlat_tot_sed = nullptr;
   const std::string block = "  1.00   2.00 \n  0.50   0.25 \n\n" + std::string(58, '-') + "\n";
   EXPECT_EQ(program_runner::read_file("f.txt"), block + block);
+}
+
+}  // namespace
+
+namespace {
+
+// The event's channel sediment: sand 4 m3 at the start + 6 from the overland, 9 through the
+// outlet; wash load 2 + 3 from the overland, 4 through the outlet. With lakes the lakes give
+// 1 m3 of wash load and take 0.5 of it and 0.25 of sand. The two nodes of the stream link
+// hold 0.25 + 0.25 m3 of sand and 0.1 + 0.15 of wash load at the end; the lake link's node
+// holds none of the channels' sediment.
+// On the overland, class 1 (fine) loses 10 m3: 4 deposited, 1 in suspension, and with lakes
+// 1 m3 into them; the rest is unaccounted (none reaches the outlet with channel sediment).
+TEST_F(SedimentSummariesTest, EventChannelBalanceSumsEachLoadWithTheLakes) {
+  struct lake_case {
+    bool lakes;
+    const char* overland;
+    const char* lines;
+  };
+  const lake_case cases[] = {
+      {false, "Mass balance error for sediment 1    50.0000 percent \n",
+       "Mass conservation error for wash load:      15.000000 percent\n"  // 5 in, 4.25 out
+       "Mass conservation error for sand load:       5.000000 percent\n"  // 10 in, 9.5 out
+       "Overall channel sediment mass cons. error:   8.333333 percent\n"},
+      {true, "Mass balance error for sediment 1    40.0000 percent \n",
+       "Mass conservation error for wash load:      20.833333 percent\n"  // 6 in, 4.75 out
+       "Mass conservation error for sand load:       2.500000 percent\n"  // 10 in, 9.75 out
+       "Overall channel sediment mass cons. error:   9.375000 percent\n"},
+  };
+  std::vector<double> to_channels{3.0, 2.0, 1.0};
+  std::vector<double> overland_to_lakes{0.0, 1.0, 0.0};
+  double* overland_to_lakes_row = overland_to_lakes.data();
+  // [node][link], slot 0: link 1 a stream of two nodes, link 2 a lake.
+  std::vector<long> nodes{0, 2, 1};
+  std::vector<long> types{0, kLinkTrapezoid, kLinkLake};
+  double sand[3][3] = {{}, {0.0, 0.25, 5.0}, {0.0, 0.25, 0.0}};
+  double wash[3][3] = {{}, {0.0, 0.1, 5.0}, {0.0, 0.15, 0.0}};
+  double* sand_cells[3][3];
+  double* wash_cells[3][3];
+  double** sand_rows[3];
+  double** wash_rows[3];
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      sand_cells[i][j] = &sand[i][j];
+      wash_cells[i][j] = &wash[i][j];
+    }
+    sand_rows[i] = sand_cells[i];
+    wash_rows[i] = wash_cells[i];
+  }
+  std::vector<double> sand_to_lakes{0.25};
+  std::vector<double> wash_to_lakes{0.5};
+  std::vector<double> wash_from_lakes{1.0};
+  double* to_lakes_row = wash_to_lakes.data();
+  double* from_lakes_row = wash_from_lakes.data();
+  for (const lake_case& c : cases) {
+    SCOPED_TRACE(c.lakes);
+    if (static_cast<FILE*>(s_->summary) == nullptr) {
+      ASSERT_TRUE(s_->summary.open("s.out", "w"));
+    }
+    s_->channel_sediment = 1;
+    s_->chan_lakes = c.lakes;
+    s_->event_chan_sand_init = 4.0;
+    s_->sand_to_chan_event = 6.0;
+    s_->sand_out_event = 9.0;
+    s_->event_chan_wash_init = 2.0;
+    s_->event_sed_to_chan = to_channels.data();
+    s_->wash_out_event = 4.0;
+    s_->event_lake_sand_in = sand_to_lakes.data();
+    s_->SS_vol_chan_to_lake = &to_lakes_row;
+    s_->SS_vol_lake_to_chan = &from_lakes_row;
+    s_->sed_vol_overland_to_lake = &overland_to_lakes_row;
+    s_->links = 2;
+    s_->nx = nodes.data();
+    s_->ltype = types.data();
+    s_->ch_sand_vol = sand_rows;
+    s_->ch_wash_vol = wash_rows;
+    write_event_sediment_report(s_->summary, *s_);
+    const std::string text = summary();
+    EXPECT_NE(text.find(c.overland), std::string::npos) << text;
+    EXPECT_NE(text.find(c.lines), std::string::npos) << text;
+    EXPECT_NE(text.find("Total sediment 1 transported into channels this event:       2.00 m3\n"
+                        "Total sediment 2 transported into channels this event:       1.00 m3\n"),
+              std::string::npos)
+        << text;
+  }
+  s_->event_sed_to_chan = s_->event_lake_sand_in = nullptr;
+  s_->SS_vol_chan_to_lake = s_->SS_vol_lake_to_chan = s_->sed_vol_overland_to_lake = nullptr;
+  s_->nx = s_->ltype = nullptr;
+  s_->ch_sand_vol = s_->ch_wash_vol = nullptr;
 }
 
 }  // namespace

@@ -1652,3 +1652,39 @@ TEST(UnsaturatedUpdateHorizons, FallPastTheOldColumnIntoAThinPartSpreadsTheLastN
 }
 
 }  // namespace
+
+namespace {
+
+// Roots take from each root-zone node in proportion to its water stress: nothing at or below
+// the wilting point (0.1), (theta - 0.1) / (0.3 - 0.1) up to field capacity, fully above it.
+TEST(RichardsColumn, RootExtractionFollowsTheWaterStressOfEachNode) {
+  // A 20 cm root zone of 2 cm nodes, 10 cm at `upper` over 10 cm at `lower`; one 10 s step of
+  // a 1e-5 cm/s demand (1e-4 cm) takes 1e-4 (10 s_upper + 10 s_lower) / 20 cm, the stresses
+  // taken from the contents at the step's start. A long-term run takes nothing while it rains.
+  const struct {
+    double upper, lower;
+    double taken;  // cm
+    double rain = 0.0;
+  } cases[] = {
+      {0.25, 0.08, 1e-4 * (10 * 0.75 + 10 * 0.0) / 20},  // 3.75e-5
+      {0.35, 0.20, 1e-4 * (10 * 1.0 + 10 * 0.5) / 20},   // 7.5e-5
+      {0.08, 0.07, 0.0},
+      {0.25, 0.08, 0.0, 1e-6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.upper);
+    richards_run run(1);
+    run.s.long_term = 1;
+    run.build(table_of(horizon(10, 2, c.upper), horizon(10, 2, c.lower), horizon(20, 2, 0.25)));
+    main_var_struct& s = run.s;
+    s.pot_et[1] = 1e-5;   // cm/s
+    s.pot_aet[1] = 1e-5;  // cm/s
+    s.ri[1] = c.rain;
+    const double water = run.water(1);
+    const double et = richards_solver(s, 10.0, run.err);
+    EXPECT_NEAR(et * 100.0, c.taken, 1e-12);
+    EXPECT_NEAR(run.water(1) - water, -c.taken - s.bottomfav[1], 1e-9);
+  }
+}
+
+}  // namespace
