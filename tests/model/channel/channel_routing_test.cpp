@@ -66,6 +66,14 @@ TEST(ChannelRouting, CourantLimitDividesTheSubStepIntoWholeParts) {
   run.ch.state.qp[1][1] = 1.0;  // the first node counts too
   EXPECT_DOUBLE_EQ(chan_courant_max(run.ch.net, run.ch.state, 10.0),
                    (1.0 / run.ch.state.area[1][1]) * (10.0 / 10.0));
+  // Nodes past a link's end and the nodes of a link the router does not route count nothing.
+  routing_run two(2, 5, 0.0);
+  two.ch.set_depth(0.5);
+  two.ch.ltype[1] = kLinkLake;
+  two.ch.nx[2] = 3;
+  for (long i = 1; i <= 5; ++i) two.ch.state.qp[i][1] = two.ch.state.qp[i][2] = i > 3 ? 1.0 : 0.0;
+  two.ch.state.qp[1][1] = 1.0;
+  EXPECT_EQ(chan_courant_max(two.ch.net, two.ch.state, 10.0), 0.0);
 }
 
 TEST(ChannelRouting, SteadyInflowConservesVolumeAndReachesNormalDepth) {
@@ -159,6 +167,28 @@ TEST(ChannelRouting, CallSetsItsTotalsButAddsToTheLateralOnes) {
   EXPECT_DOUBLE_EQ(run.totals.lat_out_vol, -0.5 + fresh.totals.lat_out_vol);
   const double supplied = (0.5 + 0.2) * 30.0;
   EXPECT_NEAR(run.ch.stored_volume() - start + outlet, supplied, 1e-9 * supplied);
+}
+
+// A transport run without sediment gathers the face volumes and the point inputs' volumes
+// over the sub-steps: 0.2 m3/s into node 3 of link 2 over the 10 s step is 2 m3, and the
+// outlet node's face volume is the outlet volume.
+TEST(ChannelRouting, TransportRunAddsUpFaceAndPointInputVolumesOverTheSubSteps) {
+  routing_run run(2, 5, 1.0);
+  for (int s = 0; s < 6; ++s) ASSERT_EQ(run.step(), 0);
+  const long slot = chan_node_slot(2, 3, 5);
+  std::vector<double> point_q(3 * 6, 0.0), point_vol(3 * 6, 0.0);
+  point_q[static_cast<size_t>(slot)] = 0.2;
+  node_table<double> water(7, 4);
+  run.in.chan_point_flag = 1;
+  run.in.chan_point_Q = point_q.data();
+  run.opt.chan_transport_flag = 1;
+  run.opt.qp_vol = water.get();
+  run.opt.vol_chan_point = point_vol.data();
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_GT(run.totals.substeps, 1);
+  EXPECT_NEAR(point_vol[static_cast<size_t>(slot)], 2.0, 1e-12);
+  EXPECT_GT(run.totals.outlet_vol, 0.0);
+  EXPECT_NEAR(water.get()[5][2], run.totals.outlet_vol, 1e-12);
 }
 
 // A pipe network hands 0.3 m3 per channel step to node 2 of link 1 (in parts of its sub-steps,
@@ -412,17 +442,32 @@ TEST(ChannelLakes, DrownedLinkComesBackFromUpstreamAtHalfTheWaterAboveIt) {
   }
 }
 
-// Link 3 stands 0.5 m deep below its dry first node, so its first face runs back towards the
-// lake, and nothing else reaches the lake: the lake gains -q dt_sub of each sub-step and books
-// it as inflow, so what it booked in and out closes its volume.
-TEST(ChannelLakes, BackflowFromTheLinkBelowTheLakeIsBookedAsLakeInflow) {
-  channel_lake_chain run(0.0, 100.0, {0, 0, 0, 0, 0});
-  for (long i = 2; i <= 4; ++i) run.ch.yp.get()[i][3] = run.ch.bel.get()[i][3] + 0.5;
-  ex_section(run.ch.net, run.ch.state, kSectionFromDepth, &run.ch.exceeded, &run.ch.err);
-  ASSERT_EQ(run.route(), 0);
-  ASSERT_GT(run.totals.substeps, 1);
-  EXPECT_GT(run.in_dv[1], 1.0);
-  EXPECT_NEAR(run.in_dv[1] - run.out_dv[1], run.lake_volume[1] - 1000.0, 1e-9);
+// What passes between the lake and its links, booked in and out, closes the lake's volume:
+// link 3 standing 0.5 m deep below its dry first node runs back into the lake (the lake gains
+// -q dt_sub of each sub-step as inflow); a one-node link 1 standing 0.05 m over the lake
+// delivers its end flux, and then the water of links, lake and outlet closes as well.
+TEST(ChannelLakes, FlowsBetweenTheLakeAndItsLinksAreBookedInAndOut) {
+  for (const bool backflow : {true, false}) {
+    channel_lake_chain run(backflow ? 0.0 : 0.5, backflow ? 100.0 : 100.45, {0, 0, 0, 0, 0});
+    if (backflow) {
+      for (long i = 2; i <= 4; ++i) run.ch.yp.get()[i][3] = run.ch.bel.get()[i][3] + 0.5;
+      ex_section(run.ch.net, run.ch.state, kSectionFromDepth, &run.ch.exceeded, &run.ch.err);
+    } else {
+      run.ch.nx[1] = run.og_nx1[1] = 1;
+    }
+    const double water = run.link_volume(1) + run.link_volume(3) + run.lake_volume[1];
+    ASSERT_EQ(run.route(), 0);
+    if (backflow) {
+      ASSERT_GT(run.totals.substeps, 1);  // dt_sub other than 1 s
+    }
+    EXPECT_GT(run.in_dv[1], 1.0) << backflow;
+    EXPECT_NEAR(run.in_dv[1] - run.out_dv[1], run.lake_volume[1] - 1000.0, 1e-9) << backflow;
+    if (!backflow) {
+      EXPECT_NEAR(
+          run.link_volume(1) + run.link_volume(3) + run.lake_volume[1] + run.totals.outlet_vol,
+          water, 1e-9 * water);
+    }
+  }
 }
 
 // Groundwater exchange once the lake has taken nodes 3 and 4 of link 1: node 1 loses
@@ -464,10 +509,10 @@ TEST(ChannelLakes, GroundwaterPairsBookWhatTheirNodeExchangedOverTheSubSteps) {
 // sub-steps. After the first, flow onto a cell whose surface stands above the channel is
 // taken back for the 0.5 s left: cell 1 gives its 0.01 m3/s · 0.5 s = 0.005 m3 back, 5e-5 m
 // of its 100 m2; from the depth-boundary cell 3 the 0.03 · 0.5 = 0.015 m3 is booked as
-// boundary water and its depth stays. Flow onto cell 2, lying lower, goes on, also on the
-// outlet link. A pair of a node the link no longer has (as after a lake took it) leaves no
-// lateral flow there. The channel loses 10 m · (0.001 + 0.002 + 0.003) m2/s · 0.5 s, then
-// 10 · 0.002 · 0.5: 0.04 m3.
+// boundary water and its depth stays. Flow onto cell 2, lying lower, goes on, also from the
+// outlet link's last node. A pair of a node the link no longer has (as after a lake took it) leaves
+// no lateral flow there. The channel loses 10 m · (0.001 + 0.002 + 0.003) m2/s · 0.5 s, then 10 ·
+// 0.002 · 0.5: 0.04 m3.
 TEST(ChannelRouting, OverbankFlowWithoutHeadIsTakenBackForTheRestOfTheStep) {
   routing_run run(2, 3, 0.5);
   run.ch.set_depth(0.3);
@@ -477,10 +522,10 @@ TEST(ChannelRouting, OverbankFlowWithoutHeadIsTakenBackForTheRestOfTheStep) {
   }
   double** yp = run.ch.state.yp;
   std::vector<double> h{0, 0.1, 0.05, 0.1, 0.0};
-  std::vector<double> elev{0, yp[1][1] - 0.05, yp[2][2] - 0.2, yp[1][2], 0.0};
+  std::vector<double> elev{0, yp[1][1] - 0.05, yp[3][2] - 0.2, yp[1][2], 0.0};
   std::vector<long> boundary{0, 0, 0, 2, 0};
   node_per_cell pairs(4);
-  const long link[] = {0, 1, 2, 2, 1}, node[] = {0, 1, 2, 1, 4};
+  const long link[] = {0, 1, 2, 2, 1}, node[] = {0, 1, 3, 1, 4};
   const double q[] = {0, -0.01, -0.02, -0.03, 0.0};
   for (long c = 1; c <= 4; ++c) {
     pairs.link.get()[c][1] = link[c];
@@ -509,7 +554,7 @@ TEST(ChannelRouting, OverbankFlowWithoutHeadIsTakenBackForTheRestOfTheStep) {
   EXPECT_NEAR(run.totals.bnd_total_a, 0.015, 1e-15);
   EXPECT_EQ(run.ch.state.qlat[1][1], 0.0);
   EXPECT_EQ(run.ch.state.qlat[1][2], 0.0);
-  EXPECT_NEAR(run.ch.state.qlat[2][2], -0.002, 1e-15);
+  EXPECT_NEAR(run.ch.state.qlat[3][2], -0.002, 1e-15);
   EXPECT_EQ(run.ch.state.qlat[4][1], 0.0);
   EXPECT_EQ(pairs.qlat.get()[1][1], 0.0);
   EXPECT_EQ(pairs.qlat.get()[2][1], -0.02);
