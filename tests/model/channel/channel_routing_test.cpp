@@ -66,6 +66,14 @@ TEST(ChannelRouting, CourantLimitDividesTheSubStepIntoWholeParts) {
   run.ch.state.qp[1][1] = 1.0;  // the first node counts too
   EXPECT_DOUBLE_EQ(chan_courant_max(run.ch.net, run.ch.state, 10.0),
                    (1.0 / run.ch.state.area[1][1]) * (10.0 / 10.0));
+  // Nodes past a link's end and the nodes of a link the router does not route count nothing.
+  routing_run two(2, 5, 0.0);
+  two.ch.set_depth(0.5);
+  two.ch.ltype[1] = kLinkLake;
+  two.ch.nx[2] = 3;
+  for (long i = 1; i <= 5; ++i) two.ch.state.qp[i][1] = two.ch.state.qp[i][2] = i > 3 ? 1.0 : 0.0;
+  two.ch.state.qp[1][1] = 1.0;
+  EXPECT_EQ(chan_courant_max(two.ch.net, two.ch.state, 10.0), 0.0);
 }
 
 TEST(ChannelRouting, SteadyInflowConservesVolumeAndReachesNormalDepth) {
@@ -159,6 +167,28 @@ TEST(ChannelRouting, CallSetsItsTotalsButAddsToTheLateralOnes) {
   EXPECT_DOUBLE_EQ(run.totals.lat_out_vol, -0.5 + fresh.totals.lat_out_vol);
   const double supplied = (0.5 + 0.2) * 30.0;
   EXPECT_NEAR(run.ch.stored_volume() - start + outlet, supplied, 1e-9 * supplied);
+}
+
+// A transport run without sediment gathers the face volumes and the point inputs' volumes
+// over the sub-steps: 0.2 m3/s into node 3 of link 2 over the 10 s step is 2 m3, and the
+// outlet node's face volume is the outlet volume.
+TEST(ChannelRouting, TransportRunAddsUpFaceAndPointInputVolumesOverTheSubSteps) {
+  routing_run run(2, 5, 1.0);
+  for (int s = 0; s < 6; ++s) ASSERT_EQ(run.step(), 0);
+  const long slot = chan_node_slot(2, 3, 5);
+  std::vector<double> point_q(3 * 6, 0.0), point_vol(3 * 6, 0.0);
+  point_q[static_cast<size_t>(slot)] = 0.2;
+  node_table<double> water(7, 4);
+  run.in.chan_point_flag = 1;
+  run.in.chan_point_Q = point_q.data();
+  run.opt.chan_transport_flag = 1;
+  run.opt.qp_vol = water.get();
+  run.opt.vol_chan_point = point_vol.data();
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_GT(run.totals.substeps, 1);
+  EXPECT_NEAR(point_vol[static_cast<size_t>(slot)], 2.0, 1e-12);
+  EXPECT_GT(run.totals.outlet_vol, 0.0);
+  EXPECT_NEAR(water.get()[5][2], run.totals.outlet_vol, 1e-12);
 }
 
 // A pipe network hands 0.3 m3 per channel step to node 2 of link 1 (in parts of its sub-steps,
@@ -372,6 +402,163 @@ TEST(ChannelLakes, LakeSeepageReachesTheLakeItsCellAndTheTransportVolume) {
   EXPECT_NEAR(in_loss, in_none, 1e-6);
   EXPECT_NEAR(in_gain - in_none, 0.01, 1e-6);
   EXPECT_NEAR(out_gain, out_none, 1e-6);
+}
+
+// Links 1 and 2 run into the lake, link 3, which first drowns the whole of link 2 (cells
+// 5 .. 8). While node 1 keeps a share under the lake, however small, the nodes below it stay
+// taken. Once the lake has fallen below link 2's bed, node 1 comes back at half the height of
+// link 1's end surface over its own bed and each later node at half the height of the surface
+// before it over its own bed; the beds fall 0.01 m a node (99.96, 99.95, ...), so
+//   d1 = (yp[4][1] - 99.96) / 2,  d(i) = (99.96 - 0.01 (i - 2) + d(i-1) - bel(i)) / 2
+//                                     = (0.01 + d(i-1)) / 2.
+// The 1 ms call routes too little to move them (below 1e-4 m).
+TEST(ChannelLakes, DrownedLinkComesBackFromUpstreamAtHalfTheWaterAboveIt) {
+  channel_lake_chain run(0.5, 100.5, {0, 0, 0, 0, 0, 1, 1, 1, 1}, 3);
+  ASSERT_EQ(run.route(), 0);
+  ASSERT_EQ(run.ch.nx[2], 0);
+  ASSERT_TRUE(is_flooded_stream(run.ch.ltype[2]));
+  EXPECT_EQ(run.ch.nx[1], 4);
+
+  run.lake_mask.assign({0, 0, 0, 0, 0, 1, 0, 0, 0});
+  run.pairs.pct.get()[5][1] = 1e-17;
+  ASSERT_EQ(run.route(), 0);
+  EXPECT_EQ(run.ch.nx[2], 0);
+  for (long i = 1; i <= 4; ++i) EXPECT_EQ(run.status.get()[i][2], 1) << i;
+
+  run.pairs.pct.get()[5][1] = 1.0;
+  run.lake_mask[5] = 0;
+  run.lake_elev[1] = 99.0;
+  run.in.dt_chan = run.opt.dt_chan = 0.001;
+  const double end = run.ch.state.yp[4][1];
+  ASSERT_GT(end - 99.96, 0.4);
+  ASSERT_EQ(run.route(), 0);
+  ASSERT_EQ(run.ch.nx[2], 4);
+  EXPECT_FALSE(is_flooded_stream(run.ch.ltype[2]));
+  double expected = (end - 99.96) / 2.0;
+  for (long i = 1; i <= 4; ++i) {
+    EXPECT_EQ(run.status.get()[i][2], 0) << i;
+    EXPECT_NEAR(run.ch.state.chan_depth[i][2], expected, 1e-4) << i;
+    expected = (0.01 + expected) / 2.0;
+  }
+}
+
+// What passes between the lake and its links, booked in and out, closes the lake's volume:
+// link 3 standing 0.5 m deep below its dry first node runs back into the lake (the lake gains
+// -q dt_sub of each sub-step as inflow); a one-node link 1 standing 0.05 m over the lake
+// delivers its end flux, and then the water of links, lake and outlet closes as well.
+TEST(ChannelLakes, FlowsBetweenTheLakeAndItsLinksAreBookedInAndOut) {
+  for (const bool backflow : {true, false}) {
+    channel_lake_chain run(backflow ? 0.0 : 0.5, backflow ? 100.0 : 100.45, {0, 0, 0, 0, 0});
+    if (backflow) {
+      for (long i = 2; i <= 4; ++i) run.ch.yp.get()[i][3] = run.ch.bel.get()[i][3] + 0.5;
+      ex_section(run.ch.net, run.ch.state, kSectionFromDepth, &run.ch.exceeded, &run.ch.err);
+    } else {
+      run.ch.nx[1] = run.og_nx1[1] = 1;
+    }
+    const double water = run.link_volume(1) + run.link_volume(3) + run.lake_volume[1];
+    ASSERT_EQ(run.route(), 0);
+    if (backflow) {
+      ASSERT_GT(run.totals.substeps, 1);  // dt_sub other than 1 s
+    }
+    EXPECT_GT(run.in_dv[1], 1.0) << backflow;
+    EXPECT_NEAR(run.in_dv[1] - run.out_dv[1], run.lake_volume[1] - 1000.0, 1e-9) << backflow;
+    if (!backflow) {
+      EXPECT_NEAR(
+          run.link_volume(1) + run.link_volume(3) + run.lake_volume[1] + run.totals.outlet_vol,
+          water, 1e-9 * water);
+    }
+  }
+}
+
+// Groundwater exchange once the lake has taken nodes 3 and 4 of link 1: node 1 loses
+// 1e-4 m2/s to its cell over the 10 s step in several sub-steps, 10 m · 1e-4 · 10 s · 1.0 =
+// 0.01 m3, in the cell's source and the pair's volume alike, and channel and lake hold 0.01 m3
+// less. Node 2 exchanged nothing, so its pair's rate is void; the taken nodes' pairs exchange
+// nothing.
+TEST(ChannelLakes, GroundwaterPairsBookWhatTheirNodeExchangedOverTheSubSteps) {
+  lake_run run;
+  node_table<double> rate{5, 2}, volume{5, 2};
+  std::vector<double> source(5, 0.0);
+  run.in.gw_chan_flag = 1;
+  run.in.gst_qriv = rate.get();
+  run.in.river_source = source.data();
+  run.in.gst_qriv_vol = volume.get();
+  run.in.gw_exchange = [&run, &rate]() {
+    for (long c = 1; c <= 4; ++c) rate.get()[c][1] = -1e-4;
+    run.ch.state.qriv[1][1] = -1e-4;
+    run.ch.state.qriv[2][1] = 0.0;
+    return 0L;
+  };
+  const double water = run.link_volume(1) + run.link_volume(3) + run.lake_volume[1];
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_EQ(run.ch.nx[1], 2);
+  ASSERT_GT(run.totals.substeps, 1);
+  EXPECT_NEAR(source[1], -0.01, 1e-15);
+  EXPECT_NEAR(volume.get()[1][1], -0.01, 1e-15);
+  EXPECT_DOUBLE_EQ(rate.get()[1][1], -1e-4);
+  for (long c = 2; c <= 4; ++c) {
+    EXPECT_EQ(rate.get()[c][1], 0.0) << c;
+    EXPECT_EQ(source[c], 0.0) << c;
+    EXPECT_EQ(volume.get()[c][1], 0.0) << c;
+  }
+  EXPECT_NEAR(run.link_volume(1) + run.link_volume(3) + run.lake_volume[1] + run.totals.outlet_vol,
+              water - 0.01, 1e-9 * water);
+}
+
+// Overbank flow out of a running channel over banks at its bed, in a call of two 0.5 s
+// sub-steps. After the first, flow onto a cell whose surface stands above the channel is
+// taken back for the 0.5 s left: cell 1 gives its 0.01 m3/s · 0.5 s = 0.005 m3 back, 5e-5 m
+// of its 100 m2; from the depth-boundary cell 3 the 0.03 · 0.5 = 0.015 m3 is booked as
+// boundary water and its depth stays. Flow onto cell 2, lying lower, goes on, also from the
+// outlet link's last node. A pair of a node the link no longer has (as after a lake took it) leaves
+// no lateral flow there. The channel loses 10 m · (0.001 + 0.002 + 0.003) m2/s · 0.5 s, then 10 ·
+// 0.002 · 0.5: 0.04 m3.
+TEST(ChannelRouting, OverbankFlowWithoutHeadIsTakenBackForTheRestOfTheStep) {
+  routing_run run(2, 3, 0.5);
+  run.ch.set_depth(0.3);
+  for (int s = 0; s < 30; ++s) ASSERT_EQ(run.step(), 0);
+  for (long k = 1; k <= 2; ++k) {
+    for (long i = 1; i <= 3; ++i) run.ch.bankfull.get()[i][k] = 0.0;
+  }
+  double** yp = run.ch.state.yp;
+  std::vector<double> h{0, 0.1, 0.05, 0.1, 0.0};
+  std::vector<double> elev{0, yp[1][1] - 0.05, yp[3][2] - 0.2, yp[1][2], 0.0};
+  std::vector<long> boundary{0, 0, 0, 2, 0};
+  node_per_cell pairs(4);
+  const long link[] = {0, 1, 2, 2, 1}, node[] = {0, 1, 3, 1, 4};
+  const double q[] = {0, -0.01, -0.02, -0.03, 0.0};
+  for (long c = 1; c <= 4; ++c) {
+    pairs.link.get()[c][1] = link[c];
+    pairs.node.get()[c][1] = node[c];
+    pairs.qlat.get()[c][1] = q[c];
+    run.ch.state.qlat[node[c]][link[c]] = q[c] / 10.0;
+  }
+  run.ch.state.qlat[4][1] = 0.5;  // left from before
+  run.ch.nx[1] = 3;
+  run.gst = pairs.gst;
+  run.cells.ncells = 4;
+  run.cells.h = h.data();
+  run.cells.elev = elev.data();
+  run.cells.grid_size = 10.0;
+  run.cells.ov_boundary_flag = 1;
+  run.cells.boundary_type = boundary.data();
+  run.opt.overbank_all_flag = 1;
+  run.in.dt_chan = run.opt.dt_chan = 1.0;
+  run.opt.max_courant = 0.6 * chan_courant_max(run.ch.net, run.ch.state, 1.0);
+  const double lost_before = run.totals.lat_out_vol;
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_EQ(run.totals.substeps, 2);
+  EXPECT_NEAR(h[1], 0.1 - 5e-5, 1e-15);
+  EXPECT_EQ(h[2], 0.05);
+  EXPECT_EQ(h[3], 0.1);
+  EXPECT_NEAR(run.totals.bnd_total_a, 0.015, 1e-15);
+  EXPECT_EQ(run.ch.state.qlat[1][1], 0.0);
+  EXPECT_EQ(run.ch.state.qlat[1][2], 0.0);
+  EXPECT_NEAR(run.ch.state.qlat[3][2], -0.002, 1e-15);
+  EXPECT_EQ(run.ch.state.qlat[4][1], 0.0);
+  EXPECT_EQ(pairs.qlat.get()[1][1], 0.0);
+  EXPECT_EQ(pairs.qlat.get()[2][1], -0.02);
+  EXPECT_NEAR(run.totals.lat_out_vol - lost_before, -0.04, 1e-14);
 }
 
 // Link 1 is a structure at the head of the network releasing 2 m3/s on schedule into link 2;
