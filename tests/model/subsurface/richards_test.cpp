@@ -360,24 +360,29 @@ TEST(RichardsColumn, ConservesWaterThroughRainAndRootExtraction) {
   }
 }
 
+// A table above the ground or level with it saturates the column from below: one node at θs whose
+// head is Δz/2 plus the table's height over the ground (1 + 5 cm, 1 + 0 cm).
 TEST(RichardsColumn, ColumnSaturatedFromBelowOnlyEvaporatesItsPond) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.long_term = 1;
-  run.s.elevgw[1] = 100.05;
-  run.build(table_of(horizon(20, 2), horizon(20, 2), horizon(20, 2)));
-  main_var_struct& s = run.s;
-  ASSERT_EQ(s.numcells[1], 1);
-  EXPECT_EQ(s.yes_exfil[1], 1);
-  EXPECT_NEAR(s.PHEAD[1][1], 1.0 + 5.0, 1e-9);
-  EXPECT_DOUBLE_EQ(s.THETA[1][1], 0.45);
-  s.h[1] = 0.01;
-  s.pot_et[1] = 1e-5;  // 0.036 cm/h
-  const double et = richards_solver(s, 3600.0, run.err);
-  EXPECT_NEAR(s.h[1], 0.01 - 0.00036, 1e-12);
-  EXPECT_NEAR(et, 0.00036, 1e-12);
-  EXPECT_DOUBLE_EQ(s.THETA[1][1], 0.45);
-  EXPECT_DOUBLE_EQ(s.infdep[1], 0.0);
+  for (const double table : {100.05, 100.0}) {
+    SCOPED_TRACE(table);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.long_term = 1;
+    run.s.elevgw[1] = table;
+    run.build(table_of(horizon(20, 2), horizon(20, 2), horizon(20, 2)));
+    main_var_struct& s = run.s;
+    ASSERT_EQ(s.numcells[1], 1);
+    EXPECT_EQ(s.yes_exfil[1], 1);
+    EXPECT_NEAR(s.PHEAD[1][1], 1.0 + (table - 100.0) * 100.0, 1e-9);
+    EXPECT_DOUBLE_EQ(s.THETA[1][1], 0.45);
+    s.h[1] = 0.01;
+    s.pot_et[1] = 1e-5;  // 0.036 cm/h
+    const double et = richards_solver(s, 3600.0, run.err);
+    EXPECT_NEAR(s.h[1], 0.01 - 0.00036, 1e-12);
+    EXPECT_NEAR(et, 0.00036, 1e-12);
+    EXPECT_DOUBLE_EQ(s.THETA[1][1], 0.45);
+    EXPECT_DOUBLE_EQ(s.infdep[1], 0.0);
+  }
 }
 
 TEST(RichardsColumn, WaterTableBeyondTheAllocatedNodesStopsNamingTheCell) {
@@ -749,6 +754,22 @@ TEST(RichardsColumn, SaturatedColumnUnderAHeadBoundaryPassesKsAtEveryFace) {
     EXPECT_NEAR(s.infdep[1], c.surface_flux * 5.0 / 3600.0 / 100.0, 1e-12);
     EXPECT_NEAR(s.h[1], c.pond == 0.0 ? 0.0 : c.pond - s.infdep[1], 1e-12);
   }
+}
+
+// Node 1 above atmospheric pressure caps a proposed step longer than 0.001 h at 5 s: from 6 s the
+// 6 s interval of the steady ponded column of Ks 10 cm/h (heads 4.5 cm) goes in sub-steps of 5 and
+// 1 s. Nothing moves, so the step proposed after the last is 1 s · 0.0025 / 1e-4 = 25 s.
+TEST(RichardsColumn, WetTopCapsTheFirstSubStepAtFiveSeconds) {
+  richards_run run(1);
+  run.build(table_of(horizon(1, 1, 0.45), horizon(10, 2, 0.45), horizon(20, 2, 0.45)));
+  main_var_struct& s = run.s;
+  for (int64_t j = 0; j <= s.numcells[1]; ++j) s.PHEAD[1][j] = 4.5;
+  s.h[1] = 0.05;
+  s.bound_type[1] = 2;
+  s.dtr[1] = 6.0 / 3600.0;
+  richards_solver(s, 6.0, run.err);
+  EXPECT_NEAR(s.dtr[1], 25.0 / 3600.0, 1e-12);
+  EXPECT_NEAR(s.bottomfav[1], 10.0 * 6.0 / 3600.0, 1e-9);
 }
 
 // The first sub-step is the cell's proposed step when node 1 is below atmospheric pressure: one
