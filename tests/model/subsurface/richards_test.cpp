@@ -285,10 +285,12 @@ TEST(RichardsColumn, StartsFromTheSoilAndReportsBothInitialVolumes) {
   richards_run run(2);
   const std::string summary = run.folder.file("sum.txt");
   run.s.summary.open(summary.c_str(), "w");
+  run.s.thi[1] = 0.123;  // only a long-term run replaces it by the root-zone mean
   run.build(table_of(horizon(20, 2), horizon(20, 2, 0.3, false, 5.0), horizon(20, 2)));
   run.s.summary.close();
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 31);
+  EXPECT_EQ(s.thi[1], 0.123);
   // 30 nodes of 2 cm: 10 at 0.2, 10 at 0.3, 10 at 0.2, on 100 m2; the root zone is 20 cm.
   EXPECT_NEAR(run.water(1), 14.0, 1e-12);
   EXPECT_EQ(program_runner::read_file(summary),
