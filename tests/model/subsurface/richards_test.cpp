@@ -25,13 +25,13 @@ namespace {
 // One horizon line: Ks, θs, θr, θi, θwp, θfc, thickness, then λ, hb (Brooks-Corey) or
 // α, β, A, B (Haverkamp), then the node spacing.
 std::string horizon(double thickness, double spacing, double theta_i = 0.2, bool haverkamp = false,
-                    double ks = 10.0) {
+                    double ks = 10.0, double theta_s = 0.45) {
   char text[200];
   if (haverkamp) {
-    std::snprintf(text, sizeof text, "%g 0.45 0.05 %g 0.1 0.3 %g 40 2 1.2e6 4.7 %g\n", ks, theta_i,
-                  thickness, spacing);
+    std::snprintf(text, sizeof text, "%g %g 0.05 %g 0.1 0.3 %g 40 2 1.2e6 4.7 %g\n", ks, theta_s,
+                  theta_i, thickness, spacing);
   } else {
-    std::snprintf(text, sizeof text, "%g 0.45 0.05 %g 0.1 0.3 %g 0.3 20 %g\n", ks, theta_i,
+    std::snprintf(text, sizeof text, "%g %g 0.05 %g 0.1 0.3 %g 0.3 20 %g\n", ks, theta_s, theta_i,
                   thickness, spacing);
   }
   return text;
@@ -285,10 +285,12 @@ TEST(RichardsColumn, StartsFromTheSoilAndReportsBothInitialVolumes) {
   richards_run run(2);
   const std::string summary = run.folder.file("sum.txt");
   run.s.summary.open(summary.c_str(), "w");
+  run.s.thi[1] = 0.123;  // only a long-term run replaces it by the root-zone mean
   run.build(table_of(horizon(20, 2), horizon(20, 2, 0.3, false, 5.0), horizon(20, 2)));
   run.s.summary.close();
   main_var_struct& s = run.s;
   ASSERT_EQ(s.numcells[1], 31);
+  EXPECT_EQ(s.thi[1], 0.123);
   // 30 nodes of 2 cm: 10 at 0.2, 10 at 0.3, 10 at 0.2, on 100 m2; the root zone is 20 cm.
   EXPECT_NEAR(run.water(1), 14.0, 1e-12);
   EXPECT_EQ(program_runner::read_file(summary),
@@ -360,24 +362,29 @@ TEST(RichardsColumn, ConservesWaterThroughRainAndRootExtraction) {
   }
 }
 
+// A table above the ground or level with it saturates the column from below: one node at θs whose
+// head is Δz/2 plus the table's height over the ground (1 + 5 cm, 1 + 0 cm).
 TEST(RichardsColumn, ColumnSaturatedFromBelowOnlyEvaporatesItsPond) {
-  richards_run run(1);
-  run.s.water_table = 1;
-  run.s.long_term = 1;
-  run.s.elevgw[1] = 100.05;
-  run.build(table_of(horizon(20, 2), horizon(20, 2), horizon(20, 2)));
-  main_var_struct& s = run.s;
-  ASSERT_EQ(s.numcells[1], 1);
-  EXPECT_EQ(s.yes_exfil[1], 1);
-  EXPECT_NEAR(s.PHEAD[1][1], 1.0 + 5.0, 1e-9);
-  EXPECT_DOUBLE_EQ(s.THETA[1][1], 0.45);
-  s.h[1] = 0.01;
-  s.pot_et[1] = 1e-5;  // 0.036 cm/h
-  const double et = richards_solver(s, 3600.0, run.err);
-  EXPECT_NEAR(s.h[1], 0.01 - 0.00036, 1e-12);
-  EXPECT_NEAR(et, 0.00036, 1e-12);
-  EXPECT_DOUBLE_EQ(s.THETA[1][1], 0.45);
-  EXPECT_DOUBLE_EQ(s.infdep[1], 0.0);
+  for (const double table : {100.05, 100.0}) {
+    SCOPED_TRACE(table);
+    richards_run run(1);
+    run.s.water_table = 1;
+    run.s.long_term = 1;
+    run.s.elevgw[1] = table;
+    run.build(table_of(horizon(20, 2), horizon(20, 2), horizon(20, 2)));
+    main_var_struct& s = run.s;
+    ASSERT_EQ(s.numcells[1], 1);
+    EXPECT_EQ(s.yes_exfil[1], 1);
+    EXPECT_NEAR(s.PHEAD[1][1], 1.0 + (table - 100.0) * 100.0, 1e-9);
+    EXPECT_DOUBLE_EQ(s.THETA[1][1], 0.45);
+    s.h[1] = 0.01;
+    s.pot_et[1] = 1e-5;  // 0.036 cm/h
+    const double et = richards_solver(s, 3600.0, run.err);
+    EXPECT_NEAR(s.h[1], 0.01 - 0.00036, 1e-12);
+    EXPECT_NEAR(et, 0.00036, 1e-12);
+    EXPECT_DOUBLE_EQ(s.THETA[1][1], 0.45);
+    EXPECT_DOUBLE_EQ(s.infdep[1], 0.0);
+  }
 }
 
 TEST(RichardsColumn, WaterTableBeyondTheAllocatedNodesStopsNamingTheCell) {
@@ -751,6 +758,22 @@ TEST(RichardsColumn, SaturatedColumnUnderAHeadBoundaryPassesKsAtEveryFace) {
   }
 }
 
+// Node 1 above atmospheric pressure caps a proposed step longer than 0.001 h at 5 s: from 6 s the
+// 6 s interval of the steady ponded column of Ks 10 cm/h (heads 4.5 cm) goes in sub-steps of 5 and
+// 1 s. Nothing moves, so the step proposed after the last is 1 s · 0.0025 / 1e-4 = 25 s.
+TEST(RichardsColumn, WetTopCapsTheFirstSubStepAtFiveSeconds) {
+  richards_run run(1);
+  run.build(table_of(horizon(1, 1, 0.45), horizon(10, 2, 0.45), horizon(20, 2, 0.45)));
+  main_var_struct& s = run.s;
+  for (int64_t j = 0; j <= s.numcells[1]; ++j) s.PHEAD[1][j] = 4.5;
+  s.h[1] = 0.05;
+  s.bound_type[1] = 2;
+  s.dtr[1] = 6.0 / 3600.0;
+  richards_solver(s, 6.0, run.err);
+  EXPECT_NEAR(s.dtr[1], 25.0 / 3600.0, 1e-12);
+  EXPECT_NEAR(s.bottomfav[1], 10.0 * 6.0 / 3600.0, 1e-9);
+}
+
 // The first sub-step is the cell's proposed step when node 1 is below atmospheric pressure: one
 // 10 s sub-step of a dry column moves no content by more than the 1e-4 floor, so the next
 // proposed step is 10 s · 0.0025 / 1e-4.
@@ -874,9 +897,6 @@ TEST(UnsaturatedUpdateHorizons, TableFallingJustBelowTheSurfaceKeepsTheColumnCol
   EXPECT_EQ(moved.reset, 1);
   EXPECT_EQ(s.numcells[1], 1);
   EXPECT_EQ(s.DZ[1][1], 2.0);
-  for (int64_t j = 0; j <= 4; ++j)
-    std::printf("DBG %ld th %.17g psi %.17g F %.17g\n", (long)j, s.THETA[1][j], s.PHEAD[1][j],
-                s.WATFLUX[1][j]);
   EXPECT_EQ(s.THETA[1][1], 0.45);
   EXPECT_NEAR(s.PHEAD[1][1], 0.0, 1e-9);
   EXPECT_EQ(moved.release, 0.0);
@@ -958,27 +978,33 @@ namespace {
 // pond q = 0.5 cm = Δz₀/2 puts the surface head at 0 and every head stays 0 (exactly: each face
 // passes Ks). One sub-step of 3.515626 s could pass Ks·dt = 0.50000014 cm, so the pond limits the
 // rate to q/dt; node 1 loses 1.4e-7 of its θ, within the 1e-6 of saturation, and takes θs again
-// from its head 0.
+// from its head 0. Whether the nodes below hold as much at saturation (θs 0.45) or less (0.40),
+// it is the top node's saturation that decides.
 TEST(RichardsColumn, PondVanishingOverASaturatedTopLeavesItPondedAtSaturation) {
-  richards_run run(1);
-  run.build(table_of(horizon(1, 1, 0.45, false, 512.0), horizon(10, 2, 0.45, false, 512.0),
-                     horizon(20, 2, 0.45, false, 512.0)));
-  main_var_struct& s = run.s;
-  const int64_t n = s.numcells[1];
-  for (int64_t j = 0; j <= n; ++j) {
-    ASSERT_EQ(s.KHEAD[1][j], 1.0) << j;
-    s.PHEAD[1][j] = 0.0;
+  for (const double lower : {0.45, 0.40}) {
+    SCOPED_TRACE(lower);
+    richards_run run(1);
+    run.build(table_of(horizon(1, 1, 0.45, false, 512.0),
+                       horizon(10, 2, lower, false, 512.0, lower),
+                       horizon(20, 2, lower, false, 512.0, lower)));
+    main_var_struct& s = run.s;
+    const int64_t n = s.numcells[1];
+    for (int64_t j = 0; j <= n; ++j) {
+      ASSERT_EQ(s.KHEAD[1][j], 1.0) << j;
+      s.PHEAD[1][j] = 0.0;
+    }
+    const double interval = 3.515626;  // s
+    s.h[1] = 0.005;
+    s.bound_type[1] = 2;
+    richards_solver(s, interval, run.err);
+    EXPECT_NEAR(s.fav[1], 0.5 / (interval / 3600.0), 1e-9);
+    EXPECT_NEAR(s.infdep[1], 0.005, 1e-15);
+    EXPECT_EQ(s.THETA[1][1], 0.45);
+    EXPECT_EQ(s.THETA[1][2], lower);
+    EXPECT_EQ(s.h[1], 0.0);
+    EXPECT_EQ(s.bound_type[1], 3);
+    EXPECT_LE(s.dtr[1], 0.02);
   }
-  const double interval = 3.515626;  // s
-  s.h[1] = 0.005;
-  s.bound_type[1] = 2;
-  richards_solver(s, interval, run.err);
-  EXPECT_NEAR(s.fav[1], 0.5 / (interval / 3600.0), 1e-9);
-  EXPECT_NEAR(s.infdep[1], 0.005, 1e-15);
-  EXPECT_EQ(s.THETA[1][1], 0.45);
-  EXPECT_EQ(s.h[1], 0.0);
-  EXPECT_EQ(s.bound_type[1], 3);
-  EXPECT_LE(s.dtr[1], 0.02);
 }
 
 }  // namespace
@@ -1685,6 +1711,129 @@ TEST(RichardsColumn, RootExtractionFollowsTheWaterStressOfEachNode) {
     EXPECT_NEAR(et * 100.0, c.taken, 1e-12);
     EXPECT_NEAR(run.water(1) - water, -c.taken - s.bottomfav[1], 1e-9);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Face conductivities between unlike nodes, from the start state of one 10 s sub-step solved
+// once: horizon 1 at θ 0.2 over horizons at θ 0.3, one Ks of 10 cm/h, λ = 0.3, so
+// Kr = Se^(3 + 2/λ) = Se^9.6667 with Se = (θ − 0.05)/0.4:
+//   Kr(0.2) = 0.375^9.6667 = 7.62610e-5,  Kr(0.3) = 0.625^9.6667 = 1.063751e-2.
+// The face above node 11, the first of horizon 2, passes under the geometric mean
+//   √(7.62610e-5 · 1.063751e-2) · 10 = 9.006814e-3 cm/h,
+// under the arithmetic mean weighted w = 0.25 towards the upper node
+//   (0.75 · 1.063751e-2 + 0.25 · 7.62610e-5) · 10 = 7.997201e-2 cm/h;
+// a face inside horizon 1 passes Kr(0.2) · 10 = 7.62610e-4 cm/h under both.
+TEST(RichardsColumn, FaceBetweenUnlikeNodesTakesTheChosenMeanOfTheirConductivities) {
+  struct mean_case {
+    int64_t option;
+    double horizon_face;  // cm/h
+  };
+  for (const mean_case& c : {mean_case{2, 9.006814e-3}, mean_case{1, 7.997201e-2}}) {
+    SCOPED_TRACE(c.option);
+    richards_run run(1);
+    run.s.richards_k_option = c.option;
+    run.s.richards_weight = 0.25;
+    run.s.richards_iter_max = 1;
+    run.build(table_of(horizon(20, 2), horizon(20, 2, 0.3), horizon(20, 2, 0.3)));
+    main_var_struct& s = run.s;
+    ASSERT_EQ(s.THETA[1][10], 0.2);
+    ASSERT_EQ(s.THETA[1][11], 0.3);
+    richards_solver(s, 10.0, run.err);
+    EXPECT_NEAR(s.KRINTER[11], c.horizon_face, 1e-6 * c.horizon_face);
+    EXPECT_NEAR(s.KRINTER[5], 7.62610e-4, 1e-5 * 7.62610e-4);
+  }
+}
+
+// Under a 1 m pond the two 2 cm top nodes, near saturation (θ 0.449), and the first of the drier
+// soil below them (θ 0.2) fill up within one 5 s sub-step. After the solve a node that is
+// saturated or has a saturated neighbour keeps its solved head and takes its content from it; a
+// node whose neighbours are all unsaturated keeps the content the fluxes leave and takes its head
+// from it. So node 4, under the saturated node 3, ends with heads that give back the Darcy flux of
+// its upper face, F₄ = K₄·(1 − (ψ₄ − ψ₃)/2), and node 5 holds θ₅ + (F₅ − F₆)/Δz₅·dt.
+TEST(RichardsColumn, NodeUnderASaturatedNodeKeepsItsSolvedHead) {
+  richards_run run(1);
+  run.build(table_of(horizon(4, 2, 0.449), horizon(10, 2), horizon(20, 2)));
+  main_var_struct& s = run.s;
+  const double theta5 = s.THETA[1][5];
+  s.h[1] = 1.0;
+  s.bound_type[1] = 2;
+  const double dt = 5.0 / 3600.0;
+  richards_solver(s, 5.0, run.err);
+  const double* F = s.WATFLUX[1];
+  const double* psi = s.PHEAD[1];
+  ASSERT_EQ(s.THETA[1][3], 0.45);
+  ASSERT_LT(s.THETA[1][4], 0.45);
+  ASSERT_LT(s.THETA[1][5], 0.45);
+  ASSERT_GT(F[4], 0.0);
+  EXPECT_NEAR(F[4], s.KRINTER[4] * (1.0 - (psi[4] - psi[3]) / 2.0), 1e-9 * F[4]);
+  EXPECT_NEAR(s.THETA[1][5], theta5 + (F[5] - F[6]) / 2.0 * dt, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// A table rising 1.2 cm inside the last unsaturated node (99.9 -> 99.912 m) keeps the node count
+// and leaves that node (θ 0.3, under one of 0.15) 0.8 cm thick holding its 2 cm of water,
+// 2.5·0.3 = 0.75, saturated: its head is
+// hydrostatic, Δz/2 = 0.4 cm, and the table node's Δz₅/2 + ψ₅ + D/2 = 0.4 + 0.4 + 1 = 1.8 cm.
+// Thinner than half the 2 cm node above it, it merges into that node, which then holds the water
+// of both in 2.8 cm, (2·0.15 + 2·0.3)/2.8 = 0.3214, and the new table node 5 keeps the 1.8 cm.
+TEST(UnsaturatedUpdateHorizons, SaturatedThinNodeMergedAfterARiseLeavesItsHeadToTheTableNode) {
+  horizon_column run(99.9);
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 6);
+  s.THETA[1][4] = 0.15;  // drained since
+  s.THETA[1][5] = 0.3;   // 2.5·0.3 = 0.75, saturated once squeezed
+  const double merged = (2.0 * 0.15 + 2.0 * 0.3) / 2.8;  // 0.3214
+  const double water = run.water(1);
+  const table_move moved = run.move_table(99.912);
+  EXPECT_EQ(moved.reset, 0);
+  ASSERT_EQ(s.numcells[1], 5);
+  EXPECT_NEAR(s.DZ[1][4], 2.8, 1e-9);
+  EXPECT_NEAR(s.THETA[1][4], merged, 1e-12);
+  EXPECT_EQ(s.DZ[1][5], 2.0);
+  EXPECT_EQ(s.THETA[1][5], 0.45);
+  EXPECT_NEAR(s.PHEAD[1][5], 1.8, 1e-9);
+  EXPECT_EQ(moved.release, 0.0);
+  EXPECT_NEAR(run.water(1), water, 1e-9 * water);
+}
+
+}  // namespace
+
+namespace {
+
+// A thin horizon 2 (one 1 cm node, θs 0.15) between horizons of θs 0.45. The table falls 2.1 cm,
+// from 99.805 m (node 10 cut to 1.5 cm above it) to 99.784 m, past horizon 2 into horizon 3: the
+// water of node 10 spreads over nodes 10..12 (2, 1 and 0.6 cm), 1.5·θ₁₀/(1.5 + 2.1) each, which
+// saturates only node 11: its head is hydrostatic, Δz/2 = 0.5 cm, and the table node's
+// 0.5 + 0.5 + Δz₁₂/2 = 1.3 cm. Node 12, that dry, takes the hydrostatic head 1 − 1 − 0.6 = −0.6 cm,
+// just short of saturation, so the saturated run the table node's head is rebuilt from does not
+// reach node 11.
+TEST(UnsaturatedUpdateHorizons, SpreadSaturatingAThinHorizonGivesTheTableNodeItsHead) {
+  richards_run run(1);
+  run.s.water_table = 1;
+  run.s.elevgw[1] = 99.805;
+  run.s.bottom_elev[1] = 97.0;
+  run.build(table_of(horizon(20, 2), horizon(1, 1, 0.1, false, 10.0, 0.15), horizon(20, 2)));
+  main_var_struct& s = run.s;
+  ASSERT_EQ(s.numcells[1], 11);
+  ASSERT_NEAR(s.DZ[1][10], 1.5, 1e-9);
+  const double spread = 1.5 * s.THETA[1][10] / 3.6;
+  ASSERT_GE(spread, 0.15);
+  const double water = run.water(1);
+  const table_move moved = run.move_table(99.784);
+  ASSERT_EQ(s.numcells[1], 13);
+  EXPECT_NEAR(s.DZ[1][12], 0.6, 1e-9);
+  EXPECT_NEAR(s.THETA[1][10], spread, 1e-12);
+  EXPECT_NEAR(s.PHEAD[1][11], 0.5, 1e-9);
+  EXPECT_NEAR(s.PHEAD[1][12], -0.6, 1e-9);
+  ASSERT_LT(s.THETA[1][12], 0.45);
+  EXPECT_NEAR(s.PHEAD[1][13], 1.3, 1e-9);
+  EXPECT_NEAR(run.water(1) + moved.release, water, 1e-9 * water);
 }
 
 }  // namespace
