@@ -376,4 +376,28 @@ TEST_F(OverlandConstituentStepsTest, SweepOrderAlternatesEveryUpdate) {
   }
 }
 
+// A species whose soil counterpart has no pool keeps a dry cell's mass in the unmapped total.
+TEST_F(OverlandConstituentStepsTest, DryCellMassWithoutASoilPoolIsKeptUnmapped) {
+  main_var_struct& s = *s_;
+  s.soil_con_trans = 1;
+  s.first_dlv_constituent = 1;  // the first nutrient species, which has no soil counterpart
+  s.h[3] = 0.0;
+  mainloop_overland_transport(s, err_);
+  EXPECT_NEAR(s.infil_mass_unmapped[1], 20.0, 1e-12);
+  EXPECT_EQ(s.soil_infil_mass[1][3], 0.0);
+  EXPECT_NEAR(s.OV_INFIL_MASS[1] * 1000.0, 20.0, 1e-9);
+}
+
+// Updates shorter than a second still move and book mass.
+TEST_F(OverlandConstituentStepsTest, SubSecondUpdateStillBooksTheOutletMass) {
+  main_var_struct& s = *s_;
+  s.ov_trans_last = s.current_time - 0.5 / 86400.0;
+  s.ov_exit_mass[1] = 3.0;
+  s.ov_outlet_src_interval = 0.5;
+  s.ov_outlet_src_next = s.current_time + 1.0;
+  mainloop_overland_transport(s, err_);
+  // All of the 3 g gathered over the 0.5 s, to the clock's resolution.
+  EXPECT_NEAR(s.OV_MASS_OUT[1], 3.0 / 1000.0, 1e-7);
+}
+
 }  // namespace
