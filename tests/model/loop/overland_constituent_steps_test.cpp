@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "allocators.h"
 #include "constituent_registry.h"
@@ -162,6 +163,26 @@ TEST_F(OverlandConstituentStepsTest, KineticsFactorTwoRunsDecayEverySecondUpdate
   s.current_time += kStep;
   mainloop_ov_source_term(s, err_);
   EXPECT_NEAR(s.ov_decay_src_interval, 20.0, 1e-4);
+}
+
+// The nutrient kinetics, overland and in the soil, run on the kinetics factor's multiple of
+// the overland interval and carry the days since their own last run.
+TEST_F(OverlandConstituentStepsTest, NutrientKineticsFollowTheKineticsFactor) {
+  main_var_struct& s = *s_;
+  s.nutrients = 1;
+  s.soil_con_trans = 1;
+  s.kinetics_timestep_factor = 2.0;
+  s.ov_interval_days = kStep;
+  s.ov_nutr_src_next = s.soil_nutr_src_next = s.current_time;
+  s.ov_nutr_src_last = s.soil_nutr_src_last = s.current_time - 3 * kStep;
+  mainloop_ov_source_term(s, err_);
+  for (auto [next, last, days] :
+       {std::tuple{s.ov_nutr_src_next, s.ov_nutr_src_last, s.ov_nutr_src_interval_days},
+        std::tuple{s.soil_nutr_src_next, s.soil_nutr_src_last, s.soil_nutr_src_interval_days}}) {
+    EXPECT_NEAR(next, s.current_time + 2 * kStep, 1e-12);  // 2 x 10 s
+    EXPECT_EQ(last, s.current_time);
+    EXPECT_NEAR(days, 3 * kStep, 1e-9);  // 30 s since the last run, to the clock's 1e-4 s
+  }
 }
 
 TEST_F(OverlandConstituentStepsTest, DecayOfAStillPondFollowsTheDiscreteSolution) {
