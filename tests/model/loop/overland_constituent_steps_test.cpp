@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "allocators.h"
 #include "constituent_registry.h"
@@ -164,6 +165,26 @@ TEST_F(OverlandConstituentStepsTest, KineticsFactorTwoRunsDecayEverySecondUpdate
   EXPECT_NEAR(s.ov_decay_src_interval, 20.0, 1e-4);
 }
 
+// The nutrient kinetics, overland and in the soil, run on the kinetics factor's multiple of
+// the overland interval and carry the days since their own last run.
+TEST_F(OverlandConstituentStepsTest, NutrientKineticsFollowTheKineticsFactor) {
+  main_var_struct& s = *s_;
+  s.nutrients = 1;
+  s.soil_con_trans = 1;
+  s.kinetics_timestep_factor = 2.0;
+  s.ov_interval_days = kStep;
+  s.ov_nutr_src_next = s.soil_nutr_src_next = s.current_time;
+  s.ov_nutr_src_last = s.soil_nutr_src_last = s.current_time - 3 * kStep;
+  mainloop_ov_source_term(s, err_);
+  for (auto [next, last, days] :
+       {std::tuple{s.ov_nutr_src_next, s.ov_nutr_src_last, s.ov_nutr_src_interval_days},
+        std::tuple{s.soil_nutr_src_next, s.soil_nutr_src_last, s.soil_nutr_src_interval_days}}) {
+    EXPECT_NEAR(next, s.current_time + 2 * kStep, 1e-12);  // 2 x 10 s
+    EXPECT_EQ(last, s.current_time);
+    EXPECT_NEAR(days, 3 * kStep, 1e-9);  // 30 s since the last run, to the clock's 1e-4 s
+  }
+}
+
 TEST_F(OverlandConstituentStepsTest, DecayOfAStillPondFollowsTheDiscreteSolution) {
   main_var_struct& s = *s_;
   s.first_order_reactions = 1;
@@ -210,7 +231,9 @@ TEST_F(OverlandConstituentStepsTest, TransportUpdateBooksClearsFlipsAndKeepsDept
   s.ov_exit_mass[1] = 3.0;
   s.ov_outlet_src_interval = 10.0;
   s.ov_outlet_src_next = s.current_time + 1.0;  // the outlet term gathers nothing more now
+  s.ov_qlat_dmt[1] = 7.0;                         // left over: never booked without channels
   mainloop_overland_transport(s, err_);
+  EXPECT_EQ(s.ov_qlat_dmt[1], 0.0);
   EXPECT_NEAR(s.OV_MASS_OUT[1], 3.0 / 1000.0, 1e-15);
   EXPECT_NEAR(s.GLOBAL_MASS_OUT[1], 3.0 / 1000.0, 1e-15);
   EXPECT_EQ(s.OV_QLAT_MASS[1], 0.0);
@@ -307,6 +330,95 @@ TEST_F(OverlandConstituentStepsTest, SoilOnlySpeciesAreNeitherMovedNorBooked) {
   EXPECT_EQ(s.ov_contam_mass[1][3], 20.0);
   EXPECT_EQ(s.ov_exit_mass[1], 3.0);
   EXPECT_EQ(s.OV_MASS_OUT[1], 0.0);
+}
+
+// The outlet term books the outlet cell's concentration times the outflow gathered since its
+// last update, then clears the outflow; the outlet may be any cell, the first one included.
+TEST_F(OverlandConstituentStepsTest, OutletTermBooksOutletConcentrationTimesOutflow) {
+  for (const long outlet : {4L, 1L}) {
+    fresh();
+    main_var_struct& s = *s_;
+    s.outlet_cell = outlet;
+    s.ov_contam_conc[1][outlet] = 3.0;
+    s.ov_exit_mass[1] = 0.25;
+    s.ov_outflow_con = 0.5;
+    mainloop_ov_source_term(s, err_);
+    // 0.25 + 3.0 * 0.5 = 1.75
+    EXPECT_DOUBLE_EQ(s.ov_exit_mass[1], 1.75) << outlet;
+    EXPECT_EQ(s.ov_outflow_con, 0.0) << outlet;
+  }
+}
+
+// Without redistribution every layer takes the cell's single water content, the top one too.
+TEST_F(OverlandConstituentStepsTest, LayersTakeTheCellWaterContentWithoutRedistribution) {
+  main_var_struct& s = *s_;
+  s.soil_con_layers = 2;
+  s.inf_redistribution = 0;
+  d2_alloc(kCells, 2, &s.THETA, "THETA");
+  if (s.theta_all == nullptr) d_alloc(&s.theta_all, kCells, "theta_all");
+  for (long i = 1; i <= kCells; ++i) s.theta_all[i] = 0.1 * static_cast<double>(i);
+  update_GAR_soil_moisture_in_layers(s);
+  for (long i = 1; i <= kCells; ++i) {
+    for (long j = 1; j <= 2; ++j) EXPECT_EQ(s.THETA[i][j], s.theta_all[i]) << i << " " << j;
+  }
+}
+
+// A dry cell's deficit is booked in kg and the cell cleared; a small positive remainder in
+// another dry cell is handed on whole, and two dry cells add up in the infiltration booking.
+TEST_F(OverlandConstituentStepsTest, DryCellDeficitIsBookedAndRemaindersAddUp) {
+  main_var_struct& s = *s_;
+  s.soil_con_trans = 1;
+  s.h[2] = s.h_old[2] = 0.0;
+  s.ov_contam_mass[1][2] = -40.0;
+  s.ov_contam_conc[1][2] = 0.0;
+  s.h[3] = s.h[4] = 0.0;
+  s.ov_contam_mass[1][3] = 0.5;
+  s.ov_contam_conc[1][3] = 0.5;
+  mainloop_overland_transport(s, err_);
+  // -(-40 g) / 1000 = 0.04 kg
+  EXPECT_NEAR(s.event_ov_neg_mass[1], 0.04, 1e-15);
+  for (long i : {2L, 3L, 4L}) {
+    EXPECT_EQ(s.ov_contam_mass[1][i], 0.0) << i;
+    EXPECT_EQ(s.ov_contam_conc[1][i], 0.0) << i;
+  }
+  EXPECT_NEAR(s.soil_infil_mass[1][3], 0.5, 1e-12);
+  EXPECT_NEAR(s.soil_infil_mass[1][4], 20.0, 1e-12);
+  // (0.5 + 20) g / 1000
+  EXPECT_NEAR(s.OV_INFIL_MASS[1], 0.0205, 1e-15);
+}
+
+// The sweep order alternates between updates, so neither direction leads every time.
+TEST_F(OverlandConstituentStepsTest, SweepOrderAlternatesEveryUpdate) {
+  main_var_struct& s = *s_;
+  for (const int expected : {2, 1, 2}) {
+    mainloop_overland_transport(s, err_);
+    EXPECT_EQ(s.ov_sweep_order, expected);
+    s.current_time += kStep;
+  }
+}
+
+// A species whose soil counterpart has no pool keeps a dry cell's mass in the unmapped total.
+TEST_F(OverlandConstituentStepsTest, DryCellMassWithoutASoilPoolIsKeptUnmapped) {
+  main_var_struct& s = *s_;
+  s.soil_con_trans = 1;
+  s.first_dlv_constituent = 1;  // the first nutrient species, which has no soil counterpart
+  s.h[3] = 0.0;
+  mainloop_overland_transport(s, err_);
+  EXPECT_NEAR(s.infil_mass_unmapped[1], 20.0, 1e-12);
+  EXPECT_EQ(s.soil_infil_mass[1][3], 0.0);
+  EXPECT_NEAR(s.OV_INFIL_MASS[1] * 1000.0, 20.0, 1e-9);
+}
+
+// Updates shorter than a second still move and book mass.
+TEST_F(OverlandConstituentStepsTest, SubSecondUpdateStillBooksTheOutletMass) {
+  main_var_struct& s = *s_;
+  s.ov_trans_last = s.current_time - 0.5 / 86400.0;
+  s.ov_exit_mass[1] = 3.0;
+  s.ov_outlet_src_interval = 0.5;
+  s.ov_outlet_src_next = s.current_time + 1.0;
+  mainloop_overland_transport(s, err_);
+  // All of the 3 g gathered over the 0.5 s, to the clock's resolution.
+  EXPECT_NEAR(s.OV_MASS_OUT[1], 3.0 / 1000.0, 1e-7);
 }
 
 }  // namespace

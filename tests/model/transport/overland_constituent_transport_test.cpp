@@ -182,6 +182,28 @@ TEST(OvSourceDmdtTest, HandsAppliedInfiltrationToTheSoilRowOfItsCounterpart) {
   EXPECT_DOUBLE_EQ(c.infil_dmt[1], 5.0);
 }
 
+// The soil side of uptake and infiltration is booked only when soil transport runs.
+TEST(OvSourceDmdtTest, SoilBookingsFollowTheSoilTransportOption) {
+  for (const long soil : {0L, 1L}) {
+    source_cell c;
+    c.uptake[1] = 2.0;
+    c.infil[1] = 3.0;
+    double soil_infil_row[2] = {}, soil_uptake_row[2] = {};
+    double* soil_infil[2] = {nullptr, soil_infil_row};
+    double* soil_uptake[2] = {nullptr, soil_uptake_row};
+    c.o.soil_transport = soil;
+    c.st.soil_infil_mass = soil_infil;
+    c.st.soil_uptake_mass = soil_uptake;
+    c.o.soil_infil_rows = 1;
+    c.o.soil_infil_row = 1;
+    // (2 gained - 3 infiltrated) / 10 s
+    EXPECT_DOUBLE_EQ(ov_source_dmdt(c.st, c.o, c.i), -0.1) << soil;
+    EXPECT_EQ(soil_uptake_row[1], soil != 0 ? 2.0 : 0.0) << soil;
+    EXPECT_EQ(soil_infil_row[1], soil != 0 ? 3.0 : 0.0) << soil;
+    EXPECT_EQ(c.infil_dmt[1], 3.0) << soil;
+  }
+}
+
 // Every value the source application may change, and its rate.
 std::vector<double> applied_state(source_cell& c) {
   return {c.precip[1],    c.infil[1],    c.uptake[1],     c.decay[1],      c.qlat[1],
@@ -377,6 +399,32 @@ TEST(OverlandTransporterTest, ClearsANegativeWetCellIntoTheNegativeMassTotal) {
   EXPECT_EQ(g.mass[1], 0.0);
   EXPECT_EQ(g.conc[1], 0.0);
   EXPECT_NEAR(g.neg[1], 10.0 / 1000.0, 1e-15);
+}
+
+// The face buffers are scratch arrays other steps also use: a still pond must not pick up
+// what they held before the call, not even at the first cell.
+TEST(OverlandTransporterTest, StillPondIgnoresWhatTheFaceBuffersHeld) {
+  test_grid g(2, 2, 0.1);
+  for (long c = 1; c <= g.n; ++c) {
+    g.set_conc(c, 1.0);
+    g.A[c] = g.B[c] = g.D[c] = g.E[c] = 5.0;
+  }
+  generic_overland_transporter(g.grid, g.st, g.o);
+  for (long c = 1; c <= g.n; ++c) {
+    EXPECT_EQ(g.mass[c], 10.0) << c;  // 1 g/m3 * 0.1 m * 100 m2
+    EXPECT_EQ(g.conc[c], 1.0) << c;
+  }
+}
+
+// A source that takes exactly the cell's mass leaves it empty, its concentration included.
+TEST(OverlandTransporterTest, SourceTakingTheWholeMassLeavesTheCellEmpty) {
+  test_grid g(1, 2, 0.1);
+  g.set_conc(1, 1.0);  // 10 g
+  g.source[1] = -1.0;  // 1 g/s over 10 s: half in each sweep, 10 - 5 - 5 = 0
+  generic_overland_transporter(g.grid, g.st, g.o);
+  EXPECT_EQ(g.mass[1], 0.0);
+  EXPECT_EQ(g.conc[1], 0.0);
+  EXPECT_EQ(g.neg[1], 0.0);
 }
 
 TEST(OverlandTransporterTest, SweepOrderMattersForADiagonalPlume) {
