@@ -145,8 +145,6 @@ void mainloop_ov_source_term(main_var_struct& s, err_struct&) {
 namespace {
 
 // Where the mass of a cell that dried out goes: its lake, the top soil layer (booked as
-
-// Where the mass of a cell that dried out goes: its lake, the top soil layer (booked as
 // infiltration) or back onto the land surface.
 void hand_on_dry_cell(main_var_struct& s, long k, long i, double mass) {
   if (has_lake_number(s.chan_lakes, s.lake_mask, i) && s.lake_ov_inflow_mass.row_count >= k &&
