@@ -9,7 +9,6 @@
 #include "err_struct.h"
 #include "ex_section.h"
 #include "link_type.h"
-#include "node_rows.h"
 #include "parallel_work.h"
 
 namespace {
@@ -33,8 +32,11 @@ bool routed(const chan_network& net, long link) {
 // Runs f(node, link) over every routed node; f may change only that node's values.
 template <class F>
 void for_routed_nodes(const chan_network& net, F f) {
-  for_node_rows(
-      net, team_pays(net.node_slots()), [&](long link) { return routed(net, link); }, f);
+#pragma omp parallel for schedule(static) if (team_pays(net.node_slots()))
+  for (long link = 1; link <= net.nlinks; ++link) {
+    if (!routed(net, link)) continue;
+    for (long i = 1; i <= net.nx[link]; ++i) f(i, link);
+  }
 }
 
 long stop_call(err_struct* err) {
@@ -244,20 +246,13 @@ void book_lake_seepage(chan_lake_state& lk, bool transport, double dt_sub) {
 }  // namespace
 
 double chan_courant_max(const chan_network& net, const chan_node_state& state, double dt_sub) {
-  // The largest value does not depend on the order the nodes come in.
-  const long rows = node_rows(net);
   double cmax = 0.0;
-#pragma omp parallel reduction(max : cmax) if (team_pays(net.node_slots()))
-  {
-    const link_span mine = team_links(net.nlinks);
-    for (long i = 1; i <= rows; ++i) {
-      for (long link = mine.first; link <= mine.last; ++link) {
-        if (i > net.nx[link] || !routed(net, link)) continue;
-        const double a = state.area[i][link];
-        if (a > 1e-16) {
-          cmax = std::max(cmax, (state.qp[i][link] / a) * (dt_sub / net.chan_dx[link]));
-        }
-      }
+#pragma omp parallel for schedule(static) reduction(max : cmax) if (team_pays(net.node_slots()))
+  for (long link = 1; link <= net.nlinks; ++link) {
+    if (!routed(net, link)) continue;
+    for (long i = 1; i <= net.nx[link]; ++i) {
+      const double a = state.area[i][link];
+      if (a > 1e-16) cmax = std::max(cmax, (state.qp[i][link] / a) * (dt_sub / net.chan_dx[link]));
     }
   }
   return cmax;
@@ -366,10 +361,6 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
   double remaining = opt.dt_chan;
   double dt_sub = opt.dt_chan;
   const double cell_area = cells.grid_size * cells.grid_size;
-  // The node counts are fixed from here on. The sweeps below walk the node tables a row at a
-  // time; the largest values and the flags they gather do not depend on the node order.
-  const long rows = node_rows(net);
-  const bool team = team_pays(net.node_slots());
 
   while (remaining > 1e-16) {
     // B1: the state must be sound before it is routed; the ordered scan names the first
@@ -377,16 +368,15 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     // The same sweep finds the largest Courant number (B2), which only counts when all is sound.
     bool unsound = false;
     double cmax = 0.0;
-#pragma omp parallel reduction(|| : unsound) reduction(max : cmax) if (team)
-    {
-      const link_span mine = team_links(net.nlinks);
-      for (long i = 1; i <= rows; ++i) {
-        for (long link = mine.first; link <= mine.last; ++link) {
-          if (i > net.nx[link] || !routed(net, link)) continue;
-          const double a = area[i][link];
-          unsound = unsound || std::isnan(a) || state.yp[i][link] - net.bel[i][link] < 0.0;
-          if (a > 1e-16) cmax = std::max(cmax, (qp[i][link] / a) * (dt_sub / net.chan_dx[link]));
-        }
+#pragma omp parallel for schedule(static) reduction(|| : unsound) reduction(max : cmax) if ( \
+        team_pays(net.node_slots()))
+    for (long link = 1; link <= net.nlinks; ++link) {
+      if (!routed(net, link)) continue;
+      const double courant = dt_sub / net.chan_dx[link];
+      for (long i = 1; i <= net.nx[link]; ++i) {
+        const double a = area[i][link];
+        unsound = unsound || std::isnan(a) || state.yp[i][link] - net.bel[i][link] < 0.0;
+        if (a > 1e-16) cmax = std::max(cmax, (qp[i][link] / a) * courant);
       }
     }
     for (long link = 1; unsound && link <= net.nlinks; ++link) {
@@ -459,25 +449,29 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
         if (!section_from_area(iter_state)) return -1;
         double release = 0.0;
         update_flux(net, iter_state, in, qp_iter, dt_sub, &release, err);
-        for_node_rows(
-            net, team, [&](long link) { return !is_lake_or_flooded(net.ltype[link]); },
-            [&](long i, long link) { qp[i][link] = (qp_iter[i][link] + qp_last[i][link]) / 2.0; });
+#pragma omp parallel for schedule(static) if (team_pays(net.node_slots()))
+        for (long link = 1; link <= net.nlinks; ++link) {
+          if (is_lake_or_flooded(net.ltype[link])) continue;
+          for (long i = 1; i <= net.nx[link]; ++i) {
+            qp[i][link] = (qp_iter[i][link] + qp_last[i][link]) / 2.0;
+          }
+        }
         restore_qriv();
         last_pass =
             update_areas(net, state, in, qp, area, dt_sub, work.link_lateral.data(), area_old);
         last_release = release;
         change = 0.0;
-#pragma omp parallel reduction(max : change) reduction(|| : rejected) if (team)
-        {
-          const link_span mine = team_links(net.nlinks);
-          for (long i = 1; i <= rows; ++i) {
-            for (long link = mine.first; link <= mine.last; ++link) {
-              if (i > net.nx[link] || !routed(net, link)) continue;
-              rejected = rejected || area[i][link] < -1e-8;
-              change = std::max(change, std::fabs(area[i][link] - area_iter[i][link]));
-              // B9's clamp; a rejected sub-step restores every area anyway.
-              if (area[i][link] < 0.0) area[i][link] = 0.0;
-            }
+#pragma omp parallel for schedule(static) reduction(max       \
+                                                    : change) \
+    reduction(||                                              \
+              : rejected) if (team_pays(net.node_slots()))
+        for (long link = 1; link <= net.nlinks; ++link) {
+          if (!routed(net, link)) continue;
+          for (long i = 1; i <= net.nx[link]; ++i) {
+            rejected = rejected || area[i][link] < -1e-8;
+            change = std::max(change, std::fabs(area[i][link] - area_iter[i][link]));
+            // B9's clamp; a rejected sub-step restores every area anyway.
+            if (area[i][link] < 0.0) area[i][link] = 0.0;
           }
         }
         if (rejected) break;
@@ -530,12 +524,12 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     // B12: channel-to-cell overbank flow that no longer has a head above the bank or the cell
     // is taken back for the rest of the step.
     if (overbank && remaining > 1e-16) {
-      for_node_rows(
-          net, team, [](long) { return true; },
-          [&](long i, long link) {
-            qlat_org[i][link] = state.qlat[i][link];
-            state.qlat[i][link] = 0.0;
-          });
+      for (long link = 1; link <= net.nlinks; ++link) {
+        for (long i = 1; i <= net.nx[link]; ++i) {
+          qlat_org[i][link] = state.qlat[i][link];
+          state.qlat[i][link] = 0.0;
+        }
+      }
       for (long c = gst.n_stream_cells; c >= 1; --c) {
         for (long k = gst.gst_ncellsingrid[c]; k >= 1; --k) {
           const long link = gst.gst_link[c][k];
@@ -566,21 +560,22 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
       }
     }
     // B13
-    if (opt.chan_transport_flag != 0 || opt.chan_sediment_flag != 0) {
-      for_node_rows(
-          net, team, [&](long link) { return !is_lake_or_flooded(net.ltype[link]); },
-          [&](long i, long link) {
-            if (opt.chan_transport_flag != 0 && opt.qp_vol != nullptr) {
-              opt.qp_vol[i][link] += qp[i][link] * dt_sub;
-              if (in.chan_point_flag != 0 && opt.vol_chan_point != nullptr) {
-                const long slot = chan_node_slot(link, i, net.maxnodes);
-                opt.vol_chan_point[slot] += in.chan_point_Q[slot] * dt_sub;
-              }
-            }
-            if (opt.chan_sediment_flag != 0 && opt.qp_vol_sed != nullptr) {
-              opt.qp_vol_sed[i][link] += qp[i][link] * dt_sub;
-            }
-          });
+    for (long link = 1; (opt.chan_transport_flag != 0 || opt.chan_sediment_flag != 0) &&
+                        link <= net.nlinks;
+         ++link) {
+      if (is_lake_or_flooded(net.ltype[link])) continue;
+      for (long i = 1; i <= net.nx[link]; ++i) {
+        if (opt.chan_transport_flag != 0 && opt.qp_vol != nullptr) {
+          opt.qp_vol[i][link] += qp[i][link] * dt_sub;
+          if (in.chan_point_flag != 0 && opt.vol_chan_point != nullptr) {
+            const long slot = chan_node_slot(link, i, net.maxnodes);
+            opt.vol_chan_point[slot] += in.chan_point_Q[slot] * dt_sub;
+          }
+        }
+        if (opt.chan_sediment_flag != 0 && opt.qp_vol_sed != nullptr) {
+          opt.qp_vol_sed[i][link] += qp[i][link] * dt_sub;
+        }
+      }
     }
     // B14
     outlet += qp[net.nx[net.nlinks]][net.nlinks] * dt_sub;
