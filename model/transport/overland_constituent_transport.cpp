@@ -146,10 +146,6 @@ double ov_source_dmdt(const ov_source_state& st, const ov_source_options& o, lon
   return apply_sources(st, o, i, cell);
 }
 
-bool ov_source_pending(const ov_source_state& st, const ov_source_options& o, long i) {
-  return ov_sources_pending(st, o, i, i);
-}
-
 bool ov_sources_pending(const ov_source_state& st, const ov_source_options& o, long first,
                         long last) {
   for (long i = first; i <= last; ++i) {

@@ -69,10 +69,8 @@ struct ov_source_options {
 // The source rate of cell i for constituent k over the coming step, g/s.
 double ov_source_dmdt(const ov_source_state& st, const ov_source_options& o, long i);
 
-// False when ov_source_dmdt for cell i would return 0 and change nothing: every term it reads
-// is too small to apply. Reads only, so the pool may ask for many cells.
-bool ov_source_pending(const ov_source_state& st, const ov_source_options& o, long i);
-// Whether ov_source_pending holds for any cell of first..last.
+// False when ov_source_dmdt would return 0 and change nothing for every cell of first..last:
+// every term it reads is too small to apply. Reads only, so the pool may ask for many blocks.
 bool ov_sources_pending(const ov_source_state& st, const ov_source_options& o, long first,
                         long last);
 

@@ -269,7 +269,7 @@ TEST(OvSourcePendingTest, IsFalseExactlyWhenTheApplicationWouldChangeNothing) {
     source_cell c;
     p.setup(c);
     const std::vector<double> before = applied_state(c);
-    EXPECT_EQ(ov_source_pending(c.st, c.o, 1), p.pending) << p.what;
+    EXPECT_EQ(ov_sources_pending(c.st, c.o, 1, 1), p.pending) << p.what;
     EXPECT_EQ(applied_state(c), before) << p.what << ": the probe changed something";
     const double rate = ov_source_dmdt(c.st, c.o, c.i);
     EXPECT_EQ(rate != 0.0 || applied_state(c) != before, p.pending) << p.what;
