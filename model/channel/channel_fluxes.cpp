@@ -1,10 +1,12 @@
 #include "channel_fluxes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "err_struct.h"
 #include "hydraulic_structures.h"
 #include "link_type.h"
+#include "node_sweep.h"
 #include "parallel_work.h"
 #include "time_series.h"
 
@@ -29,6 +31,16 @@ inline double inflow_to_first_node(const chan_network& net, const chan_step_inpu
   return upstream;
 }
 
+// The corrector's largest change against the prediction and its rejection.
+struct area_change {
+  double change = 0.0;
+  bool rejected = false;
+  void merge(const area_change& other) {
+    change = std::max(change, other.change);
+    rejected = rejected || other.rejected;
+  }
+};
+
 }  // namespace
 
 void update_flux(const chan_network& net, const chan_node_state& st, const chan_step_inputs& in,
@@ -44,31 +56,32 @@ void update_flux(const chan_network& net, const chan_node_state& st, const chan_
       structure_link_flux(net, st, in, link, q, dt_sub, release_total, err);
     }
   }
-#pragma omp parallel for schedule(static) if (team_pays(net.node_slots()))
-  for (long link = 1; link <= net.nlinks; ++link) {
-    const long word = net.ltype[link];
-    if (is_structure_lake_or_flooded(word)) continue;
-    const long n = net.nx[link];
-    const double dx = net.chan_dx[link];
-    const long ds = net.dslink[link];
-    const long ds_word = link == net.nlinks ? 0 : net.ltype[ds];
-    if (n >= 1) {
-      const double s_end = depth[n][link] + bel[n][link];
-      if (is_stream(ds_word) && !is_flooded_stream(ds_word)) {
-        const double s = (s_end - (depth[1][ds] + bel[1][ds])) / ((net.chan_dx[ds] + dx) / 2.0);
-        q[n][link] = face_flux(s, conv[n][link], conv[1][ds]);
-      } else if (is_structure(ds_word) && !is_lake(word)) {
-        q[n][link] = q[1][ds];
-      } else if (is_lake_or_flooded(ds_word)) {
-        const double s = (s_end - net.lake_elev[net.lake2link[ds]]) / (2.0 * dx);
-        q[n][link] = s > 0.0 ? conv[n][link] * std::sqrt(s) : 0.0;
-      }
-    }
-    for (long i = n - 1; i >= 1; --i) {
-      const double s = (depth[i][link] + bel[i][link] - depth[i + 1][link] - bel[i + 1][link]) / dx;
-      q[i][link] = face_flux(s, conv[i][link], conv[i + 1][link]);
-    }
-  }
+  // Every other face flux reads the node state and the structures' fluxes alone.
+  for_each_node(
+      net, node_team(net), [&](long link) { return !is_structure_lake_or_flooded(net.ltype[link]); },
+      [=, &net](long i, long link) __attribute__((always_inline)) {
+        const long n = net.nx[link];
+        const double dx = net.chan_dx[link];
+        if (i < n) {
+          const double s =
+              (depth[i][link] + bel[i][link] - depth[i + 1][link] - bel[i + 1][link]) / dx;
+          q[i][link] = face_flux(s, conv[i][link], conv[i + 1][link]);
+          return;
+        }
+        const long word = net.ltype[link];
+        const long ds = net.dslink[link];
+        const long ds_word = link == net.nlinks ? 0 : net.ltype[ds];
+        const double s_end = depth[n][link] + bel[n][link];
+        if (is_stream(ds_word) && !is_flooded_stream(ds_word)) {
+          const double s = (s_end - (depth[1][ds] + bel[1][ds])) / ((net.chan_dx[ds] + dx) / 2.0);
+          q[n][link] = face_flux(s, conv[n][link], conv[1][ds]);
+        } else if (is_structure(ds_word) && !is_lake(word)) {
+          q[n][link] = q[1][ds];
+        } else if (is_lake_or_flooded(ds_word)) {
+          const double s = (s_end - net.lake_elev[net.lake2link[ds]]) / (2.0 * dx);
+          q[n][link] = s > 0.0 ? conv[n][link] * std::sqrt(s) : 0.0;
+        }
+      });
 
   const long out = net.nlinks;
   const long n = net.nx[out];
@@ -103,78 +116,87 @@ void update_flux(const chan_network& net, const chan_node_state& st, const chan_
 
 chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
                               const chan_step_inputs& in, double** q, double** area, double dt,
-                              double* link_lateral, double** area_from, bool clamp) {
+                              double* link_lateral, double** area_from, bool clamp,
+                              chan_area_check* check) {
   chan_area_totals totals;
   const bool sums = link_lateral != nullptr;
   double** from = area_from != nullptr ? area_from : area;
-  // Each node changes only its own area; the pipe-network total needs the node order.
-#pragma omp parallel for schedule(static) if (team_pays(net.node_slots()) && in.superlink_flag == 0)
-  for (long link = 1; link <= net.nlinks; ++link) {
-    const long word = net.ltype[link];
-    double positive = 0.0;
-    double negative = 0.0;
-    if (sums) link_lateral[2 * link] = link_lateral[2 * link + 1] = 0.0;
-    if (is_structure_lake_or_flooded(word)) continue;
+  // Each node changes only its own area and its link's lateral sums, which take the nodes in
+  // node order; the pipe-network total needs the order of the links too.
+  if (sums) std::fill(link_lateral + 2, link_lateral + 2 * net.nlinks + 2, 0.0);
+  double** const qlat = st.qlat;
+  double** const qriv_table = st.qriv;
+  double** const predicted = check != nullptr ? check->predicted : nullptr;
+  const auto node = [=, &totals, &net, &in](area_change& acc, long i, long link)
+                        __attribute__((always_inline)) {
     const double dx = net.chan_dx[link];
     const long n = net.nx[link];
-    for (long i = 1; i <= n; ++i) {
-      const double lateral = dx * st.qlat[i][link] * dt;
-      if (lateral > 0.0) {
-        positive += lateral;
-      } else {
-        negative += lateral;
-      }
-      double dv = lateral;
-      const bool boundary_node = link == net.nlinks && i == n && in.head_boundary_flag == 1;
-      if (boundary_node) {
-        // The node keeps its level: its lateral, longitudinal and point inflows all leave it
-        // through the outlet flux.
-        dv = 0.0;
-      } else if (i == 1) {
-        dv += (inflow_to_first_node(net, in, q, link) - q[1][link]) * dt;
-      } else {
-        dv += (q[i - 1][link] - q[i][link]) * dt;
-      }
-      if (in.chan_point_flag != 0 && !boundary_node)
-        dv += in.chan_point_Q[chan_node_slot(link, i, net.maxnodes)] * dt;
-      if (in.superlink_flag != 0) {
-        for (long k = 1; k <= in.n_superlink_chan_con; ++k) {
-          const double qs = in.superlink_q_to_channel[k];
-          if (in.superlink_chan_con_node[k] == i && in.superlink_chan_con_link[k] == link &&
-              std::fabs(qs) > 1e-16) {
-            const double v = qs * dt / in.dt_chan;
-            dv += v;
-            totals.pipe_network += v;
-          }
-        }
-      }
-      if (in.storm_drain_flag != 0) {
-        for (long k = 1; k <= in.n_drain_chan_con; ++k) {
-          const double qd = in.drain_q_to_channel[k];
-          if (in.drain_chan_con_node[k] == i && in.drain_chan_con_link[k] == link &&
-              std::fabs(qd) > 1e-16) {
-            dv += qd * dt / in.dt_chan;
-          }
-        }
-      }
-      if (in.stream_pointsource != nullptr && in.stream_pointsource[i][link] != nullptr) {
-        dv += in.time_series->tsValFromTime(in.clock_jd, in.stream_pointsource[i][link]) * dt;
-      }
-      const double volume = dx * from[i][link];
-      if (in.gw_chan_flag != 0) {
-        double& qriv = st.qriv[i][link];
-        if (qriv * dt * dx + volume + dv < 0.0 && qriv < 0.0) {
-          qriv = dv >= 0.0 ? -volume / (dx * dt) : -(volume + dv) / (dx * dt);
-        }
-        if (!boundary_node) dv += qriv * dt * dx;
-      }
-      const double updated = (volume + dv) / dx;
-      area[i][link] = clamp && updated < 0.0 ? 0.0 : updated;
+    const double lateral = dx * qlat[i][link] * dt;
+    if (sums) link_lateral[2 * link + (lateral > 0.0 ? 0 : 1)] += lateral;
+    double dv = lateral;
+    const bool boundary_node = link == net.nlinks && i == n && in.head_boundary_flag == 1;
+    if (boundary_node) {
+      // The node keeps its level: its lateral, longitudinal and point inflows all leave it
+      // through the outlet flux.
+      dv = 0.0;
+    } else if (i == 1) {
+      dv += (inflow_to_first_node(net, in, q, link) - q[1][link]) * dt;
+    } else {
+      dv += (q[i - 1][link] - q[i][link]) * dt;
     }
-    if (sums) {
-      link_lateral[2 * link] = positive;
-      link_lateral[2 * link + 1] = negative;
+    if (in.chan_point_flag != 0 && !boundary_node)
+      dv += in.chan_point_Q[chan_node_slot(link, i, net.maxnodes)] * dt;
+    if (in.superlink_flag != 0) {
+      for (long k = 1; k <= in.n_superlink_chan_con; ++k) {
+        const double qs = in.superlink_q_to_channel[k];
+        if (in.superlink_chan_con_node[k] == i && in.superlink_chan_con_link[k] == link &&
+            std::fabs(qs) > 1e-16) {
+          const double v = qs * dt / in.dt_chan;
+          dv += v;
+          totals.pipe_network += v;
+        }
+      }
     }
+    if (in.storm_drain_flag != 0) {
+      for (long k = 1; k <= in.n_drain_chan_con; ++k) {
+        const double qd = in.drain_q_to_channel[k];
+        if (in.drain_chan_con_node[k] == i && in.drain_chan_con_link[k] == link &&
+            std::fabs(qd) > 1e-16) {
+          dv += qd * dt / in.dt_chan;
+        }
+      }
+    }
+    if (in.stream_pointsource != nullptr && in.stream_pointsource[i][link] != nullptr) {
+      dv += in.time_series->tsValFromTime(in.clock_jd, in.stream_pointsource[i][link]) * dt;
+    }
+    const double volume = dx * from[i][link];
+    if (in.gw_chan_flag != 0) {
+      double& qriv = qriv_table[i][link];
+      if (qriv * dt * dx + volume + dv < 0.0 && qriv < 0.0) {
+        qriv = dv >= 0.0 ? -volume / (dx * dt) : -(volume + dv) / (dx * dt);
+      }
+      if (!boundary_node) dv += qriv * dt * dx;
+    }
+    const double updated = (volume + dv) / dx;
+    if (predicted != nullptr) {
+      acc.rejected = acc.rejected || updated < -1e-8;
+      acc.change = std::max(acc.change, std::fabs(updated - predicted[i][link]));
+    }
+    area[i][link] = clamp && updated < 0.0 ? 0.0 : updated;
+  };
+  const auto routed = [&](long link) { return !is_structure_lake_or_flooded(net.ltype[link]); };
+  area_change found;
+  if (in.superlink_flag != 0) {
+    for (long link = 1; link <= net.nlinks; ++link) {
+      if (!routed(link)) continue;
+      for (long i = 1; i <= net.nx[link]; ++i) node(found, i, link);
+    }
+  } else {
+    found = sweep_nodes<area_change>(net, node_team(net), routed, node);
+  }
+  if (check != nullptr) {
+    check->change = found.change;
+    check->rejected = found.rejected;
   }
   for (long link = 1; sums && link <= net.nlinks; ++link) {
     totals.positive_lateral += link_lateral[2 * link];

@@ -61,12 +61,22 @@ struct chan_area_totals {
 // Volume the point-source series put into the routed nodes over dt_sub (m3).
 double point_source_volume(const chan_network& net, const chan_step_inputs& in, double dt_sub);
 
+// The corrector's check of its areas against the predicted ones, over the same nodes: the
+// largest |area - predicted| and whether any area came below -1e-8 m2, both taken before the
+// clamp.
+struct chan_area_check {
+  double** predicted = nullptr;
+  double change = 0.0;    // set
+  bool rejected = false;  // set
+};
+
 // area[node][link] over dt_sub from the fluxes and the node inputs; may limit `qriv`. The
 // lateral totals are gathered only when `link_lateral` (2 · (nlinks + 1) doubles of scratch)
 // is given: each link sums its own nodes, then the links are summed in order, so the totals
 // do not depend on the thread count. With `area_from` the update starts from those areas
-// instead of `area`'s own; `clamp` sets negative results to 0.
+// instead of `area`'s own; `clamp` sets negative results to 0; `check` is filled when given.
 chan_area_totals update_areas(const chan_network& net, chan_node_state& state,
                               const chan_step_inputs& in, double** flux, double** area,
                               double dt_sub, double* link_lateral = nullptr,
-                              double** area_from = nullptr, bool clamp = false);
+                              double** area_from = nullptr, bool clamp = false,
+                              chan_area_check* check = nullptr);

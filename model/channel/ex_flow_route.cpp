@@ -9,6 +9,7 @@
 #include "err_struct.h"
 #include "ex_section.h"
 #include "link_type.h"
+#include "node_sweep.h"
 #include "parallel_work.h"
 
 namespace {
@@ -32,12 +33,20 @@ bool routed(const chan_network& net, long link) {
 // Runs f(node, link) over every routed node; f may change only that node's values.
 template <class F>
 void for_routed_nodes(const chan_network& net, F f) {
-#pragma omp parallel for schedule(static) if (team_pays(net.node_slots()))
-  for (long link = 1; link <= net.nlinks; ++link) {
-    if (!routed(net, link)) continue;
-    for (long i = 1; i <= net.nx[link]; ++i) f(i, link);
-  }
+  for_each_node(
+      net, node_team(net), [&net](long link) { return routed(net, link); }, f);
 }
+
+// Whether the sub-step may start, and the largest Courant number, which only counts when it
+// may.
+struct soundness_scan {
+  bool unsound = false;
+  double cmax = 0.0;
+  void merge(const soundness_scan& other) {
+    unsound = unsound || other.unsound;
+    cmax = std::max(cmax, other.cmax);
+  }
+};
 
 long stop_call(err_struct* err) {
   err->code = 4000;
@@ -246,16 +255,16 @@ void book_lake_seepage(chan_lake_state& lk, bool transport, double dt_sub) {
 }  // namespace
 
 double chan_courant_max(const chan_network& net, const chan_node_state& state, double dt_sub) {
-  double cmax = 0.0;
-#pragma omp parallel for schedule(static) reduction(max : cmax) if (team_pays(net.node_slots()))
-  for (long link = 1; link <= net.nlinks; ++link) {
-    if (!routed(net, link)) continue;
-    for (long i = 1; i <= net.nx[link]; ++i) {
-      const double a = state.area[i][link];
-      if (a > 1e-16) cmax = std::max(cmax, (state.qp[i][link] / a) * (dt_sub / net.chan_dx[link]));
-    }
-  }
-  return cmax;
+  return sweep_nodes<soundness_scan>(
+             net, node_team(net), [&net](long link) { return routed(net, link); },
+             [&](soundness_scan& scan, long i, long link) {
+               const double a = state.area[i][link];
+               if (a > 1e-16) {
+                 scan.cmax =
+                     std::max(scan.cmax, (state.qp[i][link] / a) * (dt_sub / net.chan_dx[link]));
+               }
+             })
+      .cmax;
 }
 
 double chan_courant_substep(double cmax, double max_courant, double dt_sub) {
@@ -342,8 +351,9 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
   chan_node_state iter_state = state;
   iter_state.area = area_iter;
 
-  auto section_from_area = [&](chan_node_state& s) {
-    ex_section(net, s, kSectionFromArea, xsec_table_exceeded, err);
+  // `clamped`: no area is below 0, so only the network itself can make a node fail.
+  auto section_from_area = [&](chan_node_state& s, bool clamped) {
+    ex_section(net, s, kSectionFromArea, xsec_table_exceeded, err, clamped);
     return err->stop == 0;
   };
   if (lakes && capture_and_release(net, state, *opt.lakes, gst, cells, lake_transport,
@@ -361,24 +371,36 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
   double remaining = opt.dt_chan;
   double dt_sub = opt.dt_chan;
   const double cell_area = cells.grid_size * cells.grid_size;
+  const bool team = node_team(net);
+  const auto routed_link = [&net](long link) { return routed(net, link); };
+  // B5's copies of the sub-step's start; the exchange's rates are copied after it ran.
+  double** qriv = state.qriv;
+  double** qriv_old = work.table(kQrivOld);
+  const bool exchange = gw || lake_gw;
+  const auto keep_start = [=](long i, long link) __attribute__((always_inline)) {
+    area_old[i][link] = area[i][link];
+    qp_old[i][link] = qp_last[i][link] = qp_iter[i][link] = qp[i][link];
+  };
 
   while (remaining > 1e-16) {
     // B1: the state must be sound before it is routed; the ordered scan names the first
     // unsound node.
     // The same sweep finds the largest Courant number (B2), which only counts when all is sound.
-    bool unsound = false;
-    double cmax = 0.0;
-#pragma omp parallel for schedule(static) reduction(|| : unsound) reduction(max : cmax) if ( \
-        team_pays(net.node_slots()))
-    for (long link = 1; link <= net.nlinks; ++link) {
-      if (!routed(net, link)) continue;
-      const double courant = dt_sub / net.chan_dx[link];
-      for (long i = 1; i <= net.nx[link]; ++i) {
-        const double a = area[i][link];
-        unsound = unsound || std::isnan(a) || state.yp[i][link] - net.bel[i][link] < 0.0;
-        if (a > 1e-16) cmax = std::max(cmax, (qp[i][link] / a) * courant);
-      }
-    }
+    // Without an exchange between the scan and the copies the same sweep keeps the start; the
+    // copies are scratch, which a stop leaves alone.
+    double** const yp = state.yp;
+    double** const bel = net.bel;
+    const double* const dx = net.chan_dx;
+    const soundness_scan scan = sweep_nodes<soundness_scan>(
+        net, team, routed_link,
+        [=](soundness_scan& acc, long i, long link) __attribute__((always_inline)) {
+          const double a = area[i][link];
+          acc.unsound = acc.unsound || std::isnan(a) || yp[i][link] - bel[i][link] < 0.0;
+          if (a > 1e-16) acc.cmax = std::max(acc.cmax, (qp[i][link] / a) * (dt_sub / dx[link]));
+          if (!exchange) keep_start(i, link);
+        });
+    const bool unsound = scan.unsound;
+    const double cmax = scan.cmax;
     for (long link = 1; unsound && link <= net.nlinks; ++link) {
       if (!routed(net, link)) continue;
       for (long i = 1; i <= net.nx[link]; ++i) {
@@ -406,17 +428,16 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
       if (err->code == 4000) return -1;
     }
     // B5
-    double** qriv = state.qriv;
-    double** qriv_old = work.table(kQrivOld);
     const auto restore_qriv = [&]() {
       if (gw) for_routed_nodes(net, [&](long i, long link) { qriv[i][link] = qriv_old[i][link]; });
     };
-    for_routed_nodes(net, [&](long i, long link) {
-      area_old[i][link] = area[i][link];
-      qp_old[i][link] = qp_last[i][link] = qp_iter[i][link] = qp[i][link];
-      if (gw) qriv_old[i][link] = qriv[i][link];
-      if (overbank) qlat_old[i][link] = state.qlat[i][link];
-    });
+    if (exchange || overbank) {
+      for_routed_nodes(net, [&](long i, long link) {
+        if (exchange) keep_start(i, link);
+        if (gw) qriv_old[i][link] = qriv[i][link];
+        if (overbank) qlat_old[i][link] = state.qlat[i][link];
+      });
+    }
     if (overbank) std::copy(cells.h, cells.h + cells.ncells + 1, work.hold.begin());
 
     chan_area_totals last_pass;
@@ -439,41 +460,31 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
       long pass = 0;
       bool rejected = false;
       while (change > 0.01 && pass < npasses) {
-        if (pass > 0 && !section_from_area(state)) return -1;
+        if (pass > 0 && !section_from_area(state, true)) return -1;
         double predictor_release = 0.0;  // only the corrector's release is booked
         update_flux(net, state, in, qp_last, dt_sub, &predictor_release, err);
         restore_qriv();  // the continuity law may limit qriv; each update starts from the rates
         // Both updates start from the sub-step's first areas and need no section state; the
         // predicted areas' sections follow at once.
         update_areas(net, iter_state, in, qp_last, area_iter, dt_sub, nullptr, area_old, true);
-        if (!section_from_area(iter_state)) return -1;
+        if (!section_from_area(iter_state, true)) return -1;
         double release = 0.0;
         update_flux(net, iter_state, in, qp_iter, dt_sub, &release, err);
-#pragma omp parallel for schedule(static) if (team_pays(net.node_slots()))
-        for (long link = 1; link <= net.nlinks; ++link) {
-          if (is_lake_or_flooded(net.ltype[link])) continue;
-          for (long i = 1; i <= net.nx[link]; ++i) {
-            qp[i][link] = (qp_iter[i][link] + qp_last[i][link]) / 2.0;
-          }
-        }
+        for_each_node(
+            net, team, [&net](long link) { return !is_lake_or_flooded(net.ltype[link]); },
+            [=](long i, long link) __attribute__((always_inline)) {
+              qp[i][link] = (qp_iter[i][link] + qp_last[i][link]) / 2.0;
+            });
         restore_qriv();
-        last_pass =
-            update_areas(net, state, in, qp, area, dt_sub, work.link_lateral.data(), area_old);
+        // The change against the prediction and the rejection are taken from the corrected
+        // areas before B9's clamp; a rejected sub-step restores every area anyway.
+        chan_area_check check;
+        check.predicted = area_iter;
+        last_pass = update_areas(net, state, in, qp, area, dt_sub, work.link_lateral.data(),
+                                 area_old, true, &check);
         last_release = release;
-        change = 0.0;
-#pragma omp parallel for schedule(static) reduction(max       \
-                                                    : change) \
-    reduction(||                                              \
-              : rejected) if (team_pays(net.node_slots()))
-        for (long link = 1; link <= net.nlinks; ++link) {
-          if (!routed(net, link)) continue;
-          for (long i = 1; i <= net.nx[link]; ++i) {
-            rejected = rejected || area[i][link] < -1e-8;
-            change = std::max(change, std::fabs(area[i][link] - area_iter[i][link]));
-            // B9's clamp; a rejected sub-step restores every area anyway.
-            if (area[i][link] < 0.0) area[i][link] = 0.0;
-          }
-        }
+        change = check.change;
+        rejected = check.rejected;
         if (rejected) break;
         ++pass;
       }
@@ -489,7 +500,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
         if (overbank) state.qlat[i][link] = qlat_old[i][link];
       });
       restore_qriv();
-      if (!section_from_area(state)) return -1;
+      if (!section_from_area(state, false)) return -1;
       if (overbank) std::copy(work.hold.begin(), work.hold.begin() + cells.ncells + 1, cells.h);
     }
     // B8, B9
@@ -499,7 +510,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     lat_neg += last_pass.negative_lateral;
     pipe_total += last_pass.pipe_network;
     point_total += point_source_volume(net, in, dt_sub);
-    if (!section_from_area(state)) return -1;
+    if (!section_from_area(state, true)) return -1;
     if (lakes) book_lake_flows(net, state, *opt.lakes, dt_sub);
     if (lake_gw) book_lake_seepage(*opt.lakes, lake_transport, dt_sub);
     // B11: the pairs' share of what their node exchanged, into their cells.

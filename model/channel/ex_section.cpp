@@ -302,11 +302,18 @@ bool from_area(const chan_network& net, chan_node_state& s, long link, bool* exc
 
 // True when no node of the network can fail in this mode, so that the nodes may be done in
 // any order: a failure must leave every later link untouched. Double trapezoids always take
-// the ordered sweep.
-bool cannot_fail(const chan_network& net, const chan_node_state& s, long mode, long rows) {
+// the ordered sweep. With `routed_clamped` the nodes are looked at only where the network or
+// an area the caller did not clamp could make one fail.
+bool cannot_fail(const chan_network& net, const chan_node_state& s, long mode, long rows,
+                 bool routed_clamped) {
+  bool look = !routed_clamped || mode != kSectionFromArea;
   for (long link = 1; link <= net.nlinks; ++link) {
-    if (is_double_trap(net.ltype[link])) return false;
+    const long word = net.ltype[link];
+    if (is_double_trap(word)) return false;
+    if (net.nx[link] < 1) continue;
+    look = look || is_breakpoint(word) || (is_trapezoid(word) && is_structure_lake_or_flooded(word));
   }
+  if (!look) return true;
   bool safe = true;
 #pragma omp parallel for schedule(static) reduction(&& : safe)
   for (long i = 1; i <= rows; ++i) {
@@ -315,7 +322,7 @@ bool cannot_fail(const chan_network& net, const chan_node_state& s, long mode, l
       const long word = net.ltype[link];
       if (is_breakpoint(word)) {
         const long t = net.table_num[i][link];
-        if (t > net.ntables || (t <= 0 && mode == kSectionFromDepth)) safe = false;
+        if (t > net.ntables || t <= 0) safe = false;
       }
       const double v =
           mode == kSectionFromDepth ? s.yp[i][link] - net.bel[i][link] : s.area[i][link];
@@ -332,14 +339,14 @@ bool cannot_fail(const chan_network& net, const chan_node_state& s, long mode, l
 }  // namespace
 
 void ex_section(const chan_network& net, chan_node_state& state, long mode,
-                long* xsec_table_exceeded, err_struct* err) {
+                long* xsec_table_exceeded, err_struct* err, bool routed_clamped) {
   long rows = 0;
   const bool team = team_pays(net.node_slots());
   if (team) {
     for (long link = 1; link <= net.nlinks; ++link) rows = std::max(rows, net.nx[link]);
   }
   if ((mode == kSectionFromDepth || mode == kSectionFromArea) && team &&
-      cannot_fail(net, state, mode, rows)) {
+      cannot_fail(net, state, mode, rows, routed_clamped)) {
     // Row by row, as the node arrays hold one node of every link in a row; every node depends
     // on its own values only.
     bool exceeded = false;

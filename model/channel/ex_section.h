@@ -11,6 +11,8 @@ enum ex_section_mode : long { kSectionFromArea = 1, kSectionFromDepth = 2 };
 
 // A failure prints its lines, stores code 4000 in `err`, calls main_err and leaves the rest of
 // the link and every later link untouched. Other modes do nothing. `xsec_table_exceeded` is
-// only ever set.
+// only ever set. `routed_clamped` tells mode 1 that no area of a link which is no structure,
+// lake or flooded stream is below 0 (as the router leaves them), so that those nodes cannot
+// fail.
 void ex_section(const chan_network& net, chan_node_state& state, long mode,
-                long* xsec_table_exceeded, err_struct* err);
+                long* xsec_table_exceeded, err_struct* err, bool routed_clamped = false);
