@@ -4,11 +4,15 @@
 // node at the normal depth of the 1 m3/s headwater inflow.
 //
 //   bench_channel [links nodes steps]   (default 1000 100 100)
+//
+// Each thread count runs three rounds of the step and the bare kernel in turn and prints the
+// least time of each.
 #include <omp.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "c_format.h"
@@ -211,15 +215,24 @@ int main(int argc, char** argv) {
   run_result runs[2];
   double step_rate[2] = {};
   int index = 0;
+  // The step and the bare kernel take turns for a few rounds and each keeps its least time,
+  // so that a noisy machine slows neither one alone.
+  constexpr int kRounds = 3;
   for (const int threads : {1, all_threads}) {
     omp_set_num_threads(threads);
-    c.reset();
-    runs[index] = time_steps(c, steps);
-    c.reset();
-    const double dt =
-        kStep * static_cast<double>(steps) / static_cast<double>(runs[index].substeps);
-    const double bare_seconds = bare.time(runs[index].substeps, dt);
-    step_rate[index] = updates / runs[index].seconds;
+    double step_seconds = 0.0;
+    double bare_seconds = 0.0;
+    for (int round = 0; round < kRounds; ++round) {
+      c.reset();
+      run_result r = time_steps(c, steps);
+      c.reset();
+      const double dt = kStep * static_cast<double>(steps) / static_cast<double>(r.substeps);
+      const double bare_round = bare.time(r.substeps, dt);
+      if (round == 0 || r.seconds < step_seconds) step_seconds = r.seconds;
+      if (round == 0 || bare_round < bare_seconds) bare_seconds = bare_round;
+      if (round == 0) runs[index] = std::move(r);
+    }
+    step_rate[index] = updates / step_seconds;
     const double bare_rate = updates / bare_seconds;
     c_printf("threads %2d: step %.3e node-updates/s, bare kernel %.3e node-updates/s, ratio %.2f\n",
              threads, step_rate[index], bare_rate, bare_rate / step_rate[index]);

@@ -47,10 +47,23 @@ struct chan_step_inputs {
   const elevseries* elev_series = nullptr;
 };
 
+// The mean of two flux tables that update_flux may give with its fluxes.
+struct chan_flux_mean {
+  double** other = nullptr;
+  double** mean = nullptr;
+};
+
 // Fills flux[node][link] for every routed link from the section state (`chan_depth`,
-// `conv`), then the outlet of link nlinks. Errors put their text in err and throw 400.
+// `conv`), then the outlet of link nlinks. Errors put their text in err and throw 400. With
+// `mean`, mean->mean = (flux + mean->other) / 2 follows at every node of every link that is no
+// lake or flooded stream, from the final fluxes.
 void update_flux(const chan_network& net, const chan_node_state& state, const chan_step_inputs& in,
-                 double** flux, double dt_sub, double* release_total, err_struct* err);
+                 double** flux, double dt_sub, double* release_total, err_struct* err,
+                 const chan_flux_mean* mean = nullptr);
+
+// Whether update_flux gives every node of every routed link its flux, so that none keeps what
+// the table held before: every routed link ends in a stream, structure or lake.
+bool update_flux_covers_routed_nodes(const chan_network& net);
 
 struct chan_area_totals {
   double positive_lateral = 0.0;
@@ -61,22 +74,25 @@ struct chan_area_totals {
 // Volume the point-source series put into the routed nodes over dt_sub (m3).
 double point_source_volume(const chan_network& net, const chan_step_inputs& in, double dt_sub);
 
-// The corrector's check of its areas against the predicted ones, over the same nodes: the
-// largest |area - predicted| and whether any area came below -1e-8 m2, both taken before the
-// clamp.
-struct chan_area_check {
+// What an area update may do beside the areas. With `predicted`, the corrector's check against
+// the predicted areas over the same nodes: the largest |area - predicted| and whether any area
+// came below -1e-8 m2, both taken before the clamp. With `sections` (and the clamp, on a
+// network whose nodes all lie on routed trapezoid links) each node's section from its area
+// follows at once, as ex_section's mode 1 would give it.
+struct chan_area_extras {
   double** predicted = nullptr;
-  double change = 0.0;    // set
-  bool rejected = false;  // set
+  bool sections = false;
+  double change = 0.0;    // set with predicted
+  bool rejected = false;  // set with predicted
 };
 
 // area[node][link] over dt_sub from the fluxes and the node inputs; may limit `qriv`. The
 // lateral totals are gathered only when `link_lateral` (2 · (nlinks + 1) doubles of scratch)
 // is given: each link sums its own nodes, then the links are summed in order, so the totals
 // do not depend on the thread count. With `area_from` the update starts from those areas
-// instead of `area`'s own; `clamp` sets negative results to 0; `check` is filled when given.
+// instead of `area`'s own; `clamp` sets negative results to 0.
 chan_area_totals update_areas(const chan_network& net, chan_node_state& state,
                               const chan_step_inputs& in, double** flux, double** area,
                               double dt_sub, double* link_lateral = nullptr,
                               double** area_from = nullptr, bool clamp = false,
-                              chan_area_check* check = nullptr);
+                              chan_area_extras* extras = nullptr);

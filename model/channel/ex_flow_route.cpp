@@ -41,12 +41,27 @@ void for_routed_nodes(const chan_network& net, F f) {
 // may.
 struct soundness_scan {
   bool unsound = false;
+  bool negative = false;  // an area below 0
   double cmax = 0.0;
   void merge(const soundness_scan& other) {
     unsound = unsound || other.unsound;
+    negative = negative || other.negative;
     cmax = std::max(cmax, other.cmax);
   }
 };
+
+// Whether every node lies on a routed trapezoid link, whose section from a clamped area
+// cannot fail.
+bool routed_trapezoids_only(const chan_network& net) {
+  for (long link = 1; link <= net.nlinks; ++link) {
+    const long word = net.ltype[link];
+    if (net.nx[link] < 1) continue;
+    if (!is_trapezoid(word) || is_breakpoint(word) || is_double_trap(word) || !routed(net, link)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 long stop_call(err_struct* err) {
   err->code = 4000;
@@ -288,6 +303,7 @@ void chan_route_work::size_for(long maxnodes, long nlinks, long ncells) {
   }
   hold.assign(static_cast<size_t>(cell_dim), 0.0);
   link_lateral.assign(2 * static_cast<size_t>(ld), 0.0);
+  link_courant.assign(static_cast<size_t>(ld), 0.0);
   rows.resize(static_cast<size_t>(kTables) * nd);
   std::vector<double>* blocks[kTables] = {&area_old, &area_iter, &qp_old,   &qp_iter,
                                           &qp_last,  &qriv_old,  &qlat_old, &qlat_org};
@@ -372,6 +388,10 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
   double dt_sub = opt.dt_chan;
   const double cell_area = cells.grid_size * cells.grid_size;
   const bool team = node_team(net);
+  const bool trapezoids = routed_trapezoids_only(net);
+  // The predictor's and the corrector's flux tables need no start where update_flux fills
+  // them whole.
+  const bool fluxes_cover = update_flux_covers_routed_nodes(net);
   const auto routed_link = [&net](long link) { return routed(net, link); };
   // B5's copies of the sub-step's start; the exchange's rates are copied after it ran.
   double** qriv = state.qriv;
@@ -379,7 +399,8 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
   const bool exchange = gw || lake_gw;
   const auto keep_start = [=](long i, long link) __attribute__((always_inline)) {
     area_old[i][link] = area[i][link];
-    qp_old[i][link] = qp_last[i][link] = qp_iter[i][link] = qp[i][link];
+    qp_old[i][link] = qp[i][link];
+    if (!fluxes_cover) qp_last[i][link] = qp_iter[i][link] = qp[i][link];
   };
 
   while (remaining > 1e-16) {
@@ -390,17 +411,24 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     // copies are scratch, which a stop leaves alone.
     double** const yp = state.yp;
     double** const bel = net.bel;
-    const double* const dx = net.chan_dx;
+    double* const courant = work.link_courant.data();
+    for (long link = 1; link <= net.nlinks; ++link) courant[link] = dt_sub / net.chan_dx[link];
     const soundness_scan scan = sweep_nodes<soundness_scan>(
         net, team, routed_link,
         [=](soundness_scan& acc, long i, long link) __attribute__((always_inline)) {
           const double a = area[i][link];
           acc.unsound = acc.unsound || std::isnan(a) || yp[i][link] - bel[i][link] < 0.0;
-          if (a > 1e-16) acc.cmax = std::max(acc.cmax, (qp[i][link] / a) * (dt_sub / dx[link]));
+          acc.negative = acc.negative || a < 0.0;
+          if (a > 1e-16) acc.cmax = std::max(acc.cmax, (qp[i][link] / a) * courant[link]);
           if (!exchange) keep_start(i, link);
         });
     const bool unsound = scan.unsound;
     const double cmax = scan.cmax;
+    // On routed trapezoids alone the updates take each node's section at once: from clamped
+    // areas none can fail, nor can a rejected sub-step's return to start areas that are not
+    // below 0.
+    chan_area_extras predictor;
+    predictor.sections = trapezoids && !scan.negative;
     for (long link = 1; unsound && link <= net.nlinks; ++link) {
       if (!routed(net, link)) continue;
       for (long i = 1; i <= net.nx[link]; ++i) {
@@ -460,26 +488,27 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
       long pass = 0;
       bool rejected = false;
       while (change > 0.01 && pass < npasses) {
-        if (pass > 0 && !section_from_area(state, true)) return -1;
+        if (pass > 0 && !predictor.sections && !section_from_area(state, true)) return -1;
         double predictor_release = 0.0;  // only the corrector's release is booked
         update_flux(net, state, in, qp_last, dt_sub, &predictor_release, err);
         restore_qriv();  // the continuity law may limit qriv; each update starts from the rates
         // Both updates start from the sub-step's first areas and need no section state; the
         // predicted areas' sections follow at once.
-        update_areas(net, iter_state, in, qp_last, area_iter, dt_sub, nullptr, area_old, true);
-        if (!section_from_area(iter_state, true)) return -1;
+        update_areas(net, iter_state, in, qp_last, area_iter, dt_sub, nullptr, area_old, true,
+                     &predictor);
+        if (!predictor.sections && !section_from_area(iter_state, true)) return -1;
         double release = 0.0;
-        update_flux(net, iter_state, in, qp_iter, dt_sub, &release, err);
-        for_each_node(
-            net, team, [&net](long link) { return !is_lake_or_flooded(net.ltype[link]); },
-            [=](long i, long link) __attribute__((always_inline)) {
-              qp[i][link] = (qp_iter[i][link] + qp_last[i][link]) / 2.0;
-            });
+        // The corrector's fluxes are the mean of the two.
+        chan_flux_mean mean;
+        mean.other = qp_last;
+        mean.mean = qp;
+        update_flux(net, iter_state, in, qp_iter, dt_sub, &release, err, &mean);
         restore_qriv();
         // The change against the prediction and the rejection are taken from the corrected
         // areas before B9's clamp; a rejected sub-step restores every area anyway.
-        chan_area_check check;
+        chan_area_extras check;
         check.predicted = area_iter;
+        check.sections = predictor.sections;
         last_pass = update_areas(net, state, in, qp, area, dt_sub, work.link_lateral.data(),
                                  area_old, true, &check);
         last_release = release;
@@ -510,7 +539,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     lat_neg += last_pass.negative_lateral;
     pipe_total += last_pass.pipe_network;
     point_total += point_source_volume(net, in, dt_sub);
-    if (!section_from_area(state, true)) return -1;
+    if (!predictor.sections && !section_from_area(state, true)) return -1;
     if (lakes) book_lake_flows(net, state, *opt.lakes, dt_sub);
     if (lake_gw) book_lake_seepage(*opt.lakes, lake_transport, dt_sub);
     // B11: the pairs' share of what their node exchanged, into their cells.

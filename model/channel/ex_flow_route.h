@@ -92,6 +92,7 @@ struct chan_route_work {
   std::vector<double> area_old, area_iter, qp_old, qp_iter, qp_last, qriv_old, qlat_old, qlat_org;
   std::vector<double> hold;
   std::vector<double> link_lateral;  // per-link lateral sums of update_areas
+  std::vector<double> link_courant;  // dt_sub / chan_dx per link
   // Row pointers over the blocks above, [node][link].
   std::vector<double*> rows;
 

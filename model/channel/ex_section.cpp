@@ -8,6 +8,7 @@
 #include "err_struct.h"
 #include "link_type.h"
 #include "parallel_work.h"
+#include "trapezoid_section.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ void stop_double_trap(err_struct* err, const char* first, const char* second_lay
   stop_run(err);
 }
 
-constexpr double kNegativeTolerance = 0.0001;
-
-// Manning conveyance c·A·(A/P)^(2/3).
-double conveyance(double c, double area, double perimeter) {
-  return c * area * std::pow(area / perimeter, 2.0 / 3.0);
-}
+constexpr double kNegativeTolerance = kSectionNegativeTolerance;
 
 // Mode 2 of one node; false after a failure. Inlined into the sweeps, which are hot.
 [[gnu::always_inline]] inline bool node_from_depth(const chan_network& net, chan_node_state& s,
@@ -62,7 +58,7 @@ double conveyance(double c, double area, double perimeter) {
       const double p = b + 2.0 * y * root;
       s.topw[i][link] = t;
       s.area[i][link] = a;
-      s.conv[i][link] = conveyance(c, a, p);
+      s.conv[i][link] = section_conveyance(c, a, p);
       s.dconv[i][link] =
           c * ((5.0 / 3.0) * std::pow(a, 2.0 / 3.0) * std::pow(p, -2.0 / 3.0) * t -
                (2.0 / 3.0) * std::pow(a, 5.0 / 3.0) * std::pow(p, -5.0 / 3.0) * 2.0 * root);
@@ -156,13 +152,6 @@ bool from_depth(const chan_network& net, chan_node_state& s, long link, long* ex
   return true;
 }
 
-// Depth of a trapezoid of bottom b and side slope z holding area a; a rectangle (z = 0) has
-// no quadratic term.
-double trapezoid_depth(double a, double b, double z) {
-  if (z == 0.0) return a / b;
-  return (std::sqrt(4.0 * z * a + b * b) - b) / (2.0 * z);
-}
-
 // Mode 1 of one node; false after a failure.
 [[gnu::always_inline]] inline bool node_from_area(const chan_network& net, chan_node_state& s,
                                                   long link, long i, bool* exceeded,
@@ -180,16 +169,7 @@ double trapezoid_depth(double a, double b, double z) {
         return false;
       }
     }
-    const double b = net.bottom[i][col];
-    const double z = net.sslope[i][col];
-    double y = 0.0;
-    if (a != 0.0) {
-      y = trapezoid_depth(a, b, z);
-      if (y > -kNegativeTolerance && y < 0.0) y = 0.0;
-    }
-    s.chan_depth[i][link] = y;
-    s.yp[i][link] = net.bel[i][link] + y;
-    s.conv[i][link] = y > 0.0 ? conveyance(c, a, b + 2.0 * y * std::sqrt(1.0 + z * z)) : 0.0;
+    trapezoid_from_area(net, s, link, i, a);
   } else if (is_breakpoint(word)) {
     const double a = s.area[i][link];
     if (a < -kNegativeTolerance) {
