@@ -22,8 +22,8 @@ inline double face_flux(double s, double conv_up, double conv_down) {
 
 // What enters node 1 of a link along the channel: the headwater inflow of a head link, else
 // the end fluxes of its upstream links.
-inline double inflow_to_first_node(const chan_network& net, const chan_step_inputs& in,
-                                   double** q, long link) {
+inline double inflow_to_first_node(const chan_network& net, const chan_step_inputs& in, double** q,
+                                   long link) {
   if (net.ndep[link] == 0) return in.headwater_inflow;
   double upstream = 0.0;
   for (long k = 1; k <= net.ndep[link]; ++k) {
@@ -88,8 +88,9 @@ void update_flux(const chan_network& net, const chan_node_state& st, const chan_
   }
   // Every other face flux reads the node state and the structures' fluxes alone.
   for_each_node(
-      net, node_team(net), [&](long link) { return !is_structure_lake_or_flooded(net.ltype[link]); },
-      [=, &net](long i, long link) __attribute__((always_inline)) {
+      net, node_team(net),
+      [&](long link) { return !is_structure_lake_or_flooded(net.ltype[link]); },
+      [ =, &net ](long i, long link) __attribute__((always_inline)) {
         const auto flux = [&]() __attribute__((always_inline)) {
           const long n = net.nx[link];
           const double dx = net.chan_dx[link];
@@ -104,8 +105,7 @@ void update_flux(const chan_network& net, const chan_node_state& st, const chan_
           const long ds_word = link == net.nlinks ? 0 : net.ltype[ds];
           const double s_end = depth[n][link] + bel[n][link];
           if (is_stream(ds_word) && !is_flooded_stream(ds_word)) {
-            const double s =
-                (s_end - (depth[1][ds] + bel[1][ds])) / ((net.chan_dx[ds] + dx) / 2.0);
+            const double s = (s_end - (depth[1][ds] + bel[1][ds])) / ((net.chan_dx[ds] + dx) / 2.0);
             q[n][link] = face_flux(s, conv[n][link], conv[1][ds]);
           } else if (is_structure(ds_word) && !is_lake(word)) {
             q[n][link] = q[1][ds];
@@ -172,8 +172,8 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
                      in.gw_chan_flag == 0;
   const auto sweep = [&](auto plain_inputs) {
     constexpr bool kPlain = decltype(plain_inputs)::value;
-    const auto node = [=, &totals, &net, &in, &st](area_change& acc, long i, long link)
-                          __attribute__((always_inline)) {
+    const auto node = [ =, &totals, &net, &in, &st ](area_change & acc, long i, long link)
+        __attribute__((always_inline)) {
       const double dx = net.chan_dx[link];
       const long n = net.nx[link];
       const double lateral = dx * qlat[i][link] * dt;

@@ -70,8 +70,8 @@ long stop_call(err_struct* err) {
 }
 
 // Section properties of node `node` of `link` alone from its water level.
-bool node_section_from_depth(const chan_network& net, chan_node_state& state, long link,
-                             long node, long* exceeded, err_struct* err) {
+bool node_section_from_depth(const chan_network& net, chan_node_state& state, long link, long node,
+                             long* exceeded, err_struct* err) {
   std::vector<long> only(static_cast<std::size_t>(net.nlinks + 1), 0);
   only[static_cast<std::size_t>(link)] = node;
   chan_network one = net;
@@ -119,9 +119,8 @@ long capture_and_release(const chan_network& net, chan_node_state& st, chan_lake
       const double share = lk.pct_flooded[i][link];
       if (!(share > 0.999 && share < 1.001) || lk.status_node[i][link] != 0) continue;
       const bool last = i == net.nx[link];
-      const bool takeable =
-          last ? lk.status_node[1][ds] == 1 || is_lake_or_flooded(net.ltype[ds])
-               : lk.status_node[i + 1][link] == 1;
+      const bool takeable = last ? lk.status_node[1][ds] == 1 || is_lake_or_flooded(net.ltype[ds])
+                                 : lk.status_node[i + 1][link] == 1;
       if (!takeable) continue;
       lk.status_node[i][link] = 1;
       const double v = net.chan_dx[link] * st.area[i][link];
@@ -414,8 +413,8 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     double* const courant = work.link_courant.data();
     for (long link = 1; link <= net.nlinks; ++link) courant[link] = dt_sub / net.chan_dx[link];
     const soundness_scan scan = sweep_nodes<soundness_scan>(
-        net, team, routed_link,
-        [=](soundness_scan& acc, long i, long link) __attribute__((always_inline)) {
+        net, team,
+        routed_link, [=](soundness_scan & acc, long i, long link) __attribute__((always_inline)) {
           const double a = area[i][link];
           acc.unsound = acc.unsound || std::isnan(a) || yp[i][link] - bel[i][link] < 0.0;
           acc.negative = acc.negative || a < 0.0;
@@ -600,8 +599,8 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
       }
     }
     // B13
-    for (long link = 1; (opt.chan_transport_flag != 0 || opt.chan_sediment_flag != 0) &&
-                        link <= net.nlinks;
+    for (long link = 1;
+         (opt.chan_transport_flag != 0 || opt.chan_sediment_flag != 0) && link <= net.nlinks;
          ++link) {
       if (is_lake_or_flooded(net.ltype[link])) continue;
       for (long i = 1; i <= net.nx[link]; ++i) {

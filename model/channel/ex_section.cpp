@@ -291,7 +291,8 @@ bool cannot_fail(const chan_network& net, const chan_node_state& s, long mode, l
     const long word = net.ltype[link];
     if (is_double_trap(word)) return false;
     if (net.nx[link] < 1) continue;
-    look = look || is_breakpoint(word) || (is_trapezoid(word) && is_structure_lake_or_flooded(word));
+    look =
+        look || is_breakpoint(word) || (is_trapezoid(word) && is_structure_lake_or_flooded(word));
   }
   if (!look) return true;
   bool safe = true;

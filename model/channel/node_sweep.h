@@ -71,8 +71,7 @@ struct no_totals {
 // Runs f(node, link) over the nodes as sweep_nodes does.
 template <class Keep, class F>
 void for_each_node(const chan_network& net, bool team, Keep keep, F f) {
-  sweep_nodes<no_totals>(net, team, keep,
-                         [f](no_totals&, long i, long link) __attribute__((always_inline)) {
-                           f(i, link);
-                         });
+  sweep_nodes<no_totals>(
+      net, team,
+      keep, [f](no_totals&, long i, long link) __attribute__((always_inline)) { f(i, link); });
 }

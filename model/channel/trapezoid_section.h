@@ -23,9 +23,8 @@ inline double trapezoid_depth(double a, double b, double z) {
 
 // Depth, water surface and conveyance of node i of trapezoid link `link` holding area a, which
 // is not below 0 (or not a number).
-[[gnu::always_inline]] inline void trapezoid_from_area(const chan_network& net,
-                                                       chan_node_state& s, long link, long i,
-                                                       double a) {
+[[gnu::always_inline]] inline void trapezoid_from_area(const chan_network& net, chan_node_state& s,
+                                                       long link, long i, double a) {
   const long col = net.ldex[link];
   const double b = net.bottom[i][col];
   const double z = net.sslope[i][col];
@@ -37,6 +36,5 @@ inline double trapezoid_depth(double a, double b, double z) {
   s.chan_depth[i][link] = y;
   s.yp[i][link] = net.bel[i][link] + y;
   s.conv[i][link] =
-      y > 0.0 ? section_conveyance(net.strick[link], a, b + 2.0 * y * std::sqrt(1.0 + z * z))
-              : 0.0;
+      y > 0.0 ? section_conveyance(net.strick[link], a, b + 2.0 * y * std::sqrt(1.0 + z * z)) : 0.0;
 }

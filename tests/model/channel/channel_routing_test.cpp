@@ -3,12 +3,14 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channel_fixture.h"
 #include "channel_lake_chain.h"
 #include "channel_structures.h"
 #include "ex_flow_route.h"
+#include "ex_section.h"
 #include "lateral_inflow.h"
 #include "link_type.h"
 #include "parallel_work.h"
@@ -684,6 +686,58 @@ TEST(ChannelRouting, ThreadCountLeavesTheResultsBitwiseEqual) {
   EXPECT_EQ(areas[0], areas[1]);
 }
 
+// Links of unequal length (205 nodes less link % 7), so that the row walk of one thread passes
+// links that have ended, and one dry node whose start area lies just below 0 (-1e-300 m2, which
+// adds nothing to any volume), so that the first sub-step takes the section sweeps instead of
+// the updates' own sections: neither the team nor the path changes a bit of the results.
+TEST(ChannelRouting, RaggedLinksAndEitherSectionPathGiveTheSameBits) {
+  constexpr long kLinks = 80;
+  constexpr long kNodes = kParallelWork / kLinks + 1;
+  struct result {
+    std::vector<double> area, qp, yp;
+    double outlet = 0.0;
+    double dry = 0.0;
+    long substeps = 0;
+  };
+  const int before = omp_get_max_threads();
+  const auto route = [&](int threads, double start_area) {
+    omp_set_num_threads(threads);
+    routing_run run(kLinks, kNodes, 1.0);
+    EXPECT_TRUE(team_pays(run.ch.net.node_slots()));
+    for (long k = 1; k <= kLinks; ++k) run.ch.nx[k] = kNodes - k % 7;
+    run.ch.set_depth(0.1);
+    run.ch.state.area[3][40] = start_area;
+    run.ch.state.chan_depth[3][40] = run.ch.state.conv[3][40] = 0.0;
+    run.ch.state.yp[3][40] = run.ch.bel.get()[3][40];
+    result r;
+    EXPECT_EQ(run.step(), 0);
+    r.outlet = run.totals.outlet_vol;
+    r.substeps = run.totals.substeps;
+    r.dry = run.ch.state.area[3][40];
+    for (long k = 1; k <= kLinks; ++k) {
+      for (long i = 1; i <= run.ch.nx[k]; ++i) {
+        r.area.push_back(run.ch.state.area[i][k]);
+        r.qp.push_back(run.ch.state.qp[i][k]);
+        r.yp.push_back(run.ch.state.yp[i][k]);
+      }
+    }
+    return r;
+  };
+  const result base = route(1, 0.0);
+  EXPECT_GT(base.substeps, 2);
+  EXPECT_GT(base.dry, 0.01);  // the dry node has filled
+  for (const auto& [threads, start] :
+       {std::pair{4, 0.0}, std::pair{1, -1e-300}, std::pair{4, -1e-300}}) {
+    const result r = route(threads, start);
+    EXPECT_EQ(r.outlet, base.outlet) << threads << " " << start;
+    EXPECT_EQ(r.substeps, base.substeps) << threads << " " << start;
+    EXPECT_EQ(r.area, base.area) << threads << " " << start;
+    EXPECT_EQ(r.qp, base.qp) << threads << " " << start;
+    EXPECT_EQ(r.yp, base.yp) << threads << " " << start;
+  }
+  omp_set_num_threads(before);
+}
+
 TEST(ChannelRouting, OutletErrorsThrowWithTheirTexts) {
   routing_run uphill(1, 3, 0.0);
   uphill.ch.bel.get()[3][1] = uphill.ch.bel.get()[2][1] + 0.01;
@@ -982,6 +1036,115 @@ TEST(ChannelFluxes, HeldOutletPassesOnEverythingThatReachesItsNode) {
   c.point[chan_node_slot(3, 1, 3)] = 0.1;
   c.run();
   EXPECT_NEAR(c.q[1][3], 0.8 + 0.7 - 31.0 * std::sqrt(0.4 / 30.0) + 0.1, 1e-9);
+}
+
+// The mean that the corrector's flux sweep gives: (flux + other) / 2 from the final fluxes at
+// every node but a lake's, the outlet's node included, held or not.
+TEST(ChannelFluxes, MeanFollowsEveryFinalFluxAndSkipsLakes) {
+  flux_case c;
+  node_table<double> other(5, 5), mean(5, 5);
+  chan_flux_mean m;
+  m.other = other.get();
+  m.mean = mean.get();
+  const auto fill = [&]() {
+    for (long k = 1; k <= 3; ++k) {
+      for (long i = 1; i <= 3; ++i) {
+        other.get()[i][k] = 0.25 * static_cast<double>(k + i);
+        mean.get()[i][k] = -7.0;
+      }
+    }
+  };
+  const auto run = [&]() {
+    update_flux(c.ch.net, c.ch.state, c.in, c.q, 1.0, nullptr, &c.ch.err, &m);
+  };
+  fill();
+  run();
+  for (long k = 1; k <= 3; ++k) {
+    for (long i = 1; i <= 3; ++i) {
+      EXPECT_EQ(mean.get()[i][k], (c.q[i][k] + other.get()[i][k]) / 2.0) << i << " " << k;
+    }
+  }
+  EXPECT_NEAR(mean.get()[3][3], (33.0 * std::sqrt(0.2 / 40.0) + 1.5) / 2.0, 1e-9);
+
+  // Link 2 a lake: its nodes keep what they held, link 1 ends into the lake.
+  c.ch.ltype[2] = kLinkLake;
+  fill();
+  run();
+  for (long i = 1; i <= 3; ++i) EXPECT_EQ(mean.get()[i][2], -7.0) << i;
+  EXPECT_NEAR(mean.get()[3][1], (13.0 * std::sqrt(0.4 / 20.0) + 1.0) / 2.0, 1e-9);
+
+  // The held outlet's flux is set after the sweep; its mean follows it.
+  c.ch.ltype[2] = kLinkTrapezoid;
+  c.in.head_boundary_flag = 1;
+  c.in.head_boundary_q = 0.7;
+  fill();
+  run();
+  EXPECT_NEAR(c.q[3][3], 0.7 + 3.2, 1e-9);
+  EXPECT_EQ(mean.get()[3][3], (c.q[3][3] + 1.5) / 2.0);
+
+  // Every routed link here ends in a stream, a lake or the outlet; one ending in a link of no
+  // known kind keeps what its end node held.
+  EXPECT_TRUE(update_flux_covers_routed_nodes(c.ch.net));
+  c.ch.ltype[2] = 0;
+  EXPECT_FALSE(update_flux_covers_routed_nodes(c.ch.net));
+}
+
+// The corrector's check and the updates' own sections on one link of three nodes (b 2, z 1,
+// n 0.035, dx 10 m) over 1 s from areas 1.0, 1.2, 0.1 m2 with 0.5 m3/s in at the head and
+// 0.5, 0.3, 1.4 out of the nodes: node 1 keeps 1.0, node 2 takes (12 + 0.2) / 10 = 1.22 and
+// node 3 falls to (1 - 1.1) / 10 = -0.01, clamped to 0. Against the predicted areas 0.9, 1.25,
+// 0.2 the largest change is node 3's |-0.01 - 0.2| = 0.21, taken before the clamp (after it,
+// 0.2), and the area below -1e-8 rejects the sub-step; one of -5e-9 does not.
+TEST(ChannelFluxes, CorrectorCheckTakesTheAreasBeforeTheClampAndSectionsMatchTheSweep) {
+  const auto setup = [](trapezoid_chain& ch, node_table<double>& flux, node_table<double>& from,
+                        double q3) {
+    const double a0[4] = {0, 1.0, 1.2, 0.1};
+    const double q0[4] = {0, 0.5, 0.3, q3};
+    for (long i = 1; i <= 3; ++i) {
+      from.get()[i][1] = a0[i];
+      flux.get()[i][1] = q0[i];
+      ch.depth.get()[i][1] = ch.yp.get()[i][1] = ch.conv.get()[i][1] = -1.0;
+    }
+  };
+  chan_step_inputs in;
+  in.headwater_inflow = 0.5;
+  for (const double q3 : {1.4, 1.3 + 5e-8}) {
+    trapezoid_chain ch(1, 3, 10.0, 0.001, 2.0, 1.0, 0.035);
+    trapezoid_chain ref(1, 3, 10.0, 0.001, 2.0, 1.0, 0.035);
+    node_table<double> flux(5, 3), from(5, 3), predicted(5, 3);
+    setup(ch, flux, from, q3);
+    setup(ref, flux, from, q3);
+    const double p0[4] = {0, 0.9, 1.25, 0.2};
+    for (long i = 1; i <= 3; ++i) predicted.get()[i][1] = p0[i];
+    chan_area_extras extras;
+    extras.predicted = predicted.get();
+    extras.sections = true;
+    update_areas(ch.net, ch.state, in, flux.get(), ch.state.area, 1.0, nullptr, from.get(), true,
+                 &extras);
+    const bool deep = q3 == 1.4;
+    EXPECT_EQ(extras.rejected, deep) << q3;
+    EXPECT_NEAR(extras.change, deep ? 0.21 : 0.2 + 5e-9, 1e-12) << q3;
+    EXPECT_NEAR(ch.state.area[2][1], 1.22, 1e-14);
+    EXPECT_EQ(ch.state.area[3][1], 0.0);
+    // Node 2: y = (sqrt(4·1.22 + 4) - 2) / 2 = 0.4899664, K = A (A / (2 + 2 y √2))^(2/3) / n.
+    const double y = (std::sqrt(8.88) - 2.0) / 2.0;
+    EXPECT_NEAR(ch.state.chan_depth[2][1], 0.4899664, 1e-7);
+    EXPECT_NEAR(ch.state.conv[2][1],
+                1.22 * std::pow(1.22 / (2.0 + 2.0 * y * std::sqrt(2.0)), 2.0 / 3.0) / 0.035, 1e-10);
+    EXPECT_EQ(ch.state.chan_depth[3][1], 0.0);
+    EXPECT_EQ(ch.state.yp[3][1], ch.bel.get()[3][1]);
+
+    // The same areas through the section sweep give the same bits.
+    update_areas(ref.net, ref.state, in, flux.get(), ref.state.area, 1.0, nullptr, from.get(),
+                 true);
+    ex_section(ref.net, ref.state, kSectionFromArea, &ref.exceeded, &ref.err);
+    for (long i = 1; i <= 3; ++i) {
+      EXPECT_EQ(ch.state.area[i][1], ref.state.area[i][1]) << i;
+      EXPECT_EQ(ch.state.chan_depth[i][1], ref.state.chan_depth[i][1]) << i;
+      EXPECT_EQ(ch.state.yp[i][1], ref.state.yp[i][1]) << i;
+      EXPECT_EQ(ch.state.conv[i][1], ref.state.conv[i][1]) << i;
+    }
+  }
 }
 
 // Two links of three nodes (10 m and 20 m) over a 5 s sub-step of a 10 s channel step, with

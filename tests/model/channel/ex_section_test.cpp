@@ -335,3 +335,25 @@ TEST(ExSection, LargeNetworksGiveTheOrderedSweepsResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A breakpoint node without a table fails from its area as from its depth, so a large network
+// with one (nodes 2 .. 240 of link 1 name no table) takes the ordered sweep: one message, and
+// the later links keep what they held.
+TEST(ExSection, NodeWithoutATableStopsALargeNetworkInOrder) {
+  trapezoid_chain ch(70, 240, 10.0, 0.001, 2.0, 1.0, 0.035);
+  ASSERT_TRUE(team_pays(ch.net.node_slots()));
+  ch.set_depth(0.5);
+  v_table v;
+  v.attach(ch);
+  ch.state.chan_depth[1][2] = -5.0;
+  testing::internal::CaptureStderr();
+  ex_section(ch.net, ch.state, kSectionFromArea, &ch.exceeded, &ch.err);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Error in section: No table specified for node\n");
+  EXPECT_EQ(ch.err.code, 4000);
+  EXPECT_EQ(ch.state.chan_depth[1][2], -5.0);
+}
+
+}  // namespace
