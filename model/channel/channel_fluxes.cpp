@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #include "err_struct.h"
 #include "hydraulic_structures.h"
@@ -32,6 +31,19 @@ inline double inflow_to_first_node(const chan_network& net, const chan_step_inpu
   }
   return upstream;
 }
+
+// What an area update does beside the areas: at run time, or fixed for the router's two.
+struct area_pass_flags {
+  bool plain, sums, check, clamp, sections;
+};
+template <bool kCorrector>
+struct router_pass {
+  static constexpr bool plain = true;
+  static constexpr bool sums = kCorrector;
+  static constexpr bool check = kCorrector;
+  static constexpr bool clamp = true;
+  static constexpr bool sections = true;
+};
 
 // The corrector's largest change against the prediction and its rejection.
 struct area_change {
@@ -165,19 +177,20 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
   double** const qriv_table = st.qriv;
   double** const predicted = extras != nullptr ? extras->predicted : nullptr;
   const bool sections = extras != nullptr && extras->sections;
-  // A node without point, pipe, drain, series or groundwater inputs (`plain`) skips their
-  // tests; the arithmetic is the same.
-  const bool plain = in.chan_point_flag == 0 && in.superlink_flag == 0 &&
-                     in.storm_drain_flag == 0 && in.stream_pointsource == nullptr &&
-                     in.gw_chan_flag == 0;
-  const auto sweep = [&](auto plain_inputs) {
-    constexpr bool kPlain = decltype(plain_inputs)::value;
+  // The router's two updates (no point, pipe, drain, series or groundwater inputs; clamped,
+  // with their sections; with or without the check and the lateral sums) get sweeps of their
+  // own that skip the tests of what they do not use; the arithmetic is the same.
+  const area_pass_flags flags{in.chan_point_flag == 0 && in.superlink_flag == 0 &&
+                                  in.storm_drain_flag == 0 && in.stream_pointsource == nullptr &&
+                                  in.gw_chan_flag == 0,
+                              sums, predicted != nullptr, clamp, sections};
+  const auto sweep = [&](auto pass) {
     const auto node = [ =, &totals, &net, &in, &st ](area_change & acc, long i, long link)
         __attribute__((always_inline)) {
       const double dx = net.chan_dx[link];
       const long n = net.nx[link];
       const double lateral = dx * qlat[i][link] * dt;
-      if (sums) link_lateral[2 * link + (lateral > 0.0 ? 0 : 1)] += lateral;
+      if (pass.sums) link_lateral[2 * link + (lateral > 0.0 ? 0 : 1)] += lateral;
       double dv = lateral;
       const bool boundary_node = link == net.nlinks && i == n && in.head_boundary_flag == 1;
       if (boundary_node) {
@@ -189,7 +202,7 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
       } else {
         dv += (q[i - 1][link] - q[i][link]) * dt;
       }
-      if constexpr (!kPlain) {
+      if (!pass.plain) {
         if (in.chan_point_flag != 0 && !boundary_node)
           dv += in.chan_point_Q[chan_node_slot(link, i, net.maxnodes)] * dt;
         if (in.superlink_flag != 0) {
@@ -217,7 +230,7 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
         }
       }
       const double volume = dx * from[i][link];
-      if constexpr (!kPlain) {
+      if (!pass.plain) {
         if (in.gw_chan_flag != 0) {
           double& qriv = qriv_table[i][link];
           if (qriv * dt * dx + volume + dv < 0.0 && qriv < 0.0) {
@@ -227,13 +240,13 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
         }
       }
       const double updated = (volume + dv) / dx;
-      if (predicted != nullptr) {
+      if (pass.check) {
         acc.rejected = acc.rejected || updated < -1e-8;
         acc.change = std::max(acc.change, std::fabs(updated - predicted[i][link]));
       }
-      const double stored = clamp && updated < 0.0 ? 0.0 : updated;
+      const double stored = pass.clamp && updated < 0.0 ? 0.0 : updated;
       area[i][link] = stored;
-      if (sections) trapezoid_from_area(net, st, link, i, stored);
+      if (pass.sections) trapezoid_from_area(net, st, link, i, stored);
     };
     const auto routed = [&](long link) { return !is_structure_lake_or_flooded(net.ltype[link]); };
     area_change found;
@@ -246,7 +259,10 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
     }
     return sweep_nodes<area_change>(net, node_team(net), routed, node);
   };
-  const area_change found = plain ? sweep(std::true_type{}) : sweep(std::false_type{});
+  const bool routers = flags.plain && flags.clamp && flags.sections;
+  const area_change found = routers && flags.sums && flags.check     ? sweep(router_pass<true>{})
+                            : routers && !flags.sums && !flags.check ? sweep(router_pass<false>{})
+                                                                     : sweep(flags);
   if (predicted != nullptr) {
     extras->change = found.change;
     extras->rejected = found.rejected;

@@ -55,7 +55,15 @@ Acc sweep_nodes(const chan_network& net, bool team, Keep keep, F f) {
   const long* const nx = net.nx;
   const long links = net.nlinks;
   const long rows = node_rows(net);
-  for (long i = 1; i <= rows; ++i) {
+  // Up to the shortest link's last node every link takes part, when every link is admitted.
+  long common = rows;
+  for (long link = 1; link <= links && common > 0; ++link) {
+    common = admits(link) ? std::min(common, nx[link]) : 0;
+  }
+  for (long i = 1; i <= common; ++i) {
+    for (long link = 1; link <= links; ++link) g(total, i, link);
+  }
+  for (long i = common + 1; i <= rows; ++i) {
     for (long link = 1; link <= links; ++link) {
       if (i <= nx[link] && admits(link)) g(total, i, link);
     }
