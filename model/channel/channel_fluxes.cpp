@@ -21,8 +21,8 @@ inline double face_flux(double s, double conv_up, double conv_down) {
 
 // What enters node 1 of a link along the channel: the headwater inflow of a head link, else
 // the end fluxes of its upstream links.
-inline double inflow_to_first_node(const chan_network& net, const chan_step_inputs& in, double** q,
-                                   long link) {
+inline double inflow_to_first_node(const chan_network& net, const chan_step_inputs& in,
+                                   double** q, long link) {
   if (net.ndep[link] == 0) return in.headwater_inflow;
   double upstream = 0.0;
   for (long k = 1; k <= net.ndep[link]; ++k) {

@@ -70,8 +70,8 @@ long stop_call(err_struct* err) {
 }
 
 // Section properties of node `node` of `link` alone from its water level.
-bool node_section_from_depth(const chan_network& net, chan_node_state& state, long link, long node,
-                             long* exceeded, err_struct* err) {
+bool node_section_from_depth(const chan_network& net, chan_node_state& state, long link,
+                             long node, long* exceeded, err_struct* err) {
   std::vector<long> only(static_cast<std::size_t>(net.nlinks + 1), 0);
   only[static_cast<std::size_t>(link)] = node;
   chan_network one = net;
@@ -119,8 +119,9 @@ long capture_and_release(const chan_network& net, chan_node_state& st, chan_lake
       const double share = lk.pct_flooded[i][link];
       if (!(share > 0.999 && share < 1.001) || lk.status_node[i][link] != 0) continue;
       const bool last = i == net.nx[link];
-      const bool takeable = last ? lk.status_node[1][ds] == 1 || is_lake_or_flooded(net.ltype[ds])
-                                 : lk.status_node[i + 1][link] == 1;
+      const bool takeable =
+          last ? lk.status_node[1][ds] == 1 || is_lake_or_flooded(net.ltype[ds])
+               : lk.status_node[i + 1][link] == 1;
       if (!takeable) continue;
       lk.status_node[i][link] = 1;
       const double v = net.chan_dx[link] * st.area[i][link];
@@ -392,7 +393,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
   // them whole.
   const bool fluxes_cover = update_flux_covers_routed_nodes(net);
   const auto routed_link = [&net](long link) { return routed(net, link); };
-  // B5's copies of the sub-step's start; the exchange's rates are copied after it ran.
+  // The copies of the sub-step's start; the exchange's rates are copied after it has run.
   double** qriv = state.qriv;
   double** qriv_old = work.table(kQrivOld);
   const bool exchange = gw || lake_gw;
