@@ -1147,6 +1147,23 @@ TEST(ChannelFluxes, CorrectorCheckTakesTheAreasBeforeTheClampAndSectionsMatchThe
   }
 }
 
+// The aquifer is limited only when it would take more than the node holds with its inflow:
+// 10 m3 held, 0.5 m3 in over 1 s and 10.4 m3 to the aquifer leave 0.1 m3, so the rate stays
+// and the area is (10 + 0.5 - 10.4) / 10 = 0.01 m2.
+TEST(ChannelFluxes, AquiferRateCountsTheNodesInflowBeforeItIsLimited) {
+  trapezoid_chain ch(1, 2, 10.0, 0.001, 2.0, 1.0, 0.035);
+  node_table<double> flux(4, 3), from(4, 3);
+  from.get()[1][1] = from.get()[2][1] = 1.0;
+  ch.qriv.get()[1][1] = -1.04;
+  chan_step_inputs in;
+  in.headwater_inflow = 0.5;
+  in.gw_chan_flag = 1;
+  update_areas(ch.net, ch.state, in, flux.get(), ch.state.area, 1.0, nullptr, from.get());
+  EXPECT_EQ(ch.qriv.get()[1][1], -1.04);
+  EXPECT_NEAR(ch.state.area[1][1], 0.01, 1e-14);
+  EXPECT_NEAR(ch.state.area[2][1], 1.0, 1e-14);
+}
+
 // Two links of three nodes (10 m and 20 m) over a 5 s sub-step of a 10 s channel step, with
 // every input of the continuity law at some node; each node's area is worked out below.
 TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
