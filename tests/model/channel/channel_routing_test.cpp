@@ -757,6 +757,23 @@ TEST(ChannelRouting, OutletErrorsThrowWithTheirTexts) {
             "Remember, there is one less VESKA node in a link than VUL nodes \n");
 }
 
+// A breakpoint node that names no table passes the soundness scan but not the prediction's
+// section: the call stops there with -1 and the area it started from.
+TEST(ChannelRouting, PredictedSectionThatFailsStopsTheCall) {
+  routing_run run(1, 3, 0.0);
+  run.ch.ltype[1] = kLinkBreakpoint;
+  const double start = run.ch.state.area[2][1];
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run.step(), -1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(err, "Error in section: No table specified for node\n");
+  EXPECT_EQ(run.ch.err.code, 4000);
+  EXPECT_EQ(run.totals.substeps, 0);
+  EXPECT_EQ(run.ch.state.area[2][1], start);
+}
+
 TEST(ChannelRouting, NegativeDepthStopsTheCall) {
   routing_run run(1, 3, 0.0);
   run.ch.yp.get()[2][1] = run.ch.bel.get()[2][1] - 0.1;
