@@ -357,3 +357,25 @@ TEST(ExSection, NodeWithoutATableStopsALargeNetworkInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// An area beyond the tolerance at the last node of link 1 (node 240) takes a large network's
+// ordered sweep from the areas too: link 1 stops there and link 2 keeps what it held.
+TEST(ExSection, NegativeAreaAtALinksLastNodeStopsALargeNetworkInOrder) {
+  trapezoid_chain ch(70, 240, 10.0, 0.001, 2.0, 1.0, 0.035);
+  ASSERT_TRUE(team_pays(ch.net.node_slots()));
+  ch.set_depth(0.5);
+  ch.state.area[240][1] = -0.01;
+  ch.state.chan_depth[1][2] = -5.0;
+  testing::internal::CaptureStdout();
+  ex_section(ch.net, ch.state, kSectionFromArea, &ch.exceeded, &ch.err);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(
+      out.rfind("In ex_section - 1\nprogram stopped for negative area, node 240, link 1\n", 0), 0u)
+      << out;
+  EXPECT_EQ(ch.err.code, 4000);
+  EXPECT_EQ(ch.state.chan_depth[1][2], -5.0);
+}
+
+}  // namespace
