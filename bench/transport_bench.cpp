@@ -124,49 +124,60 @@ reference_transport reference_args(const main_var_struct& s, kernel_arrays& w) {
   return r;
 }
 
-// The least seconds of `steps` transporter calls with alternating sweep order on `threads`
-// threads. The arrays are left as the last repetition made them.
+// The seconds of `steps` transporter calls with alternating sweep order on `threads` threads,
+// from the arrays `start`; leaves the arrays as the calls made them.
 template <class Step>
-double timed_kernel(kernel_arrays& w, int64_t steps, int threads, Step&& step) {
+double timed_kernel(kernel_arrays& w, const kernel_arrays& start, int64_t steps, int threads,
+                    Step&& step) {
   omp_set_num_threads(threads);
-  const kernel_arrays start = w;
-  double least = 0.0;
-  for (int r = 0; r < kRepetitions; ++r) {
-    w = start;
+  w = start;
 #pragma omp parallel
-    {}
-    const auto begin = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < steps; ++i) step(i % 2 == 0 ? 1 : 2);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    if (r == 0 || seconds < least) least = seconds;
-  }
-  return least;
+  {}
+  const auto begin = std::chrono::steady_clock::now();
+  for (int64_t i = 0; i < steps; ++i) step(i % 2 == 0 ? 1 : 2);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-// The model's transporter and the reference on `threads` threads; false when they disagree.
-// Leaves the transporter's least seconds in model_seconds.
-bool compare_kernels(main_var_struct& s, int64_t steps, int threads,
-                     std::vector<double>& model_mass, double& model_seconds) {
-  kernel_arrays model(s), plain(s);
-  const model_records a = model_args(s, model);
-  reference_transport r = reference_args(s, plain);
-  model_seconds = timed_kernel(model, steps, threads, [&](long order) {
-    overland_transporter_options call = a.options;
-    call.sweep_order = order;
-    generic_overland_transporter(a.grid, a.state, call);
-  });
-  const double plain_seconds =
-      timed_kernel(plain, steps, threads, [&](long order) { run_reference_transport(r, order); });
-  const double updates = static_cast<double>(s.cell_count) * static_cast<double>(steps);
-  c_printf("transporter, threads %2d: %.3e cell-updates/s, reference %.3e, ratio %.2f\n", threads,
-           updates / model_seconds, updates / plain_seconds, plain_seconds / model_seconds);
-  model_mass = model.mass;
-  model_mass.push_back(model.negative);
-  std::vector<double> plain_mass = plain.mass;
-  plain_mass.push_back(plain.negative);
-  return model_mass == plain_mass && model.conc == plain.conc;
+// The least of the times given so far.
+void keep_least(double& least, double seconds, int round) {
+  if (round == 0 || seconds < least) least = seconds;
 }
+
+// The model's transporter and the reference on the same plane: their least seconds on each
+// thread count, and their final masses and concentrations.
+struct kernel_pair {
+  kernel_arrays start, model, plain;
+  model_records a;
+  reference_transport r;
+  double model_seconds[2] = {};
+  double plain_seconds[2] = {};
+
+  explicit kernel_pair(main_var_struct& s)
+      : start(s), model(s), plain(s), a(model_args(s, model)), r(reference_args(s, plain)) {}
+
+  void time(int64_t steps, int index, int threads, int round) {
+    keep_least(model_seconds[index],
+               timed_kernel(model, start, steps, threads,
+                            [&](long order) {
+                              overland_transporter_options call = a.options;
+                              call.sweep_order = order;
+                              generic_overland_transporter(a.grid, a.state, call);
+                            }),
+               round);
+    keep_least(plain_seconds[index],
+               timed_kernel(plain, start, steps, threads,
+                            [&](long order) { run_reference_transport(r, order); }),
+               round);
+  }
+
+  // The final state of either transporter, to compare.
+  static std::vector<double> result(const kernel_arrays& w) {
+    std::vector<double> v = w.mass;
+    v.push_back(w.negative);
+    v.insert(v.end(), w.conc.begin(), w.conc.end());
+    return v;
+  }
+};
 
 }  // namespace
 
@@ -183,45 +194,56 @@ int main(int argc, char** argv) {
   c_printf("overland transport: %ld x %ld cells, %ld constituents, %ld steps of 10 s\n", rows, cols,
            constituents, steps);
   const double updates = static_cast<double>(rows * cols * constituents * steps);
-  std::vector<double> one_thread, all_threads;
-  double serial = 0.0, parallel = 0.0;
+  const int counts[2] = {1, all};
+  std::vector<double> masses[2];
+  double step_seconds[2] = {};
+  overland_transport_plane plane(rows, cols, 1);
+  kernel_pair kernels(*plane.state);
+  std::vector<double> kernel_results[2];
+  // The whole step and the transporter alone take turns in every round, so that a change in
+  // the machine's speed falls on both.
   for (int r = 0; r < kRepetitions; ++r) {
     // Both planes are built before either run, so that their arrays are placed alike: memory
     // that an earlier run freed lands at other offsets and streams at another speed.
     overland_transport_plane first(rows, cols, constituents);
     overland_transport_plane second(rows, cols, constituents);
-    const double one = timed_run(first, steps, 1, one_thread);
-    const double many = timed_run(second, steps, all, all_threads);
-    if (r == 0 || one < serial) serial = one;
-    if (r == 0 || many < parallel) parallel = many;
+    overland_transport_plane* planes[2] = {&first, &second};
+    for (int t = 0; t < 2; ++t) {
+      keep_least(step_seconds[t], timed_run(*planes[t], steps, counts[t], masses[t]), r);
+      kernels.time(steps * constituents, t, counts[t], r);
+      const std::vector<double> model = kernel_pair::result(kernels.model);
+      if (model != kernel_pair::result(kernels.plain)) {
+        c_fprintf(stderr, "bench_transport: the transporter and the reference disagree\n");
+        return 1;
+      }
+      kernel_results[t] = model;
+    }
   }
-  print_thread_speeds(updates, serial, parallel, all);
-  if (one_thread != all_threads) {
+  print_thread_speeds(updates, step_seconds[0], step_seconds[1], all);
+  if (masses[0] != masses[1]) {
     c_fprintf(stderr, "bench_transport: the masses differ between 1 and %d threads\n", all);
     return 1;
   }
-  overland_transport_plane plane(rows, cols, 1);
-  std::vector<double> kernel_one, kernel_all;
-  double kernel_serial = 0.0, kernel_parallel = 0.0;
-  const bool agree_one =
-      compare_kernels(*plane.state, steps * constituents, 1, kernel_one, kernel_serial);
-  const bool agree_all =
-      compare_kernels(*plane.state, steps * constituents, all, kernel_all, kernel_parallel);
-  if (!agree_one || !agree_all) {
-    c_fprintf(stderr, "bench_transport: the transporter and the reference disagree\n");
-    return 1;
-  }
-  if (kernel_one != kernel_all) {
+  if (kernel_results[0] != kernel_results[1]) {
     c_fprintf(stderr, "bench_transport: the transporter differs between 1 and %d threads\n", all);
     return 1;
   }
+  const double kernel_updates =
+      static_cast<double>(plane.state->cell_count) * static_cast<double>(steps * constituents);
+  for (int t = 0; t < 2; ++t) {
+    c_printf("transporter, threads %2d: %.3e cell-updates/s, reference %.3e, ratio %.2f\n",
+             counts[t], kernel_updates / kernels.model_seconds[t],
+             kernel_updates / kernels.plain_seconds[t],
+             kernels.plain_seconds[t] / kernels.model_seconds[t]);
+  }
   // Both count the same cell-updates, so the rate ratio is the inverse ratio of the times.
-  c_printf("whole step against the transporter, threads %2d: %.2f\n", 1, kernel_serial / serial);
-  c_printf("whole step against the transporter, threads %2d: %.2f\n", all,
-           kernel_parallel / parallel);
+  for (int t = 0; t < 2; ++t) {
+    c_printf("whole step against the transporter, threads %2d: %.2f\n", counts[t],
+             kernels.model_seconds[t] / step_seconds[t]);
+  }
   // A digest of the final masses, which any change that keeps the results leaves alone.
   double digest = 0.0;
-  for (const double m : one_thread) digest += m;
+  for (const double m : masses[0]) digest += m;
   c_printf("sum of the final masses: %.17g\n", digest);
   return 0;
 }
