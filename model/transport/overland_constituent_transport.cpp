@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "constituent_booking.h"
 #include "ordered_cell_pass.h"
@@ -178,14 +180,32 @@ double apply_sources(const ov_source_state& st, const source_rows& r, const ov_s
 
 // What a term's accumulator must hold for the application to touch it: more than the guard
 // skips, or for a taken term anything but zero. NaN counts.
-inline bool applies(double acc) { return !(std::fabs(acc) <= kTiny); }
+inline bool exceeds(double acc, double limit) { return !(std::fabs(acc) <= limit); }
 
-// Whether busy(i) holds for a cell of first..last outside the lakes. The cells go in chunks
-// whose loop has neither exit nor branch, so that it runs in vector registers; busy(i) must
-// only read.
+// The probe reads cells in chunks, so that it can stop at the first busy one while each
+// chunk's loop runs without exit or branch.
+constexpr long kChunk = 256;
+
+// Whether exceeds(row[i], limit) for some i of first..last, in integer operations that run in
+// vector registers: the magnitude bits of doubles order as their values do, NaN above
+// infinity, so a magnitude u exceeds the limit's bits L exactly when u + (2^63 - 1 - L)
+// reaches bit 63.
+bool any_exceeds(const double* row, long first, long last, double limit) {
+  constexpr uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFull;
+  const uint64_t shift = kMagnitude - std::bit_cast<uint64_t>(std::fabs(limit));
+  for (long from = first; from <= last; from += kChunk) {
+    const long to = std::min(last, from + kChunk - 1);
+    uint64_t any = 0;
+    for (long i = from; i <= to; ++i) any |= (std::bit_cast<uint64_t>(row[i]) & kMagnitude) + shift;
+    if ((any >> 63) != 0) return true;
+  }
+  return false;
+}
+
+// Whether busy(i) holds for a cell of first..last outside the lakes (none when lake_number is
+// null); busy(i) must only read.
 template <class Busy>
 bool any_cell(const long* lake_number, long first, long last, Busy busy) {
-  constexpr long kChunk = 256;
   for (long from = first; from <= last; from += kChunk) {
     const long to = std::min(last, from + kChunk - 1);
     unsigned any = 0;
@@ -201,10 +221,13 @@ bool any_cell(const long* lake_number, long first, long last, Busy busy) {
   return false;
 }
 
-// Whether the guarded row holds a term to apply in first..last.
-bool row_applies(const double* row, const long* lake_number, long first, long last) {
-  return row != nullptr &&
-         any_cell(lake_number, first, last, [row](long i) { return applies(row[i]); });
+// Whether the row, when given, holds more than `limit` in a cell of first..last outside the
+// lakes.
+bool row_exceeds(const double* row, const long* lake_number, long first, long last, double limit) {
+  if (row == nullptr) return false;
+  if (lake_number == nullptr) return any_exceeds(row, first, last, limit);
+  return any_cell(lake_number, first, last,
+                  [row, limit](long i) { return exceeds(row[i], limit); });
 }
 
 }  // namespace
@@ -219,23 +242,23 @@ bool ov_sources_pending(const ov_source_state& st, const ov_source_options& o, l
   // Reads only; each term's row is scanned alone, as the answer does not depend on the order.
   const source_rows r = source_rows_of(st, o);
   const long* lakes = r.lake_number;
-  const double* precip = r.precip;
-  if (any_cell(lakes, first, last, [precip](long i) { return precip[i] != 0.0; })) return true;
+  // Rain is taken whatever its size; the other terms skip what the guard skips.
+  if (row_exceeds(r.precip, lakes, first, last, 0.0)) return true;
   if (r.exfil != nullptr) {
     const long* yes = r.exfiltrating;
     const double* exfil = r.exfil;
     if (any_cell(lakes, first, last,
-                 [yes, exfil](long i) { return (yes[i] != 0) & applies(exfil[i]); })) {
+                 [yes, exfil](long i) { return (yes[i] != 0) & exceeds(exfil[i], kTiny); })) {
       return true;
     }
   }
   for (const double* row : {r.uptake, r.decay, r.sed, r.infil, r.kinetics, r.nutrient_gain,
                             r.nutrient_loss, r.lateral}) {
-    if (row_applies(row, lakes, first, last)) return true;
+    if (row_exceeds(row, lakes, first, last, kTiny)) return true;
   }
   const long c = o.outlet_cell;
   return r.outlet != nullptr && c >= first && c <= last && !(lakes != nullptr && lakes[c] > 0) &&
-         applies(*r.outlet);
+         exceeds(*r.outlet, kTiny);
 }
 
 namespace {
