@@ -3,7 +3,8 @@
 // across every face that has a neighbour, dispersion 0.1 m2/s, 1 g/m3 in the western half.
 // Then the transporter alone against the plain kernel of transport_reference.h on the same
 // plane, side by side with the ratio of their rates; last the whole step's rate as a share of
-// the transporter's, and a digest of the final masses.
+// the transporter's, and a digest of the final masses. The three take turns step by step and
+// each rate is that of its fastest step.
 //
 //   bench_transport [rows cols constituents steps]   (default 1000 1000 4 10)
 
@@ -22,29 +23,6 @@
 #include "transport_reference.h"
 
 namespace {
-
-// Every timing is the least of a few repetitions from the same start: the machine may be
-// shared, and the least time is the code's own.
-constexpr int kRepetitions = 3;
-
-// Runs the steps on `threads` threads; returns the wall seconds and leaves the final masses.
-double timed_run(overland_transport_plane& plane, int64_t steps, int threads,
-                 std::vector<double>& masses) {
-  omp_set_num_threads(threads);
-  main_var_struct& s = *plane.state;
-  // The pool starts before the clock does.
-#pragma omp parallel
-  {}
-  const auto start = std::chrono::steady_clock::now();
-  for (int64_t step = 0; step < steps; ++step) plane.step();
-  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-  masses.clear();
-  for (long k = 1; k <= s.num_constituents; ++k) {
-    for (long i = 1; i <= s.cell_count; ++i) masses.push_back(s.ov_contam_mass[k][i]);
-    masses.push_back(s.event_ov_neg_mass[k]);
-  }
-  return wall.count();
-}
 
 // The work arrays of one constituent of the plane, for either transporter; a small source
 // in every tenth cell so that the source term is exercised too.
@@ -124,49 +102,82 @@ reference_transport reference_args(const main_var_struct& s, kernel_arrays& w) {
   return r;
 }
 
-// The least seconds of `steps` transporter calls with alternating sweep order on `threads`
-// threads. The arrays are left as the last repetition made them.
-template <class Step>
-double timed_kernel(kernel_arrays& w, int64_t steps, int threads, Step&& step) {
-  omp_set_num_threads(threads);
-  const kernel_arrays start = w;
-  double least = 0.0;
-  for (int r = 0; r < kRepetitions; ++r) {
-    w = start;
-#pragma omp parallel
-    {}
-    const auto begin = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < steps; ++i) step(i % 2 == 0 ? 1 : 2);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    if (r == 0 || seconds < least) least = seconds;
-  }
-  return least;
+// Seconds that f takes.
+template <class F>
+double seconds_of(F&& f) {
+  const auto begin = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
-// The model's transporter and the reference on `threads` threads; false when they disagree.
-// Leaves the transporter's least seconds in model_seconds.
-bool compare_kernels(main_var_struct& s, int64_t steps, int threads,
-                     std::vector<double>& model_mass, double& model_seconds) {
-  kernel_arrays model(s), plain(s);
-  const model_records a = model_args(s, model);
-  reference_transport r = reference_args(s, plain);
-  model_seconds = timed_kernel(model, steps, threads, [&](long order) {
-    overland_transporter_options call = a.options;
-    call.sweep_order = order;
-    generic_overland_transporter(a.grid, a.state, call);
-  });
-  const double plain_seconds =
-      timed_kernel(plain, steps, threads, [&](long order) { run_reference_transport(r, order); });
-  const double updates = static_cast<double>(s.cell_count) * static_cast<double>(steps);
-  c_printf("transporter, threads %2d: %.3e cell-updates/s, reference %.3e, ratio %.2f\n", threads,
-           updates / model_seconds, updates / plain_seconds, plain_seconds / model_seconds);
-  model_mass = model.mass;
-  model_mass.push_back(model.negative);
-  std::vector<double> plain_mass = plain.mass;
-  plain_mass.push_back(plain.negative);
-  return model_mass == plain_mass && model.conc == plain.conc;
+// The least of the times given so far; `first` starts a new one.
+void keep_least(double& least, double seconds, bool first) {
+  if (first || seconds < least) least = seconds;
 }
+
+// The final masses of every constituent of a plane and its negative-mass totals.
+std::vector<double> plane_masses(main_var_struct& s) {
+  std::vector<double> masses;
+  for (long k = 1; k <= s.num_constituents; ++k) {
+    for (long i = 1; i <= s.cell_count; ++i) masses.push_back(s.ov_contam_mass[k][i]);
+    masses.push_back(s.event_ov_neg_mass[k]);
+  }
+  return masses;
+}
+
+// The final state of either transporter, to compare.
+std::vector<double> kernel_result(const kernel_arrays& w) {
+  std::vector<double> v = w.mass;
+  v.push_back(w.negative);
+  v.insert(v.end(), w.conc.begin(), w.conc.end());
+  return v;
+}
+
+// One thread count's run: the whole step on its plane and, after each step, as many calls of
+// the model's transporter and of the reference, alternating their sweep order, on the arrays
+// of one constituent. Each keeps the least seconds of one step's work, so that a change in the
+// machine's speed falls on all three alike and the least time is the code's own.
+struct turn_run {
+  double step = 0.0, model = 0.0, plain = 0.0;
+  std::vector<double> masses, model_result, plain_result;
+
+  turn_run(overland_transport_plane& plane, main_var_struct& kernel_plane, int64_t steps,
+           int threads) {
+    omp_set_num_threads(threads);
+    kernel_arrays model_arrays(kernel_plane), plain_arrays(kernel_plane);
+    const model_records a = model_args(kernel_plane, model_arrays);
+    reference_transport r = reference_args(kernel_plane, plain_arrays);
+    const long calls = plane.state->num_constituents;
+    long order = 1;
+    // The pool starts before the clock does.
+#pragma omp parallel
+    {}
+    for (int64_t i = 0; i < steps; ++i) {
+      keep_least(step, seconds_of([&] { plane.step(); }), i == 0);
+      const long from = order;
+      keep_least(model, seconds_of([&] {
+                   for (long c = 0; c < calls; ++c) {
+                     overland_transporter_options call = a.options;
+                     call.sweep_order = order;
+                     generic_overland_transporter(a.grid, a.state, call);
+                     order = order == 1 ? 2 : 1;
+                   }
+                 }),
+                 i == 0);
+      order = from;
+      keep_least(plain, seconds_of([&] {
+                   for (long c = 0; c < calls; ++c) {
+                     run_reference_transport(r, order);
+                     order = order == 1 ? 2 : 1;
+                   }
+                 }),
+                 i == 0);
+    }
+    masses = plane_masses(*plane.state);
+    model_result = kernel_result(model_arrays);
+    plain_result = kernel_result(plain_arrays);
+  }
+};
 
 }  // namespace
 
@@ -183,45 +194,43 @@ int main(int argc, char** argv) {
   c_printf("overland transport: %ld x %ld cells, %ld constituents, %ld steps of 10 s\n", rows, cols,
            constituents, steps);
   const double updates = static_cast<double>(rows * cols * constituents * steps);
-  std::vector<double> one_thread, all_threads;
-  double serial = 0.0, parallel = 0.0;
-  for (int r = 0; r < kRepetitions; ++r) {
-    // Both planes are built before either run, so that their arrays are placed alike: memory
-    // that an earlier run freed lands at other offsets and streams at another speed.
-    overland_transport_plane first(rows, cols, constituents);
-    overland_transport_plane second(rows, cols, constituents);
-    const double one = timed_run(first, steps, 1, one_thread);
-    const double many = timed_run(second, steps, all, all_threads);
-    if (r == 0 || one < serial) serial = one;
-    if (r == 0 || many < parallel) parallel = many;
-  }
-  print_thread_speeds(updates, serial, parallel, all);
-  if (one_thread != all_threads) {
+  const int counts[2] = {1, all};
+  // Both planes are built before either run, so that their arrays are placed alike: memory
+  // that an earlier run freed lands at other offsets and streams at another speed.
+  overland_transport_plane first(rows, cols, constituents);
+  overland_transport_plane second(rows, cols, constituents);
+  overland_transport_plane kernel_plane(rows, cols, 1);
+  const turn_run runs[2] = {turn_run(first, *kernel_plane.state, steps, counts[0]),
+                            turn_run(second, *kernel_plane.state, steps, counts[1])};
+  const auto whole = [&](double per_step) { return per_step * static_cast<double>(steps); };
+  print_thread_speeds(updates, whole(runs[0].step), whole(runs[1].step), all);
+  if (runs[0].masses != runs[1].masses) {
     c_fprintf(stderr, "bench_transport: the masses differ between 1 and %d threads\n", all);
     return 1;
   }
-  overland_transport_plane plane(rows, cols, 1);
-  std::vector<double> kernel_one, kernel_all;
-  double kernel_serial = 0.0, kernel_parallel = 0.0;
-  const bool agree_one =
-      compare_kernels(*plane.state, steps * constituents, 1, kernel_one, kernel_serial);
-  const bool agree_all =
-      compare_kernels(*plane.state, steps * constituents, all, kernel_all, kernel_parallel);
-  if (!agree_one || !agree_all) {
-    c_fprintf(stderr, "bench_transport: the transporter and the reference disagree\n");
-    return 1;
+  for (const turn_run& run : runs) {
+    if (run.model_result != run.plain_result) {
+      c_fprintf(stderr, "bench_transport: the transporter and the reference disagree\n");
+      return 1;
+    }
   }
-  if (kernel_one != kernel_all) {
+  if (runs[0].model_result != runs[1].model_result) {
     c_fprintf(stderr, "bench_transport: the transporter differs between 1 and %d threads\n", all);
     return 1;
   }
+  for (int t = 0; t < 2; ++t) {
+    c_printf("transporter, threads %2d: %.3e cell-updates/s, reference %.3e, ratio %.2f\n",
+             counts[t], updates / whole(runs[t].model), updates / whole(runs[t].plain),
+             runs[t].plain / runs[t].model);
+  }
   // Both count the same cell-updates, so the rate ratio is the inverse ratio of the times.
-  c_printf("whole step against the transporter, threads %2d: %.2f\n", 1, kernel_serial / serial);
-  c_printf("whole step against the transporter, threads %2d: %.2f\n", all,
-           kernel_parallel / parallel);
+  for (int t = 0; t < 2; ++t) {
+    c_printf("whole step against the transporter, threads %2d: %.2f\n", counts[t],
+             runs[t].model / runs[t].step);
+  }
   // A digest of the final masses, which any change that keeps the results leaves alone.
   double digest = 0.0;
-  for (const double m : one_thread) digest += m;
+  for (const double m : runs[0].masses) digest += m;
   c_printf("sum of the final masses: %.17g\n", digest);
   return 0;
 }

@@ -3,6 +3,7 @@
 // moves every constituent over the grid once per overland update.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "constituent_booking.h"
@@ -198,7 +199,9 @@ void transport_constituent(main_var_struct& s, const overland_transport_grid& gr
   const long n = s.cell_count;
   const ov_source_state src = ov_source_state_of(s, k);
   const ov_source_options opt = ov_source_options_of(s, dt, k);
-  const overland_transporter_state st = overland_transporter_state_of(s, k);
+  overland_transporter_state st = overland_transporter_state_of(s, k);
+  std::array<unsigned char, kCellBlocks> settle_blocks{};
+  st.settle_blocks = settle_blocks.data();
   double* cell_mass = st.mass_ov_cell;
   double* cell_conc = st.conc_ov_cell;
   // The source array is zero between steps; the cells this step sets lie in [first, last].
@@ -222,38 +225,41 @@ void transport_constituent(main_var_struct& s, const overland_transport_grid& gr
   double* total = s.sediment_contam != 0 && s.sed_attached_mass.row_count >= k
                       ? s.sed_attached_mass[k]
                       : nullptr;
-  // Negative and dried-out cells book into shared totals, so they are handled in cell order.
-  const auto settles = [&](long i) {
-    return cell_mass[i] < 0.0 || (s.h[i] < kTiny && cell_mass[i] >= kTiny);
+  // Negative and dried-out cells book into shared totals, so they are handled in cell order;
+  // without cell totals the transporter has marked their blocks.
+  const auto settles = [&](long i) { return left_to_settle(cell_mass[i], s.h[i]); };
+  const auto settle = [&](long i) {
+    if (settles(i)) {
+      double& mass = cell_mass[i];
+      double& conc = cell_conc[i];
+      if (mass < 0.0) {
+        // A dry cell's deficit is booked as the transporter books those of wet cells.
+        s.event_ov_neg_mass[k] += -mass / 1000.0;
+        mass = 0.0;
+        conc = 0.0;
+      }
+      if (s.h[i] < kTiny && mass >= kTiny) {
+        hand_on_dry_cell(s, k, i, mass);
+        mass = 0.0;
+        conc = 0.0;
+      }
+      // The sediment-bound step left only the sorbed mass in the cell total.
+      if (total != nullptr) total[i] = std::max(total[i] + mass, 0.0);
+    }
+    if (total != nullptr) report_nan_total(total[i], "Total cell mass", "cell", k, i, "");
   };
-  ordered_cell_pass(
-      n,
-      [&](long i) {
-        if (settles(i)) return true;
-        if (total == nullptr) return false;
-        total[i] = std::max(total[i] + cell_mass[i], 0.0);
-        return std::isnan(total[i]);
-      },
-      [&](long i) {
-        if (settles(i)) {
-          double& mass = cell_mass[i];
-          double& conc = cell_conc[i];
-          if (mass < 0.0) {
-            // A dry cell's deficit is booked as the transporter books those of wet cells.
-            s.event_ov_neg_mass[k] += -mass / 1000.0;
-            mass = 0.0;
-            conc = 0.0;
-          }
-          if (s.h[i] < kTiny && mass >= kTiny) {
-            hand_on_dry_cell(s, k, i, mass);
-            mass = 0.0;
-            conc = 0.0;
-          }
-          // The sediment-bound step left only the sorbed mass in the cell total.
-          if (total != nullptr) total[i] = std::max(total[i] + mass, 0.0);
-        }
-        if (total != nullptr) report_nan_total(total[i], "Total cell mass", "cell", k, i, "");
-      });
+  if (total == nullptr) {
+    run_pending_blocks(n, settle_blocks.data(), settle);
+  } else {
+    ordered_cell_pass(
+        n,
+        [&](long i) {
+          if (settles(i)) return true;
+          total[i] = std::max(total[i] + cell_mass[i], 0.0);
+          return std::isnan(total[i]);
+        },
+        settle);
+  }
   book_constituent(s, k);
 }
 

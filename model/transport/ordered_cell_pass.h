@@ -8,26 +8,40 @@
 
 #include "parallel_work.h"
 
-// The cells are split into a fixed number of contiguous blocks. per_block(first, last) does
-// the work of cells first..last that touches only their own entries and returns true when some
-// of them may still need in_order(c); in_order then runs, in cell order, for every cell of that
-// block, so in_order must itself leave a cell alone that needs nothing, and must add exactly
-// nothing to a total for it. Neither function may throw.
-template <class PerBlock, class InOrder>
-void ordered_block_pass(long n, PerBlock&& per_block, InOrder&& in_order) {
-  constexpr long kBlocks = 1024;
-  if (n <= 0) return;
-  const long blocks = std::min(n, kBlocks);
-  std::array<unsigned char, kBlocks> pending;
-#pragma omp parallel for schedule(static) if (team_pays(n))
-  for (long b = 0; b < blocks; ++b) {
-    pending[b] = per_block(b * n / blocks + 1, (b + 1) * n / blocks) ? 1 : 0;
-  }
+// The fixed split of cells 1..n into contiguous blocks that every ordered pass shares, so
+// that a kernel may mark the blocks a later pass has to visit.
+constexpr long kCellBlocks = 1024;
+
+inline long cell_blocks(long n) { return std::min(n, kCellBlocks); }
+inline long block_first(long b, long n, long blocks) { return b * n / blocks + 1; }
+inline long block_last(long b, long n, long blocks) { return (b + 1) * n / blocks; }
+
+// Runs in_order(c) in cell order for every cell of the blocks that pending (one flag per block
+// of the split of 1..n) marks.
+template <class InOrder>
+void run_pending_blocks(long n, const unsigned char* pending, InOrder&& in_order) {
+  const long blocks = cell_blocks(n);
   for (long b = 0; b < blocks; ++b) {
     if (pending[b] == 0) continue;
-    const long last = (b + 1) * n / blocks;
-    for (long c = b * n / blocks + 1; c <= last; ++c) in_order(c);
+    const long last = block_last(b, n, blocks);
+    for (long c = block_first(b, n, blocks); c <= last; ++c) in_order(c);
   }
+}
+
+// per_block(first, last) does the work of cells first..last that touches only their own
+// entries and returns true when some of them may still need in_order(c); in_order then runs,
+// in cell order, for every cell of that block, so in_order must itself leave a cell alone that
+// needs nothing, and must add exactly nothing to a total for it. Neither function may throw.
+template <class PerBlock, class InOrder>
+void ordered_block_pass(long n, PerBlock&& per_block, InOrder&& in_order) {
+  if (n <= 0) return;
+  const long blocks = cell_blocks(n);
+  std::array<unsigned char, kCellBlocks> pending;
+#pragma omp parallel for schedule(static) if (team_pays(n))
+  for (long b = 0; b < blocks; ++b) {
+    pending[b] = per_block(block_first(b, n, blocks), block_last(b, n, blocks)) ? 1 : 0;
+  }
+  run_pending_blocks(n, pending.data(), in_order);
 }
 
 // The same pass cell by cell: per_cell(c) does the work of cell c alone and returns true when

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "constituent_booking.h"
+#include "ordered_cell_pass.h"
 #include "parallel_work.h"
 
 namespace {
@@ -47,91 +50,127 @@ class source_application {
   double dt_;
 };
 
-// Walks the same terms without changing anything and only notes whether any of them would
-// apply or book an amount, which lets the pool skip quiet cells.
-class source_probe {
- public:
-  double apply(const double& acc, double, bool, bool = true) {
-    busy_ = busy_ || !(std::fabs(acc) <= kTiny);
-    return 0.0;
-  }
-  double take(const double& acc, double) {
-    busy_ = busy_ || acc != 0.0;
-    return 0.0;
-  }
-  void book(const double&, double) {}
-  bool busy() const { return busy_; }
-
- private:
-  bool busy_ = false;
+// Constituent k's term rows, resolved once from the options: null where a term is left out.
+// Uptake and decay have two sources with their own intervals, the contaminant table's and the
+// soil nutrients', which read the same rows.
+struct source_rows {
+  double* precip = nullptr;  // taken: booked, never entering the mass
+  const long* exfiltrating = nullptr;
+  double* exfil = nullptr;  // applied only where exfiltrating is set
+  double* uptake = nullptr;
+  double* decay = nullptr;
+  double* soil_uptake = nullptr;  // where uptake is also booked
+  double* sed = nullptr;
+  double* infil = nullptr;
+  double* infil_soil = nullptr;      // the soil row infiltrated mass lands in,
+  double* infil_unpooled = nullptr;  // or the total of species without one
+  double* kinetics = nullptr;
+  double* nutrient_gain = nullptr;
+  double* nutrient_loss = nullptr;
+  double* outlet = nullptr;  // the outlet cell's accumulator
+  double* lateral = nullptr;
+  const long* lake_number = nullptr;  // null without lakes
 };
 
-// Every term of cell i in its order; all writes go through `cell`.
-template <class Cell>
-double apply_sources(const ov_source_state& st, const ov_source_options& o, long i, Cell& cell) {
+source_rows source_rows_of(const ov_source_state& st, const ov_source_options& o) {
   const long k = o.k;
-  if (has_lake_number(o.lakes_present, st.ov_lake_number, i)) return 0.0;
+  source_rows r;
+  r.precip = st.ov_precip_source[k];
+  if (o.water_table != 0 && st.exfiltrating != nullptr && st.ov_exfil_source != nullptr) {
+    r.exfiltrating = st.exfiltrating;
+    r.exfil = st.ov_exfil_source[k];
+  }
+  if (o.contaminant_table != 0 && o.contaminant != 0) {
+    r.uptake = st.ov_uptake_source[k];
+    r.decay = st.ov_decay_source[k];
+    if (o.soil_transport != 0 && st.soil_uptake_mass != nullptr) {
+      r.soil_uptake = st.soil_uptake_mass[k];
+    }
+  }
+  if (o.sediment_contam != 0 && st.ov_sed_contam_source != nullptr) {
+    r.sed = st.ov_sed_contam_source[k];
+  }
+  r.infil = st.ov_infil_source[k];
+  if (o.soil_transport != 0) {
+    const long row = o.soil_infil_row;
+    if (row == -1) {
+      if (st.ov_infil_unpooled_mass != nullptr) r.infil_unpooled = &st.ov_infil_unpooled_mass[k];
+    } else if (st.soil_infil_mass != nullptr && row >= 1 && row <= o.soil_infil_rows) {
+      r.infil_soil = st.soil_infil_mass[row];
+    }
+  }
+  if (o.nutrients != 0 && o.aquatic_nutrient != 0 && st.ov_dlv_source != nullptr) {
+    r.kinetics = st.ov_dlv_source[k];
+  }
+  if (o.soil_and_nutrients != 0 && o.aquatic_nutrient != 0) {
+    r.nutrient_gain = st.ov_uptake_source[k];
+    r.nutrient_loss = st.ov_decay_source[k];
+  }
+  if (o.channel_routing == 0) {
+    if (st.ov_exit_mass != nullptr) r.outlet = &st.ov_exit_mass[k];
+  } else {
+    r.lateral = st.ov_qlat_source[k];
+  }
+  if (o.lakes_present != 0) r.lake_number = st.ov_lake_number;
+  return r;
+}
+
+// Every term of cell i in its order; all writes go through `cell`.
+double apply_sources(const ov_source_state& st, const source_rows& r, const ov_source_options& o,
+                     long i, source_application& cell) {
+  const long k = o.k;
+  if (r.lake_number != nullptr && r.lake_number[i] > 0) return 0.0;
   const double dt = o.dt;
 
   // Rain already entered the cell mass; it is only booked.
-  cell.book(st.ov_precip_dmt[k], cell.take(st.ov_precip_source[k][i], o.rain_interval));
+  cell.book(st.ov_precip_dmt[k], cell.take(r.precip[i], o.rain_interval));
 
   double exfil = 0.0, uptake = 0.0, decay = 0.0, sed = 0.0, infil = 0.0, kinetics = 0.0;
   double soil_gain = 0.0, soil_loss = 0.0, outlet = 0.0, lateral = 0.0;
 
-  if (o.water_table != 0 && st.exfiltrating != nullptr && st.exfiltrating[i] != 0 &&
-      st.ov_exfil_source != nullptr) {
+  if (r.exfil != nullptr && r.exfiltrating[i] != 0) {
     const double since = o.soil_transport != 0 ? o.soil_last_time : o.ov_last_time;
-    exfil = cell.apply(st.ov_exfil_source[k][i], (o.clock - since) * 86400.0, true, false);
+    exfil = cell.apply(r.exfil[i], (o.clock - since) * 86400.0, true, false);
     cell.book(st.ov_exfil_dmt[k], exfil);
   }
-  if (o.contaminant_table != 0 && o.contaminant != 0) {
-    uptake = cell.apply(st.ov_uptake_source[k][i], o.uptake_interval, true);
+  if (r.uptake != nullptr) {
+    uptake = cell.apply(r.uptake[i], o.uptake_interval, true);
     cell.book(st.ov_uptake_dmt[k], uptake);
-    if (o.soil_transport != 0 && st.soil_uptake_mass != nullptr &&
-        st.soil_uptake_mass[k] != nullptr) {
-      cell.book(st.soil_uptake_mass[k][i], uptake);
-    }
-    decay = cell.apply(st.ov_decay_source[k][i], o.decay_interval, false);
+    if (r.soil_uptake != nullptr) cell.book(r.soil_uptake[i], uptake);
+    decay = cell.apply(r.decay[i], o.decay_interval, false);
     cell.book(st.ov_decay_dmt[k], decay);
   }
-  if (o.sediment_contam != 0 && st.ov_sed_contam_source != nullptr &&
-      st.ov_sed_contam_source[k] != nullptr) {
-    sed = cell.apply(st.ov_sed_contam_source[k][i], (o.clock - o.ov_last_time) * 86400.0, true);
+  if (r.sed != nullptr) {
+    sed = cell.apply(r.sed[i], (o.clock - o.ov_last_time) * 86400.0, true);
     cell.book(st.ov_sed_contam_dmt[k], sed);
   }
-  infil = cell.apply(st.ov_infil_source[k][i], o.infil_interval, false);
+  infil = cell.apply(r.infil[i], o.infil_interval, false);
   cell.book(st.ov_infil_dmt[k], infil);
-  if (o.soil_transport != 0 && infil != 0.0) {
-    const long row = o.soil_infil_row;
-    if (row == -1) {
-      if (st.ov_infil_unpooled_mass != nullptr) cell.book(st.ov_infil_unpooled_mass[k], infil);
-    } else if (st.soil_infil_mass != nullptr && row >= 1 && row <= o.soil_infil_rows &&
-               st.soil_infil_mass[row] != nullptr) {
-      cell.book(st.soil_infil_mass[row][i], infil);
-    }
+  if (infil != 0.0) {
+    if (r.infil_unpooled != nullptr) cell.book(*r.infil_unpooled, infil);
+    if (r.infil_soil != nullptr) cell.book(r.infil_soil[i], infil);
   }
-  if (o.nutrients != 0 && o.aquatic_nutrient != 0 && st.ov_dlv_source != nullptr) {
-    kinetics = cell.apply(st.ov_dlv_source[k][i], 86400.0 * o.nutrient_kinetics_interval, true);
+  if (r.kinetics != nullptr) {
+    kinetics = cell.apply(r.kinetics[i], 86400.0 * o.nutrient_kinetics_interval, true);
     if (kinetics < 0.0) {
       cell.book(st.ov_dlv_dmt_out[k], -kinetics);
     } else {
       cell.book(st.ov_dlv_dmt_in[k], kinetics);
     }
   }
-  if (o.soil_and_nutrients != 0 && o.aquatic_nutrient != 0) {
+  if (r.nutrient_gain != nullptr) {
     const double interval = 86400.0 * o.nutrient_soil_interval;
-    soil_gain = cell.apply(st.ov_uptake_source[k][i], interval, true);
+    soil_gain = cell.apply(r.nutrient_gain[i], interval, true);
     cell.book(st.ov_uptake_dmt[k], soil_gain);
-    soil_loss = cell.apply(st.ov_decay_source[k][i], interval, false);
+    soil_loss = cell.apply(r.nutrient_loss[i], interval, false);
     cell.book(st.ov_decay_dmt[k], soil_loss);
   }
-  if (o.channel_routing == 0 && i == o.outlet_cell) {
-    outlet = cell.apply(st.ov_exit_mass[k], o.outlet_interval, false);
+  if (r.outlet != nullptr && i == o.outlet_cell) {
+    outlet = cell.apply(*r.outlet, o.outlet_interval, false);
     cell.book(st.ov_out_dmt[k], outlet);
   }
-  if (o.channel_routing != 0) {
-    lateral = cell.apply(st.ov_qlat_source[k][i], o.chan_lat_interval, false);
+  if (r.lateral != nullptr) {
+    lateral = cell.apply(r.lateral[i], o.chan_lat_interval, false);
     cell.book(st.ov_qlat_dmt[k], lateral);
   }
   return (exfil + uptake - decay + sed - infil + kinetics + soil_gain - soil_loss - outlet -
@@ -139,21 +178,87 @@ double apply_sources(const ov_source_state& st, const ov_source_options& o, long
          dt;
 }
 
+// What a term's accumulator must hold for the application to touch it: more than the guard
+// skips, or for a taken term anything but zero. NaN counts.
+inline bool exceeds(double acc, double limit) { return !(std::fabs(acc) <= limit); }
+
+// The probe reads cells in chunks, so that it can stop at the first busy one while each
+// chunk's loop runs without exit or branch.
+constexpr long kChunk = 256;
+
+// Whether exceeds(row[i], limit) for some i of first..last, in integer operations that run in
+// vector registers: the magnitude bits of doubles order as their values do, NaN above
+// infinity, so a magnitude u exceeds the limit's bits L exactly when u + (2^63 - 1 - L)
+// reaches bit 63.
+bool any_exceeds(const double* row, long first, long last, double limit) {
+  constexpr uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFull;
+  const uint64_t shift = kMagnitude - std::bit_cast<uint64_t>(std::fabs(limit));
+  for (long from = first; from <= last; from += kChunk) {
+    const long to = std::min(last, from + kChunk - 1);
+    uint64_t any = 0;
+    for (long i = from; i <= to; ++i) any |= (std::bit_cast<uint64_t>(row[i]) & kMagnitude) + shift;
+    if ((any >> 63) != 0) return true;
+  }
+  return false;
+}
+
+// Whether busy(i) holds for a cell of first..last outside the lakes (none when lake_number is
+// null); busy(i) must only read.
+template <class Busy>
+bool any_cell(const long* lake_number, long first, long last, Busy busy) {
+  for (long from = first; from <= last; from += kChunk) {
+    const long to = std::min(last, from + kChunk - 1);
+    unsigned any = 0;
+    if (lake_number == nullptr) {
+      for (long i = from; i <= to; ++i) any |= static_cast<unsigned>(busy(i));
+    } else {
+      for (long i = from; i <= to; ++i) {
+        any |= static_cast<unsigned>(busy(i)) & static_cast<unsigned>(lake_number[i] <= 0);
+      }
+    }
+    if (any != 0) return true;
+  }
+  return false;
+}
+
+// Whether the row, when given, holds more than `limit` in a cell of first..last outside the
+// lakes.
+bool row_exceeds(const double* row, const long* lake_number, long first, long last, double limit) {
+  if (row == nullptr) return false;
+  if (lake_number == nullptr) return any_exceeds(row, first, last, limit);
+  return any_cell(lake_number, first, last,
+                  [row, limit](long i) { return exceeds(row[i], limit); });
+}
+
 }  // namespace
 
 double ov_source_dmdt(const ov_source_state& st, const ov_source_options& o, long i) {
   source_application cell(st.mass_ov_cell[i], o.dt);
-  return apply_sources(st, o, i, cell);
+  return apply_sources(st, source_rows_of(st, o), o, i, cell);
 }
 
 bool ov_sources_pending(const ov_source_state& st, const ov_source_options& o, long first,
                         long last) {
-  for (long i = first; i <= last; ++i) {
-    source_probe probe;
-    apply_sources(st, o, i, probe);
-    if (probe.busy()) return true;
+  // Reads only; each term's row is scanned alone, as the answer does not depend on the order.
+  const source_rows r = source_rows_of(st, o);
+  const long* lakes = r.lake_number;
+  // Rain is taken whatever its size; the other terms skip what the guard skips.
+  if (row_exceeds(r.precip, lakes, first, last, 0.0)) return true;
+  if (r.exfil != nullptr) {
+    const long* yes = r.exfiltrating;
+    const double* exfil = r.exfil;
+    if (any_cell(lakes, first, last,
+                 [yes, exfil](long i) { return (yes[i] != 0) & exceeds(exfil[i], kTiny); })) {
+      return true;
+    }
   }
-  return false;
+  for (const double* row : {r.uptake, r.decay, r.sed, r.infil, r.kinetics, r.nutrient_gain,
+                            r.nutrient_loss, r.lateral}) {
+    if (row_exceeds(row, lakes, first, last, kTiny)) return true;
+  }
+  const long c = o.outlet_cell;
+  return r.outlet != nullptr && c >= first && c <= last && !(lakes != nullptr && lakes[c] > 0) &&
+         exceeds(*r.outlet, kTiny);
 }
 
 namespace {
@@ -174,10 +279,6 @@ struct face_flux {
   double disp = 0.0;
   double advect = 0.0;
 };
-
-// Cells are handled in a fixed number of contiguous blocks, so that the cells whose clearing
-// or lake booking adds into a shared total are visited in cell order whatever the team.
-constexpr long kBlocks = 1024;
 
 // The sweeps of one call. Without lakes every lake test compiles away, which leaves the grid
 // loops free of calls and of the lake branches.
@@ -204,15 +305,17 @@ class transporter {
     const direction& first = o_.sweep_order == 2 ? ew : ns;
     const direction& second = o_.sweep_order == 2 ? ns : ew;
     const long n = g_.cells;
-    const long blocks = std::min(n, kBlocks);
-    unsigned char pending[kBlocks];
+    // The cells whose clearing or lake booking adds into a shared total are visited block by
+    // block in cell order, whatever the team.
+    const long blocks = cell_blocks(n);
+    unsigned char pending[kCellBlocks];
     // Whether any block of each direction has something to book.
     std::atomic<bool> booking[2] = {false, false};
     // One team for the whole call; its loops keep the order of the stages.
 #pragma omp parallel if (team_pays(n))
     {
-      sweep(first, blocks, pending, booking[0]);
-      sweep(second, blocks, pending, booking[1]);
+      sweep(first, blocks, pending, booking[0], nullptr);
+      sweep(second, blocks, pending, booking[1], st_.settle_blocks);
     }
   }
 
@@ -272,9 +375,10 @@ class transporter {
   // the cache sets free when the arrays lie at like offsets: the predictor's faces and mass,
   // then the corrector's faces (averaged in place) and the update. A negative wet cell and a
   // lake face mark their block, whose cells book into the shared totals afterwards in cell
-  // order. Called by every thread of the team.
+  // order; the last sweep also marks in `settle` the blocks a cell of which is left to settle.
+  // Called by every thread of the team.
   void sweep(const direction& shared, long blocks, unsigned char* pending,
-             std::atomic<bool>& booking) {
+             std::atomic<bool>& booking, unsigned char* settle) {
     // Local copies, which no store into the grid arrays can alias, so that the loops keep the
     // pointers and constants in registers.
     const transporter t = *this;
@@ -297,10 +401,18 @@ class transporter {
 #pragma omp for schedule(static)
     for (long b = 0; b < blocks; ++b) {
       bool any = false;
-      const long last = (b + 1) * n / blocks;
-      for (long c = b * n / blocks + 1; c <= last; ++c) any = t.correct(d, c) || any;
+      const long first_cell = block_first(b, n, blocks);
+      const long last = block_last(b, n, blocks);
+      for (long c = first_cell; c <= last; ++c) any = t.correct(d, c) || any;
       pending[b] = any ? 1 : 0;
       if (any) booking.store(true, std::memory_order_relaxed);
+      if (settle != nullptr) {
+        // The block is still in cache; a wet negative cell marks it too, although the
+        // booking below clears it: the mark only has to miss nothing.
+        bool left = false;
+        for (long c = first_cell; c <= last; ++c) left |= left_to_settle(t.M_[c], t.h_[c]);
+        settle[b] = left ? 1 : 0;
+      }
     }
     // Every thread reads the same answer after the loop's barrier, so all or none of them
     // meet the single's barrier.
@@ -308,8 +420,8 @@ class transporter {
 #pragma omp single
     for (long b = 0; b < blocks; ++b) {
       if (pending[b] == 0) continue;
-      const long last = (b + 1) * n / blocks;
-      for (long c = b * n / blocks + 1; c <= last; ++c) t.settle(d, c);
+      const long last = block_last(b, n, blocks);
+      for (long c = block_first(b, n, blocks); c <= last; ++c) t.settle(d, c);
     }
   }
 

@@ -105,7 +105,16 @@ struct overland_transporter_state {
   double** lake_ov_inflow_mass = nullptr;
   const long* ov_lake_cell_state = nullptr;
   double* event_ov_neg_mass = nullptr;  // kg per constituent
+  // When given, one flag per block of the cells' split (ordered_cell_pass.h), set where a cell
+  // is left to settle after the call.
+  unsigned char* settle_blocks = nullptr;
 };
+
+// A cell the transport step still has to clear after the transporter: a negative mass, or a
+// dry cell that holds at least 1e-16 g. Without branches, so that a scan of it stays cheap.
+inline bool left_to_settle(double mass, double h) {
+  return (mass < 0.0) | ((h < 1e-16) & (mass >= 1e-16));
+}
 
 struct overland_transporter_options {
   double dt = 0.0;

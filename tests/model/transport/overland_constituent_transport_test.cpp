@@ -61,28 +61,38 @@ TEST(BookStepAmountTest, AddsKilogramsToEveryTotalGivenAndClears) {
   EXPECT_EQ(amount, 0.0);
 }
 
-// One cell and one constituent with every accumulator of the source application.
+// A strip of cells (one by default) and one constituent with every accumulator of the source
+// application; cell 1 holds 10 g.
 struct source_cell {
   static constexpr long k = 1, i = 1;
-  double precip[2] = {}, infil[2] = {}, uptake[2] = {}, decay[2] = {}, qlat[2] = {}, exfil[2] = {},
-         sed[2] = {}, dlv[2] = {};
-  double* precip_rows[2] = {nullptr, precip};
-  double* infil_rows[2] = {nullptr, infil};
-  double* uptake_rows[2] = {nullptr, uptake};
-  double* decay_rows[2] = {nullptr, decay};
-  double* qlat_rows[2] = {nullptr, qlat};
-  double* exfil_rows[2] = {nullptr, exfil};
-  double* sed_rows[2] = {nullptr, sed};
-  double* dlv_rows[2] = {nullptr, dlv};
+  long cells;
+  std::vector<double> precip, infil, uptake, decay, qlat, exfil, sed, dlv, mass;
+  std::vector<long> lake_number;
+  double* precip_rows[2] = {nullptr, nullptr};
+  double* infil_rows[2] = {nullptr, nullptr};
+  double* uptake_rows[2] = {nullptr, nullptr};
+  double* decay_rows[2] = {nullptr, nullptr};
+  double* qlat_rows[2] = {nullptr, nullptr};
+  double* exfil_rows[2] = {nullptr, nullptr};
+  double* sed_rows[2] = {nullptr, nullptr};
+  double* dlv_rows[2] = {nullptr, nullptr};
   double out_dmt[2] = {}, decay_dmt[2] = {}, infil_dmt[2] = {}, qlat_dmt[2] = {},
          uptake_dmt[2] = {}, precip_dmt[2] = {}, exfil_dmt[2] = {}, sed_dmt[2] = {}, dlv_in[2] = {},
          dlv_out[2] = {}, exit_mass[2] = {};
-  double mass[2] = {0.0, 10.0};
-  long lake_number[2] = {0, 0};
   ov_source_state st;
   ov_source_options o;
 
-  source_cell() {
+  explicit source_cell(long n = 1) : cells(n), lake_number(static_cast<size_t>(n) + 1, 0) {
+    const size_t size = static_cast<size_t>(n) + 1;
+    std::vector<double>* rows[] = {&precip, &infil, &uptake, &decay, &qlat, &exfil, &sed, &dlv};
+    double** tables[] = {precip_rows, infil_rows, uptake_rows, decay_rows,
+                         qlat_rows,   exfil_rows, sed_rows,    dlv_rows};
+    for (size_t r = 0; r < std::size(rows); ++r) {
+      rows[r]->assign(size, 0.0);
+      tables[r][1] = rows[r]->data();
+    }
+    mass.assign(size, 0.0);
+    mass[1] = 10.0;
     o.k = k;
     o.dt = 10.0;
     o.clock = 100.0;
@@ -103,7 +113,7 @@ struct source_cell {
     o.outlet_cell = 1;
     o.contaminant_table = 1;
     st.ov_qlat_source = qlat_rows;
-    st.ov_lake_number = lake_number;
+    st.ov_lake_number = lake_number.data();
     st.ov_dlv_source = dlv_rows;
     st.ov_dlv_dmt_in = dlv_in;
     st.ov_dlv_dmt_out = dlv_out;
@@ -111,7 +121,7 @@ struct source_cell {
     st.ov_exfil_dmt = exfil_dmt;
     st.ov_sed_contam_source = sed_rows;
     st.ov_sed_contam_dmt = sed_dmt;
-    st.mass_ov_cell = mass;
+    st.mass_ov_cell = mass.data();
   }
 };
 
@@ -257,6 +267,27 @@ TEST(OvSourcePendingTest, IsFalseExactlyWhenTheApplicationWouldChangeNothing) {
          c.o.nutrients = c.o.aquatic_nutrient = 1;
        },
        true},
+      {"soil nutrient gain",
+       [](source_cell& c) {
+         c.uptake[1] = 1e-9;
+         c.o.contaminant = 0;
+         c.o.soil_and_nutrients = c.o.aquatic_nutrient = 1;
+       },
+       true},
+      {"soil nutrient loss",
+       [](source_cell& c) {
+         c.decay[1] = 1e-9;
+         c.o.contaminant = 0;
+         c.o.soil_and_nutrients = c.o.aquatic_nutrient = 1;
+       },
+       true},
+      {"uptake of a nutrient without the soil nutrients",
+       [](source_cell& c) {
+         c.uptake[1] = 1e-9;
+         c.o.contaminant = 0;
+         c.o.aquatic_nutrient = 1;
+       },
+       false},
       {"a lake cell",
        [](source_cell& c) {
          c.precip[1] = c.decay[1] = 1.0;
@@ -264,6 +295,12 @@ TEST(OvSourcePendingTest, IsFalseExactlyWhenTheApplicationWouldChangeNothing) {
          c.lake_number[1] = 1;
        },
        false},
+      {"a lake number without lakes",
+       [](source_cell& c) {
+         c.precip[1] = 1.0;
+         c.lake_number[1] = 1;
+       },
+       true},
   };
   for (const pending_case& p : cases) {
     source_cell c;
@@ -273,6 +310,79 @@ TEST(OvSourcePendingTest, IsFalseExactlyWhenTheApplicationWouldChangeNothing) {
     EXPECT_EQ(applied_state(c), before) << p.what << ": the probe changed something";
     const double rate = ov_source_dmdt(c.st, c.o, c.i);
     EXPECT_EQ(rate != 0.0 || applied_state(c) != before, p.pending) << p.what;
+  }
+}
+
+// The probe answers for a range of cells: a term anywhere in it counts, past the first few
+// hundred cells too, and nothing outside it or in a lake cell does.
+TEST(OvSourcePendingTest, FindsATermAnywhereInTheRangeAndNowhereElse) {
+  constexpr long kCells = 600;
+  struct range_case {
+    const char* what;
+    void (*setup)(source_cell&);
+    long first, last;
+    bool pending;
+  } const cases[] = {
+      {"infiltration at 550 in the whole strip", [](source_cell& c) { c.infil[550] = 1e-9; }, 1,
+       kCells, true},
+      {"infiltration at 550 from 550", [](source_cell& c) { c.infil[550] = 1e-9; }, 550, 550,
+       true},
+      {"infiltration at 550 before it", [](source_cell& c) { c.infil[550] = 1e-9; }, 1, 549,
+       false},
+      {"infiltration at 550 after it", [](source_cell& c) { c.infil[550] = 1e-9; }, 551, kCells,
+       false},
+      {"rain at the last cell", [](source_cell& c) { c.precip[kCells] = -1e-20; }, 300, kCells,
+       true},
+      {"decay at 260 under a lake",
+       [](source_cell& c) {
+         c.decay[260] = 1.0;
+         c.o.lakes_present = 1;
+         c.lake_number[260] = 2;
+       },
+       1, kCells, false},
+      {"decay at 260 under a lake, rain at 261 beside it",
+       [](source_cell& c) {
+         c.decay[260] = 1.0;
+         c.precip[261] = 1.0;
+         c.o.lakes_present = 1;
+         c.lake_number[260] = 2;
+       },
+       1, kCells, true},
+      {"exfiltration where the cell does not exfiltrate",
+       [](source_cell& c) {
+         static std::vector<long> yes(kCells + 1, 0);
+         c.exfil[300] = 1.0;
+         c.o.water_table = 1;
+         c.st.exfiltrating = yes.data();
+       },
+       1, kCells, false},
+      {"a not-a-number uptake", [](source_cell& c) { c.uptake[400] = std::nan(""); }, 1, kCells,
+       true},
+      {"the outlet at 400 inside", [](source_cell& c) { c.o.outlet_cell = 400; }, 1, kCells, true},
+      {"the outlet at 400 outside", [](source_cell& c) { c.o.outlet_cell = 400; }, 401, kCells,
+       false},
+      {"the outlet at 400 under a lake",
+       [](source_cell& c) {
+         c.o.outlet_cell = 400;
+         c.o.lakes_present = 1;
+         c.lake_number[400] = 1;
+       },
+       1, kCells, false},
+      {"the outlet with channels",
+       [](source_cell& c) {
+         c.o.outlet_cell = 400;
+         c.o.channel_routing = 1;
+       },
+       1, kCells, false},
+      {"rain at the end of a 256-cell chunk", [](source_cell& c) { c.precip[512] = 1.0; }, 1,
+       kCells, true},
+  };
+  for (const range_case& r : cases) {
+    source_cell c(kCells);
+    c.exit_mass[1] = 1e-9;  // counts only at the outlet cell
+    c.o.outlet_cell = kCells + 1;
+    r.setup(c);
+    EXPECT_EQ(ov_sources_pending(c.st, c.o, r.first, r.last), r.pending) << r.what;
   }
 }
 
@@ -476,6 +586,60 @@ TEST(OverlandTransporterTest, MassCrossingALakeFaceGoesToTheLake) {
   EXPECT_EQ(g.mass[3], lake_cell_before);
 }
 
+// The blocks the step must still visit after the call: where a cell holds a negative mass, or
+// is dry with at least 1e-16 g. Up to 1024 cells each cell is a block; beyond, blocks of
+// cells b·n/1024 + 1 .. (b + 1)·n/1024.
+TEST(OverlandTransporterTest, MarksTheBlocksWhereACellIsLeftToSettle) {
+  {
+    test_grid g(3, 3, 0.1);
+    for (long c = 1; c <= g.n; ++c) g.set_conc(c, 1.0);
+    g.h[2] = 0.0;
+    g.mass[2] = 5.0;  // dry and holding mass
+    g.h[4] = 0.0;
+    g.mass[4] = 5e-17;  // dry, below what counts
+    g.h[6] = 0.0;
+    g.mass[6] = -1.0;  // dry and negative
+    g.source[8] = -2.0;  // wet, driven below zero (the call itself clears it)
+    std::vector<unsigned char> settle(9, 7);
+    g.st.settle_blocks = settle.data();
+    generic_overland_transporter(g.grid, g.st, g.o);
+    const std::vector<unsigned char> expected = {0, 1, 0, 0, 0, 1, 0, 1, 0};
+    EXPECT_EQ(settle, expected);
+    EXPECT_EQ(g.mass[8], 0.0);
+  }
+  {
+    test_grid g(1, 2048, 0.1);
+    g.h[1500] = 0.0;
+    g.mass[1500] = 1.0;  // in block 749, cells 1499 and 1500
+    std::vector<unsigned char> settle(1024, 7);
+    g.st.settle_blocks = settle.data();
+    generic_overland_transporter(g.grid, g.st, g.o);
+    for (long b = 0; b < 1024; ++b) EXPECT_EQ(settle[b], b == 749 ? 1 : 0) << b;
+  }
+  {
+    // A dry lake cell keeps its mass through the call and is marked for the step.
+    test_grid g(1, 3, 0.1);
+    std::vector<long> number = {0, 0, 0, 1};
+    std::vector<long> state = {0, 0, 0, 0};
+    std::vector<double> lake_conc_row = {0.0, 0.0};
+    std::vector<double> inflow_row = {0.0, 0.0};
+    double* lake_conc[2] = {nullptr, lake_conc_row.data()};
+    double* inflow[2] = {nullptr, inflow_row.data()};
+    g.o.lakes_present = 1;
+    g.st.ov_lake_number = number.data();
+    g.st.ov_lake_cell_state = state.data();
+    g.st.lake_conc = lake_conc;
+    g.st.lake_ov_inflow_mass = inflow;
+    g.h[3] = 0.0;
+    g.mass[3] = 2.0;
+    std::vector<unsigned char> settle(3, 7);
+    g.st.settle_blocks = settle.data();
+    generic_overland_transporter(g.grid, g.st, g.o);
+    EXPECT_EQ(g.mass[3], 2.0);
+    EXPECT_EQ(settle, (std::vector<unsigned char>{0, 0, 1}));
+  }
+}
+
 TEST(OverlandTransporterTest, ResultsDoNotDependOnTheThreadCount) {
   struct outcome {
     std::vector<double> mass, conc, neg, inflow;
@@ -648,6 +812,8 @@ TEST(OvSourceDmdtTest, NutrientKineticsAddsAGainAndRemovesALossWithinTheCellMass
     double rate, in, out, left;
   } const cases[] = {
       {"gain", 10.0, 6.0, 0.0, true, 0.1, 1.0, 0.0, 5.0},
+      // A gain under 1 g is a gain too: a sixth of 3 g, 0.5 g over 10 s.
+      {"small gain", 10.0, 3.0, 0.0, true, 0.05, 0.5, 0.0, 2.5},
       {"loss", 10.0, -6.0, 0.0, true, -0.1, 0.0, 1.0, -5.0},
       {"loss of exactly the mass", 1.0, -6.0, 0.0, true, -0.1, 0.0, 1.0, -5.0},
       // A sixth of 120 g is 20 g, but the cell holds 10 g: all of it, and the rest is dropped.
