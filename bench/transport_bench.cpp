@@ -1,10 +1,10 @@
 // Cost of the overland constituent transport step on one thread and on all threads, on the
 // plane of overland_transport_plane.h: every cell active, 10 m cells at 0.01 m, 1e-3 m3/s
 // across every face that has a neighbour, dispersion 0.1 m2/s, 1 g/m3 in the western half.
-// Then the transporter alone against the plain kernel of transport_reference.h on the same
-// plane, side by side with the ratio of their rates; last the whole step's rate as a share of
-// the transporter's, and a digest of the final masses. The three take turns step by step and
-// each rate is that of its fastest step.
+// Then the transporter alone, once per constituent on arrays of its own, against the plain
+// kernel of transport_reference.h on the same plane, side by side with the ratio of their rates;
+// last the whole step's rate as a share of the transporter's, and a digest of the final masses. The
+// three take turns step by step and each rate is that of its fastest step.
 //
 //   bench_transport [rows cols constituents steps]   (default 1000 1000 4 10)
 
@@ -133,10 +133,11 @@ std::vector<double> kernel_result(const kernel_arrays& w) {
   return v;
 }
 
-// One thread count's run: the whole step on its plane and, after each step, as many calls of
-// the model's transporter and of the reference, alternating their sweep order, on the arrays
-// of one constituent. Each keeps the least seconds of one step's work, so that a change in the
-// machine's speed falls on all three alike and the least time is the code's own.
+// One thread count's run: the whole step on its plane and, after each step, one call per
+// constituent of the model's transporter and of the reference, alternating their sweep order,
+// each call on arrays of its own as each constituent of the step has its own rows. Each keeps
+// the least seconds of one step's work, so that a change in the machine's speed falls on all
+// three alike and the least time is the code's own.
 struct turn_run {
   double step = 0.0, model = 0.0, plain = 0.0;
   std::vector<double> masses, model_result, plain_result;
@@ -144,10 +145,15 @@ struct turn_run {
   turn_run(overland_transport_plane& plane, main_var_struct& kernel_plane, int64_t steps,
            int threads) {
     omp_set_num_threads(threads);
-    kernel_arrays model_arrays(kernel_plane), plain_arrays(kernel_plane);
-    const model_records a = model_args(kernel_plane, model_arrays);
-    reference_transport r = reference_args(kernel_plane, plain_arrays);
-    const long calls = plane.state->num_constituents;
+    const auto calls = static_cast<size_t>(plane.state->num_constituents);
+    std::vector<kernel_arrays> model_arrays(calls, kernel_arrays(kernel_plane));
+    std::vector<kernel_arrays> plain_arrays = model_arrays;
+    std::vector<model_records> a;
+    std::vector<reference_transport> r;
+    for (size_t c = 0; c < calls; ++c) {
+      a.push_back(model_args(kernel_plane, model_arrays[c]));
+      r.push_back(reference_args(kernel_plane, plain_arrays[c]));
+    }
     long order = 1;
     // The pool starts before the clock does.
 #pragma omp parallel
@@ -156,26 +162,30 @@ struct turn_run {
       keep_least(step, seconds_of([&] { plane.step(); }), i == 0);
       const long from = order;
       keep_least(model, seconds_of([&] {
-                   for (long c = 0; c < calls; ++c) {
-                     overland_transporter_options call = a.options;
+                   for (const model_records& call_records : a) {
+                     overland_transporter_options call = call_records.options;
                      call.sweep_order = order;
-                     generic_overland_transporter(a.grid, a.state, call);
+                     generic_overland_transporter(call_records.grid, call_records.state, call);
                      order = order == 1 ? 2 : 1;
                    }
                  }),
                  i == 0);
       order = from;
       keep_least(plain, seconds_of([&] {
-                   for (long c = 0; c < calls; ++c) {
-                     run_reference_transport(r, order);
+                   for (reference_transport& call_records : r) {
+                     run_reference_transport(call_records, order);
                      order = order == 1 ? 2 : 1;
                    }
                  }),
                  i == 0);
     }
     masses = plane_masses(*plane.state);
-    model_result = kernel_result(model_arrays);
-    plain_result = kernel_result(plain_arrays);
+    for (size_t c = 0; c < calls; ++c) {
+      const std::vector<double> m = kernel_result(model_arrays[c]);
+      const std::vector<double> p = kernel_result(plain_arrays[c]);
+      model_result.insert(model_result.end(), m.begin(), m.end());
+      plain_result.insert(plain_result.end(), p.begin(), p.end());
+    }
   }
 };
 

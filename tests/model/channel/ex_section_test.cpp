@@ -334,10 +334,6 @@ TEST(ExSection, LargeNetworksGiveTheOrderedSweepsResults) {
   EXPECT_EQ(mixed.state.area[1][2], 123.0);
 }
 
-}  // namespace
-
-namespace {
-
 // A breakpoint node without a table fails from its area as from its depth, so a large network
 // with one (nodes 2 .. 240 of link 1 name no table) takes the ordered sweep: one message, and
 // the later links keep what they held.
@@ -355,10 +351,6 @@ TEST(ExSection, NodeWithoutATableStopsALargeNetworkInOrder) {
   EXPECT_EQ(ch.err.code, 4000);
   EXPECT_EQ(ch.state.chan_depth[1][2], -5.0);
 }
-
-}  // namespace
-
-namespace {
 
 // An area beyond the tolerance at the last node of link 1 (node 240) takes a large network's
 // ordered sweep from the areas too: link 1 stops there and link 2 keeps what it held.
