@@ -172,8 +172,6 @@
   X(ov_exfil_vol)                        \
   X(ov_qlat_vol)                         \
   X(ov_infil_vol)                        \
-  X(conc_ov_cell)                        \
-  X(mass_ov_cell)                        \
   X(disp_coef_ov_cell)                   \
   X(source_ov_cell)
 
