@@ -12,7 +12,6 @@
 #include "overland_fluxes.h"
 #include "overland_roughness.h"
 #include "parallel_work.h"
-#include "spin_wait.h"
 
 // Every grid pass is a parallel loop in which each cell writes only its own elements; sums over
 // cells (boundary volumes) and the pre-check's largest ratio are formed in cell order or by
@@ -188,7 +187,8 @@ struct call_start {
 // The first pass of a call: small negative depths (rounding) become 0, the depths are checked,
 // the decay coefficients are looked at (which sets flat_roughness and, for a flat one, copies
 // the base roughness into ov_mann_exp) and each(i, checks) does the scheme's own start on cell
-// i, which may look at the cell's new depth.
+// i, which may look at the cell's new depth. Guided chunks let faster cores take more of it;
+// every reduction is order-free.
 template <class Each>
 call_start start_pass(routing_call& c, Each each) {
   const int64_t n = c.grid.n;
@@ -197,11 +197,11 @@ call_start start_pass(routing_call& c, Each each) {
   double deepest = 0.0;
   bool decays = false;
   check_pair checks;
-#pragma omp parallel for schedule(static) reduction(min                         \
-                                                    : bad) reduction(max        \
-                                                                     : deepest) \
-    reduction(||                                                                \
-              : decays) reduction(merge_checks                                  \
+#pragma omp parallel for schedule(guided, 2048) reduction(min                         \
+                                                          : bad) reduction(max        \
+                                                                           : deepest) \
+    reduction(||                                                                      \
+              : decays) reduction(merge_checks                                        \
                                   : checks) if (team_pays(n))
   for (int64_t i = 1; i <= n; ++i) {
     if (std::isnan(h[i]) || h[i] < -1e-5) {
@@ -428,6 +428,57 @@ bool faces_follow_numbering(int64_t n, const long* downstream, const long* upstr
     if (k != 0 && (k < 1 || k >= i)) return false;
   }
   return true;
+}
+
+// The chunks of a sweep's team (see ade_step_control::face_order) on faces that follow the
+// numbering. One thread takes the grid whole. A team takes chunks that shrink from a share of
+// what is left towards a least size, so that the last ones even out the threads' finishing.
+void lay_out_chunks(ade_step_control::face_order& order, const long* upstream) {
+  const int64_t n = order.n;
+  const int64_t threads = order.threads;
+  std::vector<int64_t>& start = order.chunk_start;
+  start.assign(1, 1);
+  if (threads <= 1) {
+    start.push_back(n + 1);
+  } else {
+    const int64_t least = std::max<int64_t>(2048, n / (64 * threads));
+    for (int64_t first = 1; first <= n;) {
+      const int64_t size =
+          std::min(n + 1 - first, std::max(least, (n + 1 - first) / (2 * threads)));
+      first += size;
+      start.push_back(first);
+    }
+  }
+  const auto chunks = static_cast<int64_t>(start.size()) - 1;
+  order.wait_from.assign(static_cast<size_t>(chunks), 0);
+  order.last_waiting.assign(static_cast<size_t>(chunks), 0);
+  for (int64_t k = 0; k < chunks; ++k) {
+    const size_t kk = static_cast<size_t>(k);
+    const int64_t first = start[kk];
+    int64_t from = k;
+    int64_t last = first - 1;
+    for (int64_t i = first; i < start[kk + 1]; ++i) {
+      const long u = upstream[i];
+      if (u == 0 || u >= first) continue;
+      last = i;
+      const auto holder = std::upper_bound(start.begin(), start.end(), u) - start.begin() - 1;
+      from = std::min<int64_t>(from, holder);
+    }
+    order.wait_from[kk] = from;
+    order.last_waiting[kk] = last;
+  }
+  // A chunk waits on all chunks from the lowest any later chunk waits on, so that the chunks
+  // waiting on one are a range.
+  for (int64_t k = chunks - 2; k >= 0; --k) {
+    const size_t kk = static_cast<size_t>(k);
+    order.wait_from[kk] = std::min(order.wait_from[kk], order.wait_from[kk + 1]);
+  }
+  order.reach.assign(static_cast<size_t>(chunks), 0);
+  for (int64_t k = 0, d = 0; k < chunks; ++k) {
+    d = std::max(d, k);
+    while (d + 1 < chunks && order.wait_from[static_cast<size_t>(d + 1)] <= k) ++d;
+    order.reach[static_cast<size_t>(k)] = d;
+  }
 }
 
 // One face of a lake cell: the neighbour across it and the discharge array of its direction;
@@ -729,49 +780,64 @@ class ade_scheme {
     return status;
   }
 
-  // The faces of one direction and the depth update they drive, in one pass of the team: each
-  // thread computes the discharges of its block, then updates the depths of its block except
-  // those of cells whose upstream face another thread computes (the first row of its block),
-  // which also that thread's faces read: these wait until the threads before it have published
-  // their faces. Each cell gets the arithmetic of the separate passes, so the results are theirs
-  // on any team. Faces that do not follow the numbering leave every update for after a barrier.
+  // The faces of one direction and the depth update they drive, in one pass of the team: the
+  // threads take chunks of cells in turn, compute a chunk's discharges, then update the depths of
+  // its cells except those whose upstream face an earlier chunk computes (which also that chunk's
+  // faces read). Whichever thread completes the last of the faces such a cell waits on updates it.
+  // Chunks taken in turn keep every core busy when some run slower than others; each cell gets
+  // the arithmetic of the separate passes, so the results are theirs on any team. Faces that do
+  // not follow the numbering leave every update for after a barrier.
   int64_t fluxes_and_depths(const flowxy_pass& pass, const depth_update& update,
                             ade_update_volumes& moved) {
     const int64_t n = c_.grid.n;
     c_.roughness(pass.depth);
     const flowxy_faces faces = c_.face_law(pass);
-    const long* up = update.cells().upstream;
-    const bool together = faces_ordered(pass.downstream, up);
-    const int64_t sweep = ++sweeps_;
-    face_progress* const published = published_.get();
+    const ade_step_control::face_order& order =
+        faces_ordered(pass.downstream, update.cells().upstream);
     int64_t merged = 0;
+    if (!order.follows_numbering) {
+#pragma omp parallel if (team_pays(n))
+      {
+        int64_t first = 0;
+        int64_t last = 0;
+        thread_block(n, first, last);
+        faces_of_block(faces, first, last);
+#pragma omp barrier
+        int64_t status = 0;
+        for (int64_t i = first; i <= last; ++i) update.cell(i, status);
+#pragma omp atomic
+        merged |= status;
+      }
+      return finish_update(merged, update, c_.grid, c_.outlet, moved);
+    }
+
+    const auto chunks = static_cast<int64_t>(order.chunk_start.size()) - 1;
+    if (arrivals_size_ < chunks) {
+      arrivals_ = std::make_unique<chunk_arrivals[]>(static_cast<size_t>(chunks));
+      arrivals_size_ = chunks;
+    }
+    chunk_arrivals* const arrived = arrivals_.get();
+    for (int64_t k = 0; k < chunks; ++k) arrived[k].faces.store(0, std::memory_order_relaxed);
+    std::atomic<int64_t> next{0};
 #pragma omp parallel if (team_pays(n))
     {
-      const int64_t threads = omp_get_num_threads();
-      const int64_t thread = omp_get_thread_num();
-      const int64_t first = block_start(n, threads, thread);
-      const int64_t last = block_start(n, threads, thread + 1) - 1;
-      faces_of_block(faces, first, last);
-      published[thread].sweep.store(sweep, std::memory_order_release);
       int64_t status = 0;
-      int64_t last_later = first - 1;
-      long lowest_up = static_cast<long>(first);
-      if (together) updates_of_block(update, first, last, status, last_later, lowest_up);
-      if (!together) {
-#pragma omp barrier
-        last_later = last;
-      }
-      // The threads whose blocks hold the upstream cells of the cells left over.
-      const bool waits = together && last_later >= first;
-      for (int64_t other = thread - 1; waits && other >= 0; --other) {
-        for (long spins = 0; published[other].sweep.load(std::memory_order_acquire) < sweep;
-             ++spins) {
-          spin_wait_round(spins);
+      for (;;) {
+        const int64_t k = next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= chunks) break;
+        const size_t kk = static_cast<size_t>(k);
+        const int64_t first = order.chunk_start[kk];
+        faces_of_block(faces, first, order.chunk_start[kk + 1] - 1);
+        updates_of_chunk(update, first, order.chunk_start[kk + 1] - 1, status);
+        // The release publishes this chunk's discharges; the acquire of the last arrival
+        // sees those of every chunk before it.
+        for (int64_t d = k; d <= order.reach[kk]; ++d) {
+          const size_t dd = static_cast<size_t>(d);
+          const int64_t awaited = d - order.wait_from[dd] + 1;
+          if (arrived[d].faces.fetch_add(1, std::memory_order_acq_rel) + 1 == awaited) {
+            waiting_updates(update, order.chunk_start[dd], order.last_waiting[dd], status);
+          }
         }
-        if (block_start(n, threads, other) <= lowest_up) break;
-      }
-      for (int64_t i = first; i <= last_later; ++i) {
-        if (!together || (up[i] != 0 && up[i] < first)) update.cell(i, status);
       }
 #pragma omp atomic
       merged |= status;
@@ -786,41 +852,45 @@ class ade_scheme {
     for (int64_t i = first; i <= last; ++i) mine.face(i);
   }
 
-  // The updates of a block whose upstream faces it computed itself; the others are left for
-  // later, the last of them in last_later and the lowest upstream cell of theirs in lowest_up.
-  static void updates_of_block(const depth_update& update, int64_t first, int64_t last,
-                               int64_t& status, int64_t& last_later, long& lowest_up) {
+  // The updates of a chunk's cells whose upstream faces it computed itself.
+  static void updates_of_chunk(const depth_update& update, int64_t first, int64_t last,
+                               int64_t& status) {
     const depth_update mine = update;
     const long* up = mine.cells().upstream;
-    int64_t later = first - 1;
-    long lowest = static_cast<long>(first);
-    int64_t s = 0;
+    int64_t s = status;
     for (int64_t i = first; i <= last; ++i) {
       const long k = up[i];
-      if (k != 0 && k < first) {
-        later = i;
-        lowest = std::min(lowest, k);
-      } else {
-        mine.cell(i, s);
-      }
+      if (k == 0 || k >= first) mine.cell(i, s);
     }
     status = s;
-    last_later = later;
-    lowest_up = lowest;
   }
 
-  // faces_follow_numbering for the run's grid, found at its first sweep of each direction.
-  bool faces_ordered(const long* downstream, const long* upstream) {
+  // The updates a chunk left to the earlier chunks' faces, up to its cell last.
+  static void waiting_updates(const depth_update& update, int64_t first, int64_t last,
+                              int64_t& status) {
+    const long* up = update.cells().upstream;
+    for (int64_t i = first; i <= last; ++i) {
+      if (up[i] != 0 && up[i] < first) update.cell(i, status);
+    }
+  }
+
+  // The run's grid's face order and chunks for the team of this call, found at its first sweep
+  // of each direction.
+  const ade_step_control::face_order& faces_ordered(const long* downstream, const long* upstream) {
     ade_step_control::face_order& order =
         downstream == c_.grid.belowcon ? control_.y_faces : control_.x_faces;
-    if (order.downstream != downstream || order.upstream != upstream || order.n != c_.grid.n) {
-      order = ade_step_control::face_order{
-          .downstream = downstream,
-          .upstream = upstream,
-          .n = c_.grid.n,
-          .follows_numbering = faces_follow_numbering(c_.grid.n, downstream, upstream)};
+    const int64_t threads = team_pays(c_.grid.n) ? omp_get_max_threads() : 1;
+    if (order.downstream != downstream || order.upstream != upstream || order.n != c_.grid.n ||
+        order.threads != threads) {
+      order = ade_step_control::face_order{};
+      order.downstream = downstream;
+      order.upstream = upstream;
+      order.n = c_.grid.n;
+      order.threads = threads;
+      order.follows_numbering = faces_follow_numbering(c_.grid.n, downstream, upstream);
+      if (order.follows_numbering) lay_out_chunks(order, upstream);
     }
-    return order.follows_numbering;
+    return order;
   }
 
   [[noreturn]] void small_step_stop(double dt) {
@@ -842,13 +912,12 @@ class ade_scheme {
   double dt_min_;
   long largest_cell_ = 0;     // of the pre-check's largest ratio, 0 when none ran
   double outlet_hold_ = 0.0;  // see hold_outlet
-  // Per thread of a sweep's team, the last sweep of the call whose faces it has computed.
-  struct alignas(64) face_progress {
-    std::atomic<int64_t> sweep{0};
+  // Per chunk of a sweep, the chunks whose faces it waits on that have computed them.
+  struct alignas(64) chunk_arrivals {
+    std::atomic<int64_t> faces{0};
   };
-  std::unique_ptr<face_progress[]> published_ =
-      std::make_unique<face_progress[]>(static_cast<size_t>(omp_get_max_threads()));
-  int64_t sweeps_ = 0;
+  std::unique_ptr<chunk_arrivals[]> arrivals_;
+  int64_t arrivals_size_ = 0;
 };
 
 // ---- "ade-pc" --------------------------------------------------------------------------------

@@ -82,12 +82,21 @@ struct ade_step_control {
   grid_vector<double> qy_old;
   std::vector<double> oland_lake_dv;
   // Whether a direction's faces follow the cell numbering (the "ade" sweeps then compute a
-  // block's discharges and depths in one pass), for the arrays it was found on.
+  // chunk's discharges and depths in one pass), for the arrays and team size it was found on.
+  // With follows_numbering, a sweep's team takes the chunks in turn: chunk k holds the cells
+  // chunk_start[k] .. chunk_start[k + 1] - 1. Those of its cells whose upstream cell lies before
+  // it (the last of them last_waiting[k]) are updated once the faces of chunks wait_from[k] .. k
+  // are computed; wait_from never decreases, and chunks k .. reach[k] wait on chunk k.
   struct face_order {
     const long* downstream = nullptr;
     const long* upstream = nullptr;
     int64_t n = -1;
+    int64_t threads = 0;
     bool follows_numbering = false;
+    std::vector<int64_t> chunk_start;
+    std::vector<int64_t> wait_from;
+    std::vector<int64_t> reach;
+    std::vector<int64_t> last_waiting;
   };
   face_order y_faces;
   face_order x_faces;
