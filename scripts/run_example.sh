@@ -124,6 +124,10 @@ if [ -n "$port" ]; then
 fi
 if [ "$est_rc" -ne 0 ]; then
   echo "FAILED: the qorkald master in out/estimation/master exited with status $est_rc"
+  # The next run of this script clears the folder, so the screen lines are shown here.
+  for log in master/master.out slave1/slave.out slave2/slave.out; do
+    [ -f "$est/$log" ] && { echo "--- last lines of $log:"; tail -n 15 "$est/$log"; }
+  done
   status=1
 fi
 echo "ran qorkald with a master in out/estimation/master and slaves in slave1/ and slave2/"
