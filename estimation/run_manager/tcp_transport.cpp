@@ -258,6 +258,11 @@ void open_tcp(Transport& t, const Address& address) {
   const int fd = ::socket(address.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) fatal("Cannot open socket\n");
   setnonblock(fd);
+  // The master closes its slaves' connections first, and their ends on this port wait out TCP's
+  // closing time; without this a master started again on the port within that time could not
+  // bind. Two masters still cannot listen on one port.
+  const int reuse = 1;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0) {
     fatal("Cannot bind socket to TCP port\n");
   }

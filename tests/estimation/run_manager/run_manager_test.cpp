@@ -83,6 +83,23 @@ TEST_F(RunManagerTest, EmptyHostMakesAMasterThatListensOnLoopbackWithoutAKey) {
   }
 }
 
+// The master closes its slaves' connections first, so their ends on its port wait out TCP's
+// closing time; a master started again at once on that port must still listen there.
+TEST_F(RunManagerTest, AMasterListensAgainOnThePortItHasJustClosed) {
+  std::unique_ptr<fake_slave> slave;
+  int port = 0;
+  {
+    test_master master(2, 3);
+    port = master.port();
+    slave = registered(master);
+    ASSERT_EQ(master.live_count(), 1);
+  }
+  slave.reset();
+  // A refusal to bind ends the process with the fatal banner on the screen.
+  qorinit_(":" + std::to_string(port), 8192);
+  EXPECT_EQ(tcp_listen_port(), port);
+}
+
 // Only a peer that proves the key registers; every refusal is logged and costs no node number.
 TEST_F(RunManagerTest, RegistersOnlyTheSlaveThatHoldsTheKey) {
   write_key(".", "key A 0123456789abcdef");
