@@ -405,7 +405,7 @@ double richards_solver(main_var_struct& s, double interval_seconds, err_struct&)
         S[i][1] = q / (R * Z[i][1]);
         state = 1;
       }
-      // A ponded surface gets its five iterations also while roots draw on it under a flux boundary.
+      // A ponded surface keeps five iterations also while roots draw on it through a flux face.
       if (state == 2 || state == 3) limit = 5;
 
       bool supply_limited = false;
