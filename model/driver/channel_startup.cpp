@@ -281,17 +281,19 @@ void veska_sim::main_channel_init() {
     main_update_stream_head_bound();
     s.chan_continuous = 1;
   }
-  if (s.chan_explicit == 0) return;
-  chan_network net = channel_network_of(s);
-  chan_node_state node_state = channel_node_state_of(s);
-  long exceeded = 0;
-  ex_section(net, node_state, kSectionFromDepth, &exceeded, &err);
-  if (error_pending(err)) return;
-  for (long k = 1; k <= s.links; ++k) {
-    if (is_structure_lake_or_flooded(s.ltype[k])) continue;
-    for (long i = 1; i <= s.nx[k]; ++i) {
-      s.init_chan_volume += s.chan_dx[k] * s.area[i][k];
-      if (s.chan_con_trans != 0) book_initial_node_mass(s, k, i);
+  // Only the routed network has sections; the point inputs are opened and checked either way.
+  if (s.chan_explicit != 0) {
+    chan_network net = channel_network_of(s);
+    chan_node_state node_state = channel_node_state_of(s);
+    long exceeded = 0;
+    ex_section(net, node_state, kSectionFromDepth, &exceeded, &err);
+    if (error_pending(err)) return;
+    for (long k = 1; k <= s.links; ++k) {
+      if (is_structure_lake_or_flooded(s.ltype[k])) continue;
+      for (long i = 1; i <= s.nx[k]; ++i) {
+        s.init_chan_volume += s.chan_dx[k] * s.area[i][k];
+        if (s.chan_con_trans != 0) book_initial_node_mass(s, k, i);
+      }
     }
   }
   if (s.new_streams != 0 && s.soil_erosion != 0 && s.gst_ncellsingrid != nullptr) {

@@ -405,7 +405,8 @@ double richards_solver(main_var_struct& s, double interval_seconds, err_struct&)
         S[i][1] = q / (R * Z[i][1]);
         state = 1;
       }
-      if (head_mode) limit = 5;
+      // A ponded surface keeps five iterations also while roots draw on it through a flux face.
+      if (state == 2 || state == 3) limit = 5;
 
       bool supply_limited = false;
       int64_t iteration = 0;
@@ -415,7 +416,7 @@ double richards_solver(main_var_struct& s, double interval_seconds, err_struct&)
         ++iteration;
         if (!head_mode) S[i][1] = top_source;
         double k1_fixed = -1.0;
-        if (head_mode && state == 2) {
+        if (state == 2) {
           if (s.richards_upper_option == 2) {
             k1_fixed = 1.0;
           } else if (s.richards_upper_option == 3) {

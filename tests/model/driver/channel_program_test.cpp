@@ -315,4 +315,27 @@ TEST_F(ChannelProgramTest, MissingPointInputFileIsReportedAndTheRunGoesOn) {
   EXPECT_NEAR(total(read("valley.sum"), "Total channel point sources="), 0.0, 1e-9);
 }
 
+// Without channel routing the point-input file is still opened and read: a missing one gets the
+// same warning, and one whose points lie outside the unread network stops the run naming them.
+TEST_F(ChannelProgramTest, PointInputFileIsCheckedWithoutChannelRouting) {
+  const std::string project =
+      program_text::replaced(kValley, "CHAN_EXPLIC\n", "") + "CHAN_POINT_INPUT \"pt.in\"\n";
+  write("valley.prj", project);
+  program_result result = run_in_folder(VESKA_BIN, "valley.prj");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\nCan't open pt.in to read channel point source input file \n"
+                            "There will be no point inputs to the channel file \n"),
+            std::string::npos)
+      << result.out;
+
+  write("pt.in", "NUMPT 1\nPOINT 3 1 0.01\nNRPDS 1\nINPUT 2005 6 1 0 30 0.02\n");
+  result = run_in_folder(VESKA_BIN, "valley.prj");
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE((result.out + result.err)
+                .find("Error in the channel point source input file pt.in: POINT 1 names link 1, "
+                      "outside the network"),
+            std::string::npos)
+      << result.out << result.err;
+}
+
 }  // namespace

@@ -1713,6 +1713,64 @@ TEST(RichardsColumn, RootExtractionFollowsTheWaterStressOfEachNode) {
   }
 }
 
+// A pond of 5e-5 cm that a 1e-4 cm evaporation demand dries halfway through the 10 s sub-step
+// leaves a ponded surface (state 2) to root extraction under a flux boundary: the second half of
+// the step takes 0.36 cm/h from the 2 cm root zone of node 1. Such a surface iterates up to 5
+// times whatever richards_iter_max says; a flux surface (state 1) keeps the limit of 1.
+// On a column of one solved node over a bottom node that copies it (θ 0.38, Ks 10 cm/h, 2 cm),
+// the bottom face passes Kr·Ks and the top face the extraction, so each iteration is
+//   θ⁽ᵏ⁾ = θ⁰ + (S − Kr(θ⁽ᵏ⁻¹⁾)·Ks/Δz)·dt,  S = −0.5·0.36/2 cm/h per cm,
+// with Brooks-Corey Kr = Se^(3 + 2/λ), ψ = hb·Se^(−1/λ) (λ 0.3, hb −20 cm, θr 0.05, θs 0.45),
+// restarted from θ⁰ until the head changes by at most 0.1 % between iterations.
+TEST(RichardsColumn, PondedSurfaceUnderRootExtractionIteratesFiveTimesWhateverTheLimit) {
+  const double dt = 10.0 / 3600.0;
+  const double theta0 = 0.38;
+  const double source = -0.5 * 0.36 / 2.0;
+  const auto se = [](double theta) { return (theta - 0.05) / 0.4; };
+  const auto kr = [&](double theta) { return std::pow(se(theta), 3.0 + 2.0 / 0.3); };
+  const auto head = [&](double theta) { return -20.0 * std::pow(se(theta), -1.0 / 0.3); };
+  const auto iterated = [&](int limit) {
+    double theta = theta0;
+    double previous = head(theta0);
+    for (int k = 1; k <= limit; ++k) {
+      const double conductivity = kr(theta);
+      theta = theta0 + (source - conductivity * 10.0 / 2.0) * dt;
+      const double residual = 100.0 * (head(theta) - previous) / head(theta);
+      previous = head(theta);
+      if (residual <= 0.1) break;
+    }
+    return theta;
+  };
+  const double once = iterated(1);
+  const double converged = iterated(5);
+  ASSERT_GT(std::fabs(converged - once), 1e-5);
+
+  const struct {
+    int64_t state;
+    int64_t iter_max;
+    double theta1;
+  } cases[] = {{2, 1, converged}, {2, 5, converged}, {1, 1, once}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state * 10 + c.iter_max);
+    richards_run run(1);
+    run.s.long_term = 1;
+    run.s.richards_iter_max = c.iter_max;
+    run.s.root_depth[1] = 0.02;
+    run.build(table_of(horizon(10, 2, theta0), horizon(10, 2, theta0), horizon(20, 2, theta0)));
+    main_var_struct& s = run.s;
+    s.numcells[1] = 2;
+    s.bound_type[1] = c.state;
+    s.h[1] = 5e-7;
+    s.pot_et[1] = 1e-5;   // cm/s
+    s.pot_aet[1] = 1e-4;  // cm/s
+    const double et = richards_solver(s, 10.0, run.err);
+    EXPECT_NEAR(s.THETA[1][1], c.theta1, 1e-12);
+    EXPECT_NEAR(et * 100.0, 5e-5 - 2.0 * source * dt, 1e-15);
+    EXPECT_EQ(s.h[1], 0.0);
+    EXPECT_EQ(s.bound_type[1], 1);
+  }
+}
+
 }  // namespace
 
 namespace {
