@@ -340,21 +340,23 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
 
 void mainloop_channel_point_inputs(main_var_struct& s, err_struct& err) {
   if (s.chan_point_on == 0) return;
-  if (!update_reached(s.chan_point_next_time, s.current_time, s.time_step_days,
-                      s.update_tolerance)) {
-    return;
-  }
-  ++s.chan_point_count;
-  const long read = update_chan_point_input(s.chan_point_input_fp, chan_point_arrays_of(s),
-                                            chan_point_schedule_of(s), s.chan_point_count, &err);
-  if (read == 1) {
-    s.chan_point_next_time = greg_2_jul(s.chan_point_year, s.chan_point_month, s.chan_point_day,
-                                        s.chan_point_hour, s.chan_point_minute, 0);
-  } else if (read == 0) {
-    s.chan_point_next_time = 0.0;
-  } else {
-    err.message << "Unexpected end of file in chan point input data file.\n"
-                << "Check the format of the data file.\n";
-    throw 400;
+  // Every record the clock has reached is taken in order, the last one's values standing: a
+  // step that does not divide the records' dates would otherwise leave a passed record
+  // pending for ever. The count ends the walk, as the next date after the last record is 0.
+  while (s.chan_point_count < s.num_records &&
+         record_reached(s.chan_point_next_time, s.current_time, s.update_tolerance)) {
+    ++s.chan_point_count;
+    const long read = update_chan_point_input(s.chan_point_input_fp, chan_point_arrays_of(s),
+                                              chan_point_schedule_of(s), s.chan_point_count, &err);
+    if (read == 1) {
+      s.chan_point_next_time = greg_2_jul(s.chan_point_year, s.chan_point_month, s.chan_point_day,
+                                          s.chan_point_hour, s.chan_point_minute, 0);
+    } else if (read == 0) {
+      s.chan_point_next_time = 0.0;
+    } else {
+      err.message << "Unexpected end of file in chan point input data file.\n"
+                  << "Check the format of the data file.\n";
+      throw 400;
+    }
   }
 }

@@ -470,6 +470,16 @@ void network_and_boundary_schedules(main_var_struct& s, double now) {
   }
 }
 
+// The event starts at the pass whose step reached its first record or, when its block was read
+// only after the clock had passed that record, at the pass that read it.
+bool event_start_reached(const main_var_struct& s) {
+  if (update_reached(s.event_start_julian, s.current_time, s.time_step_days, s.update_tolerance)) {
+    return true;
+  }
+  return s.event_read_time == s.current_time &&
+         record_reached(s.event_start_julian, s.current_time, s.update_tolerance);
+}
+
 }  // namespace
 
 // The sediment books of one event: each event report shows only what moved during its event.
@@ -489,8 +499,7 @@ void clear_event_sediment_totals(main_var_struct& s) {
 }
 
 void mainloop_event_init(main_var_struct& s, err_struct& err) {
-  if (!update_reached(s.event_start_julian, s.current_time, s.time_step_days, s.update_tolerance))
-    return;
+  if (!event_start_reached(s)) return;
   const double now = s.current_time;
   const double area = s.grid_size * s.grid_size;
 

@@ -107,9 +107,10 @@ void mainloop_read_rainfall(main_var_struct& s, err_struct& err, int32_t* days_i
   const bool yrm_event_mode = s.yrm_event_num_flag != 0;
   if (s.rain_state != 0 || s.event_number >= s.event_count) return;
   const double next_start = s.event_start_jul.at(s.event_number + 1, s.precip_file_name, err);
-  if (!update_reached(next_start, s.current_time, s.time_step_days, s.update_tolerance) &&
-      !yrm_event_mode)
-    return;
+  // A start the clock passed while the event before was still raining, or a second start
+  // within one step, is taken at the first pass free to take it; otherwise no later event
+  // would ever start.
+  if (!record_reached(next_start, s.current_time, s.update_tolerance) && !yrm_event_mode) return;
 
   if (do_analyzers) do_analyzers(2);
   if (s.long_term != 0 && s.events_closed < s.event_number + 1 - s.first_event) {

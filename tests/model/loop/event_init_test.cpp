@@ -68,17 +68,23 @@ TEST_F(EventCycleTest, EventStartClearsTheSedimentBooksOfTheEvent) {
 
 TEST_F(EventCycleTest, EventStartActsOnlyAtThePassThatReachesItsFirstRecord) {
   // A pass 0.02 s after the start is the first to reach it (its step began before it); the
-  // pass a step after the start was preceded by one that reached it.
+  // pass a step after the start was preceded by one that reached it. An event whose block was
+  // read only after its start had passed (the event before still raining) starts at the pass
+  // that read it.
   struct row {
     const char* name;
     double seconds_after_start;
+    bool read_at_this_pass;
     bool acts;
   };
   const double step = s_->time_step_days * 86400.0;
-  for (const row& r : {row{"landed", 0.0, true}, row{"passed", 0.02, true},
-                       row{"a step later", step, false}, row{"before", -0.02, false}}) {
+  for (const row& r : {row{"landed", 0.0, false, true}, row{"passed", 0.02, false, true},
+                       row{"a step later", step, false, false}, row{"before", -0.02, false, false},
+                       row{"read two steps late", 2.0 * step, true, true},
+                       row{"read before the start", -0.02, true, false}}) {
     SCOPED_TRACE(r.name);
     s_->current_time = start_ + r.seconds_after_start / 86400.0;
+    s_->event_read_time = r.read_at_this_pass ? s_->current_time : start_;
     s_->rain_volume = 7.0;
     event_init();
     EXPECT_EQ(s_->rain_volume == 0.0, r.acts);
