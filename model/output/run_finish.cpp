@@ -98,6 +98,14 @@ double pending_release(const main_var_struct& s) {
   return s.gw_simulation != 0 ? summed_volume(s, s.gw_unsat_exchange) : 0.0;
 }
 
+// Without groundwater the water drained from the soil reaches the run total when an event
+// starts or ends; what drained after the last of them is booked here, once.
+void book_drained_soil_water(main_var_struct& s) {
+  if (s.gw_simulation != 0 || s.bottomfav == nullptr) return;
+  s.total_recharge_volume += pending_recharge(s);
+  for (int64_t i = 1; i <= s.cell_count; ++i) s.bottomfav[i] = 0.0;
+}
+
 void global_balances(main_var_struct& s) {
   const bool bmp = s.ov_BMP != 0;
   // The overland lakes hold water of the surface as well.
@@ -545,6 +553,7 @@ void main_finish_output(main_var_struct& s, err_struct& err, lumo_write_data* lu
   final_storages(s);
   gather_final_lake_constituent_masses(s);
   gather_final_channel_constituent_masses(s);
+  book_drained_soil_water(s);
   global_balances(s);
   if (s.sacramento != 0) write_sacramento_section(s);
   write_totals(s);
