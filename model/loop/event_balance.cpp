@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "balance_error.h"
 #include "c_format.h"
 #include "channel_constituent_steps.h"
 #include "channel_lakes.h"
@@ -134,13 +135,7 @@ void water_balance(main_var_struct& s) {
   } else {
     s.event_water_out += s.event_infil_volume;
   }
-  // An event in which nothing moved has no error; water found where none came in or was
-  // stored keeps the -1 of an event without input.
-  if (s.event_water_in > kTiny) {
-    s.event_balance_fraction = (s.event_water_in - s.event_water_out) / s.event_water_in;
-  } else {
-    s.event_balance_fraction = s.event_water_out > kTiny ? -1.0 : 0.0;
-  }
+  s.event_balance_fraction = balance_fraction(s.event_water_in, s.event_water_out);
 }
 
 void final_soil_moisture(main_var_struct& s) {

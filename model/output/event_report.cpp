@@ -5,15 +5,13 @@
 #include <initializer_list>
 #include <string>
 
+#include "balance_error.h"
 #include "c_format.h"
 #include "constituent_report.h"
 #include "model_state.h"
 #include "sediment_summaries.h"
 
 namespace {
-
-// The event balance's threshold for an event without input or initial storage.
-constexpr double kNoInput = 1e-16;
 
 // The station name is the leading run of capitals of the station text.
 std::string station_name(const std::string& text) {
@@ -260,7 +258,7 @@ void final_volumes_and_balance(FILE* out, const main_var_struct& s) {
               100.0 * s.soil_water_end_avg);
   }
   // Also after an event in which nothing moved, whose error is 0 rather than -1.
-  if (s.event_water_in <= kNoInput) c_fprintf(out, "Note: no rainfall was input.\n");
+  if (s.event_water_in <= kNoBalanceWater) c_fprintf(out, "Note: no rainfall was input.\n");
 }
 
 void richards_summary(FILE* out, const main_var_struct& s) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "balance_error.h"
 #include "c_format.h"
 #include "constituent_datasets.h"
 #include "constituent_summaries.h"
@@ -97,6 +98,14 @@ double pending_release(const main_var_struct& s) {
   return s.gw_simulation != 0 ? summed_volume(s, s.gw_unsat_exchange) : 0.0;
 }
 
+// Without groundwater the water drained from the soil reaches the run total when an event
+// starts or ends; what drained after the last of them is booked here, once.
+void book_drained_soil_water(main_var_struct& s) {
+  if (s.gw_simulation != 0 || s.bottomfav == nullptr) return;
+  s.total_recharge_volume += pending_recharge(s);
+  for (int64_t i = 1; i <= s.cell_count; ++i) s.bottomfav[i] = 0.0;
+}
+
 void global_balances(main_var_struct& s) {
   const bool bmp = s.ov_BMP != 0;
   // The overland lakes hold water of the surface as well.
@@ -141,8 +150,7 @@ void global_balances(main_var_struct& s) {
   }
   s.global_storage_start = s0;
   s.global_storage_end = s1;
-  // A run that neither held nor received water has nothing to lose: its error is 0, not 0 / 0.
-  s.overall_balance_error = s0 + in > 0.0 ? ((s0 + in) - (s1 + out)) * 100.0 / (s0 + in) : 0.0;
+  s.overall_balance_error = 100.0 * balance_fraction(s0 + in, s1 + out);
 
   double is = s.gw_to_river_volume + s.total_precip_volume + s.gw_to_lake_volume +
               s.exfiltration_volume + s.ov_point_source_volume + s.chan_point_volume +
@@ -157,17 +165,28 @@ void global_balances(main_var_struct& s) {
   double ss1 = s.final_snow_volume + s.final_chan_volume + s.final_melt_volume +
                s.final_surface_volume + s.final_lake_volume + olake1;
   if (bmp) ss1 += s.bmp_precip_volume + s.bmp_ov_in_volume;
-  s.surface_balance_error = is > 0.0 ? ((is + ss0) - (os + ss1)) * 100.0 / (is + ss1) : 0.0;
+  // Without inputs the error is a share of the initial storage; water found without either was
+  // created.
+  s.surface_balance_error = is > 0.0 ? ((is + ss0) - (os + ss1)) * 100.0 / (is + ss1)
+                                     : 100.0 * balance_fraction(is + ss0, os + ss1);
 
   s.simple_soil_balance = 0.0;
-  if (soil_layer_kept(s) && s.init_soil_volume > 0.0) {
+  if (soil_layer_kept(s)) {
     // The groundwater share of evapotranspiration is kept as a sum of depths over the cells.
     const double from_groundwater = s.gw_et_depth_sum * s.grid_size * s.grid_size;
     double r = s.total_infil_volume + s.init_simple_soil_volume - s.final_simple_soil_volume -
                (s.total_et_volume - s.direct_evap_volume - from_groundwater) -
                s.total_recharge_volume - pending_recharge(s);
-    if (bmp) r += s.bmp_to_gw_volume;
-    s.simple_soil_balance = 100.0 * r / (s.total_infil_volume + s.init_soil_volume);
+    double soil_in = s.total_infil_volume + s.init_simple_soil_volume;
+    if (bmp) {
+      r += s.bmp_to_gw_volume;
+      soil_in += s.bmp_to_gw_volume;
+    }
+    // A soil that started dry is measured against what infiltrated, as any balance without
+    // initial storage.
+    s.simple_soil_balance = s.init_soil_volume > 0.0
+                                ? 100.0 * r / (s.total_infil_volume + s.init_soil_volume)
+                                : 100.0 * balance_fraction(soil_in, soil_in - r);
   }
 }
 
@@ -509,17 +528,22 @@ void write_sacramento_section(main_var_struct& s) {
                     s.chan_point_volume + s.xy_gw_gain;
   const double gone =
       s.total_et_volume + s.total_discharge_volume + s.sac_deep_recharge + s.xy_gw_loss;
-  // Positive means water created. Without storage or inputs there is nothing to lose.
-  s.overall_balance_error = s0 + in > 0.0 ? ((s1 + gone) - (s0 + in)) / (s0 + in) * 100.0 : 0.0;
+  // Positive means water created; 0 - keeps a closed balance at +0.
+  s.overall_balance_error = 0.0 - 100.0 * balance_fraction(s0 + in, s1 + gone);
 
   // The base flow enters the surface through the channels, as the rain does over the grid.
   const double surface_in = s.gw_to_river_volume + s.sac_baseflow_to_chan + s.total_precip_volume +
                             s.ov_point_source_volume + s.chan_point_volume;
+  const double surface_out =
+      stream_loss + s.total_discharge_volume + s.direct_evap_volume + s.total_infil_volume +
+      s.final_chan_volume + s.final_snow_volume + s.final_melt_volume + s.final_surface_volume;
   const double surface_residual =
-      surface_in + s.init_chan_volume + s.init_surface_volume + snow0 -
-      (stream_loss + s.total_discharge_volume + s.direct_evap_volume + s.total_infil_volume +
-       s.final_chan_volume + s.final_snow_volume + s.final_melt_volume + s.final_surface_volume);
-  s.surface_balance_error = surface_in > 0.0 ? surface_residual * 100.0 / surface_in : 0.0;
+      surface_in + s.init_chan_volume + s.init_surface_volume + snow0 - surface_out;
+  // Without inputs the surface only held water: its error is a share of that storage.
+  s.surface_balance_error =
+      surface_in > 0.0 ? surface_residual * 100.0 / surface_in
+                       : 100.0 * balance_fraction(s.init_chan_volume + s.init_surface_volume + snow0,
+                                                  surface_out);
 }
 
 }  // namespace
@@ -529,6 +553,7 @@ void main_finish_output(main_var_struct& s, err_struct& err, lumo_write_data* lu
   final_storages(s);
   gather_final_lake_constituent_masses(s);
   gather_final_channel_constituent_masses(s);
+  book_drained_soil_water(s);
   global_balances(s);
   if (s.sacramento != 0) write_sacramento_section(s);
   write_totals(s);

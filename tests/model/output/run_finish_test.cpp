@@ -546,3 +546,81 @@ TEST_F(RunFinishTest, EachOptionBooksItsTermsInTheBalances) {
 }
 
 }  // namespace
+
+namespace {
+
+// Balances with nothing in: no input and no initial storage, or no input but initial storage.
+// Water found where nothing came in or was stored was created (-100 percent, +100 in the
+// Sacramento overall line, whose positive sign means created); a balance where nothing moved
+// has no error.
+TEST_F(RunFinishTest, BalancesWithoutInputReportCreatedWater) {
+  struct no_input_case {
+    const char* name;
+    void (*set)(main_var_struct&);
+    double overall;
+    double surface;
+    double simple_soil;
+    const char* lines;  // the error lines the summary writes
+  };
+  const no_input_case cases[] = {
+      {"5 m3 discharged from an empty basin",
+       [](main_var_struct& s) { s.total_discharge_volume = 5.0; }, -100.0, -100.0, 0.0,
+       "Mass balance error of surface components =              -100.000000 percent\n\n"
+       "Overall mass balance error =                           -100.000000 percent\n \n"},
+      // 3 cm on a cell of 100 m2: 3 m3 found in a soil that started dry and took nothing in.
+      {"3 m3 found in a dry soil",
+       [](main_var_struct& s) {
+         s.inf_redistribution = 1;
+         cells(&s.Ws1, {3.0, 0.0, 0.0, 0.0});
+       },
+       -100.0, 0.0, -100.0,
+       "Mass balance error of surface components =                0.000000 percent\n\n"
+       "Overall mass balance error =                           -100.000000 percent\n \n"
+       "Simple soil moisture mass balance =                     -100.000000 percent \n\n"},
+      {"a soil layer in which nothing moved", [](main_var_struct& s) { s.inf_redistribution = 1; },
+       0.0, 0.0, 0.0,
+       "Mass balance error of surface components =                0.000000 percent\n\n"
+       "Overall mass balance error =                              0.000000 percent\n \n"
+       "Simple soil moisture mass balance =                        0.000000 percent \n\n"},
+      // 10 m3 on the surface at the start, 4 discharged and 2 left: 4 of the 10 lost.
+      {"surface water at the start, 4 m3 lost",
+       [](main_var_struct& s) {
+         s.init_surface_volume = 10.0;
+         s.total_discharge_volume = 4.0;
+         s.h[1] = 0.02;
+       },
+       40.0, 40.0, 0.0, nullptr},
+      // The soil starts dry and takes in 10 m3, of which it holds 8.
+      {"a dry soil that lost 2 of the 10 m3 it took in",
+       [](main_var_struct& s) {
+         s.inf_redistribution = 1;
+         cells(&s.Ws1, {8.0, 0.0, 0.0, 0.0});
+         s.total_precip_volume = 10.0;
+         s.total_infil_volume = 10.0;
+       },
+       20.0, 0.0, 20.0, nullptr},
+      {"Sacramento: 5 m3 discharged from empty stores",
+       [](main_var_struct& s) {
+         s.sacramento = 1;
+         s.total_discharge_volume = 5.0;
+       },
+       100.0, -100.0, 0.0,
+       "Mass balance error of surface components =              -100.000000 percent\n\n"
+       "Overall mass balance error =                    100.000000 percent\n \n"},
+  };
+  for (const no_input_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    c.set(*s_);
+    const std::string summary = finish();
+    EXPECT_NEAR(s_->overall_balance_error, c.overall, 1e-12);
+    EXPECT_NEAR(s_->surface_balance_error, c.surface, 1e-12);
+    EXPECT_NEAR(s_->simple_soil_balance, c.simple_soil, 1e-12);
+    if (c.lines != nullptr) {
+      EXPECT_NE(summary.find(c.lines), std::string::npos) << summary;
+    }
+  }
+}
+
+}  // namespace
