@@ -164,8 +164,7 @@ int dispatch(const command_struct& command, int64_t runs, int argc, char** argv,
       return mpidata.main_sce(command.input_file) == 1 ? 0 : 1;
     case kBatchRuns:
       mpidata.SetupPartitions(1);
-      mpidata.main_batch(runs, command.input_file, mode_argument);
-      return 0;
+      return exit_status_of(mpidata.main_batch(runs, command.input_file, mode_argument));
     case kVersion:
       main_version();
       return 0;
@@ -244,6 +243,7 @@ int64_t main_parseflags(int argc, char** argv, command_struct& command, int64_t&
     return runs;
   } else {
     main_printhelp();
+    command.refused = true;
     return -1;
   }
   if (runs == -1 || !store_input_file(command, argv[2])) {

@@ -9,8 +9,8 @@ struct command_struct {
 
   int64_t run_mode = 0;  // 0 until a mode is chosen; see run_mode_kind
   char input_file[kInputFileSize] = {};
-  // Set with the -1 result when the command line was refused with a message: the program then
-  // fails, where a plain usage text does not.
+  // Set with the -1 result when the command line was refused (an unknown switch, a bad run count
+  // or file name): the program then fails, where the usage text for no argument does not.
   bool refused = false;
 };
 

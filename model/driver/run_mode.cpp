@@ -32,8 +32,7 @@ int64_t mpi_setup::SetupPartitions(int64_t) {
 }
 
 int64_t mpi_setup::main_batch(int64_t runs, const char* project_file, const char* mode) {
-  batch_runs<veska_sim>(runs, project_file, mode);
-  return 0;
+  return batch_runs<veska_sim>(runs, project_file, mode);
 }
 
 int64_t mpi_setup::main_montecarlo(int64_t runs, const char* input_file) {

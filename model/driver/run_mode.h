@@ -32,7 +32,8 @@ class mpi_setup {
   // One partition whatever the thread count; returns 1.
   int64_t SetupPartitions(int64_t threads);
 
-  // Numbered runs of the project, one simulation object each; returns 0.
+  // Numbered runs of the project, one simulation object each; returns the error code of the
+  // first run that failed, 0 when every run succeeded.
   int64_t main_batch(int64_t runs, const char* project_file, const char* mode);
   // 1 when the Monte Carlo runs were made, 0 when their set-up failed.
   int64_t main_montecarlo(int64_t runs, const char* input_file);
@@ -114,9 +115,11 @@ void Wstuffdummyfunction();
 // --- the run modes, for any simulation and optimiser types with the members used here ---
 
 // Run k of a batch reads value line k and writes its outputs under the "%04d_" prefix of k.
+// Returns the error code of the first run that failed, 0 when none did.
 template <class Simulation>
-void batch_runs(int64_t runs, const char* project_file, const char* mode) {
+int64_t batch_runs(int64_t runs, const char* project_file, const char* mode) {
   c_printf("VESKA is running in batch mode, and is running %ld runs...\n", runs);
+  int64_t first_failure = 0;
   for (int64_t k = 0; k < runs; ++k) {
     // A fresh object per run, so no run sees what an earlier one read or sized.
     auto sim = std::make_unique<Simulation>();
@@ -124,8 +127,10 @@ void batch_runs(int64_t runs, const char* project_file, const char* mode) {
     sim->replace.SetBatchMode(1);
     sim->replace.SetBatchNum(k);
     // A failed run reports itself and does not stop the later runs.
-    sim->main_veska(project_file, nullptr, mode);
+    const int64_t code = sim->main_veska(project_file, nullptr, mode);
+    if (first_failure == 0) first_failure = code;
   }
+  return first_failure;
 }
 
 // Issues a code thrown while a calibration mode set up; -1 means it was issued before the throw.

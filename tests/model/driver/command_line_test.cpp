@@ -68,11 +68,21 @@ TEST(MainParseflags, OneArgumentIsAlwaysTheProjectFile) {
 }
 
 TEST(MainParseflags, RefusesNoArgumentAndUnknownSwitchWithTheUsage) {
-  for (const std::vector<std::string>& words :
-       {std::vector<std::string>{"veska"}, {"veska", "-zz", "f"}, {"veska", "x", "y"}}) {
-    const parsed p = parse(words);
+  // Only an unknown switch is a refusal that fails the program; no argument asks for the usage.
+  const struct {
+    std::vector<std::string> words;
+    bool refused;
+  } cases[] = {
+      {{"veska"}, false},
+      {{"veska", "-zz", "f"}, true},
+      {{"veska", "x", "y"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : "no argument");
+    const parsed p = parse(c.words);
     EXPECT_EQ(p.result, -1);
     EXPECT_EQ(p.command.run_mode, 0);
+    EXPECT_EQ(p.command.refused, c.refused);
     EXPECT_EQ(p.out.rfind("\nUsage: veska [-option] [inputfile]\n", 0), 0u);
   }
 }
@@ -100,7 +110,6 @@ TEST(MainParseflags, RefusesARunCountBelowOne) {
     EXPECT_TRUE(p.command.refused);
     EXPECT_EQ(p.out, "Error: the number of batch runs must be at least 1.\n");
   }
-  EXPECT_FALSE(parse({"veska", "-zz", "f"}).command.refused);
 }
 
 // The encoded text is given in a buffer of its exact size, so a read past its end is caught by

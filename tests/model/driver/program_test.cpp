@@ -81,12 +81,16 @@ class ProgramTest : public ::testing::Test {
   }
 };
 
-TEST_F(ProgramTest, PrintsBannerAndUsageWithoutRunForNoArgumentOrUnknownSwitch) {
-  for (const std::string args : {"", "-zz f"}) {
-    SCOPED_TRACE(args);
-    const program_result r = run(args, "OMP_NUM_THREADS=2");
+TEST_F(ProgramTest, PrintsBannerAndUsageWithoutRunAndFailsOnAnUnknownSwitch) {
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {{"", 0}, {"-zz f", 1}, {"x y", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const program_result r = run(c.args, "OMP_NUM_THREADS=2");
     EXPECT_EQ(r.out, kBanner2 + kUsage);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.status);
   }
 }
 

@@ -18,9 +18,10 @@ using veska_messages::kBanner1;
 class RunModeProgramTest : public plane_fixture::plane_program_test {
  protected:
   // The plane for 30 minutes with its roughness taken from value line `line` (0: none given).
-  void write_batch_project(int line = 0) {
+  // The default values leave line 2 without roughness, so that run fails.
+  void write_batch_project(int line = 0, const std::string& values = "0.05\n0.0\n0.07\n") {
     write("pars.in", "1\n[N] \"%6.4lf\"\n");
-    write("vals.in", "0.05\n0.0\n0.07\n");
+    write("vals.in", values);
     std::string cards = plane_fixture::kPlane + "TOT_TIME 30\n" + plane_fixture::kUniformRain +
                         "REPLACE_PARAMS \"pars.in\"\n";
     if (line > 0) cards += "REPLACE_LINE " + std::to_string(line) + "\n";
@@ -33,7 +34,6 @@ class RunModeProgramTest : public plane_fixture::plane_program_test {
 TEST_F(RunModeProgramTest, BatchMakesNumberedRunsOnSuccessiveValueLines) {
   write_batch_project();
   const program_result r = run_in_folder(VESKA_BIN, "-b3 plane.prj");
-  EXPECT_EQ(r.status, 0);
   ASSERT_EQ(r.out.rfind(kBanner1 + "VESKA is running in batch mode, and is running 3 runs...\n", 0),
             0u)
       << r.out;
@@ -55,13 +55,33 @@ TEST_F(RunModeProgramTest, BatchMakesNumberedRunsOnSuccessiveValueLines) {
   EXPECT_NE(r.out.find("Invalid spatially uniform overland flow Manning n value=0\n"),
             std::string::npos);
   EXPECT_NE(r.out.find(plane_fixture::kPremature), std::string::npos);
+  // The batch fails with the status that the failed run gives on its own.
+  write_batch_project(2);
+  const program_result single = run_in_folder(VESKA_BIN, "plane.prj");
+  EXPECT_NE(single.status, 0);
+  EXPECT_EQ(r.status, single.status);
+}
+
+TEST_F(RunModeProgramTest, BatchOfAMissingProjectMakesEveryRunAndFailsWithTheOpenError) {
+  const program_result r = run_in_folder(VESKA_BIN, "-b3 nothere.prj");
+  const std::string open_error = "Error opening project file named: nothere.prj\n";
+  std::size_t count = 0;
+  for (std::size_t at = r.out.find(open_error); at != std::string::npos;
+       at = r.out.find(open_error, at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 3u) << r.out;
+  EXPECT_EQ(r.status, run_in_folder(VESKA_BIN, "nothere.prj").status);
+  EXPECT_NE(r.status, 0);
 }
 
 TEST_F(RunModeProgramTest, LastBatchRunEqualsASingleRunOnTheSameValueLine) {
-  write_batch_project();
+  // Every run of this batch succeeds, so the batch exits 0.
+  const std::string values = "0.05\n0.06\n0.07\n";
+  write_batch_project(0, values);
   ASSERT_EQ(run_in_folder(VESKA_BIN, "-b3 plane.prj").status, 0);
   const std::string batch_hyd = read("0002_plane.hyd");
-  write_batch_project(3);
+  write_batch_project(3, values);
   ASSERT_EQ(run_in_folder(VESKA_BIN, "plane.prj").status, 0);
   ASSERT_FALSE(batch_hyd.empty());
   EXPECT_EQ(batch_hyd, read("plane.hyd"));

@@ -44,21 +44,24 @@ struct batch_record {
   std::string project, mode;
 };
 std::vector<batch_record> batch_log;
+std::vector<int64_t> batch_codes;  // the error code of run k; 0 past the end
 
 struct recording_sim {
   replace_io replace;
   int64_t main_veska(const char* project, run_results* sink, const char* mode) {
     EXPECT_EQ(sink, nullptr);
     batch_log.push_back({replace.value_line, replace.batch_on, replace.batch_run, project, mode});
-    return 7;  // a failed run does not stop the batch
+    const std::size_t k = batch_log.size() - 1;
+    return k < batch_codes.size() ? batch_codes[k] : 0;
   }
 };
 
 TEST(RunModes, BatchMakesOneFreshRunPerValueLineAndNoneForACountBelowOne) {
   batch_log.clear();
+  batch_codes = {7, 7, 7};  // a failed run does not stop the batch
   testing::internal::CaptureStdout();
-  batch_runs<recording_sim>(3, "p.prj", "-b3");
-  batch_runs<recording_sim>(0, "p.prj", "-b0");
+  EXPECT_EQ(batch_runs<recording_sim>(3, "p.prj", "-b3"), 7);
+  EXPECT_EQ(batch_runs<recording_sim>(0, "p.prj", "-b0"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "VESKA is running in batch mode, and is running 3 runs...\n"
             "VESKA is running in batch mode, and is running 0 runs...\n");
@@ -70,6 +73,22 @@ TEST(RunModes, BatchMakesOneFreshRunPerValueLineAndNoneForACountBelowOne) {
     EXPECT_EQ(r.batch_run, k);
     EXPECT_EQ(r.project, "p.prj");
     EXPECT_EQ(r.mode, "-b3");
+  }
+}
+
+TEST(RunModes, BatchReturnsTheCodeOfItsFirstFailedRun) {
+  const struct {
+    std::vector<int64_t> codes;
+    int64_t result;
+  } cases[] = {{{0, 0, 0}, 0}, {{0, 144, 0}, 144}, {{0, 3, 400}, 3}, {{0, 0, 400}, 400}};
+  for (const auto& c : cases) {
+    batch_log.clear();
+    batch_codes = c.codes;
+    testing::internal::CaptureStdout();
+    const int64_t result = batch_runs<recording_sim>(3, "p.prj", "-b3");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(batch_log.size(), 3u);  // every run is made whatever failed before it
   }
 }
 
