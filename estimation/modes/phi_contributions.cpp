@@ -37,4 +37,12 @@ void write_group_contributions(const DriverState& state, DriverLines& lines) {
   }
 }
 
+void note_group_phis(DriverState& state) {
+  const KaldData& d = kalddata;
+  if (!state.group_phi.contains(1) || !state.group_phi.contains(d.nobsgp + 1)) return;
+  for (std::int32_t g = 1; g <= d.nobsgp; ++g)
+    state.group_phi(g) = outputs_objective(state.modval, -g);
+  state.group_phi(d.nobsgp + 1) = d.nprior > 0 ? outputs_objective(state.modval, -999) : -1.0e300;
+}
+
 }  // namespace kald

@@ -11,4 +11,9 @@ class DriverLines;
 // predictive analysis) and that of the ungrouped prior information, to screen and record.
 void write_group_contributions(const DriverState& state, DriverLines& lines);
 
+// The objective function of each observation group for the current outputs and weights into
+// `state.group_phi` (the ungrouped prior information after the last group, -1e300 without any),
+// as the iteration header lists them; the regularisation block of the iteration reads them.
+void note_group_phis(DriverState& state);
+
 }  // namespace kald

@@ -92,6 +92,12 @@ void scale_regularisation_rows(const DriverState& state, double factor) {
   }
 }
 
+// The objective function of group g as the iteration header computed it, before this
+// iteration's weights were set.
+double header_group_phi(const DriverState& state, std::int32_t g) {
+  return state.group_phi.contains(g) ? state.group_phi(g) : 0.0;
+}
+
 // Adaptive regularisation: the prior items that hold inverse-weight parameters move their
 // targets towards the model values.
 std::int32_t adapt_inverse_weight_targets(DriverState& state, double regularisation_phi) {
@@ -123,7 +129,7 @@ std::int32_t adapt_inverse_weight_targets(DriverState& state, double regularisat
       if (!(step >= 0.3)) step = 0.3;
       d.oval(r) = c - step;
     } else if (q < 0.5 * g &&
-               reg_share * regularisation_phi > outputs_objective(state.modval, -d.nobgnm(r))) {
+               reg_share * regularisation_phi > header_group_phi(state, d.nobgnm(r))) {
       d.oval(r) = c - (c - t) * raise_relative;
     }
   }
@@ -182,8 +188,7 @@ std::int32_t inverse_weight_groups(DriverState& state) {
   state.reg_weight_factor = factor_within_bounds(1.0);
   double regularisation_phi = 0.0;
   for (std::int32_t g = 1; g <= d.nobsgp; ++g) {
-    if (is_regularisation_group(state, g))
-      regularisation_phi += outputs_objective(state.modval, -g);
+    if (is_regularisation_group(state, g)) regularisation_phi += header_group_phi(state, g);
   }
   if (std::int32_t f = adapt_inverse_weight_targets(state, regularisation_phi); f != 0) return f;
   note_relative_sensitivities(state);

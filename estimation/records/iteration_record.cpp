@@ -165,6 +165,7 @@ std::int32_t write_iteration_header(DriverState& state) {
     write_starting_noise_line(state, lines);
     write_group_contributions(state, lines);
   }
+  note_group_phis(state);
   write_extreme_prediction_lines(state, lines);
   if (lines.finish() != 0) return 2;
   if (std::int32_t f = write_original_weight_phis(state); f != 0) return f;

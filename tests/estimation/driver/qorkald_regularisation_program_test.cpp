@@ -262,6 +262,95 @@ TEST_F(QorkaldRegularisation, InverseWeightParameterAtZeroStopsTheRun) {
   EXPECT_TRUE(in_order(rec(), {" OPTIMISATION ITERATION NO.        : 1"})) << again.out;
 }
 
+// The weight factor at which the regularised line meets the target measurement phi T:
+// phi_m(a) = 0.107 + 10 (1.99 - a)^2 and mu = sqrt(10 (1.99 - a)/(a - 1)).
+std::string factor_line(const std::string& value) {
+  return "    Re-calculated regularisation weight factor               :   " + value;
+}
+std::string target_line(const std::string& value) {
+  return "    FRACPHIM-adjusted target measurement objective function  :   " + value;
+}
+
+TEST_F(QorkaldRegularisation, FracphimTargetsFallToTheirFloorWithTheFactorOfEachTarget) {
+  Regularisation r;
+  r.line1 = "1.107 1.15 0.3";
+  const Outcome o = run(r, set_line(9, "5 0.01 3 3 0.01 3"));
+  ASSERT_EQ(o.master, 0) << o.out;
+  const Lines lines = rec();
+  // 0.3 of the initial 30.31, then 0.3 of iteration 1's 9.093; 0.3 of iteration 2's best (above
+  // 2.7279, as its lambda trials fall short of the target) is below the floor PHIMLIM.
+  const Lines wanted = {target_line("9.0930"), factor_line("15.014"), target_line("2.7279"),
+                        factor_line("3.2725"), target_line("1.1070"), factor_line("2.1664")};
+  EXPECT_TRUE(in_order(lines, wanted));
+  EXPECT_TRUE(in_order(screen(o), wanted));
+  const std::vector<std::size_t> targets = where(lines, "    FRACPHIM-adjusted target");
+  ASSERT_EQ(targets.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(iteration_of(lines, targets[k]), int(k) + 1);
+  const Lines par = read_lines((m() / "case.par").string());
+  const double a = 1.99 - std::sqrt(0.1);
+  EXPECT_NEAR(parameter_value(par, "a"), a, 1e-6);
+  EXPECT_NEAR(parameter_value(par, "b"), 6.02 - 3.0 * a, 2e-6);
+}
+
+TEST_F(QorkaldRegularisation, FactorAtItsUpperBoundWarnsOnScreenAndRecord) {
+  Regularisation r;
+  r.line1 = "1.107 1.15 0.3";
+  r.line2 = "1.0 1.0e-10 1.5";
+  const Outcome o = run(r);
+  ASSERT_EQ(o.master, 0) << o.out;
+  // Target 9.093 wants a factor of 15.014, above WFMAX.
+  const Lines wanted = {target_line("9.0930"), factor_line("1.5000"),
+                        "    ***Warning: weight factor at its upper bound***",
+                        "    ***Consider lowering FRACPHIM***"};
+  EXPECT_TRUE(in_order(screen(o), wanted));
+  EXPECT_TRUE(in_order(rec(), wanted));
+  EXPECT_TRUE(where(rec(), "    ***Warning: near singular normal matrix***").empty());
+  // The best result and its weights are those of the factor 1.5: a = (19.9 + 1.5^2)/(10 + 1.5^2).
+  const Lines par = read_lines((m() / "case.par").string());
+  const double a = 22.15 / 12.25;
+  EXPECT_NEAR(parameter_value(par, "a"), a, 1e-6);
+  EXPECT_NEAR(parameter_value(par, "b"), 6.02 - 3.0 * a, 2e-6);
+  EXPECT_TRUE(
+      in_order(rec(), {"   Optimised regularisation weight factor                    =   1.5000"}));
+}
+
+TEST_F(QorkaldRegularisation, FactorAtItsLowerBoundLeavesTheTargetUnmet) {
+  Regularisation r;
+  r.line2 = "5.0 5.0 1.0e10";
+  const Outcome o = run(r);
+  ASSERT_EQ(o.master, 0) << o.out;
+  // Target 1.107 wants 2.1664, below WFMIN; at 5 the measurement phi is 5.1075, above
+  // PHIMACCEPT.
+  const std::string lower = "    ***Warning: weight factor at its lower bound***";
+  EXPECT_TRUE(in_order(screen(o), {factor_line("5.0000"), lower}));
+  EXPECT_TRUE(in_order(rec(), {factor_line("5.0000"), lower}));
+  const Lines notes = {"    Target measurement objective function not achieved.",
+                       "    Consider reducing regularisation weight factor lower limit."};
+  EXPECT_TRUE(in_order(screen(o), notes));
+  for (const std::string& note : notes) EXPECT_TRUE(where(rec(), note).empty()) << note;
+  const Lines par = read_lines((m() / "case.par").string());
+  const double a = 44.9 / 35.0;
+  EXPECT_NEAR(parameter_value(par, "a"), a, 1e-6);
+  EXPECT_NEAR(parameter_value(par, "b"), 6.02 - 3.0 * a, 2e-6);
+}
+
+TEST_F(QorkaldRegularisation, InstabilityHalvesTheTargetUntilTheSearchSettles) {
+  Regularisation r;
+  r.line1 = "1.107 1.15 0.9";
+  const Outcome o = run(r);
+  ASSERT_EQ(o.master, 0) << o.out;
+  // 0.9 of 30.31 and its half lie above 9.908, the measurement phi of a = 1: the search steps
+  // up by 1.3 from 1 until phi_m stops moving, at 1.3^35. A quarter, 6.8197, is met at 6.9283.
+  const std::string unstable =
+      "    Instability in weight factor calc. - reducing target meas. obj. fn.";
+  const Lines wanted = {target_line("27.279"), factor_line("9727.9"), unstable,
+                        target_line("13.639"), factor_line("9727.9"), unstable,
+                        target_line("6.8197"), factor_line("6.9283")};
+  EXPECT_TRUE(in_order(screen(o), wanted));
+  EXPECT_TRUE(in_order(rec(), wanted));
+  EXPECT_EQ(where(rec(), unstable).size(), 2u);
+}
+
 // Fixture R over two iterations with restart data, and serial lambdas so that every run of it is
 // repeatable; its model stops or kills the master once its call count reaches ../trigger.
 class QorkaldRegularisationRestart : public QorkaldDriver {
@@ -314,8 +403,8 @@ TEST_F(QorkaldRegularisationRestart, InterruptedRunResumedEndsAsTheUninterrupted
     std::string trigger;
     int calls_saved;  // model calls the resumed run does not repeat; -1: not checked
   };
-  for (const Case& c : {Case{"/r", "4 stop", -1}, Case{"/s", "3 kill", 2},
-                       Case{"/j", "5 stop", 3}, Case{"/j", "7 kill", 6}}) {
+  for (const Case& c : {Case{"/r", "4 stop", -1}, Case{"/s", "3 kill", 2}, Case{"/j", "5 stop", 3},
+                        Case{"/j", "7 kill", 6}}) {
     SCOPED_TRACE(c.sw + " after " + c.trigger);
     write_restart_case();
     const Outcome stopped = run("", c.trigger);
@@ -401,9 +490,10 @@ TEST_F(QorkaldRegularisationRestart, JacobianRestartTakesTheFactorOfTheAppendedR
   program_runner::write_file(name, rst);
   const Outcome resumed = run("/j");
   ASSERT_EQ(resumed.master, 0) << resumed.out;
-  EXPECT_TRUE(in_order(without_trailing_blanks(record()),
-                       {" OPTIMISATION ITERATION NO.        : 2",
-                        "    Re-calculated regularisation weight factor               :   3.0000"}));
+  EXPECT_TRUE(
+      in_order(without_trailing_blanks(record()),
+               {" OPTIMISATION ITERATION NO.        : 2",
+                "    Re-calculated regularisation weight factor               :   3.0000"}));
 }
 
 }  // namespace
