@@ -584,6 +584,7 @@ SolveOutcome lsqr_route(DriverState& state, OptimisationState& opt, double lambd
   const std::vector<double> scale(sys.bounds_scale.begin(), sys.bounds_scale.begin() + sys.n);
   const lsqr_product product = boundscale ? bounds_scaled_cprod(scale, scaled_lambda) : cprod_;
   const double damp = boundscale ? 0.0 : std::sqrt(scaled_lambda);
+  rebuild_column_variable_map();
   lsqr_(rows, sys.n, product, damp, false, 1, m, nullptr, d.owght.data(), b.data(), v.data(),
         w.data(), x.data(), se.data(), d.lsqr_atol, d.lsqr_btol, d.lsqr_conlim, d.lsqr_itnlim,
         consuming ? 0 : unit, istop, itn, anorm, acond, rnorm, arnorm, xnorm, 0);
