@@ -212,7 +212,7 @@ FormOutcome gather(DriverState& state, OptimisationState& opt, bool messages, bo
     DriverLines lines;
     lines.both_text(std::string(messages ? 4 : 7, ' ') +
                     "phi gradient zero in non-frozen parameter space");
-    if (messages) {
+    if (messages && opt.sensitivities_to_file) {
       (void)kald_units().write_line(d.isns,
                                     " Phi gradient zero:-   all parameter sensitivities are zero "
                                     "or near-zero.");
@@ -241,7 +241,7 @@ FormOutcome gather(DriverState& state, OptimisationState& opt, bool messages, bo
       di = std::sqrt(d2);
     }
     sys.sensitivity[at(i)] = di;
-    if (messages) write_sensitivity_line(p, di / sys.weighted_items);
+    if (messages && opt.sensitivities_to_file) write_sensitivity_line(p, di / sys.weighted_items);
     if (di > 0.0) {
       sys.scale[at(i)] =
           held_scale(opt.holds, p, di, sys.weighted_items, messages, announce, lines);
