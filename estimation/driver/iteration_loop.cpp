@@ -86,6 +86,7 @@ std::int32_t top_of_iteration(DriverState& state, OptimisationState& opt, bool& 
 std::int32_t search_iteration(DriverState& state, OptimisationState& opt,
                               LambdaSearchResult& result) {
   const KaldData& d = kalddata;
+  opt.sensitivities_to_file = state.jacobian_available != 2;
   for (bool repeated = false;; repeated = true) {
     const bool jacobian_from_file = state.jacobian_available == 2;
     std::int32_t f = jacobian_step(state, opt);
@@ -96,7 +97,9 @@ std::int32_t search_iteration(DriverState& state, OptimisationState& opt,
     if (!repeated) {
       const double factor = state.regularisation_active != 0 ? state.new_reg_weight_factor : 0.0;
       if (f = append_weight_factor_record(state, factor); f != 0) return f;
-      if (f = write_sensitivity_header(state, any_glued(opt)); f != 0) return f;
+      if (opt.sensitivities_to_file) {
+        if (f = write_sensitivity_header(state, any_glued(opt)); f != 0) return f;
+      }
     }
     if (f = apply_new_weight_factor(state); f != 0) return f;
     if (f = read_hold_file(state, opt); f != 0) return f;

@@ -6,6 +6,7 @@
 
 #include "compressed_jacobian.h"
 #include "kalddata.h"
+#include "lsqr.h"
 #include "numbered_messages.h"
 #include "upgrade_solution.h"
 
@@ -107,7 +108,7 @@ std::int32_t build_prior_lists() {
       }
     }
   }
-  for (std::int32_t i = 1; i <= d.nespar; ++i) d.iestrans(i) = i;
+  rebuild_column_variable_map();
   std::int32_t m = 0;
   for (std::int32_t p = 1; p <= d.npar && m < d.nespar; ++p) {
     if (d.itrans(p) >= 0) d.ies2ipar(++m) = p;

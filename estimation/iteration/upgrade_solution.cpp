@@ -212,7 +212,7 @@ FormOutcome gather(DriverState& state, OptimisationState& opt, bool messages, bo
     DriverLines lines;
     lines.both_text(std::string(messages ? 4 : 7, ' ') +
                     "phi gradient zero in non-frozen parameter space");
-    if (messages) {
+    if (messages && opt.sensitivities_to_file) {
       (void)kald_units().write_line(d.isns,
                                     " Phi gradient zero:-   all parameter sensitivities are zero "
                                     "or near-zero.");
@@ -241,7 +241,7 @@ FormOutcome gather(DriverState& state, OptimisationState& opt, bool messages, bo
       di = std::sqrt(d2);
     }
     sys.sensitivity[at(i)] = di;
-    if (messages) write_sensitivity_line(p, di / sys.weighted_items);
+    if (messages && opt.sensitivities_to_file) write_sensitivity_line(p, di / sys.weighted_items);
     if (di > 0.0) {
       sys.scale[at(i)] =
           held_scale(opt.holds, p, di, sys.weighted_items, messages, announce, lines);
@@ -584,6 +584,7 @@ SolveOutcome lsqr_route(DriverState& state, OptimisationState& opt, double lambd
   const std::vector<double> scale(sys.bounds_scale.begin(), sys.bounds_scale.begin() + sys.n);
   const lsqr_product product = boundscale ? bounds_scaled_cprod(scale, scaled_lambda) : cprod_;
   const double damp = boundscale ? 0.0 : std::sqrt(scaled_lambda);
+  rebuild_column_variable_map();
   lsqr_(rows, sys.n, product, damp, false, 1, m, nullptr, d.owght.data(), b.data(), v.data(),
         w.data(), x.data(), se.data(), d.lsqr_atol, d.lsqr_btol, d.lsqr_conlim, d.lsqr_itnlim,
         consuming ? 0 : unit, istop, itn, anorm, acond, rnorm, arnorm, xnorm, 0);

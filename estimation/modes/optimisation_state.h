@@ -149,6 +149,8 @@ struct OptimisationState {
   std::vector<double> reuse_sensitivity;  // per parameter (p - 1): >= 0 reused, -1.0e300 computed
   std::int32_t jacobian_runs = 0;
   std::int32_t broyden_count = 0;
+  // False in the iteration that a /j restart resumes: the stopped run wrote its sensitivities.
+  bool sensitivities_to_file = true;
   KaldArray<double> start_pval;    // parameters at the start of the iteration (Broyden base)
   KaldArray<double> start_modval;  // their model outputs (1..nxrow)
 

@@ -260,7 +260,21 @@ void lsqr_(std::int32_t m, std::int32_t n, const lsqr_product& aprod, double dam
   }
 }
 
-void cprod_(std::int32_t mode, std::int32_t m, std::int32_t /*n*/, double* x, double* y,
+void rebuild_column_variable_map() {
+  KaldData& d = kalddata;
+  if (d.pr_index != 1 || !d.iestrans.contains(1)) return;
+  for (std::int32_t c = d.iestrans.lower(); c <= d.iestrans.upper(); ++c) d.iestrans(c) = 0;
+  std::int32_t col = 0;
+  std::int32_t var = 0;
+  for (std::int32_t p = 1; p <= d.npar; ++p) {
+    const std::int32_t code = d.itrans(p);
+    if (code < 0 && code >= -1000001) continue;
+    if (!d.iestrans.contains(++col)) return;
+    if (code >= 0) d.iestrans(col) = ++var;
+  }
+}
+
+void cprod_(std::int32_t mode, std::int32_t m, std::int32_t n, double* x, double* y,
             std::int32_t /*leniw*/, std::int32_t /*lenrw*/, std::int32_t* /*iw*/, double* rw) {
   KaldData& d = kalddata;
   const bool compressed = d.maxcompdim > 1;
@@ -304,10 +318,12 @@ void cprod_(std::int32_t mode, std::int32_t m, std::int32_t /*n*/, double* x, do
   }
   if (!prior_list) return;
   for (std::int32_t k = 1; k <= d.npr_nonzero; ++k) {
-    const std::int32_t u = d.iestrans(d.ixpc(k));
-    if (u == 0) continue;
+    const std::int32_t col = d.ixpc(k);
+    if (!d.iestrans.contains(col)) continue;
+    const std::int32_t u = d.iestrans(col);
     const std::int32_t row = d.ixpr(k);
-    const double value = compressed ? d.xpval(k) : d.x(row, d.ixpc(k));
+    if (u < 1 || u > n || row <= r_end || row > m) continue;
+    const double value = compressed ? d.xpval(k) : d.x(row, col);
     const double root = std::sqrt(rw[row - 1]);
     if (mode == 1) {
       y[row - 1] += x[u - 1] * value * root;

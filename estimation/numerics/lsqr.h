@@ -32,9 +32,16 @@ double d2norm_(double a, double b);
 
 // The weighted Jacobian of the estimation case: A(i, k) = sqrt(rw(i)) J(i, c(k)), variables
 // being the parameters of code >= 0 and columns also those held out of the upgrade (code below
-// -1000001). With `pr_index` 1 the prior-information rows come from the separate list.
+// -1000001). With `pr_index` 1 the prior-information rows come from the separate list, whose
+// columns reach their variables through `iestrans`; an entry naming a row, column or variable
+// outside the product's vectors is left out.
 void cprod_(std::int32_t mode, std::int32_t m, std::int32_t n, double* x, double* y,
             std::int32_t leniw, std::int32_t lenrw, std::int32_t* iw, double* rw);
+
+// `iestrans` from the current transformation codes: the variable of each Jacobian column in
+// this upgrade, 0 for a column held out of it. Freezing and freeing change the codes, so the map
+// is rebuilt before each solution that reads it; nothing is done without the prior list.
+void rebuild_column_variable_map();
 
 // `cprod_` over bounds-scaled variables z (u = b z) with n rows sqrt(damping) b_k z_k below the
 // Jacobian. LSQR with damp 0 on these m + n rows solves (J'QJ + damping I) u = J'Q r, the damped

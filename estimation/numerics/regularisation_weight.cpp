@@ -141,8 +141,11 @@ WeightTrialResult evaluate(const WeightFactorInputs& in, WeightFactorWork& work,
   }
   if (prior_list) {
     for (std::int32_t e = 1; e <= d.npr_nonzero; ++e) {
+      if (!d.iestrans.contains(d.ixpc(e))) continue;
       const std::int32_t v = d.iestrans(d.ixpc(e));
-      if (v != 0) work.predicted(d.ixpr(e)) += work.upgrade(v) * d.xpval(e);
+      const std::int32_t row = d.ixpr(e);
+      if (v < 1 || v > n || row <= rows || row > d.nxrow) continue;
+      work.predicted(row) += work.upgrade(v) * d.xpval(e);
     }
   }
   WeightTrialResult r;
@@ -358,6 +361,7 @@ void optwt_sl_(std::int32_t& ifail, const WeightSearchSettings& search,
   const std::int32_t n = participating_count(inputs);
   const bool bounds = d.iboundscale != 0;
   const bool prior_list = d.pr_index == 1;
+  rebuild_column_variable_map();
   const auto bound_factor = [&](std::int32_t k) { return bounds ? inputs.boundscale(k) : 1.0; };
 
   // Scale factors 1/d_k of the trial weights in work.scaling: point when one is positive,

@@ -628,6 +628,61 @@ TEST_F(QorkaldIterations, EveryUpgradeRouteReachesTheLeastSquaresLine) {
   }
 }
 
+TEST_F(QorkaldIterations, LsqrAndCholeskyAgreeWhenAFrozenParameterPrecedesPriorInformation) {
+  // y = a x + b + c x^2 with b first and frozen at its lower bound 0.5, prior information on a
+  // and c: the columns of a and c follow the frozen one.
+  const double y[5] = {2.1, 3.9, 6.2, 7.8, 10.1};
+  const double b = 0.5, a_prior = 1.99, c_prior = 0.0;
+  // Closed form with b fixed: the 2 x 2 normal equations of a and c, unit weights throughout.
+  double saa = 1.0, sac = 0.0, scc = 1.0, ra = a_prior, rc = c_prior;
+  for (int x = 1; x <= 5; ++x) {
+    const double r = y[x - 1] - b;
+    saa += x * x;
+    sac += x * x * x;
+    scc += x * x * x * x;
+    ra += x * r;
+    rc += x * x * r;
+  }
+  const double det = saa * scc - sac * sac;
+  const double a = (ra * scc - sac * rc) / det;
+  const double c = (saa * rc - sac * ra) / det;
+  ASSERT_NEAR(a, 1.728249, 1e-6);
+  ASSERT_NEAR(c, 0.035147, 1e-6);
+
+  const Edit three_parameters = [](Lines& l) {
+    l[3] = "3 5 1 2 2";
+    l[8] = "10 0.01 3 3 0.01 3";
+    l[13] = "b none relative 1.0 0.5 10.0 g1 1.0 0.0";
+    l[14] = "a none relative 1.0 -10.0 10.0 g1 1.0 0.0";
+    l.insert(l.begin() + 15, "c none relative 0.5 -10.0 10.0 g1 1.0 0.0");
+    l.insert(l.begin() + 18, "pgrp");
+    l.insert(l.end(),
+             {"* prior information", "pr1 1.0 * a = 1.99 1.0 pgrp", "pr2 1.0 * c = 0.0 1.0 pgrp"});
+  };
+  const std::string model =
+      "echo run >> calls.log\n"
+      "awk '{ for (x = 1; x <= 5; x++) printf \"%.17g\\n\", $1 * x + $2 + $3 * x * x }' "
+      "in.dat > out.dat";
+  for (const bool lsqr : {false, true}) {
+    SCOPED_TRACE(lsqr ? "lsqr" : "cholesky");
+    fs::remove_all(m());
+    fs::remove_all(s());
+    write_cases(lsqr
+                    ? both(three_parameters, insert_after(10, {"* lsqr", "1", "-1 -1 -1 100", "0"}))
+                    : three_parameters,
+                model);
+    write_everywhere("in.tpl", {"ktf $",
+                                "$a                    $ $b                    $ "
+                                "$c                    $"});
+    const Outcome o = run_pair({"case"});
+    ASSERT_EQ(o.master, 0) << o.out;
+    const Lines par = file("case.par");
+    EXPECT_EQ(parameter_value(par, "b"), b);
+    EXPECT_NEAR(parameter_value(par, "a"), a, 1e-6);
+    EXPECT_NEAR(parameter_value(par, "c"), c, 1e-6);
+  }
+}
+
 // The straight-line model that writes `value` to the master's stop file at its call `call`,
 // then waits `pause` seconds so that the master sees the file while the run is going.
 std::string stopping_model(int call, const std::string& value, const std::string& pause = "0") {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,7 @@ class QorkaldRestart : public QorkaldDriver {
   }
 
   std::string par() const { return read_file((m() / "case.par").string()); }
+  Lines sen() const { return read_lines((m() / "case.sen").string()); }
 
   // The uninterrupted run: its parameter file, its total line and its slave's model calls.
   void run_through() {
@@ -69,6 +71,7 @@ class QorkaldRestart : public QorkaldDriver {
     through_par_ = par();
     through_total_ = total_calls(record());
     through_calls_ = calls();
+    through_sen_ = sen();
     ASSERT_FALSE(through_total_.empty());
     fs::remove_all(m());
     fs::remove_all(s());
@@ -78,6 +81,7 @@ class QorkaldRestart : public QorkaldDriver {
   std::string through_par_;
   std::string through_total_;
   int through_calls_ = 0;
+  Lines through_sen_;
 };
 
 TEST_F(QorkaldRestart, FinishedRunLeavesTheEndMarkAndRefusesRestart) {
@@ -150,6 +154,15 @@ TEST_F(QorkaldRestart, JacobianRestartTakesTheSavedJacobian) {
   EXPECT_EQ(calls(), through_calls_ - 5);
   EXPECT_EQ(par(), through_par_);
   EXPECT_EQ(total_calls(record()), through_total_);
+  // The stopped run wrote the sensitivities of iteration 1: the resumed one adds only the
+  // restart mark before those of iteration 2.
+  Lines wanted = through_sen_;
+  const auto second =
+      std::find(wanted.begin(), wanted.end(), " OPTIMISATION ITERATION NO.  2 ----->");
+  ASSERT_NE(second, wanted.end());
+  wanted.insert(second - 2,
+                {"", "", std::string(14, ' ') + ".....RESTART: UPGRADING PARAMETERS AGAIN....."});
+  EXPECT_EQ(sen(), wanted);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -508,6 +509,43 @@ TEST_F(CprodTest, TakesPriorRowsThroughTheListFromTheFullArray) {
   // The list names the non-zero prior elements; their values come from the full array.
   list_prior_elements({0.0, 0.0});
   expect_products();
+}
+
+TEST_F(CprodTest, RebuildsTheColumnMapAsParametersAreFrozenAndFreed) {
+  list_prior_elements({0.0, 0.0});
+  const struct {
+    std::int32_t codes[4];
+    std::int32_t map[3];
+  } cases[] = {
+      {{0, -1000000, -2000000, 1}, {1, 0, 2}},
+      {{0, -1000000, 0, 1}, {1, 2, 3}},
+      {{-2000000, -1000000, 0, -1999999}, {0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    for (int k = 1; k <= 3; ++k) kalddata.iestrans(k) = k;  // as start-up leaves it
+    for (int p = 1; p <= 4; ++p) kalddata.itrans(p) = c.codes[p - 1];
+    rebuild_column_variable_map();
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(kalddata.iestrans(k), c.map[k - 1]) << k;
+  }
+  // Column 2 held out again: the prior row of column 3 reaches variable 2.
+  for (int p = 1; p <= 4; ++p) kalddata.itrans(p) = std::array{0, -1000000, -2000000, 1}[p - 1];
+  rebuild_column_variable_map();
+  expect_products();
+}
+
+TEST_F(CprodTest, LeavesOutListEntriesWhoseVariableIsOutsideTheProduct) {
+  // A map left as the identity sends column 3 to variable 3 of a two-variable product.
+  list_prior_elements({0.0, 0.0});
+  for (int k = 1; k <= 3; ++k) kalddata.iestrans(k) = k;
+  double x[3] = {0.5, -2.0, std::nan("")};
+  std::vector<double> y(5, 1.0);
+  cprod_(1, 5, 2, x, y.data(), 1, 5, nullptr, rw.data());
+  EXPECT_DOUBLE_EQ(y[3], 1.0 + 0.5 * j(4, 1) * std::sqrt(rw[3]));
+  EXPECT_DOUBLE_EQ(y[4], 1.0);
+  double xt[3] = {0.0, 0.0, 7.0};
+  std::vector<double> yt = {1.0, -1.0, 2.0, 0.5, 3.0};
+  cprod_(2, 5, 2, xt, yt.data(), 1, 5, nullptr, rw.data());
+  EXPECT_EQ(xt[2], 7.0);
 }
 
 TEST_F(CprodTest, TakesPriorRowsFromTheListWithCompressedStorage) {
