@@ -274,8 +274,8 @@ TEST_F(QorkaldMpi, SerialBuildSwitchesGiveTheUsage) {
   const std::string usage = " QORKALD is run using the command:- ";
   for (const char* word : {"/ii", "/po"}) {
     SCOPED_TRACE(word);
-    const program_runner::program_result mpi =
-        program_runner::run(m(), QORKALD_MPI_BIN, std::string("case ") + word + " /h :0");
+    const program_runner::program_result mpi = program_runner::run(
+        m(), QORKALD_MPI_BIN, std::string("case ") + word + " /h " + master_hostport());
     EXPECT_EQ(mpi.status, 1);
     EXPECT_NE(mpi.out.find(usage), std::string::npos) << mpi.out;
     const program_runner::program_result serial = run_alone(std::string("case ") + word);
@@ -337,7 +337,7 @@ TEST_F(QorkaldMpi, ReaderRefusesWhatOnlyTheSerialBuildReads) {
     write_job(0, row.edit);
     end_before_model_runs();
     const program_runner::program_result mpi =
-        program_runner::run(m(), QORKALD_MPI_BIN, "case /h :0");
+        program_runner::run(m(), QORKALD_MPI_BIN, "case /h " + master_hostport());
     EXPECT_EQ(mpi.status, 1);
     EXPECT_NE((mpi.out + mpi.err).find(row.message), std::string::npos) << mpi.out << mpi.err;
     const program_runner::program_result serial = run_alone("case");
@@ -366,8 +366,8 @@ TEST_F(QorkaldMpi, BothBuildsRefuseRunAbandonFacAndP1WithI) {
     write_job(0, row.edit);
     write_lines((m() / "first.jco").string(), {"unread"});
     for (const std::string& program : {std::string(QORKALD_MPI_BIN), std::string(QORKALD_BIN)}) {
-      const program_runner::program_result r =
-          program_runner::run(m(), program, row.args + " /h :0", "", "first.jco\n");
+      const program_runner::program_result r = program_runner::run(
+          m(), program, row.args + " /h " + master_hostport(), "", "first.jco\n");
       EXPECT_EQ(r.status, 1) << program;
       EXPECT_NE(r.out.find(row.message), std::string::npos) << program << r.out;
     }

@@ -54,13 +54,13 @@ TEST_F(RunManagerProgram, StopsOnAHostPortItCannotUse) {
 TEST_F(RunManagerProgram, RefusesAKeyFileItCannotTrust) {
   const std::filesystem::path key = folder_ / "kald.key";
   write_key(folder_, "0123456789abcdef", 0644);
-  auto result = run("case /h :0");
+  auto result = run("case /h " + master_hostport());
   EXPECT_EQ(result.err, star_banner("Key file kald.key must belong to this user and allow no "
                                     "access to group or others (chmod 600)."));
   EXPECT_EQ(result.status, 1);
   std::filesystem::remove(key);
   std::filesystem::create_directory(key);
-  result = run("case /h :0");
+  result = run("case /h " + master_hostport());
   EXPECT_EQ(result.err, star_banner("Cannot read key file kald.key."));
   std::filesystem::remove(key);
   write_key(folder_, "012345678", 0600);  // 10 bytes with the line end
