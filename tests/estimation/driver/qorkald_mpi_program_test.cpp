@@ -283,6 +283,16 @@ TEST_F(QorkaldMpi, SerialBuildSwitchesGiveTheUsage) {
   }
 }
 
+// The MPI build shares qorkald's TCP transport.
+TEST_F(QorkaldMpi, RefusesAPortBeyond65535) {
+  write_job(0);
+  end_before_model_runs();
+  const program_runner::program_result port =
+      program_runner::run(m(), QORKALD_MPI_BIN, "case /h :65536");
+  EXPECT_EQ(port.status, 1);
+  EXPECT_NE(port.err.find("\n Invalid host:port :65536\n"), std::string::npos) << port.err;
+}
+
 // PHISTOPTHRESH reached by the first trial ends qorkald's lambda search at once; the MPI build
 // searches on, and both end the run at the end of the iteration with the same criterion.
 TEST_F(QorkaldMpi, PhistopthreshEndsOnlyTheSerialLambdaSearch) {
