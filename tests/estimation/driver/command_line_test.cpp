@@ -29,19 +29,28 @@ class CommandLineTest : public ::testing::Test {
     parse_command_line_(command, line);
     return line;
   }
+
+  // The parse of `before`, /h with the address of a fake master, and `after`: a slave's.
+  static CommandLine parse_as_slave(std::vector<const char*> before,
+                                    const std::vector<const char*>& after = {}) {
+    testing::raw_listener master;
+    std::thread fake([&] {
+      testing::raw_socket s = master.accept();
+      testing::slave_greeting greeting;
+      if (s.open()) testing::fake_master_handshake(s, {}, greeting);
+    });
+    const std::string address = master.address();
+    before.insert(before.end(), {"/h", address.c_str()});
+    before.insert(before.end(), after.begin(), after.end());
+    const CommandLine line = parse(before);
+    fake.join();
+    tcpclose_();
+    return line;
+  }
 };
 
 TEST_F(CommandLineTest, TakesUnquotedNameWithBlankUpToTheFirstSwitch) {
-  testing::raw_listener master;
-  std::thread fake([&] {
-    testing::raw_socket s = master.accept();
-    testing::slave_greeting greeting;
-    if (s.open()) testing::fake_master_handshake(s, {}, greeting);
-  });
-  const std::string address = master.address();
-  const CommandLine line = parse({"my", "case.kld", "/r", "/h", address.c_str()});
-  fake.join();
-  tcpclose_();
+  const CommandLine line = parse_as_slave({"my", "case.kld", "/r"});
   EXPECT_EQ(line.result, 0);
   EXPECT_EQ(line.control_file.trimmed(), "my case.kld");
   EXPECT_EQ(line.restart, 1);
@@ -120,6 +129,8 @@ TEST_F(CommandLineTest, AsksForTheUsageText) {
       {"case", "/h", hostport, "/x"},
       {"case", "/r", "/R", "/h", hostport},
       {"case", "/s", "/svstart", "/h", hostport},
+      {"case", "/h", hostport, "extra"},
+      {"case", "/r", "extra", "/h", hostport},
   };
   for (const auto& arguments : usage) {
     EXPECT_EQ(parse(arguments).result, 1) << arguments[1];
@@ -131,6 +142,16 @@ TEST_F(CommandLineTest, AsksForTheUsageText) {
   CommandText unclosed("\"case /h " + hostport_);
   parse_command_line_(unclosed, line);
   EXPECT_EQ(line.result, 1);
+  CommandText behind_quoted_name("'my case' extra /h " + hostport_);
+  parse_command_line_(behind_quoted_name, line);
+  EXPECT_EQ(line.result, 1);
+}
+
+// As for an unknown switch, the slave has met its master by then.
+TEST_F(CommandLineTest, SlaveAsksForTheUsageTextForAWordBehindItsHostPort) {
+  const CommandLine line = parse_as_slave({"case"}, {"extra"});
+  EXPECT_EQ(line.result, 1);
+  EXPECT_EQ(qorkald.qorslave, 1);
 }
 
 TEST_F(CommandLineTest, RecognisesTheEditionSwitchInAnyCase) {

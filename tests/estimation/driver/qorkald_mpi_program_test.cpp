@@ -283,14 +283,18 @@ TEST_F(QorkaldMpi, SerialBuildSwitchesGiveTheUsage) {
   }
 }
 
-// The MPI build shares qorkald's TCP transport.
-TEST_F(QorkaldMpi, RefusesAPortBeyond65535) {
+// The MPI build shares qorkald's command line and TCP transport.
+TEST_F(QorkaldMpi, RefusesAPortBeyond65535AndAWordBehindTheHostPort) {
   write_job(0);
   end_before_model_runs();
   const program_runner::program_result port =
       program_runner::run(m(), QORKALD_MPI_BIN, "case /h :65536");
   EXPECT_EQ(port.status, 1);
   EXPECT_NE(port.err.find("\n Invalid host:port :65536\n"), std::string::npos) << port.err;
+  const program_runner::program_result extra =
+      program_runner::run(m(), QORKALD_MPI_BIN, "case /h " + master_hostport() + " extra");
+  EXPECT_EQ(extra.status, 1);
+  EXPECT_NE(extra.out.find(" QORKALD is run using the command:- "), std::string::npos) << extra.out;
 }
 
 // PHISTOPTHRESH reached by the first trial ends qorkald's lambda search at once; the MPI build

@@ -103,6 +103,7 @@ TEST_F(QorkaldProgram, RefusesCommandLinesItCannotUse) {
       {"case /h " + master_hostport() + " /r /d", "usage", ""},
       {"case /h " + master_hostport() + " /Rr", "usage", ""},
       {"case /x /h " + master_hostport(), "usage", ""},
+      {"case /h " + master_hostport() + " extra", "usage", ""},
   };
   for (const auto& c : cases) {
     const auto result = run(c.arguments);
