@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kalddata.h"
+#include "raw_peer.h"
 #include "run_manager.h"
 #include "run_manager_state.h"
 #include "run_register.h"
@@ -99,7 +100,7 @@ struct Measurement {
 
 // One batch of `runs` runs on `slaves` fresh slaves whose model is `model`.
 Measurement measure(const fs::path& root, int slaves, int runs, const std::string& model) {
-  qorinit_(":0", 8192);
+  qorinit_(kald::testing::master_hostport(), 8192);
   std::int32_t npar = 2, nobs = 3, reserved = 0, svda = 0;
   qorcast_(npar, nobs, reserved, svda);
   const int port = tcp_listen_port();

@@ -76,7 +76,7 @@ class Parser {
       line_.result = 2;
       return;
     }
-    if (restart_count_ > 1 || text_.view().find(" /") != npos) {
+    if (restart_count_ > 1 || text_.view().find(" /") != npos || words_left(first)) {
       line_.result = 1;
       return;
     }
@@ -104,6 +104,7 @@ class Parser {
       if (close == npos || close == 1) return false;
       line_.control_file = view().substr(1, close - 1);
       quoted_ = true;
+      name_end_ = close + 1;
       return true;
     }
     const std::size_t blank_at = view().find(' ');
@@ -142,6 +143,13 @@ class Parser {
     blank(at + 1, word.size());
     line_.svstart = 1;
     edition_at_ = at;
+  }
+
+  // Whether a word that no switch took is left behind the name: from the first switch on, and
+  // for a quoted name also between its closing quote and that switch.
+  bool words_left(std::size_t first) const {
+    const std::size_t from = quoted_ ? name_end_ : first;
+    return view().find_first_not_of(' ', from) != npos;
   }
 
   // Blanks the switch (when found) and tells whether it was found.
@@ -221,6 +229,7 @@ class Parser {
   std::size_t edition_at_ = npos;
   int restart_count_ = 0;
   bool quoted_ = false;
+  std::size_t name_end_ = 0;  // just after the closing quote of a quoted name
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -207,6 +208,15 @@ struct ParsedHostPort {
   int family = AF_INET;
 };
 
+// The lookup would take a service name, and a number past 65535 modulo 65536; port 0 would
+// leave a master on a port no slave can learn and a slave with nothing to reach.
+bool is_port_number(std::string_view port) {
+  if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+  return error == std::errc() && value >= 1 && value <= 65535;
+}
+
 ParsedHostPort parse_hostport(std::string_view text) {
   ParsedHostPort parsed;
   if (text.empty()) return parsed;
@@ -224,7 +234,7 @@ ParsedHostPort parse_hostport(std::string_view text) {
     parsed.host = std::string(text.substr(0, colon));
     parsed.port = std::string(text.substr(colon + 1));
   }
-  if (parsed.port.empty()) return parsed;
+  if (!is_port_number(parsed.port)) return parsed;
   parsed.result = parsed.host.empty() ? 1 : 0;
   return parsed;
 }

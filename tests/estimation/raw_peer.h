@@ -168,6 +168,9 @@ inline int free_loopback_port() {
   return l.port();
 }
 
+// The host:port word of a master on a free loopback port.
+inline std::string master_hostport() { return ":" + std::to_string(free_loopback_port()); }
+
 // Connects to 127.0.0.1:port, retrying until `timeout_ms` passes.
 inline raw_socket raw_connect(int port, int timeout_ms = 10000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

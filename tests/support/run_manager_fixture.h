@@ -206,7 +206,7 @@ class background_program {
 class test_master {
  public:
   test_master(std::int32_t npar, std::int32_t nobs, std::int32_t svda = 0) : npar_(npar) {
-    qorinit_(":0", 8192);
+    qorinit_(master_hostport(), 8192);
     std::int32_t reserved = 0;
     qorcast_(npar, nobs, reserved, svda);
     int ifail = 0;

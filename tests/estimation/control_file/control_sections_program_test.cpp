@@ -23,7 +23,7 @@ struct ProgramCase {
   const char* what;
   Edit edit;
   std::vector<std::pair<std::string, Lines>> files;  // further input files
-  const char* arguments;
+  const char* name;  // the control-file argument; the master's /h follows it
   const char* message;
 };
 
@@ -34,10 +34,11 @@ TEST_P(ControlSectionsProgram, FramesTheMessageAndEndsWithStatusOne) {
   Lines lines = reference_lines();
   if (c.edit) c.edit(lines);
   const std::string name =
-      std::string(c.arguments).starts_with("\"my case") ? "my case.kld" : "case.kld";
+      std::string(c.name).starts_with("\"my case") ? "my case.kld" : "case.kld";
   write_lines((folder_ / name).string(), lines);
   for (const auto& [file, contents] : c.files) write_lines((folder_ / file).string(), contents);
-  const auto result = program_runner::run(folder_, QORKALD_BIN, c.arguments);
+  const auto result =
+      program_runner::run(folder_, QORKALD_BIN, std::string(c.name) + " /h " + master_hostport());
   EXPECT_EQ(through_frame(result.out), banner + framed(c.message));
   EXPECT_EQ(result.status, 1);
 }
@@ -70,22 +71,22 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"UnknownTransformation",
                     set_line(15, "p2 logx factor 2.0 0.1 10.0 g1 1.0 0.0"),
                     {},
-                    "case /h :0",
+                    "case",
                     "Illegal entry on line 15 of file case.kld. Check with TIRSOK."},
         ProgramCase{"ObservationGroupCountBeyondTheFilesLines",
                     set_line(4, "2 3 1 0 200000000"),
                     {},
-                    "case /h :0",
+                    "case",
                     "Unexpected end encountered to file case.kld."},
         ProgramCase{"RowCountBeyond32Bits",
                     set_line(4, "2 3 1 2147483647 1"),
                     {},
-                    "case /h :0",
+                    "case",
                     "Illegal entry on line 4 of file case.kld. Check with TIRSOK."},
         ProgramCase{"NameWithABlank",
                     set_line(15, "p2 logx factor 2.0 0.1 10.0 g1 1.0 0.0"),
                     {},
-                    "\"my case\" /h :0",
+                    "\"my case\"",
                     "Illegal entry on line 15 of file \"my case.kld\". Check with TIRSOK."},
         ProgramCase{
             "TiedToItself",
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
               l.insert(l.begin() + 15, {"p3 tied relative 1.0 0.1 10.0 g1 1.0 0.0", "p3 p3"});
             },
             {},
-            "case /h :0",
+            "case",
             "Parameter cannot be tied to itself at line 17 of file case.kld."},
         ProgramCase{"TiedParameterWithoutTieLine",
                     [](Lines& l) {
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "p4 tied relative 1.0 0.1 10.0 g1 1.0 0.0", "p3 p1", "p3 p2"});
                     },
                     {},
-                    "case /h :0",
+                    "case",
                     "Tied parameter \"p4\" is not named on any tie line of file case.kld."},
         ProgramCase{"BothParametersFixed",
                     [](Lines& l) {
@@ -112,22 +113,22 @@ INSTANTIATE_TEST_SUITE_P(
                       l[14] = "p2 fixed factor 2.0 0.1 10.0 g1 1.0 0.0";
                     },
                     {},
-                    "case /h :0",
+                    "case",
                     "There are no adjustable parameters in file case.kld."},
         ProgramCase{"ObservationFileWithoutKof",
                     observation_file_section(),
                     {{"obs.dat", {"obs"}}},
-                    "case /h :0",
+                    "case",
                     "KALD observation file must begin with \"kof\""},
         ProgramCase{"UnknownGroupInTheObservationFile",
                     observation_file_section(),
                     {{"obs.dat", {"kof", "o1 1 1 obsgp", "o2 2 1 obsgp", "o3 3 1 obs"}}},
-                    "case /h :0",
+                    "case",
                     "Unknown observation group \"obs\" at line 4 of file obs.dat."},
         ProgramCase{"SingularCovarianceOnTheMaster",
                     set_line(17, "obsgp cov.txt"),
                     {{"cov.txt", singular_covariance}},
-                    "case /h :0",
+                    "case",
                     "File cov.txt contains an illegal covariance matrix."},
         ProgramCase{"OutputHeaderWithMoreText",
                     [](Lines& l) {
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       l[25] = "* model output extra";
                     },
                     {},
-                    "case /h :0",
+                    "case",
                     "\"* model output\" section header expected at line 26 of file case.kld."},
         ProgramCase{"TwoPriorTermsWithRoomForOne",
                     [](Lines& l) {
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       l[3] = "2 3 1 1 1 2";
                     },
                     {},
-                    "case /h :0",
+                    "case",
                     "MAXCOMPDIM must be set larger for greater compressed storage capacity."}),
     [](const auto& info) { return std::string(info.param.what); });
 

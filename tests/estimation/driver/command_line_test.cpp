@@ -18,6 +18,9 @@ class CommandLineTest : public ::testing::Test {
   void SetUp() override { qorkald = QorKaldState{}; }
   void TearDown() override { qorkald = QorKaldState{}; }
 
+  const std::string hostport_ = testing::master_hostport();
+  const char* const hostport = hostport_.c_str();
+
   // The parse of the command text that `arguments` give.
   static CommandLine parse(const std::vector<const char*>& arguments) {
     CommandText command;
@@ -26,19 +29,28 @@ class CommandLineTest : public ::testing::Test {
     parse_command_line_(command, line);
     return line;
   }
+
+  // The parse of `before`, /h with the address of a fake master, and `after`: a slave's.
+  static CommandLine parse_as_slave(std::vector<const char*> before,
+                                    const std::vector<const char*>& after = {}) {
+    testing::raw_listener master;
+    std::thread fake([&] {
+      testing::raw_socket s = master.accept();
+      testing::slave_greeting greeting;
+      if (s.open()) testing::fake_master_handshake(s, {}, greeting);
+    });
+    const std::string address = master.address();
+    before.insert(before.end(), {"/h", address.c_str()});
+    before.insert(before.end(), after.begin(), after.end());
+    const CommandLine line = parse(before);
+    fake.join();
+    tcpclose_();
+    return line;
+  }
 };
 
 TEST_F(CommandLineTest, TakesUnquotedNameWithBlankUpToTheFirstSwitch) {
-  testing::raw_listener master;
-  std::thread fake([&] {
-    testing::raw_socket s = master.accept();
-    testing::slave_greeting greeting;
-    if (s.open()) testing::fake_master_handshake(s, {}, greeting);
-  });
-  const std::string address = master.address();
-  const CommandLine line = parse({"my", "case.kld", "/r", "/h", address.c_str()});
-  fake.join();
-  tcpclose_();
+  const CommandLine line = parse_as_slave({"my", "case.kld", "/r"});
   EXPECT_EQ(line.result, 0);
   EXPECT_EQ(line.control_file.trimmed(), "my case.kld");
   EXPECT_EQ(line.restart, 1);
@@ -47,7 +59,7 @@ TEST_F(CommandLineTest, TakesUnquotedNameWithBlankUpToTheFirstSwitch) {
 }
 
 TEST_F(CommandLineTest, EmptyHostMakesTheMaster) {
-  const CommandLine line = parse({"case", "/h", ":0"});
+  const CommandLine line = parse({"case", "/h", hostport});
   EXPECT_EQ(line.result, 0);
   EXPECT_EQ(line.control_file.trimmed(), "case");
   EXPECT_EQ(qorkald.qormaster, 1);
@@ -72,7 +84,7 @@ TEST_F(CommandLineTest, SetsRestartCodesAndFlags) {
     qorkald = QorKaldState{};
     std::vector<const char*> arguments{"case"};
     arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
-    arguments.insert(arguments.end(), {"/h", ":0"});
+    arguments.insert(arguments.end(), {"/h", hostport});
     const CommandLine line = parse(arguments);
     EXPECT_EQ(line.result, 0) << c.switches[0];
     EXPECT_EQ(line.restart, c.restart) << c.switches[0];
@@ -86,8 +98,8 @@ TEST_F(CommandLineTest, SetsRestartCodesAndFlags) {
 
 TEST_F(CommandLineTest, PutsTheQuotesOfTheTitleBack) {
   CommandText command;
-  get_command_line_(std::vector<const char*>{"case", "/t", "two words", "/h", ":0"}, command);
-  EXPECT_EQ(command.trimmed(), "case /t \"two words\" /h :0");
+  get_command_line_(std::vector<const char*>{"case", "/t", "two words", "/h", hostport}, command);
+  EXPECT_EQ(command.trimmed(), "case /t \"two words\" /h " + hostport_);
   CommandLine line;
   parse_command_line_(command, line);
   EXPECT_EQ(line.result, 0);
@@ -96,7 +108,7 @@ TEST_F(CommandLineTest, PutsTheQuotesOfTheTitleBack) {
 }
 
 TEST_F(CommandLineTest, KeepsAQuotedNameAsTaken) {
-  CommandText command("'my case' /h :0");
+  CommandText command("'my case' /h " + hostport_);
   CommandLine line;
   parse_command_line_(command, line);
   EXPECT_EQ(line.result, 0);
@@ -104,7 +116,7 @@ TEST_F(CommandLineTest, KeepsAQuotedNameAsTaken) {
 }
 
 TEST_F(CommandLineTest, GluedSwitchStaysPartOfTheName) {
-  const CommandLine line = parse({"case.kld/r", "/h", ":0"});
+  const CommandLine line = parse({"case.kld/r", "/h", hostport});
   EXPECT_EQ(line.result, 0);
   EXPECT_EQ(line.control_file.trimmed(), "case.kld/r");
   EXPECT_EQ(line.restart, 0);
@@ -112,11 +124,13 @@ TEST_F(CommandLineTest, GluedSwitchStaysPartOfTheName) {
 
 TEST_F(CommandLineTest, AsksForTheUsageText) {
   const std::vector<std::vector<const char*>> usage = {
-      {"case", "/r", "/d", "/h", ":0"},
-      {"case", "/Rr", "/h", ":0"},
-      {"case", "/h", ":0", "/x"},
-      {"case", "/r", "/R", "/h", ":0"},
-      {"case", "/s", "/svstart", "/h", ":0"},
+      {"case", "/r", "/d", "/h", hostport},
+      {"case", "/Rr", "/h", hostport},
+      {"case", "/h", hostport, "/x"},
+      {"case", "/r", "/R", "/h", hostport},
+      {"case", "/s", "/svstart", "/h", hostport},
+      {"case", "/h", hostport, "extra"},
+      {"case", "/r", "extra", "/h", hostport},
   };
   for (const auto& arguments : usage) {
     EXPECT_EQ(parse(arguments).result, 1) << arguments[1];
@@ -125,13 +139,23 @@ TEST_F(CommandLineTest, AsksForTheUsageText) {
   CommandLine line;
   parse_command_line_(blank, line);
   EXPECT_EQ(line.result, 1);
-  CommandText unclosed("\"case /h :0");
+  CommandText unclosed("\"case /h " + hostport_);
   parse_command_line_(unclosed, line);
+  EXPECT_EQ(line.result, 1);
+  CommandText behind_quoted_name("'my case' extra /h " + hostport_);
+  parse_command_line_(behind_quoted_name, line);
   EXPECT_EQ(line.result, 1);
 }
 
+// As for an unknown switch, the slave has met its master by then.
+TEST_F(CommandLineTest, SlaveAsksForTheUsageTextForAWordBehindItsHostPort) {
+  const CommandLine line = parse_as_slave({"case"}, {"extra"});
+  EXPECT_EQ(line.result, 1);
+  EXPECT_EQ(qorkald.qorslave, 1);
+}
+
 TEST_F(CommandLineTest, RecognisesTheEditionSwitchInAnyCase) {
-  const CommandLine line = parse({"case", "/SVStart", "/h", ":0"});
+  const CommandLine line = parse({"case", "/SVStart", "/h", hostport});
   EXPECT_EQ(line.result, 0);
   EXPECT_EQ(line.svstart, 1);
   EXPECT_EQ(line.control_file.trimmed(), "case");

@@ -189,7 +189,7 @@ class QorkaldDriver : public ScratchFolderTest<> {
   }
   // The master alone, for runs that end before any model run.
   program_runner::program_result run_alone(const std::string& args) const {
-    return program_runner::run(m(), QORKALD_BIN, args + " /h :0");
+    return program_runner::run(m(), QORKALD_BIN, args + " /h " + master_hostport());
   }
 
   Lines record() const { return read_lines((m() / "case.rec").string()); }

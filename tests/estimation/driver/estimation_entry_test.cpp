@@ -8,6 +8,7 @@
 
 #include "case_name.h"
 #include "control_reading_fixture.h"
+#include "raw_peer.h"
 #include "run_manager_state.h"
 #include "unit_table.h"
 
@@ -17,7 +18,10 @@ namespace {
 // The entry run in this process, so that what it leaves in `kalddata` can be seen.
 class EntryTest : public ControlReadingTest {
  protected:
-  static int run(const std::vector<const char*>& arguments, const std::string& input) {
+  // `arguments` followed by /h and the word of a master on a free port.
+  static int run(std::vector<const char*> arguments, const std::string& input) {
+    const std::string hostport = master_hostport();
+    arguments.insert(arguments.end(), {"/h", hostport.c_str()});
     std::istringstream in(input);
     return qorkald_entry(arguments, in);
   }
@@ -27,7 +31,7 @@ TEST_F(EntryTest, KeepsTheFileSuiteWithThePacketCutToTheNumberOfFiles) {
   write_lines("case.kld", reference_lines());
   write_lines("p3.par", {"single point"});
   // The case has no model files: the driver's start-up check of them ends the run.
-  EXPECT_EQ(run({"case", "/h", ":0", "/f"}, "p\n3\n3\n10\nout.rrf\n"), 1);
+  EXPECT_EQ(run({"case", "/f"}, "p\n3\n3\n10\nout.rrf\n"), 1);
   EXPECT_EQ(kalddata.parfilebase, "p");
   EXPECT_EQ(kalddata.parfile_start, 3);
   EXPECT_EQ(kalddata.parfile_end, 3);
@@ -43,7 +47,7 @@ TEST_F(EntryTest, MpiFileSuiteRefusesANegativeFirstIndexAndKeepsTheForm) {
   write_lines("case.kld", reference_lines());
   write_lines("p3.par", {"single point"});
   set_build_variant(BuildVariant::mpi);
-  EXPECT_EQ(run({"case", "/h", ":0", "/f"}, "p\n-1\n3\n3\n10\nout.rrf\n"), 1);
+  EXPECT_EQ(run({"case", "/f"}, "p\n-1\n3\n3\n10\nout.rrf\n"), 1);
   EXPECT_EQ(kalddata.parfile_start, 3);
   EXPECT_EQ(kalddata.run_results_ab, "a");
   reset_estimation_state();
@@ -51,7 +55,7 @@ TEST_F(EntryTest, MpiFileSuiteRefusesANegativeFirstIndexAndKeepsTheForm) {
   write_lines("p0.par", {"single point"});
   write_lines("p1.par", {"single point"});
   write_lines("p2.par", {"single point"});
-  EXPECT_EQ(run({"case", "/h", ":0", "/f"}, "p\n-1\n3\n3\nout.rrf\n"), 1);
+  EXPECT_EQ(run({"case", "/f"}, "p\n-1\n3\n3\nout.rrf\n"), 1);
   EXPECT_EQ(kalddata.parfile_start, -1);
   EXPECT_TRUE(kalddata.run_results_ab.blank());
 }
@@ -61,7 +65,7 @@ TEST_F(EntryTest, AsksAboutBroydenImprovementsWithoutARunResultsFile) {
   lines[5] = "10.0 2.0 0.3 0.03 10 1";
   write_lines("case.kld", lines);
   write_lines("first.jco", {"x"});
-  EXPECT_EQ(run({"case.kld", "/ii", "/po", "/h", ":0"}, "first.jco\n\nmaybe\nyes\n"), 1);
+  EXPECT_EQ(run({"case.kld", "/ii", "/po"}, "first.jco\n\nmaybe\nyes\n"), 1);
   EXPECT_EQ(kalddata.jcofirstfile, "first.jco");
   EXPECT_TRUE(kalddata.rrffirstfile.blank());
   EXPECT_EQ(kalddata.jacupdate_retain, 1);

@@ -85,7 +85,8 @@ TEST_F(QorkaldDriver, SingleInitialRunIsRecordedUnderInitialConditions) {
 TEST_F(QorkaldDriver, RunReferenceTextFollowsTheVersionLine) {
   write_cases();
   end_before_model_runs();
-  const auto result = program_runner::run(m(), QORKALD_BIN, "case /t \"abc\" /h :0");
+  const auto result =
+      program_runner::run(m(), QORKALD_BIN, "case /t \"abc\" /h " + master_hostport());
   const Lines rec = record();
   ASSERT_GT(rec.size(), 4u) << result.out;
   EXPECT_EQ(rec[4], " User-supplied run reference text: \"abc\"");

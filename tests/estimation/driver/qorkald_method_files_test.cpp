@@ -21,7 +21,7 @@ class QorkaldMethodFiles : public ScratchFolderTest<> {
   program_runner::program_result run_case(const Lines& lines) const {
     write_lines((folder_ / "case.kld").string(), lines);
     program_runner::program_result result =
-        program_runner::run(folder_, QORKALD_BIN, "case /h :0");
+        program_runner::run(folder_, QORKALD_BIN, "case /h " + master_hostport());
     result.out = through_frame(result.out);
     return result;
   }

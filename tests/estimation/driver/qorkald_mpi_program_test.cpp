@@ -274,13 +274,27 @@ TEST_F(QorkaldMpi, SerialBuildSwitchesGiveTheUsage) {
   const std::string usage = " QORKALD is run using the command:- ";
   for (const char* word : {"/ii", "/po"}) {
     SCOPED_TRACE(word);
-    const program_runner::program_result mpi =
-        program_runner::run(m(), QORKALD_MPI_BIN, std::string("case ") + word + " /h :0");
+    const program_runner::program_result mpi = program_runner::run(
+        m(), QORKALD_MPI_BIN, std::string("case ") + word + " /h " + master_hostport());
     EXPECT_EQ(mpi.status, 1);
     EXPECT_NE(mpi.out.find(usage), std::string::npos) << mpi.out;
     const program_runner::program_result serial = run_alone(std::string("case ") + word);
     EXPECT_EQ(serial.out.find(usage), std::string::npos) << serial.out;
   }
+}
+
+// The MPI build shares qorkald's command line and TCP transport.
+TEST_F(QorkaldMpi, RefusesAPortBeyond65535AndAWordBehindTheHostPort) {
+  write_job(0);
+  end_before_model_runs();
+  const program_runner::program_result port =
+      program_runner::run(m(), QORKALD_MPI_BIN, "case /h :65536");
+  EXPECT_EQ(port.status, 1);
+  EXPECT_NE(port.err.find("\n Invalid host:port :65536\n"), std::string::npos) << port.err;
+  const program_runner::program_result extra =
+      program_runner::run(m(), QORKALD_MPI_BIN, "case /h " + master_hostport() + " extra");
+  EXPECT_EQ(extra.status, 1);
+  EXPECT_NE(extra.out.find(" QORKALD is run using the command:- "), std::string::npos) << extra.out;
 }
 
 // PHISTOPTHRESH reached by the first trial ends qorkald's lambda search at once; the MPI build
@@ -337,7 +351,7 @@ TEST_F(QorkaldMpi, ReaderRefusesWhatOnlyTheSerialBuildReads) {
     write_job(0, row.edit);
     end_before_model_runs();
     const program_runner::program_result mpi =
-        program_runner::run(m(), QORKALD_MPI_BIN, "case /h :0");
+        program_runner::run(m(), QORKALD_MPI_BIN, "case /h " + master_hostport());
     EXPECT_EQ(mpi.status, 1);
     EXPECT_NE((mpi.out + mpi.err).find(row.message), std::string::npos) << mpi.out << mpi.err;
     const program_runner::program_result serial = run_alone("case");
@@ -366,8 +380,8 @@ TEST_F(QorkaldMpi, BothBuildsRefuseRunAbandonFacAndP1WithI) {
     write_job(0, row.edit);
     write_lines((m() / "first.jco").string(), {"unread"});
     for (const std::string& program : {std::string(QORKALD_MPI_BIN), std::string(QORKALD_BIN)}) {
-      const program_runner::program_result r =
-          program_runner::run(m(), program, row.args + " /h :0", "", "first.jco\n");
+      const program_runner::program_result r = program_runner::run(
+          m(), program, row.args + " /h " + master_hostport(), "", "first.jco\n");
       EXPECT_EQ(r.status, 1) << program;
       EXPECT_NE(r.out.find(row.message), std::string::npos) << program << r.out;
     }

@@ -77,32 +77,33 @@ TEST_F(QorkaldProgram, WritesTheUsageTextWithoutArguments) {
 TEST_F(QorkaldProgram, RefusesCommandLinesItCannotUse) {
   const std::string usage_start = banner + "\n QORKALD is run using the command:- \n";
   const struct {
-    const char* arguments;
+    std::string arguments;
     std::string out;  // after the banner; a whole usage text when it starts like one
     std::string err;  // the stop text, when one is due
   } cases[] = {
       {"case", "\n QORKALD needs control file and \"/h\" or \"/m\" on command line.\n", ""},
-      {"/h :0 case", "\n QORKALD needs control file and \"/h\" or \"/m\" on command line.\n",
+      {"/h :4004 case", "\n QORKALD needs control file and \"/h\" or \"/m\" on command line.\n",
        ""},
       {"case /h a:1 /m d", "", "STOP /H and /M are mutually exclusive\n"},
       {"case /m d", "", "STOP Compiled without MPI\n"},
       {"case /h", "", "STOP Missing host:port\n"},
       {"case /m", "", "STOP Missing directory\n"},
-      {"case /h :0 /i /ii", "\n \"/i\" and \"/ii\" cannot appear on the same command line.\n",
-       ""},
-      {"case /h :0 /t",
+      {"case /h " + master_hostport() + " /i /ii",
+       "\n \"/i\" and \"/ii\" cannot appear on the same command line.\n", ""},
+      {"case /h " + master_hostport() + " /t",
        "\n If \"/t\" switch is used, it must be followed by text enclosed in double quotes.\n", ""},
       {"case /h /t title",
        "\n QORKALD - missing host:port\n\n or\n\n If \"/t\" switch is used, it must be followed by "
        "text enclosed in double quotes.\n",
        ""},
-      {"case /h :0 /svstart",
+      {"case /h " + master_hostport() + " /svstart",
        "\n QORKALD cannot be run using the \"/svstart\" option. Use serial KALD\n (or OSTRIL) "
        "instead.\n",
        ""},
-      {"case /h :0 /r /d", "usage", ""},
-      {"case /h :0 /Rr", "usage", ""},
-      {"case /x /h :0", "usage", ""},
+      {"case /h " + master_hostport() + " /r /d", "usage", ""},
+      {"case /h " + master_hostport() + " /Rr", "usage", ""},
+      {"case /x /h " + master_hostport(), "usage", ""},
+      {"case /h " + master_hostport() + " extra", "usage", ""},
   };
   for (const auto& c : cases) {
     const auto result = run(c.arguments);
@@ -120,14 +121,14 @@ TEST_F(QorkaldProgram, RefusesCommandLinesItCannotUse) {
 
 TEST_F(QorkaldProgram, CompletesTheControlFileNameBeforeOpeningIt) {
   const struct {
-    const char* arguments;
+    std::string arguments;
     const char* opened;
   } cases[] = {
-      {"missing /h :0", "missing.kld"},
-      {"case.ctl /h :0", "case.ctl.kld"},
-      {"CASE.KLD /h :0", "CASE.KLD"},
-      {".kld /h :0", ".kld.kld"},
-      {"my missing /h :0", "\"my missing.kld\""},
+      {"missing /h " + master_hostport(), "missing.kld"},
+      {"case.ctl /h " + master_hostport(), "case.ctl.kld"},
+      {"CASE.KLD /h " + master_hostport(), "CASE.KLD"},
+      {".kld /h " + master_hostport(), ".kld.kld"},
+      {"my missing /h " + master_hostport(), "\"my missing.kld\""},
   };
   for (const auto& c : cases) {
     const auto result = run(c.arguments);
@@ -140,52 +141,55 @@ TEST_F(QorkaldProgram, CompletesTheControlFileNameBeforeOpeningIt) {
 
 TEST_F(QorkaldProgram, ReadsTheReferenceCaseAndReachesTheDriver) {
   write_case();
-  const auto result = run_to_driver("case /h :0");
+  const auto result = run_to_driver("case /h " + master_hostport());
   EXPECT_EQ(result.out, banner + estimation_stand_in);
   EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(QorkaldProgram, ReadsAControlFileWhoseNameHoldsABlank) {
   write_case(set_line(6, "10.0 1.0 0.3 0.03 10"), "my case.kld");
-  const auto result = run("my case /h :0");
+  const auto result = run("my case /h " + master_hostport());
   EXPECT_EQ(result.out, banner + framed("The absolute value of RLAMFAC must be greater than 1.0 "
                                         "at line 6 of file \"my \n case.kld\"."));
   write_case({}, "my case.kld");
-  EXPECT_EQ(run_to_driver("\"my case.kld\" /h :0").out, banner + estimation_stand_in);
+  EXPECT_EQ(run_to_driver("\"my case.kld\" /h " + master_hostport()).out,
+            banner + estimation_stand_in);
 }
 
 TEST_F(QorkaldProgram, FramesTheControlFileFaults) {
   const struct {
     const char* what;
     Edit edit;
-    const char* arguments;
+    std::string arguments;
     std::string message;
   } cases[] = {
       {"f_with_restart",
        {},
-       "case /h :0 /f /r",
+       "case /h " + master_hostport() + " /f /r",
        "KALD cannot be restarted if run with the \"/f\" switch. See KALD documentation \n"
        " for other ways in which a prematurely-terminated \"/f-switch\" run can be \n"
        " restarted."},
       {"f_with_ii",
        {},
-       "case /h :0 /f /ii",
+       "case /h " + master_hostport() + " /f /ii",
        "KALD cannot be started with both the \"/f\" and \"/i\" switches."},
       {"f_with_i",
        {},
-       "case /h :0 /f /i",
+       "case /h " + master_hostport() + " /f /i",
        "KALD cannot be run with both the \"/i\" and \"/f\" switches."},
       {"f_with_p1",
        {},
-       "case /h :0 /f /p1",
+       "case /h " + master_hostport() + " /f /p1",
        "KALD cannot be run with both the \"/f\" and \"/p1\" switches."},
-      {"f_with_two_commands", set_line(5, "1 1 single point 2 0 0"), "case /h :0 /f",
+      {"f_with_two_commands", set_line(5, "1 1 single point 2 0 0"),
+       "case /h " + master_hostport() + " /f",
        "Illegal entry on line 24 of file case.kld. Check with TIRSOK."},
-      {"no_model_files", [](Lines& lines) { lines.resize(23); }, "case /h :0",
+      {"no_model_files", [](Lines& lines) { lines.resize(23); }, "case /h " + master_hostport(),
        "Cannot find \"* model input(/output)\" section in file case.kld."},
       {"prior_on_master",
        both(set_line(4, "2 3 1 1 1"), append({"* prior information", "pi1 2*p1 = 1 1 obsgp"})),
-       "case /h :0", "Error reading prior information from line 28 of file case.kld"},
+       "case /h " + master_hostport(),
+       "Error reading prior information from line 28 of file case.kld"},
   };
   for (const auto& c : cases) {
     write_case(c.edit);
@@ -210,15 +214,15 @@ TEST_F(QorkaldProgram, AsksWhetherToRunWithNoptmaxZero) {
       " Are you sure you want to run QORKALD? [y/n]: ";
   const std::string prompt = " Are you sure you want to run QORKALD? [y/n]: ";
 
-  auto declined = run("case /h :0", "x\nn\n");
+  auto declined = run("case /h " + master_hostport(), "x\nn\n");
   EXPECT_EQ(before_statistics(declined.out), banner + question + prompt);
   EXPECT_EQ(declined.status, 0);
 
-  auto accepted = run_to_driver("case /h :0", "Y\n");
+  auto accepted = run_to_driver("case /h " + master_hostport(), "Y\n");
   EXPECT_EQ(accepted.out, banner + question + estimation_stand_in);
   EXPECT_EQ(accepted.status, 1);
 
-  auto ended = run("case /h :0", "maybe\n");
+  auto ended = run("case /h " + master_hostport(), "maybe\n");
   EXPECT_EQ(ended.out, banner + question + prompt +
                            framed("Standard input ended before the question was answered."));
   EXPECT_EQ(ended.status, 1);
@@ -242,7 +246,7 @@ const std::string f_introduction =
 
 TEST_F(QorkaldProgram, EndsTheFileSuiteAtAMissingParameterValueFile) {
   write_case();
-  const auto result = run("case /h :0 /f", "p\n3\n3\n");
+  const auto result = run("case /h " + master_hostport() + " /f", "p\n3\n3\n");
   EXPECT_EQ(before_statistics(result.out), banner + f_introduction +
                             " Enter last index to use: \n"
                             " At least one indexed parameter value file cannot be opened.\n"
@@ -253,8 +257,8 @@ TEST_F(QorkaldProgram, EndsTheFileSuiteAtAMissingParameterValueFile) {
 TEST_F(QorkaldProgram, AsksTheFileSuiteQuestionsAgainUntilTheAnswersFit) {
   write_case();
   write_file("p3.par", "single point\n");
-  const auto result =
-      run_to_driver("case /h :0 /f", "p\nthree\n3\n2\n3\n0\n10\nout.txt\nout.RRF\n");
+  const auto result = run_to_driver("case /h " + master_hostport() + " /f",
+                                    "p\nthree\n3\n2\n3\n0\n10\nout.txt\nout.RRF\n");
   EXPECT_EQ(result.out, banner + f_introduction + " Enter first index to use: " +
                             " Enter last index to use: \n"
                             " *** Must be greater than first index - try again ***\n"
@@ -280,11 +284,11 @@ TEST_F(QorkaldProgram, AsksForTheFilesOfTheFirstIteration) {
   const std::string jco = " Enter name of JCO file for first iteration sensitivities: ";
   const std::string rrf = " Name of RRF file to get first iteration results (<Enter> if none): ";
   const std::string missing = "  *** File does not exist - try again ***\n";
-  const auto result =
-      run_to_driver("case /h :0 /ii", "none.jco\n first.jco\n'none.rrf'\n\"first run.rrf\"\n");
+  const auto result = run_to_driver("case /h " + master_hostport() + " /ii",
+                                    "none.jco\n first.jco\n'none.rrf'\n\"first run.rrf\"\n");
   EXPECT_EQ(result.out, banner + "\n" + jco + missing + jco + "\n" + rrf + missing + "\n" + rrf +
                             estimation_stand_in);
-  const auto without = run_to_driver("case /h :0 /i", "first.jco\n");
+  const auto without = run_to_driver("case /h " + master_hostport() + " /i", "first.jco\n");
   EXPECT_EQ(without.out, banner + "\n" + jco + estimation_stand_in);
   write_instructions(folder_, 3);
   const auto slave = run_slave_of_fake_master(folder_, "case /i");

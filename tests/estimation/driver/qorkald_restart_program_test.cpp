@@ -97,7 +97,7 @@ TEST_F(QorkaldRestart, FinishedRunLeavesTheEndMarkAndRefusesRestart) {
   EXPECT_TRUE(fs::exists(m() / "case.jst"));
   EXPECT_TRUE(fs::exists(m() / "case.jac"));
 
-  const auto r = program_runner::run(m(), QORKALD_BIN, "case /r /h :0");
+  const auto r = program_runner::run(m(), QORKALD_BIN, "case /r /h " + master_hostport());
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(through_frame(r.out).ends_with(
       framed("Cannot restart: previous KALD run was not halted prematurely.")))

@@ -51,16 +51,40 @@ TEST_F(RunManagerProgram, StopsOnAHostPortItCannotUse) {
   }
 }
 
+// The lookup would take a service name, and a number beyond 65535 modulo 65536.
+TEST_F(RunManagerProgram, TakesOnlyAWholePortNumberFrom1To65535) {
+  // A word that passes stops at the untrusted key file, before any socket is opened.
+  write_key(folder_, "0123456789abcdef", 0644);
+  const std::string at_the_key = star_banner(
+      "Key file kald.key must belong to this user and allow no access to group or others "
+      "(chmod 600).");
+  const auto expect_stop = [&](const std::string& word, const std::string& err) {
+    const auto result = run("case /h " + word);
+    EXPECT_EQ(result.out, banner) << word;
+    EXPECT_EQ(result.err, err) << word;
+    EXPECT_EQ(result.status, 1) << word;
+  };
+  for (const char* word :
+       {":1", ":65535", ":04004", "127.0.0.1:1", "127.0.0.1:65535", "[::1]:65535"}) {
+    expect_stop(word, at_the_key);
+  }
+  for (const std::string word :
+       {":0", ":65536", ":99999", ":4294967297", ":-1", ":+4004", ":4004.0", ":http", "127.0.0.1:0",
+        "127.0.0.1:99999", "localhost:4004x", "[::1]:70000", "[]:0"}) {
+    expect_stop(word, star_banner("Invalid host:port " + word));
+  }
+}
+
 TEST_F(RunManagerProgram, RefusesAKeyFileItCannotTrust) {
   const std::filesystem::path key = folder_ / "kald.key";
   write_key(folder_, "0123456789abcdef", 0644);
-  auto result = run("case /h :0");
+  auto result = run("case /h " + master_hostport());
   EXPECT_EQ(result.err, star_banner("Key file kald.key must belong to this user and allow no "
                                     "access to group or others (chmod 600)."));
   EXPECT_EQ(result.status, 1);
   std::filesystem::remove(key);
   std::filesystem::create_directory(key);
-  result = run("case /h :0");
+  result = run("case /h " + master_hostport());
   EXPECT_EQ(result.err, star_banner("Cannot read key file kald.key."));
   std::filesystem::remove(key);
   write_key(folder_, "012345678", 0600);  // 10 bytes with the line end

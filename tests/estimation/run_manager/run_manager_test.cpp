@@ -67,14 +67,15 @@ std::string refusal_pattern(const std::string& reason) {
 }
 
 TEST_F(RunManagerTest, EmptyHostMakesAMasterThatListensOnLoopbackWithoutAKey) {
-  for (const char* word : {":0", "[]:0"}) {
+  const int port = free_loopback_port();
+  for (const std::string& word : {":" + std::to_string(port), "[]:" + std::to_string(port)}) {
     ::testing::internal::CaptureStderr();
     qorinit_(word, 8192);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(qorkald.qormaster, 1) << word;
     EXPECT_EQ(qorkald.qorslave, 0) << word;
     EXPECT_EQ(qorkald.maxnode, 8192);
-    EXPECT_GT(tcp_listen_port(), 0);
+    EXPECT_EQ(tcp_listen_port(), port);
     EXPECT_EQ(err,
               " No key file kald.key: only slaves on this machine can connect. To admit other "
               "machines, put the same kald.key (mode 600) beside the master and every slave.\n");
@@ -518,7 +519,7 @@ TEST_F(RunManagerTest, SlaveStoresEachFieldOfTheDefinitionBlock) {
 
 TEST_F(RunManagerTest, AveragesTheRecentNonZeroDurations) {
   kalddata.nespar = 3;
-  qorinit_(":0", 8192);
+  qorinit_(master_hostport(), 8192);
   EXPECT_EQ(average_time_(0.0), 0.0);
   EXPECT_EQ(qorpriv.nument_avbuf, 10);
   EXPECT_EQ(qorpriv.av_operating, 0);
