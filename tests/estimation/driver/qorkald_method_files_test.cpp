@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../support/program_runner.h"
+#include "raw_peer.h"
 #include "section_reading_fixture.h"
 
 #ifdef QORKALD_BIN
