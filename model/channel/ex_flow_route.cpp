@@ -26,6 +26,9 @@ enum work_table {
   kTables
 };
 
+// The largest D·dt / DX² the explicit update takes without growing a node-to-node oscillation.
+constexpr double kMaxDiffusionNumber = 0.5;
+
 bool routed(const chan_network& net, long link) {
   return is_not_structure_lake_or_flooded(net.ltype[link]);
 }
@@ -37,18 +40,33 @@ void for_routed_nodes(const chan_network& net, F f) {
       net, node_team(net), [&net](long link) { return routed(net, link); }, f);
 }
 
-// Whether the sub-step may start, and the largest Courant number, which only counts when it
-// may.
+// Whether the sub-step may start, and the largest Courant number and D / DX², which only
+// count when it may.
 struct soundness_scan {
   bool unsound = false;
   bool negative = false;  // an area below 0
   double cmax = 0.0;
+  double dmax = 0.0;
   void merge(const soundness_scan& other) {
     unsound = unsound || other.unsound;
     negative = negative || other.negative;
     cmax = std::max(cmax, other.cmax);
+    dmax = std::max(dmax, other.dmax);
   }
 };
+
+// Diffusivity D (m2/s) of node i of a routed link with discharge q, conveyance k and depth y
+// (from the water surface, which both section modes keep).
+// The flux law Q = K·√S_f diffuses with D = Q / (2 T S_f); the friction slope that carries the
+// node's discharge through its conveyance is S_f = (Q / K)², so D = K² / (2 T |Q|). A node
+// without discharge, conveyance or top width limits nothing.
+[[gnu::always_inline]] inline double node_diffusivity(const chan_network& net, long link, long i,
+                                                      double q, double k, double y) {
+  if (q == 0.0 || !(k > 0.0)) return 0.0;
+  const double t = section_top_width(net, link, i, y);
+  if (!(t > 0.0)) return 0.0;
+  return k * k / (2.0 * t * std::fabs(q));
+}
 
 // Whether every node lies on a routed trapezoid link, whose section from a clamped area
 // cannot fail.
@@ -282,10 +300,31 @@ double chan_courant_max(const chan_network& net, const chan_node_state& state, d
       .cmax;
 }
 
-double chan_courant_substep(double cmax, double max_courant, double dt_sub) {
-  if (cmax < max_courant) return dt_sub;
-  const long n = static_cast<long>(cmax / max_courant + 1.0);
-  dt_sub /= static_cast<double>(n);
+double chan_diffusion_max(const chan_network& net, const chan_node_state& state) {
+  return sweep_nodes<soundness_scan>(
+             net, node_team(net), [&net](long link) { return routed(net, link); },
+             [&](soundness_scan& scan, long i, long link) {
+               if (!(state.area[i][link] > 1e-16)) return;
+               const double dx = net.chan_dx[link];
+               const double d =
+                   node_diffusivity(net, link, i, state.qp[i][link], state.conv[i][link],
+                                    state.yp[i][link] - net.bel[i][link]);
+               scan.dmax = std::max(scan.dmax, d * (1.0 / (dx * dx)));
+             })
+      .dmax;
+}
+
+double chan_courant_substep(double cmax, double max_courant, double dt_sub, double dmax) {
+  if (cmax >= max_courant) {
+    const long n = static_cast<long>(cmax / max_courant + 1.0);
+    dt_sub /= static_cast<double>(n);
+    if (dt_sub < 0.001) dt_sub = 0.0015;
+  }
+  // The explicit update is stable only while D·dt / DX² <= 1/2. The parts are counted in
+  // doubles, so a number past the range of long ends at the floor as well.
+  const double number = dmax * dt_sub;
+  if (!(number > kMaxDiffusionNumber)) return dt_sub;
+  dt_sub /= std::floor(number / kMaxDiffusionNumber) + 1.0;
   return dt_sub < 0.001 ? 0.0015 : dt_sub;
 }
 
@@ -304,6 +343,7 @@ void chan_route_work::size_for(long maxnodes, long nlinks, long ncells) {
   hold.assign(static_cast<size_t>(cell_dim), 0.0);
   link_lateral.assign(2 * static_cast<size_t>(ld), 0.0);
   link_courant.assign(static_cast<size_t>(ld), 0.0);
+  link_diffusion.assign(static_cast<size_t>(ld), 0.0);
   rows.resize(static_cast<size_t>(kTables) * nd);
   std::vector<double>* blocks[kTables] = {&area_old, &area_iter, &qp_old,   &qp_iter,
                                           &qp_last,  &qriv_old,  &qlat_old, &qlat_org};
@@ -393,6 +433,10 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
   // them whole.
   const bool fluxes_cover = update_flux_covers_routed_nodes(net);
   const auto routed_link = [&net](long link) { return routed(net, link); };
+  for (long link = 1; link <= net.nlinks; ++link) {
+    const double dx = net.chan_dx[link];
+    work.link_diffusion[link] = 1.0 / (dx * dx);
+  }
   // The copies of the sub-step's start; the exchange's rates are copied after it has run.
   double** qriv = state.qriv;
   double** qriv_old = work.table(kQrivOld);
@@ -413,17 +457,27 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     double** const bel = net.bel;
     double* const courant = work.link_courant.data();
     for (long link = 1; link <= net.nlinks; ++link) courant[link] = dt_sub / net.chan_dx[link];
+    double** const conv = state.conv;
+    const double* const inverse_dx2 = work.link_diffusion.data();
+    const chan_network* const network = &net;
     const soundness_scan scan = sweep_nodes<soundness_scan>(
         net, team,
         routed_link, [=](soundness_scan & acc, long i, long link) __attribute__((always_inline)) {
           const double a = area[i][link];
-          acc.unsound = acc.unsound || std::isnan(a) || yp[i][link] - bel[i][link] < 0.0;
+          const double y = yp[i][link] - bel[i][link];
+          acc.unsound = acc.unsound || std::isnan(a) || y < 0.0;
           acc.negative = acc.negative || a < 0.0;
-          if (a > 1e-16) acc.cmax = std::max(acc.cmax, (qp[i][link] / a) * courant[link]);
+          if (a > 1e-16) {
+            const double q = qp[i][link];
+            acc.cmax = std::max(acc.cmax, (q / a) * courant[link]);
+            const double d = node_diffusivity(*network, link, i, q, conv[i][link], y);
+            acc.dmax = std::max(acc.dmax, d * inverse_dx2[link]);
+          }
           if (!exchange) keep_start(i, link);
         });
     const bool unsound = scan.unsound;
     const double cmax = scan.cmax;
+    const double dmax = scan.dmax;
     // On routed trapezoids alone the updates take each node's section at once: from clamped
     // areas none can fail, nor can a rejected sub-step's return to start areas that are not
     // below 0.
@@ -448,8 +502,9 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
         }
       }
     }
-    // B2, B3: signed Courant number, so flow up a link never limits the step.
-    dt_sub = chan_courant_substep(cmax, opt.max_courant, dt_sub);
+    // B2, B3: signed Courant number, so flow up a link never limits the step; the diffusion
+    // limit holds whichever way the water flows.
+    dt_sub = chan_courant_substep(cmax, opt.max_courant, dt_sub, dmax);
     // B4
     if (gw || lake_gw) {
       gw_status = in.gw_exchange();

@@ -1,5 +1,6 @@
-// Explicit channel routing over one channel step: Courant-limited sub-steps, each solved by a
-// predictor-corrector on the node areas and halved when an area turns negative.
+// Explicit channel routing over one channel step: sub-steps held to the Courant limit and to the
+// diffusion limit of the flux law, each solved by a predictor-corrector on the node areas and
+// halved when an area turns negative.
 #pragma once
 
 #include <cstddef>
@@ -80,9 +81,13 @@ struct chan_route_totals {
 
 // Largest signed Courant number (q / A)·(dt_sub / dx) of the routed nodes, at least 0.
 double chan_courant_max(const chan_network& net, const chan_node_state& state, double dt_sub);
-// The sub-step after the Courant limit: divided into whole parts when cmax reaches
-// max_courant, and never below 0.0015 s after a division.
-double chan_courant_substep(double cmax, double max_courant, double dt_sub);
+// Largest D / DX² (1/s) of the routed nodes, at least 0: D = K² / (2 T |Q|) is the diffusivity
+// of the flux law at the node's discharge Q, conveyance K and top width T.
+double chan_diffusion_max(const chan_network& net, const chan_node_state& state);
+// The sub-step after the Courant and diffusion limits: divided into whole parts when cmax
+// reaches max_courant, then again when dmax · dt_sub is above 1/2, and never below 0.0015 s
+// after a division.
+double chan_courant_substep(double cmax, double max_courant, double dt_sub, double dmax);
 
 // Scratch arrays of the routing, kept with the run so a step allocates nothing once sized.
 struct chan_route_work {
@@ -91,8 +96,9 @@ struct chan_route_work {
   long cell_dim = 0;
   std::vector<double> area_old, area_iter, qp_old, qp_iter, qp_last, qriv_old, qlat_old, qlat_org;
   std::vector<double> hold;
-  std::vector<double> link_lateral;  // per-link lateral sums of update_areas
-  std::vector<double> link_courant;  // dt_sub / chan_dx per link
+  std::vector<double> link_lateral;    // per-link lateral sums of update_areas
+  std::vector<double> link_courant;    // dt_sub / chan_dx per link
+  std::vector<double> link_diffusion;  // 1 / chan_dx² per link
   // Row pointers over the blocks above, [node][link].
   std::vector<double*> rows;
 

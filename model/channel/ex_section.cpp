@@ -34,6 +34,41 @@ void stop_double_trap(err_struct* err, const char* first, const char* second_lay
 
 constexpr double kNegativeTolerance = kSectionNegativeTolerance;
 
+// Where a depth y > 0 falls in breakpoint table t, whose levels lie h apart: mode 2 reads the
+// table's area, top width and conveyance there alike. Below the first level the values scale
+// with y^(5/3); past the last they go on along its last interval.
+struct breakpoint_level {
+  enum place { kBelow, kAbove, kWithin };
+  long t;
+  double h;
+  long n;
+  place where = kWithin;
+  long k = 0;          // within: between levels k and k + 1
+  double f = 0.0;      // within and above: the share of an interval past level k or n
+  double scale = 0.0;  // below
+
+  breakpoint_level(const chan_network& net, long table, double y)
+      : t(table), h(net.ht_spc[table]), n(net.numhts[table]) {
+    if (y < h) {
+      where = kBelow;
+      scale = std::pow(y, 5.0 / 3.0) / std::pow(h, 5.0 / 3.0);
+    } else if (y > n * h) {
+      where = kAbove;
+      f = (y - n * h) / h;
+    } else {
+      k = static_cast<long>(y / h);
+      if (k > n - 1) k = n - 1;
+      f = (y - k * h) / h;
+    }
+  }
+
+  double value(double** x) const {
+    if (where == kBelow) return x[1][t] * scale;
+    if (where == kAbove) return x[n][t] + (x[n][t] - x[n - 1][t]) * f;
+    return x[k][t] + f * (x[k + 1][t] - x[k][t]);
+  }
+};
+
 // Mode 2 of one node; false after a failure. Inlined into the sweeps, which are hot.
 [[gnu::always_inline]] inline bool node_from_depth(const chan_network& net, chan_node_state& s,
                                                    long link, long i, long* exceeded,
@@ -53,7 +88,7 @@ constexpr double kNegativeTolerance = kSectionNegativeTolerance;
       const double b = net.bottom[i][col];
       const double z = net.sslope[i][col];
       const double root = std::sqrt(1.0 + z * z);
-      const double t = b + 2.0 * z * y;
+      const double t = trapezoid_top_width(b, z, y);
       const double a = (b + z * y) * y;
       const double p = b + 2.0 * y * root;
       s.topw[i][link] = t;
@@ -80,34 +115,25 @@ constexpr double kNegativeTolerance = kSectionNegativeTolerance;
       stop_run(err);
       return false;
     }
-    const double h = net.ht_spc[t];
-    const long n = net.numhts[t];
-    double** xa = net.xarea;
-    double** xt = net.xtw;
-    double** xk = net.xk;
     if (y <= 0.0) {
       s.area[i][link] = s.topw[i][link] = s.conv[i][link] = s.dconv[i][link] = 0.0;
-    } else if (y < h) {
-      const double scale = std::pow(y, 5.0 / 3.0) / std::pow(h, 5.0 / 3.0);
-      s.area[i][link] = xa[1][t] * scale;
-      s.topw[i][link] = xt[1][t] * scale;
-      s.conv[i][link] = xk[1][t] * scale;
-      s.dconv[i][link] = xk[1][t] * std::pow(y, 2.0 / 3.0) / std::pow(h, 5.0 / 3.0);
-    } else if (y > n * h) {
-      *exceeded = 1;
-      const double f = (y - n * h) / h;
-      s.area[i][link] = xa[n][t] + (xa[n][t] - xa[n - 1][t]) * f;
-      s.topw[i][link] = xt[n][t] + (xt[n][t] - xt[n - 1][t]) * f;
-      s.conv[i][link] = xk[n][t] + (xk[n][t] - xk[n - 1][t]) * f;
-      s.dconv[i][link] = (xk[n][t] - xk[n - 1][t]) / h;
     } else {
-      long k = static_cast<long>(y / h);
-      if (k > n - 1) k = n - 1;
-      const double f = (y - k * h) / h;
-      s.area[i][link] = xa[k][t] + f * (xa[k + 1][t] - xa[k][t]);
-      s.topw[i][link] = xt[k][t] + f * (xt[k + 1][t] - xt[k][t]);
-      s.conv[i][link] = xk[k][t] + f * (xk[k + 1][t] - xk[k][t]);
-      s.dconv[i][link] = (xk[k + 1][t] - xk[k][t]) / h;
+      const breakpoint_level at(net, t, y);
+      double** xk = net.xk;
+      const double h = at.h;
+      const long n = at.n;
+      const long k = at.k;
+      s.area[i][link] = at.value(net.xarea);
+      s.topw[i][link] = at.value(net.xtw);
+      s.conv[i][link] = at.value(xk);
+      if (at.where == breakpoint_level::kBelow) {
+        s.dconv[i][link] = xk[1][t] * std::pow(y, 2.0 / 3.0) / std::pow(h, 5.0 / 3.0);
+      } else if (at.where == breakpoint_level::kAbove) {
+        *exceeded = 1;
+        s.dconv[i][link] = (xk[n][t] - xk[n - 1][t]) / h;
+      } else {
+        s.dconv[i][link] = (xk[k + 1][t] - xk[k][t]) / h;
+      }
     }
   }
   if (is_double_trap(word)) {
@@ -119,18 +145,17 @@ constexpr double kNegativeTolerance = kSectionNegativeTolerance;
     const double z = net.sslope[i][col];
     const double z2 = net.sslope2[i][col];
     const double yb = net.bankfull_dep[i][col];
-    double t, a, p;
+    const double t = double_trap_top_width(b, z, z2, yb, y);
+    double a, p;
     if (y > yb) {
       const double d = y - yb;
-      const double tb = b + 2.0 * z * yb;
-      t = tb + 2.0 * z2 * d;
+      const double tb = trapezoid_top_width(b, z, yb);
       a = (b + z * yb) * yb + (tb + t) * d / 2.0;
       p = b + 2.0 * yb * std::sqrt(1.0 + z * z) + 2.0 * d * std::sqrt(1.0 + z2 * z2);
       const double r = a / p;
       s.dconv[i][link] = c * (5.0 / 3.0) * std::pow(r, 0.6666667) * t -
                          c * (4.0 / 3.0) * std::pow(r, 1.6666667) * std::sqrt(1.0 + z2 * z2);
     } else {
-      t = b + 2.0 * z * y;
       a = (b + z * y) * y;
       p = b + 2.0 * y * std::sqrt(1.0 + z * z);
       const double r = a / p;
@@ -318,6 +343,22 @@ bool cannot_fail(const chan_network& net, const chan_node_state& s, long mode, l
 }
 
 }  // namespace
+
+double tabled_top_width(const chan_network& net, long link, long i, double y) {
+  const long word = net.ltype[link];
+  if (y <= 0.0) return 0.0;
+  if (is_breakpoint(word)) {
+    const long t = net.table_num[i][link];
+    if (t > net.ntables || t <= 0) return 0.0;
+    return breakpoint_level(net, t, y).value(net.xtw);
+  }
+  if (is_double_trap(word)) {
+    const long col = net.ldex[link];
+    return double_trap_top_width(net.bottom[i][col], net.sslope[i][col], net.sslope2[i][col],
+                                 net.bankfull_dep[i][col], y);
+  }
+  return 0.0;
+}
 
 void ex_section(const chan_network& net, chan_node_state& state, long mode,
                 long* xsec_table_exceeded, err_struct* err, bool routed_clamped) {

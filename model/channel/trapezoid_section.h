@@ -21,6 +21,15 @@ inline double trapezoid_depth(double a, double b, double z) {
   return (std::sqrt(4.0 * z * a + b * b) - b) / (2.0 * z);
 }
 
+// Top width of a trapezoid of bottom b and side slope z at depth y.
+inline double trapezoid_top_width(double b, double z, double y) { return b + 2.0 * z * y; }
+
+// Top width of a double trapezoid at depth y: side slope z up to the bank depth yb, z2 above.
+inline double double_trap_top_width(double b, double z, double z2, double yb, double y) {
+  if (y > yb) return trapezoid_top_width(b, z, yb) + 2.0 * z2 * (y - yb);
+  return trapezoid_top_width(b, z, y);
+}
+
 // Depth, water surface and conveyance of node i of trapezoid link `link` holding area a, which
 // is not below 0 (or not a number).
 [[gnu::always_inline]] inline void trapezoid_from_area(const chan_network& net, chan_node_state& s,

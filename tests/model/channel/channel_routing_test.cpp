@@ -55,7 +55,7 @@ TEST(ChannelRouting, CourantLimitDividesTheSubStepIntoWholeParts) {
        {row{0.0, 0.04, 10.0, 10.0}, row{0.039, 0.04, 10.0, 10.0}, row{0.04, 0.04, 10.0, 5.0},
         row{0.1, 0.04, 10.0, 10.0 / 3.0}, row{0.04 * 1110.0, 0.04, 1.0, 0.0015},
         row{277.5, 0.5, 1.0, 1.0 / 556.0}}) {  // 1.8 ms: above the 1 ms floor, kept
-    EXPECT_DOUBLE_EQ(chan_courant_substep(r.cmax, r.max_courant, r.dt), r.expected) << r.cmax;
+    EXPECT_DOUBLE_EQ(chan_courant_substep(r.cmax, r.max_courant, r.dt, 0.0), r.expected) << r.cmax;
   }
   // Flow up the link has a negative Courant number and limits nothing.
   routing_run run(1, 5, 0.0);
@@ -76,6 +76,117 @@ TEST(ChannelRouting, CourantLimitDividesTheSubStepIntoWholeParts) {
   for (long i = 1; i <= 5; ++i) two.ch.state.qp[i][1] = two.ch.state.qp[i][2] = i > 3 ? 1.0 : 0.0;
   two.ch.state.qp[1][1] = 1.0;
   EXPECT_EQ(chan_courant_max(two.ch.net, two.ch.state, 10.0), 0.0);
+}
+
+// The sub-step after the Courant division is divided again into whole parts while D·dt / DX²
+// is above 1/2, with the same floor.
+TEST(ChannelRouting, DiffusionLimitDividesTheSubStepFurther) {
+  struct row {
+    double cmax, dmax, dt, expected;
+  };
+  for (const row& r : {row{0.0, 0.05, 10.0, 10.0},         // D·dt/DX² = 1/2 exactly: kept
+                       row{0.0, 0.057, 10.0, 5.0},         // 0.57
+                       row{0.0, 0.106, 10.0, 10.0 / 3.0},  // 1.06
+                       row{0.1, 0.3, 10.0, 10.0 / 9.0},    // 10/3 s, then 1.0 at it
+                       row{0.1, 0.1, 10.0, 10.0 / 3.0},    // 1/3 after the Courant division
+                       row{0.0, 1e300, 10.0, 0.0015}, row{0.0, 1e30, 10.0, 0.0015}}) {
+    SCOPED_TRACE(r.dmax);
+    EXPECT_DOUBLE_EQ(chan_courant_substep(r.cmax, 0.04, r.dt, r.dmax), r.expected);
+  }
+}
+
+// At the normal depth yn the friction slope is the bed slope S0, so D = Q / (2 T S0) with the
+// top width T = b + 2 z yn; flow either way counts, a node without discharge or water and the
+// nodes of links the router does not route count nothing.
+TEST(ChannelRouting, DiffusionNumberIsTheFluxLawsDiffusivityOverDxSquared) {
+  const double q = 1.0;
+  const double yn = manning_normal_depth(q, 2.0, 1.0, 0.035, 0.001);
+  const double expected = q / (2.0 * (2.0 + 2.0 * yn) * 0.001) / (10.0 * 10.0);
+  routing_run run(2, 5, 0.0);
+  run.ch.set_depth(yn);
+  EXPECT_EQ(chan_diffusion_max(run.ch.net, run.ch.state), 0.0);
+  run.ch.state.qp[4][2] = -q;
+  EXPECT_NEAR(chan_diffusion_max(run.ch.net, run.ch.state), expected, 1e-9 * expected);
+  run.ch.state.qp[4][2] = 2.0 * q;  // twice the discharge through the same section: half D
+  EXPECT_NEAR(chan_diffusion_max(run.ch.net, run.ch.state), expected / 2.0, 1e-9 * expected);
+  run.ch.ltype[2] = kLinkLake;
+  run.ch.state.qp[2][1] = q;
+  run.ch.state.area[3][1] = run.ch.state.conv[3][1] = 0.0;
+  run.ch.state.qp[3][1] = 1e-6;
+  EXPECT_NEAR(chan_diffusion_max(run.ch.net, run.ch.state), expected, 1e-9 * expected);
+}
+
+// A straight link under a constant headwater inflow, at node spacings where the Courant limit
+// alone leaves D·dt / DX² between 0.6 and 1.1 (a rectangle among them), settles from a dry bed
+// to Manning's normal depth at every node and passes the inflow at every face.
+TEST(ChannelRouting, ConstantInflowSettlesToNormalDepthWhereTheCourantLimitAloneIsUnstable) {
+  struct row {
+    double q, b, z, n, slope, dx;
+  };
+  for (const row& r :
+       {row{1.0, 2.0, 1.0, 0.035, 0.001, 10.0}, row{6.0, 3.0, 2.0, 0.035, 0.0005, 50.0},
+        row{2.0, 4.0, 0.0, 0.03, 0.001, 20.0}}) {
+    SCOPED_TRACE(r.dx);
+    trapezoid_chain ch(1, 15, r.dx, r.slope, r.b, r.z, r.n);
+    ch.set_depth(0.0);
+    chan_step_inputs in;
+    in.headwater_inflow = r.q;
+    in.dt_chan = 10.0;
+    chan_route_options opt;
+    opt.dt_chan = 10.0;
+    chan_grid_stream gst;
+    chan_overland_cells cells;
+    chan_route_work work;
+    chan_route_totals totals;
+    for (int s = 0; s < 1080; ++s) {  // 3 h
+      ASSERT_EQ(
+          ex_flow_route(ch.net, ch.state, in, opt, gst, cells, &ch.exceeded, work, totals, &ch.err),
+          0);
+    }
+    const double yn = manning_normal_depth(r.q, r.b, r.z, r.n, r.slope);
+    for (long i = 1; i <= 15; ++i) {
+      EXPECT_NEAR(ch.state.chan_depth[i][1], yn, 1e-4 * yn) << "node " << i;
+      EXPECT_NEAR(ch.state.qp[i][1], r.q, 1e-4 * r.q) << "node " << i;
+    }
+    EXPECT_NEAR(totals.outlet_vol, r.q * 10.0, 1e-4 * r.q * 10.0);
+  }
+}
+
+// Two links of 1 m3/s join into a third at a spacing where the Courant limit alone is unstable:
+// every face of the branches passes 1 m3/s, every face of the third 2 m3/s at its normal depth.
+TEST(ChannelRouting, JunctionOfTwoSteadyBranchesPassesTheirSumAtNormalDepth) {
+  trapezoid_chain ch(3, 15, 10.0, 0.001, 2.0, 1.0, 0.035);
+  ch.dslink[1] = ch.dslink[2] = 3;
+  ch.ndep[2] = 0;
+  ch.ndep[3] = 2;
+  ch.uslinks.get()[3][1] = 1;
+  ch.uslinks.get()[3][2] = 2;
+  for (long i = 1; i <= 15; ++i) {
+    ch.bel.get()[i][2] = ch.bel.get()[i][1];
+    ch.bel.get()[i][3] = 100.0 - 0.001 * (15 + i - 1) * 10.0;
+  }
+  ch.set_depth(0.0);
+  chan_step_inputs in;
+  in.headwater_inflow = 1.0;
+  in.dt_chan = 10.0;
+  chan_route_options opt;
+  opt.dt_chan = 10.0;
+  chan_grid_stream gst;
+  chan_overland_cells cells;
+  chan_route_work work;
+  chan_route_totals totals;
+  for (int s = 0; s < 720; ++s) {
+    ASSERT_EQ(
+        ex_flow_route(ch.net, ch.state, in, opt, gst, cells, &ch.exceeded, work, totals, &ch.err),
+        0);
+  }
+  const double yn = manning_normal_depth(2.0, 2.0, 1.0, 0.035, 0.001);
+  for (long i = 1; i <= 15; ++i) {
+    EXPECT_NEAR(ch.state.qp[i][1], 1.0, 1e-4) << "node " << i;
+    EXPECT_NEAR(ch.state.qp[i][2], 1.0, 1e-4) << "node " << i;
+    EXPECT_NEAR(ch.state.qp[i][3], 2.0, 2e-4) << "node " << i;
+    EXPECT_NEAR(ch.state.chan_depth[i][3], yn, 1e-4 * yn) << "node " << i;
+  }
 }
 
 TEST(ChannelRouting, SteadyInflowConservesVolumeAndReachesNormalDepth) {

@@ -45,6 +45,7 @@ TEST(ExSection, TrapezoidFromDepthGivesExactPropertiesAndDerivative) {
   ch.set_depth(0.5);
   EXPECT_DOUBLE_EQ(ch.state.area[1][1], 1.25);
   EXPECT_DOUBLE_EQ(ch.state.topw[1][1], 3.0);
+  EXPECT_DOUBLE_EQ(section_top_width(ch.net, 1, 1, 0.5), 3.0);
   EXPECT_NEAR(ch.state.conv[1][1], 18.27770, 1e-5);
   EXPECT_NEAR(ch.state.dconv[1][1], 63.01630, 1e-5);
   // dconv is dK/dy: compare with a central difference.
@@ -162,6 +163,8 @@ TEST(ExSection, BreakpointNodeWithoutItsTableStops) {
     EXPECT_EQ(ch.err.code, 4000) << c.table << " " << c.mode;
     EXPECT_EQ(ch.state.area[1][1], 0.25) << c.table << " " << c.mode;
     EXPECT_EQ(ch.state.chan_depth[1][1], 7.0) << c.table << " " << c.mode;
+    // The top width the router asks for reads no table the node does not have.
+    EXPECT_EQ(section_top_width(ch.net, 1, 1, 0.5), 0.0);
   }
 }
 
@@ -227,6 +230,8 @@ TEST(ExSection, BreakpointPropertiesInterpolateTheLevelsBothWays) {
     ch.set_depth(r.y);
     EXPECT_NEAR(ch.state.area[1][1], r.area, 1e-12);
     EXPECT_NEAR(ch.state.topw[1][1], r.topw, 1e-12);
+    EXPECT_EQ(section_top_width(ch.net, 1, 1, ch.yp.get()[1][1] - ch.bel.get()[1][1]),
+              ch.state.topw[1][1]);
     EXPECT_NEAR(ch.state.conv[1][1], r.conv, 1e-9 * r.conv);
     EXPECT_NEAR(ch.state.dconv[1][1], r.dconv, 1e-9 * r.dconv);
     EXPECT_EQ(ch.exceeded, r.exceeded);
@@ -274,6 +279,8 @@ TEST(ExSection, DoubleTrapezoidPropertiesBelowAndAboveBankfull) {
     ch.set_depth(r.y);
     const double K = c * std::pow(r.area, 5.0 / 3.0) / std::pow(r.perimeter, 2.0 / 3.0);
     EXPECT_NEAR(ch.state.topw[1][1], r.topw, 1e-12);
+    EXPECT_EQ(section_top_width(ch.net, 1, 1, ch.yp.get()[1][1] - ch.bel.get()[1][1]),
+              ch.state.topw[1][1]);
     EXPECT_NEAR(ch.state.area[1][1], r.area, 1e-12);
     EXPECT_NEAR(ch.state.conv[1][1], K, 1e-5 * K);
     EXPECT_NEAR(ch.state.dconv[1][1], (up - down) / (2.0 * h), 1e-5 * ch.state.dconv[1][1]);
