@@ -28,7 +28,10 @@ struct routing_run {
   chan_route_totals totals;
 
   routing_run(long links, long nodes, double inflow)
-      : ch(links, nodes, 10.0, 0.001, 2.0, 1.0, 0.035) {
+      : routing_run(links, nodes, inflow, 10.0, 0.001, 2.0, 1.0, 0.035) {}
+  routing_run(long links, long nodes, double inflow, double dx, double slope, double b, double z,
+              double n)
+      : ch(links, nodes, dx, slope, b, z, n) {
     in.headwater_inflow = inflow;
     in.dt_chan = 10.0;
     opt.dt_chan = 10.0;
@@ -127,35 +130,22 @@ TEST(ChannelRouting, ConstantInflowSettlesToNormalDepthWhereTheCourantLimitAlone
        {row{1.0, 2.0, 1.0, 0.035, 0.001, 10.0}, row{6.0, 3.0, 2.0, 0.035, 0.0005, 50.0},
         row{2.0, 4.0, 0.0, 0.03, 0.001, 20.0}}) {
     SCOPED_TRACE(r.dx);
-    trapezoid_chain ch(1, 15, r.dx, r.slope, r.b, r.z, r.n);
-    ch.set_depth(0.0);
-    chan_step_inputs in;
-    in.headwater_inflow = r.q;
-    in.dt_chan = 10.0;
-    chan_route_options opt;
-    opt.dt_chan = 10.0;
-    chan_grid_stream gst;
-    chan_overland_cells cells;
-    chan_route_work work;
-    chan_route_totals totals;
-    for (int s = 0; s < 1080; ++s) {  // 3 h
-      ASSERT_EQ(
-          ex_flow_route(ch.net, ch.state, in, opt, gst, cells, &ch.exceeded, work, totals, &ch.err),
-          0);
-    }
+    routing_run run(1, 15, r.q, r.dx, r.slope, r.b, r.z, r.n);
+    for (int s = 0; s < 1080; ++s) ASSERT_EQ(run.step(), 0);  // 3 h
     const double yn = manning_normal_depth(r.q, r.b, r.z, r.n, r.slope);
     for (long i = 1; i <= 15; ++i) {
-      EXPECT_NEAR(ch.state.chan_depth[i][1], yn, 1e-4 * yn) << "node " << i;
-      EXPECT_NEAR(ch.state.qp[i][1], r.q, 1e-4 * r.q) << "node " << i;
+      EXPECT_NEAR(run.ch.state.chan_depth[i][1], yn, 1e-4 * yn) << "node " << i;
+      EXPECT_NEAR(run.ch.state.qp[i][1], r.q, 1e-4 * r.q) << "node " << i;
     }
-    EXPECT_NEAR(totals.outlet_vol, r.q * 10.0, 1e-4 * r.q * 10.0);
+    EXPECT_NEAR(run.totals.outlet_vol, r.q * 10.0, 1e-4 * r.q * 10.0);
   }
 }
 
 // Two links of 1 m3/s join into a third at a spacing where the Courant limit alone is unstable:
 // every face of the branches passes 1 m3/s, every face of the third 2 m3/s at its normal depth.
 TEST(ChannelRouting, JunctionOfTwoSteadyBranchesPassesTheirSumAtNormalDepth) {
-  trapezoid_chain ch(3, 15, 10.0, 0.001, 2.0, 1.0, 0.035);
+  routing_run run(3, 15, 1.0);
+  trapezoid_chain& ch = run.ch;
   ch.dslink[1] = ch.dslink[2] = 3;
   ch.ndep[2] = 0;
   ch.ndep[3] = 2;
@@ -165,21 +155,8 @@ TEST(ChannelRouting, JunctionOfTwoSteadyBranchesPassesTheirSumAtNormalDepth) {
     ch.bel.get()[i][2] = ch.bel.get()[i][1];
     ch.bel.get()[i][3] = 100.0 - 0.001 * (15 + i - 1) * 10.0;
   }
-  ch.set_depth(0.0);
-  chan_step_inputs in;
-  in.headwater_inflow = 1.0;
-  in.dt_chan = 10.0;
-  chan_route_options opt;
-  opt.dt_chan = 10.0;
-  chan_grid_stream gst;
-  chan_overland_cells cells;
-  chan_route_work work;
-  chan_route_totals totals;
-  for (int s = 0; s < 720; ++s) {
-    ASSERT_EQ(
-        ex_flow_route(ch.net, ch.state, in, opt, gst, cells, &ch.exceeded, work, totals, &ch.err),
-        0);
-  }
+  ch.set_depth(0.0);  // the surfaces of the new bed levels
+  for (int s = 0; s < 720; ++s) ASSERT_EQ(run.step(), 0);
   const double yn = manning_normal_depth(2.0, 2.0, 1.0, 0.035, 0.001);
   for (long i = 1; i <= 15; ++i) {
     EXPECT_NEAR(ch.state.qp[i][1], 1.0, 1e-4) << "node " << i;
