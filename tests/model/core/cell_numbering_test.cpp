@@ -33,6 +33,18 @@ TEST_F(CellNumberingTest, ThirdActiveCellInRowOrderIsNumberThreeAndIsPrinted) {
   EXPECT_EQ(numbers_[1], 3);
 }
 
+TEST_F(CellNumberingTest, CellInTheLastRowAndFirstColumnAreFound) {
+  const long rows[2] = {3, 2};
+  const long cols[2] = {3, 1};
+  long numbers[2] = {-1, -1};
+  testing::internal::CaptureStdout();
+  gnum_locater(mask_, 3, 4, 2, rows, cols, numbers, 0);
+  gnum_locater(mask_, 3, 4, 2, rows, cols, numbers, 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "3  3   4 \n2  1   2 \n");
+  EXPECT_EQ(numbers[0], 4);
+  EXPECT_EQ(numbers[1], 2);
+}
+
 TEST_F(CellNumberingTest, InactiveOrOutsideCellLeavesTheNumberAndPrintsNothing) {
   testing::internal::CaptureStdout();
   gnum_locater(mask_, 3, 4, 3, rows_, cols_, numbers_, 2);

@@ -12,15 +12,17 @@ namespace {
 TEST(Dates, ReferenceDatesConvertToJulian) {
   struct row {
     int64_t year, month, day, hour, minute;
-    double julian;
+    double seconds, julian;
   };
   const row rows[] = {
-      {2000, 1, 1, 12, 0, 2451545.0},   {2000, 1, 1, 0, 0, 2451544.5},
-      {2000, 3, 1, 0, 0, 2451604.5},    {1858, 11, 17, 0, 0, 2400000.5},
-      {2000, 2, 29, 18, 0, 2451604.25},
+      {2000, 1, 1, 12, 0, 0.0, 2451545.0},   {2000, 1, 1, 0, 0, 0.0, 2451544.5},
+      {2000, 3, 1, 0, 0, 0.0, 2451604.5},    {1858, 11, 17, 0, 0, 0.0, 2400000.5},
+      {2000, 2, 29, 18, 0, 0.0, 2451604.25},
+      // 12:00 plus 6 h given as seconds: a quarter day past noon.
+      {2000, 1, 1, 12, 0, 21600.0, 2451545.25},
   };
   for (const row& r : rows) {
-    EXPECT_DOUBLE_EQ(greg_2_jul(r.year, r.month, r.day, r.hour, r.minute, 0.0), r.julian);
+    EXPECT_DOUBLE_EQ(greg_2_jul(r.year, r.month, r.day, r.hour, r.minute, r.seconds), r.julian);
   }
 }
 

@@ -57,6 +57,21 @@ TEST(CrashReport, NamesTheCellAndItsPlaceInTheFileAndOnStandardOutput) {
                 advice + "program stopped for negative depth at grid=3\n");
 }
 
+TEST(CrashReport, FindsCellOneInTheFirstColumn) {
+  long cells[3][5] = {{0, 0, 0, 0, 0}, {0, 1, 2, 3, 0}, {0, 0, 0, 0, 0}};
+  long* mask[3] = {cells[0], cells[1], cells[2]};
+  const double elev[4] = {0.0, 10.0, 11.0, 12.5};
+  gFILE closed;
+  testing::internal::CaptureStdout();
+  crash_rept(closed, 1, 3, mask, elev, 1, 5.0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("\nNegative overland depth at grid 1  row 1  column 1\n"
+                      "elev[1]=10.000000 time=     5.00\n",
+                      0),
+            0u)
+      << out;
+}
+
 TEST(TestHarness, RecordsFormAListInConstructionOrderThatTheHeadReleases) {
   basic_test* head = nullptr;
   basic_test* first = new basic_test("first", true, head);
