@@ -6,15 +6,16 @@
 
 namespace {
 
-// A cell-number grid [0..rows+1][0..cols+1] from rows of 0/1 activity flags.
+// A cell-number grid [0..rows+1][0..cols+1] from rows of 0/1 activity flags; the ring
+// outside the grid holds `ring`, which the edges must never take as a neighbour.
 struct number_grid {
-  explicit number_grid(const std::vector<std::vector<int>>& active)
+  explicit number_grid(const std::vector<std::vector<int>>& active, long ring = 0)
       : rows(static_cast<int64_t>(active.size())),
         cols(static_cast<int64_t>(active[0].size())),
-        cells(rows + 2, std::vector<long>(cols + 2, 0)) {
+        cells(rows + 2, std::vector<long>(cols + 2, ring)) {
     for (int64_t r = 1; r <= rows; ++r) {
       for (int64_t c = 1; c <= cols; ++c) {
-        if (active[r - 1][c - 1] != 0) cells[r][c] = ++count;
+        cells[r][c] = active[r - 1][c - 1] != 0 ? ++count : 0;
       }
     }
     for (auto& row : cells) pointers.push_back(row.data());
@@ -27,7 +28,7 @@ struct number_grid {
 };
 
 TEST(CellConnectivity, FullTwoByTwoGridLinksEveryNeighbour) {
-  number_grid grid({{1, 1}, {1, 1}});
+  number_grid grid({{1, 1}, {1, 1}}, 77);
   std::vector<long> east(5, 9), south(5, 9), north(5, 9), west(5, 9);
   o_connect(grid.rows, grid.cols, east.data(), south.data(), north.data(), west.data(),
             grid.pointers.data());
