@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -744,6 +747,8 @@ const row_case kRowCases[] = {
     {"RICHARDS_C_OPTION foo", [](const records_view& r) { EXPECT_EQ(r.o.richards_c_option, 0); }},
     {"RICHARDS_C_OPTION HAVERCAMP\nRICHARDS_C_OPTION brook",
      [](const records_view& r) { EXPECT_EQ(r.o.richards_c_option, 1); }},
+    {"RICHARDS_C_OPTION Havercamp",
+     [](const records_view& r) { EXPECT_EQ(r.o.richards_c_option, 2); }},
     {"RICHARDS_UPPER_OPTION xyz",
      [](const records_view& r) { EXPECT_EQ(r.o.richards_upper_option, 0); }},
     {"RICHARDS_UPPER_OPTION aver",
@@ -894,6 +899,251 @@ TEST_F(ProjectCardsTest, CarriesOutEachCardRow) {
     options = std::make_unique<tavrinoptions>(&rio);
     EXPECT_EQ(read(std::string("VESKAPROJECT\n") + c.lines + "\n"), "");
     c.check(records_view{*options, job, precip});
+  }
+}
+
+// ---- every row of the time, run-control, output, surface-water and pipe-network cards ---------
+
+using V = tavrinoption_values;
+using J = tavrinjobcontrolrecord;
+using P = tavrinprecip;
+
+// One field a card changes: where it lies in the bytes of the three records and what it holds.
+struct field_change {
+  size_t offset;
+  std::vector<unsigned char> bytes;
+};
+
+template <class R>
+size_t record_start() {
+  if constexpr (std::is_same_v<R, V>) return 0;
+  if constexpr (std::is_same_v<R, J>) return sizeof(V);
+  if constexpr (std::is_same_v<R, P>) return sizeof(V) + sizeof(J);
+}
+
+template <class R, class T>
+size_t offset_of(T R::*member) {
+  static const auto probe = std::make_unique<R>();
+  return record_start<R>() + static_cast<size_t>(reinterpret_cast<const char*>(&(*probe.*member)) -
+                                                 reinterpret_cast<const char*>(probe.get()));
+}
+
+template <class R, class T, class U>
+field_change holds(T R::*member, U value) {
+  const T typed = static_cast<T>(value);
+  const auto* begin = reinterpret_cast<const unsigned char*>(&typed);
+  return {offset_of(member), std::vector<unsigned char>(begin, begin + sizeof(T))};
+}
+
+template <class R>
+field_change holds(char (R::*member)[kOptionNameSize], const char* name) {
+  std::vector<unsigned char> bytes(kOptionNameSize, 0);
+  std::memcpy(bytes.data(), name, std::strlen(name));
+  return {offset_of(member), bytes};
+}
+
+struct change_case {
+  std::string lines;
+  std::vector<field_change> changes;
+};
+
+struct name_row {
+  const char* keyword;
+  char (V::*name)[kOptionNameSize];
+  int64_t V::*flag;  // null for cards that set no flag
+};
+
+constexpr name_row kNameRows[] = {
+    {"watershed_mask", &V::watershed_mask_file, nullptr},
+    {"elevation", &V::elevation_file, nullptr},
+    {"mapping_table", &V::mapping_table_file, &V::mapping_table},
+    {"st_mapping_table", &V::st_mapping_table_file, &V::st_mapping_table},
+    {"materials", &V::materials_file, nullptr},
+    {"analyzers", &V::analyzers_file, &V::analyzers},
+    {"summary", &V::summary_file, nullptr},
+    {"outlet_hydro", &V::outlet_hydro_file, nullptr},
+    {"sig_outlet_hydro", &V::sig_outlet_hydro_file, &V::sig_outlet_hydro},
+    {"vul_hydro", &V::vul_hydro_file, &V::vul_hydro},
+    {"cell_hydro", &V::cell_hydro_file, nullptr},
+    {"runoff_mmph", &V::runoff_mmph_file, &V::runoff_mmph},
+    {"rainfall_mmph", &V::rainfall_mmph_file, &V::rainfall_mmph},
+    {"discharge", &V::discharge_file, &V::discharge},
+    {"cum_discharge", &V::cum_discharge_file, &V::cum_discharge},
+    {"cum_discharge_map", &V::cum_discharge_map_file, &V::cum_discharge_map},
+    {"depth", &V::depth_file, &V::depth},
+    {"inf_depth", &V::inf_depth_file, &V::inf_depth},
+    {"surf_moist", &V::surf_moist_file, &V::surf_moist},
+    {"rate_of_infil", &V::rate_of_infil_file, &V::rate_of_infil},
+    {"dis_rain", &V::dis_rain_file, &V::dis_rain},
+    {"gw_recharge_cum", &V::gw_recharge_cum_file, &V::gw_recharge_cum},
+    {"gw_recharge_inc", &V::gw_recharge_inc_file, &V::gw_recharge_inc},
+    {"chan_depth", &V::chan_depth_file, &V::chan_depth},
+    {"chan_sed_flux", &V::chan_sed_flux_file, &V::chan_sed_flux},
+    {"chan_discharge", &V::chan_discharge_file, &V::chan_discharge},
+    {"chan_stage", &V::chan_stage_file, &V::chan_stage},
+    {"chan_velocity", &V::chan_velocity_file, &V::chan_velocity},
+    {"in_hyd_location", &V::in_hyd_location_file, &V::in_hyd_location},
+    {"out_hyd_location", &V::out_hyd_location_file, nullptr},
+    {"in_gwflux_location", &V::in_gwflux_location_file, &V::in_gwflux_location},
+    {"out_gwflux_location", &V::out_gwflux_location_file, nullptr},
+    {"in_celldepdis_location", &V::in_celldepdis_location_file, &V::in_celldepdis_location},
+    {"out_celldepdis_location", &V::out_celldepdis_location_file, nullptr},
+    {"out_dep_location", &V::out_dep_location_file, &V::out_dep_location},
+    {"out_con_location", &V::out_con_location_file, &V::out_con_location},
+    {"out_mass_location", &V::out_mass_location_file, &V::out_mass_location},
+    {"overland_depths", &V::overland_depths_file, &V::overland_depths},
+    {"overland_depth_location", &V::overland_depth_location_file, nullptr},
+    {"overland_wse", &V::overland_wse_file, &V::overland_wse},
+    {"overland_wse_location", &V::overland_wse_location_file, nullptr},
+    {"overland_Q_cum_location", &V::overland_Q_cum_location_file, nullptr},
+    {"daily_output", &V::daily_output_file, &V::daily_output},
+    {"flood_grid", &V::flood_grid_file, &V::flood_grid},
+    {"flood_stream", &V::flood_stream_file, &V::flood_stream},
+    {"dis_profile", &V::dis_profile_file, nullptr},
+    {"dis_profile_out", &V::dis_profile_out_file, nullptr},
+    {"wat_surf_profile", &V::wat_surf_profile_file, nullptr},
+    {"wat_surf_profile_out", &V::wat_surf_profile_out_file, nullptr},
+    {"fyssi", &V::fyssi_file, &V::fyssi},
+    {"roughness", &V::roughness_file, &V::roughness},
+    {"initial_depth", &V::initial_depth_file, &V::initial_depth},
+    {"dike_map", &V::dike_map_file, &V::dike_map},
+    {"embankment", &V::dike_map_file, &V::dike_map},
+    {"lowspot_file", &V::lowspot_file, &V::lowspot_file_flag},
+    {"overland_lake_map", &V::overland_lake_map_file, &V::overland_lake_map},
+    {"overland_lake_file", &V::overland_lake_file, nullptr},
+    {"ov_pump", &V::ov_pump_file, &V::ov_pump},
+    {"stream_cell", &V::stream_cell_file, nullptr},
+    {"links", &V::links_file, nullptr},
+    {"nodes", &V::nodes_file, nullptr},
+    {"channel_input", &V::channel_input_file, nullptr},
+    {"section_table", &V::section_table_file, nullptr},
+    {"lake_output", &V::lake_output_file, &V::lake_output},
+    {"lake_pump", &V::lake_pump_file, &V::lake_pump},
+    {"explic_backwater", &V::chan_hotstart_out_file, &V::explic_backwater},
+    {"explic_hotstart", &V::chan_hotstart_in_file, &V::explic_hotstart},
+    {"write_chan_hotstart", &V::chan_hotstart_out_file, &V::write_chan_hotstart},
+    {"read_chan_hotstart", &V::chan_hotstart_in_file, &V::read_chan_hotstart},
+    {"write_ov_hotstart", &V::write_ov_hotstart_file, &V::write_ov_hotstart},
+    {"ov_init_depth", &V::ov_init_depth_file, &V::ov_init_depth},
+    {"read_ov_hotstart", &V::ov_init_depth_file, &V::ov_init_depth},
+    {"read_sm_hotstart", &V::read_sm_hotstart_file, &V::read_sm_hotstart},
+    {"write_sm_hotstart", &V::write_sm_hotstart_file, &V::write_sm_hotstart},
+    {"storm_sewer", &V::storm_sewer_file, &V::storm_sewer},
+    {"grid_pipe", &V::grid_pipe_file, nullptr},
+    {"pipe_flow", &V::pipe_flow_file, &V::pipe_flow},
+    {"pipe_head", &V::pipe_head_file, &V::pipe_head},
+    {"pipe_tile", &V::pipe_tile_file, &V::pipe_tile},
+    {"superlink_junc_location", &V::superlink_junc_location_file, &V::superlink_junc_location},
+    {"superlink_node_location", &V::superlink_node_location_file, &V::superlink_node_location},
+    {"superlink_junc_flow", &V::superlink_junc_flow_file, &V::superlink_junc_flow},
+    {"superlink_node_flow", &V::superlink_node_flow_file, &V::superlink_node_flow},
+    {"storm_drain", &V::storm_drain_file, &V::storm_drain},
+    {"drain_grid_pipe", &V::drain_grid_pipe_file, nullptr},
+    {"drain_output", &V::drain_output_file, &V::drain_output},
+};
+
+std::vector<change_case> change_cases() {
+  std::vector<change_case> cases;
+  for (const name_row& row : kNameRows) {
+    change_case c{upper(row.keyword) + " \"a b.dat\"", {holds(row.name, "a b.dat")}};
+    if (row.flag != nullptr) c.changes.push_back(holds(row.flag, 1));
+    cases.push_back(c);
+  }
+  const std::vector<change_case> others = {
+      {"UNITS 1", {holds(&J::units, 1)}},
+      {"GRIDSIZE 2.5", {holds(&J::gridsize, 2.5)}},
+      {"ROWS 7\nCOLS 8", {holds(&J::rows, 7), holds(&J::cols, 8)}},
+      {"TOT_TIME 90\nTIMESTEP 2.5", {holds(&J::tot_time, 90), holds(&J::timestep, 2.5)}},
+      {"START_DATE 2005 6 1\nSTART_TIME 13 30",
+       {holds(&J::start_year, 2005), holds(&J::start_month, 6), holds(&J::start_day, 1),
+        holds(&J::start_hour, 13), holds(&J::start_minute, 30)}},
+      {"END_TIME 2006 7 2 14 45",
+       {holds(&J::end_year, 2006), holds(&J::end_month, 7), holds(&J::end_day, 2),
+        holds(&J::end_hour, 14), holds(&J::end_minute, 45)}},
+      {"OUTSLOPE 0.25\nOUTROW 3\nOUTCOL 4",
+       {holds(&J::outslope, 0.25), holds(&J::outrow, 3), holds(&J::outcol, 4)}},
+      {"LATITUDE 42.5\nLONGITUDE 91.25", {holds(&J::latitude, 42.5), holds(&J::longitude, 91.25)}},
+      {"GMT -6", {holds(&J::gmt, -6.0), holds(&J::gmt_flag, 1)}},
+      {"LONG_TERM\nSTRICT_JULIAN_DATE",
+       {holds(&V::long_term, 1), holds(&V::strict_julian_date, 1)}},
+      {"EVENT_MIN_Q 2.5", {holds(&V::event_min_q, 2.5)}},
+      {"EVENT_MIN_Q", {holds(&V::event_min_q, 0.0)}},
+      {"ST_TIME_STEP 2.5\nQOUT_CFS", {holds(&J::st_time_step, 2.5), holds(&J::qout_cfs, 1)}},
+      {"HYD_FREQ 2.5\nMAP_FREQ 7\nMAP_TYPE 1",
+       {holds(&J::hyd_freq, 2.5), holds(&J::map_freq, 7), holds(&J::map_type, 1)}},
+      {"RAIN_INTENSITY 2.5\nRAIN_DURATION 30",
+       {holds(&P::rain_intensity, 2.5), holds(&P::rain_duration, 30)}},
+      {"PRECIP_FILE r.gag", {holds(&P::precip_file, 1), holds(&P::precip_file_name, "r.gag")}},
+      {"RAIN_THIESSEN", {holds(&P::rain_interpolation, 1)}},
+      {"RAIN_THIESSEN\nRAIN_INV_DISTANCE", {}},
+      {"PRECIP_UNIF\nRADAR_INTENSITY\nFLINE\nVUL\nMETRIC\nSIMULATION_INPUT", {}},
+      {"RADAR_MM", {holds(&V::radar_mm, 1)}},
+      {"QUIET\nSUPER_QUIET\nPAUSE",
+       {holds(&J::quiet, 1), holds(&V::super_quiet, 1), holds(&V::pause, 1)}},
+      {"FLUSH_BUFFER 20\nSUPPRESS_PRINTING 3",
+       {holds(&V::flush_buffer, 1), holds(&V::flush_buffer_value, 20),
+        holds(&V::suppress_printing, 3)}},
+      {"OVERLAND_CHAN_DISCHARGE\nINCLUDE_CHANNEL_DEPTH",
+       {holds(&V::overland_chan_discharge, 1), holds(&V::include_channel_depth, 1)}},
+      {"OVERLAND_MOMENTUM\nOVERLAND_STRICT_DT",
+       {holds(&V::overland_momentum, 1), holds(&V::overland_strict_dt, 1)}},
+      {"MANNING_N 0.035", {holds(&V::manning_n_value, 0.035), holds(&V::manning_n, 1)}},
+      {"OVR_FLOW_BLOCK\nOV_BMP\nOV_BOUNDARY\nOVERLAND_BACKWATER",
+       {holds(&V::ovr_flow_block, 1), holds(&V::ov_BMP, 1), holds(&V::ov_boundary, 1),
+        holds(&V::overland_backwater, 1)}},
+      {"RETENTION 2.5", {holds(&V::retention_value, 2.5), holds(&V::retention, 1)}},
+      {"CHAN_PREISS", {holds(&J::channel_routing_method, 1)}},
+      {"CHAN_DRAIN", {holds(&J::channel_routing_method, 2)}},
+      {"CHAN_EXPLIC", {holds(&J::channel_routing_method, 3), holds(&V::non_ortho_channels, 1)}},
+      {"DIFFUSIVE_WAVE", {holds(&J::channel_routing_method, 3), holds(&V::non_ortho_channels, 1)}},
+      {"CHAN_MESH", {holds(&J::channel_routing_method, 4)}},
+      {"CHAN_BACKWATER", {holds(&J::channel_routing_method, 5)}},
+      {"NON_ORTHO_CHANNELS", {holds(&V::non_ortho_channels, 1)}},
+      {"MAX_COURANT_NUMBER 2.5\nFIRST_ORDER_CHAN_Q 0.25",
+       {holds(&V::max_courant_number, 2.5), holds(&V::first_order_chan_q, 0.25)}},
+      {"MAX_COURANT_NUMBER\nM_RIVER",
+       {holds(&V::max_courant_number, 0.0), holds(&V::m_river, 0.0)}},
+      {"OVERBANK_FLOW\nOVERBANK_MAX_DV 0.25",
+       {holds(&V::overbank_flow, 1), holds(&V::overbank_max_dv, 1),
+        holds(&V::overbank_max_dv_value, 0.25)}},
+      {"HEAD_BOUND\nBOUND_DEPTH 2.5", {holds(&V::head_bound, 1), holds(&V::bound_depth, 2.5)}},
+      {"BOUND_TS b.ts",
+       {holds(&V::bound_ts, 1), holds(&V::head_bound, 1), holds(&V::bound_ts_file, "b.ts")}},
+      {"K_RIVER 0.5\nM_RIVER 2.5\nSTREAM_LOSS",
+       {holds(&V::k_river, 0.5), holds(&V::m_river, 2.5), holds(&V::stream_loss, 1)}},
+      {"M_LAKE 2.5", {holds(&V::m_lake, 1), holds(&V::m_lake_value, 2.5)}},
+      {"M_LAKE", {holds(&V::m_lake, 1), holds(&V::m_lake_value, 0.0)}},
+      {"LAKE\nLAKE_ELEV\nLAKES_MASK\nLAKES_ELEVATION", {}},
+      {"HOTSTART_IS_DEPTH", {holds(&V::hotstart_is_depth, 1)}},
+      {"INIT_ELEV_HEAD 2.5", {holds(&V::init_elev_head_value, 2.5), holds(&V::init_elev_head, 1)}},
+      {"SUPERLINK_C_OPT\nHIGH_HEAD_RELEASE\nSUPERLINK_DRAINMOD",
+       {holds(&V::superlink_c_opt, 1), holds(&V::high_head_release, 1),
+        holds(&V::superlink_drainmod, 1)}},
+  };
+  cases.insert(cases.end(), others.begin(), others.end());
+  return cases;
+}
+
+TEST_F(ProjectCardsTest, EachCardSetsItsOwnFieldsAndNoOthers) {
+  const auto bytes = [this] {
+    std::vector<unsigned char> all;
+    append(all, static_cast<const V&>(*options));
+    append(all, job);
+    append(all, precip);
+    return all;
+  };
+  read("VESKAPROJECT\n");
+  const std::vector<unsigned char> fresh = bytes();
+  for (const change_case& c : change_cases()) {
+    SCOPED_TRACE(c.lines);
+    read("VESKAPROJECT\n" + c.lines + "\n");
+    std::vector<unsigned char> expected = fresh;
+    for (const field_change& f : c.changes) {
+      std::copy(f.bytes.begin(), f.bytes.end(), expected.begin() + static_cast<long>(f.offset));
+    }
+    const std::vector<unsigned char> got = bytes();
+    const auto differ = std::mismatch(got.begin(), got.end(), expected.begin());
+    EXPECT_TRUE(differ.first == got.end()) << "first differing byte " << differ.first - got.begin();
   }
 }
 
