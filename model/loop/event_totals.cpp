@@ -95,6 +95,10 @@ void start_event_totals(main_var_struct& s) {
     d.ov_to_drain_event = d.drain_to_ov_event = d.gw_to_tile_event = 0.0;
     d.drain_to_chan_event = d.drain_to_sl_event = 0.0;
   }
+  if (s.bmp != nullptr) {
+    BMP_struct& b = *s.bmp;
+    b.event_in = b.event_out = b.event_to_gw = b.event_infil = b.event_rain_captured = 0.0;
+  }
   for (const snapshot_total& t : kSnapshotTotals) {
     s.*t.event_value = 0.0;
     s.*t.start = s.*t.run_total;

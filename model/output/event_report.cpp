@@ -188,7 +188,8 @@ void boundary_and_structure_volumes(FILE* out, const main_var_struct& s) {
     c_fprintf(out, "Volume of precip to the BMPs:        %16.1lf\n", s.event_bmp_out_1);
     c_fprintf(out, "Volume to BMPs from overland:        %16.1lf\n", s.event_bmp_out_2);
     c_fprintf(out, "Volume from BMPs to overland:        %16.1lf\n", s.event_bmp_in);
-    c_fprintf(out, "Volume from BMPs to groundwater:     %16.1lf\n", s.bmp_to_gw_volume);
+    c_fprintf(out, "Volume from BMPs to groundwater:     %16.1lf\n",
+              s.bmp != nullptr ? s.bmp->event_to_gw : 0.0);
   }
   const bool channels = s.chan_explicit != 0;
   if (s.storm_sewer != 0) {
@@ -201,7 +202,8 @@ void boundary_and_structure_volumes(FILE* out, const main_var_struct& s) {
       c_fprintf(out, "volume of gw to SL tile drains:      %16.1lf\n", s.sewer_tile_in);
     }
     if (s.storm_drain != 0) {
-      c_fprintf(out, "volume from non-SL drains:           %16.1lf\n", s.drain_to_sewer);
+      c_fprintf(out, "volume from non-SL drains:           %16.1lf\n",
+                s.drain != nullptr ? s.drain->drain_to_sl_event : 0.0);
     }
   }
   if (s.storm_drain != 0) {
@@ -219,7 +221,8 @@ void boundary_and_structure_volumes(FILE* out, const main_var_struct& s) {
       c_fprintf(out, "volume of gw to non-SL tile drains:  %16.1lf\n", s.drain->gw_to_tile_event);
     }
     if (s.storm_sewer != 0) {
-      c_fprintf(out, "volume of non-SL drains to superlink:%16.1lf\n", s.drain_to_sewer);
+      c_fprintf(out, "volume of non-SL drains to superlink:%16.1lf\n",
+                d != nullptr ? d->drain_to_sl_event : 0.0);
     }
   }
   c_fprintf(out, "\n");

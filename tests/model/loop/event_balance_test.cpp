@@ -244,6 +244,35 @@ TEST_F(EventBalanceTest, DrainNetworkLinesShowTheEventsExchangesAndItsBalanceClo
   EXPECT_NEAR(s.event_balance_fraction, 0.0, 1e-15);
 }
 
+// A second event of a run with BMPs: the structures' event totals start again at 0, their run
+// totals go on, and the report shows only the event's drainage to the groundwater.
+TEST_F(EventBalanceTest, BmpEventTotalsStartAgainAtEachEvent) {
+  main_var_struct& s = *s_;
+  s.ov_BMP = 1;
+  s.bmp = std::make_unique<BMP_struct>();
+  BMP_struct& b = *s.bmp;
+  b.event_in = b.global_in = 4.0;  // the first event's books
+  b.event_out = b.global_out = 3.0;
+  b.event_to_gw = b.global_to_gw = s.bmp_to_gw_volume = 5.0;
+  b.event_infil = b.global_infil = 6.0;
+  b.event_rain_captured = b.global_rain_captured = 7.0;
+  event_init();
+  for (const double total : {b.event_in, b.event_out, b.event_to_gw, b.event_infil,
+                             b.event_rain_captured}) {
+    EXPECT_EQ(total, 0.0);
+  }
+  EXPECT_EQ(b.global_in + b.global_out + b.global_to_gw + b.global_infil + b.global_rain_captured,
+            25.0);
+  b.event_to_gw += 1.5;
+  s.bmp_to_gw_volume += 1.5;
+  ASSERT_TRUE(s.summary.open(folder_.file("s.sum").c_str(), "w"));
+  close_event();
+  s.summary.close();
+  const std::string report = program_runner::read_file(folder_.file("s.sum"));
+  EXPECT_NE(report.find("Volume from BMPs to groundwater:                  1.5\n"), std::string::npos)
+      << report;
+}
+
 TEST_F(EventBalanceTest, WaterTableBelowTheSoilLayerAddsItsMoisture) {
   main_var_struct& s = *s_;
   s.inf_moisture_state = 1;

@@ -263,6 +263,7 @@ void every_volume_process(main_var_struct& s) {
   s.storm_drain = 1;
   s.drain = std::make_unique<drain_var_struct>();
   s.drain->leaky_pipes = 1;
+  s.bmp = std::make_unique<BMP_struct>();
 
   s.lake_volume_start = 11.0;
   s.ov_volume_start = 12.0;
@@ -303,12 +304,15 @@ void every_volume_process(main_var_struct& s) {
   s.event_bmp_out_1 = 11.1;
   s.event_bmp_out_2 = 11.2;
   s.event_bmp_in = 11.3;
-  s.bmp_to_gw_volume = 11.4;
+  // The run totals of earlier events differ from the event's own exchanges.
+  s.bmp_to_gw_volume = 91.4;
+  s.bmp->event_to_gw = 11.4;
   s.ov_to_sl_event = 12.1;
   s.sl_to_ov_event = 12.2;
   s.sl_to_chan_event = 12.3;
   s.sewer_tile_in = 12.4;
-  s.drain_to_sewer = 12.5;
+  s.drain_to_sewer = 92.5;
+  s.drain->drain_to_sl_event = 12.5;
   s.event_drain_out = 13.1;
   s.drain->drain_to_ov_event = 13.2;
   s.drain->drain_to_chan_event = 13.3;
@@ -478,7 +482,7 @@ TEST_F(EventReportTest, VolumeLinesFollowTheirOwnFlags) {
        {"overland inputs to non-SL drains:                13.1\n"
         "volume of non-SL drains to overland:              0.0\n"
         "volume of non-SL drains to channels:              0.0\n"
-        "volume of non-SL drains to superlink:            12.5\n"},
+        "volume of non-SL drains to superlink:             0.0\n"},
        {"gw to non-SL tile"}},
       {"no lakes",
        [](main_var_struct& s) { s.chan_lakes = 0; },

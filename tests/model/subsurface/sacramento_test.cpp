@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "allocators.h"
@@ -154,6 +156,20 @@ TEST_F(SacramentoFileTest, ReadsContentsAsFractionsOfTheirCapacities) {
   EXPECT_DOUBLE_EQ(p.lzfsc, 25.0);
   EXPECT_DOUBLE_EQ(p.lzfpc, 100.0);
   EXPECT_DOUBLE_EQ(p.percolation_base, 0.1 * 50 + 200 * 0.01);
+}
+
+// Each content is its fraction times its own capacity: uztwc 0.5 of uztwm 40 is 20.
+TEST_F(SacramentoFileTest, EachContentScalesWithItsOwnCapacity) {
+  std::string text = cards("uztwm 50", "uztwm 40");
+  for (const auto& [from, to] : {std::pair{"uztwc 1.0", "uztwc 0.5"},
+                                 std::pair{"uzfwc 0.0", "uzfwc 0.25"},
+                                 std::pair{"lztwc 1.0", "lztwc 0.4"}}) {
+    text.replace(text.find(from), std::strlen(from), to);
+  }
+  EXPECT_EQ(warnings_of("VESKA_SACRAMENTO\n" + text), "");
+  EXPECT_DOUBLE_EQ(p.uztwc, 20.0);
+  EXPECT_DOUBLE_EQ(p.uzfwc, 0.25 * 20.0);
+  EXPECT_DOUBLE_EQ(p.lztwc, 0.4 * 100.0);
 }
 
 TEST_F(SacramentoFileTest, OutOfRangeValuesAreCorrectedWithTheirWarning) {
