@@ -33,6 +33,7 @@ constexpr volume kEventTotals[] = {
     &main_var_struct::sl_to_chan_event,
     &main_var_struct::sl_to_ov_event,
     &main_var_struct::ov_to_sl_event,
+    &main_var_struct::gw_to_sl_tile_event,
     &main_var_struct::event_drain_ov_in,
     &main_var_struct::event_drain_tile_in,
     &main_var_struct::event_drain_out,

@@ -199,7 +199,7 @@ void boundary_and_structure_volumes(FILE* out, const main_var_struct& s) {
       c_fprintf(out, "volume of superlink to channels:     %16.1lf\n", s.sl_to_chan_event);
     }
     if (s.tile_drains != 0) {
-      c_fprintf(out, "volume of gw to SL tile drains:      %16.1lf\n", s.sewer_tile_in);
+      c_fprintf(out, "volume of gw to SL tile drains:      %16.1lf\n", s.gw_to_sl_tile_event);
     }
     if (s.storm_drain != 0) {
       c_fprintf(out, "volume from non-SL drains:           %16.1lf\n",

@@ -273,6 +273,21 @@ TEST_F(EventBalanceTest, BmpEventTotalsStartAgainAtEachEvent) {
       << report;
 }
 
+// The pipe network's event exchanges start again at each event; its run totals go on.
+TEST_F(EventBalanceTest, PipeNetworkEventTotalsStartAgainAtEachEvent) {
+  main_var_struct& s = *s_;
+  s.storm_sewer = 1;
+  s.ov_to_sl_event = 1.0;
+  s.sl_to_ov_event = 2.0;
+  s.gw_to_sl_tile_event = 3.0;
+  s.sewer_tile_in = 3.0;
+  event_init();
+  EXPECT_EQ(s.ov_to_sl_event, 0.0);
+  EXPECT_EQ(s.sl_to_ov_event, 0.0);
+  EXPECT_EQ(s.gw_to_sl_tile_event, 0.0);
+  EXPECT_EQ(s.sewer_tile_in, 3.0);
+}
+
 TEST_F(EventBalanceTest, WaterTableBelowTheSoilLayerAddsItsMoisture) {
   main_var_struct& s = *s_;
   s.inf_moisture_state = 1;

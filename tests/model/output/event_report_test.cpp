@@ -310,7 +310,8 @@ void every_volume_process(main_var_struct& s) {
   s.ov_to_sl_event = 12.1;
   s.sl_to_ov_event = 12.2;
   s.sl_to_chan_event = 12.3;
-  s.sewer_tile_in = 12.4;
+  s.sewer_tile_in = 92.4;
+  s.gw_to_sl_tile_event = 12.4;
   s.drain_to_sewer = 92.5;
   s.drain->drain_to_sl_event = 12.5;
   s.event_drain_out = 13.1;
