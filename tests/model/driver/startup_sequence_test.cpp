@@ -484,13 +484,65 @@ TEST_F(StartupSequenceTest, OptionCopySetsTheDerivedRunVariables) {
     EXPECT_EQ(s.gw_simulation, 1);
     EXPECT_EQ(s.stream_loss, 1);
   });
-  copied("START_DATE 2005 6 1\nSTART_TIME 13 30\nSOIL_MOIST_DEPTH 0.5\n", [](main_var_struct& s) {
-    EXPECT_EQ(s.uniform_rain, 1);
-    EXPECT_EQ(s.rain_on, 1);
-    EXPECT_EQ(s.start_hhmm, 1330);
-    EXPECT_EQ(s.start_yyyymmdd, 20050601);
-    EXPECT_DOUBLE_EQ(s.current_time, greg_2_jul(2005, 6, 1, 13, 30, 0.0));
-    EXPECT_DOUBLE_EQ(s.soil_moist_depth, 50.0);
+  copied(
+      "START_DATE 2005 6 1\nSTART_TIME 13 30\nSOIL_MOIST_DEPTH 0.5\nTOP_LAYER_DEPTH 0.1\n"
+      "MIXING_LAYER_DEPTH 0.02\n",
+      [](main_var_struct& s) {
+        EXPECT_EQ(s.uniform_rain, 1);
+        EXPECT_EQ(s.rain_on, 1);
+        EXPECT_EQ(s.start_hhmm, 1330);
+        EXPECT_EQ(s.start_yyyymmdd, 20050601);
+        EXPECT_DOUBLE_EQ(s.current_time, greg_2_jul(2005, 6, 1, 13, 30, 0.0));
+        EXPECT_DOUBLE_EQ(s.soil_moist_depth, 50.0);
+        EXPECT_DOUBLE_EQ(s.top_layer_depth, 10.0);
+        EXPECT_DOUBLE_EQ(s.mixing_layer_depth, 2.0);
+      });
+  // The mapping table's soil table stands in for the five soil maps of Green-Ampt runs, with or
+  // without redistribution, and of long-term runs; other runs take the cards alone.
+  std::ofstream("ga.cmt") << "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"lu.asc\" \"LANDUSE\"\n"
+                             "GREEN_AMPT_INFILTRATION \"LANDUSE\"\n";
+  for (const char* method : {"GREEN_AMPT\n", "INF_REDIST\n", "LONG_TERM\n", "INF_RICHARDS\n"}) {
+    const int64_t from_table = std::string(method) == "INF_RICHARDS\n" ? 0 : 1;
+    copied(std::string(method) + "MAPPING_TABLE ga.cmt\nPOROSITY p.asc\n",
+           [from_table](main_var_struct& s) {
+             EXPECT_EQ(s.mtable_flags.ga_infiltration, 1);
+             EXPECT_EQ(s.conductivity, from_table);
+             EXPECT_EQ(s.capillary, from_table);
+             EXPECT_EQ(s.porosity, 1);
+             EXPECT_EQ(s.pore_index, from_table);
+             EXPECT_EQ(s.residual_sat, from_table);
+             EXPECT_STREQ(s.porosity_file, "p.asc");
+           });
+  }
+  // Values behind a switch replace the model state's defaults only when the switch is given.
+  copied("", [](main_var_struct& s) {
+    EXPECT_EQ(s.flush_buffer_on, 0);
+    EXPECT_EQ(s.flush_buffer, 5000);
+    EXPECT_EQ(s.snow_darcy_on, 0);
+    EXPECT_EQ(s.snow_darcy, -1.0);
+  });
+  copied("FLUSH_BUFFER 200\nSNOW_DARCY 0.3\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.flush_buffer_on, 1);
+    EXPECT_EQ(s.flush_buffer, 200);
+    EXPECT_EQ(s.snow_darcy_on, 1);
+    EXPECT_EQ(s.snow_darcy, 0.3);
+  });
+  // The season days come over only with a spring day above 0, and only in a long-term run.
+  const std::string seasons = "SEASONAL_RS\nSEASONAL_RS_FALL 250\nSEASONAL_RS_SUMMER_END 240\n";
+  copied("LONG_TERM\n" + seasons + "SEASONAL_RS_SPRING 90\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.seasonal_rs, 1);
+    EXPECT_EQ(s.seasonal_rs_spring, 90);
+    EXPECT_EQ(s.seasonal_rs_fall, 250);
+    EXPECT_EQ(s.seasonal_rs_summer_end, 240);
+  });
+  copied("LONG_TERM\n" + seasons + "SEASONAL_RS_SPRING 0\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.seasonal_rs, 1);
+    EXPECT_EQ(s.seasonal_rs_fall, 0);
+    EXPECT_EQ(s.seasonal_rs_summer_end, 0);
+  });
+  copied(seasons + "SEASONAL_RS_SPRING 90\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.seasonal_rs, 0);
+    EXPECT_EQ(s.seasonal_rs_spring, 0);
   });
 }
 
