@@ -1081,6 +1081,15 @@ int caGetChannelCard(char* line) {
 
 chan_input_result::~chan_input_result() { T_2_free(&stream_pumps); }
 
+chan_input_options run_chan_input_options(const main_var_struct& mv) {
+  chan_input_options options;
+  options.quiet = mv.calibration_quiet == 1 ? 1 : 0;
+  options.super_quiet = mv.super_quiet;
+  options.default_bed_thickness = mv.m_river;
+  options.default_bed_conductivity = mv.k_river;
+  return options;
+}
+
 void read_chan_input(gFILE& file, main_var_struct& mv, const chan_input_options& options,
                      chan_input_result& result, elevseries* elev_series, timeseries* time_series,
                      replace_io* rio) {

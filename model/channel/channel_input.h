@@ -44,6 +44,10 @@ struct chan_input_result {
   ~chan_input_result();
 };
 
+// The reader's options for a run: its quietness, and the project's river-bed thickness and
+// conductivity for the links that give none of their own.
+chan_input_options run_chan_input_options(const main_var_struct& mv);
+
 // Reads the whole network into the channel arrays of `mv` (links, maxnodes, nx, ltype, ...,
 // stream_pointsource when a POINTSOURCE card exists).
 // Failures throw an err_struct with code 400 (200 for a header cut short) and their text.

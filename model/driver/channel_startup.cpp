@@ -83,9 +83,7 @@ void veska_sim::Read_New_Streams() {
   if (s.chan_explicit == 0) return;
   startup_readers::announce(
       s, c_format<const char*>("reading channel input data from file %s\n", s.channel_input_file));
-  chan_input_options options;
-  options.quiet = s.calibration_quiet == 1 ? 1 : 0;
-  options.super_quiet = s.super_quiet;
+  chan_input_options options = run_chan_input_options(s);
   if (s.new_streams != 0) options.grid_stream = &s.stream_cell_fp;
   chan_input_result result;
   try {

@@ -119,6 +119,25 @@ std::string two_link_grid_stream(long row_of_link2) {
   return text;
 }
 
+// Link 1 gives its own river bed; link 2 takes the project's K_RIVER and M_RIVER.
+TEST_F(ChannelInputTest, LinksWithoutTheirOwnBedTakeTheProjectsRiverBed) {
+  std::string channel = kTwoLinks;
+  channel.replace(channel.find("TRAPEZOID"), 9,
+                  "TRAPEZOID_SUBSURFACE\nGW_BED_CONDUCTIVITY 0.7\nGW_BED_THICKNESS 0.3");
+  mv.k_river = 0.25;
+  mv.m_river = 2.0;
+  options = run_chan_input_options(mv);
+  read(channel);
+  ASSERT_NE(mv.Krb, nullptr);
+  ASSERT_NE(mv.Mrb, nullptr);
+  for (long i = 1; i <= 4; ++i) {
+    EXPECT_EQ(mv.Krb[i][1], 0.7);
+    EXPECT_EQ(mv.Mrb[i][1], 0.3);
+    EXPECT_EQ(mv.Krb[i][2], 0.25);
+    EXPECT_EQ(mv.Mrb[i][2], 2.0);
+  }
+}
+
 TEST_F(ChannelInputTest, TwoLinksJoinAndEveryNodeFindsItsCell) {
   read(kTwoLinks, two_link_grid_stream(2));
   EXPECT_EQ(result.alpha, 1.0);
