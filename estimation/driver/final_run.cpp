@@ -46,7 +46,8 @@ std::int32_t run_on_master(DriverState& state) {
   int flag = 0;
   int skipped = 0;
   std::int32_t runcode = 0;
-  const int repeat = text_equal(d.runrepeat.view(), "runrepeat") ? 1 : 0;
+  // The final run is never repeated: its failure is reported as it is.
+  const int repeat = 0;
   model_(flag, skipped, values, runcode, outputs, state.templates, set, d.comlin(1).view(), repeat,
          0);
   return flag;

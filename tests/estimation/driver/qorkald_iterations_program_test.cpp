@@ -155,6 +155,17 @@ TEST_F(QorkaldIterations, LastRunOnTheMasterWithL) {
   EXPECT_EQ(calls("s"), 7);
 }
 
+// The final run on the master is not repeated when it fails.
+TEST_F(QorkaldIterations, FailedLastRunOnTheMasterIsNotRepeated) {
+  write_cases();
+  write_model(m(), "model.sh", "echo run >> calls.log\nexit 1");
+  const Outcome o = run_pair({"case", "/l"});
+  EXPECT_NE(o.master, 0) << o.out;
+  EXPECT_TRUE(has(screen(o), " Doing last run on MASTER")) << o.out;
+  EXPECT_EQ(calls("m"), 1);
+  EXPECT_EQ(o.out.find("repeating model run"), std::string::npos) << o.out;
+}
+
 // One run per way the loop ends: the case edits, the model, the answers to the prompts, the
 // lines expected in order in the record and on the screen, the iteration headers and the
 // slave's model calls (-1: not counted).
