@@ -161,6 +161,34 @@ TEST_F(FileRunSchedulerTest, TwoScriptedSlavesCompleteABatch) {
             record.end());
 }
 
+TEST_F(FileRunSchedulerTest, FaultyRunManagementFileNamesItsLine) {
+  struct file_case {
+    Lines lines;
+    std::string message;
+  };
+  const file_case cases[] = {
+      // Lines 1 and 2, two slave lines and the run times: the file lists begin at line 6.
+      {{"prf", "2 3 1", "s1 s1", "s2 s2", "1 1", "in.1", " ", "in.2", "out.2"},
+       "Error reading line 7 of file case.rmf: incorrect data type or data missing."},
+      // A slave count far beyond the file's lines ends at the file's end.
+      {{"prf", "2000000000 0 1", "s1 s1", "s2 s2"}, "Unexpected end to file case.rmf: data missing."},
+  };
+  for (const file_case& c : cases) {
+    write_lines("case.rmf", c.lines);
+    std::int32_t slaves = 0, filelist = 0;
+    int ifail = 0;
+    slavdat1_(ifail, slaves, filelist, kalddata.cline.span(), 1, parlam_, runrepeat_, slow_fac_);
+    ASSERT_EQ(ifail, 0) << message();
+    ::testing::internal::CaptureStdout();
+    slavdat2_(ifail, slaves, table_, kalddata.cline.span(), "case.rmr");
+    if (ifail == 0) build_slave_file_lists(ifail, filelist, table_, kalddata.cline.span());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ifail, 1);
+    EXPECT_EQ(message(), c.message);
+    kald_units().close_all();
+  }
+}
+
 TEST_F(FileRunSchedulerTest, OverdueSlaveIsOvertakenAndItsLateResultIgnored) {
   start_up();
   write_lines("s1/hang", {});
