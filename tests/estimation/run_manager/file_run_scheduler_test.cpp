@@ -221,5 +221,33 @@ TEST_F(FileRunSchedulerTest, ResultThatCannotBeReadIsRetriedThenRunAgain) {
   EXPECT_EQ(runs_.fail_count[1], 1);
 }
 
+TEST_F(FileRunSchedulerTest, AfterAFailedReadingTheOtherSlavesAreCheckedFirst) {
+  start_up();
+  write_lines("s1/fail_once", {});
+  ASSERT_EQ(run_batch({2.0, 3.0}), 0) << message();
+  EXPECT_DOUBLE_EQ(output(1), 4.0);
+  EXPECT_DOUBLE_EQ(output(2), 9.0);
+  (void)kald_units().flush(kalddata.irmr);
+  const std::regex stamped(R"(^   \d\d:\d\d:[ \d]\d\.\d\d(:- .*)$)");
+  Lines events;
+  std::smatch m;
+  for (const std::string& line : read_lines("case.rmr")) {
+    if (std::regex_match(line, m, stamped)) events.push_back(m[1]);
+  }
+  const Lines expected = {
+      ":- slave \"s1\" commencing model run.",
+      ":- slave \"s2\" commencing model run.",
+      ":- slave \"s1\" finished execution; reading results.",
+      ":- problem (either model or communications) in reading results from slave \"s1\".",
+      ":- problem (either model or communications) in reading results from slave \"s1\".",
+      ":- problems continuing with run on slave \"s1\". Will run model again.",
+      // s2's result, ready meanwhile, is taken before run 1 goes out again.
+      ":- slave \"s2\" finished execution; reading results.",
+      ":- slave \"s1\" commencing model run.",
+      ":- slave \"s1\" finished execution; reading results.",
+  };
+  EXPECT_EQ(events, expected);
+}
+
 }  // namespace
 }  // namespace kald
