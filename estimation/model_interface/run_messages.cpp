@@ -98,7 +98,9 @@ void kaldmess_(int& ifail, int unit, std::int32_t purpose, std::int32_t npar, st
   UnitTable& units = kald_units();
   const std::string_view heading = purpose_text(purpose);
   if (!heading.empty()) {
-    if (units.write_line(unit, heading) != 0 || units.write_layout(unit, "(I7)", {runcode}) != 0) {
+    // A forward run and the external-derivatives run increment no parameter.
+    const std::int32_t shown = purpose == 1 || purpose == 2 ? 0 : runcode;
+    if (units.write_line(unit, heading) != 0 || units.write_layout(unit, "(I7)", {shown}) != 0) {
       stperr_(162, 0, file_name, 0, "", kalddata.cline.span());
       ifail = 1;
       return;

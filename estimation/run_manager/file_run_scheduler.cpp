@@ -369,9 +369,11 @@ file_batch_run::pass_end file_batch_run::check_completions(int& ifail) {
             " finished execution; same run already completed by another slave.");
       result_taken(s);
     } else {
+      const std::size_t run = static_cast<std::size_t>(s.current_run);
       const pass_end end = read_results(ifail, s);
       if (end != pass_end::next_pass) return end;
-      if (s.status != pending) continue;
+      // A run to be made again ends no slave's run: the other slaves are looked at first.
+      if (runs_.status[run] != complete) continue;
     }
     if (all_complete()) return pass_end::batch_done;
     if (some_pending()) return pass_end::choose_again;

@@ -209,7 +209,9 @@ std::string quoted(std::string_view name) { return "\"" + std::string(trim_right
 bool read_slave_list(int& ifail, std::int32_t slaves, std::vector<file_slave>& table,
                      std::span<char> cline) {
   const std::string file(kald_units().name(kalddata.irmf));
-  table.assign(static_cast<std::size_t>(std::max(0, slaves)), file_slave{});
+  // The table grows with the lines read, so a slave count beyond the file's lines ends at the
+  // file's end instead of sizing the table from the count.
+  table.clear();
   int line_number = 2;
   std::string line;
   for (int s = 0; s < slaves; ++s) {
@@ -225,7 +227,7 @@ bool read_slave_list(int& ifail, std::int32_t slaves, std::vector<file_slave>& t
       ifail = 1;
       return false;
     }
-    file_slave& slave = table[static_cast<std::size_t>(s)];
+    file_slave& slave = table.emplace_back();
     std::string name(word(text, 1));
     std::string dir(word(text, 2));
     std::string group(words >= 3 ? word(text, 3) : std::string_view());
@@ -450,9 +452,9 @@ void slavdat3_(int& ifail, std::int32_t slaves, std::int32_t ntplfle, std::int32
                std::vector<file_slave>& table, std::span<char> cline) {
   ifail = 0;
   if (qorkald.qormaster != 0) return;
-  int line_number = slaves + 2;
+  // Lines 1 and 2, the slave lines and the run times come first.
+  int line_number = slaves + 3;
   std::string line;
-  // The run times may take several lines: count on from where the file stands.
   for (file_slave& slave : table) {
     slave.input_files.assign(static_cast<std::size_t>(ntplfle), Text200{});
     slave.output_files.assign(static_cast<std::size_t>(ninsfle), Text200{});
@@ -532,8 +534,11 @@ void write_parlam_behaviour(std::int32_t& parlam) {
   }
 }
 
+// Five significant digits: fixed where G11.5 stays fixed (its form ends in four blanks),
+// otherwise the exponent form with one digit before the point.
 void write_slow_fac(double slow_fac) {
-  const std::string value = edit_text("(G11.5)", {slow_fac});
+  std::string value = edit_text("(G11.5)", {slow_fac});
+  if (!value.ends_with("    ")) value = edit_text("(1PE11.4)", {slow_fac});
   record(" SLOW RUN DECLARATION FACTOR   : " + std::string(trim_blanks(value)));
 }
 

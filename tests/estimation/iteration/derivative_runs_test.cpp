@@ -171,6 +171,26 @@ TEST_F(DerivativeRunsTest, ForwardPointAtTheUpperBoundIsReversed) {
   EXPECT_EQ(qorkald.run_reason(1), 1);
 }
 
+TEST_F(DerivativeRunsTest, RunsCarryTheDerivativeCommandAndTheReReferencingMode) {
+  struct row {
+    std::int32_t dercom, irefobs, numcom, runcom, reref;
+  };
+  for (const row r : {row{0, 0, 1, 1, 0}, row{3, 1, 1, 3, 1}, row{2, 1, 2, 2, 0},
+                      row{0, 1, 3, 1, 0}}) {
+    set_case({{"p1", 1.0}}, 0.0, 10.0);
+    set_outputs(1);
+    kalddata.dercom(1) = r.dercom;
+    kalddata.irefobs = r.irefobs;
+    kalddata.numcom = r.numcom;
+    int counter = 4;
+    ASSERT_EQ(call(1, 1, counter), 0) << message();
+    EXPECT_EQ(counter, 5);
+    EXPECT_EQ(qorkald.runcom(5), r.runcom) << r.dercom;
+    EXPECT_EQ(qorkald.irefobs_runcom(5), r.reref) << r.numcom;
+    EXPECT_EQ(qorkald.run_reason(5), 1);
+  }
+}
+
 TEST_F(DerivativeRunsTest, CentralParabolaIsExactOnAQuadratic) {
   set_case({{"p1", 10.0}}, 0.0, 10.0);
   set_group(1, 0.01, 3, 1.0, 1);
@@ -228,6 +248,23 @@ TEST_F(DerivativeRunsTest, CentralMethodsDifferWhenBothPointsLieBelowTheUpperBou
     set_group(1, 0.01, 3, 1.0, r.dermthd);
     set_outputs(1);
     EXPECT_NEAR(derivatives(1, square)[0], r.slope, 1e-9) << "dermthd " << r.dermthd;
+  }
+}
+
+TEST_F(DerivativeRunsTest, CentralPointsAtTheLowerBoundBothLieAbove) {
+  // p0 = 0 at its lower bound, absolute increment 0.1: points 0.1 and 0.2 of y = p^2 + 3p. The
+  // parabola's slope at 0 is 3 (also for outside_pts); the least-squares line through (0, 0),
+  // (0.1, 0.31), (0.2, 0.64) has slope 0.064 / 0.02 = 3.2.
+  const auto curve = [](const KaldArray<double>& p) {
+    return std::vector<double>{p(1) * p(1) + 3.0 * p(1)};
+  };
+  for (const auto& [dermthd, slope] : {std::pair{1, 3.0}, std::pair{2, 3.2}, std::pair{3, 3.0}}) {
+    set_case({{"p1", 0.0}}, 0.0, 10.0);
+    set_group(2, 0.1, 3, 1.0, dermthd);
+    set_outputs(1);
+    EXPECT_NEAR(derivatives(1, curve)[0], slope, 1e-9) << "dermthd " << dermthd;
+    EXPECT_DOUBLE_EQ(run_set(1)[0], 0.1);
+    EXPECT_DOUBLE_EQ(run_set(2)[0], 0.2);
   }
 }
 

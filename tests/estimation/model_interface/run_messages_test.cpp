@@ -60,6 +60,15 @@ TEST_F(RunMessagesTest, InputWriterWritesTheModelMessageFileFirst) {
                 " extended_derivative_increment", "      3", "      2       1",
                 " " + std::string("        abcd") + "  " + "  3.141593    " + "  " + "       0",
                 " " + std::string("           q") + "  " + "  2.000000    " + "  " + "       1"}));
+
+  // The external-derivatives run increments no parameter: its indicator line holds 0.
+  runcode = -10000;
+  inwrit_(ifail, tables, kalddata.pval, runcode);
+  ASSERT_EQ(ifail, 0) << message();
+  const std::vector<std::string> external = read_lines("kald.mmf");
+  ASSERT_GE(external.size(), 2u);
+  EXPECT_EQ(external[0], " external_derivatives");
+  EXPECT_EQ(external[1], "      0");
 }
 
 TEST_F(RunMessagesTest, UnopenableMessageFileEndsTheProgramWithFailure) {

@@ -161,6 +161,34 @@ TEST_F(FileRunSchedulerTest, TwoScriptedSlavesCompleteABatch) {
             record.end());
 }
 
+TEST_F(FileRunSchedulerTest, FaultyRunManagementFileNamesItsLine) {
+  struct file_case {
+    Lines lines;
+    std::string message;
+  };
+  const file_case cases[] = {
+      // Lines 1 and 2, two slave lines and the run times: the file lists begin at line 6.
+      {{"prf", "2 3 1", "s1 s1", "s2 s2", "1 1", "in.1", " ", "in.2", "out.2"},
+       "Error reading line 7 of file case.rmf: incorrect data type or data missing."},
+      // A slave count far beyond the file's lines ends at the file's end.
+      {{"prf", "2000000000 0 1", "s1 s1", "s2 s2"}, "Unexpected end to file case.rmf: data missing."},
+  };
+  for (const file_case& c : cases) {
+    write_lines("case.rmf", c.lines);
+    std::int32_t slaves = 0, filelist = 0;
+    int ifail = 0;
+    slavdat1_(ifail, slaves, filelist, kalddata.cline.span(), 1, parlam_, runrepeat_, slow_fac_);
+    ASSERT_EQ(ifail, 0) << message();
+    ::testing::internal::CaptureStdout();
+    slavdat2_(ifail, slaves, table_, kalddata.cline.span(), "case.rmr");
+    if (ifail == 0) build_slave_file_lists(ifail, filelist, table_, kalddata.cline.span());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ifail, 1);
+    EXPECT_EQ(message(), c.message);
+    kald_units().close_all();
+  }
+}
+
 TEST_F(FileRunSchedulerTest, OverdueSlaveIsOvertakenAndItsLateResultIgnored) {
   start_up();
   write_lines("s1/hang", {});
@@ -191,6 +219,34 @@ TEST_F(FileRunSchedulerTest, ResultThatCannotBeReadIsRetriedThenRunAgain) {
             1);
   EXPECT_NE(screen_.find("  Will carry out run again.\n"), std::string::npos) << screen_;
   EXPECT_EQ(runs_.fail_count[1], 1);
+}
+
+TEST_F(FileRunSchedulerTest, AfterAFailedReadingTheOtherSlavesAreCheckedFirst) {
+  start_up();
+  write_lines("s1/fail_once", {});
+  ASSERT_EQ(run_batch({2.0, 3.0}), 0) << message();
+  EXPECT_DOUBLE_EQ(output(1), 4.0);
+  EXPECT_DOUBLE_EQ(output(2), 9.0);
+  (void)kald_units().flush(kalddata.irmr);
+  const std::regex stamped(R"(^   \d\d:\d\d:[ \d]\d\.\d\d(:- .*)$)");
+  Lines events;
+  std::smatch m;
+  for (const std::string& line : read_lines("case.rmr")) {
+    if (std::regex_match(line, m, stamped)) events.push_back(m[1]);
+  }
+  const Lines expected = {
+      ":- slave \"s1\" commencing model run.",
+      ":- slave \"s2\" commencing model run.",
+      ":- slave \"s1\" finished execution; reading results.",
+      ":- problem (either model or communications) in reading results from slave \"s1\".",
+      ":- problem (either model or communications) in reading results from slave \"s1\".",
+      ":- problems continuing with run on slave \"s1\". Will run model again.",
+      // s2's result, ready meanwhile, is taken before run 1 goes out again.
+      ":- slave \"s2\" finished execution; reading results.",
+      ":- slave \"s1\" commencing model run.",
+      ":- slave \"s1\" finished execution; reading results.",
+  };
+  EXPECT_EQ(events, expected);
 }
 
 }  // namespace

@@ -110,6 +110,22 @@ TEST_F(MasterRecordTest, FileGivesParlamAndTheSlowRunFactor) {
             " A value for PARLAM was read from that file.\n");
 }
 
+TEST_F(MasterRecordTest, SlowRunFactorShowsFiveDigitsWithOneBeforeThePoint) {
+  const std::pair<double, const char*> cases[] = {
+      {2.5, "2.5000"}, {99999.0, "99999."}, {123456.0, "1.2346E+05"}, {0.05, "5.0000E-02"}};
+  for (const auto& [value, text] : cases) {
+    case_block() = "case";
+    std::int32_t parlam = 1;
+    std::vector<file_slave> table;
+    int ifail = 0;
+    slavdat2_(ifail, 2, table, kalddata.cline.span(), "case.rmr");
+    writslv2_(ifail, 2, parlam, 1, table, kalddata.cline.span(), value);
+    (void)kald_units().close(kalddata.irmr);
+    EXPECT_EQ(read_lines("case.rmr").back(), std::string(" SLOW RUN DECLARATION FACTOR   : ") + text)
+        << value;
+  }
+}
+
 TEST_F(MasterRecordTest, ParlamValuesAndTheirRecordLines) {
   struct parlam_case {
     const char* word;
