@@ -398,17 +398,19 @@ double average_time_(double duration) {
   return sum == 0.0 ? 0.0 : sum / count;
 }
 
+std::int64_t walltime_days(std::int64_t year, std::int64_t month, std::int64_t day) {
+  static constexpr std::int64_t o[13] = {0, 306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
+  const std::int64_t y = month <= 2 ? year - 1 : year;
+  return o[month] + day + 365 * y + y / 4 - y / 100 + y / 400 - 719469;
+}
+
 double walltime_() {
   timeval now{};
   ::gettimeofday(&now, nullptr);
   const std::time_t seconds = now.tv_sec;
   std::tm local{};
   localtime_r(&seconds, &local);
-  static constexpr std::int64_t o[13] = {0, 306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
-  const std::int64_t month = local.tm_mon + 1;
-  std::int64_t y = local.tm_year + 1900;
-  if (month <= 2) --y;
-  const std::int64_t days = o[month] + local.tm_mday + 365 * y + y / 4 - y / 100 + y / 400 - 719469;
+  const std::int64_t days = walltime_days(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   const std::int64_t offset_minutes = local.tm_gmtoff / 60;
   const std::int64_t total =
       days * 86400 + local.tm_hour * 3600 + (local.tm_min - offset_minutes) * 60 + local.tm_sec;

@@ -47,6 +47,8 @@ double average_time_(double duration);
 // Wall-clock seconds since 1970-01-01 00:00 UTC, to the millisecond, from the local calendar
 // time and its offset from UTC.
 double walltime_();
+// Days from 1970-01-01 to the given calendar date, as `walltime_` counts them.
+std::int64_t walltime_days(std::int64_t year, std::int64_t month, std::int64_t day);
 
 // Slave: the next command. False for a stop; `ifail` 1 when "veltra.tpl" could not be
 // rewritten (the message is in `kalddata.errmsg`).

@@ -379,7 +379,7 @@ TEST_F(FakeMasterSlave, RunsTheModelAndAnswersEachCommand) {
 
   send_run(1, {1.0, 2.0}, {1, -1, 0, 0});
   EXPECT_EQ(result(par), (std::vector<double>{1.0, 2.0, 1.0}));
-  send_run(1, {1.0, 2.0}, {1, 1, 1, 0});
+  send_run(1, {1.0, 2.0}, {1, 1, 1, 1});
   EXPECT_EQ(result(par), (std::vector<double>{1.0, 2.0, 1.0}));
   EXPECT_EQ(read_file((folder_ / "ran").string()), folder_.string() + "/model\nr\nd\n");
 

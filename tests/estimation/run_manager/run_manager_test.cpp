@@ -142,6 +142,7 @@ TEST_F(RunManagerTest, RegistersOnlyTheSlaveThatHoldsTheKey) {
       std::int32_t first = 0, highest = 0, newest = 0;
       qornode_(first, highest, newest);
       slave.join();
+      EXPECT_EQ(first, 1) << c.what;
       EXPECT_EQ(highest, 0) << c.what;
     }
     err = ::testing::internal::GetCapturedStderr();
@@ -226,6 +227,56 @@ TEST_F(RunManagerTest, DropsAPeerWithInvalidHandshakeData) {
     EXPECT_TRUE(std::regex_match(err, std::regex(refusal_pattern("invalid handshake data"))));
     EXPECT_TRUE(slave.socket().closed_within(2000));
   }
+}
+
+// The two-backslash marker splits a description into host and directory when it stands at the
+// second character or later behind something other than blanks; a speed index from 100000 on,
+// and that of a speed of 0, takes the exponent layout.
+TEST_F(RunManagerTest, AnnouncesEachNewSlaveWithItsDescriptionAndSpeedIndex) {
+  test_master master(2, 3);
+  const struct {
+    const char* description;
+    float speed;
+    const char* lines;
+  } cases[] = {
+      {"h\\\\work dir", 0.5f,
+       "    Slave host: \"h\"\n    Slave working directory: \"work dir\"\n"
+       "    Node number assigned to slave: 1\n    Slave speed index:   20.000    \n"},
+      {"\\\\dir", 0.0f,
+       "    Local working directory \"\\\\dir\"\n    Slave speed index:  1.00000E+30\n"},
+      {"  \\\\dir", 1e-4f,
+       "    Local working directory \"  \\\\dir\"\n    Slave speed index:  1.00000E+05\n"},
+  };
+  std::vector<std::unique_ptr<fake_slave>> slaves;
+  for (const auto& c : cases) {
+    fake_slave_options o;
+    o.description = c.description;
+    o.speed = c.speed;
+    slaves.push_back(std::make_unique<fake_slave>(master.port(), o));
+    slaves.back()->start(false);
+    ::testing::internal::CaptureStdout();
+    master.wait_for_slaves(static_cast<int>(slaves.size()));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    slaves.back()->join();
+    EXPECT_EQ(out, std::string("\n    New slave has appeared:-\n") + c.lines + "\n")
+        << c.description;
+  }
+}
+
+// A slave that went away while a run was out: the master's sends to it return at once (the
+// stop command of a cull meets the reset connection), and its number is free for the next slave.
+TEST_F(RunManagerTest, SendsToASlaveThatHasGoneAwayLeaveTheMasterRunning) {
+  test_master master(2, 3);
+  std::unique_ptr<fake_slave> slave = registered(master);
+  slave.reset();
+  msleep_(50);
+  const auto start = std::chrono::steady_clock::now();
+  master.push(1, {1.0, 2.0});  // the peer answers the first bytes with a reset
+  msleep_(50);
+  qorcull_(1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(qorpriv.live(1), 0);
+  EXPECT_EQ(registered(master)->node(), 1);
 }
 
 TEST_F(RunManagerTest, WritesTheRunCommandBytes) {
@@ -483,6 +534,8 @@ TEST_F(RunManagerTest, SlaveStoresEachFieldOfTheDefinitionBlock) {
           native.bytes<double>(8.0),
       false);
   qorinit_(listener.address(), 8192);
+  EXPECT_EQ(qorkald.qorslave, 1);
+  EXPECT_EQ(qorkald.maxnode, 1);
   std::int32_t npar = 0, nobs = 0, reserved = 0, svda = 0;
   qorcast_(npar, nobs, reserved, svda);
   kalddata.svda = 1;
@@ -554,6 +607,20 @@ TEST_F(RunManagerTest, ReadsTheWallClockInUtcWhateverTheZone) {
   // The clock keeps whole milliseconds.
   EXPECT_GE(wall, before - 0.0011);
   EXPECT_LE(wall, after + 0.0001);
+}
+
+// Each month's offset of the day count, in a leap year and the years around one.
+TEST_F(RunManagerTest, CountsTheDaysSince1970OfEveryMonth) {
+  using namespace std::chrono;
+  for (const int y : {1970, 2023, 2024, 2100}) {
+    for (unsigned m = 1; m <= 12; ++m) {
+      for (const unsigned d : {1u, 28u}) {
+        const auto expected = sys_days(year(y) / month(m) / day(d)).time_since_epoch().count();
+        EXPECT_EQ(walltime_days(y, m, d), expected) << y << "-" << m << "-" << d;
+      }
+    }
+  }
+  EXPECT_EQ(walltime_days(2024, 2, 29) + 1, walltime_days(2024, 3, 1));
 }
 
 TEST_F(RunManagerTest, StampsEventsWithDayMonthAndTime) {
