@@ -150,10 +150,10 @@ TEST_F(MappingTableTest, SearchFindsIndexMapsByExactNameLatestFirst) {
   write_file("mt.cmt", kHeader + "INDEX_MAP \"old.asc\" \"LU\"\nINDEX_MAP \"lu.asc\" \"LU\"\n" +
                            "INDEX_MAP \"soil file.asc\" \"SOILS\" \n" + "INDEX_MAP \"x.asc\" \"" +
                            long_name + "\"\n" + "INDEX_MAP \"" + std::string(304, 'f') +
-                           "\" \"F\"\n\nINDEX_MAP \"late.asc\" \"LATE\"\n" + kRoughness +
+                           "\" \"F\"\nINDEX_MAP \"bare.asc\"\n\nINDEX_MAP \"late.asc\" \"LATE\"\n" + kRoughness +
                            "GREEN_AMPT_INFILTRATION \"SOILS\" \nRETENTION \"SOILS\"\n" +
                            "INTERCEPTION \"" + long_name + "\"\nAREA_REDUCTION \"F\"\n" +
-                           "GREEN_AMPT_INITIAL_SOIL_MOISTURE \"LATE\"\nGROUNDWATER \"LU\"\n");
+                           "GREEN_AMPT_INITIAL_SOIL_MOISTURE \"LATE\"\nGROUNDWATER \"LU\"\nDLV_N\n");
   struct search_case {
     int64_t code;
     int64_t found;
@@ -168,6 +168,7 @@ TEST_F(MappingTableTest, SearchFindsIndexMapsByExactNameLatestFirst) {
       {5, 0, ""},               // INDEX_MAP line after a blank line
       {18, 0, ""},              // GROUNDWATER is not GROUNDWATER_BOUNDARY
       {17, 1, "lu.asc"},        //
+      {20, 1, "bare.asc"},      // no map name on the card nor on the INDEX_MAP line
       {8, 0, ""},               // no such card
       {15, 1, ""},              // the time-series index needs no map
   };
