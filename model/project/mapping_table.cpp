@@ -216,8 +216,9 @@ int64_t GISMTable::ReadIndexMapNames(const char* line, indexmapname*& list) {
   const char* map_name = rest.c_str();
   const std::size_t name_length = std::strlen(map_name);
   const std::size_t file_length = std::strlen(index_file);
-  // Over-long names are refused rather than cut, so that no table matches a cut name.
-  if (name_length == 0 || name_length >= indexmapname::kMapNameSize ||
+  // Over-long names are refused rather than cut, so that no table matches a cut name. An
+  // empty map name is a name too: a card line without one uses that map.
+  if (name_length >= indexmapname::kMapNameSize ||
       file_length >= indexmapname::kIndexFileSize) {
     return 0;
   }

@@ -114,8 +114,8 @@ class GISMTable {
   static void NameFromCard(int64_t code, std::string& text);
 
   // 1 when the line is an INDEX_MAP card whose entry went to the head of the list. A line
-  // without a file name or map name, or with a map name over 39 or a file name over 303
-  // characters, is not collected.
+  // without a file name, or with a map name over 39 or a file name over 303 characters, is not
+  // collected; a line without a map name gives an entry whose map name is empty.
   static int64_t ReadIndexMapNames(const char* line, indexmapname*& list);
   static void FreeIndexMapNames(indexmapname*& list);
 

@@ -106,9 +106,13 @@ TEST_F(FileNamesTest, BuildsFolderTexts) {
   EXPECT_STREQ(rio.prj_folder, "data/");
   rio.SetProjectFolder("");
   EXPECT_STREQ(rio.prj_folder, "data/");
+  rio.SetOutputFolder("out");
+  EXPECT_STREQ(rio.out_folder, "out/");
   rio.SetOutputFolder("");
   EXPECT_STREQ(rio.out_folder, "");
   EXPECT_EQ(rio.out_folder_set, 1);
+  EXPECT_TRUE(replace_io::DirectoryExists("."));
+  EXPECT_FALSE(replace_io::DirectoryExists("no such folder"));
 
   std::string path;
   replace_io::copyPath("a/b/c.txt", path);

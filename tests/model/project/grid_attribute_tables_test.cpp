@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "table_reader_fixture.h"
@@ -60,19 +63,22 @@ class GridAttributeTablesTest : public TableReaderTest {
 
 TEST_F(GridAttributeTablesTest, SedimentsTableGivesClassesWithMissingValuesAsZero) {
   write_file("mt.cmt", kTableHeader + kIndexMap +
-                           "SEDIMENTS\nNUM_SED 2\nspec_grav diameter f_bind name\n"
-                           "2.65 0.002 0.5 \"sand out.dat\"\n2.5 0.0001\n");
+                           "SEDIMENTS\nNUM_SED 3\nspec_grav diameter f_bind name\n"
+                           "2.65 0.002 0.5 \"sand out.dat\"\n2.5 0.0001\n2.7 0.01 0.1 " +
+                           std::string(1023, 'n') + "\n");
   int64_t count = -1;
   double *spec_grav = nullptr, *part_diam = nullptr, *f_bind = nullptr;
   char** names = nullptr;
   EXPECT_EQ(table.ReadSedimentsTable("mt.cmt", count, spec_grav, part_diam, names, f_bind), 0);
-  ASSERT_EQ(count, 2);
+  ASSERT_EQ(count, 3);
   EXPECT_EQ((std::vector<double>{spec_grav[1], part_diam[1], f_bind[1]}),
             (std::vector<double>{2.65, 0.002, 0.5}));
   EXPECT_EQ((std::vector<double>{spec_grav[2], part_diam[2], f_bind[2]}),
             (std::vector<double>{2.5, 0.0001, 0.0}));
   EXPECT_STREQ(names[1], "sand out.dat");
   EXPECT_STREQ(names[2], "");
+  // The longest name that a token holds fits its text whole.
+  EXPECT_EQ(std::string(names[3]), std::string(1023, 'n'));
   d_free(&spec_grav);
   d_free(&part_diam);
   d_free(&f_bind);
@@ -127,6 +133,35 @@ TEST_F(GridAttributeTablesTest, BmpsFillTenColumnsAndOneValuePerConstituent) {
   EXPECT_EQ((std::vector<double>{per_con[1][1], per_con[2][1], per_con[3][1], per_con[4][1]}),
             (std::vector<double>{0.25, -1, 0.75, 0}));
   EXPECT_EQ(per_con[1][2], -1.0);
+}
+
+TEST_F(GridAttributeTablesTest, ErosionAndBmpReadersRegisterTheTimeSeriesIndexOnce) {
+  std::strcpy(series.tsCreateEmptyTimeSeries()->name, "inflow");
+  write_file("mt.cmt", kTableHeader + kIndexMap + "BMPS \"LU\"\nNUM_IDS 1\nNUM_CON 0\nheader\n" +
+                           table_row("1", "1 2 3 4 5 6 7 8 9 10") +
+                           "SOIL_EROSION_PROPS \"LU\"\nNUM_IDS 1\nNUM_SED 0\nheader\n" +
+                           table_row("1", "1 2 3 4 5") +
+                           "TIME_SERIES_INDEX\nNUM_IDS 1\nheader\n     3 inflow\n");
+  const auto registered = [this] {
+    int64_t count = 0;
+    for (const ts_index_entry* e = series.index_table; e != nullptr; e = e->next) ++count;
+    return count;
+  };
+  // Each step gives the reader's result and the number of registered series after it.
+  const auto step = [&](const std::function<int64_t()>& reader) {
+    testing::internal::CaptureStdout();
+    const int64_t result = reader();
+    testing::internal::GetCapturedStdout();
+    return std::pair<int64_t, int64_t>(result, registered());
+  };
+  const auto bmps = [this] { return read_bmps(0); };
+  const auto erosion = [this] { return read_erosion(0); };
+  EXPECT_EQ(step(bmps), std::make_pair(int64_t{1}, int64_t{1}));
+  EXPECT_EQ(step(erosion), std::make_pair(int64_t{1}, int64_t{1}));
+  table.reset_gsTimeSeriesRead();
+  EXPECT_EQ(step(erosion), std::make_pair(int64_t{1}, int64_t{2}));
+  ASSERT_NE(series.index_table, nullptr);
+  EXPECT_EQ(series.index_table->id, 3);
 }
 
 // The second count must match the run's: the mismatch is stored for the driver, not issued.

@@ -147,13 +147,14 @@ TEST_F(MappingTableTest, ShortRowDoesNotTakeValuesLeftByALongerRow) {
 
 TEST_F(MappingTableTest, SearchFindsIndexMapsByExactNameLatestFirst) {
   const std::string long_name(40, 'N');
-  write_file("mt.cmt", kHeader + "INDEX_MAP \"old.asc\" \"LU\"\nINDEX_MAP \"lu.asc\" \"LU\"\n" +
-                           "INDEX_MAP \"soil file.asc\" \"SOILS\" \n" + "INDEX_MAP \"x.asc\" \"" +
-                           long_name + "\"\n" + "INDEX_MAP \"" + std::string(304, 'f') +
-                           "\" \"F\"\n\nINDEX_MAP \"late.asc\" \"LATE\"\n" + kRoughness +
-                           "GREEN_AMPT_INFILTRATION \"SOILS\" \nRETENTION \"SOILS\"\n" +
-                           "INTERCEPTION \"" + long_name + "\"\nAREA_REDUCTION \"F\"\n" +
-                           "GREEN_AMPT_INITIAL_SOIL_MOISTURE \"LATE\"\nGROUNDWATER \"LU\"\n");
+  write_file("mt.cmt",
+             kHeader + "INDEX_MAP \"old.asc\" \"LU\"\nINDEX_MAP \"lu.asc\" \"LU\"\n" +
+                 "INDEX_MAP \"soil file.asc\" \"SOILS\" \n" + "INDEX_MAP \"x.asc\" \"" + long_name +
+                 "\"\n" + "INDEX_MAP \"" + std::string(304, 'f') +
+                 "\" \"F\"\nINDEX_MAP \"bare.asc\"\n\nINDEX_MAP \"late.asc\" \"LATE\"\n" +
+                 kRoughness + "GREEN_AMPT_INFILTRATION \"SOILS\" \nRETENTION \"SOILS\"\n" +
+                 "INTERCEPTION \"" + long_name + "\"\nAREA_REDUCTION \"F\"\n" +
+                 "GREEN_AMPT_INITIAL_SOIL_MOISTURE \"LATE\"\nGROUNDWATER \"LU\"\nDLV_N\n");
   struct search_case {
     int64_t code;
     int64_t found;
@@ -168,6 +169,7 @@ TEST_F(MappingTableTest, SearchFindsIndexMapsByExactNameLatestFirst) {
       {5, 0, ""},               // INDEX_MAP line after a blank line
       {18, 0, ""},              // GROUNDWATER is not GROUNDWATER_BOUNDARY
       {17, 1, "lu.asc"},        //
+      {20, 1, "bare.asc"},      // no map name on the card nor on the INDEX_MAP line
       {8, 0, ""},               // no such card
       {15, 1, ""},              // the time-series index needs no map
   };
@@ -208,6 +210,68 @@ TEST_F(MappingTableTest, IdentifiesCardsByLeadingKeyword) {
   EXPECT_EQ(name, "kept");
   GISMTable::NameFromCard(36, name);
   EXPECT_EQ(name, "SNOW_CANOPY_INTERCEPTION");
+}
+
+TEST_F(MappingTableTest, EveryKeywordGivesItsCodeAndTheCodeItsKeyword) {
+  struct keyword_case {
+    const char* keyword;
+    int64_t code;
+  };
+  const keyword_case cases[] = {
+      {"ROUGHNESS", 1},
+      {"ROUGH_EXP", 33},
+      {"OVR_FLOW_BLOCK", 34},
+      {"INTERCEPTION", 2},
+      {"RETENTION", 3},
+      {"GREEN_AMPT_INFILTRATION", 4},
+      {"GREEN_AMPT_INITIAL_SOIL_MOISTURE", 5},
+      {"RICHARDS_EQN_INFILTRAIION_HAVERCAMP", 6},
+      {"RICHARDS_EQN_INFILTRATION_BROOKS", 7},
+      {"EVAPOTRANSPIRATION", 8},
+      {"SNOW_CANOPY_INTERCEPTION", 36},
+      {"SEDIMENTS", 9},
+      {"SOIL_EROSION_PROPS", 10},
+      {"MATERIAL_INDEX", 13},
+      {"NUM_IDS", 137},
+      {"NUM_CONTAM", 139},
+      {"NUM_SED", 140},
+      {"BMPS", 35},
+      {"NUM_CON", 301},
+      {"MULTI_LAYER_SOIL", 201},
+      {"PERMAFROST_LAYER_SOIL", 203},
+      {"RATINGCURVES", 202},
+      {"INDEX_MAP", 138},
+      {"CONTAMINANT_TRANSPORT", 11},
+      {"WETLAND_PROPERTIES", 12},
+      {"OVERLAND_BOUNDARY", 14},
+      {"GROUNDWATER_BOUNDARY", 18},
+      {"TIME_SERIES_INDEX", 15},
+      {"WELL_TABLE", 16},
+      {"GROUNDWATER", 17},
+      {"AREA_REDUCTION", 19},
+      {"DLV_N", 20},
+      {"DLV_P", 21},
+      {"DLV_C", 22},
+      {"DLV_OTH", 23},
+      {"DISPERSION", 24},
+      {"PRECIP_CONC", 50000},
+      {"PARTITION", 60000},
+      {"DLV_SOIL_C", 25},
+      {"DLV_SOIL_N", 26},
+      {"DLV_SOIL_P", 27},
+      {"DLV_GW_N", 28},
+      {"DLV_GW_P", 29},
+      {"DLV_GW_OTH", 30},
+      {"DLV_SOIL_KM", 31},
+      {"DLV_SOIL_KOC", 32},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GISMTable::IdentifyCard((std::string(c.keyword) + " \"M\"").c_str()), c.code)
+        << c.keyword;
+    std::string name;
+    GISMTable::NameFromCard(c.code, name);
+    EXPECT_EQ(name, c.keyword);
+  }
 }
 
 TEST_F(MappingTableTest, MissingOrEmptyTableReports66WithItsKeyword) {
@@ -326,13 +390,16 @@ TEST_F(MappingTableTest, ReadsPrecipConcLineBeforeTheRows) {
 }
 
 TEST_F(MappingTableTest, TimeSeriesIndexIsReadOncePerRun) {
-  for (const char* name : {"flow", "stage"}) {
+  for (const char* name : {"flow", "stage", "q"}) {
     ts_struct* s = series.tsCreateEmptyTimeSeries();
     std::strcpy(s->name, name);
   }
-  write_file("mt.cmt", kHeader + "INDEX_MAP \"lu.asc\" \"LU\"\n" + kRoughness +
-                           "TIME_SERIES_INDEX\nNUM_IDS 2\nheader\n     4\"stage\"\n    12 flow\n");
-  EXPECT_EQ(read_table(1, 1), "Adding table to list: stage... Adding table to list: flow... ");
+  write_file("mt.cmt",
+             kHeader + "INDEX_MAP \"lu.asc\" \"LU\"\n" + kRoughness +
+                 "TIME_SERIES_INDEX\nNUM_IDS 3\nheader\n     4\"stage\"\n    12 flow\n     7q\n");
+  EXPECT_EQ(read_table(1, 1),
+            "Adding table to list: stage... Adding table to list: flow... Adding table to list: "
+            "q... ");
   EXPECT_EQ(read_table(1, 1), "");
   table.reset_gsTimeSeriesRead();
   read_table(1, 1);
@@ -341,8 +408,9 @@ TEST_F(MappingTableTest, TimeSeriesIndexIsReadOncePerRun) {
   for (const ts_index_entry* e = series.index_table; e != nullptr; e = e->next) {
     registered.emplace_back(e->id, e->series->name);
   }
-  EXPECT_EQ(registered, (std::vector<std::pair<int64_t, std::string>>{
-                            {12, "flow"}, {4, "stage"}, {12, "flow"}, {4, "stage"}}));
+  EXPECT_EQ(registered,
+            (std::vector<std::pair<int64_t, std::string>>{
+                {7, "q"}, {12, "flow"}, {4, "stage"}, {7, "q"}, {12, "flow"}, {4, "stage"}}));
 }
 
 TEST(MappingTableQuotes, TakesQuotedFieldsOffALine) {

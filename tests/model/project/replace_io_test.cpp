@@ -86,6 +86,12 @@ TEST_F(ReplaceIoTest, ReplacesATagRightAfterOneWhoseValueIsEmpty) {
   EXPECT_EQ(read_through("[C][A].dat"), "7.dat");
   EXPECT_EQ(read_through("x[C][C][C]y"), "xy");
   EXPECT_EQ(rio.replace_count, 5);
+  // An empty value is still a match.
+  char line[] = "[C]x";
+  int64_t length = 4;
+  EXPECT_TRUE(rio.SearchAndReplace(line, 0, length, sizeof line));
+  EXPECT_STREQ(line, "x");
+  EXPECT_EQ(length, 1);
 }
 
 TEST_F(ReplaceIoTest, StopsAValueThatHoldsItsOwnTagAtTheLineLimit) {
@@ -131,6 +137,7 @@ TEST_F(ReplaceIoTest, AcceptsAndRefusesFormatsByTheConversionRule) {
       {"%ls", "abc", "abc"},
       {"%8s", "abc", "     abc"},
       {"x=%-8.3f%%", "2", "x=2.000   %"},
+      {"%%%d", "3", "%3"},
       {"%4.2e", "1", nullptr},
       {"%d %d", "1", nullptr},
       {"%5.1lf%", "1", nullptr},

@@ -128,12 +128,14 @@ TEST_F(WetlandTablesTest, WellRowsReachTheStoreAsKindRateAndSeries) {
   deactivate(1, 2);
   write_file("wells.asc", grass_map(2, 2, "3 4\n0 4\n"));
   write_file("mt.cmt", kTableHeader + "INDEX_MAP \"wells.asc\" \"W\"\n" +
-                           "WELL_TABLE \"W\"\nNUM_IDS 2\nheader\n" + table_row("3", "0 2.5 9") +
-                           table_row("4", "1 7 9"));
+                           "WELL_TABLE \"W\"\nNUM_IDS 3\nheader\n" + table_row("3", "0 2.5 9") +
+                           table_row("4", "1 7 9") + table_row("5", "0.5 6.8 9"));
   recording_wells wells;
   EXPECT_EQ(table.ReadWellMasterTable(trof_input{}, "mt.cmt", frame(), nullptr, wells), 1);
   using well = std::tuple<int64_t, int64_t, double, int64_t>;
-  EXPECT_EQ(wells.added, (std::vector<well>{well{3, 0, 2.5, 0}, well{4, 1, 0.0, 7}}));
+  // A kind that is not 0 but truncates to 0 still takes value 2 as its series id.
+  EXPECT_EQ(wells.added,
+            (std::vector<well>{well{3, 0, 2.5, 0}, well{4, 1, 0.0, 7}, well{5, 0, 0.0, 6}}));
   // The inactive cell's id is not read; the active cells keep their mask numbers.
   EXPECT_EQ(wells.placed,
             (std::vector<std::pair<int64_t, int64_t>>{{3, 1}, {0, 0}, {0, 2}, {4, 3}}));
