@@ -114,6 +114,7 @@ TEST(GFile, AssignmentMovesTheStreamToTheTarget) {
       target = std::move(source);
       EXPECT_TRUE(source == 0);
       EXPECT_STREQ(source.name(), "");
+      EXPECT_STREQ(source.mode(), "");
       EXPECT_TRUE(target != 0);
       EXPECT_STREQ(target.mode(), "w");
     }
@@ -140,6 +141,33 @@ TEST(GFile, AssigningOntoAnOpenHandleClosesItsStream) {
     EXPECT_EQ(open_descriptors(), before + 1);
   }
   EXPECT_EQ(open_descriptors(), before);
+}
+
+// A refused name or mode is refused before the reopening check: the open handle keeps its stream.
+TEST(GFile, RefusedOpenLeavesTheOpenHandleAsItWas) {
+  const scratch_folder folder;
+  const std::string a = folder.file("a.txt");
+  gFILE file;
+  ASSERT_TRUE(file.open(a.c_str(), "w"));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(file.open("", "w"));
+  EXPECT_FALSE(file.open(folder.file("b.txt").c_str(), "x"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_STREQ(file.name(), a.c_str());
+  c_fprintf(file, "still a\n");
+  file.close();
+  EXPECT_STREQ(file.name(), "");
+  EXPECT_STREQ(file.mode(), "");
+  EXPECT_EQ(contents(a), "still a\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.file("b.txt")));
+}
+
+TEST(GFile, ModeIsKeptToFourCharacters) {
+  const scratch_folder folder;
+  std::ofstream(folder.file("m.txt")) << "x\n";
+  gFILE file;
+  ASSERT_TRUE(file.open(folder.file("m.txt").c_str(), "rbcem"));  // the C library's extensions
+  EXPECT_STREQ(file.mode(), "rbce");
 }
 
 TEST(GFile, CloseOfClosedHandleDoesNothingVisible) {
@@ -187,6 +215,9 @@ TEST(GFile, LayerChoosesTheNameToOpen) {
   plain.SetRIO(&layer);
   ASSERT_TRUE(plain.open("in.dat", "r"));
   EXPECT_EQ(std::string(plain.name()), folder.file("in.dat"));
+  std::ofstream(folder.file("i")) << "x\n";
+  ASSERT_TRUE(plain.open("i", "r"));  // a one-character name is a name
+  EXPECT_EQ(std::string(plain.name()), folder.file("i"));
 }
 
 }  // namespace

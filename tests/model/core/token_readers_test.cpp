@@ -38,6 +38,10 @@ TEST(TokenReaders, LineWithoutTokenIsLeftAsItWas) {
     EXPECT_TRUE(all_strings(text, &rest).empty());
     EXPECT_EQ(rest, text);
   }
+  char line[] = " ,";
+  char token[kTokenLength] = "stale";
+  EXPECT_FALSE(daReadString(line, token));
+  EXPECT_STREQ(token, "");
 }
 
 TEST(TokenReaders, EmptyQuotedTokenGivesFalseAndBlanksItsQuotes) {
@@ -126,6 +130,10 @@ TEST(TokenReaders, CmpComparesFirstTokensWithOrWithoutCase) {
   const std::string long_a = std::string(1500, 'x') + "a";
   const std::string long_b = std::string(1500, 'x') + "b";
   EXPECT_TRUE(cmp(long_a.c_str(), long_b.c_str(), false));  // both cut at 1023 characters
+  // Tokens of 1023 characters are compared whole.
+  const std::string full_a = std::string(1022, 'x') + "a";
+  const std::string full_b = std::string(1022, 'x') + "b";
+  EXPECT_FALSE(cmp(full_a.c_str(), full_b.c_str(), false));
   EXPECT_TRUE(cmp("a b", "a b"));
   EXPECT_FALSE(cmp("a b", "a c"));
 }
@@ -149,6 +157,8 @@ TEST(TokenReaders, TextUtilitiesEditInPlace) {
   EXPECT_STREQ(same, "abcde");
   EXPECT_EQ(daInDelete(same, 1, 2), 0);
   EXPECT_STREQ(same, "ade");
+  EXPECT_EQ(daInDelete(same, 0, 1), 0);
+  EXPECT_STREQ(same, "de");
 
   char quoted[] = "\"in.dat\"";
   daRemoveQuote(quoted);
@@ -160,6 +170,9 @@ TEST(TokenReaders, TextUtilitiesEditInPlace) {
   char eoln[] = "x\r\n";
   daRemoveEoln(eoln);
   EXPECT_STREQ(eoln, "x\r");
+  char only[] = "\n";
+  daRemoveEoln(only);
+  EXPECT_STREQ(only, "");
   char lower[] = "MiXeD 1";
   daMakeLowercase(lower);
   EXPECT_STREQ(lower, "mixed 1");
@@ -170,7 +183,7 @@ TEST(TokenReaders, LineReadersReturnLinesWithoutNewlineAndLongLinesInPieces) {
   const std::string path = folder.file("lines.txt");
   {
     std::ofstream out(path, std::ios::binary);
-    out << "first\r\n" << std::string(30000, 'z') << "\nlast";
+    out << "first\r\n" << std::string(30000, 'z') << "\n\nq\nlast";
   }
   gFILE file;
   ASSERT_TRUE(file.open(path.c_str(), "r"));
@@ -181,6 +194,13 @@ TEST(TokenReaders, LineReadersReturnLinesWithoutNewlineAndLongLinesInPieces) {
   EXPECT_EQ(std::strlen(buffer.data()), static_cast<std::size_t>(kLineLength - 1));
   ASSERT_TRUE(daGetLine_noreplace(buffer.data(), file));
   EXPECT_EQ(std::strlen(buffer.data()), static_cast<std::size_t>(30000 - kLineLength + 1));
+  ASSERT_TRUE(daGetLine_noreplace(buffer.data(), file));
+  EXPECT_STREQ(buffer.data(), "");
+  char one[2];
+  ASSERT_TRUE(daGetDataLine_noreplace(one, file, sizeof one));
+  EXPECT_STREQ(one, "q");
+  ASSERT_TRUE(daGetDataLine_noreplace(one, file, sizeof one));
+  EXPECT_STREQ(one, "");  // the rest of that line: its newline
   char small[4];
   ASSERT_TRUE(daGetDataLine_noreplace(small, file, sizeof small));
   EXPECT_STREQ(small, "las");
@@ -188,6 +208,10 @@ TEST(TokenReaders, LineReadersReturnLinesWithoutNewlineAndLongLinesInPieces) {
   EXPECT_STREQ(small, "t");
   EXPECT_FALSE(daGetLine_noreplace(buffer.data(), file));
   file.close();
+  EXPECT_FALSE(daGetLine_noreplace(buffer.data(), file));
+
+  std::ofstream(folder.file("empty.txt")).close();
+  ASSERT_TRUE(file.open(folder.file("empty.txt").c_str(), "r"));
   EXPECT_FALSE(daGetLine_noreplace(buffer.data(), file));
 }
 
