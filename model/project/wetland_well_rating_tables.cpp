@@ -153,10 +153,9 @@ int64_t GISMTable::ReadWellMasterTable(const trof_input& trof, const char* mtabl
     const double* v = table.row(i);
     int64_t kind = 0;
     int64_t series_id = 0;
-    // The rate is constant only for a kind of exactly 0; any other kind, also one that
-    // truncates to 0, names a time series.
-    const bool constant = v[0] == 0.0;
-    if (!truncated_integer(v[0], kind) || (!constant && !truncated_integer(v[1], series_id))) {
+    // The rate follows the kind as stored, its integer part: a kind that truncates to 0 is a
+    // constant rate, so that no well has kind 0 with a series in place of its rate.
+    if (!truncated_integer(v[0], kind) || (kind != 0 && !truncated_integer(v[1], series_id))) {
       if (err != nullptr) {
         err->message << c_format(
             "Error: well %ld of the WELL_TABLE table in file %s has a kind or time-series id "
@@ -166,7 +165,7 @@ int64_t GISMTable::ReadWellMasterTable(const trof_input& trof, const char* mtabl
       report(400);
       return 0;
     }
-    wells.wlAddWellFromTable(table.ids[i], kind, constant ? v[1] : 0.0, series_id);
+    wells.wlAddWellFromTable(table.ids[i], kind, kind == 0 ? v[1] : 0.0, series_id);
   }
   wells.wlConvertWellsFromTableToMap(index.ids, frame.mask, frame.grid_rows, frame.grid_cols);
   return 1;

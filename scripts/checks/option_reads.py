@@ -109,8 +109,6 @@ ALLOWED = {
         "copied into the run variables; no step reads the copy",
     "main_var_struct::include_channel_depth":
         "copied into the run variables; no step reads the copy",
-    "main_var_struct::k_river": "copied into the run variables; no step reads the copy",
-    "main_var_struct::m_river": "copied into the run variables; no step reads the copy",
     "main_var_struct::first_order_chan_q":
         "copied into the run variables; no step reads the copy",
     "main_var_struct::nodes_file":

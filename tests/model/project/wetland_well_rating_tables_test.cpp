@@ -133,9 +133,9 @@ TEST_F(WetlandTablesTest, WellRowsReachTheStoreAsKindRateAndSeries) {
   recording_wells wells;
   EXPECT_EQ(table.ReadWellMasterTable(trof_input{}, "mt.cmt", frame(), nullptr, wells), 1);
   using well = std::tuple<int64_t, int64_t, double, int64_t>;
-  // A kind that is not 0 but truncates to 0 still takes value 2 as its series id.
+  // A kind that truncates to 0 is a constant rate, like the kind the well is given.
   EXPECT_EQ(wells.added,
-            (std::vector<well>{well{3, 0, 2.5, 0}, well{4, 1, 0.0, 7}, well{5, 0, 0.0, 6}}));
+            (std::vector<well>{well{3, 0, 2.5, 0}, well{4, 1, 0.0, 7}, well{5, 0, 6.8, 0}}));
   // The inactive cell's id is not read; the active cells keep their mask numbers.
   EXPECT_EQ(wells.placed,
             (std::vector<std::pair<int64_t, int64_t>>{{3, 1}, {0, 0}, {0, 2}, {4, 3}}));
