@@ -109,10 +109,14 @@ TEST_F(PriorInformationValues, CompressedStorageGivesTheSameValuesAsFullStorage)
     }
   }
   ASSERT_EQ(kalddata.ncompdim, 4);
-  out_.assign(3, -7.0);
-  EXPECT_EQ(compute(), 0);
-  EXPECT_DOUBLE_EQ(out_[1], full[1]);
-  EXPECT_DOUBLE_EQ(out_[2], full[2]);
+  // Any capacity above 1 means compressed storage, the smallest one included.
+  for (const std::int32_t capacity : {100, 2}) {
+    kalddata.maxcompdim = capacity;
+    out_.assign(3, -7.0);
+    EXPECT_EQ(compute(), 0);
+    EXPECT_DOUBLE_EQ(out_[1], full[1]) << capacity;
+    EXPECT_DOUBLE_EQ(out_[2], full[2]) << capacity;
+  }
 }
 
 }  // namespace
