@@ -21,7 +21,7 @@ struct broyden_case {
   // Columns: 1 (first), 2 (held), 3 (log parameter).
   std::vector<double> j{1.0, 2.0, -1.0, 0.5,  3.0,  //
                         7.0, 7.0, 7.0,  7.0,  7.0,  //
-                        0.0, 1.0, 4.0,  -2.0, 1.0,  past_last_row};
+                        0.0, 1.0, 4.0,  -2.0, 1.0, past_last_row};
   std::vector<double> w{1.0, 4.0, 0.25, 2.0, 1.0, past_last_row};
   std::vector<double> o{1.0, 2.0, 3.0, 4.0, 0.5, past_last_row};
   std::vector<double> m{1.5, 1.0, 2.0, 4.5, 0.0, past_last_row};
