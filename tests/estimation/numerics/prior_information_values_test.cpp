@@ -47,6 +47,10 @@ TEST_F(PriorInformationValues, SumsCoefficientsTimesValuesOrTheirLogs) {
   itrans_[3] = -1999999;     // held log-transformed parameter
   EXPECT_EQ(compute(), 0);
   EXPECT_DOUBLE_EQ(out_[2], -std::log10(4.0) + 1.0);
+  pval_[1] = 0.01;  // a log-transformed value below 1 has a negative logarithm
+  EXPECT_EQ(compute(), 0);
+  EXPECT_DOUBLE_EQ(out_[1], 6.0 - 2.0);
+  EXPECT_DOUBLE_EQ(out_[2], -std::log10(4.0) - 1.0);
 }
 
 TEST_F(PriorInformationValues, LogOfNonPositiveValueFailsOnlyUnderNonZeroCoefficient) {
