@@ -119,10 +119,13 @@ TEST_F(ControlReadingTest, StopHoursKeepTheLineCase) {
   read_stophours_(ifail, file, 1, value, kalddata.cline.span());
   EXPECT_EQ(ifail, 1);
   EXPECT_EQ(message(), "HARDSTOPHOURS variable appears twice on line 0 of file case.kld.");
-  kalddata.cline = "30 hardstophours 2";
-  read_stophours_(ifail, file, 1, value, kalddata.cline.span());
-  EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(message(), "Cannot read value of HARDSTOPHOURS variable from line 0 of file case.kld.");
+  for (const char* line : {"30 hardstophours 2", "30 hardstophours 2 3"}) {
+    kalddata.cline = line;
+    read_stophours_(ifail, file, 1, value, kalddata.cline.span());
+    EXPECT_EQ(ifail, 1) << line;
+    EXPECT_EQ(message(),
+              "Cannot read value of HARDSTOPHOURS variable from line 0 of file case.kld.");
+  }
 }
 
 }  // namespace
