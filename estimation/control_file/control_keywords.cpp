@@ -99,10 +99,13 @@ void read_stophours_(std::int32_t& ifail, const ControlFile& file, std::int32_t 
   const std::string upper = kind == 1 ? "HARDSTOPHOURS" : "SOFTSTOPHOURS";
   const std::string name = lower_copy(upper);
   std::string line(cline.data(), cline.size());
-  const std::string copy = lower_copy(std::string_view(line).substr(0, 1000));
+  // The name counts only within the first 1000 columns, for both searches.
+  const auto find_name = [&name](std::string_view text) {
+    return lower_copy(text.substr(0, 1000)).find(name);
+  };
   const std::string cannot_read = "Cannot read value of " + upper + " variable from line ";
 
-  const std::size_t at = copy.find(name);
+  const std::size_t at = find_name(line);
   if (at == std::string::npos) {
     value = not_supplied;
     return;
@@ -119,7 +122,7 @@ void read_stophours_(std::int32_t& ifail, const ControlFile& file, std::int32_t 
   if (value <= 0.0) return fail(ifail, file, upper + " must be greater than zero at line ", ".");
 
   line.erase(at, start + last - at);
-  if (lower_copy(line).find(name) != std::string::npos) {
+  if (find_name(line) != std::string::npos) {
     return fail(ifail, file, upper + " variable appears twice on line ", ".");
   }
   assign_text(cline, line);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "control_reading_fixture.h"
@@ -96,6 +97,10 @@ const RefusedCase refused_cases[] = {
      "Illegal entry on line 6 of file case.kld. Check with TIRSOK."},
     {"negative_jacupdate", set_line(6, "10.0 2.0 0.3 0.03 10 -1"),
      "JACUPDATE must be zero or positive at line 6 of file case.kld."},
+    {"jacupdate_with_compression",
+     both(set_line(4, "2 3 1 0 1 2"), set_line(6, "10.0 2.0 0.3 0.03 10 1")),
+     "If JACUPDATE is greater than zero at line 6 of file case.kld then MAXCOMPDIM should be set "
+     "to zero, thereby disabling Jacobian matrix compression."},
     {"absparmax_index_eleven", set_line(7, "5.0 5.0 0.001 absparmax(11)=1"),
      "ABSPARMAX index out of range at line 7 of file case.kld."},
     {"absparmax_zero", set_line(7, "5.0 5.0 0.001 absparmax(2)=0"),
@@ -281,6 +286,27 @@ TEST_F(FrameReadingTest, ChecksMultipleCommandsBeforeTheRestartSwitch) {
   EXPECT_EQ(message(),
             "If multiple model command lines are employed KALD cannot be run using the \"/f\" "
             "switch.");
+}
+
+TEST_F(FrameReadingTest, RestartFromJacobianNeedsUncompressedPriorWithExternalDerivatives) {
+  const std::string only_r =
+      "If MAXCOMPDIM is greater than 1, and if NPRIOR is greater than 1 and if derivatives are "
+      "read from an external derivatives file then the only allowed KALD restart setting is "
+      "\"/r\".";
+  const auto lines = [](const char* sizes, const char* files) {
+    return both(set_line(4, sizes), set_line(5, files));
+  };
+  EXPECT_EQ(read_reference(lines("2 3 1 2 1 2", "1 1 single point 1 1 0"), 2), 1);
+  EXPECT_EQ(message(), only_r);
+  for (const auto& [sizes, files, restart] :
+       {std::tuple{"2 3 1 2 1 1", "1 1 single point 1 1 0", 2},
+        std::tuple{"2 3 1 2 1 2", "1 1 single point 1 0 0", 2},
+        std::tuple{"2 3 1 1 1 2", "1 1 single point 1 1 0", 2},
+        std::tuple{"2 3 1 2 1 2", "1 1 single point 1 1 0", 1}}) {
+    kald_data_reset();
+    read_reference(lines(sizes, files), restart);
+    EXPECT_NE(message(), only_r) << sizes << " / " << files << " / " << restart;
+  }
 }
 
 TEST(SkipLine, ClassifiesLinesAndCutsComments) {

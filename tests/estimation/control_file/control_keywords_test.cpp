@@ -110,10 +110,22 @@ TEST_F(ControlReadingTest, StopHoursKeepTheLineCase) {
   read_stophours_(ifail, file, 1, value, kalddata.cline.span());
   EXPECT_EQ(ifail, 0);
   EXPECT_EQ(value, -1.1e100);
-  kalddata.cline = "30 hardstophours 2";
+  // The second search looks where the first one did: the first 1000 columns.
+  kalddata.cline = "30 hardstophours=2 " + std::string(1000, ' ') + "hardstophours=3";
+  read_stophours_(ifail, file, 1, value, kalddata.cline.span());
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(value, 2.0);
+  kalddata.cline = "30 hardstophours=2 hardstophours=3";
   read_stophours_(ifail, file, 1, value, kalddata.cline.span());
   EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(message(), "Cannot read value of HARDSTOPHOURS variable from line 0 of file case.kld.");
+  EXPECT_EQ(message(), "HARDSTOPHOURS variable appears twice on line 0 of file case.kld.");
+  for (const char* line : {"30 hardstophours 2", "30 hardstophours 2 3"}) {
+    kalddata.cline = line;
+    read_stophours_(ifail, file, 1, value, kalddata.cline.span());
+    EXPECT_EQ(ifail, 1) << line;
+    EXPECT_EQ(message(),
+              "Cannot read value of HARDSTOPHOURS variable from line 0 of file case.kld.");
+  }
 }
 
 }  // namespace

@@ -2,23 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace kald {
 namespace {
 
+constexpr double past_last_row = std::numeric_limits<double>::quiet_NaN();
+
 // Four observation rows and one prior row; parameters: active, fixed, held, active (log).
+// Each row vector and the Jacobian hold a NaN after their last row, so that a sum over rows
+// that runs one row too far shows.
 struct broyden_case {
   int nxrow = 5, nobs = 4, npar = 4;
   std::vector<int> itrans{0, -1000000, -2000000, 1};
   // Columns: 1 (first), 2 (held), 3 (log parameter).
   std::vector<double> j{1.0, 2.0, -1.0, 0.5,  3.0,  //
                         7.0, 7.0, 7.0,  7.0,  7.0,  //
-                        0.0, 1.0, 4.0,  -2.0, 1.0};
-  std::vector<double> w{1.0, 4.0, 0.25, 2.0, 1.0};
-  std::vector<double> o{1.0, 2.0, 3.0, 4.0, 0.5};
-  std::vector<double> m{1.5, 1.0, 2.0, 4.5, 0.0};
+                        0.0, 1.0, 4.0,  -2.0, 1.0, past_last_row};
+  std::vector<double> w{1.0, 4.0, 0.25, 2.0, 1.0, past_last_row};
+  std::vector<double> o{1.0, 2.0, 3.0, 4.0, 0.5, past_last_row};
+  std::vector<double> m{1.5, 1.0, 2.0, 4.5, 0.0, past_last_row};
   double jc(int r, int c) const { return j[(c - 1) * nxrow + (r - 1)]; }
 };
 
@@ -67,7 +73,7 @@ TEST(BroydenUpdate, RefusesUpdateWithoutParameterChange) {
   int ifail = 0;
   x_update_(ifail, c.nxrow, c.nobs, c.npar, c.itrans, p, p, out2, out, c.j, dp, e);
   EXPECT_EQ(ifail, 1);
-  EXPECT_EQ(c.j, before);
+  EXPECT_TRUE(std::equal(c.j.begin(), c.j.end() - 1, before.begin()));
   x_update_(ifail, c.nxrow, c.nobs, 2, std::vector<int>{-1000000, -2}, p, p, out2, out, c.j, dp, e);
   EXPECT_EQ(ifail, 1);
 }
@@ -130,6 +136,18 @@ TEST(NormalEquations, GradientMatchesFiniteDifferenceOfLinearisedPhi) {
   EXPECT_EQ(ifail, 1);  // zero gradient
 }
 
+TEST(NormalEquations, GradientOfSmallOrPartlyZeroComponentsIsNotZero) {
+  // Two observation rows, two active parameters; only the first sees the residual.
+  const std::vector<int> itrans{0, 0};
+  const std::vector<double> j{0.1, 0.0, 0.0, 0.0}, w{1.0, 1.0}, o{0.1, 0.0}, m{0.0, 0.0};
+  std::vector<double> g(2), none;
+  int ifail = -1;
+  grad_update_(ifail, 2, 2, itrans, j, w, o, m, g, 0, none);
+  EXPECT_EQ(ifail, 0);  // sum of squares 4.0e-4, below 1 but above 0
+  EXPECT_DOUBLE_EQ(g[0], -0.02);
+  EXPECT_EQ(g[1], 0.0);
+}
+
 TEST(ScaleFactors, NormaliseWeightedColumnsAndRefuseZeroColumn) {
   broyden_case c;
   std::vector<double> s{1.0, 0.0};
@@ -141,10 +159,19 @@ TEST(ScaleFactors, NormaliseWeightedColumnsAndRefuseZeroColumn) {
   EXPECT_NEAR(norm, 1.0, 1e-12);
   EXPECT_EQ(s[1], 0.0);  // a zero scale factor stays zero
 
-  c.j[2] = 1.0e200;
-  s = {1.0, 1.0};
-  sc_update_(ifail, c.nxrow, c.npar, c.itrans, c.w, s, c.j);
-  EXPECT_DOUBLE_EQ(s[0], 1.0 / std::sqrt(1.0e299));
+  for (const double huge : {1.0e200, 1.0e150}) {
+    c.j[2] = huge;
+    s = {1.0, 1.0};
+    sc_update_(ifail, c.nxrow, c.npar, c.itrans, c.w, s, c.j);
+    EXPECT_DOUBLE_EQ(s[0], 1.0 / std::sqrt(1.0e299)) << huge;
+  }
+
+  // One row is enough: 1 / sqrt(4 x 2^2).
+  std::vector<double> one{1.0};
+  sc_update_(ifail, 1, 1, std::vector<int>{0}, std::vector<double>{4.0}, one,
+             std::vector<double>{2.0});
+  EXPECT_EQ(ifail, 0);
+  EXPECT_DOUBLE_EQ(one[0], 0.25);
 
   for (int r = 10; r < 15; ++r) c.j[r] = 0.0;
   s = {1.0, 1.0};

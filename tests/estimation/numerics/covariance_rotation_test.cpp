@@ -10,12 +10,23 @@ namespace {
 
 TEST(Rotate, MultipliesPackedVectorByTOrItsTranspose) {
   const std::vector<double> t{1.0, 3.0, 2.0, 4.0};  // [[1,2],[3,4]] by columns
-  std::vector<double> v{1.0, 1.0}, work(2), none;
+  // The element after the group's two values belongs to someone else and stays.
+  std::vector<double> v{1.0, 1.0, 5.0}, work(3), none;
   rotate_(-1, 2, 2, 0, 0, 1, t, v, none, work, 0, std::vector<int>{});
-  EXPECT_EQ(v, (std::vector<double>{3.0, 7.0}));
-  v = {1.0, 1.0};
+  EXPECT_EQ(v, (std::vector<double>{3.0, 7.0, 5.0}));
+  v = {1.0, 1.0, 5.0};
   rotate_(1, 2, 2, 0, 0, 1, t, v, none, work, 0, std::vector<int>{});
-  EXPECT_EQ(v, (std::vector<double>{4.0, 6.0}));
+  EXPECT_EQ(v, (std::vector<double>{4.0, 6.0, 5.0}));
+}
+
+TEST(Rotate, GroupOfOneMemberIsTurnedByItsSingleEigenvector) {
+  const std::vector<double> t{-1.0};
+  std::vector<double> v{3.0}, work(1), none;
+  rotate_(1, 1, 1, 0, 0, 1, t, v, none, work, 0, std::vector<int>{});
+  EXPECT_EQ(v[0], -3.0);
+  std::vector<double> x{2.0, 4.0, 6.0, 8.0}, no_vector;  // rows 1-2, two columns
+  rotate_(2, 1, 1, 2, 2, 1, t, no_vector, x, work, 5, std::vector<int>{3, 5});
+  EXPECT_EQ(x, (std::vector<double>{2.0, -4.0, 6.0, -8.0}));
 }
 
 // An orthogonal 3 x 3 matrix (two plane rotations), stored with leading dimension 4.

@@ -47,6 +47,10 @@ TEST_F(PriorInformationValues, SumsCoefficientsTimesValuesOrTheirLogs) {
   itrans_[3] = -1999999;     // held log-transformed parameter
   EXPECT_EQ(compute(), 0);
   EXPECT_DOUBLE_EQ(out_[2], -std::log10(4.0) + 1.0);
+  pval_[1] = 0.01;  // a log-transformed value below 1 has a negative logarithm
+  EXPECT_EQ(compute(), 0);
+  EXPECT_DOUBLE_EQ(out_[1], 6.0 - 2.0);
+  EXPECT_DOUBLE_EQ(out_[2], -std::log10(4.0) - 1.0);
 }
 
 TEST_F(PriorInformationValues, LogOfNonPositiveValueFailsOnlyUnderNonZeroCoefficient) {
@@ -109,10 +113,14 @@ TEST_F(PriorInformationValues, CompressedStorageGivesTheSameValuesAsFullStorage)
     }
   }
   ASSERT_EQ(kalddata.ncompdim, 4);
-  out_.assign(3, -7.0);
-  EXPECT_EQ(compute(), 0);
-  EXPECT_DOUBLE_EQ(out_[1], full[1]);
-  EXPECT_DOUBLE_EQ(out_[2], full[2]);
+  // Any capacity above 1 means compressed storage, the smallest one included.
+  for (const std::int32_t capacity : {100, 2}) {
+    kalddata.maxcompdim = capacity;
+    out_.assign(3, -7.0);
+    EXPECT_EQ(compute(), 0);
+    EXPECT_DOUBLE_EQ(out_[1], full[1]) << capacity;
+    EXPECT_DOUBLE_EQ(out_[2], full[2]) << capacity;
+  }
 }
 
 }  // namespace

@@ -127,6 +127,94 @@ TEST_F(ControlReadingTest, ReadsOptionalItemsOfTheControlData) {
   EXPECT_EQ(d.write_rrf, 1);
 }
 
+TEST_F(ControlReadingTest, StoresTheKeywordsAndWordsOfTheControlDataLines) {
+  const struct {
+    const char* what;
+    Edit edit;
+    void (*check)(const KaldData&);
+  } cases[] = {
+      {"lambda line words",
+       set_line(6, "10.0 2.0 0.3 0.03 10 run_slow_fac=1.2 nolamforgive lamforgive noderforgive"),
+       [](const KaldData& d) {
+         EXPECT_EQ(d.run_slow_fac_1, 1.2);  // the single-precision limit lies just below 1.2
+         EXPECT_EQ(d.lamforgive, 1);
+         EXPECT_EQ(d.derforgive, 0);
+         EXPECT_EQ(d.jacupdate, 0);
+       }},
+      {"lambda line variables",
+       set_line(6, "10.0 2.0 0.3 0.03 10 win_mrun_hours=2 uptestmin=-3.5 run_abandon_fac=0.5 3"),
+       [](const KaldData& d) {
+         EXPECT_EQ(d.win_mrun_hours, 2.0);
+         EXPECT_EQ(d.uptestmin, -4);  // halves round away from zero
+         EXPECT_EQ(d.uptestlim, -1);
+         EXPECT_EQ(d.run_abandon_fac, 0.5);
+         EXPECT_EQ(d.jacupdate, 3);
+       }},
+      {"bound scaling and thresholds",
+       set_line(8, "0.1 boundscale jcowarnthresh=1 jcozerothresh=2 -2"),
+       [](const KaldData& d) {
+         EXPECT_EQ(d.iboundscale, 1);
+         EXPECT_EQ(d.jcowarnthresh, 1.0);
+         EXPECT_EQ(d.jcozerothresh, 2.0);
+         EXPECT_EQ(d.noptswitch, 0);  // a negative NOPTSWITCH counts as 0
+       }},
+      {"no bound scaling", set_line(8, "0.1 noboundscale"),
+       [](const KaldData& d) { EXPECT_EQ(d.iboundscale, 0); }},
+      {"stop line", set_line(9, "30 0.01 3 3 0.01 3 softstophours=2 5.0 0 -1"),
+       [](const KaldData& d) {
+         EXPECT_EQ(d.softstophours, 2.0);
+         EXPECT_EQ(d.hardstophours, -1.1e100);
+         EXPECT_EQ(d.phistopthresh, 5.0);
+         EXPECT_EQ(d.lastrun, 0);
+         EXPECT_EQ(d.phiabandon(0), -1.1e100);
+         EXPECT_EQ(d.phiabandon(30), -1.1e100);
+       }},
+      {"two templates, one instruction file",
+       both(set_line(5, "2 1 single point"), insert_after(25, {"m2.tpl m2.in"})),
+       [](const KaldData& d) {
+         EXPECT_EQ(d.ntplfle, 2);
+         EXPECT_EQ(d.ninsfle, 1);
+       }},
+      {"compression without Broyden updates",
+       both(set_line(4, "2 3 1 0 1 5000"), set_line(6, "10.0 2.0 0.3 0.03 10 0")),
+       [](const KaldData& d) {
+         EXPECT_EQ(d.maxcompdim, 5000);
+         EXPECT_EQ(d.jacupdate, 0);
+       }},
+      {"bound stick without bending", set_line(7, "5.0 5.0 0.001 3"),
+       [](const KaldData& d) {
+         EXPECT_EQ(d.iboundstick, 3);
+         EXPECT_EQ(d.upvecbend, 0);
+       }},
+      {"bending given as 0", set_line(7, "5.0 5.0 0.001 0 0"),
+       [](const KaldData& d) { EXPECT_EQ(d.upvecbend, 0); }},
+      {"schedule file for one iteration",
+       [](Lines& l) {
+         write_lines("sched.txt", {"8", "9", "10"});
+         l[8] = "1 0.01 3 3 0.01 3 0 1 sched.txt";
+       },
+       [](const KaldData& d) {
+         ASSERT_EQ(d.phiabandon.upper(), 1);
+         EXPECT_EQ(d.phiabandon(0), 8.0);
+         EXPECT_EQ(d.phiabandon(1), 9.0);
+       }},
+      {"save words", set_line(10, "1 1 1 noverboserec parsaverun norrfsave noreisaveitn"),
+       [](const KaldData& d) {
+         EXPECT_EQ(d.verboserec, 0);
+         EXPECT_EQ(d.parsaverun, 1);
+         EXPECT_EQ(d.write_rrf, 0);
+         EXPECT_EQ(d.irei, 0);
+         EXPECT_EQ(d.jcosave, 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    kald_data_reset();
+    ASSERT_EQ(read_case(c.edit), 0) << c.what << ": " << message();
+    SCOPED_TRACE(c.what);
+    c.check(kalddata);
+  }
+}
+
 TEST_F(ControlReadingTest, RefusesPositiveIboundstickWithExternalDerivatives) {
   // The IBOUNDSTICK check comes before the senreuse check of the next line.
   EXPECT_EQ(read_case([](Lines& l) {
@@ -137,6 +225,17 @@ TEST_F(ControlReadingTest, RefusesPositiveIboundstickWithExternalDerivatives) {
   EXPECT_EQ(message(),
             "IBOUNDSTICK must not be greater than zero at line 7 of file case.kld if derivatives "
             "are supplied externally by the model.");
+}
+
+TEST_F(ControlReadingTest, IboundstickOfZeroIsAllowedWithExternalDerivatives) {
+  // The base case has no derivatives command line, so the reading stops after the control data.
+  read_case([](Lines& l) {
+    l[4] = "1 1 single point 1 1 0";
+    l[6] = "5.0 5.0 0.001 0";
+  });
+  EXPECT_EQ(message().find("IBOUNDSTICK"), std::string::npos) << message();
+  EXPECT_EQ(kalddata.jacfile, 1);
+  EXPECT_EQ(kalddata.iboundstick, 0);
 }
 
 TEST_F(ControlReadingTest, StoresBinaryExternalDerivativesAsJacfileOne) {
