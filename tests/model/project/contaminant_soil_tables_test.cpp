@@ -63,7 +63,11 @@ class ContaminantTablesTest : public TableReaderTest {
 };
 
 TEST_F(ContaminantTablesTest, TwoMatchedContaminantsFillTheirOwnRows) {
-  write_section(kNitrate + kPhosphorus, 2);
+  // The second block's concentration card has no value: it counts as 0.
+  const std::string phosphorus = "\"Phosphorus\" \"C2\" \"p.out\"\nPRECIP_CONC\nPARTITION 2\n" +
+                                 std::string("NUM_IDS 1\nheader\n") +
+                                 table_row("1", "11 12 13 14 15 16 17 18");
+  write_section(kNitrate + phosphorus, 2);
   EXPECT_EQ(read(),
             "\nReading contaminant table...  2 contaminants found\n"
             "  Checking Nitrate............................found and read index map"
@@ -74,6 +78,8 @@ TEST_F(ContaminantTablesTest, TwoMatchedContaminantsFillTheirOwnRows) {
   EXPECT_STREQ(descriptions[1], "Nitrate");
   EXPECT_STREQ(output_files[2], "p.out");
   EXPECT_EQ(precip.fill_count, 2);
+  EXPECT_EQ(precip[1], 0.5);
+  EXPECT_EQ(precip[2], 0.0);
   EXPECT_EQ(partition[2], 2.0);
   // Cell 2 of the first map has id 0 and keeps the row's initial 0.
   EXPECT_EQ(cells(0, 1), (std::vector<double>{1, 0, 1, 1}));
@@ -103,6 +109,10 @@ TEST_F(ContaminantTablesTest, BlockThatDoesNotReadEndsTheReadWith69) {
       {"description over 299 characters",
        block("\"" + long_name + "\" \"C1\" \"no3.out\"", "1 2 3 4 5 6 7 8"),
        "Error: a name of contaminant #1 is longer than 299 characters\n", 0},
+      // 299 characters with its quotes fit, and no listed map has such a name.
+      {"map name of 299 characters",
+       block("\"Nitrate\" \"" + std::string(297, 'm') + "\" \"no3.out\"", "1 2 3 4 5 6 7 8"),
+       "  Checking Nitrate............................unable to match index map", 1},
   };
   for (const failing_block& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,7 +140,16 @@ TEST_F(ContaminantTablesTest, MissingSectionOrIndexMapIsReported) {
   EXPECT_EQ(read(),
             "\nReading contaminant table...  \nError reading the contaminant transport tables in "
             "the mapping table file.\n");
+  EXPECT_EQ(result, 0);
   EXPECT_EQ(err.code, 69);
+
+  // No contaminant is no table, and no error.
+  err = err_struct{};
+  write_section("", 0);
+  EXPECT_EQ(read(), "\nReading contaminant table...  0 contaminants found\n");
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(err.code, 0);
 
   err = err_struct{};
   std::remove("c1.asc");
@@ -288,8 +307,8 @@ TEST_F(SoilTablesTest, MultiLayerTableWithoutSoilsPrintsItsProblem) {
             "\nProblems in your multi layer G&A table \nVESKA termanating \n");
   EXPECT_EQ(readers.next_line, "first line of the section");
 
-  readers.result = 3;
-  EXPECT_EQ(read_multi(), 3);
+  readers.result = 1;
+  EXPECT_EQ(read_multi(), 1);
   EXPECT_EQ(soil_types(), (std::vector<int64_t>{1, 2, 2, 3}));
 }
 

@@ -225,6 +225,13 @@ TEST_F(GrassMapTest, UnreadableHeaderSizeNeverPassesTheCheck) {
   ASSERT_TRUE(thrown);
   EXPECT_EQ(thrown->text, "Incorrect number of rows and columns in map: m.asc\n");
   EXPECT_EQ(rows, 0);
+
+  // Not even a grid of one column takes an unreadable column count.
+  use_mask({{1}, {1}});
+  EXPECT_EQ(read("north: 20\nsouth: 0\neast: 20\nwest: 0\nrows: 2\ncols: x\n1\n2\n", 1), "");
+  ASSERT_TRUE(thrown);
+  EXPECT_EQ(thrown->text, "Incorrect number of columns in map: m.asc\n");
+  EXPECT_EQ(cols, 0);
 }
 
 TEST_F(GrassMapTest, BodyValuesReadAsTheTokenReadersReadThem) {

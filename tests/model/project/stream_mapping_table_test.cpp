@@ -102,9 +102,13 @@ TEST_F(StreamTableTest, MasterTableSpreadsRowsOntoTheNodesOfTheirId) {
   write_dlv_n_table("STREAM_MAP\nNLINKS 3\n5 0 7\n");
   std::vector<double> first(kFlatSize, -1.0);
   std::vector<double> fourth(kFlatSize, -1.0);
-  EXPECT_EQ(table.ReadSt1dMasterTable("st.cmt", 2, {first.data(), nullptr, nullptr, fourth.data()},
+  // DLV_N rows hold four values: a fifth destination is left alone.
+  std::vector<double> fifth(kFlatSize, -1.0);
+  EXPECT_EQ(table.ReadSt1dMasterTable("st.cmt", 2,
+                                      {first.data(), nullptr, nullptr, fourth.data(), fifth.data()},
                                       kLinks, kMaxNodes, kNodes),
             1);
+  EXPECT_EQ(fifth, std::vector<double>(kFlatSize, -1.0));
   for (long node = 1; node <= kMaxNodes; ++node) {
     const auto at = [&](int64_t link) { return (kMaxNodes + 1) * link + node; };
     EXPECT_EQ(first[at(1)], node <= 2 ? 1.5 : -1.0);
@@ -113,6 +117,18 @@ TEST_F(StreamTableTest, MasterTableSpreadsRowsOntoTheNodesOfTheirId) {
     EXPECT_EQ(first[at(3)], node <= 3 ? 9.0 : -1.0);
     EXPECT_EQ(fourth[at(3)], node <= 3 ? 6.0 : -1.0);
   }
+
+  // The node-by-link form fills node j of link i at [j][i], and only the given columns.
+  double** second = nullptr;
+  d2_alloc(kMaxNodes, kLinks, &second, "second");
+  EXPECT_EQ(table.ReadStMasterTable("st.cmt", 2, {nullptr, second}, kLinks, kMaxNodes, kNodes), 1);
+  for (int64_t link = 1; link <= kLinks; ++link) {
+    for (long node = 1; node <= kMaxNodes; ++node) {
+      const double expected = node > kNodes[link] || link == 2 ? 0.0 : link == 1 ? 2.5 : 8.0;
+      EXPECT_EQ(second[node][link], expected) << link << " " << node;
+    }
+  }
+  d2_free(&second);
 }
 
 TEST_F(StreamTableTest, MasterTableThrowsTheCodesOfItsFaults) {
@@ -188,6 +204,35 @@ TEST_F(StreamTableTest, PresenceListKeepsItsOrderAndNeedsAReadableMap) {
             "  Dispersion.........................N\n");
   EXPECT_EQ(flags.dlv_carbon, 1);
   EXPECT_EQ(flags.dlv_nitrogen + flags.dispersion + flags.roughness + flags.dlv_other, 0);
+
+  // Each keyword sets its own flag and prints on its own line.
+  const struct {
+    const char* card;
+    int64_t st_master_table_flags::*flag;
+    const char* label;
+  } sections[] = {
+      {"ROUGHNESS", &st_master_table_flags::roughness, "Roughness"},
+      {"DLV_N", &st_master_table_flags::dlv_nitrogen, "DLV Nitrogen"},
+      {"DLV_P", &st_master_table_flags::dlv_phosphorus, "DLV Phosphorus"},
+      {"DLV_C", &st_master_table_flags::dlv_carbon, "DLV Carbon"},
+      {"DLV_OTH", &st_master_table_flags::dlv_other, "DLV Other"},
+      {"DISPERSION", &st_master_table_flags::dispersion, "Dispersion"},
+  };
+  for (const auto& only : sections) {
+    SCOPED_TRACE(only.card);
+    write_file("st.cmt", kStHeader + "ST_INDEX_MAP \"sm.txt\" STREAMS\n" + only.card +
+                             " STREAMS\nNUM_IDS 1\nID\n" + table_row("1", "1 2 3 4"));
+    flags = st_master_table_flags{};
+    testing::internal::CaptureStdout();
+    table.StSetupMTableFlags("st.cmt", flags, 0);
+    const std::string listed = testing::internal::GetCapturedStdout();
+    for (const auto& each : sections) {
+      const bool present = &each == &only;
+      EXPECT_EQ(flags.*each.flag, present ? 1 : 0) << each.label;
+      EXPECT_NE(listed.find(mtable_presence_line(each.label, present ? 1 : 0)), std::string::npos)
+          << listed;
+    }
+  }
 
   testing::internal::CaptureStdout();
   table.StSetupMTableFlags("st.cmt", flags, 1);
