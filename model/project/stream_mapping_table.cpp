@@ -76,8 +76,9 @@ int64_t GISMTable::Readstindexmapnames(const char* line, stindexmapname*& list) 
   while (*map_name != '\0' && is_gap(*map_name)) ++map_name;
   const std::size_t name_length = std::strlen(map_name);
   const std::size_t file_length = std::strlen(index_file);
-  // Over-long names are refused rather than cut, so that no table matches a cut name.
-  if (name_length == 0 || name_length >= stindexmapname::kMapNameSize ||
+  // Over-long names are refused rather than cut, so that no table matches a cut name. An
+  // empty map name is a name too: a card line without one uses that map.
+  if (name_length >= stindexmapname::kMapNameSize ||
       file_length >= stindexmapname::kIndexFileSize) {
     return 0;
   }

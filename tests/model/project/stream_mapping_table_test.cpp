@@ -72,6 +72,17 @@ TEST_F(StreamTableTest, StreamMapGivesEveryNodeOfALinkTheLinksId) {
   l2_free(&ids);
 }
 
+// A stream map listed without a map name serves the card that names none.
+TEST_F(StreamTableTest, SearchFindsAStreamMapListedWithoutAName) {
+  write_file("st.cmt", kStHeader + "ST_INDEX_MAP \"named.txt\" STREAMS\n" +
+                           "ST_INDEX_MAP \"bare.txt\"\nDLV_N\nNUM_IDS 1\n");
+  gFILE file(&rio);
+  ASSERT_TRUE(file.open("st.cmt", "r"));
+  std::string st_map_file;
+  EXPECT_EQ(table.StSearchToCard(file, GISMTable::StIdentifyCard("DLV_N"), st_map_file), 1);
+  EXPECT_EQ(st_map_file, "bare.txt");
+}
+
 TEST_F(StreamTableTest, StreamMapFaultsGiveTheirResults) {
   const struct {
     const char* name;
