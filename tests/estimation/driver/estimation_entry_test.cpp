@@ -61,6 +61,13 @@ TEST_F(EntryTest, MpiFileSuiteRefusesANegativeFirstIndexAndKeepsTheForm) {
   EXPECT_EQ(kalddata.parfile_start, 3);
   EXPECT_EQ(kalddata.run_results_ab, "a");
   reset_estimation_state();
+  // Index 0 and a packet of one run are the smallest answers taken.
+  write_lines("p0.par", {"single point"});
+  set_build_variant(BuildVariant::mpi);
+  EXPECT_EQ(run({"case", "/f"}, "p\n0\n0\n1\nout.rrf\n"), 1);
+  EXPECT_EQ(kalddata.parfile_start, 0);
+  EXPECT_EQ(kalddata.packetsize, 1);
+  reset_estimation_state();
   write_lines("p-1.par", {"single point"});
   write_lines("p0.par", {"single point"});
   write_lines("p1.par", {"single point"});
