@@ -179,9 +179,10 @@ class Master {
       say("");
     }
     const std::string stem(trim_right(*base));
-    for (std::int32_t index = *first; index <= *last; ++index) {
+    // Counted in 64 bits: a last index of 2147483647 must end the walk, not wrap it.
+    for (std::int64_t index = *first; index <= *last; ++index) {
       FixedText<20> digits;
-      writint_(digits.span(), index);
+      writint_(digits.span(), static_cast<std::int32_t>(index));
       const std::string name = stem + digits.str() + ".par";
       if (!file_exists(name)) {
         say("");
@@ -199,8 +200,8 @@ class Master {
       say(" *** Must be greater than zero - try again ***");
       say("");
     }
-    const std::int32_t files = *last - *first + 1;
-    if (*packet > files) packet = files;
+    const std::int64_t files = std::int64_t{*last} - *first + 1;
+    if (*packet > files) packet = static_cast<std::int32_t>(files);
     say("");
     std::string results;
     for (;;) {

@@ -107,6 +107,19 @@ TEST_F(CommandLineTest, PutsTheQuotesOfTheTitleBack) {
   EXPECT_EQ(line.control_file.trimmed(), "case");
 }
 
+// The title runs from its opening quote, leading blanks dropped, to the next quote; what is glued
+// to the closing quote must be a slash, which is then an unrecognised switch.
+TEST_F(CommandLineTest, TitleEndsAtItsClosingQuoteBeforeABlankOrASlash) {
+  CommandText glued_word("case /t \"a\"b /h " + hostport_);
+  CommandLine line;
+  parse_command_line_(glued_word, line);
+  EXPECT_EQ(line.result, 2);
+  CommandText glued_slash("case /t \"  a b\"/x /h " + hostport_);
+  parse_command_line_(glued_slash, line);
+  EXPECT_EQ(line.result, 1);
+  EXPECT_EQ(line.title.trimmed(), "a b");
+}
+
 TEST_F(CommandLineTest, KeepsAQuotedNameAsTaken) {
   CommandText command("'my case' /h " + hostport_);
   CommandLine line;

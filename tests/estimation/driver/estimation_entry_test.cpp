@@ -41,6 +41,16 @@ TEST_F(EntryTest, KeepsTheFileSuiteWithThePacketCutToTheNumberOfFiles) {
   EXPECT_EQ(case_block(), "case");
 }
 
+// The largest index is a suite of one file, not a count that runs past it.
+TEST_F(EntryTest, KeepsAFileSuiteAtTheLargestIndex) {
+  write_lines("case.kld", reference_lines());
+  write_lines("p2147483647.par", {"single point"});
+  EXPECT_EQ(run({"case", "/f"}, "p\n2147483647\n2147483647\n10\nout.rrf\n"), 1);
+  EXPECT_EQ(kalddata.parfile_start, 2147483647);
+  EXPECT_EQ(kalddata.parfile_end, 2147483647);
+  EXPECT_EQ(kalddata.packetsize, 1);
+}
+
 // The MPI build asks again for a negative first index and keeps the form "a" of its run
 // results file; qorkald takes the index and keeps no form.
 TEST_F(EntryTest, MpiFileSuiteRefusesANegativeFirstIndexAndKeepsTheForm) {
@@ -50,6 +60,13 @@ TEST_F(EntryTest, MpiFileSuiteRefusesANegativeFirstIndexAndKeepsTheForm) {
   EXPECT_EQ(run({"case", "/f"}, "p\n-1\n3\n3\n10\nout.rrf\n"), 1);
   EXPECT_EQ(kalddata.parfile_start, 3);
   EXPECT_EQ(kalddata.run_results_ab, "a");
+  reset_estimation_state();
+  // Index 0 and a packet of one run are the smallest answers taken.
+  write_lines("p0.par", {"single point"});
+  set_build_variant(BuildVariant::mpi);
+  EXPECT_EQ(run({"case", "/f"}, "p\n0\n0\n1\nout.rrf\n"), 1);
+  EXPECT_EQ(kalddata.parfile_start, 0);
+  EXPECT_EQ(kalddata.packetsize, 1);
   reset_estimation_state();
   write_lines("p-1.par", {"single point"});
   write_lines("p0.par", {"single point"});

@@ -100,7 +100,7 @@ TEST(Which1, FindsNameFromHintForwardsThenBackwards) {
     int found;
   };
   for (const Case c : {Case{0, "par2", 0, 2}, Case{7, "par3", 0, 3}, Case{2, "par2", 0, 2},
-                       Case{2, "par4", 1, 2}, Case{-1, "par4", 1, 1}}) {
+                       Case{2, "par4", 1, 2}, Case{3, "par4", 1, 3}, Case{-1, "par4", 1, 1}}) {
     hint = c.hint;
     FixedText<20> longer(c.name);  // the sought name may be longer than the entries
     which1_(ifail, 3, hint, list.data(), longer);
@@ -110,6 +110,14 @@ TEST(Which1, FindsNameFromHintForwardsThenBackwards) {
   hint = 1;
   which1_(ifail, 0, hint, list.data(), name);
   EXPECT_EQ(ifail, 1);
+
+  // After the hint the search runs forwards first: of two equal names the later one is found.
+  const std::vector<FixedText<12>> twice = {"par1", "par2", "par1"};
+  hint = 2;
+  FixedText<12> again("par1");
+  which1_(ifail, 3, hint, twice.data(), again);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(hint, 3);
 }
 
 TEST(Addquote, QuotesNamesWithBlanksAndCutsToResult) {
@@ -118,6 +126,8 @@ TEST(Addquote, QuotesNamesWithBlanksAndCutsToResult) {
   EXPECT_EQ(result, "plain");
   addquote_("a b", result);
   EXPECT_EQ(result, "\"a b\"");
+  addquote_(" ab", result);
+  EXPECT_EQ(result, "\" ab\"");
   addquote_("my long name", result);
   EXPECT_EQ(result.view(), "\"my long n");
   FixedText<12> in_place("a b");
@@ -146,6 +156,15 @@ TEST(Getint, WalksItemsOfInstructionLine) {
   last = 1;
   getint_(ifail, "a ~", first, last, 3, '~');
   EXPECT_EQ(ifail, 1);
+  last = 0;
+  getint_(ifail, "~~ w", first, last, 4, '~');  // the next delimiter closes, even right after
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 2);
+  last = 0;
+  getint_(ifail, "w\t", first, last, 2, '~');  // a tab in the last column still ends the item
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(last, 1);
 }
 
 }  // namespace
