@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "captured_stdout.h"
 
@@ -199,10 +200,13 @@ TEST(FlexArray2d, MakeAtleastSizeWidensInPlaceAndAppendsFilledRows) {
   EXPECT_TRUE(t.check_pointers());
 
   double* const row1 = t[1];
-  t.make_atleast_size(2, 2, 5.0);  // already large enough: nothing moves
-  EXPECT_EQ(t[1], row1);
-  EXPECT_EQ(t.row_width, 3);
-  EXPECT_TRUE(t.check_pointers());
+  for (const auto& [rows, width] : {std::pair{2L, 2L}, std::pair{4L, 3L}}) {
+    t.make_atleast_size(rows, width, 5.0);  // already large enough, or exactly: nothing moves
+    EXPECT_EQ(t.row_count, 4);
+    EXPECT_EQ(t[1], row1);
+    EXPECT_EQ(t.row_width, 3);
+    EXPECT_TRUE(t.check_pointers());
+  }
 
   flex_array_2d<double> empty(0);
   empty.make_atleast_size(2, 4, 1.0);  // an empty table just gets its rows
@@ -230,6 +234,9 @@ TEST(FlexArray2d, DamagedRowTableRefusesEveryResize) {
   t.row_count = 2;
   t.row_table[2] = row2;
   EXPECT_TRUE(t.check_pointers());
+  t.row_table[0] = stray;  // the spare slot is compared too
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(t.check_pointers()); }), message);
+  t.row_table[0] = nullptr;
 }
 
 TEST(FlexArray3d, PlanesAreFilledAdoptedAndChecked) {
