@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "captured_stdout.h"
 
@@ -199,10 +201,13 @@ TEST(FlexArray2d, MakeAtleastSizeWidensInPlaceAndAppendsFilledRows) {
   EXPECT_TRUE(t.check_pointers());
 
   double* const row1 = t[1];
-  t.make_atleast_size(2, 2, 5.0);  // already large enough: nothing moves
-  EXPECT_EQ(t[1], row1);
-  EXPECT_EQ(t.row_width, 3);
-  EXPECT_TRUE(t.check_pointers());
+  for (const auto& [rows, width] : {std::pair{2L, 2L}, std::pair{4L, 3L}}) {
+    t.make_atleast_size(rows, width, 5.0);  // already large enough, or exactly: nothing moves
+    EXPECT_EQ(t.row_count, 4);
+    EXPECT_EQ(t[1], row1);
+    EXPECT_EQ(t.row_width, 3);
+    EXPECT_TRUE(t.check_pointers());
+  }
 
   flex_array_2d<double> empty(0);
   empty.make_atleast_size(2, 4, 1.0);  // an empty table just gets its rows
@@ -230,6 +235,14 @@ TEST(FlexArray2d, DamagedRowTableRefusesEveryResize) {
   t.row_count = 2;
   t.row_table[2] = row2;
   EXPECT_TRUE(t.check_pointers());
+  t.row_table[0] = stray;  // the spare slot is compared too
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(t.check_pointers()); }), message);
+  t.row_table[0] = nullptr;
+  double* same_slots[3] = {t.row_table[0], t.row_table[1], t.row_table[2]};
+  double** const table = t.row_table;
+  t.row_table = same_slots;  // the same rows under another table
+  EXPECT_EQ(captured([&] { EXPECT_FALSE(t.check_pointers()); }), message);
+  t.row_table = table;
 }
 
 TEST(FlexArray3d, PlanesAreFilledAdoptedAndChecked) {
@@ -253,13 +266,40 @@ TEST(FlexArray3d, PlanesAreFilledAdoptedAndChecked) {
     EXPECT_EQ(a[4][4][1], 1.0);
     EXPECT_TRUE(a.check_pointers(false));
 
+    // Every slot of the plane table is compared, the spare and the last one included; the rows
+    // of an adopted plane only when all planes are checked.
+    const std::string message = "\n\nError!!!  Bad pointers found in 3D array.\n\n";
+    double* same_rows[5];
+    std::copy(a[4], a[4] + 5, same_rows);
+    double** const plane4 = a.planes[4];
+    a.planes[4] = same_rows;
+    EXPECT_EQ(captured([&] { EXPECT_FALSE(a.check_pointers(false)); }), message);
+    a.planes[4] = plane4;
+    a.planes[0] = same_rows;
+    EXPECT_EQ(captured([&] { EXPECT_FALSE(a.check_pointers(false)); }), message);
+    a.planes[0] = nullptr;
+    double* const caller_row = caller[1];
+    double stray_row[4] = {};
+    caller[1] = stray_row;
+    EXPECT_EQ(captured([&] { EXPECT_FALSE(a.check_pointers(false)); }), message);
+    EXPECT_TRUE(a.check_pointers(true));
+    caller[1] = caller_row;
+    a.plane_rows = 9;
+    EXPECT_EQ(captured([&] { EXPECT_FALSE(a.check_pointers(false)); }), message);
+    a.plane_rows = 4;
+    EXPECT_TRUE(a.check_pointers(false));
+
     double* const row = a[1][2];
     double stray[4] = {};
     a[1][2] = stray;
-    EXPECT_EQ(captured([&] { EXPECT_THROW(a.add_arrays(1, 0.0, -1, -1), int); }),
-              "\n\nError!!!  Bad pointers found in 3D array.\n\n");
+    EXPECT_EQ(captured([&] { EXPECT_THROW(a.add_arrays(1, 0.0, -1, -1), int); }), message);
     EXPECT_EQ(a.plane_count, 4);
     a[1][2] = row;
+
+    a.add_arrays(1, 1.0, 0, 0);  // sizes of 0 replace the old ones too
+    EXPECT_EQ(a.plane_rows, 0);
+    EXPECT_EQ(a.plane_cols, 0);
+    EXPECT_TRUE(a.check_pointers(false));
   }
   EXPECT_EQ(caller[1][1], 4.0);  // the caller's plane outlives the array
   flex_array_3d::free_2d(caller, 2);

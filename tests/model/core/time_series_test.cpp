@@ -231,8 +231,17 @@ TEST(TimeSeriesCards, LinesAreClassifiedByTheirStart) {
     const char* line;
     int64_t card;
   };
-  const Case cases[] = {{"VESKA_TS extra", 0}, {"RELATIVE", 1}, {"ABSOLUTE", 2},  {"END_TS", 3},
-                        {"END_T", 4},          {"veska_ts", 4}, {" VESKA_TS", 4}, {"", 4}};
+  const Case cases[] = {{"VESKA_TS extra", 0},
+                        {"RELATIVE", 1},
+                        {"RELATIVE days", 1},
+                        {"ABSOLUTE", 2},
+                        {"ABSOLUTE UTC", 2},
+                        {"END_TS", 3},
+                        {"END_TS of A", 3},
+                        {"END_T", 4},
+                        {"veska_ts", 4},
+                        {" VESKA_TS", 4},
+                        {"", 4}};
   for (const Case& c : cases) EXPECT_EQ(timeseries::tsReadCard(c.line), c.card) << c.line;
 
   double t = 0, v = 0;
