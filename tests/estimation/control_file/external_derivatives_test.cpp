@@ -267,6 +267,19 @@ TEST_F(ExternalDerivatives, AcceptsAFixedParameterWithDercomWhenAllAreCited) {
   EXPECT_EQ(read_interface(interface_lines()), 0) << message();
 }
 
+TEST_F(ExternalDerivatives, LooksNamesUpFromTheParameterFoundBefore) {
+  // p1 and p3 share a name: after p2 the search goes forwards and finds p3.
+  interface_case();
+  KaldData& d = kalddata;
+  d.apar(3) = "p1";
+  d.itrans(3) = 0;
+  d.dercom(1) = 1;  // not cited, so its derivatives come from finite differences
+  ASSERT_EQ(read_interface(interface_lines("3 2", "p2 p1")), 0) << message();
+  EXPECT_EQ(d.di_par(1), 2);
+  EXPECT_EQ(d.di_par(2), 3);
+  EXPECT_EQ(d.di_ies(2), 3);
+}
+
 TEST_F(ExternalDerivatives, RefusesATiedParameterCitedWithoutAParentNumberedAbove9999) {
   // Tie codes are minus the parent's number, which may run to 999999.
   interface_case();
