@@ -158,6 +158,11 @@ const InterfaceCase interface_cases[] = {
      {},
      "Error reading JUPITER derivatives interface file deriv.int; trying to read parameter "
      "names."},
+    {"parameter_word_beyond_the_heading_field",
+     set_line(8, std::string(21, 'x') + "param"),
+     {},
+     "Error reading JUPITER derivatives interface file deriv.int; trying to read parameter "
+     "names."},
     {"dependent_names_heading",
      set_line(10, "observations"),
      {},
@@ -233,6 +238,14 @@ const InterfaceCase interface_cases[] = {
      "in JUPITER derivatives interface file. All parameters (except for fixed ones) must "
      "therefore have a DERCOM value of zero."},
     {"dependents_omitted", set_line(5, "2 3"), [] { kalddata.dercom(1) = 1; },
+     "If a JUPITER-protocol external derivatives file is supplied in which some dependents (ie. "
+     "observations) are ommitted, then DERCOM must be non-zero for all adjustable parameters."},
+    {"dependents_omitted_last_parameter_without_dercom", set_line(5, "2 3"),
+     [] {
+       kalddata.itrans(3) = 0;
+       kalddata.dercom(1) = 1;
+       kalddata.dercom(2) = 1;
+     },
      "If a JUPITER-protocol external derivatives file is supplied in which some dependents (ie. "
      "observations) are ommitted, then DERCOM must be non-zero for all adjustable parameters."},
     {"uncited_parameter_without_dercom",
