@@ -219,14 +219,16 @@ class InterfaceFileReader {
         !read_names(d.di_npar, names, "parameter names"))
       return false;
     const int nparams = d.apar.allocated() ? std::min(d.npar, d.apar.upper()) : 0;
-    int hint = 1;
+    // Each lookup starts at the parameter found before it, so that with duplicate names a later
+    // entry may be found.
+    int p = 1;
     for (int i = 1; i <= d.di_npar; ++i) {
-      const std::string_view key = names[static_cast<std::size_t>(i - 1)].columns(1, 12);
-      const int p = find_parameter(key, nparams, hint);
-      if (p == 0)
-        return refuse_with("Unrecognized parameter \"" + std::string(trim_right(key)) +
+      Text12 key(names[static_cast<std::size_t>(i - 1)].columns(1, 12));
+      int bad = 0;
+      which1_(bad, nparams, p, d.apar.data(), key.span());
+      if (bad != 0)
+        return refuse_with("Unrecognized parameter \"" + key.str() +
                            "\" cited in JUPITER derivatives interface file " + name_ + ".");
-      hint = p;
       d.di_par(i) = p;
       std::int32_t ies = 0;
       std::int32_t children = 0;
@@ -238,15 +240,6 @@ class InterfaceFileReader {
       d.di_parent(i) = children;
     }
     return true;
-  }
-
-  static int find_parameter(std::string_view key, int nparams, int hint) {
-    const KaldData& d = kalddata;
-    if (hint >= 1 && hint <= nparams && d.apar(hint) == key) return hint;
-    for (int p = 1; p <= nparams; ++p) {
-      if (d.apar(p) == key) return p;
-    }
-    return 0;
   }
 
   bool read_dependents() {

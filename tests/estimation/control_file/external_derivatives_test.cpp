@@ -158,6 +158,11 @@ const InterfaceCase interface_cases[] = {
      {},
      "Error reading JUPITER derivatives interface file deriv.int; trying to read parameter "
      "names."},
+    {"parameter_word_beyond_the_heading_field",
+     set_line(8, std::string(21, 'x') + "param"),
+     {},
+     "Error reading JUPITER derivatives interface file deriv.int; trying to read parameter "
+     "names."},
     {"dependent_names_heading",
      set_line(10, "observations"),
      {},
@@ -235,6 +240,14 @@ const InterfaceCase interface_cases[] = {
     {"dependents_omitted", set_line(5, "2 3"), [] { kalddata.dercom(1) = 1; },
      "If a JUPITER-protocol external derivatives file is supplied in which some dependents (ie. "
      "observations) are ommitted, then DERCOM must be non-zero for all adjustable parameters."},
+    {"dependents_omitted_last_parameter_without_dercom", set_line(5, "2 3"),
+     [] {
+       kalddata.itrans(3) = 0;
+       kalddata.dercom(1) = 1;
+       kalddata.dercom(2) = 1;
+     },
+     "If a JUPITER-protocol external derivatives file is supplied in which some dependents (ie. "
+     "observations) are ommitted, then DERCOM must be non-zero for all adjustable parameters."},
     {"uncited_parameter_without_dercom",
      [](Lines& lines) {
        lines[4] = "3 1";
@@ -265,6 +278,19 @@ TEST_F(ExternalDerivatives, AcceptsAFixedParameterWithDercomWhenAllAreCited) {
   kalddata.itrans(3) = -1000000;
   kalddata.dercom(3) = 1;
   EXPECT_EQ(read_interface(interface_lines()), 0) << message();
+}
+
+TEST_F(ExternalDerivatives, LooksNamesUpFromTheParameterFoundBefore) {
+  // p1 and p3 share a name: after p2 the search goes forwards and finds p3.
+  interface_case();
+  KaldData& d = kalddata;
+  d.apar(3) = "p1";
+  d.itrans(3) = 0;
+  d.dercom(1) = 1;  // not cited, so its derivatives come from finite differences
+  ASSERT_EQ(read_interface(interface_lines("3 2", "p2 p1")), 0) << message();
+  EXPECT_EQ(d.di_par(1), 2);
+  EXPECT_EQ(d.di_par(2), 3);
+  EXPECT_EQ(d.di_ies(2), 3);
 }
 
 TEST_F(ExternalDerivatives, RefusesATiedParameterCitedWithoutAParentNumberedAbove9999) {

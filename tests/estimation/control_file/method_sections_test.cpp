@@ -108,6 +108,9 @@ const SectionCase section_cases[] = {
      "Singular value decomposition must not be activated if KALD is run in \"predictive "
      "analysis\" mode."},
     {"eigthresh_one_accepted", {"* singular", "1", "5 1.0", "0"}, {}, ""},
+    {"itnlim_one_accepted", {"* lsqr", "1", "0 0 0 1", "0"}, {}, ""},
+    {"svda_scaladj_four_accepted", {"* svd assist", "base.kld", "base.jco", "0 4"}, {}, ""},
+    {"svda_scaladj_minus_four_accepted", {"* svd assist", "base.kld", "base.jco", "0 -4"}, {}, ""},
     {"eigthresh_above_one",
      {"* singular", "1", "5 1.0000001", "0"},
      {},

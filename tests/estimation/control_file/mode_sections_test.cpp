@@ -384,6 +384,16 @@ TEST_F(ModeSections, RaisesLineSearchSettingsToTheirMinimums) {
   EXPECT_EQ(d.nsearch, 1);
 }
 
+TEST_F(ModeSections, RaisesLineSearchSettingsAtTheirLimits) {
+  ASSERT_EQ(read_with(prediction, {"* predictive analysis", "1", "1e10 1e10 1e10",
+                                   "0 0.005 0 1.0 2", "0 0.05", "4 0 0.005 4"}),
+            0)
+      << message();
+  EXPECT_EQ(kalddata.initschfac, 1.0);
+  EXPECT_EQ(kalddata.mulschfac, 2.0);
+  EXPECT_EQ(kalddata.nsearch, 2);
+}
+
 TEST_F(ModeSections, StoresEveryPredictiveAnalysisValue) {
   ASSERT_EQ(read_with(prediction, {"* predictive analysis", "-1 1", "10 20 30", "0.1 0.2 1.5 3 5",
                                    "0.3 0.4", "6 0.5 0.6 7"}),
@@ -422,6 +432,16 @@ TEST_F(ModeSections, ReadsTheParetoSettings) {
   EXPECT_EQ(d.alt_term, 0);
   ASSERT_EQ(d.nobs_report, 1);
   EXPECT_EQ(d.iobs_report(1), 3);
+}
+
+TEST_F(ModeSections, IgnoresItemsAfterTheTwoRegularisationWords) {
+  ASSERT_EQ(
+      read_with(regularisation, regularisation_section(
+                                    "100 105", "1.0 1e-10 1e10 linreg continue other", "1.3 0.01")),
+      0)
+      << message();
+  EXPECT_EQ(kalddata.linreg, 1);
+  EXPECT_EQ(kalddata.regcontinue, 1);
 }
 
 TEST_F(ModeSections, ReadsTheParetoTerminationThresholdAndReportList) {

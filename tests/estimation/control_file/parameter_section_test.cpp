@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "control_sections_fixture.h"
 
 namespace kald::testing {
@@ -78,6 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
             "If SPLITTHRESH is set greater than zero in the \"parameter groups\" section "
             "of a KALD control file, FORCEN for same group must not be set to "
             "\"switch_5\" or \"always_5\". Error at line 12."},
+        RefusalCase{"FivePointForcenWithThreePointMethod",
+                    [](Lines& l) { l[11] = "g1 relative 0.01 0.0 switch_5 2.0 parabolic"; },
+                    "If FORCEN is suplied as \"switch_5\" or \"always_5\" than DERMTHD must be "
+                    "\"minvar\" or \"maxprec\" in \"parameter groups\" section of KALD control "
+                    "file at line 12."},
+        RefusalCase{"UnreadableIncrement",
+                    [](Lines& l) { l[11] = "g1 relative x 0.0 switch 2.0 parabolic"; },
+                    "Illegal entry on line 12 of file case.kld. Check with TIRSOK."},
         RefusalCase{"NegativeSplitThreshold", [](Lines& l) { l[11] += " -0.5 0.1 zero"; },
                     "Illegal entry on line 12 of file case.kld. Check with TIRSOK."},
         RefusalCase{"FewerGroupLinesThanNpargp", [](Lines& l) { l[3] = "2 3 2 0 1"; },
@@ -163,9 +174,10 @@ TEST_F(ControlSectionsTest, StoresGroupsParametersAndTieCodes) {
 
 TEST_F(ControlSectionsTest, ReadsSplitSettingsAndAbsoluteLimits) {
   ASSERT_EQ(read_case([](Lines& l) {
-              l[6] = "5.0 5.0 0.001 absparmax(3)=0.5";
+              l[6] = "5.0 5.0 0.001 absparmax(3)=0.5 absparmax(10)=2.0";
               l[11] = "g1 relative 0.01 0.0 switch 2.0 parabolic 0.5 0.1 SMALL";
               l[13] = "p1 none absolute(3) 1.0 0.1 10.0 g1 1.0 0.0";
+              l[14] = "p2 none absolute(10) 2.0 0.1 10.0 g1 1.0 0.0";
             }),
             0)
       << message();
@@ -173,6 +185,25 @@ TEST_F(ControlSectionsTest, ReadsSplitSettingsAndAbsoluteLimits) {
   EXPECT_EQ(kalddata.splitreldiff(1), 0.1);
   EXPECT_EQ(kalddata.splitaction(1), 1);
   EXPECT_EQ(kalddata.parchglim(1), -3);
+  EXPECT_EQ(kalddata.parchglim(2), -10);
+}
+
+TEST_F(ControlSectionsTest, AcceptsFivePointForcenWithMinvar) {
+  ASSERT_EQ(read_case(set_line(12, "g1 relative 0.01 0.0 switch_5 2.0 minvar")), 0) << message();
+  EXPECT_EQ(kalddata.forcen(1), 4);
+  EXPECT_EQ(kalddata.dermthd(1), 4);
+}
+
+TEST_F(ControlSectionsTest, NumbersTheSplitActions) {
+  const std::pair<const char*, int> actions[] = {
+      {"smallest", 1}, {"small", 1}, {"Zero", 2}, {"previous", 3}};
+  for (const auto& [word, code] : actions) {
+    kald_data_reset();
+    const std::string line =
+        std::string("g1 relative 0.01 0.0 switch 2.0 parabolic 0.5 0.1 ") + word;
+    ASSERT_EQ(read_case([&](Lines& l) { l[11] = line; }), 0) << word << ": " << message();
+    EXPECT_EQ(kalddata.splitaction(1), code) << word;
+  }
 }
 
 TEST_F(ControlSectionsTest, PassesOverEquationAndFileParameterLines) {
