@@ -251,6 +251,26 @@ TEST_F(MasterBatchTest, OverdueRunCompletedElsewhereIsNotQueuedAgainWhenItsNodeI
   expect_each_run_once(8);
 }
 
+TEST_F(MasterBatchTest, OverdueRunWaitingForANodeIsStillReassignedWhenItsNodeIsLost) {
+  // Runs of 0.1 s so far: both runs are overdue after 0.25 s and wait for a free node.
+  qorkald.average_walltime = average_time_(0.1);
+  qorkald.average_walltime = average_time_(0.1);
+  fake_slave& first = add_slave(slave(0.2f, 5000));
+  fake_slave& second = add_slave(slave(0.5f, 800));
+  prepare(2);
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    first.stop();
+    second.set_delay(50);
+  });
+  ASSERT_EQ(batch(2), 0) << message();
+  killer.join();
+  EXPECT_TRUE(has_event("overdue run on node 1; model run 1 may be re-assigned to another node."));
+  EXPECT_TRUE(has_event(
+      "communications failure on node 1; model run 1 will be re-assigned to another node."));
+  expect_each_run_once(2);
+}
+
 TEST_F(MasterBatchTest, ModelFailureIsRetriedOnceThenEndsTheBatch) {
   add_slave(failing(-1.01e300));
   prepare(1);
