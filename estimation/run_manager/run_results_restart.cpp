@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "file_opening.h"
 #include "kalddata.h"
@@ -46,33 +47,46 @@ int write_pair(UnitTable& units, int unit, int run, const KaldArray<double>& obs
                       std::span<const double>(obs.data(), static_cast<std::size_t>(nobs)));
 }
 
+bool holds_failure(KaldArray<double>& obs_work, int nobs) {
+  for (const double v : values_of(obs_work, nobs)) {
+    if (v < failure_threshold) return true;
+  }
+  return false;
+}
+
 // Takes the pairs of the file open on `unit` (its header already matched) into the register
 // and the run states. A run number outside the batch cannot belong to it: the usable file ends
-// there, as at a cut-off record. Returns the run read last (0 when none).
+// there, as at a cut-off record. A run whose latest vector was cut short or holds failure values
+// is made again: a failed first attempt whose retry had not come back is no result. 0, or 1
+// when the register cannot be written.
 int restore_pairs(int& ifail, int unit, KaldArray<double>& obs_work, int nrun, int nobs,
                   KaldArray<std::int32_t>& mode, int& ncomplete, run_register& obs_register) {
   UnitTable& units = kald_units();
-  int last_run = 0;
+  std::vector<bool> failed(static_cast<std::size_t>(nrun) + 1, false);
   for (;;) {
     std::int32_t number[1] = {0};
     if (read_record(units, unit, number) != ReadStatus::ok) break;
     const int r = number[0];
     if (r < 1 || r > nrun || !mode.contains(r)) break;
-    last_run = r;
     fill(obs_work, nobs, unread_value);
     if (mode(r) != 0) {
       mode(r) = 0;
       ++ncomplete;
     }
-    if (read_record(units, unit, values_of(obs_work, nobs)) != ReadStatus::ok) {
-      // A vector cut short is not a result: the run is made again.
-      fill(obs_work, nobs, unread_value);
-      break;
-    }
+    const bool cut_short = read_record(units, unit, values_of(obs_work, nobs)) != ReadStatus::ok;
+    // A vector cut short is not a result: its partly read values are not kept.
+    if (cut_short) fill(obs_work, nobs, unread_value);
+    failed[static_cast<std::size_t>(r)] = holds_failure(obs_work, nobs);
+    if (cut_short) break;
     store_parallel_register_(ifail, nobs, obs_register, r, obs_work, kalddata.obsregfile.view());
-    if (ifail != 0) return -1;
+    if (ifail != 0) return 1;
   }
-  return last_run;
+  for (int r = 1; r <= nrun; ++r) {
+    if (!failed[static_cast<std::size_t>(r)] || mode(r) != 0) continue;
+    mode(r) = -1;
+    --ncomplete;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -96,16 +110,9 @@ void run_results_restart_step(int& ifail, int& restart_mode, int restart_unit, i
     std::int32_t header[1] = {0};
     if (read_record(units, restart_unit, header) != ReadStatus::ok) header[0] = 0;
     if (header[0] == iteration) {
-      const int last_run =
-          restore_pairs(ifail, restart_unit, obs_work, nrun, nobs, mode, ncomplete, obs_register);
-      if (ifail != 0) return;
-      if (last_run > 0 && nobs >= 1) {
-        bool failed = false;
-        for (const double v : values_of(obs_work, nobs)) failed = failed || v < failure_threshold;
-        if (failed) {
-          mode(last_run) = -1;
-          --ncomplete;
-        }
+      if (restore_pairs(ifail, restart_unit, obs_work, nrun, nobs, mode, ncomplete, obs_register) !=
+          0) {
+        return;
       }
     }
     (void)units.close(restart_unit, true);

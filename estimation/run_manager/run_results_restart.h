@@ -18,10 +18,10 @@ namespace kald {
 // The restart step at the start of a batch of `nrun` runs with restart mode 1 (write) or 2
 // (restore, then write); any other mode does nothing. `mode` (1..nrun: -1 unstarted, 0
 // complete) and `ncomplete` take the restored runs, whose observation vectors go into the
-// observation register; `obs_work` (1..nobs) is scratch. A file that cannot be written sets
-// `restart_mode` to 0; one that cannot be read restores nothing; neither is an error. A
-// register failure gives ifail 1 with the register's message. When the restored runs reach
-// `nrefwait` (1 or more), `nrefwait` becomes 0.
+// observation register; a run whose vector holds a failure value is made again; `obs_work`
+// (1..nobs) is scratch. A file that cannot be written sets `restart_mode` to 0; one that cannot be
+// read restores nothing; neither is an error. A register failure gives ifail 1 with the register's
+// message. When the restored runs reach `nrefwait` (1 or more), `nrefwait` becomes 0.
 void run_results_restart_step(int& ifail, int& restart_mode, int restart_unit, int iteration,
                               std::string_view restart_file, KaldArray<double>& obs_work, int nrun,
                               int nobs, int& nrefwait, KaldArray<std::int32_t>& mode,

@@ -258,9 +258,8 @@ void master_batch::poll(std::int32_t k, bool& failed) {
   if (answer < 0) {
     if (state >= 1) {
       const std::int32_t r = state;
-      // Only a run still out on this node goes back to the queue; another node may have
-      // completed it after it was declared overdue.
-      if (d_.mode.contains(r) && d_.mode(r) == k) {
+      // A run that another node completed after it was declared overdue stays complete.
+      if (d_.mode.contains(r) && d_.mode(r) != 0) {
         record_event("communications failure on node " + number(k) + "; model run " + number(r) +
                      " will be re-assigned to another node.");
         d_.mode(r) = -1;

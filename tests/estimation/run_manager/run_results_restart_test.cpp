@@ -176,13 +176,26 @@ TEST_F(RunResultsRestartTest, RunNumberOutsideTheBatchEndsTheUsableFile) {
   EXPECT_EQ(ncomplete_, 0);
 }
 
-TEST_F(RunResultsRestartTest, LastRunHoldingFailureValuesIsMadeAgain) {
-  PrfBytes().header(3).pair(1, -1.01e300, 2.0).pair(2, 5.0, -1.01e300).write(prf);
-  ASSERT_EQ(step(2, 3, 2), 0);
-  // Only the run read last is judged by its values.
-  EXPECT_EQ(mode_(1), 0);
-  EXPECT_EQ(mode_(2), -1);
-  EXPECT_EQ(ncomplete_, 1);
+TEST_F(RunResultsRestartTest, RunsHoldingFailureValuesAreMadeAgain) {
+  // Run 1 failed and its retry had not come back when the run stopped; run 3 failed and its
+  // retry did come back; run 4 failed as the last pair read.
+  PrfBytes()
+      .header(3)
+      .pair(1, -1.01e300, 2.0)
+      .pair(3, 7.0, -1.1e300)
+      .pair(2, 5.0, 6.0)
+      .pair(3, 7.0, 8.0)
+      .pair(4, 5.0, -1.01e300)
+      .write(prf);
+  ASSERT_EQ(step(2, 3, 4), 0);
+  EXPECT_EQ(mode_(1), -1);
+  EXPECT_EQ(mode_(2), 0);
+  EXPECT_EQ(mode_(3), 0);
+  EXPECT_EQ(mode_(4), -1);
+  EXPECT_EQ(ncomplete_, 2);
+  EXPECT_EQ(stored(3), (std::vector<double>{7.0, 8.0}));
+  kald_units().close(restart_unit);
+  EXPECT_EQ(read_file(prf), PrfBytes().header(3).pair(2, 5.0, 6.0).pair(3, 7.0, 8.0).str());
 }
 
 TEST_F(RunResultsRestartTest, EveryRunRestoredCompletesTheBatchAndSkipsTheReferencePause) {

@@ -251,6 +251,26 @@ TEST_F(MasterBatchTest, OverdueRunCompletedElsewhereIsNotQueuedAgainWhenItsNodeI
   expect_each_run_once(8);
 }
 
+TEST_F(MasterBatchTest, OverdueRunWaitingForANodeIsStillReassignedWhenItsNodeIsLost) {
+  // Runs of 0.1 s so far: both runs are overdue after 0.25 s and wait for a free node.
+  qorkald.average_walltime = average_time_(0.1);
+  qorkald.average_walltime = average_time_(0.1);
+  fake_slave& first = add_slave(slave(0.2f, 5000));
+  fake_slave& second = add_slave(slave(0.5f, 800));
+  prepare(2);
+  std::thread killer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    first.stop();
+    second.set_delay(50);
+  });
+  ASSERT_EQ(batch(2), 0) << message();
+  killer.join();
+  EXPECT_TRUE(has_event("overdue run on node 1; model run 1 may be re-assigned to another node."));
+  EXPECT_TRUE(has_event(
+      "communications failure on node 1; model run 1 will be re-assigned to another node."));
+  expect_each_run_once(2);
+}
+
 TEST_F(MasterBatchTest, ModelFailureIsRetriedOnceThenEndsTheBatch) {
   add_slave(failing(-1.01e300));
   prepare(1);
@@ -365,6 +385,24 @@ TEST_F(MasterBatchTest, CullRequestBeyondTheSlavesCullsNone) {
   EXPECT_FALSE(has_event("slave on node 1 culled."));
 }
 
+TEST_F(MasterBatchTest, CullRequestForNoSlaveCullsABusySlaveOnceItsResultIsIn) {
+  fake_slave& busy = add_slave(slave(0.5f, 1200));
+  write_lines("kald.stp", {"-1000000"});
+  prepare(1);
+  ASSERT_EQ(batch(1), 0) << message();
+  EXPECT_NE(screen_.find(" QORKALD has been instructed to reduce number of active slaves to 0.\n"
+                         " 1 slaves need to be culled.\n\n"),
+            std::string::npos)
+      << screen_;
+  EXPECT_NE(screen_.find("\n\n    - culling slave on node 1...\n"), std::string::npos) << screen_;
+  EXPECT_LT(event_index("model run 1 completed on node 1."),
+            event_index("slave on node 1 culled."));
+  EXPECT_LT(event_index("slave on node 1 culled."), events().size());
+  busy.join();
+  EXPECT_TRUE(busy.stopped());
+  expect_each_run_once(1);
+}
+
 TEST_F(MasterBatchTest, StopRequestEndsTheBatchWithoutError) {
   add_slave(slave(0.5f, 1000));
   write_lines("kald.stp", {"1"});
@@ -378,8 +416,10 @@ TEST_F(MasterBatchTest, StopRequestEndsTheBatchWithoutError) {
 TEST_F(MasterBatchTest, RereferencingRunsComeFirstAndThenThePause) {
   scripted_clock clock;
   scoped_kald_clock use(clock);
-  add_slave(slave(0.5f, 5));
-  add_slave(slave(0.5f, 5));
+  // Runs 1 and 2 come back at once, the third reference run only later.
+  add_slave(slave(0.1f, 5));
+  add_slave(slave(0.2f, 5));
+  add_slave(slave(0.3f, 400));
   kalddata.irefobs = 1;
   kalddata.irefobs_pause = 2;
   prepare(6);
@@ -399,8 +439,9 @@ TEST_F(MasterBatchTest, RereferencingRunsComeFirstAndThenThePause) {
     if (e[i].starts_with("model run 4 commencing")) first_other = std::min(first_other, i);
   }
   EXPECT_LT(last_reference, first_other);
-  EXPECT_TRUE(has_event("model run 1 commencing on node 1. Model command prefix = \"r_\".") ||
-              has_event("model run 1 commencing on node 2. Model command prefix = \"r_\"."));
+  const std::regex reference(R"(model run 1 commencing on node \d\. Model command prefix = "r_"\.)");
+  EXPECT_TRUE(std::any_of(e.begin(), e.end(),
+                          [&](const std::string& line) { return std::regex_match(line, reference); }));
   expect_each_run_once(6);
 }
 
