@@ -515,16 +515,16 @@ void xy_input::readstts(const char* name, replace_io* rio, timeseries* store) {
     std::puts("Warning: No points in the stream xy boundary input file.");
     return;
   }
-  const long base = stpts.get_num_cells();
   stpts.add_cells(n);
   const std::vector<double> xs = number_line<double>(file, rio, line, 1, n);
   const std::vector<double> ys = number_line<double>(file, rio, line, 1, n);
   st_table = store != nullptr
                  ? store->tsReadTSTable_From_XYFILE(file, n, "XY_STREAM_HYDROGRAPHS", rio)
                  : nullptr;
-  // The points of this file follow those of earlier stream cards.
+  // Like the other XY readers, a later file fills the points from the first again: the
+  // matching takes the first num_stpts points.
   for (long i = 0; i < n; ++i) {
-    tslinknodeholder& p = stpts[base + i];
+    tslinknodeholder& p = stpts[i];
     p.x = xs[static_cast<size_t>(i)];
     p.y = ys[static_cast<size_t>(i)];
     p.series = nth_series(st_table, i);

@@ -298,6 +298,31 @@ TEST_F(XyInputTest, MatchesStreamPointsToTheNearestNodeMidpoint) {
   d2_free(&y);
 }
 
+TEST_F(XyInputTest, ASecondStreamHydrographFileRefillsThePointsFromTheFirst) {
+  write_file("a.xy", "XY_STREAM_HYDROGRAPHS\n1\nX 35\nY 0\n" + row("1") + "END_TS\n");
+  write_file("b.xy", "XY_STREAM_HYDROGRAPHS\n1\nX 15\nY 0\n" + row("2") + "END_TS\n");
+  input.readstts("a.xy", nullptr, &store);
+  input.readstts("b.xy", nullptr, &store);
+  ASSERT_EQ(input.num_stpts, 1);
+  EXPECT_EQ(input.stpts.get_num_cells(), 2);
+  EXPECT_EQ(input.stpts[0].x, 15.0);
+  EXPECT_EQ(input.stpts[0].series, input.st_table);
+
+  // One stream link with nodes every 10 m along y = 0: the second file's point is matched.
+  const long nodes[2] = {0, 5};
+  const long types[2] = {0, kLinkTrapezoid};
+  double** x = nullptr;
+  double** y = nullptr;
+  d2_alloc(6, 1, &x, "x");
+  d2_alloc(6, 1, &y, "y");
+  for (long j = 1; j <= 5; ++j) x[j][1] = 10.0 * j;
+  EXPECT_EQ(printed([&] { input.set_st_linknodes(1, nodes, types, x, y); }),
+            "Matching up stream input to current link/node network \nFor input 0 the closest "
+            "link/node pair is 0.000000 m from link 1 node 1 \n \n\n");
+  d2_free(&x);
+  d2_free(&y);
+}
+
 class XyOutputStreamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
