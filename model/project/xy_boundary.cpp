@@ -3,9 +3,12 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 #include "allocators.h"
 #include "c_format.h"
@@ -371,6 +374,17 @@ ts_struct* nth_series(ts_struct* first, int64_t i) {
   return first;
 }
 
+// A cell number beyond the integer range stays beyond every grid instead of wrapping round.
+template <class T>
+T number_as(double value) {
+  if constexpr (std::is_integral_v<T>) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9.2e18) return std::numeric_limits<T>::max();
+    if (value <= -9.2e18) return std::numeric_limits<T>::min();
+  }
+  return static_cast<T>(value);
+}
+
 // Drops `skip` tokens, then reads up to `count` numbers into out (the rest keep their value).
 template <class T>
 void take_numbers(const char* line, int skip, int64_t count, std::vector<T>& out) {
@@ -384,7 +398,7 @@ void take_numbers(const char* line, int skip, int64_t count, std::vector<T>& out
     char* end = nullptr;
     const double value = std::strtod(at, &end);
     if (end == at) return;
-    out[static_cast<size_t>(i)] = static_cast<T>(value);
+    out[static_cast<size_t>(i)] = number_as<T>(value);
     at = end;
   }
 }

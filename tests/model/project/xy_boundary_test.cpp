@@ -235,6 +235,16 @@ TEST_F(XyInputTest, RefusesPointCellsOutsideTheGridAndType8CellsWithoutPoints) {
             "cells.\n");
   EXPECT_EQ(types[3], 0);  // nothing marked before the check
 
+  // A number past the integer range is reported as it stands, not wrapped round to a negative.
+  write_file("big.xy", "XY_OV_DEPTH\n1\nDATE TIME 1e30\n" + row("1") + "END_TS\n");
+  xy_input big;
+  big.readovts("big.xy", nullptr, &store);
+  err_struct refused;
+  EXPECT_THROW(big.set_ov_point_types(types.data(), 36, refused), int);
+  EXPECT_EQ(refused.message.str(),
+            "Error: XY boundary point 1 of file big.xy names cell 9223372036854775807, but the "
+            "grid has 36 cells.\n");
+
   err_struct none;
   types[5] = 8;
   xy_input empty;
