@@ -3,9 +3,12 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 #include "allocators.h"
 #include "c_format.h"
@@ -371,6 +374,17 @@ ts_struct* nth_series(ts_struct* first, int64_t i) {
   return first;
 }
 
+// A cell number beyond the integer range stays beyond every grid instead of wrapping round.
+template <class T>
+T number_as(double value) {
+  if constexpr (std::is_integral_v<T>) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9.2e18) return std::numeric_limits<T>::max();
+    if (value <= -9.2e18) return std::numeric_limits<T>::min();
+  }
+  return static_cast<T>(value);
+}
+
 // Drops `skip` tokens, then reads up to `count` numbers into out (the rest keep their value).
 template <class T>
 void take_numbers(const char* line, int skip, int64_t count, std::vector<T>& out) {
@@ -384,7 +398,7 @@ void take_numbers(const char* line, int skip, int64_t count, std::vector<T>& out
     char* end = nullptr;
     const double value = std::strtod(at, &end);
     if (end == at) return;
-    out[static_cast<size_t>(i)] = static_cast<T>(value);
+    out[static_cast<size_t>(i)] = number_as<T>(value);
     at = end;
   }
 }
@@ -515,16 +529,16 @@ void xy_input::readstts(const char* name, replace_io* rio, timeseries* store) {
     std::puts("Warning: No points in the stream xy boundary input file.");
     return;
   }
-  const long base = stpts.get_num_cells();
   stpts.add_cells(n);
   const std::vector<double> xs = number_line<double>(file, rio, line, 1, n);
   const std::vector<double> ys = number_line<double>(file, rio, line, 1, n);
   st_table = store != nullptr
                  ? store->tsReadTSTable_From_XYFILE(file, n, "XY_STREAM_HYDROGRAPHS", rio)
                  : nullptr;
-  // The points of this file follow those of earlier stream cards.
+  // Like the other XY readers, a later file fills the points from the first again: the
+  // matching takes the first num_stpts points.
   for (long i = 0; i < n; ++i) {
-    tslinknodeholder& p = stpts[base + i];
+    tslinknodeholder& p = stpts[i];
     p.x = xs[static_cast<size_t>(i)];
     p.y = ys[static_cast<size_t>(i)];
     p.series = nth_series(st_table, i);

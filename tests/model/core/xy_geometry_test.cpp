@@ -81,17 +81,29 @@ TEST_F(MaskFixture, FindsTheCellsWhoseCentresSurroundAPoint) {
        {dist(517, 1013, 515, 1015), dist(517, 1013, 525, 1015), dist(517, 1013, 515, 1005),
         dist(517, 1013, 525, 1005)}},
       {"corner cell of the grid", 501, 1001, {7}, {dist(501, 1001, 505, 1005)}},
+      {"on the centre line of a cell: its southern half",
+       517,
+       1015,
+       {5, 6, 8, 9},
+       {dist(517, 1015, 515, 1015), dist(517, 1015, 525, 1015), dist(517, 1015, 515, 1005),
+        dist(517, 1015, 525, 1005)}},
   };
-  for (const cell_case& c : cases) {
-    SCOPED_TRACE(c.what);
-    int64_t count = 0;
-    int64_t numbers[4] = {};
-    double distances[4] = {};
-    mask.get_4_nn(c.x, c.y, count, numbers, distances);
-    ASSERT_EQ(count, static_cast<int64_t>(c.numbers.size()));
-    for (int64_t i = 0; i < count; ++i) {
-      EXPECT_EQ(numbers[i], c.numbers[i]);
-      EXPECT_NEAR(distances[i], c.distances[i], 1e-9);
+  // Moving the grid and the point together changes nothing.
+  for (const double shift_x : {0.0, 3.0}) {
+    const double shift_y = -shift_x * 4.0 / 3.0;
+    mask.west = 500 + shift_x;
+    mask.north = 1030 + shift_y;
+    for (const cell_case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (shift_x != 0.0 ? ", grid moved" : ""));
+      int64_t count = 0;
+      int64_t numbers[4] = {};
+      double distances[4] = {};
+      mask.get_4_nn(c.x + shift_x, c.y + shift_y, count, numbers, distances);
+      ASSERT_EQ(count, static_cast<int64_t>(c.numbers.size()));
+      for (int64_t i = 0; i < count; ++i) {
+        EXPECT_EQ(numbers[i], c.numbers[i]);
+        EXPECT_NEAR(distances[i], c.distances[i], 1e-9);
+      }
     }
   }
 }
@@ -124,6 +136,21 @@ TEST_F(MaskFixture, APointOutsideTheActiveCellsTakesTheNearestCellWithWeightOne)
   EXPECT_EQ(err, warning);
   ASSERT_EQ(count, 1);
   EXPECT_EQ(numbers[0], 1);  // cell (2, 3), nearer than (3, 3)
+  EXPECT_EQ(distances[0], 1.0);
+
+  // A mask without an active cell falls back on cell 1.
+  set_active({0, 0, 0, 0, 0, 0, 0, 0, 0});
+  numbers[0] = 0;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  mask.get_4_nn(505, 1025, count, numbers, distances);
+  const std::string none =
+      "Error: unable to find nearest neighbor for out-of-bound x/y value. Something is really "
+      "messed up with your input. Reverting to cell id 1.\n";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), warning + none);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), warning + none);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(numbers[0], 1);
   EXPECT_EQ(distances[0], 1.0);
 }
 
@@ -180,6 +207,26 @@ TEST(Lineseg, CountsACrossingAtTheOtherSegmentsEndButNotAtItsStart) {
     lineseg other;
     other.create_AB(c.x1, c.y1, c.x2, c.y2);
     EXPECT_EQ(edge.does_box_overlap(other) && edge.does_intersect(other), c.crosses);
+  }
+
+  // Inside each other's boxes, but the lines meet past one segment's end.
+  const crossing_case diagonal_cases[] = {
+      {"meeting past this segment's end", 8, 16, 16, 8, false},  // at (12, 12)
+      {"meeting past the other's end", 0, 10, 4, 6, false},      // at (5, 5)
+      {"meeting inside both", 0, 10, 6, 4, true},
+      {"a unit edge crossed by a unit segment", 0.5, 0.5, 0.5, -0.5, true},
+  };
+  lineseg diagonal;
+  diagonal.create_AB(0, 0, 10, 10);
+  lineseg unit;
+  unit.create_AB(0, 0, 1, 0);
+  for (const crossing_case& c : diagonal_cases) {
+    SCOPED_TRACE(c.what);
+    const lineseg& base = c.x1 == 0.5 ? unit : diagonal;
+    lineseg other;
+    other.create_AB(c.x1, c.y1, c.x2, c.y2);
+    EXPECT_TRUE(base.does_box_overlap(other));
+    EXPECT_EQ(base.does_intersect(other), c.crosses);
   }
 }
 

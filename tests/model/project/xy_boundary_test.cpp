@@ -154,6 +154,40 @@ TEST_F(XyInputTest, UpdatesBookRisesAndFallsSeparatelyAndClipOverlandDepths) {
   EXPECT_NEAR(loss, 0.2 * area, 1e-9);
 }
 
+TEST_F(XyInputTest, BoundaryHeadsFollowTheRecordsAtTheClock) {
+  write_file("gw.xy",
+             "XY_GW_HEAD\n1\nDATE TIME 1\n2005 06 01 00 00\t1.0\n2005 06 01 01 00\t3.0\n"
+             "2005 06 01 02 00\t2.0\nEND_TS\n");
+  input.readgwts("gw.xy", nullptr, &store);
+  long types[2] = {0, 0};
+  const double c[2] = {0, 0};
+  input.InitGwInterpBdy(types, 1, c, c, err);
+  const double start = greg_2_jul(2005, 6, 1, 0, 0, 0.0);
+  const struct {
+    const char* what;
+    double minutes;
+    double head;
+  } steps[] = {
+      {"before the first record", -60, 1.0}, {"at the first record", 0, 1.0},
+      {"between records", 30, 2.0},          {"past a record within one step", 105, 2.25},
+      {"at the last record", 120, 2.0},      {"after the last record", 300, 2.0},
+  };
+  // Each step books only the change from the head it finds: 0.5 of the rise or fall on 100 m².
+  const double factor[2] = {0, 0.5};
+  double head[2] = {0, 0.0};
+  double before = 0.0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    double gain = -1.0;
+    double loss = -1.0;
+    input.put_gwts(head, factor, 10, gain, loss, start + step.minutes / 1440.0, &store);
+    EXPECT_NEAR(head[1], step.head, 1e-7);  // the clock is a Julian date
+    EXPECT_NEAR(gain, 50.0 * std::max(step.head - before, 0.0), 1e-6);
+    EXPECT_NEAR(loss, 50.0 * std::max(before - step.head, 0.0), 1e-6);
+    before = step.head;
+  }
+}
+
 TEST_F(XyInputTest, InterpolatedCellsUseUpToFivePointsInFileOrderWithInverseSquareWeights) {
   // Three points; the first sits on the centre of cell 2.
   write_file("ov.xy", "XY_OV_DEPTH_INTERP\n3\nX 15 0 30\nY 5 0 5\n" + row("1 2 4") + "END_TS\n");
@@ -222,6 +256,12 @@ TEST(DoQuickDistSort, SortsTheIndexListByDistance) {
                              [&](int64_t a, int64_t b) { return d[a] < d[b]; }));
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6}));
+
+  // Ties keep the order the partition leaves them in: 5 before 2, and 0 before 1.
+  const double tied[6] = {3, 3, 1, 4, 2, 1};
+  int64_t order[6] = {0, 1, 2, 3, 4, 5};
+  doQuickDistSort(tied, order, 6, 0, 5);
+  EXPECT_EQ(std::vector<int64_t>(order, order + 6), (std::vector<int64_t>{5, 2, 4, 0, 1, 3}));
 }
 
 TEST_F(XyInputTest, RefusesPointCellsOutsideTheGridAndType8CellsWithoutPoints) {
@@ -234,6 +274,16 @@ TEST_F(XyInputTest, RefusesPointCellsOutsideTheGridAndType8CellsWithoutPoints) {
             "Error: XY boundary point 2 of file ov.xy names cell 40, but the grid has 36 "
             "cells.\n");
   EXPECT_EQ(types[3], 0);  // nothing marked before the check
+
+  // A number past the integer range is reported as it stands, not wrapped round to a negative.
+  write_file("big.xy", "XY_OV_DEPTH\n1\nDATE TIME 1e30\n" + row("1") + "END_TS\n");
+  xy_input big;
+  big.readovts("big.xy", nullptr, &store);
+  err_struct refused;
+  EXPECT_THROW(big.set_ov_point_types(types.data(), 36, refused), int);
+  EXPECT_EQ(refused.message.str(),
+            "Error: XY boundary point 1 of file big.xy names cell 9223372036854775807, but the "
+            "grid has 36 cells.\n");
 
   err_struct none;
   types[5] = 8;
@@ -298,6 +348,32 @@ TEST_F(XyInputTest, MatchesStreamPointsToTheNearestNodeMidpoint) {
   d2_free(&y);
 }
 
+TEST_F(XyInputTest, ASecondStreamHydrographFileRefillsThePointsFromTheFirst) {
+  write_file("a.xy", "XY_STREAM_HYDROGRAPHS\n1\nX 145\nY 0\n" + row("1") + "END_TS\n");
+  write_file("b.xy", "XY_STREAM_HYDROGRAPHS\n1\nX 75\nY 0\n" + row("2") + "END_TS\n");
+  input.readstts("a.xy", nullptr, &store);
+  input.readstts("b.xy", nullptr, &store);
+  ASSERT_EQ(input.num_stpts, 1);
+  EXPECT_EQ(input.stpts.get_num_cells(), 2);
+  EXPECT_EQ(input.stpts[0].x, 75.0);
+  EXPECT_EQ(input.stpts[0].series, input.st_table);
+
+  // One stream link with nodes every 10 m along y = 0 from x = 110: the second file's point is
+  // matched, to the first pair; no pair reaches past the last node.
+  const long nodes[2] = {0, 5};
+  const long types[2] = {0, kLinkTrapezoid};
+  double** x = nullptr;
+  double** y = nullptr;
+  d2_alloc(6, 1, &x, "x");
+  d2_alloc(6, 1, &y, "y");
+  for (long j = 1; j <= 5; ++j) x[j][1] = 100.0 + 10.0 * j;
+  EXPECT_EQ(printed([&] { input.set_st_linknodes(1, nodes, types, x, y); }),
+            "Matching up stream input to current link/node network \nFor input 0 the closest "
+            "link/node pair is 40.000000 m from link 1 node 1 \n \n\n");
+  d2_free(&x);
+  d2_free(&y);
+}
+
 class XyOutputStreamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -343,6 +419,30 @@ TEST_F(XyOutputStreamsTest, EachCrossingLinkGetsOnePointAtItsCrossingOfHighestNo
   EXPECT_EQ(read_file("st.xy"),
             "XY_STREAM_HYDROGRAPHS\n1\nX                 \t        540.000\n"
             "Y                 \t       1035.000\n2005 06 01 00 05\t         1.5000\nEND_TS\n");
+}
+
+TEST_F(XyOutputStreamsTest, ANestedMaskOfOneRowGivesAPointForEachCell) {
+  write_file("row.asc",
+             "north: 1050\nsouth: 1040\neast: 540\nwest: 510\nrows: 1\ncols: 3\n1 1 1\n");
+  for (long k = 1; k <= 36; ++k) depth[k] = static_cast<double>(k);
+  {
+    xy_output out(nullptr);
+    out.SetInput("row.asc", kXYOutputMask);
+    out.SetOVOutputFile("ov.xy");
+    out.init(1060, 500, 6, 6, 10, cells, depth, nullptr, nullptr);
+    out.write(greg_2_jul(2005, 6, 1, 0, 0, 0.0));
+  }
+  // The points sit on the centres of outer cells 8, 9 and 10, which outweigh their neighbours.
+  EXPECT_EQ(read_file("ov.xy"),
+            "XY_OV_DEPTH\n3\nDATE       TIME \t         1         2         3\n"
+            "2005 06 01 00 00\t     8.000     9.000    10.000\nEND_TS\n");
+
+  // Names keep up to 1023 characters.
+  xy_output named(nullptr);
+  named.SetOVOutputFile(std::string(1023, 'a').c_str());
+  named.SetGWOutputFile(std::string(1030, 'b').c_str());
+  EXPECT_EQ(std::string(named.names[xy_output::kOverland]), std::string(1023, 'a'));
+  EXPECT_EQ(std::string(named.names[xy_output::kGroundwater]), std::string(1023, 'b'));
 }
 
 TEST_F(XyOutputStreamsTest, PointFileSourceFindsNoCrossingAndStillWritesAHeader) {
