@@ -91,6 +91,8 @@ TEST(NumberWriter, WritesTheWordAtEachBoundaryOfWidthSignExponentAndRule) {
       {12345.678, 22, 1, 0, "1.234567800000000E+004", 12345.678},
       {-12345.678, 22, 1, 0, "-12345.677999999999884", -12345.678},
       {-12345.678, 23, 1, 0, "-1.234567800000000E+004", -12345.678},
+      {-12345.678, 30, 1, 0, "-1.234567800000000E+004", -12345.678},
+      {-12345.678, 30, 0, 1, "-1.2345678E+04", -12345.678},
       {12345.678, 21, 1, 1, "12345678000000000E-12", 12345.678},
       // Integer and compact exponent: too long (one digit less), too short (one more), and a
       // longer exponent that sends it back to the shorter candidate.
