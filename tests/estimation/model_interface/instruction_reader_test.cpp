@@ -99,6 +99,16 @@ TEST_F(InstructionReaderTest, ReadsEachItemKind) {
       {{"ab\t\t42"}, "l1 [o1]17:18", 42.0},
       {{"1", "2"}, "l1 !o1!", 1.0},
       {{"1", "2"}, "l1\n& l1 !o1!", 2.0},
+      {{"a 1"}, "l1 w\n& !o1!", 1.0},  // a continuation keeps the line and the position
+      {{"1", "2", "3"}, "l2 !o1!", 2.0},
+      // A tab stands on its column and the next number is sought after it.
+      {{"ab 42"}, "l1 t3 !o1!", 42.0},
+      {{"ab 42"}, "l1 t4 !o1!", 2.0},
+      {{"a   7"}, "l1 w t4 !o1!", 7.0},  // whitespace ends on the last blank
+      {{"x=1 y=2"}, "l1 @y=@ !o1!", 2.0},
+      {{"  12"}, "l1 (o1)3:9", 12.0},
+      {{"12   3"}, "l1 (o1)1:4", 12.0},
+      {{"  123"}, "l1 (o1)4:4", 123.0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.instruction);
@@ -177,6 +187,21 @@ TEST_F(InstructionReaderTest, GivesTheMessageOfEachFault) {
        ""},
       {"1    ", "l1 [o1]2:4", 1, "Cannot find observation `o1`: line 1 of model output file m.out.",
        ""},
+      {"1   5", "l1 [o1]2:4", 1, "Cannot find observation `o1`: line 1 of model output file m.out.",
+       ""},
+      {"ab 42", "l1 t5 !o1!", 1, "Cannot find observation `o1`: line 1 of model output file m.out.",
+       ""},
+      {"a   7", "l1 w t3 !o1!", 2,
+       "Backwards move to tab position: line 1 of model output file m.out. Instruction line "
+       "follows -",
+       "\"l1 w t3 !o1!\""},
+      // A marker at the end of a line leaves nothing after it to read.
+      {"abc 5 END", "l1 @END@ !o1!", 1,
+       "Cannot find observation `o1`: line 1 of model output file m.out.", ""},
+      {"a\nb\nkey", "@key@ w !o1!", 1,
+       "Unable to find requested whitespace or whitespace precedes end of line: line 3 of model "
+       "output file m.out. Instruction line follows -",
+       "\"@key@ w !o1!\""},
       {"1", "l1 [o1]0:4", 2,
        "Cannot interpret instruction for reading model output file. Instruction line follows -",
        "\"l1 [o1]0:4\""},
