@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "interface_check.h"
 #include "model_interface_fixture.h"
@@ -99,6 +100,19 @@ TEST_F(InstructionReaderTest, ReadsEachItemKind) {
       {{"ab\t\t42"}, "l1 [o1]17:18", 42.0},
       {{"1", "2"}, "l1 !o1!", 1.0},
       {{"1", "2"}, "l1\n& l1 !o1!", 2.0},
+      {{"a 1"}, "l1 w\n& !o1!", 1.0},  // a continuation keeps the line and the position
+      {{"1", "2", "3"}, "l2 !o1!", 2.0},
+      // A tab stands on its column and the next number is sought after it.
+      {{"ab 42"}, "l1 t3 !o1!", 42.0},
+      {{"ab 42"}, "l1 t4 !o1!", 2.0},
+      {{"a   7"}, "l1 w t4 !o1!", 7.0},  // whitespace ends on the last blank
+      {{"x=1 y=2"}, "l1 @y=@ !o1!", 2.0},
+      {{"  12"}, "l1 (o1)3:9", 12.0},
+      {{"12   3"}, "l1 (o1)1:4", 12.0},
+      {{"  123"}, "l1 (o1)4:4", 123.0},
+      // Items that begin in the last non-blank column.
+      {{"ab 4"}, "l1 [o1]4:6", 4.0},
+      {{"ab 4"}, "l1 (o1)4:6", 4.0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.instruction);
@@ -177,6 +191,21 @@ TEST_F(InstructionReaderTest, GivesTheMessageOfEachFault) {
        ""},
       {"1    ", "l1 [o1]2:4", 1, "Cannot find observation `o1`: line 1 of model output file m.out.",
        ""},
+      {"1   5", "l1 [o1]2:4", 1, "Cannot find observation `o1`: line 1 of model output file m.out.",
+       ""},
+      {"ab 42", "l1 t5 !o1!", 1, "Cannot find observation `o1`: line 1 of model output file m.out.",
+       ""},
+      {"a   7", "l1 w t3 !o1!", 2,
+       "Backwards move to tab position: line 1 of model output file m.out. Instruction line "
+       "follows -",
+       "\"l1 w t3 !o1!\""},
+      // A marker at the end of a line leaves nothing after it to read.
+      {"abc 5 END", "l1 @END@ !o1!", 1,
+       "Cannot find observation `o1`: line 1 of model output file m.out.", ""},
+      {"a\nb\nkey", "@key@ w !o1!", 1,
+       "Unable to find requested whitespace or whitespace precedes end of line: line 3 of model "
+       "output file m.out. Instruction line follows -",
+       "\"@key@ w !o1!\""},
       {"1", "l1 [o1]0:4", 2,
        "Cannot interpret instruction for reading model output file. Instruction line follows -",
        "\"l1 [o1]0:4\""},
@@ -219,12 +248,34 @@ TEST_F(InstructionReaderTest, MissingOutputFileFailsUnlessTolerated) {
   EXPECT_EQ(obs_(2), 6.0);
 }
 
+TEST_F(InstructionReaderTest, MissingFileAfterCompleteTablesKeepsLaterItemsOnTheirObservations) {
+  set_observations({"o1", "o2"});
+  set_instructions({{"m.ins", "m.out"}, {"n.ins", "n.out"}});
+  write_lines("m.ins", {"kif @", "l1 !dum! !o1!"});
+  write_lines("n.ins", {"kif ~", "~v~ [o2]3:3"});
+  write_lines("m.out", {"9 3"});
+  write_lines("n.out", {"v 6"});
+  ASSERT_EQ(read(), 0) << message();
+
+  modcal[2] = 2;
+  std::filesystem::remove("m.out");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(read_again(1), 0) << message();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(obs_(1), -1.1e300);
+  EXPECT_EQ(obs_(2), 6.0);
+}
+
 TEST_F(InstructionReaderTest, SlaveFirstRunReportsAnObservationThatNoItemReads) {
   write_lines("m.out", {"RESULTS", "a 1.234,5.6", "   123456789", "  12  34"});
   write_lines("m.ins", {"kif @", "@RESULTS@", "l1 w !o1!", "l1 (o2)5:6"});
   mcall_not_df_flag = 1;
   EXPECT_EQ(read(), 2);
   EXPECT_EQ(message(), "Observation `o3` not referenced in any instruction file.");
+  write_lines("m.ins", {"kif @", "@RESULTS@", "l1", "l1 (o2)5:6", "l1 (o3)7:8"});
+  EXPECT_EQ(read(), 2);
+  EXPECT_EQ(message(), "Observation `o1` not referenced in any instruction file.");
+  write_lines("m.ins", {"kif @", "@RESULTS@", "l1 w !o1!", "l1 (o2)5:6"});
   mcall_not_df_flag = 0;
   EXPECT_EQ(read(), 0);
   EXPECT_EQ(obs_(3), -1.1e300);

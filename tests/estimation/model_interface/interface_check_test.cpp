@@ -73,11 +73,22 @@ TEST_F(InterfaceCheckTest, WidthIsTheNarrowestFieldAndEveryParameterMustBeCited)
   write_lines("n.tpl", {"ktf !", "nothing"});
   EXPECT_EQ(check(2), 1);
   EXPECT_EQ(message(), "Parameter `b` not referenced in any template file.");
+
+  // A field of 1000 columns or more leaves the width of a parameter cited nowhere else.
+  write_lines("m.tpl", {"ktf #", "#a" + std::string(997, ' ') + "#"});
+  write_lines("n.tpl", {"ktf !", "!b" + std::string(996, ' ') + "!"});
+  EXPECT_EQ(check(2), 1);
+  EXPECT_EQ(message(), "Parameter `a` not referenced in any template file.");
+  write_lines("m.tpl", {"ktf #", "#a" + std::string(996, ' ') + "#"});
+  ASSERT_EQ(check(2), 0) << message();
+  EXPECT_EQ(tables_.tplwidth(1), 999);
+  EXPECT_EQ(tables_.tplwidth(2), 999);
 }
 
 TEST_F(InterfaceCheckTest, MeasuresTheInstructionSetAsTheLoaderStoresIt) {
   set_observations({"o1", "o2", "o3"});
   set_instructions({{"m.ins", "m.out"}});
+  set_templates({{"none.tpl", "m.in"}});  // not looked at when only instructions are checked
   write_lines("m.ins", {"kif @", "@RESULTS@", "l1   w  !o1!", "", "l1 (o2)5:6", "l1\t(o3)7:8"});
   ASSERT_EQ(check(1), 0) << message();
   EXPECT_EQ(set_.nladv, 3);

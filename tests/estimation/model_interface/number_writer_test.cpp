@@ -68,7 +68,73 @@ TEST(NumberWriter, WritesTheWorkedExamples) {
   }
 }
 
+// Worked out by hand at the edges of each choice the writer makes.
+TEST(NumberWriter, WritesTheWordAtEachBoundaryOfWidthSignExponentAndRule) {
+  const example examples[] = {
+      // The narrowest field that holds a value; nopoint may drop the final point.
+      {5.0, 3, 0, 0, "5.0", 5.0},
+      {123.0, 4, 0, 0, "123.", 123.0},
+      {123.0, 3, 0, 1, "123", 123.0},
+      {-123.0, 5, 0, 0, "-123.", -123.0},
+      {-123.0, 4, 0, 1, "-123", -123.0},
+      {1234.0, 4, 0, 0, "1.E3", 1000.0},
+      {1234.0, 3, 0, 1, "1E3", 1000.0},
+      {99999.7, 6, 0, 1, "100000", 100000.0},  // the rounding carries into the sixth digit
+      {12345.6, 6, 0, 1, "12346.", 12346.0},   // without its point it would not fill the field
+      // Full form against fixed notation at the protocol widths, for both signs.
+      {-12345.678, 14, 0, 0, "-1.2345678E+04", -12345.678},
+      {-12345.678, 13, 0, 0, "-12345.678000", -12345.678},
+      {12345.678, 12, 0, 0, "12345.678000", 12345.678},
+      {12345.678, 12, 0, 1, "123456780E-4", 12345.678},
+      {12345.678, 11, 0, 1, "12345.67800", 12345.678},
+      {12345.678, 13, 1, 0, "12345.6780000", 12345.678},
+      {12345.678, 22, 1, 0, "1.234567800000000E+004", 12345.678},
+      {-12345.678, 22, 1, 0, "-12345.677999999999884", -12345.678},
+      {-12345.678, 23, 1, 0, "-1.234567800000000E+004", -12345.678},
+      {-12345.678, 30, 1, 0, "-1.234567800000000E+004", -12345.678},
+      {-12345.678, 30, 0, 1, "-1.2345678E+04", -12345.678},
+      {12345.678, 21, 1, 1, "12345678000000000E-12", 12345.678},
+      // Integer and compact exponent: too long (one digit less), too short (one more), and a
+      // longer exponent that sends it back to the shorter candidate.
+      {9.9999e12, 6, 0, 1, "100E11", 1e13},
+      {1.2345678e-5, 8, 0, 1, "12346E-9", 1.2346e-5},
+      {1.2345678e-6, 8, 0, 1, "1235E-9", 1.235e-6},
+      {-1.2345678e-6, 8, 0, 1, "-1235E-9", -1.235e-6},
+      // Exponents of one, two and three digits, shifted to 9 or 99 where that gains a digit.
+      {1.23456789e-11, 8, 0, 0, "1.23E-11", 1.23e-11},
+      {-1.23456789e12, 10, 0, 0, "-1234.57E9", -1.23457e12},
+      {1.23456789e150, 12, 1, 0, "1.234568E150", 1.234568e150},
+      {1.23456789e103, 12, 1, 0, "12345.679E99", 1.2345679e103},
+      {1.23456789e-150, 12, 1, 0, "1.23457E-150", 1.23457e-150},
+      {1.5e-100, 10, 1, 0, ".15000E-99", 1.5e-100},
+      // Rounding that carries the exponent into one more digit.
+      {9.9999999e10, 7, 0, 0, "100.0E9", 1e11},
+      {9.99999e99, 8, 1, 0, "10.00E99", 1e100},
+      {9.999999e102, 10, 1, 0, "10000.0E99", 1e103},
+      // The largest exponents each protocol takes.
+      {1e38, 8, 0, 0, "1.000E38", 1e38},
+      {1e-38, 8, 0, 0, "1.00E-38", 1e-38},
+      {1e275, 10, 1, 0, "1.0000E275", 1e275},
+  };
+  for (const example& e : examples) {
+    SCOPED_TRACE(e.word);
+    const written w = write(e.v, e.width, e.precis, e.nopnt);
+    EXPECT_EQ(w.code, 0);
+    EXPECT_EQ(w.word, e.word);
+    EXPECT_DOUBLE_EQ(w.tval, e.tval);
+  }
+}
+
 TEST(NumberWriter, ReportsValuesThatCannotBeWritten) {
+  // One column short of the narrowest field above.
+  EXPECT_EQ(write(123.0, 3, 0, 0).code, 3);
+  EXPECT_EQ(write(-123.0, 4, 0, 0).code, 3);
+  EXPECT_EQ(write(-123.0, 3, 0, 1).code, 3);
+  EXPECT_EQ(write(1234.0, 3, 0, 0).code, 3);
+  EXPECT_EQ(write(2e39, 15, 0, 0).code, 1);
+  EXPECT_EQ(write(1e-39, 8, 0, 0).code, 1);
+  EXPECT_EQ(write(2e276, 23, 1, 0).code, 2);
+  EXPECT_EQ(write(2e-276, 23, 1, 1).code, 2);
   EXPECT_EQ(write(0.00001, 3, 0, 0).code, 3);
   EXPECT_EQ(write(1e300, 10, 1, 0).code, 2);
   EXPECT_EQ(write(1e40, 8, 0, 0).code, 1);

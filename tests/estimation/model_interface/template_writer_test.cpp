@@ -45,12 +45,13 @@ TEST_F(TemplateWriterTest, WritesEveryFieldRightAlignedInItsNarrowestWidth) {
 }
 
 TEST_F(TemplateWriterTest, ModelSeesScaledValueAndEstimationKeepsItsNativeForm) {
-  set_parameters({{"k", 2.123456789, 0, 10.0, 1.0}});
+  set_parameters({{"k", 2.123456789, 0, 10.0, 1.0}, {"s", 1.5, 0, 2.0, 0.0}});
   set_templates({{"m.tpl", "m.in"}});
-  write_lines("m.tpl", {"jtf $", "$k     $"});
+  write_lines("m.tpl", {"jtf $", "$k     $ $s     $"});
   ASSERT_EQ(check_and_write(), 0) << message();
-  EXPECT_EQ(read_lines("m.in"), (std::vector<std::string>{"22.23457"}));
+  EXPECT_EQ(read_lines("m.in"), (std::vector<std::string>{"22.23457 3.000000"}));
   EXPECT_DOUBLE_EQ(kalddata.pval(1), (22.23457 - 1.0) / 10.0);
+  EXPECT_EQ(kalddata.pval(2), 1.5);
 }
 
 TEST_F(TemplateWriterTest, ValueBeyondTheProtocolStopsBeforeAnyInputFileIsWritten) {
@@ -73,14 +74,16 @@ TEST_F(TemplateWriterTest, RefusesInverseWeightParameterInATemplate) {
 }
 
 TEST_F(TemplateWriterTest, WritesTheParameterListFormForParTemplate) {
-  set_parameters({{"a", 1.5}, {"b", 250.0, 1}, {"c", 7.0, -1000000}});
+  // A parameter held out of the upgrade (code below -1,000,001) still counts as adjustable.
+  set_parameters({{"a", 1.5}, {"b", 250.0, 1}, {"c", 7.0, -1000000}, {"d", 3.0, -1999999}});
   set_templates({{"par###.tpl", "p.in"}});
-  write_lines("par###.tpl", {"ktf #", "#a            #", "#b            #", "#c            #"});
+  write_lines("par###.tpl",
+              {"ktf #", "#a            #", "#b            #", "#c            #", "#d            #"});
   ASSERT_EQ(check_and_write(), 0) << message();
   EXPECT_EQ(read_lines("p.in"),
-            (std::vector<std::string>{"         2         1         2", "   1.500000    ",
-                                      "   250.0000    ", "* row names", "a", "b", "* column names",
-                                      "col1"}));
+            (std::vector<std::string>{"         3         1         2", "   1.500000    ",
+                                      "   250.0000    ", "   3.000000    ", "* row names", "a", "b",
+                                      "d", "* column names", "col1"}));
 }
 
 TEST_F(TemplateWriterTest, TemplateEditedAfterTheCheckFailsInsteadOfWritingAWrongValue) {
@@ -114,6 +117,12 @@ TEST_F(TemplateWriterTest, TemplateEditedAfterTheCheckFailsInsteadOfWritingAWron
     EXPECT_EQ(ifail, 1);
     EXPECT_EQ(message(), e.message);
   }
+
+  std::filesystem::remove("m.tpl");
+  std::int32_t runcode = 0;
+  inwrit_(ifail, tables_, kalddata.pval, runcode);
+  EXPECT_EQ(ifail, 1);
+  EXPECT_EQ(message(), "Cannot open model input template file m.tpl.");
 }
 
 // A model that holds its input file: the path is a folder with content until `release_after`
