@@ -455,9 +455,10 @@ TEST_F(QorkaldRegularisationRestart, ResumedIterationAdjustsTheWeightsAgain) {
   const std::string through_total = total_calls(record());
   ASSERT_FALSE(through_total.empty());
   // A stop in iteration 1's lambda search (/j repeats it from case.jst), a master killed in
-  // iteration 2's (case.rst of the same iteration), a stop in iteration 2's.
+  // iteration 2's (case.rst of the same iteration), a stop in iteration 2's. Each stop is seen
+  // while its run is going.
   for (const auto& [sw, trigger] : std::vector<std::pair<std::string, std::string>>{
-           {"/j", "4 stop"}, {"/j", "9 kill"}, {"/r", "8 stop"}}) {
+           {"/j", "4 stop 2"}, {"/j", "9 kill"}, {"/r", "8 stop 2"}}) {
     SCOPED_TRACE(sw + " after " + trigger);
     write_restart_case(r, targets);
     (void)run("", trigger);

@@ -157,6 +157,14 @@ TEST_F(SubspaceEnhancementTest, SpreadMapsRootWeightsOntoTheGivenRatio) {
     EXPECT_NEAR(high / low, std::fabs(ratio), 1e-9);
     EXPECT_GT(weight(3), weight(1));
     EXPECT_LT(weight(3), weight(2));
+    // Before the spread: S = 1, 1e7 and 0.8 + 0.2^2 * 1e7 (F = 1, 0, 0.8). The linear spread
+    // takes the roots from [1, sqrt(1e7)] onto [1, 10]; the logarithmic one raises them to
+    // the power ln 10 / ln sqrt(1e7) = 2/7.
+    const double s3 = 0.8 + 0.04 * 1.0e7;
+    const double root3 = ratio > 0.0
+                             ? 1.0 + 9.0 * (std::sqrt(s3) - 1.0) / (std::sqrt(1.0e7) - 1.0)
+                             : std::pow(s3, 1.0 / 7.0);
+    EXPECT_NEAR(weight(3) / weight(1), root3 * root3, 1e-9 * root3 * root3);
     EXPECT_NEAR(regularisation_sum(), 1.0, 1e-12);
     kald_units().close(kalddata.irec);
   }
