@@ -492,7 +492,12 @@ TEST_F(StartupSequenceTest, OptionCopySetsTheDerivedRunVariables) {
         EXPECT_EQ(s.rain_on, 1);
         EXPECT_EQ(s.start_hhmm, 1330);
         EXPECT_EQ(s.start_yyyymmdd, 20050601);
-        EXPECT_DOUBLE_EQ(s.current_time, greg_2_jul(2005, 6, 1, 13, 30, 0.0));
+        const double start = greg_2_jul(2005, 6, 1, 13, 30, 0.0);
+        EXPECT_DOUBLE_EQ(s.current_time, start);
+        EXPECT_DOUBLE_EQ(s.run_start_time, start);
+        EXPECT_DOUBLE_EQ(s.event_start_jul[1], start);
+        EXPECT_EQ(s.first_rain_date.day, 1);
+        EXPECT_EQ(s.first_rain_date.minute, 30);
         EXPECT_DOUBLE_EQ(s.soil_moist_depth, 50.0);
         EXPECT_DOUBLE_EQ(s.top_layer_depth, 10.0);
         EXPECT_DOUBLE_EQ(s.mixing_layer_depth, 2.0);
@@ -514,6 +519,60 @@ TEST_F(StartupSequenceTest, OptionCopySetsTheDerivedRunVariables) {
              EXPECT_STREQ(s.porosity_file, "p.asc");
            });
   }
+  // Each infiltration method sets its own flags: green_ampt, redistribution, moisture_state,
+  // continuous_redist, multi_layer, richards.
+  const struct {
+    const char* cards;
+    int64_t flags[6];
+  } methods[] = {
+      {"", {0, 0, 0, 0, 0, 0}},
+      {"GREEN_AMPT\n", {1, 0, 0, 0, 0, 0}},
+      {"INF_REDIST\n", {0, 1, 1, 1, 0, 0}},
+      {"INF_REDIST\nNO_CONT_INF_REDIST\n", {0, 1, 1, 0, 0, 0}},
+      {"INF_LAYERED_SOIL\n", {0, 0, 1, 0, 1, 0}},
+      {"INF_RICHARDS\n", {0, 0, 0, 0, 0, 1}},
+  };
+  for (const auto& m : methods) {
+    copied(m.cards, [&m](main_var_struct& s) {
+      const int64_t got[6] = {s.inf_green_ampt,        s.inf_redistribution, s.inf_moisture_state,
+                              s.inf_continuous_redist, s.inf_multi_layer,    s.inf_richards};
+      EXPECT_EQ(std::vector<int64_t>(got, got + 6), std::vector<int64_t>(m.flags, m.flags + 6));
+    });
+  }
+  // Precipitation from a file: its interpolation switch, and no uniform rain.
+  copied("PRECIP_FILE r.gag\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.rain_from_file, 1);
+    EXPECT_EQ(s.uniform_rain + s.rain_on + s.rain_thiessen, 0);
+    EXPECT_EQ(s.rain_inv_distance, 1);
+  });
+  copied("PRECIP_FILE r.gag\nRAIN_THIESSEN\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.rain_thiessen, 1);
+    EXPECT_EQ(s.rain_inv_distance, 0);
+  });
+  // Either LUMO switch gives the run the LUMO options.
+  for (const char* cards : {"LUMO_INPUT li.out\n", "LUMO_FLUXES\n"}) {
+    copied(cards, [](main_var_struct& s) { EXPECT_EQ(s.lumo_options_ref, &s.options.lumo); });
+  }
+  copied("", [](main_var_struct& s) { EXPECT_EQ(s.lumo_options_ref, nullptr); });
+  copied("SACRAMENTO sac.txt\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.sac_no_topo_index, 1);
+    EXPECT_STREQ(s.sacramento_file, "sac.txt");
+  });
+  copied("SACRAMENTO sac.txt\nTOPO_INDEX\n", [](main_var_struct& s) {
+    EXPECT_EQ(s.topo_index, 1);
+    EXPECT_EQ(s.sac_no_topo_index, 0);
+  });
+  // The gage and elevation-band names come over with their switches, in long-term runs only.
+  const std::string snow_files = "HMET_OROG_GAGES g.txt\nNWSRFS_ELEV_SNOW e.txt\n";
+  copied("LONG_TERM\n" + snow_files, [](main_var_struct& s) {
+    EXPECT_STREQ(s.hmet_orog_gages_file, "g.txt");
+    EXPECT_STREQ(s.nwsrfs_elev_snow_file, "e.txt");
+  });
+  copied(snow_files, [](main_var_struct& s) {
+    EXPECT_EQ(s.hmet_orog_gages + s.nwsrfs_elev_snow, 0);
+    EXPECT_STREQ(s.hmet_orog_gages_file, "");
+    EXPECT_STREQ(s.nwsrfs_elev_snow_file, "");
+  });
   // Values behind a switch replace the model state's defaults only when the switch is given.
   copied("", [](main_var_struct& s) {
     EXPECT_EQ(s.flush_buffer_on, 0);
@@ -521,6 +580,7 @@ TEST_F(StartupSequenceTest, OptionCopySetsTheDerivedRunVariables) {
     EXPECT_EQ(s.snow_darcy_on, 0);
     EXPECT_EQ(s.snow_darcy, -1.0);
   });
+  copied("SNOW_REYNOLDS 600\n", [](main_var_struct& s) { EXPECT_EQ(s.snow_reynolds_value, 600.0); });
   copied("FLUSH_BUFFER 200\nSNOW_DARCY 0.3\n", [](main_var_struct& s) {
     EXPECT_EQ(s.flush_buffer_on, 1);
     EXPECT_EQ(s.flush_buffer, 200);

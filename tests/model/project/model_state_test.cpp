@@ -294,6 +294,18 @@ TEST(ModelState, FilledRecordReleasesEverythingItOwnsOnce) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// A start-up that stopped after the mask reader knows the cell count but made no per-cell
+// table; releasing the record passes over every table it never made.
+TEST(ModelState, RecordOfAStartUpStoppedAfterTheMaskReleasesCleanly) {
+  replace_io rio;
+  auto r = fresh_record(rio);
+  r->cell_count = 4;
+  l2_alloc(3, 3, &r->mask, "mask");
+  testing::internal::CaptureStdout();
+  r.reset();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST(ModelState, LumoFluxFreePassesOverANullRecord) {
   lumo_data_struct* none = nullptr;
   lumoFluxFree(&none);
