@@ -416,6 +416,45 @@ TEST_F(StartupSequenceTest, RunVariablesFollowTheTimeStepRules) {
   }
 }
 
+// Start-up stops at the hotstart readers, which come right after the pressure-head array's
+// allocation; the switch under test is set by the last reader before it.
+class head_array_sim : public startup_recording_sim {
+ public:
+  int64_t main_var_struct::*flag = nullptr;
+  bool allocated = false;
+
+ protected:
+  void run_startup_stage(const char* name, const std::function<void()>& body) override {
+    if (std::strcmp(name, "Read_BMPs") == 0 && flag != nullptr) (*state).*flag = 1;
+    if (std::strcmp(name, "ReadOVHotstart") == 0) {
+      allocated = state->PHEADOLD != nullptr;
+      throw 400;
+    }
+    startup_recording_sim::run_startup_stage(name, body);
+  }
+};
+
+TEST_F(StartupSequenceTest, PressureHeadArrayOnlyForRichardsGroundwaterOrExplicitChannels) {
+  project("");
+  const struct {
+    const char* name;
+    int64_t main_var_struct::*flag;
+    bool allocated;
+  } rows[] = {
+      {"none of them", nullptr, false},
+      {"Richards infiltration", &main_var_struct::inf_richards, true},
+      {"groundwater", &main_var_struct::gw_simulation, true},
+      {"explicit channel routing", &main_var_struct::chan_explicit, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    head_array_sim sim;
+    sim.flag = r.flag;
+    run(sim);
+    EXPECT_EQ(sim.allocated, r.allocated);
+  }
+}
+
 // The outlet slope, basin position and time-zone offset are refused only below their limits.
 TEST_F(StartupSequenceTest, RunVariablesRefuseOnlyValuesBelowTheirLimits) {
   const struct {
