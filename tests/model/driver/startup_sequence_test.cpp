@@ -385,6 +385,8 @@ TEST_F(StartupSequenceTest, RunVariablesFollowTheTimeStepRules) {
       {10, 30, 15, 60, 0, 10, 30, 90, 360, 0}, {10, 0, 0, 60, 0, 10, 10, 360, 360, 0},
       {7, 0, 15, 1, 0, 7, 7, 128, 8, 0},       {10, 0, 15, 0, 0, 10, 10, 90, 2160, 0},
       {30, 10, 15, 60, 1, 30, 30, 30, 120, 1},
+      // 0.01 s is the smallest step time given on its own card.
+      {30, 0.01, 15, 60, 0, 0.01, 0.01, 90000, 360000, 0},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << r.timestep << "/" << r.st_time_step << " hyd " << r.hyd_freq
@@ -411,6 +413,92 @@ TEST_F(StartupSequenceTest, RunVariablesFollowTheTimeStepRules) {
     EXPECT_EQ(out.find("solution time step not specified") != std::string::npos, r.map_freq == 0)
         << out;
     EXPECT_EQ(job.hyd_freq, r.hyd_freq);  // the project value is left as given
+  }
+}
+
+// Start-up stops at the hotstart readers, which come right after the pressure-head array's
+// allocation; the switch under test is set by the last reader before it.
+class head_array_sim : public startup_recording_sim {
+ public:
+  int64_t main_var_struct::*flag = nullptr;
+  bool allocated = false;
+
+ protected:
+  void run_startup_stage(const char* name, const std::function<void()>& body) override {
+    if (std::strcmp(name, "Read_BMPs") == 0 && flag != nullptr) (*state).*flag = 1;
+    if (std::strcmp(name, "ReadOVHotstart") == 0) {
+      allocated = state->PHEADOLD != nullptr;
+      throw 400;
+    }
+    startup_recording_sim::run_startup_stage(name, body);
+  }
+};
+
+TEST_F(StartupSequenceTest, PressureHeadArrayOnlyForRichardsGroundwaterOrExplicitChannels) {
+  project("");
+  const struct {
+    const char* name;
+    int64_t main_var_struct::*flag;
+    bool allocated;
+  } rows[] = {
+      {"none of them", nullptr, false},
+      {"Richards infiltration", &main_var_struct::inf_richards, true},
+      {"groundwater", &main_var_struct::gw_simulation, true},
+      {"explicit channel routing", &main_var_struct::chan_explicit, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    head_array_sim sim;
+    sim.flag = r.flag;
+    run(sim);
+    EXPECT_EQ(sim.allocated, r.allocated);
+  }
+}
+
+// The outlet slope, basin position and time-zone offset are refused only below their limits.
+TEST_F(StartupSequenceTest, RunVariablesRefuseOnlyValuesBelowTheirLimits) {
+  const struct {
+    const char* name;
+    double outslope;
+    int64_t long_term;
+    double latitude, longitude;
+    int64_t gmt_flag;
+    int64_t code;  // 0 when accepted
+  } rows[] = {
+      {"smallest outlet slope", 1e-9, 0, 0, 0, 0, 0},
+      {"outlet slope below it", 0.99e-9, 0, 0, 0, 0, 56},
+      {"event run needs no position", 0.001, 0, -90, -90, 0, 0},
+      {"smallest basin position", 0.001, 1, 0.01, 0.01, 1, 0},
+      {"latitude below it", 0.001, 1, 0.0099, 0.01, 1, 57},
+      {"longitude below it", 0.001, 1, 0.01, 0.0099, 1, 57},
+      {"no time-zone offset", 0.001, 1, 40, 90, 0, 58},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    veska_sim sim;
+    tavrinjobcontrolrecord& job = sim.state->job;
+    job.timestep = 10;
+    job.hyd_freq = 15;
+    job.map_freq = 60;
+    job.outslope = r.outslope;
+    job.latitude = r.latitude;
+    job.longitude = r.longitude;
+    job.gmt = -5;
+    job.gmt_flag = r.gmt_flag;
+    sim.state->long_term = r.long_term;
+    int64_t thrown = 0;
+    try {
+      sim.main_prjvarinit();
+    } catch (int64_t code) {
+      thrown = code;
+    }
+    EXPECT_EQ(thrown, r.code);
+    if (r.code != 0) continue;
+    EXPECT_EQ(sim.state->outlet_slope, r.outslope);
+    EXPECT_EQ(sim.state->basin_latitude, r.latitude);
+    EXPECT_EQ(sim.state->basin_longitude, r.longitude);
+    EXPECT_EQ(sim.state->gmt_offset, -5.0);
+    EXPECT_EQ(sim.state->gmt_given, r.gmt_flag);
   }
 }
 
