@@ -279,10 +279,27 @@ TEST_F(SearchStepTest, StartOfIterationGluesFreesAndCarriesLambda) {
   ASSERT_EQ(begin_iteration(state_, opt_), 0);
   EXPECT_EQ(state_.marquardt_lambda, 5.0);  // divided by RLAMFAC
   EXPECT_EQ(opt_.bound_stick_count[0], -1);
+  opt_.previous_best_lambda = 3.0e-8;  // 1.5e-8 lies above the serial floor
+  state_.iteration_number = 3;
+  ASSERT_EQ(begin_iteration(state_, opt_), 0);
+  EXPECT_DOUBLE_EQ(state_.marquardt_lambda, 1.5e-8);
   kald_units().close(d.irec);
   const Lines rec = read_lines("case.rec");
   EXPECT_TRUE(has_line(rec, "    All frozen parameters freed."));
   EXPECT_TRUE(has_line(rec, "    Parameter \"a\" permanently glued to its lower bound."));
+}
+
+TEST_F(SearchStepTest, ParallelTestingStartsALambdaOfZeroAtTheSinglePrecisionTenToMinusFive) {
+  KaldData& d = kalddata;
+  d.rlambda1 = 0.0;
+  d.rlamfac = 3.0;
+  state_.parallel_lambdas = 1;
+  state_.iteration_number = 1;
+  ASSERT_EQ(begin_iteration(state_, opt_), 0);
+  EXPECT_EQ(state_.marquardt_lambda, 9.999999747378752e-06);
+  // The factor turns adaptive with the exponent 3: the cube root of 1/lambda.
+  EXPECT_EQ(d.rlamfac_adjust, 1);
+  EXPECT_NEAR(d.rlamfac, std::cbrt(1.0 / 9.999999747378752e-06), 1e-9);
 }
 
 TEST_F(SearchStepTest, LineSearchStepBackFromABoundFreezesTheParameterThere) {
