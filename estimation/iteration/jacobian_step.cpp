@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "kalddata.h"
 #include "model_interface_state.h"
 #include "numbered_messages.h"
+#include "objective_function.h"
 #include "observation_rereferencing.h"
 #include "predictive_mode.h"
 #include "regularisation_mode.h"
@@ -586,19 +588,39 @@ std::int32_t broyden_jacobian_update(DriverState& state, OptimisationState& opt)
             {opt.start_modval.data(), nx},
             {d.x.data(), static_cast<std::size_t>(d.x.rows()) * d.x.cols()}, dp, e);
   if (flag != 0) return failure();
-  std::vector<double> s(npar), g(npar);
-  sc_update_(flag, d.nxrow, d.npar, {d.itrans.data(), npar}, {d.owght.data(), nx}, s,
-             {d.x.data(), static_cast<std::size_t>(d.x.rows()) * d.x.cols()});
+  // The scale factors of the pass go in, so that a held or ineffective parameter keeps its 0 and
+  // a column that the update empties is refused.
+  UpgradeSystem& sys = opt.system;
+  const std::size_t n = static_cast<std::size_t>(std::max(0, sys.n));
+  std::vector<double> s(std::max(npar, n), 0.0), g(std::max(npar, n), 0.0);
+  std::copy(sys.scale.begin(), sys.scale.begin() + static_cast<std::ptrdiff_t>(n), s.begin());
+  const std::span<const double> jacobian{d.x.data(),
+                                         static_cast<std::size_t>(d.x.rows()) * d.x.cols()};
+  sc_update_(flag, d.nxrow, d.npar, {d.itrans.data(), npar}, {d.owght.data(), nx}, s, jacobian);
   if (flag != 0) return failure();
-  grad_update_(flag, d.nxrow, d.npar, {d.itrans.data(), npar},
-               {d.x.data(), static_cast<std::size_t>(d.x.rows()) * d.x.cols()},
-               {d.owght.data(), nx}, {d.oval.data(), nx}, {state.modval.data(), nx}, g,
-               d.iboundscale, opt.parameter_range);
+  grad_update_(flag, d.nxrow, d.npar, {d.itrans.data(), npar}, jacobian, {d.owght.data(), nx},
+               {d.oval.data(), nx}, {state.modval.data(), nx}, g, d.iboundscale,
+               opt.parameter_range);
   if (flag != 0) return failure();
-  // The gradient, scale factors and normal terms of the pass follow from the updated Jacobian.
-  std::int32_t f = 0;
-  if (form_upgrade_system(state, opt, false, f) != FormOutcome::formed)
-    return f != 0 ? f : failure();
+  for (std::size_t i = 0; i < n; ++i) {
+    sys.scale[i] = s[i];
+    sys.gradient[i] = g[i];
+    const double b = d.iboundscale != 0 ? sys.bounds_scale[i] : 1.0;
+    sys.half_gradient[i] = b != 0.0 ? -0.5 * g[i] / b : 0.0;
+  }
+  objclc1_(sys.gradient_norm, sys.n, sys.gradient);
+  sys.gradient_norm = std::sqrt(sys.gradient_norm);
+  if (d.lsqrmode != 1) {
+    rhs_update_(d.nxrow, d.npar, d.svdmode, {d.itrans.data(), npar}, sys.rhs, jacobian,
+                {d.oval.data(), nx}, {state.modval.data(), nx}, {d.owght.data(), nx}, s);
+    if (d.svdmode != 2) {
+      std::vector<double> unused(std::max<std::size_t>(n, 1));
+      const bool keep = !sys.kept_diagonal.empty();
+      lhs_update_(d.nxrow, d.npar, d.nespar, d.svdmode, keep ? 0 : 1, {d.itrans.data(), npar},
+                  jacobian, {d.owght.data(), nx}, s, sys.normal,
+                  keep ? std::span<double>(sys.kept_diagonal) : std::span<double>(unused));
+    }
+  }
   ++opt.broyden_count;
   return 0;
 }

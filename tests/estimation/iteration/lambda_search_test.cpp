@@ -201,6 +201,46 @@ TEST_F(SearchStepTest, BroydenUpdateReproducesTheTrialOutputsAndRefusesANullStep
             kalddata.errmsg.trimmed().size() - 53);
 }
 
+// A step in a alone whose outputs change by k at x = k: a's column becomes 2k, b's stays 1.
+TEST_F(SearchStepTest, BroydenUpdateRebuildsTheSystemOfThePassFromTheNewColumns) {
+  ASSERT_TRUE(opt_.start_pval.allocate(1, 2, 1.0));
+  ASSERT_TRUE(opt_.start_modval.allocate(1, 5, 0.0));
+  ASSERT_TRUE(opt_.trial.pval.allocate(1, 2, 1.0));
+  ASSERT_TRUE(opt_.trial.modval.allocate(1, 5, 0.0));
+  opt_.trial.pval(1) = 1.5;
+  for (int k = 1; k <= 5; ++k) {
+    opt_.start_modval(k) = state_.modval(k);
+    opt_.trial.modval(k) = state_.modval(k) + k;
+  }
+  ASSERT_EQ(broyden_jacobian_update(state_, opt_), 0);
+  const UpgradeSystem& sys = opt_.system;
+  // Residuals k - 0.9: g' = (sum 2k (k - 0.9), sum (k - 0.9)) = (83, 10.5).
+  EXPECT_NEAR(sys.scale[0], 1.0 / std::sqrt(220.0), 1e-14);
+  EXPECT_NEAR(sys.scale[1], 1.0 / std::sqrt(5.0), 1e-14);
+  EXPECT_NEAR(sys.gradient[0], -166.0, 1e-11);
+  EXPECT_NEAR(sys.gradient[1], -21.0, 1e-11);
+  EXPECT_NEAR(sys.gradient_norm, std::sqrt(166.0 * 166.0 + 21.0 * 21.0), 1e-11);
+  EXPECT_NEAR(sys.rhs[0], 83.0 / std::sqrt(220.0), 1e-12);
+  EXPECT_NEAR(sys.rhs[1], 10.5 / std::sqrt(5.0), 1e-12);
+  const std::int32_t ld = kalddata.nespar;
+  EXPECT_NEAR(sys.normal[1], 30.0 / std::sqrt(1100.0), 1e-14);  // lower triangle (2, 1)
+  EXPECT_NEAR(sys.normal[static_cast<std::size_t>(ld)], 30.0 / std::sqrt(1100.0), 1e-14);
+}
+
+TEST_F(SearchStepTest, BroydenUpdateThatEmptiesAColumnStopsTheRun) {
+  ASSERT_TRUE(opt_.start_pval.allocate(1, 2, 1.0));
+  ASSERT_TRUE(opt_.start_modval.allocate(1, 5, 0.0));
+  ASSERT_TRUE(opt_.trial.pval.allocate(1, 2, 1.0));
+  ASSERT_TRUE(opt_.trial.modval.allocate(1, 5, 0.0));
+  opt_.trial.pval(1) = 1.5;  // a moves, the outputs do not: a's column becomes 0
+  for (int k = 1; k <= 5; ++k) opt_.trial.modval(k) = opt_.start_modval(k) = state_.modval(k);
+  EXPECT_EQ(broyden_jacobian_update(state_, opt_), 1);
+  EXPECT_EQ(kalddata.errmsg.trimmed(),
+            "Error encountered in implementing Broyden's Jacobian update. Set JACUPDATE to zero "
+            "and re-commence KALD execution.");
+  EXPECT_EQ(opt_.broyden_count, 0);
+}
+
 TEST_F(SearchStepTest, SummaryShowsLowestPhiOrNoneWhenEveryTrialFailed) {
   LambdaSearchResult result;
   result.trials_evaluated = 2;
@@ -239,10 +279,27 @@ TEST_F(SearchStepTest, StartOfIterationGluesFreesAndCarriesLambda) {
   ASSERT_EQ(begin_iteration(state_, opt_), 0);
   EXPECT_EQ(state_.marquardt_lambda, 5.0);  // divided by RLAMFAC
   EXPECT_EQ(opt_.bound_stick_count[0], -1);
+  opt_.previous_best_lambda = 3.0e-8;  // 1.5e-8 lies above the serial floor
+  state_.iteration_number = 3;
+  ASSERT_EQ(begin_iteration(state_, opt_), 0);
+  EXPECT_DOUBLE_EQ(state_.marquardt_lambda, 1.5e-8);
   kald_units().close(d.irec);
   const Lines rec = read_lines("case.rec");
   EXPECT_TRUE(has_line(rec, "    All frozen parameters freed."));
   EXPECT_TRUE(has_line(rec, "    Parameter \"a\" permanently glued to its lower bound."));
+}
+
+TEST_F(SearchStepTest, ParallelTestingStartsALambdaOfZeroAtTheSinglePrecisionTenToMinusFive) {
+  KaldData& d = kalddata;
+  d.rlambda1 = 0.0;
+  d.rlamfac = 3.0;
+  state_.parallel_lambdas = 1;
+  state_.iteration_number = 1;
+  ASSERT_EQ(begin_iteration(state_, opt_), 0);
+  EXPECT_EQ(state_.marquardt_lambda, 9.999999747378752e-06);
+  // The factor turns adaptive with the exponent 3: the cube root of 1/lambda.
+  EXPECT_EQ(d.rlamfac_adjust, 1);
+  EXPECT_NEAR(d.rlamfac, std::cbrt(1.0 / 9.999999747378752e-06), 1e-9);
 }
 
 TEST_F(SearchStepTest, LineSearchStepBackFromABoundFreezesTheParameterThere) {

@@ -108,6 +108,13 @@ TEST_F(TerminationTest, EndOfIterationTestsInTheirOrder) {
       {"lowest phis close", [](KaldData&, DriverState& s) { s.lowest_phi_history = {10.05}; }, 1},
       {"lowest phis not close", [](KaldData&, DriverState& s) { s.lowest_phi_history = {10.2}; },
        0},
+      {"lowest phis exactly PHIREDSTP apart",
+       [](KaldData& d, DriverState& s) {
+         d.phiredstp = 0.25;
+         s.lowest_phi_history = {16.0};
+         s.current_phi = s.lowest_phi = 12.0;
+       },
+       1},
       {"no improvement for NPHINORED iterations",
        [](KaldData&, DriverState& s) {
          s.iteration_number = 4;

@@ -9,8 +9,8 @@
 
 #include "../../support/captured_stdout.h"
 #include "estimation_fixture.h"
+#include "iteration_record.h"
 #include "kalddata.h"
-#include "phi_contributions.h"
 #include "unit_table.h"
 
 namespace kald::testing {
@@ -76,7 +76,9 @@ class RegularisationModeTest : public WorkingFolderTest {
   // The block of iteration n after its header.
   void iteration(int n) {
     state.iteration_number = n;
-    note_group_phis(state);
+    std::int32_t header = -1;
+    (void)captured([&] { header = write_iteration_header(state); });
+    ASSERT_EQ(header, 0);
     ASSERT_EQ(regularisation_block(state, OptimisationState{}, false), 0);
   }
 };
