@@ -83,9 +83,13 @@ TEST_F(UserIntervention, EmptyOrFaultyFileSaysNoInterventionAndMissingFileSaysNo
   EXPECT_EQ(
       run({"# lambda 5", "lambda", "upvecbend 2", "hold group g1 <= 0.001", "hold group gx < 1",
            "hold parameter p9", "hold eigenvector 26 highest 1", "hold eigenvector 1 highest 1e30",
-           "hold group g1 lowest 0.3", "hold group g1 lowest 1e300", "relpredstp 0.5", "nsearch 2"})
+           "hold group g1 lowest 0.3", "hold group g1 lowest 1e300", "hold group g1 lowest 3e9",
+           "lambda 0", "relparmax 0", "relpredstp 0.5", "nsearch 2"})
           .record,
       (std::vector<std::string>{"", heading, none}));
+  EXPECT_EQ(run({"relpredstp 1", "abspredstp -1", "initschfac -0.5", "mulschfac 1", "nsearch 0"}, 1)
+                .record,
+            (std::vector<std::string>{"", heading, none}));
   std::filesystem::remove("case.hld");
   kalddata.errmsg = "pending";
   const hold_result r = run({}, 0, false);

@@ -1,8 +1,10 @@
 #include "parameter_value_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <bit>
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -111,6 +113,19 @@ TEST_F(ParameterValueFiles, ReadsBackWhatWasWrittenBitForBit) {
   }
 }
 
+TEST_F(ParameterValueFiles, FailedWriteGivesMessage10NamingTheFile) {
+  // A file-size limit below the second line makes the write fail; the child keeps it to itself.
+  const auto limited_save = [this] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 16;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(3);
+    save({1.5, 2.5});
+    std::exit(ifail_ == 1 && message() == "Error writing to file case.par." ? 0 : 4);
+  };
+  EXPECT_EXIT(limited_save(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ParameterValueFiles, ParameterAndOutputFileListsObservationsAfterParameters) {
   const std::vector<double> v{1.5, 2.0}, s{1.0, 1.0}, o{0.0, 0.0}, outputs{10.0, -0.5};
   const std::vector<FixedText<20>> obs{"o1", "obs_two"};
@@ -119,6 +134,8 @@ TEST_F(ParameterValueFiles, ParameterAndOutputFileListsObservationsAfterParamete
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[3], "  " + std::string(18, ' ') + "o1" + "   " + "  10.00000000000000    ");
   EXPECT_EQ(lines[4].substr(0, 25), "               obs_two   ");
+  prmobssav_(ifail_, 2, names_, v, kalddata.cline, "single", "point", s, o, 2, obs, outputs, 0);
+  EXPECT_TRUE(exists("case.parobs.0"));
 
   set_build_variant(BuildVariant::mpi);
   prmobssav_(ifail_, 2, names_, v, kalddata.cline, "single", "point", s, o, 2, obs, outputs, -1);

@@ -100,6 +100,38 @@ class JacobianFile : public testing::EstimationFilesTest {
     return ifail == 0 ? "" : message();
   }
 
+  // Simple compressed storage of the case with its prior coefficient moved to column 1, so that
+  // the observations of columns 2 and 3 sit one place further on in `xc` than their index says.
+  static void set_simple_compressed() {
+    kalddata.maxcompdim = 20;
+    kalddata.compress_easy = 1;
+    kalddata.ncompdim = 13;
+    kalddata.xc.allocate(13);
+    for (int p = 1; p <= 13; ++p) kalddata.xc(p) = 100.0 + p;
+    kalddata.pi_par.allocate(3);
+    kalddata.pi_par(1) = 0;
+    kalddata.pi_par(2) = 1;
+    kalddata.pi_par(3) = 1;
+    kalddata.npr_nonzero = 1;
+    kalddata.ixpr.allocate(1);
+    kalddata.ixpc.allocate(1);
+    kalddata.xpval.allocate(1);
+    kalddata.ixpr(1) = 5;
+    kalddata.ixpc(1) = 1;
+    kalddata.xpval(1) = 0.75;
+  }
+
+  // Its entries: Jacobian index (c - 1) x 5 + r with the value stored at 4 x (c - 1) +
+  // pi_par(c) + r, the prior coefficient after the observations of its column.
+  static bytes simple_compressed_entries() {
+    bytes b;
+    for (int r = 1; r <= 4; ++r) b.i(r).d(100.0 + r);
+    b.i(5).d(0.75);
+    for (int r = 1; r <= 4; ++r) b.i(5 + r).d(105.0 + r);
+    for (int r = 1; r <= 4; ++r) b.i(10 + r).d(109.0 + r);
+    return b;
+  }
+
   static bytes layout_of_case() {
     bytes b;
     b.i(-3).i(-5).i(6);
@@ -131,6 +163,46 @@ TEST_F(JacobianFile, FixedParameterHasNoColumnOrNameButItsQuadruple) {
   for (int p = 1; p <= 4; ++p)
     expected.d(0.5 * p).i(p == 2 ? 1 : p == 4 ? -1000000 : 0).d(1.0).d(p == 3 ? 2.0 : 0.0);
   EXPECT_EQ(read_file("case.jco"), expected.s);
+}
+
+TEST_F(JacobianFile, CompressedStorageWritesItsStoredElementsInEitherForm) {
+  set_case();
+  bytes rest;
+  rest.s = layout_of_case().s.substr(12 + 6 * 12);
+  for (int p = 1; p <= 3; ++p) rest.d(0.5 * p).i(p == 2 ? 1 : 0).d(1.0).d(p == 3 ? 2.0 : 0.0);
+
+  kalddata.maxcompdim = 20;
+  kalddata.ncompdim = 2;
+  kalddata.ixc.allocate(2);
+  kalddata.xc.allocate(2);
+  kalddata.ixc(1) = 3;
+  kalddata.xc(1) = 2.5;
+  kalddata.ixc(2) = 12;
+  kalddata.xc(2) = -1.0;
+  write_jco();
+  bytes ordinary;
+  ordinary.i(-3).i(-5).i(2).i(3).d(2.5).i(12).d(-1.0);
+  EXPECT_EQ(read_file("case.jco"), ordinary.s + rest.s);
+
+  kalddata.xc.deallocate();
+  set_simple_compressed();
+  write_jco();
+  bytes simple;
+  simple.i(-3).i(-5).i(13);
+  EXPECT_EQ(read_file("case.jco"), simple.s + simple_compressed_entries().s + rest.s);
+}
+
+TEST_F(JacobianFile, AllZeroJacobianWithNoEntriesReadsBack) {
+  set_case();
+  for (int c = 1; c <= 3; ++c)
+    for (int r = 1; r <= 5; ++r) kalddata.x(r, c) = 0.0;
+  write_jco();
+  EXPECT_EQ(read_file("case.jco").substr(8, 4), std::string("\0\0\0\0", 4));
+  kalddata.x(1, 1) = -99.0;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(read_jco(), "");
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(kalddata.x(1, 1), 0.0);
 }
 
 TEST_F(JacobianFile, ReadRestoresObservationRowsExactlyAndKeepsPriorRow) {
@@ -189,8 +261,13 @@ TEST_F(JacobianFile, RefusesFaultyFilesWithTheirMessages) {
   wrong_par.replace(84 + 12, 2, "px");
   std::string wrong_obs = good;
   wrong_obs.replace(120 + 40, 2, "oz");
+  std::string wrong_last_obs = good;
+  wrong_last_obs.replace(120 + 60, 2, "oq");
   const std::vector<row> rows{
       {with_int_at(0, 3),
+       "Jacobian matrix file bad.jco uses old format; use FENDRIL utility to translate it to "
+       "new format."},
+      {with_int_at(0, 0),
        "Jacobian matrix file bad.jco uses old format; use FENDRIL utility to translate it to "
        "new format."},
       {with_int_at(0, -2),
@@ -209,6 +286,9 @@ TEST_F(JacobianFile, RefusesFaultyFilesWithTheirMessages) {
       {wrong_obs,
        "Observation names recorded in file bad.jco are inconsistent with current KALD case; for "
        "example \"oz\" in JCO file does not match \"o3\" in current case."},
+      {wrong_last_obs,
+       "Observation names recorded in file bad.jco are inconsistent with current KALD case; for "
+       "example \"oq\" in JCO file does not match \"o4\" in current case."},
   };
   for (const row& r : rows) {
     {
@@ -290,6 +370,37 @@ TEST_F(JacobianFile, RestartElementRecordsRoundTripAndRefuseOversizedCount) {
     out << b.s;
   }
   ffopen_(ifail, -kalddata.irsf, "r", "big.rst", 22, kalddata.cline);
+  read_jacob_elems_(ifail, kalddata.irsf);
+  EXPECT_EQ(ifail, 1);
+  EXPECT_EQ(message(), "Error reading Jacobian matrix from restart file.");
+}
+
+TEST_F(JacobianFile, RestartElementRecordsKeepEachColumnsPlaceAfterPriorCoefficients) {
+  set_case();
+  set_simple_compressed();
+  int ifail = 0;
+  ffopen_(ifail, -kalddata.irsf, "w", "case.rst", 25, kalddata.cline);
+  write_jacob_elems_(kalddata.irsf);
+  kald_units().close(kalddata.irsf);
+  bytes expected;
+  expected.i(13);
+  const std::string written = read_file("case.rst");
+  EXPECT_EQ(written, expected.s + simple_compressed_entries().s);
+
+  for (int p = 1; p <= 13; ++p) kalddata.xc(p) = 0.0;
+  kalddata.ncompdim = 0;
+  ffopen_(ifail, -kalddata.irsf, "r", "case.rst", 22, kalddata.cline);
+  read_jacob_elems_(ifail, kalddata.irsf);
+  kald_units().close(kalddata.irsf);
+  EXPECT_EQ(ifail, 0);
+  EXPECT_EQ(kalddata.ncompdim, 13);
+  for (int p = 1; p <= 13; ++p) EXPECT_EQ(kalddata.xc(p), p == 5 ? 0.0 : 100.0 + p) << p;
+
+  {
+    std::ofstream out("short.rst", std::ios::binary);
+    out << written.substr(0, written.size() - 12);
+  }
+  ffopen_(ifail, -kalddata.irsf, "r", "short.rst", 22, kalddata.cline);
   read_jacob_elems_(ifail, kalddata.irsf);
   EXPECT_EQ(ifail, 1);
   EXPECT_EQ(message(), "Error reading Jacobian matrix from restart file.");

@@ -79,14 +79,16 @@ TEST_F(RunResultsReaderTest, TakesTheOutputsOfTheFirstMatchingRecord) {
   EXPECT_EQ(modval_(3), -600.0);
 }
 
+// 1.00020002 lies within 1e-4 x 2.0002 of 1 but not within the single-precision factor.
 TEST_F(RunResultsReaderTest, MatchesWithinTheRelativeToleranceOnly) {
   const struct {
     double initial;
     const char* in_file;
     bool matches;
   } cases[] = {
-      {0.0, "0", true},       {0.0, "1.0e-30", false}, {1.0, "1.0002", true},
-      {1.0, "1.0003", false}, {-5.0, "-5.0004", true}, {-5.0, "5.0", false},
+      {0.0, "0", true},           {0.0, "1.0e-30", false}, {1.0, "1.0002", true},
+      {1.0, "1.0003", false},     {-5.0, "-5.0004", true}, {-5.0, "5.0", false},
+      {1.0, "1.00020002", false},
   };
   for (const auto& c : cases) {
     pval_(1) = c.initial;
@@ -139,6 +141,16 @@ TEST_F(RunResultsReaderTest, RefusesFilesThatDoNotFitTheCase) {
     EXPECT_EQ(read(c.lines), 1) << c.message;
     EXPECT_EQ(kalddata.errmsg.str(), c.message);
   }
+}
+
+TEST_F(RunResultsReaderTest, ComparesNamesCutToTheirWidth) {
+  apar_(2) = "abcdefghijkl";
+  aobs_(3) = "abcdefghijklmnopqrst";
+  Lines lines = results_file({record("1.0", "2.0", {"1", "2", "3"})});
+  lines[4] = "ABCDEFGHIJKLmore";
+  lines[8] = "abcdefghijklmnopqrstu";
+  EXPECT_EQ(read(lines), 0) << kalddata.errmsg.str();
+  EXPECT_EQ(modval_(3), 3.0);
 }
 
 TEST_F(RunResultsReaderTest, ReadsNoValuesOfARecordThatDiffersEarly) {
