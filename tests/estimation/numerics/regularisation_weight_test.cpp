@@ -275,6 +275,57 @@ TEST_F(RegularisationWeightTest, CompressedJacobianGivesTheSameFactor) {
     EXPECT_NEAR(run(routes[r], s), full[r], 1e-12 * full[r]) << r;
 }
 
+// A parameter held out of the upgrade ahead of the free ones keeps its Jacobian column, so the
+// free parameters take columns 2 and 3: every route, on the full array and the compressed
+// storage, finds the factor and the upgrade of the case without the held parameter.
+TEST_F(RegularisationWeightTest, HeldParameterAheadOfTheFreeOnesKeepsItsColumn) {
+  const WeightSearchSettings s = settings(1.0, phim_at(6.0, 1.0));
+  std::vector<double> free_factor;
+  std::vector<std::vector<double>> free_upgrade;
+  for (const Route& route : routes) {
+    free_factor.push_back(run(route, s));
+    free_upgrade.push_back({work.upgrade(1), work.upgrade(2)});
+  }
+  KaldData& d = kalddata;
+  d.npar = d.nespar = 3;
+  d.itrans.deallocate();
+  ASSERT_TRUE(kald_allocate(d.itrans, 1, 3, 0));
+  d.itrans(1) = -2000000;
+  const double held[6] = {4.0, -3.0, 2.0, 5.0, 1.0, 1.0};
+  d.x.deallocate();
+  ASSERT_TRUE(kald_allocate(d.x, nxrow, 3, 0.0));
+  for (int i = 1; i <= nxrow; ++i) {
+    d.x(i, 1) = held[i - 1];
+    for (int c = 1; c <= 2; ++c) d.x(i, c + 1) = j(i, c);
+  }
+  status.deallocate();
+  boundscale.deallocate();
+  ASSERT_TRUE(status.allocate(1, 3, 0) && boundscale.allocate(1, 3, 1.0));
+  work = WeightFactorWork{};
+  ASSERT_TRUE(allocate_weight_factor_work(work, nxrow, 3, 2));
+  part.normal.deallocate();
+  ASSERT_TRUE(part.normal.allocate(3, 3));
+  const auto expect_free_case = [&](const char* storage) {
+    for (std::size_t r = 0; r < std::size(routes); ++r) {
+      EXPECT_NEAR(run(routes[r], s), free_factor[r], 1e-9 * free_factor[r]) << storage << r;
+      for (int k = 1; k <= 2; ++k)
+        EXPECT_NEAR(work.upgrade(k), free_upgrade[r][k - 1], 1e-9) << storage << r;
+    }
+  };
+  expect_free_case("full ");
+  d.maxcompdim = d.ixc_dim = 30;
+  ASSERT_TRUE(d.xc.allocate(1, 30, 0.0) && d.ixc.allocate(1, 30, 0));
+  for (int c = 1; c <= 3; ++c)
+    for (int i = 1; i <= nxrow; ++i) {
+      if (d.x(i, c) == 0.0) continue;
+      d.ixc(++d.ncompdim) = i + (c - 1) * nxrow;
+      d.xc(d.ncompdim) = d.x(i, c);
+    }
+  d.x.deallocate();
+  ASSERT_TRUE(d.x.allocate(1, 1));
+  expect_free_case("compressed ");
+}
+
 TEST_F(RegularisationWeightTest, NoMeasurementWeightKeepsTheFactorWithoutTrials) {
   for (int i = 1; i <= nobs; ++i) kalddata.owght(i) = 0.0;
   for (const Route& route : routes) {
