@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "cholesky.h"
 #include "compressed_jacobian.h"
@@ -31,16 +32,25 @@ bool regularisation_row(const WeightFactorInputs& in, std::int32_t row) {
   return g >= 1 && g <= kalddata.nobsgp && in.regflags(g) != 0;
 }
 
-std::int32_t participating_count(const WeightFactorInputs& in) {
-  std::int32_t n = 0;
+// The Jacobian column of each participating parameter, cols[k] for the k-th (cols[0] unused).
+// A parameter held out of this upgrade keeps its column, so the columns of later parameters
+// do not follow their count.
+using Columns = std::vector<std::int32_t>;
+Columns participating_columns(const WeightFactorInputs& in) {
+  Columns cols(1, 0);
+  std::int32_t col = 0;
   std::int32_t e = 0;
   for (std::int32_t p = 1; p <= kalddata.npar; ++p) {
-    if (kalddata.itrans(p) < 0) continue;
+    const std::int32_t code = kalddata.itrans(p);
+    if (code < 0 && code >= -1000001) continue;
+    ++col;
+    if (code < 0) continue;
     ++e;
-    if (in.include_all != 0 || in.status(e) >= 0) ++n;
+    if (in.include_all != 0 || in.status(e) >= 0) cols.push_back(col);
   }
-  return n;
+  return cols;
 }
+std::int32_t count_of(const Columns& cols) { return static_cast<std::int32_t>(cols.size()) - 1; }
 
 bool any_measurement_weight(const WeightFactorInputs& in) {
   for (std::int32_t i = 1; i <= kalddata.nxrow; ++i) {
@@ -59,20 +69,22 @@ double jacobian(std::int32_t row, std::int32_t col) {
 }
 
 // J^T W J (upper triangle; skipped when `normal` is null), J^T W (o - m) and the diagonal
-// sums J^2 W over rows first..last for the n participating columns. False on a failed
+// sums J^2 W over rows first..last for the participating columns. False on a failed
 // compressed product.
-bool weighted_products(std::int32_t n, std::int32_t first, std::int32_t last,
+bool weighted_products(const Columns& cols, std::int32_t first, std::int32_t last,
                        const KaldArray<double>& w, const KaldArray<double>& modval,
                        KaldMatrix<double>* normal, KaldArray<double>& gradient,
                        KaldArray<double>& diagonal) {
   KaldData& d = kalddata;
+  const std::int32_t n = count_of(cols);
   if (!compressed()) {
     for (std::int32_t k = 1; k <= n; ++k) {
+      const std::int32_t ck = cols[k];
       double g = 0.0;
-      for (std::int32_t i = first; i <= last; ++i) g += d.x(i, k) * w(i) * (d.oval(i) - modval(i));
+      for (std::int32_t i = first; i <= last; ++i) g += d.x(i, ck) * w(i) * (d.oval(i) - modval(i));
       gradient(k) = g;
       const std::span<const double> column(
-          d.x.data() + static_cast<std::size_t>(k - 1) * d.x.rows(),
+          d.x.data() + static_cast<std::size_t>(ck - 1) * d.x.rows(),
           static_cast<std::size_t>(d.nxrow));
       double sum = 0.0;
       double unused = 0.0;
@@ -82,7 +94,7 @@ bool weighted_products(std::int32_t n, std::int32_t first, std::int32_t last,
       if (normal == nullptr) continue;
       for (std::int32_t l = k; l <= n; ++l) {
         double s = 0.0;
-        for (std::int32_t i = first; i <= last; ++i) s += d.x(i, k) * d.x(i, l) * w(i);
+        for (std::int32_t i = first; i <= last; ++i) s += d.x(i, ck) * d.x(i, cols[l]) * w(i);
         (*normal)(k, l) = s;
       }
     }
@@ -91,16 +103,17 @@ bool weighted_products(std::int32_t n, std::int32_t first, std::int32_t last,
   std::int32_t ifail = 0;
   for (std::int32_t k = 1; k <= n; ++k) {
     d.istart_c = 1;
-    single_vector_mul1_(ifail, d.ncompdim, first, last, d.xc, d.ixc, k, w, d.oval, modval,
+    single_vector_mul1_(ifail, d.ncompdim, first, last, d.xc, d.ixc, cols[k], w, d.oval, modval,
                         gradient(k));
     if (ifail != 0) return false;
     d.istart_c = 1;
-    single_vector_mul2_(ifail, d.ncompdim, first, last, d.xc, d.ixc, k, w, diagonal(k));
+    single_vector_mul2_(ifail, d.ncompdim, first, last, d.xc, d.ixc, cols[k], w, diagonal(k));
     if (ifail != 0) return false;
     if (normal == nullptr) continue;
     d.istart_c = 1;
     for (std::int32_t l = k; l <= n; ++l) {
-      dual_vector_mul_(ifail, d.ncompdim, first, last, d.xc, d.ixc, w, k, l, (*normal)(k, l));
+      dual_vector_mul_(ifail, d.ncompdim, first, last, d.xc, d.ixc, w, cols[k], cols[l],
+                       (*normal)(k, l));
       if (ifail != 0) return false;
       d.istart_c = d.ifound_c;
     }
@@ -129,15 +142,16 @@ bool stop_requested() {
 }
 
 // Predicted outputs after the upgrade and the objective functions of the trial.
-WeightTrialResult evaluate(const WeightFactorInputs& in, WeightFactorWork& work, std::int32_t n,
-                           double mu0, bool prior_list) {
+WeightTrialResult evaluate(const WeightFactorInputs& in, WeightFactorWork& work,
+                           const Columns& cols, double mu0, bool prior_list) {
   KaldData& d = kalddata;
+  const std::int32_t n = count_of(cols);
   const std::int32_t rows = prior_list ? d.nobs : d.nxrow;
   for (std::int32_t i = 1; i <= d.nxrow; ++i) work.predicted(i) = in.modval(i);
   for (std::int32_t k = 1; k <= n; ++k) {
     const double u = work.upgrade(k);
     d.istart_c = 1;
-    for (std::int32_t i = 1; i <= rows; ++i) work.predicted(i) += jacobian(i, k) * u;
+    for (std::int32_t i = 1; i <= rows; ++i) work.predicted(i) += jacobian(i, cols[k]) * u;
   }
   if (prior_list) {
     for (std::int32_t e = 1; e <= d.npr_nonzero; ++e) {
@@ -241,13 +255,14 @@ void optwt_(std::int32_t& ifail, const WeightSearchSettings& search,
     wfnew = mu0;
     return;
   }
-  const std::int32_t n = participating_count(inputs);
+  const Columns cols = participating_columns(inputs);
+  const std::int32_t n = count_of(cols);
 
   // Measurement part.
   for (std::int32_t i = 1; i <= d.nxrow; ++i)
     work.weights(i) = regularisation_row(inputs, i) ? 0.0 : d.owght(i);
   const std::int32_t measurement_end = compressed() ? inputs.last_measurement_row : d.nxrow;
-  if (!weighted_products(n, 1, measurement_end, work.weights, inputs.modval, &work.normal_m,
+  if (!weighted_products(cols, 1, measurement_end, work.weights, inputs.modval, &work.normal_m,
                          work.gradient_m, work.diagonal_m)) {
     ifail = 1;
     return;
@@ -264,7 +279,7 @@ void optwt_(std::int32_t& ifail, const WeightSearchSettings& search,
     for (std::int32_t l = 1; l <= n; ++l)
       for (std::int32_t k = 1; k <= l; ++k) regularisation.normal(k, l) *= ratio * ratio;
   }
-  if (!weighted_products(n, regularisation_start, d.nxrow, work.weights, inputs.modval,
+  if (!weighted_products(cols, regularisation_start, d.nxrow, work.weights, inputs.modval,
                          reuse ? nullptr : &regularisation.normal, work.gradient_r,
                          work.diagonal_r)) {
     ifail = 1;
@@ -333,7 +348,7 @@ void optwt_(std::int32_t& ifail, const WeightSearchSettings& search,
       for (std::int32_t i = 1; i <= n; ++i) work.upgrade(i) = work.gradient(i);
     }
     if (stop_requested()) return outcome(WeightTrialOutcome::stop);
-    return evaluate(inputs, work, n, mu0, false);
+    return evaluate(inputs, work, cols, mu0, false);
   };
 
   const WeightSearchResult r = search_weight_factor(search, trial);
@@ -358,7 +373,8 @@ void optwt_sl_(std::int32_t& ifail, const WeightSearchSettings& search,
     wfnew = mu0;
     return;
   }
-  const std::int32_t n = participating_count(inputs);
+  const Columns cols = participating_columns(inputs);
+  const std::int32_t n = count_of(cols);
   const bool bounds = d.iboundscale != 0;
   const bool prior_list = d.pr_index == 1;
   rebuild_column_variable_map();
@@ -374,10 +390,11 @@ void optwt_sl_(std::int32_t& ifail, const WeightSearchSettings& search,
       if (compressed()) {
         std::int32_t fail = 0;
         d.istart_c = 1;
-        single_vector_mul2_(fail, d.ncompdim, 1, d.nxrow, d.xc, d.ixc, k, w, sum);
+        single_vector_mul2_(fail, d.ncompdim, 1, d.nxrow, d.xc, d.ixc, cols[k], w, sum);
         if (fail != 0) return WeightTrialOutcome::failure;
       } else {
-        for (std::int32_t i = 1; i <= d.nxrow; ++i) sum += d.x(i, k) * d.x(i, k) * w(i);
+        const std::int32_t ck = cols[k];
+        for (std::int32_t i = 1; i <= d.nxrow; ++i) sum += d.x(i, ck) * d.x(i, ck) * w(i);
       }
       sc(k) = sum > 0.0 ? 1.0 / std::sqrt(sum) : 0.0;
       positive = positive || sc(k) > 0.0;
@@ -434,12 +451,12 @@ void optwt_sl_(std::int32_t& ifail, const WeightSearchSettings& search,
         if (compressed()) {
           std::int32_t fail = 0;
           d.istart_c = 1;
-          single_vector_mul1_(fail, d.ncompdim, 1, d.nxrow, d.xc, d.ixc, k, w, d.oval,
+          single_vector_mul1_(fail, d.ncompdim, 1, d.nxrow, d.xc, d.ixc, cols[k], w, d.oval,
                               inputs.modval, g);
           if (fail != 0) return outcome(WeightTrialOutcome::failure);
         } else {
           for (std::int32_t i = 1; i <= d.nxrow; ++i)
-            g += d.x(i, k) * w(i) * (d.oval(i) - inputs.modval(i));
+            g += d.x(i, cols[k]) * w(i) * (d.oval(i) - inputs.modval(i));
         }
         work.gradient(k) = g * factor(k);
       }
@@ -451,11 +468,12 @@ void optwt_sl_(std::int32_t& ifail, const WeightSearchSettings& search,
             double sum = 0.0;
             if (compressed()) {
               std::int32_t fail = 0;
-              dual_vector_mul_(fail, d.ncompdim, 1, d.nxrow, d.xc, d.ixc, w, k, l, sum);
+              dual_vector_mul_(fail, d.ncompdim, 1, d.nxrow, d.xc, d.ixc, w, cols[k], cols[l], sum);
               if (fail != 0) return outcome(WeightTrialOutcome::failure);
               d.istart_c = d.ifound_c;
             } else {
-              for (std::int32_t i = 1; i <= d.nxrow; ++i) sum += d.x(i, k) * d.x(i, l) * w(i);
+              for (std::int32_t i = 1; i <= d.nxrow; ++i)
+                sum += d.x(i, cols[k]) * d.x(i, cols[l]) * w(i);
             }
             a(k, l) = sum * factor(k) * factor(l);
           }
@@ -484,9 +502,9 @@ void optwt_sl_(std::int32_t& ifail, const WeightSearchSettings& search,
         for (std::int32_t k = 1; k <= n; ++k) {
           if (compressed()) {
             d.istart_c = 1;
-            get_vector_(d.ncompdim, d.nxrow, d.xc, d.ixc, column, k);
+            get_vector_(d.ncompdim, d.nxrow, d.xc, d.ixc, column, cols[k]);
           } else {
-            for (std::int32_t i = 1; i <= d.nxrow; ++i) column(i) = d.x(i, k);
+            for (std::int32_t i = 1; i <= d.nxrow; ++i) column(i) = d.x(i, cols[k]);
           }
           for (std::int32_t i = 1; i <= d.nxrow; ++i)
             a(i, k) = std::sqrt(w(i)) * column(i) * bound_factor(k);
@@ -517,7 +535,7 @@ void optwt_sl_(std::int32_t& ifail, const WeightSearchSettings& search,
       }
     }
     if (stop_requested()) return outcome(WeightTrialOutcome::stop);
-    return evaluate(inputs, work, n, mu0, prior_list);
+    return evaluate(inputs, work, cols, mu0, prior_list);
   };
 
   take_result(search_weight_factor(search, trial), ifail, wfnew, nsing, instability);

@@ -159,14 +159,71 @@ TEST_F(RegularisationWeightTest, TargetMetAtTheCurrentFactorGivesTheWeightedSolu
   }
 }
 
+// From a current factor of 1 and of 2 (the regularisation weights carrying its square): the
+// factor found brings phim within the tolerance of the target, and optwt_ returns J'QJ at it.
 TEST_F(RegularisationWeightTest, AllRoutesFindTheSameBracketedFactor) {
-  const double mu0 = 1.0;
-  const double target = phim_at(6.0, mu0);
-  std::vector<double> found;
-  for (const Route& route : routes) found.push_back(run(route, settings(mu0, target)));
-  for (double f : found) EXPECT_NEAR(f, found[0], 1e-6 * found[0]);
-  // phim at the factor found lies within the tolerance of the target.
-  EXPECT_NEAR(phim_at(found[0], mu0), target, 1e-3 * target);
+  for (const double mu0 : {1.0, 2.0}) {
+    set_factor(mu0);
+    const double target = phim_at(6.0, mu0);
+    std::vector<double> found;
+    for (const Route& route : routes) {
+      std::int32_t combined = -1;
+      found.push_back(run(route, settings(mu0, target), &combined));
+      if (route.sl) continue;
+      EXPECT_EQ(combined, 1);
+      const double s = (found.back() / mu0) * (found.back() / mu0);
+      for (int k = 1; k <= 2; ++k)
+        for (int l = 1; l <= 2; ++l) {
+          double sum = 0.0;
+          for (int i = 1; i <= nxrow; ++i)
+            sum += j(i, k) * kalddata.owght(i) * (i > nobs ? s : 1.0) * j(i, l);
+          EXPECT_NEAR(work.normal_m(k, l), sum, 1e-12 * std::fabs(sum)) << mu0;
+        }
+    }
+    for (double f : found) EXPECT_NEAR(f, found[0], 1e-6 * found[0]) << mu0;
+    EXPECT_NEAR(phim_at(found[0], mu0), target, 1e-3 * target) << mu0;
+  }
+}
+
+// The predicted outputs do not change when the Jacobian is scaled, so neither does the factor,
+// also when every singular value of the normal matrix lies below 1.
+TEST_F(RegularisationWeightTest, ScaledJacobianGivesTheSameFactor) {
+  const WeightSearchSettings s = settings(1.0, phim_at(6.0, 1.0));
+  std::vector<double> unscaled;
+  for (const Route& route : routes) unscaled.push_back(run(route, s));
+  for (int i = 1; i <= nxrow; ++i)
+    for (int c = 1; c <= 2; ++c) kalddata.x(i, c) *= 0.01;
+  for (std::size_t r = 0; r < std::size(routes); ++r)
+    EXPECT_NEAR(run(routes[r], s), unscaled[r], 1e-9 * unscaled[r]) << r;
+}
+
+// A weighted Jacobian of zeros has no singular value above 0: the factor stays at the start.
+TEST_F(RegularisationWeightTest, ZeroJacobianDecomposedKeepsTheCurrentFactor) {
+  set_factor(2.5);
+  for (int i = 1; i <= nxrow; ++i)
+    for (int c = 1; c <= 2; ++c) kalddata.x(i, c) = 0.0;
+  EXPECT_EQ(run({true, 2, 0}, settings(2.5, 1.0)), 2.5);
+}
+
+// A compressed storage with no slot left for the products' end marker fails the call.
+TEST_F(RegularisationWeightTest, FullCompressedStorageFailsTheCall) {
+  KaldData& d = kalddata;
+  ASSERT_TRUE(d.xc.allocate(1, 12, 0.0) && d.ixc.allocate(1, 12, 0));
+  for (int c = 1; c <= 2; ++c)
+    for (int i = 1; i <= nxrow; ++i) {
+      d.ixc(++d.ncompdim) = i + (c - 1) * nxrow;
+      d.xc(d.ncompdim) = j(i, c);
+    }
+  d.maxcompdim = d.ixc_dim = d.ncompdim;
+  const WeightSearchSettings s = settings(1.0, phim_at(6.0, 1.0));
+  std::int32_t ifail = 0, nsing = 0, instability = 0, combined = 0;
+  double wfnew = -1.0;
+  optwt_(ifail, s, inputs(), 0, part, work, wfnew, nsing, instability, combined);
+  EXPECT_EQ(ifail, 1);
+  EXPECT_EQ(combined, 0);
+  ifail = 0;
+  optwt_sl_(ifail, s, inputs(), work, wfnew, nsing, instability);
+  EXPECT_EQ(ifail, 1);
 }
 
 TEST_F(RegularisationWeightTest, ReusedRegularisationPartFollowsTheRescaledWeights) {
@@ -233,12 +290,24 @@ TEST_F(RegularisationWeightTest, BoundScalingLeavesTheUndampedSolutionAndTheJaco
 TEST_F(RegularisationWeightTest, DampedLsqrTrialsSolveTheCholeskySystemWithAndWithoutBoundScaling) {
   // The factor ends at WFMAX, so the searches are repeated with lambda > 0: LSQR must damp
   // J'QJ by lambda / S_max^2 as the Cholesky trials do, whatever the bound scale factors.
+  // Cases: lambda0 0.5 doubled at each retry; lambda 1 at every retry with the first column
+  // shrunk, so that its scale factor is the largest.
   boundscale(1) = 20.0;
   boundscale(2) = 0.05;
-  WeightSearchSettings s = settings(1.0, phim_at(1e6, 1.0) * 10.0);
-  s.wfmax = 20.0;
-  s.lambda0 = 0.5;
-  for (const int bounds : {0, 1}) {
+  double column1[6];
+  for (int i = 1; i <= nxrow; ++i) column1[i - 1] = j(i, 1);
+  struct Case {
+    double lambda0, rlamfac, column1;
+    int bounds;
+  };
+  for (const Case c : {Case{0.5, 2.0, 1.0, 0}, Case{0.5, 2.0, 1.0, 1}, Case{1.0, 1.0, 0.1, 0},
+                       Case{1.0, 1.0, 0.1, 1}}) {
+    for (int i = 1; i <= nxrow; ++i) kalddata.x(i, 1) = j(i, 1) = column1[i - 1] * c.column1;
+    WeightSearchSettings s = settings(1.0, phim_at(1e6, 1.0) * 10.0);
+    s.wfmax = 20.0;
+    s.lambda0 = c.lambda0;
+    s.rlamfac = c.rlamfac;
+    const int bounds = c.bounds;
     kalddata.iboundscale = bounds;
     std::vector<std::vector<double>> upgrades;
     for (const Route& route : {Route{false, 0, 0}, Route{true, 0, 0}, Route{true, 0, 1}}) {
@@ -273,6 +342,57 @@ TEST_F(RegularisationWeightTest, CompressedJacobianGivesTheSameFactor) {
   ASSERT_TRUE(d.x.allocate(1, 1));
   for (std::size_t r = 0; r < std::size(routes); ++r)
     EXPECT_NEAR(run(routes[r], s), full[r], 1e-12 * full[r]) << r;
+}
+
+// A parameter held out of the upgrade ahead of the free ones keeps its Jacobian column, so the
+// free parameters take columns 2 and 3: every route, on the full array and the compressed
+// storage, finds the factor and the upgrade of the case without the held parameter.
+TEST_F(RegularisationWeightTest, HeldParameterAheadOfTheFreeOnesKeepsItsColumn) {
+  const WeightSearchSettings s = settings(1.0, phim_at(6.0, 1.0));
+  std::vector<double> free_factor;
+  std::vector<std::vector<double>> free_upgrade;
+  for (const Route& route : routes) {
+    free_factor.push_back(run(route, s));
+    free_upgrade.push_back({work.upgrade(1), work.upgrade(2)});
+  }
+  KaldData& d = kalddata;
+  d.npar = d.nespar = 3;
+  d.itrans.deallocate();
+  ASSERT_TRUE(kald_allocate(d.itrans, 1, 3, 0));
+  d.itrans(1) = -2000000;
+  const double held[6] = {4.0, -3.0, 2.0, 5.0, 1.0, 1.0};
+  d.x.deallocate();
+  ASSERT_TRUE(kald_allocate(d.x, nxrow, 3, 0.0));
+  for (int i = 1; i <= nxrow; ++i) {
+    d.x(i, 1) = held[i - 1];
+    for (int c = 1; c <= 2; ++c) d.x(i, c + 1) = j(i, c);
+  }
+  status.deallocate();
+  boundscale.deallocate();
+  ASSERT_TRUE(status.allocate(1, 3, 0) && boundscale.allocate(1, 3, 1.0));
+  work = WeightFactorWork{};
+  ASSERT_TRUE(allocate_weight_factor_work(work, nxrow, 3, 2));
+  part.normal.deallocate();
+  ASSERT_TRUE(part.normal.allocate(3, 3));
+  const auto expect_free_case = [&](const char* storage) {
+    for (std::size_t r = 0; r < std::size(routes); ++r) {
+      EXPECT_NEAR(run(routes[r], s), free_factor[r], 1e-9 * free_factor[r]) << storage << r;
+      for (int k = 1; k <= 2; ++k)
+        EXPECT_NEAR(work.upgrade(k), free_upgrade[r][k - 1], 1e-9) << storage << r;
+    }
+  };
+  expect_free_case("full ");
+  d.maxcompdim = d.ixc_dim = 30;
+  ASSERT_TRUE(d.xc.allocate(1, 30, 0.0) && d.ixc.allocate(1, 30, 0));
+  for (int c = 1; c <= 3; ++c)
+    for (int i = 1; i <= nxrow; ++i) {
+      if (d.x(i, c) == 0.0) continue;
+      d.ixc(++d.ncompdim) = i + (c - 1) * nxrow;
+      d.xc(d.ncompdim) = d.x(i, c);
+    }
+  d.x.deallocate();
+  ASSERT_TRUE(d.x.allocate(1, 1));
+  expect_free_case("compressed ");
 }
 
 TEST_F(RegularisationWeightTest, NoMeasurementWeightKeepsTheFactorWithoutTrials) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -87,20 +88,58 @@ TEST(WeightFactorSearchTest, TargetBeyondReachEndsAtTheBounds) {
 }
 
 TEST(WeightFactorSearchTest, ResultAtUpperBoundRepeatsTheSearchWithDamping) {
-  Curves c;
-  c.phim = [](double mu) { return mu; };
-  WeightSearchSettings s = settings(1.0, 1e6);
-  s.lambda0 = 0.5;
-  s.rlamfac = 3.0;
-  const WeightSearchResult r = search_weight_factor(s, c.trial());
-  EXPECT_EQ(r.mu, 100.0);
-  std::vector<double> distinct;
-  for (double l : c.lambdas)
-    if (distinct.empty() || distinct.back() != l) distinct.push_back(l);
-  const std::vector<double> expected = {0.0, 0.5, 1.5, 4.5, 13.5, 40.5};
-  ASSERT_EQ(distinct.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(distinct[i], expected[i]);
-  EXPECT_EQ(r.trials, static_cast<std::int32_t>(c.mus.size()));
+  for (const double lambda0 : {0.5, 1.0}) {
+    Curves c;
+    c.phim = [](double mu) { return mu; };
+    WeightSearchSettings s = settings(1.0, 1e6);
+    s.lambda0 = lambda0;
+    s.rlamfac = 3.0;
+    const WeightSearchResult r = search_weight_factor(s, c.trial());
+    EXPECT_EQ(r.mu, 100.0);
+    std::vector<double> distinct;
+    for (double l : c.lambdas)
+      if (distinct.empty() || distinct.back() != l) distinct.push_back(l);
+    std::vector<double> expected = {0.0};
+    for (double l = lambda0; expected.size() < 6; l *= 3.0) expected.push_back(l);
+    ASSERT_EQ(distinct.size(), expected.size()) << lambda0;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(distinct[i], expected[i]);
+    EXPECT_EQ(r.trials, static_cast<std::int32_t>(c.mus.size()));
+  }
+}
+
+// Searches that go down, each ending on a different rule (factor steps of 2, tolerance 0.01,
+// so h = 0.005), with the trials and the result worked out by hand.
+TEST(WeightFactorSearchTest, DownwardSearchesEndWhereTheirRulesSay) {
+  struct Case {
+    const char* name;
+    std::function<double(double)> phim, phir;
+    double target;
+    std::vector<double> mus;
+    double result;
+  };
+  const auto constant = [](double) { return 1.0; };
+  const std::vector<Case> cases = {
+      // phim above the target falls by less than the tolerance at the first step down.
+      {"slow fall", [](double mu) { return 100.0 + 0.001 * mu; }, constant, 10.0, {1.0, 0.5}, 0.5},
+      // 10, 5, then 4.99: within h of 5, and phir no lower, so the result is the newest factor.
+      {"fall stalls",
+       [](double mu) { return std::max(10.0 * mu, 4.99); },
+       constant,
+       1.0,
+       {1.0, 0.5, 0.25},
+       0.25},
+      // Below the target with phim rising and phir level: down from the start to 0.5, where phim
+      // falls clearly but phir does not, so the result is the factor before, 2.
+      {"down from the start", [](double mu) { return mu; }, constant, 10.0, {1.0, 2.0, 0.5}, 2.0},
+  };
+  for (const Case& k : cases) {
+    Curves c;
+    c.phim = k.phim;
+    c.phir = k.phir;
+    const WeightSearchResult r = search_weight_factor(settings(1.0, k.target), c.trial());
+    EXPECT_EQ(c.mus, k.mus) << k.name;
+    EXPECT_EQ(r.mu, k.result) << k.name;
+  }
 }
 
 TEST(WeightFactorSearchTest, SingularTrialsRestartAtTheLowerBoundThenStepUp) {
