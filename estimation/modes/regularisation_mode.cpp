@@ -283,8 +283,8 @@ std::int32_t call_weight_solver(DriverState& state, const OptimisationState& opt
   }
   for (std::int32_t g = 1; g <= d.nobsgp; ++g) flags(g) = is_regularisation_group(state, g) ? 1 : 0;
   if (d.iboundscale != 0) {
-    for (std::int32_t k = 1; k <= n && at(k) < opt.parameter_range.size(); ++k)
-      boundscale(k) = opt.parameter_range[at(k)];
+    const std::vector<double> ranges = free_parameter_ranges(opt.parameter_range);
+    for (std::int32_t k = 1; k <= n && at(k) < ranges.size(); ++k) boundscale(k) = ranges[at(k)];
   }
   std::int32_t last_measurement = 0;
   std::int32_t first_regularisation = d.nxrow + 1;
@@ -652,6 +652,21 @@ std::int32_t write_original_weight_phis(const DriverState& state) {
                  {quoted(d.obgnme(g).view()), outputs_objective(state.modval, -g) / m});
   }
   return lines.finish();
+}
+
+std::vector<double> free_parameter_ranges(const std::vector<double>& column_ranges) {
+  const KaldData& d = kalddata;
+  std::vector<double> ranges;
+  std::size_t column = 0;
+  for (std::int32_t p = 1; p <= d.npar; ++p) {
+    const std::int32_t code = d.itrans(p);
+    if (!owns_column(code)) continue;
+    ++column;
+    if (is_free_code(code) && column <= column_ranges.size()) {
+      ranges.push_back(column_ranges[column - 1]);
+    }
+  }
+  return ranges;
 }
 
 }  // namespace kald

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "driver_state.h"
 #include "kald_array.h"
@@ -34,6 +35,10 @@ void regularisation_after_initial_run(DriverState& state);
 // The analytic Jacobian columns of the inverse-weight parameters. 0, or 1 with the message
 // when such a parameter has reached zero.
 std::int32_t inverse_weight_columns(const DriverState& state);
+
+// The bounds scale of each free parameter, in order, from the ranges of the adjustable
+// columns: a held parameter keeps its column, so the k-th free one need not own column k.
+std::vector<double> free_parameter_ranges(const std::vector<double>& column_ranges);
 
 // The block of an iteration, after its Jacobian. `jacobian_from_file` when the Jacobian was
 // read back for a restart. 0, a failure flag or `driver_stopped`; a stop value 2 sets

@@ -114,6 +114,24 @@ TEST_F(RegularisationModeTest, AdaptiveStepWeighsTheGroupPhisOfTheIterationHeade
   EXPECT_DOUBLE_EQ(d.oval(3), 2.0 - 2.0 * static_cast<double>(1.3f));
 }
 
+// Columns 1-4 of four parameters: one held out of the upgrade, one fixed (no column), one tied
+// (no column), one free. The free ones take the ranges of their own columns.
+using FreeParameterRanges = ScratchFolderTest<>;
+
+TEST_F(FreeParameterRanges, HeldParameterKeepsItsColumnRange) {
+  KaldData& d = kalddata;
+  d.npar = 5;
+  ASSERT_TRUE(kald_allocate(d.itrans, 1, 5, 0));
+  d.itrans(1) = 1 - 2000000;  // log-transformed, held for now
+  d.itrans(2) = -1000000;     // fixed
+  d.itrans(3) = 0;
+  d.itrans(4) = -3;  // tied to parameter 3
+  d.itrans(5) = 1;
+  EXPECT_EQ(free_parameter_ranges({4.0, 2.0, 3.0}), (std::vector<double>{2.0, 3.0}));
+  d.itrans(1) = 0;
+  EXPECT_EQ(free_parameter_ranges({4.0, 2.0, 3.0}), (std::vector<double>{4.0, 2.0, 3.0}));
+}
+
 TEST_F(RegularisationModeTest, AdaptiveTargetsMoveTowardsTheModelValue) {
   struct Case {
     int iteration;
