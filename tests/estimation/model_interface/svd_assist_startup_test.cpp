@@ -287,6 +287,46 @@ TEST_F(SvdAssistStartupTest, RegularisationPriorLeftOutEverywhere) {
   EXPECT_EQ(svd_parm_data.nuseobs, 3);
 }
 
+// A covariance matrix is allowed only on a group that takes no part in the definition; in a
+// base case in regularisation mode a number after the group name is its target, not a matrix.
+TEST_F(SvdAssistStartupTest, CovarianceMatricesOnlyOnGroupsLeftOut) {
+  struct group_case {
+    const char* mode;
+    const char* group;
+    std::int32_t ifail;
+  };
+  const group_case cases[] = {{"norestart estimation", "obsgp cov.mat", 1},
+                              {"norestart estimation", "obsgp", 0},
+                              {"norestart regularisation", "obsgp 1.0", 0},
+                              {"norestart regularisation", "obsgp 1.0 cov.mat", 1}};
+  for (const group_case& c : cases) {
+    svda_deallocate_();
+    svd_parm_data = SvdParmData{};
+    Lines lines = base_case();
+    lines[2] = c.mode;
+    lines[17] = c.group;
+    write_lines("base.kld", lines);
+    ASSERT_EQ(start(), c.ifail) << c.mode << " / " << c.group << ": " << message();
+    if (c.ifail == 0) continue;
+    EXPECT_EQ(message(),
+              "Base KALD control file base.kld cites a non-regularisation observation group that "
+              "is assigned a covariance matrix. This is not allowed if SVDA_EXTSUPER is set to 0, "
+              "2, -2 or 3.");
+  }
+}
+
+// SVDA_EXTSUPER 2 reads the observation names and values after the parameter names: the
+// right-hand side holds (measured - model) x weight for the used rows 1, 2 and 4.
+TEST_F(SvdAssistStartupTest, LsqrDefinitionTakesTheWeightedBaseResiduals) {
+  kalddata.svda_extsuper = 2;
+  ASSERT_EQ(start(), 0) << message();
+  const SvdParmData& s = svd_parm_data;
+  ASSERT_EQ(s.bb.size(), 3);
+  EXPECT_DOUBLE_EQ(s.bb(1), -0.25 * 1.0);
+  EXPECT_DOUBLE_EQ(s.bb(2), -0.25 * 2.0);
+  EXPECT_DOUBLE_EQ(s.bb(3), -0.25 * 1.0);
+}
+
 TEST_F(SvdAssistStartupTest, RefusesJacobiansThatDoNotFitTheBaseCase) {
   struct jacobian_case {
     JacobianBytes bytes;

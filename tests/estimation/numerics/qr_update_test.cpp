@@ -96,6 +96,23 @@ TEST(QrUpdateTest, FactorsSmallHandMadeCases) {
   EXPECT_NEAR(std::hypot(h.q(1, 1), h.q(2, 1), h.q(3, 1)), 1.0, 1e-15);
   EXPECT_LT(h.orthogonality_error(), 1e-15);
   EXPECT_LT(h.residual(zero), 1e-15);
+
+  // Two rows, three columns: a1 = (1, 2), a2 = (3, 1), a3 = (2, 5). By hand q1 = (1, 2)/√5,
+  // q2 = (2, -1)/√5, R = [√5 √5 12/√5; 0 √5 -1/√5; 0 0 0]; the third column lies in the span of
+  // the first two and gets a zero direction.
+  Dense wide(2, 3);
+  const double cols[3][2] = {{1.0, 2.0}, {3.0, 1.0}, {2.0, 5.0}};
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 2; ++i) wide(i, j) = cols[j - 1][i - 1];
+  Factors k(2, 3);
+  ASSERT_EQ(k.factorise(wide), 0);
+  const double root5 = std::sqrt(5.0);
+  const double r_expected[6] = {root5, root5, root5, 12.0 / root5, -1.0 / root5, 0.0};
+  for (int p = 0; p < 6; ++p) EXPECT_NEAR(k.r[p], r_expected[p], 1e-14) << p;
+  EXPECT_NEAR(k.q(1, 2), 2.0 / root5, 1e-15);
+  EXPECT_NEAR(k.q(2, 2), -1.0 / root5, 1e-15);
+  EXPECT_EQ(k.q(1, 3), 0.0);
+  EXPECT_EQ(k.q(2, 3), 0.0);
 }
 
 TEST(QrUpdateTest, ReflectionAndSquareOrthogonalisation) {

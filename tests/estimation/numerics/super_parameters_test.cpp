@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binary_stream.h"
@@ -102,9 +103,21 @@ class SuperParameterTest : public testing::SvdAssistTest {
     units.close(60);
   }
 
-  static std::int32_t define(std::int32_t imode = 0) {
+  // A four-row Jacobian of the three base columns holding only the given (index, value) entries.
+  static void write_sparse_jacobian(const std::string& file,
+                                    const std::vector<std::pair<int, double>>& entries) {
+    UnitTable& units = kald_units();
+    ASSERT_EQ(units.open(60, file, FileAction::write, FileForm::stream), 0);
+    BinaryWriter out(units, 60);
+    out.int32(-3).int32(-4).int32(static_cast<std::int32_t>(entries.size()));
+    for (const auto& [e, value] : entries) out.int32(e).real(value);
+    ASSERT_FALSE(out.failed());
+    units.close(60);
+  }
+
+  static std::int32_t define(std::int32_t imode = 0, std::int32_t scaladj = 0) {
     std::int32_t ifail = -1;
-    base_pardef_(ifail, kalddata.irec, imode, 1, -1, 0);
+    base_pardef_(ifail, kalddata.irec, imode, 1, -1, scaladj);
     return ifail;
   }
 
@@ -244,6 +257,82 @@ TEST_F(SuperParameterTest, ParameterStartingAtABoundIsFrozenAndTheDefinitionRebu
   EXPECT_EQ(s.svda_save, 0);
   EXPECT_TRUE(std::filesystem::exists("base.bpa"));
   EXPECT_FALSE(std::filesystem::exists("veltra.tpl"));
+}
+
+// p3 starts at its bound, so the first call rebuilds from a file that lists only two non-zero
+// derivatives: 3 for observation 1 on p1 and 4 for observation 4 on p2 (both rows weighted 1).
+// With scale factors 2 and 0.5 the weighted matrix over the used rows is diag(6, 2) in rows 1
+// and 3: the first super parameter lies along p1, the second along p2, whatever tbx held before.
+TEST_F(SuperParameterTest, RebuildStartsFromZeroAndScalesEachColumnBeforeDecomposing) {
+  prepare(0, 5.0);
+  write_sparse_jacobian("base.jco", {{1, 3.0}, {4 + 4, 4.0}, {2 + 8, 9.0}});
+  SvdParmData& s = svd_parm_data;
+  s.sf(1) = 2.0;
+  s.sf(2) = 0.5;
+  ASSERT_EQ(define(0, 3), 0) << message();
+  ASSERT_EQ(s.bnstmp, 2);
+  EXPECT_NEAR(std::fabs(s.tbx(1, 1)), 1.0, 1e-14);
+  EXPECT_NEAR(s.tbx(1, 2), 0.0, 1e-14);
+  EXPECT_NEAR(s.tbx(2, 1), 0.0, 1e-14);
+  EXPECT_NEAR(std::fabs(s.tbx(2, 2)), 1.0, 1e-14);
+  EXPECT_DOUBLE_EQ(s.sss(1), 6.0);
+  EXPECT_DOUBLE_EQ(s.sss(2), 2.0);
+
+  // Each base move is the super move times the coefficient times the scale factor.
+  const double sign1 = s.tbx(1, 1);
+  const double sign2 = s.tbx(2, 2);
+  kalddata.pval(1) += 0.25;
+  kalddata.pval(2) += 0.5;
+  ASSERT_EQ(define(0, 3), 0) << message();
+  EXPECT_NEAR(s.bpval(1), 1.0 + 0.25 * sign1 * 2.0, 1e-14);
+  EXPECT_NEAR(s.bpval(2), 2.0 * std::pow(10.0, 0.5 * sign2 * 0.5), 1e-13);
+  EXPECT_DOUBLE_EQ(s.bpval(3), 5.0);
+  EXPECT_NEAR(s.bpval(4), 2.0 * s.bpval(2), 1e-13);
+}
+
+// A definition read from a file loses the columns of the parameters frozen in a call, the
+// others moving left in order. p1 freezes at its lower bound, p2 and p3 at their upper ones.
+TEST_F(SuperParameterTest, DefinitionFromAFileDropsTheColumnsOfFrozenParameters) {
+  struct Case {
+    bool freeze[3];
+    std::vector<int> kept;  // the old columns left, in order
+  };
+  const Case cases[] = {{{false, true, false}, {1, 3}},
+                        {{true, false, true}, {2}},
+                        {{true, true, false}, {3}},
+                        {{false, false, true}, {1, 2}}};
+  const double at_bound[3] = {0.0, 10.0, 5.0};
+  for (const Case& c : cases) {
+    svda_deallocate_();
+    svd_parm_data = SvdParmData{};
+    prepare(1);
+    SvdParmData& s = svd_parm_data;
+    ASSERT_TRUE(s.jindex.allocate(1, 3, 0));
+    for (int col = 1; col <= 3; ++col)
+      for (int j = 1; j <= 3; ++j) s.tbx(j, col) = 10.0 * col + j;
+    for (int i = 0; i < 3; ++i)
+      if (c.freeze[i]) s.sval(i + 1) = s.bpval(i + 1) = at_bound[i];
+    ASSERT_EQ(define(), 0) << message();
+    const int left = static_cast<int>(c.kept.size());
+    EXPECT_EQ(s.bnstmp, left);
+    EXPECT_EQ(s.bitrans(2), c.freeze[1] ? -1000002 : 1);
+    // Super parameters beyond the columns left (of the two that are not inverse-weight
+    // parameters) lose their coefficients.
+    for (int col = 1; col <= left; ++col)
+      for (int j = 1; j <= 3; ++j) {
+        const double kept = 10.0 * c.kept[static_cast<std::size_t>(col - 1)] + j;
+        EXPECT_EQ(s.tbx(j, col), j > left && j <= 2 ? 0.0 : kept)
+            << left << " columns, column " << col << " row " << j;
+      }
+  }
+
+  // Freezing the last free parameter leaves nothing to define.
+  kalddata.pval(1) += 1.0;
+  svd_parm_data.tbx(1, 1) = svd_parm_data.tbx(1, 2) = 100.0;
+  EXPECT_EQ(define(), 1);
+  EXPECT_EQ(message(),
+            "Cannot define any super parameters as all model parameters are fixed, tied or at "
+            "their bounds");
 }
 
 TEST_F(SuperParameterTest, NothingLeftToDefine) {
