@@ -281,12 +281,20 @@ void announce_first_run() {
     lines.screen_text("");
     lines.screen_text(" RUNNING MODEL FOR FIRST TIME .....");
   } else {
-    const std::string line =
-        " RUNNING MODEL WITH INITIAL PARAMETER VALUES AND FOR FIRST JACOBIAN.....";
+    const std::string line = " RUNNING MODEL WITH INITIAL PARAMETER VALUES AND FOR FIRST JACOBIAN";
     rmr_text("");
-    rmr_text(line);
     lines.screen_text("");
-    lines.screen_text(line);
+    // With re-referencing the batch also holds the initial reference runs, named on a second line.
+    if (d.irefobs != 0) {
+      for (const std::string& text :
+           {line, std::string(" AND FOR INITIAL OBSERVATION RE-REFERENCING.....")}) {
+        rmr_text(text);
+        lines.screen_text(text);
+      }
+    } else {
+      rmr_text(line + ".....");
+      lines.screen_text(line + ".....");
+    }
   }
 }
 

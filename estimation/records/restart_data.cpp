@@ -492,6 +492,50 @@ std::int32_t read_rest(DriverState& state, OptimisationState& opt, const std::st
 
 bool restart_data_kept() { return kalddata.rstfle == 1 && kalddata.noptmax != -3; }
 
+bool within(std::int32_t v, std::int32_t lowest, std::int32_t highest) {
+  return v >= lowest && v <= highest;
+}
+
+// A transformation code of this program: none, log, fixed, tied to another parameter, or either
+// adjustable code frozen at a bound.
+bool known_transformation(std::int32_t code, std::int32_t j) {
+  const std::int32_t npar = kalddata.npar;
+  return code == 0 || code == 1 || code == -1000000 || code == -2000000 || code == -1999999 ||
+         (code < 0 && -code <= npar && -code != j);
+}
+
+// The values read back that index the present case's storage: each must lie inside it, or the
+// file belongs to another case (message 23). `commands` and `easy` are the present run's.
+std::int32_t saved_indices_in_range(std::int32_t commands, std::int32_t easy,
+                                    const OptimisationState& opt) {
+  const KaldData& d = kalddata;
+  if (!within(d.numcom, 1, commands) || d.compress_easy != easy) return 23;
+  if (!within(opt.prediction_row, 0, d.nobs)) return 23;
+  std::int32_t adjustable = 0;
+  for (std::int32_t j = 1; j <= d.npar; ++j) {
+    const std::int32_t code = d.itrans(j);
+    if (!known_transformation(code, j) || !within(d.dercom(j), 1, d.numcom)) return 23;
+    if (code >= 0 || code < -1000001) ++adjustable;
+  }
+  if (adjustable != d.nespar) return 23;
+  if (d.lsqrmode == 0) return 0;
+  const std::int32_t n = d.npr_nonzero;
+  const std::int64_t most = std::int64_t{std::max(0, d.nprior)} * std::max(0, d.nespar);
+  if (!within(d.pr_index, 0, 1) || n < 0 || n > most) return 23;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    if (!within(d.ixpr(k), d.nobs + 1, d.nxrow) || !within(d.ixpc(k), 1, d.nespar)) return 23;
+    if (d.ixp_right(k) != 0 && !within(d.ixp_right(k), k + 1, n)) return 23;
+  }
+  if (n == 0) return 0;
+  for (std::int32_t r = 1; r <= d.nprior; ++r) {
+    if (!within(d.ixp_first(r), 0, n)) return 23;
+  }
+  for (std::int32_t m = 1; m <= d.nespar; ++m) {
+    if (!within(d.iestrans(m), 0, d.nespar) || !within(d.ies2ipar(m), 1, d.npar)) return 23;
+  }
+  return 0;
+}
+
 // The /j choice: the Jacobian of <case>.jac belongs to the saved iteration, or the iteration
 // before it is repeated from <case>.jst.
 std::int32_t choose_jacobian_restart(DriverState& state, OptimisationState& opt) {
@@ -798,12 +842,17 @@ std::vector<RestartRecord> restart_record_list(DriverState& state, OptimisationS
   definition.write = write_super_definition;
   definition.read = read_super_definition;
   list.push_back(std::move(definition));
-  list.push_back(
+  RestartRecord reuse =
       plain("sensitivity re-use", {},
             {text("dosenreuse", d.dosenreuse), text("senpiexclude", d.senpiexclude),
              scalar("senrelthresh", d.senrelthresh), scalar("senpredweight", d.senpredweight),
              scalar("senmaxreuse", d.senmaxreuse), scalar("senallcalcint", d.senallcalcint),
-             flag("reuse_operational", opt.reuse_operational)}));
+             flag("reuse_operational", opt.reuse_operational)});
+  // Every record that holds an index has been read by now.
+  reuse.check = [commands = d.numcom, easy = d.compress_easy, &opt] {
+    return saved_indices_in_range(commands, easy, opt);
+  };
+  list.push_back(std::move(reuse));
   list.push_back(plain(
       "re-use sensitivities", [&d] { return text_equal(d.dosenreuse.view(), "senreuse"); },
       sized("reuse_sensitivity", opt.reuse_sensitivity)));

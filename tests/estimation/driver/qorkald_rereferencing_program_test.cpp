@@ -62,9 +62,12 @@ TEST_F(QorkaldRereferencing, DerivativesAreTakenAgainstTheReferenceRun) {
   const std::vector<Case> cases = {
       {{"case"}, {runs, count, runs, count}, {rmr_line, rmr_line}},
       {{"case", "/p1"},
-       {" RUNNING MODEL WITH INITIAL PARAMETER VALUES AND FOR FIRST JACOBIAN.....",
-        "    Running model 4 times....", "", runs, count, "", runs, count},
-       {" Running model 4 times....", rmr_line}},
+       {" RUNNING MODEL WITH INITIAL PARAMETER VALUES AND FOR FIRST JACOBIAN",
+        " AND FOR INITIAL OBSERVATION RE-REFERENCING.....", "    Running model 4 times....", "",
+        runs, count, "", runs, count},
+       {" RUNNING MODEL WITH INITIAL PARAMETER VALUES AND FOR FIRST JACOBIAN",
+        " AND FOR INITIAL OBSERVATION RE-REFERENCING.....", " Running model 4 times....",
+        rmr_line}},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(m());
@@ -91,7 +94,7 @@ TEST_F(QorkaldRereferencing, DerivativesAreTakenAgainstTheReferenceRun) {
     const Lines management = rmr();
     EXPECT_TRUE(in_order(management, c.rmr)) << c.args.size();
     EXPECT_EQ(std::count(management.begin(), management.end(), rmr_line),
-              static_cast<std::ptrdiff_t>(c.rmr.size()) - (c.args.size() > 1 ? 1 : 0));
+              std::count(c.rmr.begin(), c.rmr.end(), rmr_line));
     const Lines log = read_lines((s() / "calls.log").string());
     EXPECT_EQ(std::count(log.begin(), log.end(), "model.sh"), 4);  // initial, 2 trials, final
     EXPECT_EQ(std::count(log.begin(), log.end(), "d_model.sh"), 4);

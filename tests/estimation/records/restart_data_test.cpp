@@ -138,8 +138,14 @@ TEST_F(RestartData, WriteReadWriteGivesTheSameBytesInEveryStorageForm) {
          d.pr_index = 1;
          d.npr_nonzero = 2;
          for (auto* a : {&d.ixpr, &d.ixpc, &d.ixp_right, &d.ixp_first, &d.iestrans, &d.ies2ipar})
-           ASSERT_TRUE(a->allocate(1, 2, 5));
+           ASSERT_TRUE(a->allocate(1, 2, 0));
          ASSERT_TRUE(d.xpval.allocate(1, 2, 0.25));
+         // The prior row's coefficients on both adjustable parameters.
+         d.ixpr(1) = d.ixpr(2) = 5;
+         d.ixpc(1) = d.iestrans(1) = d.ies2ipar(1) = 1;
+         d.ixpc(2) = d.iestrans(2) = d.ies2ipar(2) = 2;
+         d.ixp_right(1) = 2;
+         d.ixp_first(1) = 1;
        }},
       {"compressed",
        [](KaldData& d) {
@@ -359,6 +365,77 @@ TEST_F(RestartData, FileChangedInOneFieldIsRefusedWithItsMessage) {
     kalddata.lsqrmode = lsqr;
     kalddata.maxcompdim = maxcomp;
     kalddata.nxrow = nxrow;
+  }
+}
+
+// Values read back that index the case's storage are refused when they fall outside it.
+TEST_F(RestartData, SavedIndexOutsideThePresentCaseIsRefused) {
+  const std::string m23 =
+      "Error reading file case.rst to obtain restart data. Have you altered any KALD input files "
+      "since previous run was halted?";
+  auto lsqr_lists = [](KaldData& d, std::int32_t row, std::int32_t right) {
+    d.lsqrmode = 1;
+    d.pr_index = 1;
+    d.npr_nonzero = 2;
+    for (auto* a : {&d.ixpr, &d.ixpc, &d.ixp_right, &d.ixp_first, &d.iestrans, &d.ies2ipar}) {
+      a->deallocate();
+      ASSERT_TRUE(a->allocate(1, 2, 0));
+    }
+    d.xpval.deallocate();
+    ASSERT_TRUE(d.xpval.allocate(1, 2, 0.5));
+    d.ixpr(1) = row;
+    d.ixpr(2) = 5;
+    d.ixpc(1) = d.iestrans(1) = d.ies2ipar(1) = 1;
+    d.ixpc(2) = d.iestrans(2) = d.ies2ipar(2) = 2;
+    d.ixp_right(1) = 2;
+    d.ixp_right(2) = right;
+    d.ixp_first(1) = 1;
+  };
+  const struct {
+    std::string what;
+    std::function<void(KaldData&, OptimisationState&)> saved;
+    bool refused;
+  } rows[] = {
+      {"as written", [](KaldData&, OptimisationState&) {}, false},
+      {"prediction row on the last observation",
+       [](KaldData&, OptimisationState& o) { o.prediction_row = 4; }, false},
+      {"prediction row past the observations",
+       [](KaldData&, OptimisationState& o) { o.prediction_row = 5; }, true},
+      {"tie to a parameter past the case", [](KaldData& d, auto&) { d.itrans(3) = -4; }, true},
+      {"tie to itself", [](KaldData& d, auto&) { d.itrans(3) = -3; }, true},
+      {"frozen at a bound", [](KaldData& d, auto&) { d.itrans(1) = -1999999; }, false},
+      {"one more adjustable parameter", [](KaldData& d, auto&) { d.itrans(3) = 0; }, true},
+      {"derivative command past the command lines", [](KaldData& d, auto&) { d.dercom(2) = 2; },
+       true},
+      {"more command lines than the case", [](KaldData& d, auto&) { d.numcom = 2; }, true},
+      {"easy-access storage",
+       [](KaldData& d, auto&) {
+         d.compress_easy = 1;
+         ASSERT_TRUE(d.pi_par.allocate(1, 2, 0));
+       },
+       true},
+      {"LSQR lists of the prior row", [&](KaldData& d, auto&) { lsqr_lists(d, 5, 0); }, false},
+      {"LSQR coefficient on an observation row", [&](KaldData& d, auto&) { lsqr_lists(d, 4, 0); },
+       true},
+      {"LSQR next coefficient before its own", [&](KaldData& d, auto&) { lsqr_lists(d, 5, 1); },
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    kalddata.numcom = 1;
+    row.saved(kalddata, opt_);
+    ASSERT_EQ(write_top(4), 0) << message();
+    // The present case, as the fixture made it.
+    kald_data_reset();
+    prepare_case();
+    kalddata.numcom = 1;
+    if (row.what.starts_with("LSQR")) kalddata.lsqrmode = 1;
+    kalddata.errmsg = "";
+    EXPECT_EQ(read_top(1), row.refused ? 1 : 0) << message();
+    EXPECT_EQ(message(), row.refused ? m23 : "");
+    kald_data_reset();
+    opt_ = OptimisationState{};
+    prepare_case();
   }
 }
 
