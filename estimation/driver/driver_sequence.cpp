@@ -67,6 +67,8 @@ std::int32_t start_up(DriverState& state, std::string_view version, std::string_
   values.regularisation = state.regularisation_active;
   values.factor_limit = state.facparmax_given;
   values.increment_bound = state.increment_bound;
+  // The prediction's stored weight is already zero here: its control-file weight is kept apart.
+  values.predictive_noise_weight = state.prediction_weight;
   int flag = 0;
   wrtall_(flag, values);
   if (flag != 0) return 2;

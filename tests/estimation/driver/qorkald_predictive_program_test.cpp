@@ -203,6 +203,21 @@ TEST_F(QorkaldPredictive, PredictiveNoiseSharesPd0WithTheParameters) {
                         " OPTIMISATION ITERATION NO.        : 2",
                         "    Contribution to phi from predictive error                :  0.52381"}))
       << o.out;
+  // The opening part shows the prediction's weight from the control file, not the zero that
+  // takes it out of the measurement objective function.
+  const auto setting = [](std::string label, const std::string& value) {
+    label.resize(65, ' ');
+    return label + ": " + value;
+  };
+  EXPECT_TRUE(in_order(stripped(record()),
+                       {" Extra settings for predictive analysis:-", "",
+                        setting("    Search for maximum or minimum prediction", "maximum"),
+                        setting("    Phi defining calibration acceptance", " 1.2070"),
+                        setting("    Maximum acceptable phi", " 1.2500"),
+                        setting("    Phi at which relative phi reduction calculation changes",
+                                " 2.0000"),
+                        setting("    Include effect of predictive noise", "yes"),
+                        setting("    Predictive noise weight", " 1.0000"), ""}));
 }
 
 TEST_F(QorkaldPredictive, ParallelLambdaBatchKeepsTheNoiseTermOfEachLambda) {

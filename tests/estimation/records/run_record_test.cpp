@@ -109,6 +109,13 @@ TEST_F(RunRecordTest, SolverPriorInformationAndLimitSections) {
   EXPECT_EQ(limits, 2);
 }
 
+// A settings line: the label from column 5, ": " in columns 66 and 67, then the value.
+std::string at66(const std::string& label, const std::string& value) {
+  std::string line = "    " + label;
+  line.resize(65, ' ');
+  return line + ": " + value;
+}
+
 struct SettingCase {
   std::string what;
   Edit edit;
@@ -224,6 +231,64 @@ TEST_F(RunRecordTest, SettingLinesFollowTheirConditions) {
          d.nsearch = 1;
        },
        "    Use line search for calculating parameter upgrade?           : no"},
+      {"first absolute limit",
+       {},
+       [](KaldData& d, RunRecordValues&) { d.absparmax(1) = 0.25; },
+       at66("Absolute parameter change limit (1)", "0.25000")},
+      {"one iteration at bound sticks",
+       {},
+       [](KaldData& d, RunRecordValues&) { d.iboundstick = 1; },
+       at66("Allow parameters to stick to their bounds", "yes")},
+      {"abandonment at the last iteration",
+       {},
+       [](KaldData& d, RunRecordValues&) { d.phiabandon(d.phiabandon.upper()) = 5.0; },
+       at66("Objective function abandonment active ", "yes")},
+      {"hold parameters that move most",
+       {},
+       [](KaldData& d, RunRecordValues&) {
+         d.maxaui = 2;
+         d.doaui = "aui";
+         d.auiholdmaxchg = 1;
+       },
+       at66("Preferentially hold parameters which move maximum amount", "yes")},
+      {"predictive sensitivity weight below one",
+       {},
+       [](KaldData& d, RunRecordValues& v) {
+         v.prediction_group = 1;
+         d.dosenreuse = "senreuse";
+         d.senpredweight = 0.25;
+       },
+       at66("Weight to apply to predictive sensitivities: ", "0.50000")},
+      {"line search of two runs",
+       {},
+       [](KaldData& d, RunRecordValues& v) {
+         v.prediction_group = 1;
+         d.nsearch = 2;
+       },
+       at66("Use line search for calculating parameter upgrade?", "yes")},
+      {"target ratio below one",
+       {},
+       [](KaldData& d, RunRecordValues& v) {
+         v.regularisation = 1;
+         d.fracphim = 0.5;
+       },
+       at66("Target/current measurement objective function ratio", "0.50000    ")},
+      {"zero weight ratio is logarithmic",
+       {},
+       [](KaldData& d, RunRecordValues& v) {
+         v.regularisation = 1;
+         d.iregadj = 4;
+         d.regweightrat = 0.0;
+       },
+       at66("Maximum-to-minimum adjustment type", "log")},
+      {"one reported observation",
+       {},
+       [](KaldData& d, RunRecordValues&) {
+         d.kaldmode = 4;
+         d.nobs_report = 1;
+         ASSERT_TRUE(kald_allocate(d.iobs_report, 1, 1, 2));
+       },
+       at66("Reported observation", "y2")},
       {"prediction switch",
        {},
        [](KaldData&, RunRecordValues& v) { v.prediction_group = 1; },
