@@ -148,12 +148,13 @@ std::vector<method> chosen_methods(const main_var_struct& s) {
   std::vector<method> chosen;
   const int32_t infiltration = s.job.infiltration_method;
   if (infiltration >= 1 && infiltration <= 4) chosen.push_back(static_cast<method>(infiltration));
-  if (s.options.snow_canopy_intercept != 0) chosen.push_back(method::snow_canopy);
+  // The snow switches reach the run, and so the readers, in long-term runs only.
+  if (s.snow_canopy_intercept != 0) chosen.push_back(method::snow_canopy);
   // The aquifer is simulated only over a water table.
   if (s.gw_simulation != 0 && s.water_table != 0) chosen.push_back(method::groundwater);
   if (s.options.sacramento != 0) chosen.push_back(method::sacramento);
   if (s.options.conceptual_gw == 1) chosen.push_back(method::conceptual_groundwater);
-  if (s.options.nwsrfs_elev_snow != 0) chosen.push_back(method::snow_elevation_bands);
+  if (s.nwsrfs_elev_snow != 0) chosen.push_back(method::snow_elevation_bands);
   return chosen;
 }
 

@@ -246,10 +246,6 @@ TEST_F(GridReadersProgramTest, RefusesAMethodWithoutAMapOrTableItReads) {
        "SACRAMENTO card"},
       {ga + "CONCEPTUAL_GW\n", "conceptual groundwater", "conceptual groundwater parameter file",
        "CONCEPTUAL_GW card"},
-      {ga + "SNOW_CANOPY_INTERCEPT\n", "snow canopy interception", "snow canopy table",
-       "SNOW_CANOPY_INTERCEPTION table of the MAPPING_TABLE file"},
-      {ga + "NWSRFS_ELEV_SNOW\n", "NWSRFS elevation-band snow", "elevation band file",
-       "NWSRFS_ELEV_SNOW card"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cards);
@@ -263,6 +259,13 @@ TEST_F(GridReadersProgramTest, RefusesAMethodWithoutAMapOrTableItReads) {
   // A soil-moisture hotstart gives the initial moisture in place of the map.
   write("sm.asc", grid_fixture::uniform_map("0.25"));
   EXPECT_EQ(run_with(without(ga, "MOISTURE gat.asc\n") + "READ_SM_HOTSTART sm.asc\n").status, 0);
+  // The snow methods run in long-term runs only: an event run reads nothing for them.
+  for (const char* card : {"SNOW_CANOPY_INTERCEPT\n", "NWSRFS_ELEV_SNOW\n"}) {
+    SCOPED_TRACE(card);
+    const program_result r = run_with(ga + card);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("must be specified"), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(GridReadersProgramTest, MissingAreaReductionMapIsRefused) {

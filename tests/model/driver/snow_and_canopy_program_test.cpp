@@ -101,6 +101,28 @@ TEST_F(SnowAndCanopyProgramTest, ElevationBandFileSetsTheMeltFactorsUnlessTheirC
       << r.out;
 }
 
+// A long-term snow method without the table or file it reads stops before the first map is read.
+TEST_F(SnowAndCanopyProgramTest, RefusesASnowMethodWithoutTheInputItReads) {
+  const struct {
+    const char* card;
+    std::string refusal;
+  } cases[] = {
+      {"SNOW_CANOPY_INTERCEPT\n",
+       "\nFor snow canopy interception, snow canopy table must be specified\nGive it with the "
+       "SNOW_CANOPY_INTERCEPTION table of the MAPPING_TABLE file.\n"},
+      {"NWSRFS_ELEV_SNOW\n",
+       "\nFor NWSRFS elevation-band snow, elevation band file must be specified\nGive it with the "
+       "NWSRFS_ELEV_SNOW card.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    const program_result r = long_term(std::string("NWSRFS_SNOW\n") + c.card);
+    EXPECT_NE(r.out.find(c.refusal), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("reading watershed mask"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 144);
+  }
+}
+
 TEST_F(SnowAndCanopyProgramTest, FrozenGroundStopsInfiltrationPastItsThreshold) {
   const std::string rain =
       "EVENT \"cold rain\"\nNRGAG 1\nNRPDS 2\nCOORD 530 1030\nGAGES 2005 1 10 6 0 0.0\n"

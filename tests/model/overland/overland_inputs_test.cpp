@@ -80,6 +80,13 @@ TEST_F(OverlandInputsTest, UniformInitialSnowNeedsALongTermRun) {
   ASSERT_EQ(call([&] { ReadOVHotstart(s, err); }), 0) << err.message.str();
   EXPECT_EQ(s.snowdepth[1], 0.0);
   EXPECT_EQ(s.snow_fell, 1);
+
+  // The snow depth of a mapped cover is ten times its water equivalent.
+  open(s.init_swe_depth_fp, "swe.asc", map("0.2 0"));
+  ASSERT_EQ(call([&] { ReadOVHotstart(s, err); }), 0) << err.message.str();
+  EXPECT_DOUBLE_EQ(s.snowdepth[1], 0.2);
+  EXPECT_DOUBLE_EQ(s.snowdepth_m[1], 2.0);
+  EXPECT_EQ(s.snowdepth_m[2], 0.0);
 }
 
 TEST_F(OverlandInputsTest, LakeCardsAreReadCheckedAndEchoed) {
