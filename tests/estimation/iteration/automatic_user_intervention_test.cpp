@@ -145,6 +145,15 @@ TEST_F(AuiTest, EachReasonEndsTheTestWithItsLines) {
          t.facts.free = {true, false, false, false};
        },
        9.5, 10, true},
+      {"ratio at NOAUIPHIRAT", [](AuiTest&) {}, 9.0, 9, true},  // 9 / 10 is 0.9 exactly
+      {"measurement phi at PHIMLIM",
+       [](AuiTest& t) {
+         kalddata.doaui = "auid";
+         kalddata.kaldmode = 3;
+         kalddata.phimlim = 9.5;
+         t.facts.measurement_ratio = true;
+       },
+       9.5, 11, true},
   };
   for (const Row& r : rows) {
     reset();
@@ -216,6 +225,28 @@ TEST_F(AuiTest, AuidHoldsTheMostSensitiveAndCountsPassesWithoutImprovement) {
   d = test(9.4);
   EXPECT_EQ(d.action, AuiAction::end);
   EXPECT_EQ(d.reason, 7);
+}
+
+TEST_F(AuiTest, ChoiceSkipsZeroSensitivitiesAndTakesTheFirstOfEqualOnes) {
+  struct Row {
+    std::string doaui;
+    std::vector<double> sensitivity;
+    std::int32_t hold;
+  };
+  const std::vector<Row> rows = {
+      {"aui", {8.0, 4.0, 2.0, 0.0}, 3},  // no effect on any observation: never a candidate
+      {"aui", {8.0, 4.0, 1.0, 1.0}, 3},
+      {"aui", {3.0, 2.0, 2.0, 2.0}, 2},  // d_max / d_min at AUISENSRAT 1.5 goes on
+      {"auid", {8.0, 8.0, 2.0, 1.0}, 1},
+  };
+  for (const Row& r : rows) {
+    reset();
+    kalddata.doaui = r.doaui;
+    holds.sensitivity = r.sensitivity;
+    const AuiDecision d = test(9.5);
+    EXPECT_EQ(d.action, AuiAction::repeat) << r.doaui << " " << r.hold;
+    EXPECT_EQ(d.hold, r.hold) << r.doaui;
+  }
 }
 
 TEST_F(AuiTest, HoldMaxChangePrefersTheParameterAtItsChangeLimit) {
