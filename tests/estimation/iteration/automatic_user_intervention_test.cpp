@@ -145,6 +145,16 @@ TEST_F(AuiTest, EachReasonEndsTheTestWithItsLines) {
          t.facts.free = {true, false, false, false};
        },
        9.5, 10, true},
+      {"ratio at NOAUIPHIRAT", [](AuiTest&) {}, 9.0, 9, true},  // 9 / 10 is 0.9 exactly
+      {"ratio at PHIRATSUF", [](AuiTest&) { kalddata.noauiphirat = 0.1; }, 3.0, 9, true},
+      {"measurement phi at PHIMLIM",
+       [](AuiTest& t) {
+         kalddata.doaui = "auid";
+         kalddata.kaldmode = 3;
+         kalddata.phimlim = 9.5;
+         t.facts.measurement_ratio = true;
+       },
+       9.5, 11, true},
   };
   for (const Row& r : rows) {
     reset();
@@ -157,6 +167,27 @@ TEST_F(AuiTest, EachReasonEndsTheTestWithItsLines) {
     const Lines tail = ended(r.first ? none_attempted : no_more, r.reason);
     ASSERT_GE(d.lines.size(), tail.size()) << r.what;
     EXPECT_EQ(Lines(d.lines.end() - 4, d.lines.end()), tail) << r.what;
+  }
+}
+
+TEST(AuiReasons, TextsByCode) {
+  const std::vector<std::string> texts = {
+      "",
+      "Difficulties encountered in calculating new parameters.",
+      "Objective function less than AUIPHIRATSUF of starting phi.",
+      "MAXAUI automatic user intervention iterations carried out.",
+      "Unheld/unfrozen params with non-zero sensit. would not exceed AUINUMFREE.",
+      "Maximum sensitivity of unheld and unfrozen parameters is zero.",
+      "Max/min sens. ratio of unheld and unfrozen params less than AUISENSRAT.",
+      "NAUINOACCEPT AUI iterations since phi improvement of AUIPHIRATACCEPT.",
+      "Rest iteration for automatic user intervention.",
+      "New/old objective function ratio less than NOAUIPHIRAT and/or PHIRATSUF.",
+      "There are no free parameters left to hold.",
+      "Measurement objective function less than target.",
+      "",
+  };
+  for (std::int32_t code = 0; code <= 12; ++code) {
+    EXPECT_EQ(aui_reason_text(code), texts[static_cast<std::size_t>(code)]) << code;
   }
 }
 
@@ -197,6 +228,14 @@ TEST_F(AuiTest, RestIterationsFollowTheFirstAutomaticHold) {
     EXPECT_EQ(d.reason == 8, rest) << "iteration " << n;
     EXPECT_EQ(d.action, rest ? AuiAction::end : AuiAction::repeat) << "iteration " << n;
   }
+  // AUIRESTITN 2 rests every second iteration; 1 never rests.
+  for (const std::int32_t every : {1, 2}) {
+    reset();
+    kalddata.auirestitn = every;
+    holds.first_hold_iteration = 2;
+    facts.iteration = 3;
+    EXPECT_EQ(test(9.5).reason == 8, every == 2) << "AUIRESTITN " << every;
+  }
 }
 
 TEST_F(AuiTest, AuidHoldsTheMostSensitiveAndCountsPassesWithoutImprovement) {
@@ -218,12 +257,40 @@ TEST_F(AuiTest, AuidHoldsTheMostSensitiveAndCountsPassesWithoutImprovement) {
   EXPECT_EQ(d.reason, 7);
 }
 
+TEST_F(AuiTest, ChoiceSkipsZeroSensitivitiesAndTakesTheFirstOfEqualOnes) {
+  struct Row {
+    std::string doaui;
+    std::vector<double> sensitivity;
+    std::int32_t hold;
+  };
+  const std::vector<Row> rows = {
+      {"aui", {8.0, 4.0, 2.0, 0.0}, 3},  // no effect on any observation: never a candidate
+      {"aui", {8.0, 4.0, 1.0, 1.0}, 3},
+      {"aui", {3.0, 2.0, 2.0, 2.0}, 2},  // d_max / d_min at AUISENSRAT 1.5 goes on
+      {"auid", {8.0, 8.0, 2.0, 1.0}, 1},
+      {"aui", {2.0, 1.0, 8.0, 4.0}, 2},
+      {"auid", {1.0, 4.0, 8.0, 2.0}, 3},
+  };
+  for (const Row& r : rows) {
+    reset();
+    kalddata.doaui = r.doaui;
+    holds.sensitivity = r.sensitivity;
+    const AuiDecision d = test(9.5);
+    EXPECT_EQ(d.action, AuiAction::repeat) << r.doaui << " " << r.hold;
+    EXPECT_EQ(d.hold, r.hold) << r.doaui;
+  }
+}
+
 TEST_F(AuiTest, HoldMaxChangePrefersTheParameterAtItsChangeLimit) {
   facts.relative_limited = 2;  // d_max / d_2 = 2 >= AUISENSRAT 1.5
   EXPECT_EQ(test(9.5).hold, 2);
   reset();
   facts.relative_limited = 1;  // d_max / d_1 = 1 < 1.5: the least sensitive instead
   EXPECT_EQ(test(9.5).hold, 4);
+  reset();
+  holds.sensitivity = {2.0, 8.0, 4.0, 1.0};
+  facts.factor_limited = 1;  // d_max / d_1 = 4
+  EXPECT_EQ(test(9.5).hold, 1);
 }
 
 TEST(HeldScale, MarksAndFileOrdersHoldWithTheirLines) {
