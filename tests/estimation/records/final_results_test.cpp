@@ -845,3 +845,308 @@ TEST_F(ResidualAnalysisTest, CorrelationNeedsSpreadOnBothSides) {
 
 }  // namespace
 }  // namespace kald::testing
+
+namespace kald::testing {
+namespace {
+
+// The straight line with its prior item pi1 (a = 2.0, weight 1, modelled 1.99): six weighted
+// rows, so df = 6 - 2 = 4 and phi = 0.107 + 1e-4. N = [55 15; 15 5] + [1 0; 0 0] = [56 15; 15 5],
+// det 55, N^-1 = [5 -15; -15 56] / 55.
+TEST_F(FinalResultsTest, PriorInformationCountsAmongTheDegreesOfFreedom) {
+  read_optimum_with_prior_item();
+  saved_ = {56.0, 15.0, 15.0, 5.0};
+  in_.saved_normal = saved_;
+  in_.phi = 0.1071;
+  kalddata.ieig = 0;  // the eigenvalues would take the place of the lower limits
+  kalddata.jup_par_files = 1;
+  kalddata.j_outnam = "jout";
+  ASSERT_EQ(kald_units().open(kalddata.j_ss, "jout._ss", FileAction::write), 0);
+  const Lines record = results();
+  kald_units().close(kalddata.j_ss);
+  const double phi = 0.1071;
+  const double s2 = phi / 4.0;
+  const double t4 = static_cast<double>(2.776f);
+  EXPECT_NEAR(lower_[0], 1.99 - t4 * std::sqrt(s2 * 5.0 / 55.0), 1e-12);
+  EXPECT_NEAR(upper_[1], 0.05 + t4 * std::sqrt(s2 * 56.0 / 55.0), 1e-12);
+  EXPECT_EQ(read_lines("jout._ss"),
+            Lines{edit_text("(' STANDARD ERROR OF REGRESSION = ',1PG14.7)", {s2})});
+  // With prior information the objective function takes its long form.
+  EXPECT_TRUE(has_line(record,
+                       "   Sum of squared weighted residuals (ie phi)                = "
+                       " 0.10710    "));
+  EXPECT_TRUE(has_line(record,
+                       "   Contribution to phi from observation group \"obsgp\"        = "
+                       " 0.10710    "));
+  const double n = 6.0;
+  const double l = std::log(phi / n);
+  const double aic = 6.0 + n * l;
+  for (const auto& [label, value] :
+       {std::pair{"AIC ", aic}, std::pair{"AICC", aic + 24.0 / 2.0},
+        std::pair{"BIC ", n * l + 3.0 * std::log(n)},
+        std::pair{"KIC ", std::log(55.0) + 4.0 * l - 2.0 * 1.8378770942368803}}) {
+    EXPECT_TRUE(has_line(record, edit_text("('   ',A,'  = ',1PG14.7)", {label, value}))) << label;
+  }
+  EXPECT_TRUE(has_line(
+      record, "      Number of residuals with non-zero weight" + std::string(23, ' ') + "=     6"));
+  EXPECT_TRUE(has_line(record, edit_text("('      Standard variance of weighted residuals',T70,"
+                                         "'= ',1PG11.4)",
+                                         {s2})));
+}
+
+// pi1 (a = 2.0, weight 1, modelled 1.99) in the regularisation group "regul", weight factor 2:
+// the regularisation objective function is 1e-4 / 2 / 2, and pi1 takes no part in the standard
+// error, the correlation coefficient or the sd fields of ".res".
+class RegularisedFinalResultsTest : public FinalResultsTest {
+ protected:
+  void read_regularised() {
+    reset_estimation_state();
+    Lines lines = straight_line_case();
+    lines[3] = "2 5 1 1 2";
+    const auto at = std::find(lines.begin(), lines.end(), "obsgp");
+    ASSERT_NE(at, lines.end());
+    lines.insert(at + 1, "regul");
+    lines.push_back("* prior information");
+    lines.push_back("pi1 1.0 * a = 2.0 1.0 regul");
+    read_optimum(lines);
+    kalddata.modval_o(6) = 1.99;
+    flags_ = {0, 1};
+    in_.regularisation_groups = flags_;
+    in_.regularisation = 1;
+    in_.some_regularisation = 1;
+    in_.weight_factor = 2.0;
+    in_.phi_measured = 0.107;
+  }
+};
+
+TEST_F(RegularisedFinalResultsTest, WeightFactorNotesFollowTheTargetAndTheLowerLimit) {
+  const std::string missed =
+      " Note that the target measurement objective function was not achieved.";
+  const std::string reduce = " Consider reducing regularisation weight factor lower limit.";
+  struct Row {
+    double phimaccept;
+    double wfmin;
+    bool missed;
+    bool reduce;
+  };
+  for (const Row row : {Row{0.2, 2.0, false, false}, Row{0.107, 2.0, false, false},
+                        Row{0.1, 1.0, true, false}, Row{0.1, 2.0, true, true}}) {
+    SCOPED_TRACE(::testing::Message() << row.phimaccept << " " << row.wfmin);
+    read_regularised();
+    kalddata.phimaccept = row.phimaccept;
+    kalddata.wfmin = row.wfmin;
+    const Lines record = results();
+    EXPECT_TRUE(has_line(record, " Optimised regularisation weight factor =  2.0000    "));
+    EXPECT_EQ(has_line(record, missed), row.missed);
+    EXPECT_EQ(has_line(record, reduce), row.reduce);
+  }
+}
+
+TEST_F(RegularisedFinalResultsTest, RegularisationRowsStayOutOfTheMeasurementStatistics) {
+  read_regularised();
+  const Lines record = results();
+  for (const std::string line :
+       {" Note that these sensitivities include effects of regularisation observations.",
+        "   Optimised measurement objective function                  =  0.10700    ",
+        "   Optimised regularisation weight factor                    =   2.0000    ",
+        "   Optimised regularisation objective function               =  2.50000E-05",
+        "   (Includes measurement observations only.)"}) {
+    EXPECT_TRUE(has_line(record, line)) << "[" << line << "]";
+  }
+  // R over the five observations alone.
+  const double a[] = {2.1, 3.9, 6.2, 7.8, 10.1};
+  const double b[] = {2.04, 4.03, 6.02, 8.01, 10.0};
+  double ma = 0, mb = 0, saa = 0, sbb = 0, sab = 0;
+  for (int i = 0; i < 5; ++i) ma += a[i] / 5, mb += b[i] / 5;
+  for (int i = 0; i < 5; ++i) {
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+    sab += (a[i] - ma) * (b[i] - mb);
+  }
+  EXPECT_TRUE(has_line(record, edit_text("('   Correlation coefficient',T62,'= ',1PG12.5)",
+                                         {sab / std::sqrt(saa * sbb)})));
+  // se = sqrt(0.107 / 3) over the observations: y1's sd field is se / 1 and its natural weight
+  // 1 / se; pi1 has "na" in both.
+  const Lines res = read_lines("case.res");
+  ASSERT_EQ(res.size(), 7u);
+  EXPECT_EQ(res[1].substr(154), " 0.1888562         5.295034    ");
+  EXPECT_EQ(res[6].substr(154),
+            "     na          "
+            "     na       ");
+}
+
+// The prediction y6 (group "predict", modelled 19.0) with prediction weight 3 and predictive
+// noise: it counts only in the composite sensitivities of its group, and the predictive-error
+// contribution 0.5 joins phi in the variance of unit weight.
+TEST_F(FinalResultsTest, PredictionCountsOnlyInTheSensitivitiesOfItsGroup) {
+  for (const double pd1 : {0.1, 0.607}) {
+    SCOPED_TRACE(pd1);
+    reset_estimation_state();
+    Lines lines = straight_line_case();
+    lines[3] = "2 6 1 0 2";
+    auto at = std::find(lines.begin(), lines.end(), "obsgp");
+    ASSERT_NE(at, lines.end());
+    lines.insert(at + 1, "predict");
+    at = std::find(lines.begin(), lines.end(), "y5 10.1 1.0 obsgp");
+    ASSERT_NE(at, lines.end());
+    lines.insert(at + 1, "y6 20.0 0.0 predict");
+    read_optimum(lines);
+    // The last pass overwrote both matrices.
+    saved_ = {55.0, 15.0, 15.0, 5.0};
+    work_ = {-1e30, 0.0, 0.0, 0.0};
+    in_.saved_normal = saved_;
+    in_.normal_work = work_;
+    KaldData& d = kalddata;
+    d.modval_o(6) = 19.0;
+    d.prednoise = 1;
+    d.pd1 = pd1;
+    d.ieig = 0;  // the eigenvalues would take the place of the lower limits
+    in_.phi = 0.607;
+    in_.prediction_group = 2;
+    in_.prediction_weight = 3.0;
+    in_.predictive_error = 1.25;
+    in_.predictive_error_phi = 0.5;
+    write_jacobian({{1.0, 1.0}, {2.0, 1.0}, {3.0, 1.0}, {4.0, 1.0}, {5.0, 1.0}, {6.0, 1.0}});
+    ASSERT_EQ(kald_units().open(d.isns, "case.sen", FileAction::write), 0);
+    const Lines record = results();
+    kald_units().close(d.isns);
+    EXPECT_EQ(d.owght(6), 0.0);
+    const Lines sen = read_lines("case.sen");
+    const auto predict =
+        std::find(sen.begin(), sen.end(),
+                  " Composite sensitivities for observation group \"predict\" ----->");
+    ASSERT_NE(predict, sen.end());
+    ASSERT_GE(sen.end() - predict, 6);
+    // sqrt(3^2 x 6^2) / 1 and sqrt(3^2 x 1^2) / 1.
+    EXPECT_EQ(*(predict + 2), " Number of observations with non-zero weight =     1");
+    EXPECT_EQ((predict + 4)->substr(51), "  18.0000    ");
+    EXPECT_EQ((predict + 5)->substr(51), "  3.00000    ");
+    const auto all = std::find(sen.begin(), sen.end(),
+                               " Composite sensitivities for all observations/prior info ----->");
+    ASSERT_NE(all, sen.end());
+    ASSERT_GE(sen.end() - all, 6);
+    EXPECT_EQ(*(all + 2), " Number of observations with non-zero weight =     5");
+    EXPECT_EQ((all + 4)->substr(51), "  1.48324    ");  // sqrt(55) / 5, as without the prediction
+    EXPECT_TRUE(has_line(sen,
+                         " is ignored in computing all composite sensitivities except for "
+                         "those "));
+    // s2 = (0.107 + 0.5) / 3.
+    const double t3 = static_cast<double>(3.182f);
+    EXPECT_NEAR(upper_[0], 1.99 + t3 * std::sqrt(0.607 / 3.0 * 0.1), 1e-12);
+    for (const std::string line :
+         {"   Sum of squared weighted residuals (ie phi)                =  0.6070    ",
+          "   Contribution to phi from predictive error                 =  0.50000    ",
+          " Prediction           Calculated Value    Group        Predictive Error",
+          " y6                     19.0000           predict        1.25000    ",
+          "       provided here as an indicator of RELATIVE uncertainty only."}) {
+      EXPECT_TRUE(has_line(record, line)) << "[" << line << "]";
+    }
+    EXPECT_EQ(has_line(record, "  However objective function is above PD1."), pd1 < 0.607);
+    EXPECT_FALSE(has_line(record, " K-L information statistics ----->"));
+    EXPECT_EQ(read_lines("case.res").size(), 6u);  // the prediction is in no file
+  }
+}
+
+// Two groups, obsgp (y1-y3) and other (y4, y5) whose rows have no weight.
+TEST_F(FinalResultsTest, EachGroupHasItsCompositeSensitivities) {
+  reset_estimation_state();
+  Lines lines = straight_line_case();
+  lines[3] = "2 5 1 0 2";
+  auto at = std::find(lines.begin(), lines.end(), "obsgp");
+  ASSERT_NE(at, lines.end());
+  lines.insert(at + 1, "other");
+  for (const char* row : {"y4 7.8 ", "y5 10.1 "}) {
+    at = std::find(lines.begin(), lines.end(), std::string(row) + "1.0 obsgp");
+    ASSERT_NE(at, lines.end());
+    *at = std::string(row) + "0.0 other";
+  }
+  read_optimum(lines);
+  write_jacobian();
+  ASSERT_EQ(kald_units().open(kalddata.isns, "case.sen", FileAction::write), 0);
+  results();
+  kald_units().close(kalddata.isns);
+  const Lines sen = read_lines("case.sen");
+  // obsgp: sqrt(1 + 4 + 9) / 3 and sqrt(3) / 3.
+  const auto obsgp = std::find(sen.begin(), sen.end(),
+                               " Composite sensitivities for observation group \"obsgp\" ----->");
+  ASSERT_NE(obsgp, sen.end());
+  ASSERT_GE(sen.end() - obsgp, 9);
+  EXPECT_EQ(
+      Lines(obsgp + 2, obsgp + 9),
+      (Lines{" Number of observations with non-zero weight =     3",
+             " Parameter name    Group          Current value    Sensitivity",
+             "   a               g1               1.99000          1.24722    ",
+             "   b               g1              5.000000E-02     0.577350    ", "", "", ""}));
+  EXPECT_EQ(*(obsgp + 9), " Composite sensitivities for observation group \"other\" ----->");
+  ASSERT_GE(sen.end() - obsgp, 15);
+  EXPECT_EQ(Lines(obsgp + 10, obsgp + 15),
+            (Lines{"", "", " No observations/prior_info with non-zero weight belong to this group.",
+                   "", ""}));
+  // ".seo": sqrt(w^2 (x^2 + 1)) / 2, 0 for a row without weight.
+  const Lines seo = read_lines("case.seo");
+  ASSERT_EQ(seo.size(), 6u);
+  EXPECT_EQ(seo[2].substr(72), "  1.118034    ");
+  EXPECT_EQ(seo[4].substr(72), edit_text("(1PG14.7)", {0.0}));
+}
+
+}  // namespace
+}  // namespace kald::testing
+
+namespace kald::testing {
+namespace {
+
+// y5 alone in the group "single" whose covariance matrix M = [2] has order 1: its values are
+// turned back for ".res" and named "y5_r" in ".rsr".
+TEST_F(FinalResultsTest, CovarianceGroupOfOneObservationIsTurnedBack) {
+  reset_estimation_state();
+  Lines lines = straight_line_case();
+  lines[3] = "2 5 1 0 2";
+  auto at = std::find(lines.begin(), lines.end(), "obsgp");
+  ASSERT_NE(at, lines.end());
+  lines.insert(at + 1, "single");
+  at = std::find(lines.begin(), lines.end(), "y5 10.1 1.0 obsgp");
+  ASSERT_NE(at, lines.end());
+  *at = "y5 10.1 1.0 single";
+  read_optimum(lines);
+  KaldData& d = kalddata;
+  ASSERT_TRUE(assign_covariance_matrix(1, 2.0));
+  d.covgp(1) = 2;
+  d.oval(5) /= 2.0;
+  d.modval_o(5) /= 2.0;
+  in_.covariance_groups = 1;
+  results();
+  const Lines res = read_lines("case.res");
+  ASSERT_EQ(res.size(), 6u);
+  EXPECT_EQ(res[5].substr(0, 100),
+            " y5                   single         10.10000         10.00000        0.1000000     "
+            "    Cov. Mat.   ");
+  const Lines rsr = read_lines("case.rsr");
+  ASSERT_EQ(rsr.size(), 6u);
+  EXPECT_EQ(rsr[5].substr(0, 45), " y5_r                 single         5.050000");
+  EXPECT_EQ(rsr[4].substr(0, 5), " y4  ");
+}
+
+}  // namespace
+}  // namespace kald::testing
+
+namespace kald::testing {
+namespace {
+
+// A Jacobian file that cannot be opened is noted in the record and is no failure: the
+// sensitivity file gets nothing and the final results follow.
+TEST_F(FinalResultsTest, MissingOptimalJacobianIsNotedAndTheResultsFollow) {
+  in_.optimal_jacobian = 1;
+  in_.jacobian_file = "missing.jco";
+  ASSERT_EQ(kald_units().open(kalddata.isns, "case.sen", FileAction::write), 0);
+  const Lines record = results(0);
+  kald_units().close(kalddata.isns);
+  ASSERT_GE(record.size(), 6u);
+  EXPECT_EQ(
+      Lines(record.begin(), record.begin() + 6),
+      (Lines{"", " Cannot open JCO file to read sensitivities pertaining to opimised parameters.",
+             "", "", "", std::string(29, ' ') + "OPTIMISATION RESULTS"}));
+  EXPECT_TRUE(read_lines("case.sen").empty());
+  EXPECT_TRUE(has_line(record, "   AIC   =  -13.22182    "));
+}
+
+}  // namespace
+}  // namespace kald::testing

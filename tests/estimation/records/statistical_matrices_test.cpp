@@ -132,6 +132,18 @@ TEST_F(StatisticalMatricesTest, NoRedundancyEndsTheFile) {
   EXPECT_EQ(lines[6], " parameters.");
 }
 
+// Three weighted observations for two parameters leave one degree of freedom: s2 is the whole
+// phi of y1..y3 on the line 1.99 x + 0.05, 0.06^2 + 0.13^2 + 0.18^2 = 0.0529.
+TEST_F(StatisticalMatricesTest, OneDegreeOfFreedomGivesTheMatrices) {
+  for (int r = 4; r <= 5; ++r) kalddata.owght(r) = 0.0;
+  const std::vector<double> modelled = {2.04, 4.03, 6.02, 8.01, 10.0};
+  in_.modelled = modelled;
+  const Lines lines = write();
+  EXPECT_TRUE(has_line(lines, edit_text("(1X,A,T20,A,T35,1PG13.6,T52,1PG13.6)",
+                                        {"a", "g1", 1.0, std::sqrt(0.0529 * 0.1)})));
+  EXPECT_TRUE(has_line(lines, row("b", 0.0529 * -0.3, 0.0529 * 1.1)));
+}
+
 // Standard deviations sqrt(s2 C(k, k)) with N^-1 = [[5, -15], [-15, 55]] / 50 and s2 = phi / 3,
 // floored at 1e-20 when phi is 0.
 TEST_F(StatisticalMatricesTest, StandardDeviationsScaleWithTheVariancePerDegreeOfFreedom) {
