@@ -635,4 +635,25 @@ TEST_F(GroundwaterValuesTest, TablePorosityIsKeptBesideAConductivityMap) {
   EXPECT_EQ(s().gwbound[3], 1);
 }
 
+// Without aquifer cards or a groundwater table, the bottom node of each cell's Richards column
+// gives the aquifer its conductivity and porosity.
+TEST_F(GroundwaterValuesTest, RichardsColumnBottomSuppliesTheAquiferValues) {
+  write("soils.asc", grid_fixture::uniform_map("1"));
+  // The third horizon (Ks 4 cm/h, θs 0.4) reaches down into the aquifer.
+  const std::string upper = "10 0.45 0.05 0.2 0.1 0.3 20 0.3 20 2\n";
+  write("rt.cmt",
+        "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"soils.asc\" \"SOILS\"\n"
+        "RICHARDS_EQN_INFILTRATION_BROOKS \"SOILS\"\nNUM_IDS 1\nMAX_LAYERS 3\n"
+        "ID NAME KS THS THR THI THWP THFC DEPTH LAMBDA HB DZ\n1 loam " +
+            upper + upper + "4 0.4 0.05 0.2 0.1 0.3 20 0.3 20 2\n");
+  ASSERT_EQ(run("INF_RICHARDS\nRICHARDS_C_OPTION brooks\nMAPPING_TABLE rt.cmt\n"
+                "MOISTURE gat.asc\nWATER_TABLE wt.asc\nGW_SIMULATION\nAQUIFER_BOTTOM ab.asc\n"
+                "GW_BOUNDFILE gb.asc\nGW_RELAX_COEFF 1.0\nAQUIFER_DELTA_Z 0.5\n"),
+            0)
+      << out_;
+  expect_cells(s().gw_Kx_hycond, 4.0 / 100.0 / 3600.0);
+  expect_cells(s().gw_Ky_hycond, 4.0 / 100.0 / 3600.0);
+  expect_cells(s().STOR, 0.4);
+}
+
 }  // namespace
