@@ -600,10 +600,41 @@ TEST_F(GroundwaterValuesTest, StaticWellRateBecomesADepthRate) {
   EXPECT_DOUBLE_EQ(s().qwell_static[3], 0.0);
   EXPECT_EQ(s().static_flux_count, 1);
 
-  // A well on an inactive cell is ignored.
-  write("w.txt", "1\n1 1 8640\n");
+  // A well on an inactive cell is ignored; the first cell takes its well like any other.
+  write("w.txt", "2\n1 1 8640\n1 2 4320\n");
   ASSERT_EQ(run(gw_cards_ + "GW_FLUXBOUNDTABLE w.txt\n"), 0) << out_;
-  for (int i = 1; i <= 4; ++i) EXPECT_DOUBLE_EQ(s().qwell_static[i], 0.0);
+  EXPECT_DOUBLE_EQ(s().qwell_static[1], 0.0005);
+  for (int i = 2; i <= 4; ++i) EXPECT_DOUBLE_EQ(s().qwell_static[i], 0.0);
+
+  // A table whose count does not read holds no wells.
+  write("w.txt", "");
+  ASSERT_EQ(run(gw_cards_ + "GW_FLUXBOUNDTABLE w.txt\n"), 0) << out_;
+  EXPECT_EQ(s().static_flux_count, 0);
+}
+
+TEST_F(GroundwaterValuesTest, WellInputsThatCannotBeUsedStopTheRun) {
+  struct refused {
+    const char* boundary;  // codes of cells 1 to 4
+    const char* table;     // static flux well table, or null for none
+    const char* text;
+  };
+  const refused cases[] = {
+      {"1", "2\n3 3 8640\n", "well 2 of 2 on line 3 is missing or cannot be read."},
+      {"1", "1\n5 3 8640\n", "(row 5, column 3) in file w.txt lies outside the grid"},
+      {"3", nullptr,
+       "You can't have a dynamic wells in the groundwater boundary map. You must use the\n"
+       "WELL_TABLE table in the mapping table file\n"},
+  };
+  for (const refused& c : cases) {
+    write("gb.asc", grid_fixture::cell_map("1", c.boundary, "1", "1"));
+    std::string cards = gw_cards_;
+    if (c.table != nullptr) {
+      write("w.txt", c.table);
+      cards += "GW_FLUXBOUNDTABLE w.txt\n";
+    }
+    EXPECT_EQ(run(cards), 400) << c.text;
+    EXPECT_NE(out_.find(c.text), std::string::npos) << out_;
+  }
 }
 
 TEST_F(GroundwaterValuesTest, WellLevelCellsAreReadFromTheirLocationFile) {
