@@ -568,6 +568,44 @@ TEST_F(StartupValuesTest, AreaReductionLeavesTheInfiltratingFraction) {
             std::string::npos);
 }
 
+// Every cell starts with the initial moisture of its soil's three horizons (the moisture map
+// later sets the whole-column value).
+TEST_F(StartupValuesTest, LayeredSoilCellsStartWithTheMoistureOfTheirHorizons) {
+  write("soils.asc", grid_fixture::uniform_map("1"));
+  const auto horizon = [](const char* initial) {
+    return std::string("2.0 0.3 10 0.45 0.3 0.1 0.05 ") + initial;
+  };
+  write("ml.cmt",
+        "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"soils.asc\" \"SOILS\"\n"
+        "MULTI_LAYER_SOIL \"SOILS\"\nNUM_IDS 1\nNUM_PARAMETERS 27\n"
+        "ID DESCRIPTION K LAMBDA PSI PHI FC WP THR THI D\n1 loam " +
+            horizon("0.2") + " 10\nloam " + horizon("0.25") + " 20\nloam " + horizon("0.3") +
+            "\n");
+  ASSERT_EQ(run("INF_LAYERED_SOIL\nMAPPING_TABLE ml.cmt\nMOISTURE gat.asc\n"), 0) << out_;
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(s().soiltype[i], 1) << i;
+    EXPECT_DOUBLE_EQ(s().THETA_ML[i][1], 0.2) << i;
+    EXPECT_DOUBLE_EQ(s().THETA_ML[i][2], 0.25) << i;
+    EXPECT_DOUBLE_EQ(s().THETA_ML[i][3], 0.3) << i;
+  }
+}
+
+// Redistribution needs a pore index and a residual saturation, from a map or the soil table.
+TEST_F(StartupValuesTest, RedistributionWithoutItsSoilShapeInputsIsRefused) {
+  grid_fixture::write_green_ampt_maps(fs::current_path());
+  write("l.asc", grid_fixture::uniform_map("0.3"));
+  const std::string redist =
+      "INF_REDIST\nCONDUCTIVITY gak.asc\nCAPILLARY gac.asc\nPOROSITY gap.asc\nMOISTURE gat.asc\n";
+  EXPECT_EQ(run(redist), 400);
+  EXPECT_NE(out_.find("For infiltration redistribution, pore index map must be specified\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_EQ(run(redist + "PORE_INDEX l.asc\n"), 400);
+  EXPECT_NE(out_.find("For infiltration redistribution, residual saturation map must be specified"),
+            std::string::npos)
+      << out_;
+}
+
 class GroundwaterValuesTest : public StartupValuesTest {
  protected:
   void SetUp() override { grid_fixture::write_groundwater_maps(fs::current_path()); }
