@@ -8,8 +8,8 @@
 #include <array>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -300,10 +300,10 @@ TEST_F(PipeNetworkTest, DrainOutputFileStartsWithTheHeaderOfTheRun) {
     std::ifstream in(name);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(),
-              std::string("Outlet Junction Discharges in CFS for overland and channel discharges \n") +
-                  (long_term ? "   Date            " : "Elasped Time(min)") +
-                  "    Junc 1 Ov    \n");
+    EXPECT_EQ(
+        text.str(),
+        std::string("Outlet Junction Discharges in CFS for overland and channel discharges \n") +
+            (long_term ? "   Date            " : "Elasped Time(min)") + "    Junc 1 Ov    \n");
   }
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -382,7 +381,7 @@ TEST_F(GridReadersTest, AllocationCreatesTheArraysOfTheChosenOptions) {
       {"none",
        [](main_var_struct&) {},
        {"h", "hdummy", "belowcon", "retent_dep", "ov_mann_exp"},
-       {"thi", "ks_map", "gwbound", "Adummy", "SCF", "ri_eff", "h_max_flood", "qmap"}},
+       {"thi", "ks_map", "gwbound", "Adummy", "SCF", "ri_eff", "h_max_flood", "qmap", "qmap_cum"}},
       {"green_ampt",
        [](main_var_struct& s) { s.inf_green_ampt = 1; },
        infiltration,
@@ -579,8 +578,7 @@ TEST_F(StartupValuesTest, LayeredSoilCellsStartWithTheMoistureOfTheirHorizons) {
         "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"soils.asc\" \"SOILS\"\n"
         "MULTI_LAYER_SOIL \"SOILS\"\nNUM_IDS 1\nNUM_PARAMETERS 27\n"
         "ID DESCRIPTION K LAMBDA PSI PHI FC WP THR THI D\n1 loam " +
-            horizon("0.2") + " 10\nloam " + horizon("0.25") + " 20\nloam " + horizon("0.3") +
-            "\n");
+            horizon("0.2") + " 10\nloam " + horizon("0.25") + " 20\nloam " + horizon("0.3") + "\n");
   ASSERT_EQ(run("INF_LAYERED_SOIL\nMAPPING_TABLE ml.cmt\nMOISTURE gat.asc\n"), 0) << out_;
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(s().soiltype[i], 1) << i;
