@@ -183,6 +183,8 @@ void veska_sim::Read_GW2() {
 
   const bool groundwater_table = table_present(s, s.mtable_flags.groundwater);
   bool porosity_from_table = false;
+  // Without other aquifer inputs the bottom node of each Richards column stands for the aquifer.
+  const bool richards_columns = s.inf_richards != 0 && s.KS != nullptr && s.THETAS != nullptr;
   if (s.gw_hycond_map == 1) {
     read_aquifer_map(s, err,
                      {s.gw_hycond_map_fp, s.gw_hycond_map_file, "groundwater hycond",
@@ -196,6 +198,8 @@ void veska_sim::Read_GW2() {
     porosity_from_table = true;
   } else if (s.gw_unif_hycond != 0) {
     for (int64_t i = 1; i <= n; ++i) s.gw_Kx_hycond[i] = s.gw_unif_hycond_value;
+  } else if (richards_columns) {
+    for (int64_t i = 1; i <= n; ++i) s.gw_Kx_hycond[i] = s.KS[i][s.numcells[i]];
   } else {
     throw kGroundwaterSetupFault;
   }
@@ -213,6 +217,8 @@ void veska_sim::Read_GW2() {
     }
   } else if (s.gw_unif_porosity != 0) {
     for (int64_t i = 1; i <= n; ++i) s.gw_array_porosity[i] = s.gw_unif_porosity_value;
+  } else if (richards_columns) {
+    for (int64_t i = 1; i <= n; ++i) s.gw_array_porosity[i] = s.THETAS[i][s.numcells[i]];
   } else {
     throw kGroundwaterSetupFault;
   }

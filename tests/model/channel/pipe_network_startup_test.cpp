@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "model_state.h"
 #include "model_state_test.h"
 #include "replace_io.h"
+#include "scratch_folder.h"
 #include "superlink_network.h"
 
 namespace {
@@ -279,6 +283,45 @@ TEST_F(PipeNetworkTest, DrainRecordExistsInEveryRun) {
   superlinks network;
   read_drain_pipe_network(s, err, network);
   EXPECT_NE(s.drain, nullptr);
+}
+
+// The drain output file of a run is opened at start-up and carries the header of that run.
+TEST_F(PipeNetworkTest, DrainOutputFileStartsWithTheHeaderOfTheRun) {
+  scratch_folder folder;
+  const std::string name = folder.file("drain.out");
+  for (const bool long_term : {false, true}) {
+    drain_network({888, 0});
+    s.drain_output = 1;
+    std::strncpy(s.drain_output_file, name.c_str(), sizeof(s.drain_output_file) - 1);
+    s.q_in_cfs = 1;
+    s.long_term = long_term ? 1 : 0;
+    ASSERT_EQ(setup_code(setup_drain_grid), 0) << err.message.str();
+    s.drain_output_fp.close();
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(
+        text.str(),
+        std::string("Outlet Junction Discharges in CFS for overland and channel discharges \n") +
+            (long_term ? "   Date            " : "Elasped Time(min)") + "    Junc 1 Ov    \n");
+  }
+}
+
+// A superlink of four nodes is tied node by node; its tables hold ten rows per node of the
+// network's node dimension.
+TEST_F(PipeNetworkTest, EveryNodeOfALongSuperlinkTakesItsCell) {
+  superlink_network({{{1, 1, 888}}});
+  s.superlink_node_dim = 4;
+  s.superlink_cnodes[1] = 3;
+  set_superlink_node(1, 1, 1);
+  set_superlink_node(2, 1, 2);
+  set_superlink_node(3, 2, 2);
+  set_superlink_node(4, 3, 3);
+  ASSERT_EQ(setup_code(setup_superlink_grid), 0) << err.message.str();
+  EXPECT_EQ(s.superlink_node_gnum[1][1], 1);
+  EXPECT_EQ(s.superlink_node_gnum[2][1], 2);
+  EXPECT_EQ(s.superlink_node_gnum[3][1], 5);
+  EXPECT_EQ(s.superlink_node_gnum[4][1], 9);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -382,7 +381,7 @@ TEST_F(GridReadersTest, AllocationCreatesTheArraysOfTheChosenOptions) {
       {"none",
        [](main_var_struct&) {},
        {"h", "hdummy", "belowcon", "retent_dep", "ov_mann_exp"},
-       {"thi", "ks_map", "gwbound", "Adummy", "SCF", "ri_eff", "h_max_flood", "qmap"}},
+       {"thi", "ks_map", "gwbound", "Adummy", "SCF", "ri_eff", "h_max_flood", "qmap", "qmap_cum"}},
       {"green_ampt",
        [](main_var_struct& s) { s.inf_green_ampt = 1; },
        infiltration,
@@ -568,6 +567,43 @@ TEST_F(StartupValuesTest, AreaReductionLeavesTheInfiltratingFraction) {
             std::string::npos);
 }
 
+// Every cell starts with the initial moisture of its soil's three horizons (the moisture map
+// later sets the whole-column value).
+TEST_F(StartupValuesTest, LayeredSoilCellsStartWithTheMoistureOfTheirHorizons) {
+  write("soils.asc", grid_fixture::uniform_map("1"));
+  const auto horizon = [](const char* initial) {
+    return std::string("2.0 0.3 10 0.45 0.3 0.1 0.05 ") + initial;
+  };
+  write("ml.cmt",
+        "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"soils.asc\" \"SOILS\"\n"
+        "MULTI_LAYER_SOIL \"SOILS\"\nNUM_IDS 1\nNUM_PARAMETERS 27\n"
+        "ID DESCRIPTION K LAMBDA PSI PHI FC WP THR THI D\n1 loam " +
+            horizon("0.2") + " 10\nloam " + horizon("0.25") + " 20\nloam " + horizon("0.3") + "\n");
+  ASSERT_EQ(run("INF_LAYERED_SOIL\nMAPPING_TABLE ml.cmt\nMOISTURE gat.asc\n"), 0) << out_;
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(s().soiltype[i], 1) << i;
+    EXPECT_DOUBLE_EQ(s().THETA_ML[i][1], 0.2) << i;
+    EXPECT_DOUBLE_EQ(s().THETA_ML[i][2], 0.25) << i;
+    EXPECT_DOUBLE_EQ(s().THETA_ML[i][3], 0.3) << i;
+  }
+}
+
+// Redistribution needs a pore index and a residual saturation, from a map or the soil table.
+TEST_F(StartupValuesTest, RedistributionWithoutItsSoilShapeInputsIsRefused) {
+  grid_fixture::write_green_ampt_maps(fs::current_path());
+  write("l.asc", grid_fixture::uniform_map("0.3"));
+  const std::string redist =
+      "INF_REDIST\nCONDUCTIVITY gak.asc\nCAPILLARY gac.asc\nPOROSITY gap.asc\nMOISTURE gat.asc\n";
+  EXPECT_EQ(run(redist), 400);
+  EXPECT_NE(out_.find("For infiltration redistribution, pore index map must be specified\n"),
+            std::string::npos)
+      << out_;
+  EXPECT_EQ(run(redist + "PORE_INDEX l.asc\n"), 400);
+  EXPECT_NE(out_.find("For infiltration redistribution, residual saturation map must be specified"),
+            std::string::npos)
+      << out_;
+}
+
 class GroundwaterValuesTest : public StartupValuesTest {
  protected:
   void SetUp() override { grid_fixture::write_groundwater_maps(fs::current_path()); }
@@ -600,10 +636,41 @@ TEST_F(GroundwaterValuesTest, StaticWellRateBecomesADepthRate) {
   EXPECT_DOUBLE_EQ(s().qwell_static[3], 0.0);
   EXPECT_EQ(s().static_flux_count, 1);
 
-  // A well on an inactive cell is ignored.
-  write("w.txt", "1\n1 1 8640\n");
+  // A well on an inactive cell is ignored; the first cell takes its well like any other.
+  write("w.txt", "2\n1 1 8640\n1 2 4320\n");
   ASSERT_EQ(run(gw_cards_ + "GW_FLUXBOUNDTABLE w.txt\n"), 0) << out_;
-  for (int i = 1; i <= 4; ++i) EXPECT_DOUBLE_EQ(s().qwell_static[i], 0.0);
+  EXPECT_DOUBLE_EQ(s().qwell_static[1], 0.0005);
+  for (int i = 2; i <= 4; ++i) EXPECT_DOUBLE_EQ(s().qwell_static[i], 0.0);
+
+  // A table whose count does not read holds no wells.
+  write("w.txt", "");
+  ASSERT_EQ(run(gw_cards_ + "GW_FLUXBOUNDTABLE w.txt\n"), 0) << out_;
+  EXPECT_EQ(s().static_flux_count, 0);
+}
+
+TEST_F(GroundwaterValuesTest, WellInputsThatCannotBeUsedStopTheRun) {
+  struct refused {
+    const char* boundary;  // codes of cells 1 to 4
+    const char* table;     // static flux well table, or null for none
+    const char* text;
+  };
+  const refused cases[] = {
+      {"1", "2\n3 3 8640\n", "well 2 of 2 on line 3 is missing or cannot be read."},
+      {"1", "1\n5 3 8640\n", "(row 5, column 3) in file w.txt lies outside the grid"},
+      {"3", nullptr,
+       "You can't have a dynamic wells in the groundwater boundary map. You must use the\n"
+       "WELL_TABLE table in the mapping table file\n"},
+  };
+  for (const refused& c : cases) {
+    write("gb.asc", grid_fixture::cell_map("1", c.boundary, "1", "1"));
+    std::string cards = gw_cards_;
+    if (c.table != nullptr) {
+      write("w.txt", c.table);
+      cards += "GW_FLUXBOUNDTABLE w.txt\n";
+    }
+    EXPECT_EQ(run(cards), 400) << c.text;
+    EXPECT_NE(out_.find(c.text), std::string::npos) << out_;
+  }
 }
 
 TEST_F(GroundwaterValuesTest, WellLevelCellsAreReadFromTheirLocationFile) {
@@ -633,6 +700,27 @@ TEST_F(GroundwaterValuesTest, TablePorosityIsKeptBesideAConductivityMap) {
   expect_cells(s().STOR, 0.25);
   expect_cells(s().gw_Kx_hycond, 1e-4);
   EXPECT_EQ(s().gwbound[3], 1);
+}
+
+// Without aquifer cards or a groundwater table, the bottom node of each cell's Richards column
+// gives the aquifer its conductivity and porosity.
+TEST_F(GroundwaterValuesTest, RichardsColumnBottomSuppliesTheAquiferValues) {
+  write("soils.asc", grid_fixture::uniform_map("1"));
+  // The third horizon (Ks 4 cm/h, θs 0.4) reaches down into the aquifer.
+  const std::string upper = "10 0.45 0.05 0.2 0.1 0.3 20 0.3 20 2\n";
+  write("rt.cmt",
+        "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"soils.asc\" \"SOILS\"\n"
+        "RICHARDS_EQN_INFILTRATION_BROOKS \"SOILS\"\nNUM_IDS 1\nMAX_LAYERS 3\n"
+        "ID NAME KS THS THR THI THWP THFC DEPTH LAMBDA HB DZ\n1 loam " +
+            upper + upper + "4 0.4 0.05 0.2 0.1 0.3 20 0.3 20 2\n");
+  ASSERT_EQ(run("INF_RICHARDS\nRICHARDS_C_OPTION brooks\nMAPPING_TABLE rt.cmt\n"
+                "MOISTURE gat.asc\nWATER_TABLE wt.asc\nGW_SIMULATION\nAQUIFER_BOTTOM ab.asc\n"
+                "GW_BOUNDFILE gb.asc\nGW_RELAX_COEFF 1.0\nAQUIFER_DELTA_Z 0.5\n"),
+            0)
+      << out_;
+  expect_cells(s().gw_Kx_hycond, 4.0 / 100.0 / 3600.0);
+  expect_cells(s().gw_Ky_hycond, 4.0 / 100.0 / 3600.0);
+  expect_cells(s().STOR, 0.4);
 }
 
 }  // namespace
