@@ -164,7 +164,7 @@ TEST_F(OverlandInputsTest, LakeVolumeIsTheWaterAboveItsCellsAtTheInitialLevel) {
   EXPECT_EQ(call([&] { Read_Overland_Lakes(s, err); }), 400);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(err.message.str(),
-            "\nThere is a lake cell in lake 1 that is above the initial lake water surface\n"
+            "There is a lake cell in lake 1 that is above the initial lake water surface\n"
             "elevation in that lake, which is specified as 100.  This situation is not\n"
             "physically realistic.  Check your lake map.\n");
 }
