@@ -51,7 +51,7 @@ void Read_Overland_Lakes(main_var_struct& s, err_struct& err) {
     lk& lake = s.olakes[k];
     ++lake.num_cells;
     if (s.elev[i] > lake.lake_wse) {
-      err.message << "\nThere is a lake cell in lake " << k
+      err.message << "There is a lake cell in lake " << k
                   << " that is above the initial lake water surface\n"
                   << "elevation in that lake, which is specified as " << lake.lake_wse
                   << ".  This situation is not\n"

@@ -318,6 +318,57 @@ TEST_F(GridReadersTest, WaterTableAloneOrUnderRichardsSetsTheAquiferBottom) {
   }
 }
 
+// Two soils of the free-format table over fixture G: soil 1 (cells 1 and 3) with a vegetation
+// value of 2.0, soil 7 (cells 2 and 4) with 0.8; three 20 cm horizons of 10 cm nodes each.
+TEST_F(GridReadersTest, RichardsColumnsTakeTheirRootDepthStepAndSaturatedSources) {
+  const std::string rows = "10 0.45 0.05 0.2 0.1 0.3 20 0.3 20 10\n";
+  write("soil.txt", "2 3\n1 0.2 2.0 1 1\n" + rows + rows + rows + "7 0.2 0.8 1 1\n" + rows +
+                        rows + rows);
+  write("st.asc", grid_fixture::cell_map("1", "7", "1", "7"));
+  for (const bool table : {false, true}) {
+    SCOPED_TRACE(table);
+    grid_sim g(3, 4, 10.0);
+    g.read_fixture_grid();
+    main_var_struct& s = g.state();
+    s.inf_richards = 1;
+    s.richards_c_option = 1;
+    s.water_table = table ? 1 : 0;
+    s.aquifer_delta_z = 0.1;
+    s.time_step = 900.0;
+    s.super_quiet = 1;
+    g.sim.Alloc_memory();
+    s.long_term = 1;
+    s.et_calc_penman = 1;
+    s.soil_moist_depth = 150.0;
+    for (double** a : {&s.alb, &s.veg, &s.Kt, &s.Rs}) {
+      if (*a == nullptr) d_alloc(a, s.cell_count, "long-term soil value");
+    }
+    for (int64_t i = 1; i <= 4; ++i) {
+      s.bottom_elev[i] = 8.0;
+      s.elevgw[i] = 10.75;  // above the ground of cells 3 (10.5 m) and 4 (10.0 m)
+    }
+    ASSERT_TRUE(s.soil_layer_input_file_fp.open("soil.txt", "r"));
+    ASSERT_TRUE(s.soil_type_map_fp.open("st.asc", "r"));
+    std::strcpy(s.soil_type_map_file, "st.asc");
+    ::testing::internal::CaptureStdout();
+    g.sim.Read_Richards();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "   Done\n") << "super-quiet run";
+    const double root[] = {0.0, 1.5, 0.8, 1.5, 0.8};
+    const int64_t source[] = {0, 0, 0, 1, 1};
+    for (int64_t i = 1; i <= 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_DOUBLE_EQ(s.root_depth[i], root[i]);
+      EXPECT_DOUBLE_EQ(s.dtr[i], 0.25);
+      EXPECT_EQ(s.sat_source_cell[i], table ? source[i] : 0);
+      EXPECT_DOUBLE_EQ(s.theta_all[i], s.THETA[i][1]);
+    }
+    if (!table) {
+      EXPECT_DOUBLE_EQ(s.theta_all[1], 0.2);
+    }
+    EXPECT_EQ(s.surface_saturated, table ? 1 : 0);
+  }
+}
+
 TEST_F(GridReadersTest, LongTermPenmanReadsAlbedoAndSkipsAnUnusedWiltingPointMap) {
   write("al.asc", grid_fixture::uniform_map("0.2"));
   write("vh.asc", grid_fixture::uniform_map("3"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "model_state.h"
 #include "program_runner.h"
 #include "scratch_folder.h"
+#include "table_row.h"
 #include "veska_sim.h"
 
 namespace {
@@ -120,12 +122,56 @@ TEST_F(OverlandStartupTest, RoughnessMustBePositive) {
   s.manning_n_value = 0.05;
   ASSERT_EQ(call(&veska_sim::Read_Overland_Roughness), 0);
   EXPECT_EQ(s.dist_rough[4], 0.05);
+  // The smallest uniform roughness accepted lies just above 1e-6.
+  s.manning_n_value = 1.0000001e-6;
+  ASSERT_EQ(call(&veska_sim::Read_Overland_Roughness), 0);
+  EXPECT_EQ(s.dist_rough[1], 1.0000001e-6);
+  s.manning_n_value = 1e-6;
+  EXPECT_EQ(call(&veska_sim::Read_Overland_Roughness), 400);
   s.manning_n_value = 0.0;
   EXPECT_EQ(call(&veska_sim::Read_Overland_Roughness), 400);
   EXPECT_EQ(sim_.err.message.str(),
             "\nInvalid spatially uniform overland flow Manning n value=0\nCheck your overland "
             "roughness inputs. If you specified an overland roughness mapping\ntable, you either "
             "didn't assign an index map or your index map has invalid zero values\n");
+}
+
+TEST_F(OverlandStartupTest, RoughnessTablesGiveEachCellItsIdsRowOrZeroes) {
+  working_folder folder;
+  main_var_struct& s = grid(1, 3, 10.0);
+  for (double** a : {&s.dist_rough, &s.roughness_exp}) d_alloc(a, 4, "rough");
+  const std::string header = "north: 10\nsouth: 0\neast: 30\nwest: 0\nrows: 1\ncols: 3\n";
+  program_runner::write_file("mt.cmt", "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"ids.asc\" \"IDS\"\n"
+                                       "ROUGHNESS \"IDS\"\nNUM_IDS 2\nheader\n" +
+                                           table_row("1", "0.04") + table_row("2", "0.06") +
+                                           "ROUGH_EXP \"IDS\"\nNUM_IDS 2\nheader\n" +
+                                           table_row("1", "0.5") + table_row("2", "0.25"));
+  program_runner::write_file("ids.asc", header + "1 2 1\n");
+  s.mapping_table = 1;
+  std::strcpy(s.mapping_table_file, "mt.cmt");
+  s.roughness = 1;
+  s.mtable_flags.roughness = 1;
+  s.mtable_flags.rough_exp = 1;
+  ASSERT_EQ(call(&veska_sim::Read_Overland_Roughness), 0) << sim_.err.message.str();
+  const double n[] = {0.0, 0.04, 0.06, 0.04};
+  const double e[] = {0.0, 0.5, 0.25, 0.5};
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_DOUBLE_EQ(s.dist_rough[i], n[i]) << i;
+    EXPECT_DOUBLE_EQ(s.roughness_exp[i], e[i]) << i;
+  }
+
+  // Without a ROUGH_EXP table the roughness is constant with depth.
+  s.mtable_flags.rough_exp = 0;
+  ASSERT_EQ(call(&veska_sim::Read_Overland_Roughness), 0) << sim_.err.message.str();
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(s.roughness_exp[i], 0.0) << i;
+
+  // Cells of id 0 get no roughness from the table: the first such cell stops the run.
+  program_runner::write_file("ids.asc", header + "1 0 0\n");
+  for (int i = 1; i <= 3; ++i) s.dist_rough[i] = 0.0;
+  EXPECT_EQ(call(&veska_sim::Read_Overland_Roughness), 400);
+  EXPECT_EQ(sim_.err.message.str(),
+            "Overland Manning n=0 at grid cell 2. Check your overland roughness inputs, mapping "
+            "table and index map \n");
 }
 
 TEST_F(OverlandStartupTest, SnowRoughnessKeepsTheSnowFreeRoughnessUnlessDarcyFlowIsOn) {

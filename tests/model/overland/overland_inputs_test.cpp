@@ -154,8 +154,18 @@ TEST_F(OverlandInputsTest, LakeVolumeIsTheWaterAboveItsCellsAtTheInitialLevel) {
   EXPECT_NEAR(s.olakes[3].volume, 150.0, 1e-9);  // the card's 7 is replaced
   EXPECT_EQ(s.olakes[2].num_cells, 0);
   EXPECT_EQ(s.olakes[2].volume, 0.0);
+  EXPECT_EQ(s.oland_lake_new[1], 3);
   EXPECT_EQ(s.oland_lake_new[2], 3);
   EXPECT_EQ(s.oland_lake_new[4], 0);
+
+  // A map without lake cells has no lakes, so a LAKE card names a lake that does not exist.
+  open(s.overland_lake_map_fp, "lm.asc", map("0 0 0 0"));
+  open(s.overland_lake_file_fp, "lk.txt", "VESKA_OVERLAND_LAKE_FILE\nLAKE 1 100.0 7.0\n");
+  testing::internal::CaptureStdout();
+  EXPECT_NE(call([&] { Read_Overland_Lakes(s, err); }), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.olake_count, 0);
+  err.message.str("");
 
   // A lake cell above its lake's level is refused.
   open(s.overland_lake_map_fp, "lm.asc", map("1 1 1 1"));
@@ -164,7 +174,7 @@ TEST_F(OverlandInputsTest, LakeVolumeIsTheWaterAboveItsCellsAtTheInitialLevel) {
   EXPECT_EQ(call([&] { Read_Overland_Lakes(s, err); }), 400);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(err.message.str(),
-            "\nThere is a lake cell in lake 1 that is above the initial lake water surface\n"
+            "There is a lake cell in lake 1 that is above the initial lake water surface\n"
             "elevation in that lake, which is specified as 100.  This situation is not\n"
             "physically realistic.  Check your lake map.\n");
 }
@@ -313,6 +323,7 @@ TEST_F(OverlandInputsTest, RetentionIsMillimetresFromTheMapTheTableOrTheCard) {
   s.retention = 1;
   s.uniform_retention = 2.0;
   ASSERT_EQ(call([&] { Read_Retention_Depth(s, err, table); }), 0);
+  EXPECT_DOUBLE_EQ(s.retent_dep[1], 0.002);
   EXPECT_DOUBLE_EQ(s.retent_dep[2], 0.002);
 
   s.reten_depth = 1;
@@ -333,14 +344,22 @@ TEST_F(OverlandInputsTest, FlowBlockRowGivesTheAreaAndTheFourFaces) {
   ASSERT_EQ(call([&] { Read_Ovr_Flow_Block(s, err, table); }), 0);
   EXPECT_EQ(s.ovr_flow_block_area_frac[1], 0.0);
 
-  mapping_table("OVR_FLOW_BLOCK", "1 1", table_row("1", "0.3 0.1 0.2 0.0 0.5"),
-                s.mtable_flags.ovr_flow_block);
-  ASSERT_EQ(call([&] { Read_Ovr_Flow_Block(s, err, table); }), 0) << err.message.str();
-  for (long i = 1; i <= 2; ++i) {
-    EXPECT_EQ(s.ovr_flow_block_area_frac[i], 0.3) << i;
-    EXPECT_EQ((std::vector<double>(s.ovr_flow_block_frac[i] + 1, s.ovr_flow_block_frac[i] + 5)),
-              (std::vector<double>{0.1, 0.2, 0.0, 0.5}))
-        << i;
+  // Each face value lands in its own column, also where a neighbour holds 0.
+  const struct {
+    const char* row;
+    std::vector<double> faces;
+  } rows[] = {{"0.3 0.1 0.2 0.0 0.5", {0.1, 0.2, 0.0, 0.5}},
+              {"0.3 0.6 0.7 0.8 0.9", {0.6, 0.7, 0.8, 0.9}}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    mapping_table("OVR_FLOW_BLOCK", "1 1", table_row("1", r.row), s.mtable_flags.ovr_flow_block);
+    ASSERT_EQ(call([&] { Read_Ovr_Flow_Block(s, err, table); }), 0) << err.message.str();
+    for (long i = 1; i <= 2; ++i) {
+      EXPECT_EQ(s.ovr_flow_block_area_frac[i], 0.3) << i;
+      EXPECT_EQ((std::vector<double>(s.ovr_flow_block_frac[i] + 1, s.ovr_flow_block_frac[i] + 5)),
+                r.faces)
+          << i;
+    }
   }
 }
 

@@ -107,6 +107,17 @@ TEST_F(LumpedModelsTest, LinkMapGivesEachActiveCellItsLink) {
   EXPECT_EQ(out,
             "reading link map from file: links.asc\n"
             "2  conlink  4 \n3  conlink  4 \n4  conlink  7 \n");
+
+  // Link 1 is a link like any other and is listed.
+  std::ofstream("links.asc") << "north: 30\nsouth: 0\neast: 30\nwest: 0\nrows: 3\ncols: 3\n"
+                                "1 9 0\n9 0 9\n9 9 2\n";
+  l_free(&s.con_link);
+  l_free(&s.con_node);
+  testing::internal::CaptureStdout();
+  read_old_streams(s, err);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "reading link map from file: links.asc\n1  conlink  1 \n4  conlink  2 \n");
+  EXPECT_EQ(s.con_link[1], 1);
 }
 
 }  // namespace
