@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "jacobian_step.h"
+#include "upgrade_solution.h"
 #include "straight_line_fixture.h"
 #include "upgrade_fixture.h"
 
@@ -26,7 +27,7 @@ class IterationSettingsTest : public UpgradeCaseTest {
 TEST_F(IterationSettingsTest, PriorInformationListsRunByColumnAndChainEachRow) {
   KaldData& d = kalddata;
   d.lsqrmode = 1;
-  ASSERT_EQ(prepare_iteration_settings(state_, opt_), 0);
+  ASSERT_EQ(derive_solver_settings(state_, opt_), 0);
   ASSERT_EQ(d.pr_index, 1);
   ASSERT_EQ(d.npr_nonzero, 5);
   const std::vector<int> rows{5, 4, 6, 5, 6}, cols{1, 2, 2, 3, 3};
@@ -51,7 +52,7 @@ TEST_F(IterationSettingsTest, PriorInformationListsRunByColumnAndChainEachRow) {
 
 TEST_F(IterationSettingsTest, RefusesCovarianceGroupMixingObservationsAndPriorInformation) {
   ASSERT_TRUE(assign_covariance_matrix(6, 0.0));
-  EXPECT_EQ(prepare_iteration_settings(state_, opt_), 1);
+  EXPECT_EQ(check_covariance_groups(), 1);
   EXPECT_EQ(message(),
             "If a covariance matrix is supplied, then an observation group can pertain to "
             "observations or prior information, but not both.");
@@ -61,10 +62,10 @@ TEST_F(IterationSettingsTest, SensitivityReuseLimits) {
   KaldData& d = kalddata;
   d.dosenreuse = "senreuse";
   d.senmaxreuse = -1;
-  ASSERT_EQ(prepare_iteration_settings(state_, opt_), 0);
+  ASSERT_EQ(derive_solver_settings(state_, opt_), 0);
   EXPECT_EQ(d.senmaxreuse, 1);  // NESPAR / 2
   d.senmaxreuse = 3;
-  EXPECT_EQ(prepare_iteration_settings(state_, opt_), 1);
+  EXPECT_EQ(derive_solver_settings(state_, opt_), 1);
   EXPECT_NE(message().find("SENMAXREUSE must not be set higher"), std::string::npos);
 }
 
@@ -83,7 +84,7 @@ TEST_F(IterationSettingsTest, CovarianceMatrixBecomesWeightsAndRotatedObservatio
     // o' C^-1 o by hand: the inverse of the 2x2 block is [[2, -1], [-1, 2]] / 3.
     return (2 * 1 * 1 - 2 * 1 * 2 + 2 * 2 * 2) / 3.0 + 3.0 * 3.0 / 4.0;
   }();
-  ASSERT_EQ(prepare_iteration_settings(state_, opt_), 0);
+  ASSERT_EQ(prepare_covariance_matrices(), 0);
   // Eigenvalues 1, 3, 4 ascend into the weights.
   EXPECT_NEAR(d.owght(1), 1.0, 1e-12);
   EXPECT_NEAR(d.owght(2), 1.0 / 3.0, 1e-12);
@@ -106,7 +107,7 @@ TEST_F(IterationSettingsTest, RefusesCovarianceMatrixThatIsNotPositiveDefinite) 
     d.covar(1).order = 3;
     for (int i = 1; i <= 3; ++i)
       for (int j = 1; j <= 3; ++j) d.covar(1).values(i, j) = c[i - 1][j - 1];
-    EXPECT_EQ(prepare_iteration_settings(state_, opt_), 1);
+    EXPECT_EQ(prepare_covariance_matrices(), 1);
     EXPECT_EQ(message(),
               "Cannot calc eigenvalues of covariance matrix supplied for obs grp \"obsgp\".");
   }
