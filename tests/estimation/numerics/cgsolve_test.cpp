@@ -146,6 +146,33 @@ TEST(SymmlqTest, EigenvectorRightHandSideEndsWithNoDirection) {
   EXPECT_EQ(o.xnorm, 0.0);
 }
 
+// A large RTOL still takes one step: the residual test of the first pass has no x to measure.
+// Then x is the second CG iterate of the small system, (16, 107, 423) / 325 by hand.
+TEST(SymmlqTest, LargeToleranceStopsAfterOneStep) {
+  const Outcome o = solve(3, small_a, {1, 2, 3}, 0.0, 10, 1.0e10);
+  EXPECT_EQ(o.istop, 1);
+  EXPECT_EQ(o.itn, 1);
+  EXPECT_NEAR(o.x[0], 16.0 / 325.0, 1e-14);
+  EXPECT_NEAR(o.x[1], 107.0 / 325.0, 1e-14);
+  EXPECT_NEAR(o.x[2], 423.0 / 325.0, 1e-14);
+}
+
+// diag(2, 7) with b = (1, 1): the second Lanczos vector exhausts the Krylov space, so the
+// loop's first beta is 0 (exactly so in this arithmetic). The solve ends with ISTOP 6 before
+// its first rotation and returns the first CG point b / alfa, alfa = 9/2, with residual
+// (5, -5) / 9.
+TEST(SymmlqTest, ExhaustedKrylovSpaceInsideTheLoopEndsAtTheFirstCgPoint) {
+  const Outcome o = solve(2, {2, 0, 7}, {1, 1}, 0.0, 10);
+  EXPECT_EQ(o.istop, 6);
+  EXPECT_EQ(o.itn, 0);
+  EXPECT_NEAR(o.x[0], 2.0 / 9.0, 1e-15);
+  EXPECT_NEAR(o.x[1], 2.0 / 9.0, 1e-15);
+  EXPECT_NEAR(o.residual[0], 5.0 / 9.0, 1e-15);
+  EXPECT_NEAR(o.residual[1], -5.0 / 9.0, 1e-15);
+  EXPECT_NEAR(o.rnorm, 5.0 * std::sqrt(2.0) / 9.0, 1e-15);
+  EXPECT_NEAR(o.xnorm, 2.0 * std::sqrt(2.0) / 9.0, 1e-15);
+}
+
 TEST(SymmlqTest, LogHeaderIterationsAndExit) {
   const std::vector<std::string> log = log_lines({1, 2, 3}, 10);
   ASSERT_GE(log.size(), 16u);
