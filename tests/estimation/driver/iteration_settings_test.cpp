@@ -48,6 +48,14 @@ TEST_F(IterationSettingsTest, PriorInformationListsRunByColumnAndChainEachRow) {
     EXPECT_EQ(visited, expected) << "prior item " << r;
   }
   EXPECT_EQ(d.ies2ipar(3), 3);
+  EXPECT_EQ(opt_.prediction_row, 0);  // no group "predict"
+  // Without x(5, 3) the two coefficients of row 6 are neighbours in the list.
+  d.x(5, 3) = 0.0;
+  ASSERT_EQ(derive_solver_settings(state_, opt_), 0);
+  ASSERT_EQ(d.npr_nonzero, 4);
+  const std::vector<int> first{2, 1, 3}, right{0, 0, 4, 0};
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(d.ixp_first(r), first[r - 1]) << "prior item " << r;
+  for (int j = 1; j <= 4; ++j) EXPECT_EQ(d.ixp_right(j), right[j - 1]) << "coefficient " << j;
 }
 
 TEST_F(IterationSettingsTest, RefusesCovarianceGroupMixingObservationsAndPriorInformation) {
