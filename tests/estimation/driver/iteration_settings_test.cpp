@@ -58,6 +58,22 @@ TEST_F(IterationSettingsTest, PriorInformationListsRunByColumnAndChainEachRow) {
   for (int j = 1; j <= 4; ++j) EXPECT_EQ(d.ixp_right(j), right[j - 1]) << "coefficient " << j;
 }
 
+// One range per log-transformed or untransformed parameter, the last parameter included.
+TEST_F(IterationSettingsTest, BoundsRangesSkipFixedParameters) {
+  KaldData& d = kalddata;
+  d.iboundscale = 1;
+  d.itrans(1) = 1;
+  d.parlbnd(1) = 0.01;
+  d.parubnd(1) = 100.0;
+  d.itrans(2) = -1000000;
+  d.parlbnd(3) = -1.0;
+  d.parubnd(3) = 2.0;
+  ASSERT_EQ(derive_solver_settings(state_, opt_), 0);
+  ASSERT_EQ(opt_.parameter_range.size(), 2u);
+  EXPECT_NEAR(opt_.parameter_range[0], 4.0, 1e-15);
+  EXPECT_EQ(opt_.parameter_range[1], 3.0);
+}
+
 TEST_F(IterationSettingsTest, RefusesCovarianceGroupMixingObservationsAndPriorInformation) {
   ASSERT_TRUE(assign_covariance_matrix(6, 0.0));
   EXPECT_EQ(check_covariance_groups(), 1);
