@@ -9,7 +9,6 @@
 #include "file_opening.h"
 #include "initial_runs.h"
 #include "iteration_loop.h"
-#include "iteration_settings.h"
 #include "kalddata.h"
 #include "linked_model.h"
 #include "model_interface_state.h"
@@ -20,6 +19,7 @@
 #include "run_record.h"
 #include "template_precision.h"
 #include "unit_table.h"
+#include "upgrade_solution.h"
 
 namespace kald {
 
@@ -46,7 +46,8 @@ std::int32_t enter_driver(DriverState& state) {
   return 0;
 }
 
-std::int32_t start_up(DriverState& state, std::string_view version, std::string_view title) {
+std::int32_t start_up(DriverState& state, OptimisationState& opt, std::string_view version,
+                      std::string_view title) {
   KaldData& d = kalddata;
   if (check_settings_and_switches(state, title) != 0) return 1;
   if (std::int32_t f = name_and_clean_output_files(state); f != 0) return f;
@@ -54,7 +55,7 @@ std::int32_t start_up(DriverState& state, std::string_view version, std::string_
   if (std::int32_t f = start_parallel_runs(state); f != 0) return f;
   announce_run_mode(state);
   if (std::int32_t f = open_record_files(state, version); f != 0) return f;
-  if (std::int32_t f = derive_run_settings(state); f != 0) return f;
+  if (std::int32_t f = derive_run_settings(state, opt); f != 0) return f;
   if (std::int32_t f = open_solver_record_file(state); f != 0) return f;
   if (check_group_targets(state) != 0) return 1;
   if (check_regularisation_groups(state) != 0) return 1;
@@ -80,10 +81,10 @@ std::int32_t start_up(DriverState& state, std::string_view version, std::string_
 
 void run_estimation_driver(std::int32_t& ifail, std::string_view version, std::string_view title) {
   DriverState state;
-  std::int32_t flag = enter_driver(state);
-  if (flag == 0) flag = start_up(state, version, title);
   OptimisationState opt;
-  if (flag == 0) flag = prepare_iteration_settings(state, opt);
+  std::int32_t flag = enter_driver(state);
+  if (flag == 0) flag = start_up(state, opt, version, title);
+  if (flag == 0) flag = prepare_covariance_matrices();
   if (flag == 0) flag = prepare_regularisation_weights(state);
   // A resumed run takes its state from the restart data instead of the initial runs.
   if (flag == 0 && state.restart_kind == 0) flag = make_initial_runs(state);

@@ -9,6 +9,7 @@
 #include "compressed_jacobian.h"
 #include "edit_format.h"
 #include "interface_check.h"
+#include "iteration_settings.h"
 #include "kalddata.h"
 #include "linked_model.h"
 #include "numbered_messages.h"
@@ -489,7 +490,7 @@ std::int32_t check_model_substitution() {
       "returned by subroutine MODSUB_FLAG.");
 }
 
-std::int32_t derive_run_settings(DriverState& state) {
+std::int32_t derive_run_settings(DriverState& state, OptimisationState& opt) {
   KaldData& d = kalddata;
   if (d.jacfile != 0) {
     stperr_(159, 0, "", 0, "", d.cline.span());
@@ -538,9 +539,10 @@ std::int32_t derive_run_settings(DriverState& state) {
   if (flag != 0) return 1;
   if (set_up_predictive_analysis(state) != 0) return 1;
   set_up_regularisation(state);
+  if (derive_solver_settings(state, opt) != 0) return 1;
   if (std::int32_t f = check_restart_jacobian_file(state); f != 0) return f;
   find_inverse_weight_prior_rows(state);
-  return 0;
+  return check_covariance_groups();
 }
 
 std::int32_t check_group_targets(const DriverState& state) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "driver_state.h"
+#include "optimisation_state.h"
 
 namespace kald {
 
@@ -17,9 +18,9 @@ std::int32_t check_settings_and_switches(DriverState& state, std::string_view ti
 std::int32_t check_model_substitution();
 
 // After the run record is open: derivatives supplied externally, automatic user intervention,
-// work storage, the prior-information lists, derivative settings and the model interface
-// files. 0, or a failure flag with the message.
-std::int32_t derive_run_settings(DriverState& state);
+// work storage, derivative settings, the model interface files, the prior-information lists,
+// sensitivity re-use and the covariance groups. 0, or a failure flag with the message.
+std::int32_t derive_run_settings(DriverState& state, OptimisationState& opt);
 
 // With group targets, every group that is not a regularisation group must have a member: 0 or 1.
 std::int32_t check_group_targets(const DriverState& state);

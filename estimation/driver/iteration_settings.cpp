@@ -8,7 +8,6 @@
 #include "kalddata.h"
 #include "lsqr.h"
 #include "numbered_messages.h"
-#include "upgrade_solution.h"
 
 namespace kald {
 
@@ -136,7 +135,7 @@ std::int32_t find_prediction_row() {
 
 }  // namespace
 
-std::int32_t prepare_iteration_settings(DriverState& state, OptimisationState& opt) {
+std::int32_t derive_solver_settings(DriverState& state, OptimisationState& opt) {
   KaldData& d = kalddata;
   opt.prior_in_covariance_group = prior_in_covariance_group();
   opt.parameter_range.clear();
@@ -177,11 +176,13 @@ std::int32_t prepare_iteration_settings(DriverState& state, OptimisationState& o
       }
     }
   }
-  if (mixed_covariance_group()) {
-    stperr_(170, 0, "", 0, "", d.cline.span());
-    return 1;
-  }
-  return prepare_covariance_matrices();
+  return 0;
+}
+
+std::int32_t check_covariance_groups() {
+  if (!mixed_covariance_group()) return 0;
+  stperr_(170, 0, "", 0, "", kalddata.cline.span());
+  return 1;
 }
 
 }  // namespace kald

@@ -1,6 +1,6 @@
-// Settings of the optimisation iterations derived once before the initial runs: bounds ranges,
-// the LSQR prior-information lists, the prediction row, sensitivity re-use limits, the check
-// of covariance groups and the covariance matrices themselves.
+// Settings of the optimisation iterations derived at start-up, before the opening part of the
+// run record: bounds ranges, the LSQR prior-information lists, the prediction row, sensitivity
+// re-use limits and the check of covariance groups.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,12 @@
 
 namespace kald {
 
-// 0, or 1 with the message (SENMAXREUSE, message 170, message 169, memory).
-std::int32_t prepare_iteration_settings(DriverState& state, OptimisationState& opt);
+// Bounds ranges, prior-information lists, prediction row and sensitivity re-use limits: 0, or 1
+// with the message (SENMAXREUSE, memory).
+std::int32_t derive_solver_settings(DriverState& state, OptimisationState& opt);
+
+// A group with a covariance matrix may not hold observations and prior information both: 0, or
+// 1 with message 170.
+std::int32_t check_covariance_groups();
 
 }  // namespace kald

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "jacobian_step.h"
+#include "upgrade_solution.h"
 #include "straight_line_fixture.h"
 #include "upgrade_fixture.h"
 
@@ -26,7 +27,7 @@ class IterationSettingsTest : public UpgradeCaseTest {
 TEST_F(IterationSettingsTest, PriorInformationListsRunByColumnAndChainEachRow) {
   KaldData& d = kalddata;
   d.lsqrmode = 1;
-  ASSERT_EQ(prepare_iteration_settings(state_, opt_), 0);
+  ASSERT_EQ(derive_solver_settings(state_, opt_), 0);
   ASSERT_EQ(d.pr_index, 1);
   ASSERT_EQ(d.npr_nonzero, 5);
   const std::vector<int> rows{5, 4, 6, 5, 6}, cols{1, 2, 2, 3, 3};
@@ -47,11 +48,35 @@ TEST_F(IterationSettingsTest, PriorInformationListsRunByColumnAndChainEachRow) {
     EXPECT_EQ(visited, expected) << "prior item " << r;
   }
   EXPECT_EQ(d.ies2ipar(3), 3);
+  EXPECT_EQ(opt_.prediction_row, 0);  // no group "predict"
+  // Without x(5, 3) the two coefficients of row 6 are neighbours in the list.
+  d.x(5, 3) = 0.0;
+  ASSERT_EQ(derive_solver_settings(state_, opt_), 0);
+  ASSERT_EQ(d.npr_nonzero, 4);
+  const std::vector<int> first{2, 1, 3}, right{0, 0, 4, 0};
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(d.ixp_first(r), first[r - 1]) << "prior item " << r;
+  for (int j = 1; j <= 4; ++j) EXPECT_EQ(d.ixp_right(j), right[j - 1]) << "coefficient " << j;
+}
+
+// One range per log-transformed or untransformed parameter, the last parameter included.
+TEST_F(IterationSettingsTest, BoundsRangesSkipFixedParameters) {
+  KaldData& d = kalddata;
+  d.iboundscale = 1;
+  d.itrans(1) = 1;
+  d.parlbnd(1) = 0.01;
+  d.parubnd(1) = 100.0;
+  d.itrans(2) = -1000000;
+  d.parlbnd(3) = -1.0;
+  d.parubnd(3) = 2.0;
+  ASSERT_EQ(derive_solver_settings(state_, opt_), 0);
+  ASSERT_EQ(opt_.parameter_range.size(), 2u);
+  EXPECT_NEAR(opt_.parameter_range[0], 4.0, 1e-15);
+  EXPECT_EQ(opt_.parameter_range[1], 3.0);
 }
 
 TEST_F(IterationSettingsTest, RefusesCovarianceGroupMixingObservationsAndPriorInformation) {
   ASSERT_TRUE(assign_covariance_matrix(6, 0.0));
-  EXPECT_EQ(prepare_iteration_settings(state_, opt_), 1);
+  EXPECT_EQ(check_covariance_groups(), 1);
   EXPECT_EQ(message(),
             "If a covariance matrix is supplied, then an observation group can pertain to "
             "observations or prior information, but not both.");
@@ -61,10 +86,10 @@ TEST_F(IterationSettingsTest, SensitivityReuseLimits) {
   KaldData& d = kalddata;
   d.dosenreuse = "senreuse";
   d.senmaxreuse = -1;
-  ASSERT_EQ(prepare_iteration_settings(state_, opt_), 0);
+  ASSERT_EQ(derive_solver_settings(state_, opt_), 0);
   EXPECT_EQ(d.senmaxreuse, 1);  // NESPAR / 2
   d.senmaxreuse = 3;
-  EXPECT_EQ(prepare_iteration_settings(state_, opt_), 1);
+  EXPECT_EQ(derive_solver_settings(state_, opt_), 1);
   EXPECT_NE(message().find("SENMAXREUSE must not be set higher"), std::string::npos);
 }
 
@@ -83,7 +108,7 @@ TEST_F(IterationSettingsTest, CovarianceMatrixBecomesWeightsAndRotatedObservatio
     // o' C^-1 o by hand: the inverse of the 2x2 block is [[2, -1], [-1, 2]] / 3.
     return (2 * 1 * 1 - 2 * 1 * 2 + 2 * 2 * 2) / 3.0 + 3.0 * 3.0 / 4.0;
   }();
-  ASSERT_EQ(prepare_iteration_settings(state_, opt_), 0);
+  ASSERT_EQ(prepare_covariance_matrices(), 0);
   // Eigenvalues 1, 3, 4 ascend into the weights.
   EXPECT_NEAR(d.owght(1), 1.0, 1e-12);
   EXPECT_NEAR(d.owght(2), 1.0 / 3.0, 1e-12);
@@ -106,7 +131,7 @@ TEST_F(IterationSettingsTest, RefusesCovarianceMatrixThatIsNotPositiveDefinite) 
     d.covar(1).order = 3;
     for (int i = 1; i <= 3; ++i)
       for (int j = 1; j <= 3; ++j) d.covar(1).values(i, j) = c[i - 1][j - 1];
-    EXPECT_EQ(prepare_iteration_settings(state_, opt_), 1);
+    EXPECT_EQ(prepare_covariance_matrices(), 1);
     EXPECT_EQ(message(),
               "Cannot calc eigenvalues of covariance matrix supplied for obs grp \"obsgp\".");
   }

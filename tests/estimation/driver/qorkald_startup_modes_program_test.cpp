@@ -39,8 +39,8 @@ Edit regularisation_case(const std::string& third_parameter = "") {
 
 class QorkaldStartup : public QorkaldDriver {
  protected:
-  // A refusal after the run record is open: exit 1, framed on the screen and in the record,
-  // no model run.
+  // A refusal after the run record is open: exit 1, framed on the screen and in the record
+  // without the record's opening part, no model run.
   void expect_stage_three_refusal(const Edit& edit, const std::string& args,
                                   const std::string& message) const {
     write_cases(edit);
@@ -50,6 +50,7 @@ class QorkaldStartup : public QorkaldDriver {
     std::string rec;
     for (const std::string& line : record()) rec += line + "\n";
     EXPECT_NE(flat(rec).find(message), std::string::npos) << rec;
+    EXPECT_EQ(rec.find("Case dimensions:-"), std::string::npos) << rec;
     EXPECT_EQ(calls(), 0);
     EXPECT_TRUE(no_register_files());
   }
@@ -106,9 +107,29 @@ TEST_F(QorkaldStartup, RefusesModeSettingsAfterTheRunRecordIsOpen) {
       {"two predictions", prediction,
        "Only one observation can belong to group `predict` in `* observation data` section of "
        "KALD control file case.kld."},
+      {"as many re-used sensitivities as adjustable parameters",
+       both(set_line(8, "0.1 senreuse"),
+            insert_before(11, {"* sensitivity reuse", "0.5 2", "3 -1.0 no"})),
+       "SENMAXREUSE must not be set higher than the number of adjustable parameters minus 1 in "
+       "\"sensitivity reuse\" section of KALD control file."},
+      {"covariance group with a prior-information item",
+       both(both(set_line(4, "2 5 1 1 1"), set_line(17, "obsgp cov.mat")),
+            append_lines({"* prior information", "pr1 1.0 * a = 1.0 1.0 obsgp"})),
+       "If a covariance matrix is supplied, then an observation group can pertain to "
+       "observations or prior information, but not both."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
+    // The covariance row's group has five observations and one prior-information item.
+    fs::create_directories(m());
+    fs::remove(m() / "case.rec");
+    Lines identity;
+    for (int i = 0; i < 6; ++i) {
+      std::string line;
+      for (int j = 0; j < 6; ++j) line += i == j ? " 1" : " 0";
+      identity.push_back(line);
+    }
+    write_lines((m() / "cov.mat").string(), identity);
     expect_stage_three_refusal(row.edit, "case", row.message);
   }
 }

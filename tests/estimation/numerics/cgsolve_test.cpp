@@ -64,9 +64,9 @@ std::vector<double> dense_solution(Dense a, std::vector<double> b, double shift)
 std::vector<std::string> log_lines(const std::vector<double>& b, int itnlim) {
   scratch_folder folder;
   const std::string name = folder.file("symmlq.log");
-  EXPECT_EQ(kald_units().open(77, name, FileAction::write), 0);
-  solve(3, small_a, b, 0.0, itnlim, 1e-12, 77);
-  EXPECT_EQ(kald_units().close(77), 0);
+  EXPECT_EQ(kald_units().open(1, name, FileAction::write), 0);
+  solve(3, small_a, b, 0.0, itnlim, 1e-12, 1);
+  EXPECT_EQ(kald_units().close(1), 0);
   std::ifstream in(name);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -91,7 +91,7 @@ TEST(SymmlqTest, MatchesDenseSolutionsOfDefiniteAndIndefiniteSystems) {
     std::uint32_t seed;
     double shift;
   };
-  for (const Case& c : {Case{6, 3, 0.0}, Case{8, 5, 1.5}, Case{12, 9, 2.0}}) {
+  for (const Case& c : {Case{6, 3, 0.0}, Case{8, 5, 1.5}, Case{12, 9, 2.0}, Case{7, 4, 1.0}}) {
     SCOPED_TRACE(c.n);
     const Dense a = test::random_spd(c.n, c.seed);
     std::vector<double> b(static_cast<std::size_t>(c.n));
@@ -135,6 +135,13 @@ TEST(SymmlqTest, IterationLimitZeroReturnsTheFirstCgPoint) {
   EXPECT_NEAR(o.x[0], 0.28, 1e-14);
   EXPECT_NEAR(o.x[1], 0.56, 1e-14);
   EXPECT_NEAR(o.x[2], 0.84, 1e-14);
+  EXPECT_NEAR(o.anorm, 25.0 / 7.0, 1e-14);
+  EXPECT_EQ(o.acond, 0.0);  // no rotation yet: gmax is 0
+  // diag(0, 25/16) with b = (3, 4): alfa = 0.64 * 25/16 = 1, so x = b; residual (3, -2.25).
+  const Outcome unit = solve(2, {0, 0, 1.5625}, {3, 4}, 0.0, 0);
+  EXPECT_EQ(unit.istop, 5);
+  EXPECT_EQ(unit.x, (std::vector<double>{3, 4}));
+  EXPECT_EQ(unit.residual, (std::vector<double>{3, -2.25}));
 }
 
 // b an eigenvector: the first step leaves no residual direction.
@@ -144,6 +151,39 @@ TEST(SymmlqTest, EigenvectorRightHandSideEndsWithNoDirection) {
   EXPECT_EQ(o.x, (std::vector<double>{0, 0, 0}));
   EXPECT_EQ(o.rnorm, 0.0);
   EXPECT_EQ(o.xnorm, 0.0);
+  // Every right-hand side of a 1x1 system is an eigenvector.
+  const Outcome single = solve(1, {4}, {2}, 0.0, 10);
+  EXPECT_EQ(single.istop, 6);
+  EXPECT_EQ(single.x, (std::vector<double>{0}));
+}
+
+// A large RTOL still takes one step: the residual test of the first pass has no x to measure.
+// Then x is the second CG iterate of the small system, (16, 107, 423) / 325 by hand.
+TEST(SymmlqTest, LargeToleranceStopsAfterOneStep) {
+  const Outcome o = solve(3, small_a, {1, 2, 3}, 0.0, 10, 1.0e10);
+  EXPECT_EQ(o.istop, 1);
+  EXPECT_EQ(o.itn, 1);
+  EXPECT_NEAR(o.x[0], 16.0 / 325.0, 1e-14);
+  EXPECT_NEAR(o.x[1], 107.0 / 325.0, 1e-14);
+  EXPECT_NEAR(o.x[2], 423.0 / 325.0, 1e-14);
+  // Lanczos alfas 25/7 and 1499/525 and beta^2 75/49: ANORM^2 = 6606376 / 525^2.
+  EXPECT_NEAR(o.anorm, std::sqrt(6606376.0) / 525.0, 1e-14);
+}
+
+// diag(2, 7) with b = (1, 1): the second Lanczos vector exhausts the Krylov space, so the
+// loop's first beta is 0 (exactly so in this arithmetic). The solve ends with ISTOP 6 before
+// its first rotation and returns the first CG point b / alfa, alfa = 9/2, with residual
+// (5, -5) / 9.
+TEST(SymmlqTest, ExhaustedKrylovSpaceInsideTheLoopEndsAtTheFirstCgPoint) {
+  const Outcome o = solve(2, {2, 0, 7}, {1, 1}, 0.0, 10);
+  EXPECT_EQ(o.istop, 6);
+  EXPECT_EQ(o.itn, 0);
+  EXPECT_NEAR(o.x[0], 2.0 / 9.0, 1e-15);
+  EXPECT_NEAR(o.x[1], 2.0 / 9.0, 1e-15);
+  EXPECT_NEAR(o.residual[0], 5.0 / 9.0, 1e-15);
+  EXPECT_NEAR(o.residual[1], -5.0 / 9.0, 1e-15);
+  EXPECT_NEAR(o.rnorm, 5.0 * std::sqrt(2.0) / 9.0, 1e-15);
+  EXPECT_NEAR(o.xnorm, 2.0 * std::sqrt(2.0) / 9.0, 1e-15);
 }
 
 TEST(SymmlqTest, LogHeaderIterationsAndExit) {
@@ -154,7 +194,7 @@ TEST(SymmlqTest, LogHeaderIterationsAndExit) {
   EXPECT_EQ(log[2], " SYMMLQ.            Solution of symmetric  Ax = b");
   EXPECT_EQ(log[3], " N    =      3      PRECON =     F      SHIFT =   0.00000000000000E+00");
   EXPECT_EQ(log[4],
-            " NOUT =     77      ITNLIM =    10      EPS   =   2.22E-16      RTOL =   1.00E-12");
+            " NOUT =      1      ITNLIM =    10      EPS   =   2.22E-16      RTOL =   1.00E-12");
   EXPECT_EQ(log[5], "");
   EXPECT_EQ(log[6], " beta1  =    3.74E+00");  // sqrt(14)
   EXPECT_EQ(log[7], " alpha1 =    3.57E+00");  // 50/14
