@@ -494,4 +494,61 @@ TEST_F(StartTimeTest, ConstituentClocksFollowTheOverlandAndSoilSchedules) {
   EXPECT_EQ(s_.soil_trans_last, kJune1 - 10.0 / 86400.0);
 }
 
+TEST_F(StartTimeTest, PermafrostKeepsItsOwnStepOrFollowsInfiltration) {
+  const struct {
+    int64_t given;
+    bool dated;
+    double interval, last, next;
+  } cases[] = {{1, false, 1800, kJune1, kJune1 + 1800.0 / 86400.0},
+               {0, false, 10, kJune1, kJune1 + 10.0 / 86400.0},
+               {0, true, 10, kJune1 - 10.0 / 86400.0, kJune1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.given << c.dated);
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.time_step = s.base_time_step = s.job.timestep = 10;
+    if (c.dated) {
+      s.long_term = 1;
+      s.ov_active = 1;
+      s.job.start_year = 2005;
+      s.job.start_month = 6;
+      s.job.start_day = 1;
+    }
+    s.current_time = s.event_start_jul[1] = kJune1;
+    s.event_count = 1;
+    s.inf_green_ampt = 1;
+    s.options.multi_layer_infil_gipl = 1;
+    s.gipl_timestep_given = c.given;
+    s.gipl_timestep = 1800;
+    sim.main_set_start_time_info();
+    sim.main_time_step_setup();
+    EXPECT_EQ(s.gipl_interval, c.interval);
+    EXPECT_EQ(s.gipl_interval_days, c.interval / 86400.0);
+    EXPECT_EQ(s.gipl_last_time, c.last);
+    EXPECT_EQ(s.gipl_next_time, c.next);
+  }
+}
+
+// The framework's event mode starts the run at the requested event with the channels running.
+TEST_F(StartTimeTest, FrameworkEventModeStartsAtItsEventWithTheChannelsRunning) {
+  s_.time_step = s_.base_time_step = s_.job.timestep = 10;
+  s_.yrm = 1;
+  s_.yrm_event_num_flag = 1;
+  s_.yrm_event_num = 2;
+  s_.event_start_jul[1] = kJune1;
+  s_.event_start_jul[2] = kJune1 + 1;
+  s_.event_count = 2;
+  s_.chan_explicit = 1;
+  s_.inf_green_ampt = 1;
+  set_up_start();
+  const double dt = 10.0 / 86400.0;
+  EXPECT_EQ(s_.current_time, kJune1 + 1);
+  EXPECT_EQ(s_.clock_origin, kJune1 + 1);
+  EXPECT_EQ(s_.next_rain_time, kJune1 + 1);
+  EXPECT_EQ(s_.ov_next_time, kJune1 + 1);
+  EXPECT_EQ(s_.infil_next_time, kJune1 + 1 + dt);
+  EXPECT_EQ(s_.chan_continuous, 1);
+  EXPECT_EQ(s_.chan_next_time, kJune1 + 1 + dt);
+}
+
 }  // namespace
