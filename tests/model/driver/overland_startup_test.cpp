@@ -151,6 +151,13 @@ TEST_F(OverlandStartupTest, IrregularWatershedTakesOneSidedSlopesAndCopiesAtItsE
 // One low spot in the middle cell (row 2, col 2) of a flat 3 x 3 grid at 10 m, checked in turn
 // against each rule; the first broken rule gives its message.
 TEST_F(OverlandStartupTest, EachLowSpotRuleGivesItsOwnMessage) {
+  const auto along = [](const std::string& label) {
+    return "\nThe low spot you have specified in the grid at row 2  col 2 does not\n"
+           "cross the dike.  Rather, it runs _along_ the dike.  You specified flow\n"
+           "at this low spot across the " +
+           label + " boundary of the cell, while the dike\nis running in a different " +
+           "direction than along the " + label + " of the cell.\n";
+  };
   const std::string e_head =
       "\nThe elevation of the overland flow dike low spot you specified in the grid\n"
       "cell located at row 2 col 2 is 9.999 m.  This elevation is lower than the\n";
@@ -191,11 +198,13 @@ TEST_F(OverlandStartupTest, EachLowSpotRuleGivesItsOwnMessage) {
        "situation is impossible.\n"
        "Please raise the low spot elevation to be greater than the grid cell elevation.\n"
        "Dike / low spot on left side of cell\n"},
-      {2, 2, 1, 1.0, 11.0, 10.0, 1, 2,
-       "\nThe low spot you have specified in the grid at row 2  col 2 does not\n"
-       "cross the dike.  Rather, it runs _along_ the dike.  You specified flow\n"
-       "at this low spot across the [top] boundary of the cell, while the dike\n"
-       "is running in a different direction than along the [top] of the cell.\n"},
+      {2, 2, 1, 1.0, 11.0, 10.0, 1, 1, along("[top]")},
+      {2, 2, 2, 1.0, 11.0, 10.0, 2, 1, along("[right]")},
+      {2, 2, 4, 1.0, 11.0, 10.0, 4, 2, along("[bottom]")},
+      {2, 2, 8, 1.0, 11.0, 10.0, 8, 1, along("[left]")},
+      // Corner cells of the grid are positions like any other.
+      {1, 1, 2, 1.0, 10.0, 10.0, 2, 8, ""},
+      {3, 3, 8, 1.0, 10.0, 10.0, 8, 2, ""},
   };
   main_var_struct& s = grid(3, 3, 1.0);
   std::snprintf(s.lowspot_file, sizeof s.lowspot_file, "spots.txt");
@@ -203,6 +212,12 @@ TEST_F(OverlandStartupTest, EachLowSpotRuleGivesItsOwnMessage) {
   s.lowspot_file_flag = 1;
   s.lowspot_count = 1;
   s.lowspots = T_alloc<ls>(1);
+  // Without the low-spot file, even with a dike map, nothing is checked or made.
+  s.lowspot_file_flag = 0;
+  s.lowspots[1] = {2, 2, 3, 9.0, 0.0, 5.0};
+  EXPECT_EQ(call(&veska_sim::main_BuildCheckConnectivity), 0);
+  EXPECT_EQ(s.low_spot_flow_cell, nullptr);
+  s.lowspot_file_flag = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     for (long i = 1; i <= 9; ++i) {
