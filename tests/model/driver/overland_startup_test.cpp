@@ -92,13 +92,15 @@ TEST_F(OverlandStartupTest, LowSpotsAreCheckedAgainstTheGridAndTheDikes) {
   EXPECT_NE(s.low_spot_flow_cell, nullptr);
 
   // A position from the file outside the grid or on an inactive cell is refused first.
-  for (const auto& [row, col] : {std::pair<long, long>{4, 1}, {1, 0}}) {
+  s.mask[3][3] = 0;
+  for (const auto& [row, col] : {std::pair<long, long>{4, 1}, {1, 0}, {3, 3}}) {
     spot.row = row;
     spot.col = col;
     EXPECT_EQ(call(&veska_sim::main_BuildCheckConnectivity), 400);
-    EXPECT_NE(sim_.err.message.str().find("row " + std::to_string(row) + " col " +
-                                          std::to_string(col)),
-              std::string::npos);
+    EXPECT_EQ(sim_.err.message.str(), "\nThe low spot at row " + std::to_string(row) + " col " +
+                                          std::to_string(col) +
+                                          " in the file \nis not on an active cell of the "
+                                          "watershed.\n");
   }
 }
 
@@ -118,7 +120,15 @@ TEST_F(OverlandStartupTest, IrregularWatershedTakesOneSidedSlopesAndCopiesAtItsE
   s.cell_count = n;
   const double elev[] = {0, 100, 98, 95, 94, 90, 85, 60};
   for (long i = 1; i <= n; ++i) s.elev[i] = elev[i];
-  ASSERT_EQ(call(&veska_sim::main_BuildCheckConnectivity), 0);
+  // The progress line, silenced for a calibration's model runs.
+  s.super_quiet = 0;
+  for (const int64_t calibration_quiet : {1, 0}) {
+    s.calibration_quiet = calibration_quiet;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(call(&veska_sim::main_BuildCheckConnectivity), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              calibration_quiet ? "" : "building cell to cell connectivity information\n");
+  }
   ASSERT_EQ(call(&veska_sim::main_calc_slopes), 0);
   ASSERT_EQ(call(&veska_sim::main_calc_slopes_2_Sides), 0);
   EXPECT_EQ(s.low_spot_flow_cell, nullptr);
@@ -145,6 +155,28 @@ TEST_F(OverlandStartupTest, IrregularWatershedTakesOneSidedSlopesAndCopiesAtItsE
     EXPECT_NEAR(s.soy[i], c.soy, 1e-12);
     EXPECT_NEAR(s.sox2[i], c.sox2, 1e-12);
     EXPECT_NEAR(s.soy2[i], c.soy2, 1e-12);
+  }
+}
+
+// Two cells touching only at a corner: neither has a neighbour, so both take the zero slopes of
+// element 0, which the centred pass clears first.
+TEST_F(OverlandStartupTest, CellsWithoutNeighboursTakeZeroSlopes) {
+  main_var_struct& s = grid(2, 2, 10.0);
+  s.mask[1][2] = s.mask[2][1] = 0;
+  s.mask[2][2] = 2;
+  s.cell_count = 2;
+  s.elev[1] = 50.0;
+  s.elev[2] = 40.0;
+  s.sox2[0] = s.soy2[0] = 7.0;
+  ASSERT_EQ(call(&veska_sim::main_BuildCheckConnectivity), 0);
+  ASSERT_EQ(call(&veska_sim::main_calc_slopes), 0);
+  ASSERT_EQ(call(&veska_sim::main_calc_slopes_2_Sides), 0);
+  for (long i = 0; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s.sox[i], 0.0);
+    EXPECT_EQ(s.soy[i], 0.0);
+    EXPECT_EQ(s.sox2[i], 0.0);
+    EXPECT_EQ(s.soy2[i], 0.0);
   }
 }
 

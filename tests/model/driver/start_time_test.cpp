@@ -551,4 +551,33 @@ TEST_F(StartTimeTest, FrameworkEventModeStartsAtItsEventWithTheChannelsRunning) 
   EXPECT_EQ(s_.chan_next_time, kJune1 + 1 + dt);
 }
 
+// The orographic gage file opens with two words, "ELEV1 <m> ELEV2 <m>" and five column names;
+// the weather records follow.
+TEST_F(StartTimeTest, OrographicGageHeaderGivesBothElevations) {
+  s_.long_term = 1;
+  s_.hmet_okb = 1;
+  s_.super_quiet = 1;
+  s_.uniform_rain = 1;
+  program_runner::write_file(folder_.file("met.okb"), "2005 6 1 1 29.92 40 10 10 80 600 800\n"
+                                                      "2005 6 1 2 29.92 40 10 10 80 600 800\n");
+  std::strcpy(s_.hmet_file, folder_.file("met.okb").c_str());
+  ASSERT_TRUE(s_.hmet_fp.open(s_.hmet_file, "r"));
+  program_runner::write_file(folder_.file("orog.txt"),
+                             "two gages\nELEV1 1200.5 ELEV2 1850\nyr mo dy hr p\n2005 6 1 1 3\n");
+  s_.hmet_orog_gages = 1;
+  ASSERT_TRUE(s_.hmet_orog_gages_fp.open(folder_.file("orog.txt").c_str(), "r"));
+  sim_.main_precip_hmet_init();
+  EXPECT_EQ(s_.orog_gage_elev_1, 1200.5);
+  EXPECT_EQ(s_.orog_gage_elev_2, 1850.0);
+  EXPECT_EQ(s_.dalr_given, 1);
+  long year = 0;
+  ASSERT_EQ(std::fscanf(s_.hmet_orog_gages_fp, "%ld", &year), 1);
+  EXPECT_EQ(year, 2005);
+  EXPECT_EQ(s_.hmet_year, 2005);
+  EXPECT_EQ(s_.hmet_hour, 1);
+  EXPECT_EQ(s_.hmet_end_hour, 2);
+  EXPECT_EQ(s_.start_hhmm, 100);
+  EXPECT_EQ(s_.start_yyyymmdd, 20050601);
+}
+
 }  // namespace
