@@ -120,6 +120,33 @@ TEST_F(LocationListsTest, LocationOutsideTheNetworkIsRefused) {
   }
 }
 
+TEST_F(LocationListsTest, CompleteGroundwaterFluxListIsReadAndClosed) {
+  s_.in_gwflux_location = 1;
+  open(s_.in_gwflux_location_fp, s_.in_gwflux_location_file, "gw.loc", "2\n3 5\n8 6\n");
+  sim_.Read_gwflux_Locations();
+  EXPECT_EQ(sim_.err.code, 0);
+  EXPECT_EQ(s_.n_gwflux_locations, 2);
+  EXPECT_EQ(s_.gwflink[2], 8);
+  EXPECT_EQ(s_.gwfnode[2], 6);
+  EXPECT_FALSE(is_open(s_.in_gwflux_location_fp));
+}
+
+// Each reader leaves its open file alone while its card is not given.
+TEST_F(LocationListsTest, ReadersWithoutTheirCardReadNothing) {
+  open(s_.in_hyd_location_fp, s_.in_hyd_location_file, "hyd.loc", "1\n3 5\n");
+  open(s_.in_gwflux_location_fp, s_.in_gwflux_location_file, "gw.loc", "1\n3 5\n");
+  open(s_.in_celldepdis_location_fp, s_.in_celldepdis_location_file, "cell.loc", "1\n2 4\n");
+  sim_.Read_Hydrograph_Locations();
+  sim_.Read_gwflux_Locations();
+  sim_.Read_celldepdis_Locations();
+  EXPECT_EQ(s_.hlink, nullptr);
+  EXPECT_EQ(s_.gwflink, nullptr);
+  EXPECT_EQ(s_.celrowloc, nullptr);
+  EXPECT_TRUE(is_open(s_.in_hyd_location_fp));
+  EXPECT_TRUE(is_open(s_.in_gwflux_location_fp));
+  EXPECT_TRUE(is_open(s_.in_celldepdis_location_fp));
+}
+
 TEST_F(LocationListsTest, ShortGroundwaterFluxListStopsTheRunWithCode4000) {
   s_.in_gwflux_location = 1;
   open(s_.in_gwflux_location_fp, s_.in_gwflux_location_file, "gw.loc", "2\n3 5\n");
@@ -136,16 +163,16 @@ TEST_F(LocationListsTest, ShortGroundwaterFluxListStopsTheRunWithCode4000) {
 
 TEST_F(LocationListsTest, CellLocationsGetTheirPackedNumbers) {
   s_.in_celldepdis_location = 1;
-  // The second lies outside the watershed and the third outside the grid: neither is a cell.
+  // The first lies outside the watershed and the second outside the grid: neither is a cell.
   open(s_.in_celldepdis_location_fp, s_.in_celldepdis_location_file, "cell.loc",
-       "3\n2 4\n3 1 9 9\n");
+       "3\n3 1 9 9\n2 4\n");
   testing::internal::CaptureStdout();
   sim_.Read_celldepdis_Locations();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "2  4   3 \n");
   EXPECT_EQ(s_.n_celldepdis_locations, 3);
-  EXPECT_EQ(s_.gnumlocater[1], 3);
+  EXPECT_EQ(s_.gnumlocater[1], 0);
   EXPECT_EQ(s_.gnumlocater[2], 0);
-  EXPECT_EQ(s_.gnumlocater[3], 0);
+  EXPECT_EQ(s_.gnumlocater[3], 3);
   EXPECT_FALSE(is_open(s_.in_celldepdis_location_fp));
 }
 
