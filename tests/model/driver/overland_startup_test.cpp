@@ -136,13 +136,13 @@ TEST_F(OverlandStartupTest, IrregularWatershedTakesOneSidedSlopesAndCopiesAtItsE
     long right, below, above, left;
     double sox, soy, sox2, soy2;
   } cells[] = {
-      {2, 3, 0, 0, 0.2, 0.5, 0.2, -0.5},     // 1
-      {0, 4, 0, 1, 0.2, 0.4, 0.2, -0.4},     // 2: no right neighbour, copies cell 1
-      {4, 0, 1, 0, 0.1, 0.5, 0.1, -0.5},     // 3: bottom of its column takes the slope above
-      {5, 6, 2, 3, 0.4, 0.9, 0.25, -0.65},   // 4: centred between both pairs
-      {0, 0, 0, 4, 0.4, 0.0, 0.4, -0.65},    // 5: last column, nothing above or below
-      {0, 0, 4, 0, 0.4, 0.9, 0.4, -0.9},     // 6: copies cell 5 in the row above
-      {0, 0, 0, 0, 0.4, 0.0, 0.4, -0.9},     // 7: isolated
+      {2, 3, 0, 0, 0.2, 0.5, 0.2, -0.5},    // 1
+      {0, 4, 0, 1, 0.2, 0.4, 0.2, -0.4},    // 2: no right neighbour, copies cell 1
+      {4, 0, 1, 0, 0.1, 0.5, 0.1, -0.5},    // 3: bottom of its column takes the slope above
+      {5, 6, 2, 3, 0.4, 0.9, 0.25, -0.65},  // 4: centred between both pairs
+      {0, 0, 0, 4, 0.4, 0.0, 0.4, -0.65},   // 5: last column, nothing above or below
+      {0, 0, 4, 0, 0.4, 0.9, 0.4, -0.9},    // 6: copies cell 5 in the row above
+      {0, 0, 0, 0, 0.4, 0.0, 0.4, -0.9},    // 7: isolated
   };
   for (long i = 1; i <= n; ++i) {
     const auto& c = cells[i - 1];
@@ -219,10 +219,9 @@ TEST_F(OverlandStartupTest, EachLowSpotRuleGivesItsOwnMessage) {
        "an overland flow dike, or the cell on the other side is out of the\n"
        "watershed.  Check your low spot file.\n"},
       {2, 2, 2, 1.0, 9.999, 10.5, 2, 8,
-       e_head +
-           "elevation of the grid cell, which is 10m.  This situation is impossible.\n"
-           "Please raise the low spot elevation to be greater than the grid cell elevation.\n"
-           "Dike / low spot on right side of cell\n"},
+       e_head + "elevation of the grid cell, which is 10m.  This situation is impossible.\n"
+                "Please raise the low spot elevation to be greater than the grid cell elevation.\n"
+                "Dike / low spot on right side of cell\n"},
       {2, 2, 8, 1.0, 10.2, 10.5, 8, 2,
        "\nThe elevation of the overland flow dike low spot you specified in the grid\n"
        "cell located at row 2 col 2 is 10.2 m.  This elevation is lower than the\n"

@@ -247,6 +247,37 @@ TEST_F(StartTimeTest, QuietRunDropsOnlyTheAnnouncement) {
   EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("End of precipitation", 0), 0u);
 }
 
+// A calibration's model runs keep the screen quiet; the optimisation file is opened regardless.
+TEST_F(StartTimeTest, CalibrationRunsAnnounceNeitherTheRainFileNorTheOptimisationOutput) {
+  const struct {
+    int64_t super_quiet, calibration_quiet;
+    bool shown;
+  } cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.super_quiet << c.calibration_quiet);
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.super_quiet = c.super_quiet;
+    s.calibration_quiet = c.calibration_quiet;
+    s.optimize = 1;
+    std::snprintf(s.optimize_file, sizeof s.optimize_file, "%s", folder_.file("o.out").c_str());
+    program_runner::write_file(folder_.file("rain.gag"), rain_file(1));
+    ASSERT_TRUE(s.precip_file_fp.open(folder_.file("rain.gag").c_str(), "r"));
+    std::strcpy(s.precip_file_name, "rain.gag");
+    s.rain_from_file = 1;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    sim.main_precip_hmet_init();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, c.shown
+                       ? "writing output for optimization to file " + folder_.file("o.out") + "\n"
+                       : "");
+    EXPECT_EQ(out.find("using precipitation data from file: rain.gag\n") == 0, c.shown) << out;
+    EXPECT_NE(static_cast<FILE*>(s.optimize_fp), nullptr);
+  }
+}
+
 TEST_F(StartTimeTest, ScanOfACutBlockIsAnUnexpectedEnd) {
   open_rain(rain_file(1) + "EVENT \"storm 2\"\nNRGAG 1\n");
   testing::internal::CaptureStdout();
@@ -316,9 +347,7 @@ TEST_F(StartTimeTest, ChannelScheduleFollowsTheLakesAndTheDatedEvent) {
   const struct {
     double step, lake_level, interval, last;
     int64_t continuous;
-  } cases[] = {{30, 101, 60, kJune1, 1},
-               {120, 101, 120, kJune1, 1},
-               {30, 100, 30, kJune1 + 2, 0}};
+  } cases[] = {{30, 101, 60, kJune1, 1}, {120, 101, 120, kJune1, 1}, {30, 100, 30, kJune1 + 2, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     veska_sim sim;
@@ -366,8 +395,8 @@ TEST_F(StartTimeTest, PipeSchedulesWaitForTheDatedEventUnlessTilesOrASaturatedSu
   const struct {
     int64_t tiles, groundwater, saturated;
     bool waits;
-  } cases[] = {{0, 0, 0, true}, {1, 0, 0, true}, {0, 1, 0, true}, {1, 1, 0, false},
-               {0, 0, 1, false}};
+  } cases[] = {
+      {0, 0, 0, true}, {1, 0, 0, true}, {0, 1, 0, true}, {1, 1, 0, false}, {0, 0, 1, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tiles << c.groundwater << c.saturated);
     veska_sim sim;
@@ -558,8 +587,9 @@ TEST_F(StartTimeTest, OrographicGageHeaderGivesBothElevations) {
   s_.hmet_okb = 1;
   s_.super_quiet = 1;
   s_.uniform_rain = 1;
-  program_runner::write_file(folder_.file("met.okb"), "2005 6 1 1 29.92 40 10 10 80 600 800\n"
-                                                      "2005 6 1 2 29.92 40 10 10 80 600 800\n");
+  program_runner::write_file(folder_.file("met.okb"),
+                             "2005 6 1 1 29.92 40 10 10 80 600 800\n"
+                             "2005 6 1 2 29.92 40 10 10 80 600 800\n");
   std::strcpy(s_.hmet_file, folder_.file("met.okb").c_str());
   ASSERT_TRUE(s_.hmet_fp.open(s_.hmet_file, "r"));
   program_runner::write_file(folder_.file("orog.txt"),
