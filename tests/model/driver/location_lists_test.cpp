@@ -69,6 +69,36 @@ TEST_F(LocationListsTest, HydrographPairsReadAcrossLineBreaks) {
   }
 }
 
+TEST_F(LocationListsTest, LastNodeOfTheLastLinkIsInTheNetwork) {
+  hydrograph_file("2\n8 6\n1 1\n");
+  sim_.Read_Hydrograph_Locations();
+  EXPECT_EQ(s_.hlink[1], 8);
+  EXPECT_EQ(s_.hnode[1], 6);
+  EXPECT_EQ(s_.hnode[2], 1);
+}
+
+TEST_F(LocationListsTest, SedimentListNeedsChannelSediment) {
+  s_.sed_locations = 1;
+  open(s_.in_sed_location_fp, s_.options.in_sed_loc_file, "sed.loc", "1\n3 5\n");
+  sim_.Read_Sedograph_Locations();
+  EXPECT_EQ(s_.slink, nullptr);
+  EXPECT_TRUE(is_open(s_.in_sed_location_fp));
+}
+
+TEST_F(LocationListsTest, ShortCellListStopsTheRunWithCode4000) {
+  s_.in_celldepdis_location = 1;
+  open(s_.in_celldepdis_location_fp, s_.in_celldepdis_location_file, "cell.loc", "2\n2 4\n");
+  testing::internal::CaptureStdout();
+  sim_.Read_celldepdis_Locations();
+  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(
+                "End of file reached in file cell.loc, exiting\n", 0),
+            0u);
+  EXPECT_EQ(sim_.err.code, 4000);
+  EXPECT_EQ(s_.celrowloc[1], 2);
+  EXPECT_EQ(s_.celcolloc[1], 4);
+  EXPECT_EQ(s_.celrowloc[2], 0);
+}
+
 TEST_F(LocationListsTest, ShortHydrographListIsAPrematureEnd) {
   hydrograph_file("3\n3 5\n7 1\n");
   EXPECT_EQ(hydrograph_refusal(),
@@ -90,6 +120,33 @@ TEST_F(LocationListsTest, LocationOutsideTheNetworkIsRefused) {
   }
 }
 
+TEST_F(LocationListsTest, CompleteGroundwaterFluxListIsReadAndClosed) {
+  s_.in_gwflux_location = 1;
+  open(s_.in_gwflux_location_fp, s_.in_gwflux_location_file, "gw.loc", "2\n3 5\n8 6\n");
+  sim_.Read_gwflux_Locations();
+  EXPECT_EQ(sim_.err.code, 0);
+  EXPECT_EQ(s_.n_gwflux_locations, 2);
+  EXPECT_EQ(s_.gwflink[2], 8);
+  EXPECT_EQ(s_.gwfnode[2], 6);
+  EXPECT_FALSE(is_open(s_.in_gwflux_location_fp));
+}
+
+// Each reader leaves its open file alone while its card is not given.
+TEST_F(LocationListsTest, ReadersWithoutTheirCardReadNothing) {
+  open(s_.in_hyd_location_fp, s_.in_hyd_location_file, "hyd.loc", "1\n3 5\n");
+  open(s_.in_gwflux_location_fp, s_.in_gwflux_location_file, "gw.loc", "1\n3 5\n");
+  open(s_.in_celldepdis_location_fp, s_.in_celldepdis_location_file, "cell.loc", "1\n2 4\n");
+  sim_.Read_Hydrograph_Locations();
+  sim_.Read_gwflux_Locations();
+  sim_.Read_celldepdis_Locations();
+  EXPECT_EQ(s_.hlink, nullptr);
+  EXPECT_EQ(s_.gwflink, nullptr);
+  EXPECT_EQ(s_.celrowloc, nullptr);
+  EXPECT_TRUE(is_open(s_.in_hyd_location_fp));
+  EXPECT_TRUE(is_open(s_.in_gwflux_location_fp));
+  EXPECT_TRUE(is_open(s_.in_celldepdis_location_fp));
+}
+
 TEST_F(LocationListsTest, ShortGroundwaterFluxListStopsTheRunWithCode4000) {
   s_.in_gwflux_location = 1;
   open(s_.in_gwflux_location_fp, s_.in_gwflux_location_file, "gw.loc", "2\n3 5\n");
@@ -106,12 +163,16 @@ TEST_F(LocationListsTest, ShortGroundwaterFluxListStopsTheRunWithCode4000) {
 
 TEST_F(LocationListsTest, CellLocationsGetTheirPackedNumbers) {
   s_.in_celldepdis_location = 1;
-  open(s_.in_celldepdis_location_fp, s_.in_celldepdis_location_file, "cell.loc", "1\n2 4\n");
+  // The first lies outside the watershed and the second outside the grid: neither is a cell.
+  open(s_.in_celldepdis_location_fp, s_.in_celldepdis_location_file, "cell.loc",
+       "3\n3 1 9 9\n2 4\n");
   testing::internal::CaptureStdout();
   sim_.Read_celldepdis_Locations();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "2  4   3 \n");
-  EXPECT_EQ(s_.n_celldepdis_locations, 1);
-  EXPECT_EQ(s_.gnumlocater[1], 3);
+  EXPECT_EQ(s_.n_celldepdis_locations, 3);
+  EXPECT_EQ(s_.gnumlocater[1], 0);
+  EXPECT_EQ(s_.gnumlocater[2], 0);
+  EXPECT_EQ(s_.gnumlocater[3], 3);
   EXPECT_FALSE(is_open(s_.in_celldepdis_location_fp));
 }
 

@@ -94,13 +94,183 @@ TEST_F(OverlandStartupTest, LowSpotsAreCheckedAgainstTheGridAndTheDikes) {
   EXPECT_NE(s.low_spot_flow_cell, nullptr);
 
   // A position from the file outside the grid or on an inactive cell is refused first.
-  for (const auto& [row, col] : {std::pair<long, long>{4, 1}, {1, 0}}) {
+  s.mask[3][3] = 0;
+  for (const auto& [row, col] : {std::pair<long, long>{4, 1}, {1, 0}, {3, 3}}) {
     spot.row = row;
     spot.col = col;
     EXPECT_EQ(call(&veska_sim::main_BuildCheckConnectivity), 400);
-    EXPECT_NE(sim_.err.message.str().find("row " + std::to_string(row) + " col " +
-                                          std::to_string(col)),
-              std::string::npos);
+    EXPECT_EQ(sim_.err.message.str(), "\nThe low spot at row " + std::to_string(row) + " col " +
+                                          std::to_string(col) +
+                                          " in the file \nis not on an active cell of the "
+                                          "watershed.\n");
+  }
+}
+
+// Rows of '#' (active) and '.' on 10 m cells: cells at the watershed's and the grid's edges
+// and one isolated cell.
+//   # # .      1 2
+//   # # #      3 4 5
+//   . # .        6
+//   . . #          7
+TEST_F(OverlandStartupTest, IrregularWatershedTakesOneSidedSlopesAndCopiesAtItsEdges) {
+  main_var_struct& s = grid(4, 3, 10.0);
+  const char* rows[] = {"##.", "###", ".#.", "..#"};
+  long n = 0;
+  for (long r = 1; r <= 4; ++r) {
+    for (long c = 1; c <= 3; ++c) s.mask[r][c] = rows[r - 1][c - 1] == '#' ? ++n : 0;
+  }
+  s.cell_count = n;
+  const double elev[] = {0, 100, 98, 95, 94, 90, 85, 60};
+  for (long i = 1; i <= n; ++i) s.elev[i] = elev[i];
+  // The progress line, silenced for a calibration's model runs.
+  s.super_quiet = 0;
+  for (const int64_t calibration_quiet : {1, 0}) {
+    s.calibration_quiet = calibration_quiet;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(call(&veska_sim::main_BuildCheckConnectivity), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              calibration_quiet ? "" : "building cell to cell connectivity information\n");
+  }
+  ASSERT_EQ(call(&veska_sim::main_calc_slopes), 0);
+  ASSERT_EQ(call(&veska_sim::main_calc_slopes_2_Sides), 0);
+  EXPECT_EQ(s.low_spot_flow_cell, nullptr);
+  const struct {
+    long right, below, above, left;
+    double sox, soy, sox2, soy2;
+  } cells[] = {
+      {2, 3, 0, 0, 0.2, 0.5, 0.2, -0.5},    // 1
+      {0, 4, 0, 1, 0.2, 0.4, 0.2, -0.4},    // 2: no right neighbour, copies cell 1
+      {4, 0, 1, 0, 0.1, 0.5, 0.1, -0.5},    // 3: bottom of its column takes the slope above
+      {5, 6, 2, 3, 0.4, 0.9, 0.25, -0.65},  // 4: centred between both pairs
+      {0, 0, 0, 4, 0.4, 0.0, 0.4, -0.65},   // 5: last column, nothing above or below
+      {0, 0, 4, 0, 0.4, 0.9, 0.4, -0.9},    // 6: copies cell 5 in the row above
+      {0, 0, 0, 0, 0.4, 0.0, 0.4, -0.9},    // 7: isolated
+  };
+  for (long i = 1; i <= n; ++i) {
+    const auto& c = cells[i - 1];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s.rightcon[i], c.right);
+    EXPECT_EQ(s.belowcon[i], c.below);
+    EXPECT_EQ(s.abovecon[i], c.above);
+    EXPECT_EQ(s.leftcon[i], c.left);
+    EXPECT_NEAR(s.sox[i], c.sox, 1e-12);
+    EXPECT_NEAR(s.soy[i], c.soy, 1e-12);
+    EXPECT_NEAR(s.sox2[i], c.sox2, 1e-12);
+    EXPECT_NEAR(s.soy2[i], c.soy2, 1e-12);
+  }
+}
+
+// Two cells touching only at a corner: neither has a neighbour, so both take the zero slopes of
+// element 0, which the centred pass clears first.
+TEST_F(OverlandStartupTest, CellsWithoutNeighboursTakeZeroSlopes) {
+  main_var_struct& s = grid(2, 2, 10.0);
+  s.mask[1][2] = s.mask[2][1] = 0;
+  s.mask[2][2] = 2;
+  s.cell_count = 2;
+  s.elev[1] = 50.0;
+  s.elev[2] = 40.0;
+  s.sox2[0] = s.soy2[0] = 7.0;
+  ASSERT_EQ(call(&veska_sim::main_BuildCheckConnectivity), 0);
+  ASSERT_EQ(call(&veska_sim::main_calc_slopes), 0);
+  ASSERT_EQ(call(&veska_sim::main_calc_slopes_2_Sides), 0);
+  for (long i = 0; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s.sox[i], 0.0);
+    EXPECT_EQ(s.soy[i], 0.0);
+    EXPECT_EQ(s.sox2[i], 0.0);
+    EXPECT_EQ(s.soy2[i], 0.0);
+  }
+}
+
+// One low spot in the middle cell (row 2, col 2) of a flat 3 x 3 grid at 10 m, checked in turn
+// against each rule; the first broken rule gives its message.
+TEST_F(OverlandStartupTest, EachLowSpotRuleGivesItsOwnMessage) {
+  const auto along = [](const std::string& label) {
+    return "\nThe low spot you have specified in the grid at row 2  col 2 does not\n"
+           "cross the dike.  Rather, it runs _along_ the dike.  You specified flow\n"
+           "at this low spot across the " +
+           label + " boundary of the cell, while the dike\nis running in a different " +
+           "direction than along the " + label + " of the cell.\n";
+  };
+  const std::string e_head =
+      "\nThe elevation of the overland flow dike low spot you specified in the grid\n"
+      "cell located at row 2 col 2 is 9.999 m.  This elevation is lower than the\n";
+  const struct {
+    long row, col, direction;
+    double fraction, crest, neighbour_elev;
+    long own_dike, neighbour_dike;
+    std::string message;
+  } cases[] = {
+      {2, 2, 2, 0.0, 10.0, 10.0, 2, 8, ""},
+      {2, 2, 3, 1.0, 11.0, 10.0, 2, 8,
+       "\nThe low spot flow direction specified in row 2 col 2 in the file spots.txt\n"
+       "is not valid.  The only possible directions are: 1- top (north) boundary, 2- right "
+       "(east)\nboundary, 4- bottom (south) boundary, or 8- left (west) boundary.\n"
+       "Edit your lowspot file and try again.\n"},
+      {2, 2, 2, 1.0, 11.0, 10.0, 0, 8,
+       "\nYou have specified an overland flow dike in row 2 col 2 (cell mask 5)\n"
+       "There is no dike adjacent to this grid cell.\n"},
+      {2, 3, 2, 1.0, 11.0, 10.0, 2, 8,
+       "\nYou have specified a low spot on the right boundary of the grid\n"
+       "cell at row 2 col 3.  Either the side you have specified is not on\n"
+       "an overland flow dike, or the cell on the other side is out of the\n"
+       "watershed.  Check your low spot file.\n"},
+      {2, 2, 4, 1.0, 11.0, 10.0, 4, 0,
+       "\nYou have specified a low spot on the bottom boundary of the grid\n"
+       "cell at row 2 col 2.  Either the side you have specified is not on\n"
+       "an overland flow dike, or the cell on the other side is out of the\n"
+       "watershed.  Check your low spot file.\n"},
+      {2, 2, 2, 1.0, 9.999, 10.5, 2, 8,
+       e_head + "elevation of the grid cell, which is 10m.  This situation is impossible.\n"
+                "Please raise the low spot elevation to be greater than the grid cell elevation.\n"
+                "Dike / low spot on right side of cell\n"},
+      {2, 2, 8, 1.0, 10.2, 10.5, 8, 2,
+       "\nThe elevation of the overland flow dike low spot you specified in the grid\n"
+       "cell located at row 2 col 2 is 10.2 m.  This elevation is lower than the\n"
+       "elevation of the grid cell on the other side of the dike, which is 10.5m.  This "
+       "situation is impossible.\n"
+       "Please raise the low spot elevation to be greater than the grid cell elevation.\n"
+       "Dike / low spot on left side of cell\n"},
+      {2, 2, 1, 1.0, 11.0, 10.0, 1, 1, along("[top]")},
+      {2, 2, 2, 1.0, 11.0, 10.0, 2, 1, along("[right]")},
+      {2, 2, 4, 1.0, 11.0, 10.0, 4, 2, along("[bottom]")},
+      {2, 2, 8, 1.0, 11.0, 10.0, 8, 1, along("[left]")},
+      // Corner cells of the grid are positions like any other.
+      {1, 1, 2, 1.0, 10.0, 10.0, 2, 8, ""},
+      {3, 3, 8, 1.0, 10.0, 10.0, 8, 2, ""},
+  };
+  main_var_struct& s = grid(3, 3, 1.0);
+  std::snprintf(s.lowspot_file, sizeof s.lowspot_file, "spots.txt");
+  s.dike_map = 1;
+  s.lowspot_file_flag = 1;
+  s.lowspot_count = 1;
+  s.lowspots = T_alloc<ls>(1);
+  // Without the low-spot file, even with a dike map, nothing is checked or made.
+  s.lowspot_file_flag = 0;
+  s.lowspots[1] = {2, 2, 3, 9.0, 0.0, 5.0};
+  EXPECT_EQ(call(&veska_sim::main_BuildCheckConnectivity), 0);
+  EXPECT_EQ(s.low_spot_flow_cell, nullptr);
+  s.lowspot_file_flag = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    for (long i = 1; i <= 9; ++i) {
+      s.elev[i] = 10.0;
+      s.dike_mask[i] = 0;
+    }
+    const long cell = s.mask[c.row][c.col];
+    const long neighbour = c.direction == 1   ? cell - 3
+                           : c.direction == 4 ? cell + 3
+                           : c.direction == 8 ? cell - 1
+                                              : (c.col < 3 ? cell + 1 : 0);
+    s.dike_mask[cell] = c.own_dike;
+    if (neighbour != 0) {
+      s.dike_mask[neighbour] = c.neighbour_dike;
+      s.elev[neighbour] = c.neighbour_elev;
+    }
+    s.lowspots[1] = {c.row, c.col, c.direction, c.fraction, c.crest, 5.0};
+    EXPECT_EQ(call(&veska_sim::main_BuildCheckConnectivity), c.message.empty() ? 0 : 400);
+    EXPECT_EQ(sim_.err.message.str(), c.message);
+    EXPECT_EQ(s.lowspots[1].last_flow, 0.0);
   }
 }
 

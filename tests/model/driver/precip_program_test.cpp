@@ -181,6 +181,9 @@ TEST_F(PrecipProgramTest, FrameworkGetsTheEventSummaryOrTheRequestedEvent) {
 
   fs::create_directory(dir_ / "exchange");
   const program_result r = run(yrm + "YRM_EVENT_NUM 0\n", "r3.gag");
+  const std::string reading =
+      "\n\nReading precip file to write YRM summary in file: YRM_PRECIP.SUM\n";
+  EXPECT_NE(r.out.find(reading), std::string::npos) << r.out;
   EXPECT_EQ(program_runner::read_file(dir_ / "exchange" / "YRM_PRECIP.SUM"),
             "3\n2005  5 20  6  0\n2005  6  1  0  0\n2005  6 10 12 30\n");
   EXPECT_TRUE(r.out.ends_with(
@@ -198,6 +201,7 @@ TEST_F(PrecipProgramTest, FrameworkGetsTheEventSummaryOrTheRequestedEvent) {
                             grid_fixture::kPremature))
       << five.out;
   EXPECT_EQ(five.status, 144);
+  EXPECT_EQ(five.out.find(reading), std::string::npos);
 }
 
 }  // namespace

@@ -77,7 +77,10 @@ class StartTimeTest : public ::testing::Test {
 
 TEST_F(StartTimeTest, UniformRainStartsTheClockAndTheEventAtTheStartDate) {
   uniform(10);
+  s_.event_balance_due = s_.event_report_due = 1;
   set_up_start();
+  EXPECT_EQ(s_.event_balance_due, 0);
+  EXPECT_EQ(s_.event_report_due, 0);
   EXPECT_EQ(kJune1, 2453522.5);
   EXPECT_EQ(s_.current_time, kJune1);
   EXPECT_EQ(s_.clock_origin, kJune1);
@@ -244,6 +247,37 @@ TEST_F(StartTimeTest, QuietRunDropsOnlyTheAnnouncement) {
   EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("End of precipitation", 0), 0u);
 }
 
+// A calibration's model runs keep the screen quiet; the optimisation file is opened regardless.
+TEST_F(StartTimeTest, CalibrationRunsAnnounceNeitherTheRainFileNorTheOptimisationOutput) {
+  const struct {
+    int64_t super_quiet, calibration_quiet;
+    bool shown;
+  } cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.super_quiet << c.calibration_quiet);
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.super_quiet = c.super_quiet;
+    s.calibration_quiet = c.calibration_quiet;
+    s.optimize = 1;
+    std::snprintf(s.optimize_file, sizeof s.optimize_file, "%s", folder_.file("o.out").c_str());
+    program_runner::write_file(folder_.file("rain.gag"), rain_file(1));
+    ASSERT_TRUE(s.precip_file_fp.open(folder_.file("rain.gag").c_str(), "r"));
+    std::strcpy(s.precip_file_name, "rain.gag");
+    s.rain_from_file = 1;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    sim.main_precip_hmet_init();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err, c.shown
+                       ? "writing output for optimization to file " + folder_.file("o.out") + "\n"
+                       : "");
+    EXPECT_EQ(out.find("using precipitation data from file: rain.gag\n") == 0, c.shown) << out;
+    EXPECT_NE(static_cast<FILE*>(s.optimize_fp), nullptr);
+  }
+}
+
 TEST_F(StartTimeTest, ScanOfACutBlockIsAnUnexpectedEnd) {
   open_rain(rain_file(1) + "EVENT \"storm 2\"\nNRGAG 1\n");
   testing::internal::CaptureStdout();
@@ -305,6 +339,275 @@ TEST_F(StartTimeTest, LongTermRunTakesItsWindowFromTheWeatherFileAfterHour24) {
     EXPECT_EQ(s.hmet_record_count, 2);
     EXPECT_EQ(s.hmet_file_records, 2);
   }
+}
+
+// A channel lake above its minimum level starts the channels with the clock, at a step of at
+// least a minute; otherwise a dry long-term run waits for the dated event.
+TEST_F(StartTimeTest, ChannelScheduleFollowsTheLakesAndTheDatedEvent) {
+  const struct {
+    double step, lake_level, interval, last;
+    int64_t continuous;
+  } cases[] = {{30, 101, 60, kJune1, 1}, {120, 101, 120, kJune1, 1}, {30, 100, 30, kJune1 + 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.long_term = 1;
+    s.time_step = s.base_time_step = s.job.timestep = c.step;
+    s.hmet_year = 2005;
+    s.hmet_month = 5;
+    s.hmet_day = 1;
+    s.job.start_year = 2005;
+    s.job.start_month = 6;
+    s.job.start_day = 1;
+    s.event_start_jul[1] = kJune1 - 12;
+    s.event_start_jul[2] = kJune1 + 2;
+    s.event_count = 2;
+    s.chan_explicit = 1;
+    s.chan_lakes = 1;
+    s.num_lakes = 1;
+    s.initwse = {0.0, c.lake_level};
+    s.minwse = {0.0, 100.0};
+    s.chan_con_trans = 1;
+    s.first_order_reactions = 1;
+    s.chan_route_count = 5;
+    sim.main_set_start_time_info();
+    sim.main_time_step_setup();
+    const double next = c.last + c.interval / 86400.0;
+    EXPECT_EQ(s.chan_interval, c.interval);
+    EXPECT_EQ(s.chan_interval_days, c.interval / 86400.0);
+    EXPECT_EQ(s.chan_time_step_min, c.step / 60.0);
+    EXPECT_EQ(s.chan_continuous, c.continuous);
+    EXPECT_EQ(s.lake_above_min, c.continuous);
+    EXPECT_EQ(s.chan_last_time, c.last);
+    EXPECT_EQ(s.chan_next_time, next);
+    EXPECT_EQ(s.chan_trans_next, next);
+    EXPECT_EQ(s.chan_exit_src_last, c.last);
+    EXPECT_EQ(s.chan_decay_src_next, next);
+    EXPECT_EQ(s.chan_gw_src_next, 0.0);
+    EXPECT_EQ(s.chan_route_count, 0);
+  }
+}
+
+// Drains and pipes of a dry long-term run wait for the dated event unless their tiles can
+// take groundwater or the surface is saturated.
+TEST_F(StartTimeTest, PipeSchedulesWaitForTheDatedEventUnlessTilesOrASaturatedSurfaceRun) {
+  const struct {
+    int64_t tiles, groundwater, saturated;
+    bool waits;
+  } cases[] = {
+      {0, 0, 0, true}, {1, 0, 0, true}, {0, 1, 0, true}, {1, 1, 0, false}, {0, 0, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tiles << c.groundwater << c.saturated);
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.long_term = 1;
+    s.time_step = s.base_time_step = s.job.timestep = 10;
+    s.job.start_year = 2005;
+    s.job.start_month = 6;
+    s.job.start_day = 1;
+    s.event_start_jul[1] = kJune1 + 2;
+    s.event_count = 1;
+    s.gw_simulation = c.groundwater;
+    s.gw_timestep = 900;
+    s.surface_saturated = c.saturated;
+    s.storm_drain = 1;
+    s.drain = std::make_unique<drain_var_struct>();
+    s.drain->leaky_pipes = c.tiles;
+    s.storm_sewer = 1;
+    s.tile_drains = c.tiles;
+    s.sewer_step_count = 3;
+    sim.main_set_start_time_info();
+    sim.main_time_step_setup();
+    const double last = c.waits ? kJune1 + 2 : kJune1;
+    EXPECT_EQ(s.drain_last_time, last);
+    EXPECT_EQ(s.drain_next_time, last + 10.0 / 86400.0);
+    EXPECT_EQ(s.drain->drain_step_state, c.waits ? 0 : 1);
+    EXPECT_EQ(s.sewer_interval, 10.0);
+    EXPECT_EQ(s.sewer_last_time, last);
+    EXPECT_EQ(s.sewer_next_time, last + 10.0 / 86400.0);
+    EXPECT_EQ(s.sewer_active, c.waits ? 0 : 1);
+    EXPECT_EQ(s.sewer_step_count, 0);
+  }
+}
+
+// Green-Ampt infiltration starts with the clock when the surface has water, else at the dated
+// event; a shorter infiltration step also shortens the groundwater step.
+TEST_F(StartTimeTest, InfiltrationStartsWithTheClockOrTheDatedEventAndBoundsTheGroundwaterStep) {
+  const struct {
+    int64_t saturated, ov_active;
+    double last;
+  } cases[] = {{0, 0, kJune1 + 2}, {1, 0, kJune1}, {0, 1, kJune1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.saturated << c.ov_active);
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.long_term = 1;
+    s.time_step = s.base_time_step = s.job.timestep = 10;
+    s.job.start_year = 2005;
+    s.job.start_month = 6;
+    s.job.start_day = 1;
+    s.event_start_jul[1] = kJune1 + 2;
+    s.event_count = 1;
+    s.surface_saturated = c.saturated;
+    s.ov_active = c.ov_active;
+    s.inf_green_ampt = 1;
+    s.gw_simulation = 1;
+    s.gw_timestep = 900;
+    sim.main_set_start_time_info();
+    sim.main_time_step_setup();
+    EXPECT_EQ(s.infil_interval, 10.0);
+    EXPECT_EQ(s.infil_last_time, c.last);
+    EXPECT_EQ(s.infil_next_time, c.last + 10.0 / 86400.0);
+    EXPECT_EQ(s.ov_next_time, c.last == kJune1 ? kJune1 : kJune1 + 2 + 10.0 / 86400.0);
+    EXPECT_EQ(s.gw_interval, 10.0);
+    EXPECT_EQ(s.gw_interval_days, 10.0 / 86400.0);
+    EXPECT_EQ(s.gw_last_time, kJune1);
+    EXPECT_EQ(s.gw_next_time, kJune1 + 10.0 / 86400.0);
+  }
+}
+
+// Constituent sources follow the overland clock; point sources move the transport one step on.
+TEST_F(StartTimeTest, ConstituentClocksFollowTheOverlandAndSoilSchedules) {
+  for (const int64_t point_source : {0, 1}) {
+    SCOPED_TRACE(point_source);
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.time_step = s.base_time_step = s.job.timestep = 10;
+    s.uniform_rain = 1;
+    s.rain_duration = 30;
+    s.current_year = 2005;
+    s.current_time = s.run_start_time = kJune1;
+    s.ov_con_trans = 1;
+    s.first_order_reactions = 1;
+    s.nutrients = 1;
+    s.soil_con_trans = 1;
+    s.ov_point_source = point_source;
+    s.inf_redistribution = 1;
+    s.inf_moisture_state = 1;
+    s.ov_BMP = 1;
+    sim.main_set_start_time_info();
+    sim.main_time_step_setup();
+    const double dt = 10.0 / 86400.0;
+    const double ov_last = point_source ? kJune1 : kJune1 - dt;
+    EXPECT_EQ(s.redist_in_progress, 1);
+    EXPECT_EQ(s.ov_precip_src_last, kJune1 - dt);
+    EXPECT_EQ(s.ov_decay_src_next, kJune1);
+    EXPECT_EQ(s.ov_uptake_src_last, kJune1 - dt);
+    EXPECT_EQ(s.ov_nutr_src_next, kJune1);
+    EXPECT_EQ(s.soil_nutr_src_last, kJune1 - dt);
+    EXPECT_EQ(s.ov_infil_src_next, kJune1 + dt);
+    EXPECT_EQ(s.ov_trans_next, point_source ? kJune1 + dt : kJune1);
+    EXPECT_EQ(s.ov_trans_last, ov_last);
+    EXPECT_EQ(s.ov_last_time, ov_last);
+    EXPECT_EQ(s.ov_outlet_src_last, ov_last);
+    EXPECT_EQ(s.ov_outlet_src_next, kJune1);
+    EXPECT_EQ(s.nutr_ov_last, ov_last);
+    EXPECT_EQ(s.bmp_last_time, ov_last);
+    EXPECT_EQ(s.bmp_interval, 10.0);
+    // Soil moisture copies the infiltration schedule, and the soil column follows it.
+    EXPECT_EQ(s.soil_trans_next, s.sm_next_time);
+    EXPECT_EQ(s.sm_next_time, kJune1 + dt);
+  }
+  // A dry long-term run from START_DATE: infiltration waits for the dated event, soil moisture
+  // starts with the clock, and the soil column follows soil moisture.
+  long_term_from_june({2});
+  s_.ov_con_trans = 1;
+  s_.soil_con_trans = 1;
+  s_.inf_redistribution = 1;
+  s_.inf_moisture_state = 1;
+  set_up_start();
+  EXPECT_EQ(s_.infil_next_time, kJune1 + 2 + 10.0 / 86400.0);
+  EXPECT_EQ(s_.sm_next_time, kJune1);
+  EXPECT_EQ(s_.soil_trans_next, kJune1);
+  EXPECT_EQ(s_.soil_trans_last, kJune1 - 10.0 / 86400.0);
+}
+
+TEST_F(StartTimeTest, PermafrostKeepsItsOwnStepOrFollowsInfiltration) {
+  const struct {
+    int64_t given;
+    bool dated;
+    double interval, last, next;
+  } cases[] = {{1, false, 1800, kJune1, kJune1 + 1800.0 / 86400.0},
+               {0, false, 10, kJune1, kJune1 + 10.0 / 86400.0},
+               {0, true, 10, kJune1 - 10.0 / 86400.0, kJune1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.given << c.dated);
+    veska_sim sim;
+    main_var_struct& s = *sim.state;
+    s.time_step = s.base_time_step = s.job.timestep = 10;
+    if (c.dated) {
+      s.long_term = 1;
+      s.ov_active = 1;
+      s.job.start_year = 2005;
+      s.job.start_month = 6;
+      s.job.start_day = 1;
+    }
+    s.current_time = s.event_start_jul[1] = kJune1;
+    s.event_count = 1;
+    s.inf_green_ampt = 1;
+    s.options.multi_layer_infil_gipl = 1;
+    s.gipl_timestep_given = c.given;
+    s.gipl_timestep = 1800;
+    sim.main_set_start_time_info();
+    sim.main_time_step_setup();
+    EXPECT_EQ(s.gipl_interval, c.interval);
+    EXPECT_EQ(s.gipl_interval_days, c.interval / 86400.0);
+    EXPECT_EQ(s.gipl_last_time, c.last);
+    EXPECT_EQ(s.gipl_next_time, c.next);
+  }
+}
+
+// The framework's event mode starts the run at the requested event with the channels running.
+TEST_F(StartTimeTest, FrameworkEventModeStartsAtItsEventWithTheChannelsRunning) {
+  s_.time_step = s_.base_time_step = s_.job.timestep = 10;
+  s_.yrm = 1;
+  s_.yrm_event_num_flag = 1;
+  s_.yrm_event_num = 2;
+  s_.event_start_jul[1] = kJune1;
+  s_.event_start_jul[2] = kJune1 + 1;
+  s_.event_count = 2;
+  s_.chan_explicit = 1;
+  s_.inf_green_ampt = 1;
+  set_up_start();
+  const double dt = 10.0 / 86400.0;
+  EXPECT_EQ(s_.current_time, kJune1 + 1);
+  EXPECT_EQ(s_.clock_origin, kJune1 + 1);
+  EXPECT_EQ(s_.next_rain_time, kJune1 + 1);
+  EXPECT_EQ(s_.ov_next_time, kJune1 + 1);
+  EXPECT_EQ(s_.infil_next_time, kJune1 + 1 + dt);
+  EXPECT_EQ(s_.chan_continuous, 1);
+  EXPECT_EQ(s_.chan_next_time, kJune1 + 1 + dt);
+}
+
+// The orographic gage file opens with two words, "ELEV1 <m> ELEV2 <m>" and five column names;
+// the weather records follow.
+TEST_F(StartTimeTest, OrographicGageHeaderGivesBothElevations) {
+  s_.long_term = 1;
+  s_.hmet_okb = 1;
+  s_.super_quiet = 1;
+  s_.uniform_rain = 1;
+  program_runner::write_file(folder_.file("met.okb"),
+                             "2005 6 1 1 29.92 40 10 10 80 600 800\n"
+                             "2005 6 1 2 29.92 40 10 10 80 600 800\n");
+  std::strcpy(s_.hmet_file, folder_.file("met.okb").c_str());
+  ASSERT_TRUE(s_.hmet_fp.open(s_.hmet_file, "r"));
+  program_runner::write_file(folder_.file("orog.txt"),
+                             "two gages\nELEV1 1200.5 ELEV2 1850\nyr mo dy hr p\n2005 6 1 1 3\n");
+  s_.hmet_orog_gages = 1;
+  ASSERT_TRUE(s_.hmet_orog_gages_fp.open(folder_.file("orog.txt").c_str(), "r"));
+  sim_.main_precip_hmet_init();
+  EXPECT_EQ(s_.orog_gage_elev_1, 1200.5);
+  EXPECT_EQ(s_.orog_gage_elev_2, 1850.0);
+  EXPECT_EQ(s_.dalr_given, 1);
+  long year = 0;
+  ASSERT_EQ(std::fscanf(s_.hmet_orog_gages_fp, "%ld", &year), 1);
+  EXPECT_EQ(year, 2005);
+  EXPECT_EQ(s_.hmet_year, 2005);
+  EXPECT_EQ(s_.hmet_hour, 1);
+  EXPECT_EQ(s_.hmet_end_hour, 2);
+  EXPECT_EQ(s_.start_hhmm, 100);
+  EXPECT_EQ(s_.start_yyyymmdd, 20050601);
 }
 
 }  // namespace
