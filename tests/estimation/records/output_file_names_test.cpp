@@ -66,5 +66,18 @@ TEST_F(OutputFileNames, JacobianRestartRemovesOnlyDoublyNumberedParameterFiles) 
   EXPECT_FALSE(std::filesystem::exists("case.par.2_3"));
 }
 
+// The i search counts the numbers since the last one with a file, that one included, and ends
+// at ten: eight empty numbers are crossed, nine are not.
+TEST_F(OutputFileNames, DoublyNumberedParameterFilesEndAfterNineEmptyFirstNumbers) {
+  kalddata.ctlfile = "case.kld";
+  for (const char* f : {"case.par.0_0", "case.par.9_5", "case.par.19_0"}) write_lines(f, {"x"});
+  DriverState state;
+  state.restart_kind = 2;
+  ASSERT_EQ(name_and_clean_output_files(state), 0) << message();
+  EXPECT_FALSE(std::filesystem::exists("case.par.0_0"));
+  EXPECT_FALSE(std::filesystem::exists("case.par.9_5"));
+  EXPECT_TRUE(std::filesystem::exists("case.par.19_0"));
+}
+
 }  // namespace
 }  // namespace kald::testing
