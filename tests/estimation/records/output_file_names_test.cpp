@@ -79,5 +79,51 @@ TEST_F(OutputFileNames, DoublyNumberedParameterFilesEndAfterNineEmptyFirstNumber
   EXPECT_TRUE(std::filesystem::exists("case.par.19_0"));
 }
 
+// The announcement on the screen, the mode flags it sets and the switch from Pareto mode.
+TEST_F(OutputFileNames, AnnouncesTheRunModeAndLeavesParetoModeWhenNoptmaxAllowsNoIteration) {
+  struct Case {
+    std::int32_t mode, noptmax, stop_flag, lastrun;
+    const char* screen;
+    std::int32_t mode_after, prediction, regularisation, lastrun_after;
+  };
+  const std::string pareto = "\n KALD is running in Pareto mode.\n";
+  const std::string changed = " Mode changed to estimation as NOPTMAX set to";
+  const Case cases[] = {
+      {1, 5, 0, 1, "\n KALD is running in parameter estimation mode.\n", 1, 0, 0, 1},
+      {2, 5, 0, 7, "\n KALD is running in predictive analysis mode.\n", 2, 1, 0, 1},
+      {3, 5, 0, -1, "\n KALD is running in regularisation mode.\n", 3, 0, 1, 0},
+      {4, 1, 0, 0, "", 4, 0, 0, 0},
+      {4, -2, 0, 0, " -2.\n", 1, 0, 0, 0},
+      {4, -1, 0, 0, " -1.\n", 1, 0, 0, 0},
+      // A control file's NOPTMAX of 0, held as -1 by the reader, is shown as 0.
+      {4, -1, 1, 0, "  0.\n", 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode * 100 + c.noptmax);
+    KaldData& d = kalddata;
+    d.kaldmode = c.mode;
+    d.noptmax = c.noptmax;
+    d.ifinstopflag = c.stop_flag;
+    d.lastrun = c.lastrun;
+    d.lamforgive = 1;
+    d.phistopthresh = 0.5;
+    DriverState state;
+    ::testing::internal::CaptureStdout();
+    announce_run_mode(state);
+    const std::string screen = ::testing::internal::GetCapturedStdout();
+    if (c.mode == 4) {
+      EXPECT_EQ(screen, pareto + (c.screen[0] == '\0' ? "" : changed + c.screen));
+    } else {
+      EXPECT_EQ(screen, c.screen);
+    }
+    EXPECT_EQ(d.kaldmode, c.mode_after);
+    EXPECT_EQ(state.prediction_active, c.prediction);
+    EXPECT_EQ(state.regularisation_active, c.regularisation);
+    EXPECT_EQ(d.lastrun, c.lastrun_after);
+    EXPECT_EQ(d.lamforgive, c.prediction != 0 ? 0 : 1);
+    EXPECT_EQ(d.phistopthresh, c.prediction != 0 ? -1.1e100 : 0.5);
+  }
+}
+
 }  // namespace
 }  // namespace kald::testing
