@@ -8,6 +8,7 @@
 #include "case_name.h"
 #include "estimation_fixture.h"
 #include "kalddata.h"
+#include "unit_table.h"
 
 namespace kald::testing {
 namespace {
@@ -122,6 +123,52 @@ TEST_F(OutputFileNames, AnnouncesTheRunModeAndLeavesParetoModeWhenNoptmaxAllowsN
     EXPECT_EQ(d.lastrun, c.lastrun_after);
     EXPECT_EQ(d.lamforgive, c.prediction != 0 ? 0 : 1);
     EXPECT_EQ(d.phistopthresh, c.prediction != 0 ? -1.1e100 : 0.5);
+  }
+}
+
+// IRES: never in predictive analysis; a value other than 0 or 1 asks for the resolution data
+// when regularisation, SVD or SVD-assist can give them.
+TEST_F(OutputFileNames, ResolutionDataSettingIsNormalisedWhenTheRecordsOpen) {
+  struct Case {
+    std::int32_t mode, ires, svdmode, svda, ires_after;
+  };
+  const Case cases[] = {{2, 1, 1, 0, 0}, {1, 1, 0, 0, 1}, {1, 0, 1, 0, 0}, {1, 5, 0, 0, 0},
+                        {3, 5, 0, 0, 1}, {1, 5, 1, 0, 1}, {1, 5, 0, 1, 1}};
+  kalddata.ctlfile = "case.kld";
+  case_block() = "case";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode * 1000 + c.ires * 100 + c.svdmode * 10 + c.svda);
+    KaldData& d = kalddata;
+    d.kaldmode = c.mode;
+    d.ires = c.ires;
+    d.svdmode = c.svdmode;
+    d.svda = c.svda;
+    d.noptmax = 1;
+    DriverState state;
+    ASSERT_EQ(open_record_files(state, "17.0"), 0) << message();
+    EXPECT_EQ(d.ires, c.ires_after);
+    ASSERT_EQ(kald_units().close(d.irec), 0);
+    ASSERT_EQ(kald_units().close(d.isns), 0);
+  }
+}
+
+// Regularisation mode takes back the kept matrix switches; memory saving then clears the kept
+// ones in every mode.
+TEST_F(OutputFileNames, SolverRecordStepRestoresAndClearsTheKeptMatrixSwitches) {
+  for (const std::int32_t regularisation : {0, 1}) {
+    KaldData& d = kalddata;
+    d.noptmax = -3;
+    d.memsave = 1;
+    d.icov = d.icor = d.ieig = 1;
+    DriverState state;
+    state.regularisation_active = regularisation;
+    state.icov_saved = 0;
+    state.icor_saved = 1;
+    state.ieig_saved = 1;
+    ASSERT_EQ(open_solver_record_file(state), 0);
+    EXPECT_EQ(d.icov, regularisation != 0 ? 0 : 1);
+    EXPECT_EQ(d.icor, 1);
+    EXPECT_EQ(state.icor_saved + state.ieig_saved + state.icov_saved, 0);
   }
 }
 
