@@ -176,5 +176,20 @@ TEST_F(RunResultsFile, MpiTrialRecordsWriteUnrotatedPriorInformationValues) {
                    "  296.0000    "}));
 }
 
+TEST_F(RunResultsFile, MpiRecordEndWritesASinglePriorInformationValue) {
+  KaldData& d = kalddata;
+  d.nprior = 1;
+  d.nxrow = 4;
+  KaldArray<double> outputs;
+  ASSERT_TRUE(outputs.allocate(1, 4, 0.0));
+  outputs(4) = 2.5;
+  const double groups[] = {3.0};
+  ASSERT_EQ(write_rrf_objectives(outputs, 3.0, groups), 0);
+  ASSERT_EQ(kald_units().close(d.irrf), 0);
+  EXPECT_EQ(read_lines("case.rrf"),
+            (Lines{"* prior information values", "  2.500000    ", "* total objective function",
+                   "  3.000000    ", "* observation group objective functions", "  3.000000    "}));
+}
+
 }  // namespace
 }  // namespace kald::testing
