@@ -70,17 +70,14 @@ std::int32_t remove_fresh_start_files() {
   return 0;
 }
 
-// "<case>.par.i_j": the j search of one i ends after ten missing j; the i search ends after
-// ten successive i without any file.
+// "<case>.par.i_j": the j search of one i ends after ten missing j; the i search counts the i
+// since the last one with a file, that one included, and ends when the count reaches ten.
 void remove_doubly_numbered_parameter_files() {
   const std::string stem = case_file(".par.");
   int idle = 0;
   for (int i = 0; idle < 10; ++i) {
-    if (remove_numbered_files(stem + std::to_string(i) + "_", 0, 10) > 0) {
-      idle = 0;
-    } else {
-      ++idle;
-    }
+    if (remove_numbered_files(stem + std::to_string(i) + "_", 0, 10) > 0) idle = 0;
+    ++idle;
   }
 }
 

@@ -110,11 +110,13 @@ std::int32_t write_rrf_trial_record(std::int32_t index, std::string_view source,
   }
   if (write_rrf_record(index, source, pval, outputs) != 0) return 2;
   if (!failed) {
-    // Only this copy is rotated; the lambda search reads the run afresh for its own phi.
-    rotate_covariance_outputs(outputs);
-    total = outputs_objective(outputs, 1);
+    // Only a copy is rotated, so that the prior-information lines keep the equations' values;
+    // the lambda search reads the run afresh for its own phi.
+    KaldArray<double> rotated = outputs;
+    rotate_covariance_outputs(rotated);
+    total = outputs_objective(rotated, 1);
     for (std::int32_t g = 1; g <= d.nobsgp; ++g) {
-      groups[count(g - 1)] = outputs_objective(outputs, -g);
+      groups[count(g - 1)] = outputs_objective(rotated, -g);
     }
   }
   return write_rrf_objectives(outputs, total, groups);

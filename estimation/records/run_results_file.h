@@ -19,7 +19,8 @@ std::int32_t write_rrf_record(std::int32_t index, std::string_view source,
                               const KaldArray<double>& pval, const KaldArray<double>& modval);
 
 // The MPI build's end of a record: the prior-information values (rows NOBS+1..NXROW of
-// `outputs`), the total objective function and the group contributions, then a flush.
+// `outputs`, the equations' values, never rotated into a covariance matrix's frame), the total
+// objective function and the group contributions, then a flush.
 std::int32_t write_rrf_objectives(const KaldArray<double>& outputs, double total,
                                   std::span<const double> groups);
 

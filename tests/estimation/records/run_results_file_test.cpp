@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "build_variant.h"
 #include "estimation_fixture.h"
 #include "kalddata.h"
@@ -10,6 +12,11 @@
 
 namespace kald::testing {
 namespace {
+
+struct MpiVariant {
+  MpiVariant() { set_build_variant(BuildVariant::mpi); }
+  ~MpiVariant() { set_build_variant(BuildVariant::serial); }
+};
 
 class RunResultsFile : public WorkingFolderTest {
  protected:
@@ -81,10 +88,7 @@ TEST_F(RunResultsFile, ReaderFindsTheRecordOfTheInitialValues) {
 // The MPI build closes each lambda-testing record with its objective functions; a run whose
 // outputs are all failure values has the failure value on every output, total and group line.
 TEST_F(RunResultsFile, MpiTrialRecordsCloseWithObjectiveFunctions) {
-  struct MpiVariant {
-    MpiVariant() { set_build_variant(BuildVariant::mpi); }
-    ~MpiVariant() { set_build_variant(BuildVariant::serial); }
-  } variant;
+  const MpiVariant variant;
   KaldData& d = kalddata;
   d.nobsgp = 1;
   d.nxrow = 3;
@@ -123,6 +127,68 @@ TEST_F(RunResultsFile, MpiTrialRecordsCloseWithObjectiveFunctions) {
     expected.push_back(line);
   }
   EXPECT_EQ(read_lines("case.rrf"), expected);
+}
+
+// A prior-information group with a covariance matrix: its objective function is taken in the
+// matrix's frame, but the values written are those of the prior-information equations.
+TEST_F(RunResultsFile, MpiTrialRecordsWriteUnrotatedPriorInformationValues) {
+  const MpiVariant variant;
+  KaldData& d = kalddata;
+  d.nprior = 2;
+  d.nxrow = 5;
+  d.nespar = 2;
+  d.nobsgp = 2;
+  d.pval(2) = 2.0;
+  ASSERT_TRUE(d.itrans.allocate(1, 2, 0));
+  ASSERT_TRUE(d.scale.allocate(1, 2, 1.0));
+  ASSERT_TRUE(kald_allocate(d.x, 5, 2, 0.0));
+  d.x(4, 1) = 1.0;  // pi1 = a
+  d.x(5, 1) = 1.0;  // pi2 = a + b
+  d.x(5, 2) = 1.0;
+  ASSERT_TRUE(d.oval.allocate(1, 5, 0.0));
+  ASSERT_TRUE(d.owght.allocate(1, 5, 1.0));
+  ASSERT_TRUE(d.nobgnm.allocate(1, 5, 1));
+  d.nobgnm(4) = d.nobgnm(5) = 2;
+  d.numcov = 1;
+  ASSERT_TRUE(d.covgp.allocate(1, 1, 2));
+  ASSERT_TRUE(d.nobscov.allocate(1, 1, 2));
+  ASSERT_TRUE(d.covar.allocate(1, 1));
+  d.covar(1).order = 2;
+  ASSERT_TRUE(kald_allocate(d.covar(1).values, 2, 2, 0.0));
+  d.covar(1).values(1, 1) = 1.0;
+  d.covar(1).values(1, 2) = 2.0;
+  d.covar(1).values(2, 1) = 3.0;
+  d.covar(1).values(2, 2) = 4.0;
+  KaldArray<double> run;
+  ASSERT_TRUE(run.allocate(1, 5, 0.0));
+  for (int i = 1; i <= 3; ++i) run(i) = i;
+  ASSERT_EQ(write_rrf_trial_record(1, "marquardt lambda search during iteration 1", d.pval, run),
+            0);
+  ASSERT_EQ(kald_units().close(d.irrf), 0);
+  const Lines rrf = read_lines("case.rrf");
+  const auto prior = std::find(rrf.begin(), rrf.end(), "* prior information values");
+  ASSERT_NE(prior, rrf.end());
+  // Prior values (1, 3); rotated T'(1, 3) = (10, 14) weighs 296 beside the observations' 14.
+  EXPECT_EQ(Lines(prior, rrf.end()),
+            (Lines{"* prior information values", "  1.000000    ", "  3.000000    ",
+                   "* total objective function", "  310.0000    ",
+                   "* observation group objective functions", "  14.00000    ",
+                   "  296.0000    "}));
+}
+
+TEST_F(RunResultsFile, MpiRecordEndWritesASinglePriorInformationValue) {
+  KaldData& d = kalddata;
+  d.nprior = 1;
+  d.nxrow = 4;
+  KaldArray<double> outputs;
+  ASSERT_TRUE(outputs.allocate(1, 4, 0.0));
+  outputs(4) = 2.5;
+  const double groups[] = {3.0};
+  ASSERT_EQ(write_rrf_objectives(outputs, 3.0, groups), 0);
+  ASSERT_EQ(kald_units().close(d.irrf), 0);
+  EXPECT_EQ(read_lines("case.rrf"),
+            (Lines{"* prior information values", "  2.500000    ", "* total objective function",
+                   "  3.000000    ", "* observation group objective functions", "  3.000000    "}));
 }
 
 }  // namespace
