@@ -269,6 +269,14 @@ TEST_F(QorkaldDriver, RunManagementSettingsFollowNumlamAndTheRunManagementFile) 
     const Outcome o = run_pair({"case"});
     EXPECT_EQ(o.master, 0) << o.out;
     EXPECT_TRUE(in_order(rmr(), row.wanted)) << ::testing::PrintToString(rmr());
+    if (!row.rmf.empty()) {
+      // The run mode is announced before the settings reach the screen.
+      EXPECT_TRUE(in_order(split(o.out), {" KALD is running in parameter estimation mode.", "",
+                                          " QORKALD found a run management file for current "
+                                          "case in the current directory.",
+                                          " A value for PARLAM was read from that file."}))
+          << o.out;
+    }
   }
 }
 
