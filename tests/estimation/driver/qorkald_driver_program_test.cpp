@@ -295,6 +295,14 @@ TEST_F(QorkaldDriver, RunManagementRefusalsFrameTheirMessages) {
                   .ends_with(framed(
                       "Run_slow_fac variable must be greater than 1.2 in run management file.")))
       << result.out;
+  // NUMLAM is judged before a failed reading of the run management file is reported.
+  write_cases(set_line(6, "10.0 2.0 0.3 0.03 -1"));
+  write_lines((m() / "case.rmf").string(), {"x", "run_slow_fac=1.1"});
+  result = run_alone("case");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find(" If NUMLAM is set to less than zero in the KALD control file"),
+            std::string::npos)
+      << result.out;
 }
 
 TEST_F(QorkaldDriver, SecondRunInTheFolderStopsBeforeTouchingTheFirst) {
