@@ -60,6 +60,7 @@ std::int32_t start_up(DriverState& state, OptimisationState& opt, std::string_vi
   if (check_group_targets(state) != 0) return 1;
   if (check_regularisation_groups(state) != 0) return 1;
   if (round_to_template_precision(state.templates) != 0) return 1;
+  if (std::int32_t f = write_parallel_settings(state); f != 0) return f;
   if (std::int32_t f = size_batch_tables(state); f != 0) return f;
   // A restart continues the opening part of the run record it already has.
   if (state.restart_kind != 0) return 0;

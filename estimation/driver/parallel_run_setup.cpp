@@ -72,7 +72,7 @@ std::int32_t start_parallel_runs(DriverState& state) {
   std::int32_t slaves = 0;
   std::int32_t filelist = 0;
   std::int32_t parlam = 1;
-  std::int32_t runrepeat = 0;
+  std::int32_t runrepeat = 0;  // file-based slaves only
   int read_flag = 0;
   slavdat1_(read_flag, slaves, filelist, d.cline.span(), 1, parlam, runrepeat, state.slow_fac);
   if (read_flag != 0) {
@@ -98,9 +98,19 @@ std::int32_t start_parallel_runs(DriverState& state) {
   delfile1_(ignored, "jacob.runs", d.cline.span());
   ffopen_(flag, d.ijrf, "w", "jacob.runs", 6, d.cline.span());
   if (flag != 0) return 2;
+  // Settled, and written to the record, once the record files are open and the starting
+  // values rounded.
+  state.batch_setting = parlam;
+  return 0;
+}
 
-  if ((parlam == 1 || parlam < 0) && d.rlambda1 == 0.0) parlam = 2;
-  writslv2_(flag, slaves, parlam, runrepeat, table, d.cline.span(), state.slow_fac);
+std::int32_t write_parallel_settings(DriverState& state) {
+  std::int32_t parlam = state.batch_setting;
+  if ((parlam == 1 || parlam < 0) && kalddata.rlambda1 == 0.0) parlam = 2;
+  // The master's settings lines use neither the slave count nor the slave table.
+  const std::vector<file_slave> table;
+  int flag = 0;
+  writslv2_(flag, 0, parlam, 0, table, kalddata.cline.span(), state.slow_fac);
   if (flag != 0) return 1;
   state.batch_setting = parlam;
   return 0;

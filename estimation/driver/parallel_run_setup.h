@@ -12,8 +12,12 @@ namespace kald {
 std::int32_t open_run_register(DriverState& state);
 
 // Header broadcast, run management file, NUMLAM and PARLAM, the run management record with its
-// header, "jacob.runs" and the settings lines: 0, or a failure flag with the message.
+// header and "jacob.runs": 0, or a failure flag with the message.
 std::int32_t start_parallel_runs(DriverState& state);
+
+// The lambda batch setting and the settings lines of the run management record: 0, or 1 with
+// the message.
+std::int32_t write_parallel_settings(DriverState& state);
 
 // The largest number of runs one batch may hold.
 std::int32_t batch_capacity_of_case();

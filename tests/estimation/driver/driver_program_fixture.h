@@ -63,14 +63,14 @@ inline const std::string straight_line_model = "echo run >> calls.log\n" + strai
 // ("n stop" or "n kill"), writes 1 to the master's stop file or kills the master (its PID in
 // ../master.pid), deleting ../trigger; then `outputs` writes the outputs. "n stop s" then waits s
 // seconds, so that the run manager, which reads the stop file every 101st pass, sees it while
-// the run is going whatever the machine's load.
+// the run is going whatever the machine's load; "n stop s v" writes v instead of 1.
 inline std::string triggered_model(const std::string& outputs) {
   return "echo run >> calls.log\n"
          "if [ -f ../trigger ]; then\n"
-         "  read k what pause < ../trigger\n"
+         "  read k what pause value < ../trigger\n"
          "  if [ $(wc -l < calls.log) -ge $k ]; then\n"
          "    rm -f ../trigger\n"
-         "    if [ $what = stop ]; then echo 1 > ../m/kald.stp; sleep ${pause:-0};"
+         "    if [ $what = stop ]; then echo ${value:-1} > ../m/kald.stp; sleep ${pause:-0};"
          " else kill -9 $(cat ../master.pid); fi\n"
          "  fi\n"
          "fi\n" +

@@ -269,6 +269,14 @@ TEST_F(QorkaldDriver, RunManagementSettingsFollowNumlamAndTheRunManagementFile) 
     const Outcome o = run_pair({"case"});
     EXPECT_EQ(o.master, 0) << o.out;
     EXPECT_TRUE(in_order(rmr(), row.wanted)) << ::testing::PrintToString(rmr());
+    if (!row.rmf.empty()) {
+      // The run mode is announced before the settings reach the screen.
+      EXPECT_TRUE(in_order(split(o.out), {" KALD is running in parameter estimation mode.", "",
+                                          " QORKALD found a run management file for current "
+                                          "case in the current directory.",
+                                          " A value for PARLAM was read from that file."}))
+          << o.out;
+    }
   }
 }
 
@@ -286,6 +294,14 @@ TEST_F(QorkaldDriver, RunManagementRefusalsFrameTheirMessages) {
   EXPECT_TRUE(through_frame(result.out)
                   .ends_with(framed(
                       "Run_slow_fac variable must be greater than 1.2 in run management file.")))
+      << result.out;
+  // NUMLAM is judged before a failed reading of the run management file is reported.
+  write_cases(set_line(6, "10.0 2.0 0.3 0.03 -1"));
+  write_lines((m() / "case.rmf").string(), {"x", "run_slow_fac=1.1"});
+  result = run_alone("case");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find(" If NUMLAM is set to less than zero in the KALD control file"),
+            std::string::npos)
       << result.out;
 }
 

@@ -20,7 +20,29 @@ namespace {
 class QorkaldHolds : public QorkaldDriver {
  protected:
   Lines par() const { return read_lines((m() / "case.par").string()); }
+
+  // y = a x + b + c x^2 / 100 with automatic user intervention; `outputs` writes the outputs.
+  void write_three_term_case(const std::string& model) const {
+    write_cases(
+        [](Lines& l) {
+          l.insert(l.begin() + 15, "c none relative 1.0 -10.0 10.0 g1 1.0 0.0");
+          l.insert(l.begin() + 10,
+                   {"* automatic user intervention", "1 1 0.9 0", "5.0 0 1", "0.8 0.99 3"});
+          l[3] = "3 5 1 0 1";
+          l[7] = "0.1 aui";
+        },
+        model);
+    for (const std::filesystem::path& dir : {m(), s()}) {
+      write_lines(
+          (dir / "in.tpl").string(),
+          {"ktf $", "$a                    $ $b                    $ $c                    $"});
+    }
+  }
 };
+
+const std::string three_term_outputs =
+    "awk '{ for (x = 1; x <= 5; x++) printf \"%.17g\\n\", $1 * x + $2 + $3 * x * x / 100 }' "
+    "in.dat > out.dat";
 
 TEST_F(QorkaldHolds, HoldFileKeepsParameterAtItsValue) {
   struct Case {
@@ -90,24 +112,7 @@ TEST_F(QorkaldHolds, AutomaticInterventionReportsWhyItIsNotAttempted) {
 // y = a x + b + c x^2 / 100: c is the least sensitive. In iteration 2, at the optimum, holding
 // c cannot lower phi, so the repeated pass is rejected and the accepted one restored.
 TEST_F(QorkaldHolds, RejectedRepeatedPassRestoresTheAcceptedOne) {
-  const std::string model =
-      "echo run >> calls.log\n"
-      "awk '{ for (x = 1; x <= 5; x++) printf \"%.17g\\n\", $1 * x + $2 + $3 * x * x / 100 }' "
-      "in.dat > out.dat";
-  write_cases(
-      [](Lines& l) {
-        l.insert(l.begin() + 15, "c none relative 1.0 -10.0 10.0 g1 1.0 0.0");
-        l.insert(l.begin() + 10,
-                 {"* automatic user intervention", "1 1 0.9 0", "5.0 0 1", "0.8 0.99 3"});
-        l[3] = "3 5 1 0 1";
-        l[7] = "0.1 aui";
-      },
-      model);
-  for (const std::filesystem::path& dir : {m(), s()}) {
-    write_lines(
-        (dir / "in.tpl").string(),
-        {"ktf $", "$a                    $ $b                    $ $c                    $"});
-  }
+  write_three_term_case("echo run >> calls.log\n" + three_term_outputs);
   const Outcome o = run_pair({"case"});
   ASSERT_EQ(o.master, 0) << o.out;
   EXPECT_TRUE(in_order(
@@ -141,6 +146,23 @@ TEST_F(QorkaldHolds, RejectedRepeatedPassRestoresTheAcceptedOne) {
     for (int i = 0; i < 3; ++i) nj[i][j] = r[i];
     EXPECT_NEAR(parameter_in(par(), names[j]), det(nj) / d, 1e-5) << names[j];
   }
+}
+
+// Call 10 is the lambda trial of the repeated pass of iteration 2 (1 initial run, then per
+// iteration 3 Jacobian runs and 1 trial); a stop file of 2 written then ends the run as a user
+// stop, with the report and results but no last run.
+TEST_F(QorkaldHolds, UserStopDuringARepeatedPassEndsTheRunWithTheAcceptedOne) {
+  write_three_term_case(triggered_model(three_term_outputs));
+  write_lines((folder_ / "trigger").string(), {"10 stop 1 2"});
+  const Outcome o = run_pair({"case"});
+  EXPECT_EQ(o.master, 0) << o.out;
+  EXPECT_TRUE(in_order(
+      record(), {" OPTIMISATION ITERATION NO.        : 2", "",
+                 "    Automatic user intervention: repeating parameter upgrade process...",
+                 "    Optimisation complete: user-initiated termination.",
+                 "    Total model calls:     10", " Parameters ----->"}))
+      << ::testing::PrintToString(record());
+  EXPECT_EQ(calls(), 10);
 }
 
 }  // namespace

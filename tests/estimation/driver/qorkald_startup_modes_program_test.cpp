@@ -159,6 +159,12 @@ TEST_F(QorkaldStartup, BoundBeyondSinglePrecisionIsRefused) {
             std::string::npos)
       << result.out;
   EXPECT_EQ(calls(), 0);
+  // The run management record has its header but no settings lines yet.
+  const Lines rmr_lines = rmr();
+  EXPECT_TRUE(in_order(rmr_lines, {" RUN MANAGEMENT UNDERTAKEN USING QORKALD."}));
+  for (const std::string& line : rmr_lines) {
+    EXPECT_EQ(line.find("SLOW RUN DECLARATION FACTOR"), std::string::npos) << line;
+  }
 }
 
 TEST_F(QorkaldStartup, FreshStartWritesTheFirstRestartRecord) {
