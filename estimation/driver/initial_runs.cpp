@@ -152,6 +152,8 @@ std::int32_t finish_file_run(DriverState& state, std::int32_t k, std::int32_t in
   if (write_rrf_record(state.rrf_record_index, "file " + quoted(name), d.pval, state.modval) != 0) {
     return 2;
   }
+  // Covariance groups are compared in the rotated space of their matrices, as in every run.
+  if (!failed) rotate_covariance_outputs(state.modval);
   if (compute_objective_function(state, failed) != 0) return 2;
   if (is_mpi_build() &&
       write_rrf_objectives(state.modval, failed ? failed_phi : state.current_phi,

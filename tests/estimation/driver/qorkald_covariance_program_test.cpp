@@ -337,6 +337,29 @@ TEST_F(QorkaldCovariance, FullMatrixGivesTheGeneralisedLeastSquaresEstimates) {
   EXPECT_NEAR(phi, expected.phi, 1e-5 * expected.phi);
 }
 
+// A parameter value file run at the generalised least-squares estimates: its phi, like that of
+// every run, compares the rotated outputs with the rotated observations.
+TEST_F(QorkaldCovariance, ParameterValueFileRunTakesItsPhiInTheRotatedSpace) {
+  const Dense covariance = correlated_covariance();
+  const Generalised expected = generalised_least_squares(covariance);
+  write_quadratic_case(covariance);
+  Lines par = {"double point"};
+  const char* names[] = {"a", "b", "c"};
+  for (int k = 0; k < 3; ++k) {
+    par.push_back(std::string(names[k]) + " " + number(expected.estimates[static_cast<std::size_t>(k)]) +
+                  " 1.0 0.0");
+  }
+  write_lines((m() / "pv1.par").string(), par);
+  const Outcome o = run_pair({"case", "/f"}, "pv\n1\n1\n1\nruns.rrf\n");
+  ASSERT_EQ(o.master, 0) << o.out;
+  const std::string head = "    Sum of squared weighted residuals (ie phi) = ";
+  double phi = -1.0;
+  for (const std::string& line : record()) {
+    if (line.rfind(head, 0) == 0) phi = std::stod(line.substr(head.size()));
+  }
+  EXPECT_NEAR(phi, expected.phi, 1e-4 * expected.phi);
+}
+
 TEST_F(QorkaldCovariance, MatrixFileThatCannotServeStopsNamingTheFile) {
   const struct {
     const char* what;
