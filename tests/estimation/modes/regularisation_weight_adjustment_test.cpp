@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "build_variant.h"
@@ -101,15 +103,24 @@ TEST_F(WeightAdjustmentTest, GroupsAreBalancedAgainstTheStrongest) {
 }
 
 TEST_F(WeightAdjustmentTest, GroupAdjustmentRecordsTheSquareRootOfEachRatio) {
-  set_case({{1.0, 2.0}}, {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}, {1.0, 4.0, 1.0}, {2, 2, 3});
-  kalddata.iregadj = 1;
-  state.iteration_number = 1;
-  ASSERT_EQ(adjust_regularisation_groups(state), 0);
-  kald_units().close(kalddata.irec);
-  EXPECT_EQ(read_lines("case.rec"),
-            (Lines{"", "    Regularisation weights adjustment....",
-                   "    Group Name    Weights adjustment ratio from previous iteration",
-                   "     regul1          1.00000    ", "     regul2          2.12132    "}));
+  // regul2 with weight 1 has ratio 9/2; with weight 0 it has nothing to balance, keeps ratio 0
+  // and is still listed.
+  const std::vector<std::pair<double, std::string>> cases = {
+      {1.0, "     regul2          2.12132    "}, {0.0, "     regul2          0.00000    "}};
+  for (const auto& [weak_weight, regul2_line] : cases) {
+    SCOPED_TRACE(weak_weight);
+    set_case({{1.0, 2.0}}, {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}, {1.0, 4.0, weak_weight},
+             {2, 2, 3});
+    kalddata.iregadj = 1;
+    state.iteration_number = 1;
+    ASSERT_EQ(adjust_regularisation_groups(state), 0);
+    EXPECT_NEAR(weight(3), 4.5 * weak_weight, 1e-12);
+    kald_units().close(kalddata.irec);
+    EXPECT_EQ(read_lines("case.rec"),
+              (Lines{"", "    Regularisation weights adjustment....",
+                     "    Group Name    Weights adjustment ratio from previous iteration",
+                     "     regul1          1.00000    ", regul2_line}));
+  }
 }
 
 // Measurement Jacobian diag(1, 1e-5): only the first parameter direction is well determined.
