@@ -246,6 +246,7 @@ struct LambdaRow {
   double next_lambda;
   bool maximise = true;
   double abspredlam = 0.5;
+  double lambda = 10.0;
 };
 
 TEST(PredictiveLambdas, NextLambdaRules) {
@@ -273,11 +274,25 @@ TEST(PredictiveLambdas, NextLambdaRules) {
        "No more lambdas: prediction rising", 0.0, false},
       {"worse prediction at trial 2: turn", 2, 0, 1.5, 12.0, 1.5, 10.0, 1.5, "", 20.0},
       {"worse prediction coming down from above PD1", 3, 0, 3.0, 12.0, 1.5, 10.0, 1.5, "", 5.0},
+      // The boundaries: a best phi of PD1 is within it, a phi of PD2 is not above it, a
+      // reduction of exactly PHIREDLAM (0.1875 / 6.25) goes on, a comparison prediction of 1
+      // still takes the relative test.
+      {"best phi at PD1", 3, 0, 1.5, 100.0, 1.5, 100.5, 2.0,
+       "No more lambdas: relative prediction change less than   0.0100", 0.0},
+      {"phi at PD2", 3, 0, 10.2, 5.0, 10.0, 5.0, 20.0,
+       "No more lambdas: rel. [phi-pd0] reduction between lambdas less than 0.0300", 0.0},
+      {"phi - PD0 reduced by exactly PHIREDLAM", 3, 0, 7.25, 5.0, 7.0625, 5.0, 7.0625, "", 5.0},
+      {"relative change from a prediction of 1", 3, 0, 1.5, 1.0, 1.5, 1.005, 1.5,
+       "No more lambdas: relative prediction change less than   0.0100", 0.0},
+      {"lowered lambda floored", 3, 0, 5.0, 5.0, 4.0, 5.0, 4.0, "", 1.0e-20, true, 0.5, 1.5e-20},
+      // No trial to compare with (reset by a lambda raise for a matrix that is not positive
+      // definite): this one counts as the first.
+      {"no previous trial", 3, 0, no_phi_yet, 7.0, 4.0, 5.0, 4.0, "", 5.0},
   };
   for (const LambdaRow& row : rows) {
     SCOPED_TRACE(row.what);
     SerialLambdas s;
-    s.lambda = 10.0;
+    s.lambda = row.lambda;
     s.start_lambda = 10.0;
     s.factor = 2.0;
     s.trial = row.trial;
@@ -294,6 +309,9 @@ TEST(PredictiveLambdas, NextLambdaRules) {
       EXPECT_DOUBLE_EQ(s.lambda, row.next_lambda);
     }
     EXPECT_EQ(p.previous_prediction, row.prediction);
+    if (row.previous_phi >= no_phi_yet) {
+      EXPECT_EQ(p.first_prediction, row.prediction);
+    }
   }
 }
 
