@@ -89,6 +89,17 @@ TEST_F(PredictiveUpgradeTest, ScalingLengthensTowardsPd0AndStopsAtTheMinimumWhen
   scale_to_target_phi(state_, opt_.system, state_.modval);
   EXPECT_NEAR(opt_.system.update[0], 0.99, 1e-9);
   EXPECT_NEAR(opt_.system.update[1], -0.95, 1e-9);
+  // Only the first two rows weighted and u = (-1, 2): the step changes y1 by exactly 1 and y2
+  // not at all, so phi(t) = (t - 0.1)^2 + 0.81 and t1 = 0.1 + sqrt(PD0 - 0.81).
+  set_prediction_case({1.0, 1.0}, 1);
+  for (int k = 3; k <= 5; ++k) kalddata.owght(k) = 0.0;
+  (void)lagrange_upgrade();
+  opt_.system.update = {-1.0, 2.0};
+  scale_to_target_phi(state_, opt_.system, state_.modval);
+  const double t1 = 0.1 + std::sqrt(1.207 - 0.81);
+  EXPECT_NEAR(opt_.system.update[0], -t1, 1e-9);
+  EXPECT_NEAR(opt_.system.update[1], 2.0 * t1, 1e-9);
+  EXPECT_NEAR(state_.predictive.second_root, 0.1 - std::sqrt(1.207 - 0.81), 1e-9);
 }
 
 TEST_F(PredictiveUpgradeTest, TrialWithPhiAbovePd1NeverBeatsABestWithinPd1) {
