@@ -102,6 +102,32 @@ TEST_F(PredictiveUpgradeTest, ScalingLengthensTowardsPd0AndStopsAtTheMinimumWhen
   EXPECT_NEAR(state_.predictive.second_root, 0.1 - std::sqrt(1.207 - 0.81), 1e-9);
 }
 
+TEST_F(PredictiveUpgradeTest, PriorInformationHeldInListsCountsInTheScaling) {
+  // The half step of the test above, with rows 5 and 6 held as prior information in the
+  // coefficient lists: row 5 still counts, so t1 is still 2.
+  set_prediction_case({1.99, 0.05}, 1);
+  (void)lagrange_upgrade();
+  KaldData& d = kalddata;
+  d.nobs = 4;
+  d.nprior = 2;
+  ASSERT_TRUE(kald_allocate(d.ixpr, 1, 4, 0));
+  ASSERT_TRUE(kald_allocate(d.ixpc, 1, 4, 0));
+  ASSERT_TRUE(kald_allocate(d.xpval, 1, 4, 0.0));
+  d.pr_index = 1;
+  d.npr_nonzero = 4;
+  const int rows[] = {5, 5, 6, 6};
+  const int cols[] = {1, 2, 1, 2};
+  for (int j = 1; j <= 4; ++j) {
+    d.ixpr(j) = rows[j - 1];
+    d.ixpc(j) = cols[j - 1];
+    d.xpval(j) = d.x(rows[j - 1], cols[j - 1]);
+  }
+  opt_.system.update = {0.15, -0.35};
+  scale_to_target_phi(state_, opt_.system, state_.modval);
+  EXPECT_NEAR(opt_.system.update[0], 0.3, 1e-9);
+  EXPECT_NEAR(opt_.system.update[1], -0.7, 1e-9);
+}
+
 TEST_F(PredictiveUpgradeTest, TrialWithPhiAbovePd1NeverBeatsABestWithinPd1) {
   set_prediction_case({1.0, 1.0}, -1);  // minimised
   TrialRecord best, trial;
