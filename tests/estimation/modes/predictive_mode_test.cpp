@@ -89,6 +89,43 @@ TEST_F(PredictiveUpgradeTest, ScalingLengthensTowardsPd0AndStopsAtTheMinimumWhen
   scale_to_target_phi(state_, opt_.system, state_.modval);
   EXPECT_NEAR(opt_.system.update[0], 0.99, 1e-9);
   EXPECT_NEAR(opt_.system.update[1], -0.95, 1e-9);
+  // Only the first two rows weighted and u = (-1, 2): the step changes y1 by exactly 1 and y2
+  // not at all, so phi(t) = (t - 0.1)^2 + 0.81 and t1 = 0.1 + sqrt(PD0 - 0.81).
+  set_prediction_case({1.0, 1.0}, 1);
+  for (int k = 3; k <= 5; ++k) kalddata.owght(k) = 0.0;
+  (void)lagrange_upgrade();
+  opt_.system.update = {-1.0, 2.0};
+  scale_to_target_phi(state_, opt_.system, state_.modval);
+  const double t1 = 0.1 + std::sqrt(1.207 - 0.81);
+  EXPECT_NEAR(opt_.system.update[0], -t1, 1e-9);
+  EXPECT_NEAR(opt_.system.update[1], 2.0 * t1, 1e-9);
+  EXPECT_NEAR(state_.predictive.second_root, 0.1 - std::sqrt(1.207 - 0.81), 1e-9);
+}
+
+TEST_F(PredictiveUpgradeTest, PriorInformationHeldInListsCountsInTheScaling) {
+  // The half step of the test above, with rows 5 and 6 held as prior information in the
+  // coefficient lists: row 5 still counts, so t1 is still 2.
+  set_prediction_case({1.99, 0.05}, 1);
+  (void)lagrange_upgrade();
+  KaldData& d = kalddata;
+  d.nobs = 4;
+  d.nprior = 2;
+  ASSERT_TRUE(kald_allocate(d.ixpr, 1, 4, 0));
+  ASSERT_TRUE(kald_allocate(d.ixpc, 1, 4, 0));
+  ASSERT_TRUE(kald_allocate(d.xpval, 1, 4, 0.0));
+  d.pr_index = 1;
+  d.npr_nonzero = 4;
+  const int rows[] = {5, 5, 6, 6};
+  const int cols[] = {1, 2, 1, 2};
+  for (int j = 1; j <= 4; ++j) {
+    d.ixpr(j) = rows[j - 1];
+    d.ixpc(j) = cols[j - 1];
+    d.xpval(j) = d.x(rows[j - 1], cols[j - 1]);
+  }
+  opt_.system.update = {0.15, -0.35};
+  scale_to_target_phi(state_, opt_.system, state_.modval);
+  EXPECT_NEAR(opt_.system.update[0], 0.3, 1e-9);
+  EXPECT_NEAR(opt_.system.update[1], -0.7, 1e-9);
 }
 
 TEST_F(PredictiveUpgradeTest, TrialWithPhiAbovePd1NeverBeatsABestWithinPd1) {
@@ -246,6 +283,7 @@ struct LambdaRow {
   double next_lambda;
   bool maximise = true;
   double abspredlam = 0.5;
+  double lambda = 10.0;
 };
 
 TEST(PredictiveLambdas, NextLambdaRules) {
@@ -273,11 +311,25 @@ TEST(PredictiveLambdas, NextLambdaRules) {
        "No more lambdas: prediction rising", 0.0, false},
       {"worse prediction at trial 2: turn", 2, 0, 1.5, 12.0, 1.5, 10.0, 1.5, "", 20.0},
       {"worse prediction coming down from above PD1", 3, 0, 3.0, 12.0, 1.5, 10.0, 1.5, "", 5.0},
+      // The boundaries: a best phi of PD1 is within it, a phi of PD2 is not above it, a
+      // reduction of exactly PHIREDLAM (0.1875 / 6.25) goes on, a comparison prediction of 1
+      // still takes the relative test.
+      {"best phi at PD1", 3, 0, 1.5, 100.0, 1.5, 100.5, 2.0,
+       "No more lambdas: relative prediction change less than   0.0100", 0.0},
+      {"phi at PD2", 3, 0, 10.2, 5.0, 10.0, 5.0, 20.0,
+       "No more lambdas: rel. [phi-pd0] reduction between lambdas less than 0.0300", 0.0},
+      {"phi - PD0 reduced by exactly PHIREDLAM", 3, 0, 7.25, 5.0, 7.0625, 5.0, 7.0625, "", 5.0},
+      {"relative change from a prediction of 1", 3, 0, 1.5, 1.0, 1.5, 1.005, 1.5,
+       "No more lambdas: relative prediction change less than   0.0100", 0.0},
+      {"lowered lambda floored", 3, 0, 5.0, 5.0, 4.0, 5.0, 4.0, "", 1.0e-20, true, 0.5, 1.5e-20},
+      // No trial to compare with (reset by a lambda raise for a matrix that is not positive
+      // definite): this one counts as the first.
+      {"no previous trial", 3, 0, no_phi_yet, 7.0, 4.0, 5.0, 4.0, "", 5.0},
   };
   for (const LambdaRow& row : rows) {
     SCOPED_TRACE(row.what);
     SerialLambdas s;
-    s.lambda = 10.0;
+    s.lambda = row.lambda;
     s.start_lambda = 10.0;
     s.factor = 2.0;
     s.trial = row.trial;
@@ -294,6 +346,9 @@ TEST(PredictiveLambdas, NextLambdaRules) {
       EXPECT_DOUBLE_EQ(s.lambda, row.next_lambda);
     }
     EXPECT_EQ(p.previous_prediction, row.prediction);
+    if (row.previous_phi >= no_phi_yet) {
+      EXPECT_EQ(p.first_prediction, row.prediction);
+    }
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "build_variant.h"
@@ -101,15 +103,46 @@ TEST_F(WeightAdjustmentTest, GroupsAreBalancedAgainstTheStrongest) {
 }
 
 TEST_F(WeightAdjustmentTest, GroupAdjustmentRecordsTheSquareRootOfEachRatio) {
-  set_case({{1.0, 2.0}}, {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}, {1.0, 4.0, 1.0}, {2, 2, 3});
+  // regul2 with weight 1 has ratio 9/2; with weight 0, or with no rows at all, it has nothing to
+  // balance, keeps ratio 0 and is still listed; one 1e-35 times as strong as regul1 gets ratio 1.
+  struct Case {
+    double weak_weight;
+    int weak_group;
+    double weak_weight_after;
+    std::string regul2_line;
+  };
+  const std::vector<Case> cases = {{1.0, 3, 4.5, "     regul2          2.12132    "},
+                                   {0.0, 3, 0.0, "     regul2          0.00000    "},
+                                   {1.0, 2, 1.0, "     regul2          0.00000    "},
+                                   {1.0e-70, 3, 1.0e-70, "     regul2          1.00000    "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.weak_weight << " in group " << c.weak_group);
+    set_case({{1.0, 2.0}}, {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}, {1.0, 4.0, c.weak_weight},
+             {2, 2, c.weak_group});
+    kalddata.iregadj = 1;
+    state.iteration_number = 1;
+    ASSERT_EQ(adjust_regularisation_groups(state), 0);
+    EXPECT_NEAR(weight(3), c.weak_weight_after, 1e-12 * c.weak_weight_after);
+    kald_units().close(kalddata.irec);
+    EXPECT_EQ(read_lines("case.rec"),
+              (Lines{"", "    Regularisation weights adjustment....",
+                     "    Group Name    Weights adjustment ratio from previous iteration",
+                     "     regul1          1.00000    ", c.regul2_line}));
+  }
+}
+
+TEST_F(WeightAdjustmentTest, FirstGroupCanBeTheReference) {
+  // The groups of the case above in another order: regul1 is group 1 and the measurement group
+  // is last. regul1 stays the reference and regul2 gets 9/2.
+  set_case({{1.0, 2.0}}, {{1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}, {1.0, 4.0, 1.0}, {1, 1, 2});
+  kalddata.nobgnm(1) = 3;
+  state.regularisation_group_flag = {1, 1, 0};
   kalddata.iregadj = 1;
   state.iteration_number = 1;
   ASSERT_EQ(adjust_regularisation_groups(state), 0);
-  kald_units().close(kalddata.irec);
-  EXPECT_EQ(read_lines("case.rec"),
-            (Lines{"", "    Regularisation weights adjustment....",
-                   "    Group Name    Weights adjustment ratio from previous iteration",
-                   "     regul1          1.00000    ", "     regul2          2.12132    "}));
+  EXPECT_NEAR(weight(1), 1.0, 1e-12);
+  EXPECT_NEAR(weight(2), 4.0, 1e-12);
+  EXPECT_NEAR(weight(3), 4.5, 1e-12);
 }
 
 // Measurement Jacobian diag(1, 1e-5): only the first parameter direction is well determined.
