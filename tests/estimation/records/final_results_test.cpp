@@ -23,6 +23,19 @@
 namespace kald::testing {
 namespace {
 
+// Pearson's correlation coefficient of two equally long series.
+double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const double n = static_cast<double>(a.size());
+  double ma = 0, mb = 0, saa = 0, sbb = 0, sab = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) ma += a[i] / n, mb += b[i] / n;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    saa += (a[i] - ma) * (a[i] - ma);
+    sbb += (b[i] - mb) * (b[i] - mb);
+    sab += (a[i] - ma) * (b[i] - mb);
+  }
+  return sab / std::sqrt(saa * sbb);
+}
+
 // The straight line at its least-squares optimum a = 1.99, b = 0.05.
 class FinalResultsTest : public WorkingFolderTest {
  protected:
@@ -318,17 +331,9 @@ TEST_F(FinalResultsTest, UngroupedPriorInformationIsNeverRegularisation) {
   in_.weight_factor = 1.0;
   const Lines record = results();
   // R over all six rows: the ungrouped prior item counts as a measurement row.
-  const double a[] = {2.1, 3.9, 6.2, 7.8, 10.1, 2.0};
-  const double b[] = {2.04, 4.03, 6.02, 8.01, 10.0, 1.99};
-  double ma = 0, mb = 0, saa = 0, sbb = 0, sab = 0;
-  for (int i = 0; i < 6; ++i) ma += a[i] / 6, mb += b[i] / 6;
-  for (int i = 0; i < 6; ++i) {
-    saa += (a[i] - ma) * (a[i] - ma);
-    sbb += (b[i] - mb) * (b[i] - mb);
-    sab += (a[i] - ma) * (b[i] - mb);
-  }
   EXPECT_TRUE(has_line(record, edit_text("('   Correlation coefficient',T62,'= ',1PG12.5)",
-                                         {sab / std::sqrt(saa * sbb)})));
+                                         {correlation({2.1, 3.9, 6.2, 7.8, 10.1, 2.0},
+                                                      {2.04, 4.03, 6.02, 8.01, 10.0, 1.99})})));
   const Lines res = read_lines("case.res");
   ASSERT_EQ(res.size(), 7u);
   EXPECT_EQ(res[6].substr(1, 7), "pi1    ");
@@ -953,17 +958,9 @@ TEST_F(RegularisedFinalResultsTest, RegularisationRowsStayOutOfTheMeasurementSta
     EXPECT_TRUE(has_line(record, line)) << "[" << line << "]";
   }
   // R over the five observations alone.
-  const double a[] = {2.1, 3.9, 6.2, 7.8, 10.1};
-  const double b[] = {2.04, 4.03, 6.02, 8.01, 10.0};
-  double ma = 0, mb = 0, saa = 0, sbb = 0, sab = 0;
-  for (int i = 0; i < 5; ++i) ma += a[i] / 5, mb += b[i] / 5;
-  for (int i = 0; i < 5; ++i) {
-    saa += (a[i] - ma) * (a[i] - ma);
-    sbb += (b[i] - mb) * (b[i] - mb);
-    sab += (a[i] - ma) * (b[i] - mb);
-  }
   EXPECT_TRUE(has_line(record, edit_text("('   Correlation coefficient',T62,'= ',1PG12.5)",
-                                         {sab / std::sqrt(saa * sbb)})));
+                                         {correlation({2.1, 3.9, 6.2, 7.8, 10.1},
+                                                      {2.04, 4.03, 6.02, 8.01, 10.0})})));
   // se = sqrt(0.107 / 3) over the observations: y1's sd field is se / 1 and its natural weight
   // 1 / se; pi1 has "na" in both.
   const Lines res = read_lines("case.res");
