@@ -500,7 +500,8 @@ bool within(std::int32_t v, std::int32_t lowest, std::int32_t highest) {
 // adjustable code frozen at a bound.
 bool known_transformation(std::int32_t code, std::int32_t j) {
   const std::int32_t npar = kalddata.npar;
-  return code == 0 || code == 1 || code == -1000000 || code == -2000000 || code == -1999999 ||
+  const bool frozen = code == -2000000 || code == -1999999;
+  return is_free_code(code) || frozen || code == -1000000 ||
          (code < 0 && -code <= npar && -code != j);
 }
 
@@ -515,7 +516,7 @@ std::int32_t saved_indices_in_range(std::int32_t commands, std::int32_t easy,
   for (std::int32_t j = 1; j <= d.npar; ++j) {
     const std::int32_t code = d.itrans(j);
     if (!known_transformation(code, j) || !within(d.dercom(j), 1, d.numcom)) return 23;
-    if (code >= 0 || code < -1000001) ++adjustable;
+    if (owns_column(code)) ++adjustable;
   }
   if (adjustable != d.nespar) return 23;
   if (d.lsqrmode == 0) return 0;
