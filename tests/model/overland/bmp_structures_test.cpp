@@ -117,10 +117,10 @@ TEST(BmpStructureTest, SoilStoreDrainsByItsSaturationAndNoMoreThanItHolds) {
   // 5 m3 captured; the floor passes 0.005 m3 (3.6 cm/h over 50 m2 for 10 s), or all 5 m3 at
   // 3600 cm/h. The 20 m3 soil store drains Ksat (s / 0.45)^(3 + 2 / 0.7) over its area.
   struct row {
-    double soil_before, ksat, to_gw, soil_after;
+    double soil_before, ksat, to_gw, soil_after, stored;
   };
-  for (const row& r : {row{4.0, 3.6, 4.3587740270e-05, 4.004956412260},  // s = 0.20025
-                       row{19.0, 3600.0, 24.0, 0.0}}) {                  // more than it holds
+  for (const row& r : {row{4.0, 3.6, 4.3587740270e-05, 4.004956412260, 4.995},  // s = 0.20025
+                       row{19.0, 3600.0, 24.0, 0.0, 0.0}}) {  // more than it holds
     SCOPED_TRACE(r.ksat);
     one_bmp b;
     b.ksat[1] = r.ksat;
@@ -130,6 +130,9 @@ TEST(BmpStructureTest, SoilStoreDrainsByItsSaturationAndNoMoreThanItHolds) {
     EXPECT_NEAR(b.v.v_infil, r.ksat / 3.6 * 0.005, 1e-12);
     EXPECT_NEAR(b.v.v_to_gw, r.to_gw, 1e-12);
     EXPECT_NEAR(b.soil_vol[1], r.soil_after, 1e-11);
+    // The floor's loss leaves the structure below its detention: nothing is released.
+    EXPECT_NEAR(b.vol[1], r.stored, 1e-12);
+    EXPECT_EQ(b.v.v_out, 0.0);
   }
 }
 
