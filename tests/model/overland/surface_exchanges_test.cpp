@@ -571,6 +571,69 @@ TEST(OverlandLakeExtent, FallingLakeGivesBackItsHighestAddedCellsFirst) {
   }
 }
 
+TEST(OverlandLakeExtent, ADikedSideKeepsItsNeighbourOut) {
+  // Lake 1 in the centre at 99.05 gains 20 m3; its four neighbours at 99.10 hold 1 mm each, so
+  // they stand at 99.101. With one side closed three of them join: filling to 99.101 takes
+  // 5.1 m3, the other 14.9 m3 spread over 4 cells: 99.101 + 14.9 / 400 = 99.13825.
+  struct side_case {
+    long bit, closed;
+  };
+  for (const side_case& c : {side_case{1, 2}, side_case{2, 6}, side_case{4, 8}, side_case{8, 4}}) {
+    SCOPED_TRACE(c.bit);
+    lake_bowl b;
+    b.lake(1, {5}, 99.05, 99.05);
+    b.elev[5] = 99.0;
+    for (long nb : {2, 4, 6, 8}) {
+      b.elev[nb] = 99.10;
+      b.h[nb] = 0.001;
+    }
+    b.dike_mask[5] = c.bit;
+    b.lakes[1].volume = 5.0;
+    b.lakes[1].lake_dv = 20.0;
+    b.run(1);
+    EXPECT_NEAR(b.lakes[1].lake_wse, 99.13825, 1e-9);
+    EXPECT_EQ(b.lakes[1].num_cells, 4);
+    for (long nb : {2, 4, 6, 8}) {
+      EXPECT_EQ(b.extent[nb], nb == c.closed ? 0 : 1) << nb;
+      EXPECT_EQ(b.h[nb], nb == c.closed ? 0.001 : 0.0) << nb;
+    }
+    EXPECT_NEAR(b.lakes[1].volume, 25.3, 1e-12);  // with the 3 x 0.1 m3 the cells held
+    EXPECT_NEAR(b.in, 20.3, 1e-12);
+  }
+
+  // Every neighbour above the new level: only the level rises.
+  lake_bowl b;
+  b.lake(1, {5}, 99.05, 99.05);
+  b.elev[5] = 99.0;
+  b.lakes[1].volume = 5.0;
+  b.lakes[1].lake_dv = 20.0;
+  b.run();
+  EXPECT_NEAR(b.lakes[1].lake_wse, 99.25, 1e-12);
+  EXPECT_EQ(b.lakes[1].num_cells, 1);
+  EXPECT_NEAR(b.lakes[1].volume, 25.0, 1e-12);
+  EXPECT_NEAR(b.in, 20.0, 1e-12);
+}
+
+TEST(OverlandLakeExtent, DrainingALakeBelowItsHighestAddedCellStops) {
+  // Lake 1 (map cell 5 at 99.0) stands at 99.15 over cell 8 at 99.20, which it once took: the
+  // first release volume, 2 x (99.15 - 99.20) x 100, is negative.
+  lake_bowl b;
+  b.lake(1, {5}, 99.15, 99.05);
+  b.elev[5] = 99.0;
+  b.elev[8] = 99.20;
+  b.extent[8] = 1;
+  b.lakes[1].num_cells = 2;
+  b.lakes[1].lake_dv = -10.0;
+  int code = 0;
+  try {
+    b.run();
+  } catch (int thrown) {
+    code = thrown;
+  }
+  EXPECT_EQ(code, 400);
+  EXPECT_EQ(b.err.message.str(), "Not enough volume in lake 1 to satisfy drainage demand.\n");
+}
+
 TEST(OverlandLakeExtent, SortKeepsValuesWithTheirKeys) {
   std::vector<double> keys(101);
   std::vector<long> values(101);
