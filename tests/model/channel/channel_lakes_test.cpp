@@ -120,6 +120,9 @@ TEST_F(ChannelLakeInputTest, GrowingLakeOfTheRunTakesItsCellsTracerAndSediment) 
   // 150 m3 to start, 360 added and 0.05 m over each of the two cells.
   EXPECT_DOUBLE_EQ(mv.lake_volume[1], 520.0);
   EXPECT_DOUBLE_EQ(mv.lake_conc[1][1], 15.0 / 520.0);
+  // A run with a single sediment class hands its sediment on as well.
+  mv.sed_flags.num_classes = 1;
+  EXPECT_EQ(channel_lakes_of(mv).nsed, 1);
 }
 
 TEST_F(ChannelLakeInputTest, LakeBelowAllItsCellsWarnsAndKeepsOneCell) {
@@ -239,12 +242,14 @@ struct lake_row {
 
 TEST(LakeCalcs, UnchangedLevelPoolLakeKeepsLevelAndCells) {
   lake_row r(2, 99.3);
-  r.area[1] = 7.0;  // the area follows the cells
+  r.area[1] = 7.0;                 // the area follows the cells
+  r.flooded = {0, 1, 1, 1, 1, 1};  // marks of the previous call
   lake_calcs(r.k, &r.err);
   EXPECT_DOUBLE_EQ(r.level[1], 99.3);
   EXPECT_EQ(r.cells[1], 2);
   EXPECT_DOUBLE_EQ(r.area[1], 200.0);
   EXPECT_EQ(r.lake_mask[3], 0);
+  EXPECT_EQ(r.flooded, std::vector<long>(6, 0));
 }
 
 TEST(LakeCalcs, RisingLakeStopsJustShortOfTheNextCell) {
@@ -346,6 +351,22 @@ TEST(LakeCalcs, StageTableLakeTakesFreeCellsBelowItsLevel) {
   EXPECT_EQ(r.lake_mask[2], 1);
   EXPECT_NEAR(r.volume[1], 602.0, 1e-12);
   EXPECT_EQ(r.h[2], 0.0);
+
+  // Falling: a cell whose ground is at the level stays, one above it leaves.
+  r.elev[2] = 99.25;
+  r.volume[1] = 500.0;  // level 99.25
+  lake_calcs(r.k, &r.err);
+  EXPECT_EQ(r.level[1], 99.25);
+  EXPECT_EQ(r.lake_mask[2], 1);
+  EXPECT_EQ(r.cells[1], 2);
+  r.h[2] = 0.01;
+  r.volume[1] = 400.0;  // level 99.2
+  lake_calcs(r.k, &r.err);
+  EXPECT_EQ(r.lake_mask[2], 0);
+  EXPECT_EQ(r.flooded[2], -1);
+  EXPECT_EQ(r.h[2], 0.0);
+  EXPECT_EQ(r.cells[1], 1);
+  EXPECT_NEAR(r.area[1], 260.0, 1e-9);  // from the table, not the cells
 }
 
 TEST(LakeRatingCurve, InterpolatesAndWarnsOutsideTheTable) {

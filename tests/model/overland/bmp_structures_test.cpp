@@ -113,6 +113,29 @@ TEST(BmpStructureTest, InfiltrationDrainsThroughTheSoilStoreAndEvaporationTakesI
   EXPECT_NEAR(wet.vol[1], 1.0 - std::sqrt(50.0 / 1e6) * 1e-6 * 50.0 * 10.0, 1e-15);
 }
 
+TEST(BmpStructureTest, SoilStoreDrainsByItsSaturationAndNoMoreThanItHolds) {
+  // 5 m3 captured; the floor passes 0.005 m3 (3.6 cm/h over 50 m2 for 10 s), or all 5 m3 at
+  // 3600 cm/h. The 20 m3 soil store drains Ksat (s / 0.45)^(3 + 2 / 0.7) over its area.
+  struct row {
+    double soil_before, ksat, to_gw, soil_after, stored;
+  };
+  for (const row& r : {row{4.0, 3.6, 4.3587740270e-05, 4.004956412260, 4.995},  // s = 0.20025
+                       row{19.0, 3600.0, 24.0, 0.0, 0.0}}) {  // more than it holds
+    SCOPED_TRACE(r.ksat);
+    one_bmp b;
+    b.ksat[1] = r.ksat;
+    b.soil_depth[1] = 0.4;
+    b.soil_vol[1] = r.soil_before;
+    b.step();
+    EXPECT_NEAR(b.v.v_infil, r.ksat / 3.6 * 0.005, 1e-12);
+    EXPECT_NEAR(b.v.v_to_gw, r.to_gw, 1e-12);
+    EXPECT_NEAR(b.soil_vol[1], r.soil_after, 1e-11);
+    // The floor's loss leaves the structure below its detention: nothing is released.
+    EXPECT_NEAR(b.vol[1], r.stored, 1e-12);
+    EXPECT_EQ(b.v.v_out, 0.0);
+  }
+}
+
 class ReadBmpsTest : public startup_reader_test {
  protected:
   // Cells of a 12-cell row carry ids; id 2 is a structure row, id 1 none.

@@ -177,6 +177,20 @@ TEST_F(OverlandInputsTest, LakeVolumeIsTheWaterAboveItsCellsAtTheInitialLevel) {
             "There is a lake cell in lake 1 that is above the initial lake water surface\n"
             "elevation in that lake, which is specified as 100.  This situation is not\n"
             "physically realistic.  Check your lake map.\n");
+  err.message.str("");
+
+  // The last cell of the grid counts like any other.
+  open(s.overland_lake_map_fp, "lm.asc", map("0 0 0 2"));
+  open(s.overland_lake_file_fp, "lk.txt",
+       "VESKA_OVERLAND_LAKE_FILE\nLAKE 1 90 0\nLAKE 2 121.0 0\n");
+  testing::internal::CaptureStdout();
+  const int code = call([&] { Read_Overland_Lakes(s, err); });
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(code, 0) << err.message.str();
+  EXPECT_EQ(s.olake_count, 2);
+  EXPECT_EQ(s.oland_lake_new[4], 2);
+  EXPECT_EQ(s.olakes[2].num_cells, 1);
+  EXPECT_NEAR(s.olakes[2].volume, 100.0, 1e-9);
 }
 
 TEST_F(OverlandInputsTest, LowSpotFileGivesItsSpotsOrItsRefusal) {

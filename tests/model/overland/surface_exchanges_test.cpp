@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -239,7 +240,8 @@ struct low_spot_pair : overland_plane {
   void run() {
     const overland_dikes dikes{
         .lowspot_count = 1, .lowspots = spots, .low_spot_flow_cell = flagged.data()};
-    const overland_lakes lakes{.oland_lake_new = new_lakes.data(), .lake_mask = lake_mask.data()};
+    overland_lakes lakes = scheme().lakes;
+    lakes.oland_lake_new = new_lakes.data();
     const overland_boundaries boundaries{.boundary_flag = boundary_flag,
                                          .boundary_type = boundary.data()};
     lowspot_q(10.0, scheme().grid, h.data(), dikes, lakes, boundaries, moved);
@@ -286,6 +288,80 @@ TEST(LowSpots, WeirLawWithItsSubmergence) {
   EXPECT_EQ(edge.h[2], 0.0);
   EXPECT_NEAR(edge.moved.to_boundary, (0.3 - edge.h[1]) * 100.0, 1e-12);
   EXPECT_EQ(edge.moved.from_boundary, 0.0);
+}
+
+TEST(LowSpots, EachSideGivesAndTakesAsItsWaterBody) {
+  // Crest at 100.2 between two cells at 100 m, 10 s over a crest of the cell's width: heads of
+  // 0.1, 0.3 and 0.5 m pass 4.68017094, 24.31888155 and 52.32590181 m3.
+  {
+    SCOPED_TRACE("overland lake upstream gives without limit");
+    low_spot_pair pair(100.2);
+    pair.olake_flag = 1;
+    pair.olakes.push_back(lk{});
+    pair.olakes[1].lake_wse = 100.5;
+    pair.new_lakes[1] = 1;
+    pair.run();
+    EXPECT_NEAR(pair.olakes[1].lake_dv, -24.31888155, 1e-7);
+    EXPECT_NEAR(pair.h[2], 0.2431888155, 1e-9);
+    EXPECT_EQ(pair.h[1], 0.0);
+    // Both sides in the same lake: one level, no flow.
+    pair.new_lakes[2] = 1;
+    pair.olakes[1].lake_dv = 0.0;
+    pair.flagged.assign(3, 0);
+    pair.run();
+    EXPECT_EQ(pair.olakes[1].lake_dv, 0.0);
+    EXPECT_EQ(pair.flagged[1], 0);
+  }
+  const auto channel_lake = [](low_spot_pair& pair, long cell, double level, double volume) {
+    pair.clake_flag = 1;
+    pair.lake_elev.push_back(level);
+    pair.lake_volume.push_back(volume);
+    pair.lake_in.push_back(0.0);
+    pair.lake_out.push_back(0.0);
+    pair.lake_mask[static_cast<size_t>(cell)] = 1;
+  };
+  {
+    SCOPED_TRACE("channel lake receives");
+    low_spot_pair pair(100.2);
+    channel_lake(pair, 2, 99.0, 50.0);
+    pair.h[1] = 0.3;
+    pair.run();
+    EXPECT_NEAR(pair.lake_volume[1], 54.68017094, 1e-7);
+    EXPECT_NEAR(pair.lake_in[1], 4.68017094, 1e-7);
+    EXPECT_EQ(pair.lake_out[1], 0.0);
+    EXPECT_NEAR(pair.h[1], 0.3 - 0.0468017094, 1e-9);
+    EXPECT_EQ(pair.h[2], 0.0);
+  }
+  {
+    SCOPED_TRACE("channel lake gives at most its volume");
+    low_spot_pair pair(100.2);
+    channel_lake(pair, 1, 100.5, 5.0);
+    pair.run();
+    EXPECT_EQ(pair.lake_volume[1], 0.0);
+    EXPECT_EQ(pair.lake_out[1], 5.0);
+    EXPECT_NEAR(pair.h[2], 0.05, 1e-12);
+  }
+  {
+    SCOPED_TRACE("plain cell stops at the crest");
+    low_spot_pair pair(100.2);
+    pair.h[1] = 0.7;
+    pair.run();
+    EXPECT_NEAR(pair.spots[1].last_flow, 5.232590181, 1e-8);
+    EXPECT_NEAR(pair.h[1], 0.2, 1e-12);
+    EXPECT_NEAR(pair.h[2], 0.5, 1e-12);
+  }
+  {
+    SCOPED_TRACE("fixed-level cell upstream gives the whole flow and keeps its depth");
+    low_spot_pair pair(100.2);
+    pair.boundary_flag = 1;
+    pair.boundary[1] = 3;
+    pair.h[1] = 0.7;
+    pair.run();
+    EXPECT_EQ(pair.h[1], 0.7);
+    EXPECT_NEAR(pair.h[2], 0.5232590181, 1e-9);
+    EXPECT_NEAR(pair.moved.from_boundary, 52.32590181, 1e-7);
+    EXPECT_EQ(pair.moved.to_boundary, 0.0);
+  }
 }
 
 // A row of cells: a lake in cell 1 and dry land beside it.
@@ -367,6 +443,195 @@ TEST(OverlandLakeExtent, SmallGridGrowsAndFallsBackWithoutStopping) {
   ASSERT_NO_THROW(row.run()) << row.err.message.str();
   EXPECT_NEAR(row.lakes[1].lake_wse, 99.15, 1e-12);
   EXPECT_NEAR(row.lakes[1].volume, 15.0, 1e-12);
+}
+
+// A 3 x 3 grid (cells 1 2 3 / 4 5 6 / 7 8 9) at 100 m with overland lakes in chosen cells.
+struct lake_bowl : overland_plane {
+  lake_bowl() : overland_plane(3, 3, 10.0, 0.0, 0.0, 0.05) {
+    map.assign(10, 0);
+    extent.assign(10, 0);
+    dike_mask.assign(10, 0);
+    for (int64_t i = 1; i <= 9; ++i) elev[i] = 100.0;
+  }
+  void lake(long id, std::initializer_list<long> cells, double level, double init) {
+    for (long c : cells) map[c] = extent[c] = id;
+    lakes[id].lake_wse = level;
+    lakes[id].init_wse = init;
+    lakes[id].num_cells = static_cast<int64_t>(cells.size());
+  }
+  void run(int64_t dike_flag = 0) {
+    const overland_lakes views{.olake_count = 2,
+                               .oland_lake_mask = map.data(),
+                               .oland_lake_new = extent.data(),
+                               .olakes = lakes};
+    const overland_dikes dikes{.dike_flag = dike_flag, .dike_mask = dike_mask.data()};
+    olake_extent(scheme().grid, h.data(), views, dikes,
+                 olake_totals{.total_in = &in, .total_out = &out}, &err);
+  }
+  std::vector<long> map, extent, dike_mask;
+  lk lakes[3];
+  double in = 0.0, out = 0.0;
+  err_struct err;
+};
+
+TEST(OverlandLakeExtent, RisingLakeFillsItsCandidateGroupsInTurn) {
+  // Lake 1 in the centre at 99.05 gains 40 m3 (L1 = 99.45). Candidates: cell 2 at 99.10 and
+  // cell 6 at 99.10005 form one group, cell 8 with 5 mm of water stands at 99.205. Filling to
+  // 99.10 takes 5 m3, on to 99.205 another 3 x 0.105 x 100 = 31.5, so the last 3.5 m3 spread
+  // over 4 cells: 99.205 + 3.5 / 400 = 99.21375. Cell 4 (99.0) lies behind a dike or in lake 2.
+  for (const bool dike : {true, false}) {
+    SCOPED_TRACE(dike ? "dike" : "other lake");
+    lake_bowl b;
+    b.lake(1, {5}, 99.05, 99.05);
+    b.elev[5] = b.elev[4] = 99.0;
+    b.elev[2] = 99.10;
+    b.elev[6] = 99.10005;
+    b.elev[8] = 99.20;
+    b.h[8] = 0.005;
+    b.lakes[1].volume = 5.0;
+    b.lakes[1].lake_dv = 40.0;
+    if (dike) {
+      b.dike_mask[5] = 8;
+    } else {
+      b.lake(2, {4}, 99.5, 99.5);
+    }
+    b.run(dike ? 1 : 0);
+    EXPECT_NEAR(b.lakes[1].lake_wse, 99.21375, 1e-9);
+    EXPECT_EQ(b.lakes[1].num_cells, 4);
+    EXPECT_EQ((std::vector<long>{b.extent[2], b.extent[4], b.extent[6], b.extent[8]}),
+              (std::vector<long>{1, dike ? 0 : 2, 1, 1}));
+    EXPECT_EQ(b.h[8], 0.0);
+    EXPECT_NEAR(b.lakes[1].volume, 45.5, 1e-12);
+    EXPECT_NEAR(b.in, 40.5, 1e-12);
+    EXPECT_EQ(b.out, 0.0);
+    EXPECT_EQ(b.lakes[2].lake_wse, dike ? 0.0 : 99.5);
+  }
+}
+
+TEST(OverlandLakeExtent, CandidateReachedFromTwoLakeCellsCountsOnce) {
+  // Lake cells 2 and 4 both touch cells 1 and 5. Levels 99.10 (5), 99.20 (7), 99.30 (1) and
+  // 99.40 (3); 100 m3 fill to 99.10 (10), 99.20 (+30), 99.30 (+40), then 20 m3 over 5 cells.
+  lake_bowl b;
+  b.lake(1, {2, 4}, 99.05, 99.05);
+  b.elev[2] = b.elev[4] = 99.0;
+  b.elev[5] = 99.10;
+  b.elev[7] = 99.20;
+  b.elev[1] = 99.30;
+  b.elev[3] = 99.40;
+  b.lakes[1].volume = 10.0;
+  b.lakes[1].lake_dv = 100.0;
+  b.run();
+  EXPECT_NEAR(b.lakes[1].lake_wse, 99.34, 1e-9);
+  EXPECT_EQ(b.lakes[1].num_cells, 5);
+  EXPECT_EQ((std::vector<long>{b.extent[1], b.extent[3], b.extent[5], b.extent[7]}),
+            (std::vector<long>{1, 0, 1, 1}));
+  EXPECT_NEAR(b.lakes[1].volume, 110.0, 1e-12);
+}
+
+TEST(OverlandLakeExtent, FallingLakeGivesBackItsHighestAddedCellsFirst) {
+  // Lake 1's map holds cell 5 (99.0); it has taken cells 2 (99.10), 6 (99.10005) and 8 (99.20)
+  // and stands at 99.30 over 4 cells, its first level 99.05. Lowering it to 99.20 releases
+  // 40 m3, on to 99.10005 another 3 x 0.09995 x 100 = 29.985.
+  struct fall_case {
+    const char* what;
+    double dv;
+    double level;
+    int64_t cells;
+    double volume_change, out;
+  };
+  const fall_case cases[] = {
+      {"every cell stays under the new level", -30.0, 99.225, 4, -30.0, 30.0},
+      {"cell 8 comes out", -60.0, 99.20 - 20.0 / 300.0, 3, -60.0, 60.0},
+      {"all added cells come out", -75.0, 99.10005 - 5.015 / 100.0, 1, -75.0, 75.0},
+      {"not below the first level", -200.0, 99.05, 4, 0.0, 0.0},
+      {"a change too small to move the level", 1e-9, 99.30, 4, 0.0, 0.0},
+  };
+  for (const fall_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lake_bowl b;
+    b.lake(1, {5}, 99.30, 99.05);
+    b.elev[5] = 99.0;
+    b.elev[2] = 99.10;
+    b.elev[6] = 99.10005;
+    b.elev[8] = 99.20;
+    b.h[8] = 0.01;
+    for (long c2 : {2, 6, 8}) b.extent[c2] = 1;
+    b.lakes[1].num_cells = 4;
+    b.lakes[1].volume = 100.0;
+    b.lakes[1].lake_dv = c.dv;
+    b.run();
+    EXPECT_NEAR(b.lakes[1].lake_wse, c.level, 1e-9);
+    EXPECT_EQ(b.lakes[1].num_cells, c.cells);
+    EXPECT_EQ(b.lakes[1].volume, 100.0 + c.volume_change);
+    EXPECT_EQ(b.out, c.out);
+    EXPECT_EQ(b.in, 0.0);
+    EXPECT_EQ(b.extent[5], 1);  // the map extent stays
+    EXPECT_EQ(b.extent[8], c.cells < 4 ? 0 : 1);
+    EXPECT_EQ(b.h[8], 0.01);
+  }
+}
+
+TEST(OverlandLakeExtent, ADikedSideKeepsItsNeighbourOut) {
+  // Lake 1 in the centre at 99.05 gains 20 m3; its four neighbours at 99.10 hold 1 mm each, so
+  // they stand at 99.101. With one side closed three of them join: filling to 99.101 takes
+  // 5.1 m3, the other 14.9 m3 spread over 4 cells: 99.101 + 14.9 / 400 = 99.13825.
+  struct side_case {
+    long bit, closed;
+  };
+  for (const side_case& c : {side_case{1, 2}, side_case{2, 6}, side_case{4, 8}, side_case{8, 4}}) {
+    SCOPED_TRACE(c.bit);
+    lake_bowl b;
+    b.lake(1, {5}, 99.05, 99.05);
+    b.elev[5] = 99.0;
+    for (long nb : {2, 4, 6, 8}) {
+      b.elev[nb] = 99.10;
+      b.h[nb] = 0.001;
+    }
+    b.dike_mask[5] = c.bit;
+    b.lakes[1].volume = 5.0;
+    b.lakes[1].lake_dv = 20.0;
+    b.run(1);
+    EXPECT_NEAR(b.lakes[1].lake_wse, 99.13825, 1e-9);
+    EXPECT_EQ(b.lakes[1].num_cells, 4);
+    for (long nb : {2, 4, 6, 8}) {
+      EXPECT_EQ(b.extent[nb], nb == c.closed ? 0 : 1) << nb;
+      EXPECT_EQ(b.h[nb], nb == c.closed ? 0.001 : 0.0) << nb;
+    }
+    EXPECT_NEAR(b.lakes[1].volume, 25.3, 1e-12);  // with the 3 x 0.1 m3 the cells held
+    EXPECT_NEAR(b.in, 20.3, 1e-12);
+  }
+
+  // Every neighbour above the new level: only the level rises.
+  lake_bowl b;
+  b.lake(1, {5}, 99.05, 99.05);
+  b.elev[5] = 99.0;
+  b.lakes[1].volume = 5.0;
+  b.lakes[1].lake_dv = 20.0;
+  b.run();
+  EXPECT_NEAR(b.lakes[1].lake_wse, 99.25, 1e-12);
+  EXPECT_EQ(b.lakes[1].num_cells, 1);
+  EXPECT_NEAR(b.lakes[1].volume, 25.0, 1e-12);
+  EXPECT_NEAR(b.in, 20.0, 1e-12);
+}
+
+TEST(OverlandLakeExtent, DrainingALakeBelowItsHighestAddedCellStops) {
+  // Lake 1 (map cell 5 at 99.0) stands at 99.15 over cell 8 at 99.20, which it once took: the
+  // first release volume, 2 x (99.15 - 99.20) x 100, is negative.
+  lake_bowl b;
+  b.lake(1, {5}, 99.15, 99.05);
+  b.elev[5] = 99.0;
+  b.elev[8] = 99.20;
+  b.extent[8] = 1;
+  b.lakes[1].num_cells = 2;
+  b.lakes[1].lake_dv = -10.0;
+  int code = 0;
+  try {
+    b.run();
+  } catch (int thrown) {
+    code = thrown;
+  }
+  EXPECT_EQ(code, 400);
+  EXPECT_EQ(b.err.message.str(), "Not enough volume in lake 1 to satisfy drainage demand.\n");
 }
 
 TEST(OverlandLakeExtent, SortKeepsValuesWithTheirKeys) {
