@@ -95,6 +95,7 @@ TEST_F(ChannelContaminantsTest, NodesAndLakesStartFromTheCards) {
   EXPECT_EQ(s.chan_sed_fract_attached.plane_count, 2);
   EXPECT_EQ(s.lake_sed_contam_conc.plane_count, 2);
   EXPECT_EQ(s.cstar.size(), static_cast<std::size_t>(kFlat + 1));
+  EXPECT_EQ(s.lake_gw_vol.size(), static_cast<std::size_t>(kCells + 1));
   EXPECT_TRUE(std::filesystem::exists(folder.file("con_output")));
 }
 
@@ -108,6 +109,17 @@ TEST_F(ChannelContaminantsTest, NetworkWithoutLakesHasNoLakeArrays) {
   EXPECT_EQ(s.GLOBAL_MASS_INIT[1], 0.0);
   EXPECT_EQ(s.qriv_mass.row_count, 0) << "only with stream loss or lake mass";
   EXPECT_EQ(s.chan_node_conc.row_count, 1);
+}
+
+TEST_F(ChannelContaminantsTest, NodesPastTheLastNodeOfAShorterLinkStayUntouched) {
+  s.ltype[3] = kLinkTrapezoid;
+  s.area[3][3] = 2.0;  // beyond its two nodes
+  malloc_basic_constituents(s, err, 1, kCells, 0, nullptr);
+  ASSERT_EQ(set_up(), 0);
+  EXPECT_DOUBLE_EQ(s.chan_node_conc[1][flat(3, 2)], 2.0);
+  EXPECT_EQ(s.chan_node_conc[1][flat(3, 3)], 0.0);
+  EXPECT_EQ(s.chan_decay_coef[1][flat(3, 3)], 0.0);
+  EXPECT_EQ(s.chan_node_disp[1][flat(3, 3)], 0.0);
 }
 
 TEST_F(ChannelContaminantsTest, NutrientSpeciesRowsAreTheModulesStreamArrays) {
