@@ -241,6 +241,7 @@ TEST_F(ChannelSedimentSetupTest, ErodibleNodesStartWithTheirBedSandInEntryZeroAn
   }
   EXPECT_NEAR(s.chan_sand_init_vol, 2.0 * (trapezoid + breakpoint), 1e-9);
   EXPECT_EQ(s.erodible_bp_links, 1);
+  EXPECT_EQ(s.num_flat_nodes, 3 * 4) << "(nodes + 1) x (links + 1) flat addresses";
   // No channel lakes, no lake arrays.
   EXPECT_EQ(s.lake_depo_vol, nullptr);
   EXPECT_EQ(s.SS_vol_lake, nullptr);
