@@ -129,7 +129,7 @@ TEST_F(ChannelContaminantsTest, LakeMassOptionMakesTheRiverExchangeMass) {
   s.m_lake = 1;
   malloc_basic_constituents(s, err, 2, kCells, 0, nullptr);
   ASSERT_EQ(set_up(), 0);
-  EXPECT_EQ(s.qriv_mass.row_count, 2);
+  ASSERT_EQ(s.qriv_mass.row_count, 2);
   EXPECT_EQ(s.qriv_mass[2][kFlat], 0.0);
 }
 
