@@ -165,7 +165,8 @@ TEST_F(ReadBmpsTest, TrapEfficienciesComeWithErosionAndConstituentTransport) {
     program_runner::write_file(
         "mt.cmt",
         "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"bmp.asc\" \"BMP\"\nBMPS \"BMP\"\nNUM_IDS 2\n"
-        "NUM_CON " + std::to_string(constituents) + "\nheader\n" +
+        "NUM_CON " +
+            std::to_string(constituents) + "\nheader\n" +
             table_row("1", "0 1 1 5 5 1 0 0 0 0.5 0.5") +
             table_row("2", "1 1 1 20 100 1 0 0 0 0.6 0.3"));
   };

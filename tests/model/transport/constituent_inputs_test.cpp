@@ -164,10 +164,11 @@ class ContaminantTableInputsTest : public startup_reader_test {
     grid(1);
     program_runner::write_file("ids.asc", map("1"));
     program_runner::write_file("load.asc", map("2.5"));
-    program_runner::write_file(
-        "mt.cmt", "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"ids.asc\" \"IDS\"\n"
-                  "CONTAMINANT_TRANSPORT\nNUM_CONTAM 2\n" +
-                      block(1, "0.1 0.2 0.3 4 5 6 7 8") + block(2, "0.1 0.2 0.3 9 5 6 7 8"));
+    program_runner::write_file("mt.cmt",
+                               "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"ids.asc\" \"IDS\"\n"
+                               "CONTAMINANT_TRANSPORT\nNUM_CONTAM 2\n" +
+                                   block(1, "0.1 0.2 0.3 4 5 6 7 8") +
+                                   block(2, "0.1 0.2 0.3 9 5 6 7 8"));
     s.mapping_table = 1;
     std::snprintf(s.mapping_table_file, sizeof s.mapping_table_file, "mt.cmt");
     s.mtable_flags.contaminants = 1;
