@@ -284,6 +284,14 @@ TEST_F(OverlandStartupTest, InitialSurfaceVolumeLeavesChannelLakesOut) {
   for (long i = 1; i <= 10; ++i) s.lake_mask[i] = 1;
   ASSERT_EQ(call(&veska_sim::compute_OV_VOLSTART), 0);
   EXPECT_NEAR(s.init_surface_volume, 810.0, 1e-9);
+  // With an overland lake map its cells are left out, dry ones too, and channel-lake cells
+  // count again.
+  s.overland_lake_map = 1;
+  l_alloc(&s.oland_lake_mask, 101, "oland_lake_mask");
+  for (long i = 91; i <= 100; ++i) s.oland_lake_mask[i] = 2;
+  for (long i = 96; i <= 100; ++i) s.h[i] = 0.0;
+  ASSERT_EQ(call(&veska_sim::compute_OV_VOLSTART), 0);
+  EXPECT_NEAR(s.init_surface_volume, 810.0, 1e-9);
 }
 
 TEST_F(OverlandStartupTest, RoughnessMustBePositive) {

@@ -180,6 +180,60 @@ TEST_F(ReadBmpsTest, NumbersStructuresInCellOrderAndConvertsUnits) {
             std::string::npos);
 }
 
+TEST_F(ReadBmpsTest, TrapEfficienciesComeWithErosionAndConstituentTransport) {
+  grid(3);
+  // The first cell holds a structure; the middle one has laws but no structure type.
+  const auto write_table = [&](int constituents) {
+    program_runner::write_file("bmp.asc", map("2 1 2"));
+    program_runner::write_file(
+        "mt.cmt",
+        "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"bmp.asc\" \"BMP\"\nBMPS \"BMP\"\nNUM_IDS 2\n"
+        "NUM_CON " +
+            std::to_string(constituents) + "\nheader\n" +
+            table_row("1", "0 1 1 5 5 1 0 0 0 0.5 0.5") +
+            table_row("2", "1 1 1 20 100 1 0 0 0 0.6 0.3"));
+  };
+  write_table(1);
+  s.mapping_table = 1;
+  std::snprintf(s.mapping_table_file, sizeof s.mapping_table_file, "mt.cmt");
+  s.mtable_flags.bmp_point_models = 1;
+  s.ov_BMP = 1;
+  s.num_contam = 1;
+  s.num_constituents = 1;
+  s.soil_erosion = 1;
+  s.ov_con_trans = 1;
+  ASSERT_EQ(call([&] { read_bmps(s, err, table); }), 0) << err.message.str();
+  ASSERT_EQ(s.bmp->num_bmps, 2);
+  EXPECT_EQ(s.bmp->GNUM[1], 1);
+  EXPECT_EQ(s.bmp->GNUM[2], 3);
+  EXPECT_EQ(s.bmp->GNUM_num[2], 0);
+  ASSERT_NE(s.bmp->Con_TE, nullptr);
+  for (long j = 1; j <= 2; ++j) {
+    EXPECT_DOUBLE_EQ(s.bmp->TSS_TE[j], 0.6);
+    EXPECT_DOUBLE_EQ(s.bmp->Con_TE[j][1], 0.3);
+  }
+
+  s.ov_con_trans = 0;
+  s.soil_erosion = 0;
+  ASSERT_EQ(call([&] { read_bmps(s, err, table); }), 0) << err.message.str();
+  EXPECT_EQ(s.bmp->Con_TE, nullptr);
+  EXPECT_EQ(s.bmp->TSS_TE[1], 0.0);
+
+  // A table whose constituent count is not the run's stops start-up.
+  write_table(2);
+  EXPECT_EQ(call([&] { read_bmps(s, err, table); }), -1);
+  EXPECT_EQ(err.code, 91);
+  EXPECT_EQ(err.stop, 1);
+}
+
+TEST_F(ReadBmpsTest, MapWithoutStructuresGivesNone) {
+  grid(3);
+  bmp_table("1 1 1", "1 1 1 10 10 0 0 0 0 0");
+  ASSERT_EQ(call([&] { read_bmps(s, err, table); }), 0) << err.message.str();
+  EXPECT_EQ(s.bmp->num_bmps, 0);
+  for (long i = 1; i <= 3; ++i) EXPECT_EQ(s.bmp->GNUM_num[i], 0);
+}
+
 TEST_F(ReadBmpsTest, RefusesAMissingTableAndAStructureWithoutArea) {
   grid(3);
   bmp_table("1 2 1", "1 1 1 0 10 0 0 0 0 0");

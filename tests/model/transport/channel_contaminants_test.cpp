@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "allocators.h"
 #include "constituent_registry.h"
@@ -95,6 +96,8 @@ TEST_F(ChannelContaminantsTest, NodesAndLakesStartFromTheCards) {
   EXPECT_EQ(s.chan_sed_fract_attached.plane_count, 2);
   EXPECT_EQ(s.lake_sed_contam_conc.plane_count, 2);
   EXPECT_EQ(s.cstar.size(), static_cast<std::size_t>(kFlat + 1));
+  EXPECT_EQ(s.lake_gw_vol, std::vector<double>(kCells + 1, 0.0));
+  EXPECT_EQ(s.qriv_mass.row_count, 0) << "only with stream loss or lake mass";
   EXPECT_TRUE(std::filesystem::exists(folder.file("con_output")));
 }
 
@@ -108,6 +111,41 @@ TEST_F(ChannelContaminantsTest, NetworkWithoutLakesHasNoLakeArrays) {
   EXPECT_EQ(s.GLOBAL_MASS_INIT[1], 0.0);
   EXPECT_EQ(s.qriv_mass.row_count, 0) << "only with stream loss or lake mass";
   EXPECT_EQ(s.chan_node_conc.row_count, 1);
+}
+
+TEST_F(ChannelContaminantsTest, NodesPastTheLastNodeOfAShorterLinkStayUntouched) {
+  s.ltype[3] = kLinkTrapezoid;
+  s.area[3][3] = 2.0;  // beyond its two nodes
+  malloc_basic_constituents(s, err, 1, kCells, 0, nullptr);
+  ASSERT_EQ(set_up(), 0);
+  EXPECT_DOUBLE_EQ(s.chan_node_conc[1][flat(3, 2)], 2.0);
+  EXPECT_EQ(s.chan_node_conc[1][flat(3, 3)], 0.0);
+  EXPECT_EQ(s.chan_decay_coef[1][flat(3, 3)], 0.0);
+  EXPECT_EQ(s.chan_node_disp[1][flat(3, 3)], 0.0);
+}
+
+TEST_F(ChannelContaminantsTest, LakeMassOptionMakesTheRiverExchangeMass) {
+  s.chan_lakes = 1;
+  s.m_lake = 1;
+  malloc_basic_constituents(s, err, 2, kCells, 0, nullptr);
+  ASSERT_EQ(set_up(), 0);
+  ASSERT_EQ(s.qriv_mass.row_count, 2);
+  EXPECT_EQ(s.qriv_mass[2][kFlat], 0.0);
+}
+
+TEST_F(ChannelContaminantsTest, SoilPoolCompanionsGetOwnedRowsBehindTheSpecies) {
+  s.nutrients = 1;
+  s.soil_con_trans = 1;
+  malloc_basic_constituents(s, err, 9, kCells, 1, &module);
+  ASSERT_EQ(s.num_constituents, 13);
+  ASSERT_EQ(set_up(), 0);
+  for (flex_array_2d<double>* t : {&s.chan_node_conc, &s.chan_node_mass, &s.chan_node_disp}) {
+    ASSERT_EQ(t->row_count, 13);
+    EXPECT_EQ((*t)[13][kFlat], 0.0);
+  }
+  EXPECT_EQ(s.chan_node_conc[9], module.stream_conc(9));
+  EXPECT_DOUBLE_EQ(s.chan_node_conc[13][flat(1, 1)], 2.0);
+  EXPECT_NE(s.chan_node_conc[13], module.stream_conc(9));
 }
 
 TEST_F(ChannelContaminantsTest, NutrientSpeciesRowsAreTheModulesStreamArrays) {

@@ -13,6 +13,8 @@
 #include "mapping_table.h"
 #include "model_state.h"
 #include "replace_io.h"
+#include "startup_reader_test.h"
+#include "table_row.h"
 #include "time_series.h"
 
 namespace {
@@ -51,6 +53,7 @@ TEST_F(ConstituentInputsTest, SoilColumnLayersFollowTheInfiltrationMethod) {
       {"redistribution, all equal", 0, 1, 0, 40.0, 40.0, 40.0, 1},
       {"redistribution, no top or mixing depth", 0, 1, 0, 40.0, 0.0, 0.0, 1},
       {"redistribution, mixing depth only missing", 0, 1, 0, 40.0, 10.0, 0.0, 2},
+      {"redistribution, top depth of exactly 1e-16 kept", 0, 1, 0, 40.0, 1e-16, 0.0, 2},
       {"Green-Ampt", 1, 0, 0, 40.0, 10.0, 1.0, 1},
       {"multi-layer, no mixing depth", 0, 0, 1, 40.0, 10.0, 0.0, 2},
       {"multi-layer with a mixing depth", 0, 0, 1, 40.0, 10.0, 5.0, 3},
@@ -146,6 +149,61 @@ TEST_F(ConstituentInputsTest, PointSourceFileIsNamedAsNotRead) {
             "using uniform contaminant transport values\n"
             "Warning: the overland point-source file ps.txt is not read; overland point sources "
             "add no water.\n");
+}
+
+// The contaminant table of a one-cell grid, two contaminants, with the load map and
+// sediment-bound transport.
+class ContaminantTableInputsTest : public startup_reader_test {
+ protected:
+  static std::string block(int k, const std::string& values) {
+    const std::string n = std::to_string(k);
+    return "\"contaminant " + n + "\" \"IDS\" \"c" + n +
+           ".out\"\nPRECIP_CONC 0.0\nPARTITION 0.0\nNUM_IDS 1\nheader\n" + table_row("1", values);
+  }
+  void SetUp() override {
+    grid(1);
+    program_runner::write_file("ids.asc", map("1"));
+    program_runner::write_file("load.asc", map("2.5"));
+    program_runner::write_file("mt.cmt",
+                               "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"ids.asc\" \"IDS\"\n"
+                               "CONTAMINANT_TRANSPORT\nNUM_CONTAM 2\n" +
+                                   block(1, "0.1 0.2 0.3 4 5 6 7 8") +
+                                   block(2, "0.1 0.2 0.3 9 5 6 7 8"));
+    s.mapping_table = 1;
+    std::snprintf(s.mapping_table_file, sizeof s.mapping_table_file, "mt.cmt");
+    s.mtable_flags.contaminants = 1;
+    s.ov_con_trans = 1;
+    s.ov_constituents_on = 1;
+    s.inf_green_ampt = 1;
+    s.contam_map = 1;
+    std::snprintf(s.contam_map_file, sizeof s.contam_map_file, "load.asc");
+    s.sediment_contam = 1;
+    s.sed_flags.num_classes = 2;
+  }
+};
+
+TEST_F(ContaminantTableInputsTest, LoadMapReplacesTheFirstContaminantsLoadOnly) {
+  ASSERT_EQ(call([&] { read_overland_contaminants(s, err, table); }), 0) << err.message.str();
+  ASSERT_EQ(err.code, 0);
+  ASSERT_EQ(s.num_contam, 2);
+  ASSERT_EQ(s.num_constituents, 2);
+  EXPECT_EQ(s.land_mass[1][1], 2.5);
+  EXPECT_EQ(s.land_mass[2][1], 9.0);
+  EXPECT_EQ(s.contam_load_map[1], 2.5);
+  EXPECT_EQ(s.gw_conc[2][1], 5.0);
+  EXPECT_EQ(s.ov_contam_conc[2][1], 6.0);
+  EXPECT_EQ(s.soil_conc_input[2][1], 7.0);
+  EXPECT_EQ(s.ov_contam_max_conc[2][1], 8.0);
+  EXPECT_EQ(s.first_order_reactions, 1);
+  EXPECT_EQ(s.soil_con_layers, 1);
+  EXPECT_NE(s.THETA, nullptr);
+  EXPECT_NE(s.THETAS, nullptr);
+  for (double** t : {s.ov_sed_vol_qsx, s.ov_sed_vol_qsy, s.ov_sed_vol_susp, s.ov_vol_sed_susp}) {
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t[1][2], 0.0);
+  }
+  EXPECT_NE(summary_text().find("reading contaminant load map from file: load.asc\n"),
+            std::string::npos);
 }
 
 }  // namespace

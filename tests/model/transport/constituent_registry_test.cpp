@@ -27,8 +27,10 @@ class ConstituentRegistryTest : public ::testing::Test {
   void nutrients() { malloc_basic_constituents(s, err, 9, kCells, 1, &module); }
 
   // Every per-constituent array of the families in use holds an entry per constituent.
-  void expect_every_array_covers_the_registry() {
+  void expect_every_array_covers_the_registry() { expect_every_array_covers(s); }
+  static void expect_every_array_covers(main_var_struct& s) {
     const long n = static_cast<long>(s.num_constituents);
+    const long columns = static_cast<long>(s.soil_con_layers + 1);
 #define VESKA_EXPECT_CELLS(name) EXPECT_EQ(s.name.num_cells, n) << #name;
 #define VESKA_EXPECT_ROWS(name) EXPECT_EQ(s.name.row_count, n) << #name;
     VESKA_CONSTITUENT_ARRAYS(VESKA_EXPECT_CELLS)
@@ -39,11 +41,20 @@ class ConstituentRegistryTest : public ::testing::Test {
       EXPECT_EQ(s.soil_mass.plane_count, n);
       EXPECT_EQ(s.soil_conc.plane_count, n);
       EXPECT_EQ(s.soil_diss_fraction.plane_count, n);
+      for (flex_array_3d* t : {&s.soil_mass, &s.soil_conc, &s.soil_diss_fraction}) {
+        if (n == 0) continue;
+        EXPECT_EQ(t->plane_rows, s.cell_count);
+        EXPECT_EQ(t->plane_cols, columns);
+      }
     }
     if (s.sediment_contam != 0) {
       VESKA_SED_CONSTITUENT_TOTALS(VESKA_EXPECT_CELLS)
       VESKA_SED_CONSTITUENT_TABLES(VESKA_EXPECT_ROWS)
       EXPECT_EQ(s.sed_sorbed_conc.plane_count, n);
+      EXPECT_EQ(s.sed_contam_work4.plane_count, n);
+      if (n > 0) {
+        EXPECT_EQ(s.sed_sorbed_conc.plane_cols, s.sed_flags.num_classes);
+      }
     }
 #undef VESKA_EXPECT_CELLS
 #undef VESKA_EXPECT_ROWS
@@ -87,6 +98,8 @@ TEST_F(ConstituentRegistryTest, ContaminantsThenNutrientsAppendBehindWithSharedR
     record.soil_con_layers = 2;
     record.soil_con_trans = soil;
     record.nutrients = 1;
+    record.sediment_contam = 1;
+    record.sed_flags.num_classes = 3;
     malloc_basic_constituents(record, err, 3, kCells, 0, nullptr);
     EXPECT_EQ(record.soil_exfil_vol.num_cells, soil ? kCells : 0);
     malloc_basic_constituents(record, err, 9, kCells, 1, &module);
@@ -110,6 +123,7 @@ TEST_F(ConstituentRegistryTest, ContaminantsThenNutrientsAppendBehindWithSharedR
       EXPECT_EQ(record.soil_exfil_vol.num_cells, 2 * kCells);
       EXPECT_EQ(record.soil_mass[4], module.pool(1)) << "the pools follow the contaminants";
     }
+    expect_every_array_covers(record);
   }
 }
 

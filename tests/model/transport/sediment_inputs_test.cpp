@@ -129,8 +129,30 @@ TEST_F(SedimentReaderTest, ReadsClassesAndPropertiesAndDerivesTheClassOrder) {
   EXPECT_DOUBLE_EQ(s.ov_sed->sed_fract[2][1][1], 0.6);
   EXPECT_DOUBLE_EQ(s.ov_sed->sed_fract[3][3][1], 0.5);
   EXPECT_NE(s.channel_cells, nullptr);
+  for (long k = 1; k <= 3; ++k) EXPECT_EQ(s.ov_sed->tot_sed[k][0], 0.0);
   // No storm sewer: no sediment passes to it.
   EXPECT_EQ(s.ov_superlink_sed, nullptr);
+}
+
+TEST_F(SedimentReaderTest, StormSewerGetsItsSedimentTotalsPerClass) {
+  s.storm_sewer = 1;
+  ASSERT_EQ(read(), 0) << err.message.str();
+  ASSERT_NE(s.ov_superlink_sed, nullptr);
+  EXPECT_EQ(s.ov_superlink_sed[3][3], 0.0);
+  const std::vector<double> zeros(4, 0.0);
+  EXPECT_EQ(s.event_ov_to_superlink_sed, zeros);
+  EXPECT_EQ(s.GLOBAL_OV_TO_SUPERLINK_SED, zeros);
+}
+
+TEST_F(SedimentReaderTest, ErosionPropertiesWhoseIndexMapIsMissingStopWithTheReadersError) {
+  const std::string text = program_runner::read_file("mt.cmt");
+  std::string changed = text;
+  changed.replace(changed.find("ids.asc"), 7, "gone.asc");
+  program_runner::write_file("mt.cmt", changed);
+  EXPECT_EQ(read(), -1);
+  EXPECT_EQ(err.stop, 1);
+  EXPECT_EQ(err.message.str().find("Unable to read the soil erosion properties"),
+            std::string::npos);
 }
 
 TEST_F(SedimentReaderTest, NegativeWaterTemperatureIsTakenAsFreezing) {
@@ -154,6 +176,12 @@ TEST_F(SedimentReaderTest, RefusesTheConstituentModeBeforeOpeningAnything) {
   EXPECT_EQ(opens, 0);
   EXPECT_EQ(s.ov_sed, nullptr);
   EXPECT_NE(err.message.str().find("SOIL_EROSION 12 is not supported"), std::string::npos);
+  s.options.soil_erosion_method = 10;
+  EXPECT_EQ(read(), 400);
+  EXPECT_NE(err.message.str().find("SOIL_EROSION 10 is not supported"), std::string::npos);
+  s.options.soil_erosion_method = 9;
+  EXPECT_EQ(read(), 0) << err.message.str();
+  EXPECT_EQ(s.sed_flags.tc_method, 9);
 }
 
 // A hand-built network: link 1 an erodible trapezoid, link 2 a plain trapezoid, link 3 an
@@ -241,6 +269,7 @@ TEST_F(ChannelSedimentSetupTest, ErodibleNodesStartWithTheirBedSandInEntryZeroAn
   }
   EXPECT_NEAR(s.chan_sand_init_vol, 2.0 * (trapezoid + breakpoint), 1e-9);
   EXPECT_EQ(s.erodible_bp_links, 1);
+  EXPECT_EQ(s.num_flat_nodes, 3 * 4) << "(nodes + 1) x (links + 1) flat addresses";
   // No channel lakes, no lake arrays.
   EXPECT_EQ(s.lake_depo_vol, nullptr);
   EXPECT_EQ(s.SS_vol_lake, nullptr);
