@@ -101,6 +101,124 @@ TEST_F(OverlandStepsTest, RainOnAChannelLakeGoesIntoTheLake) {
   EXPECT_NEAR(s.h[1], 1e-5 * dt, 1e-18);
   EXPECT_NEAR(s.total_precip_volume, 0.004 * dt, 1e-15);
   EXPECT_NEAR(s.rain_volume, 0.003 * dt, 1e-15);
+  for (const double total : {s.lake_in_total, s.total_lake_rain_volume, s.event_lake_rain_volume}) {
+    EXPECT_NEAR(total, 0.001 * dt, 1e-15);
+  }
+  // A second step adds to the lake's books.
+  s.ov_next_time = s.current_time;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  EXPECT_NEAR(s.lake_in_total, 0.002 * dt, 1e-15);
+  EXPECT_NEAR(s.total_lake_rain_volume, 0.002 * dt, 1e-15);
+}
+
+// Long-term rain of 36 mm/h (d = 1e-5 m per second of the step) on four surfaces: bare ground
+// under full flow blocks, snow at exactly the snowfall temperature, rain on a pack under
+// quarter blocks, and rain under quarter blocks into a structure of 20 m2.
+TEST_F(OverlandStepsTest, LongTermRainFollowsEachCellsSnowBlocksAndStructure) {
+  main_var_struct& s = *s_;
+  s.rain_state = 1;
+  s.long_term = 1;
+  s.snow_pxtemp_value = 0.0;
+  s.first_rain_pending = 1;
+  s.elapsed_minutes = 7.0;
+  for (double** a :
+       {&s.snowdepth, &s.SCF, &s.H_Val, &s.temper_gridded, &s.ovr_flow_block_area_frac}) {
+    d_alloc(a, kCells, "cells");
+  }
+  l_alloc(&s.Snow_Accumulated_Hr, kCells, "cells");
+  s.ovr_flow_block = 1;
+  s.ovr_flow_block_area_frac[1] = 1.0;
+  s.ovr_flow_block_area_frac[3] = s.ovr_flow_block_area_frac[4] = 0.25;
+  s.ov_BMP = 1;
+  s.bmp = std::make_unique<BMP_struct>();
+  BMP_struct& b = *s.bmp;
+  l_alloc(&b.GNUM_num, kCells, "GNUM_num");
+  d_alloc(&b.area, 1, "area");
+  d_alloc(&b.vol, 1, "vol");
+  b.GNUM_num[4] = 1;
+  b.area[1] = 20.0;
+  for (long i = 1; i <= kCells; ++i) {
+    s.ri[i] = 36.0;
+    s.SCF[i] = 1.2;
+    s.temper_gridded[i] = 5.0;
+  }
+  s.temper_gridded[2] = 0.0;
+  s.snowdepth[3] = 0.1;
+  const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+  const double d = 1e-5 * dt;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  EXPECT_NEAR(s.h[1], d, 1e-18);
+  EXPECT_EQ(s.h[2], 0.0);
+  EXPECT_NEAR(s.snowdepth[2], 1.2 * d, 1e-18);
+  EXPECT_EQ(s.Snow_Accumulated_Hr[2], 1);
+  EXPECT_EQ(s.snow_fell, 1);
+  EXPECT_EQ(s.H_Val[2], 0.0);
+  // The pack's rain is counted whole in mm before the blocks take their share of the depth.
+  EXPECT_EQ(s.h[3], 0.0);
+  EXPECT_NEAR(s.H_Val[3], 1.2 * d * 1000.0, 1e-15);
+  EXPECT_NEAR(s.snowdepth[3], 0.1 + 1.2 * 0.75 * d, 1e-15);
+  EXPECT_EQ(s.Snow_Accumulated_Hr[3], 0);
+  EXPECT_NEAR(b.vol[1], 20.0 * 0.75 * d, 1e-15);
+  EXPECT_NEAR(b.global_rain_captured, 20.0 * 0.75 * d, 1e-15);
+  EXPECT_NEAR(b.event_rain_captured, 20.0 * 0.75 * d, 1e-15);
+  EXPECT_NEAR(s.h[4], 0.75 * d * (1.0 - 20.0 / 100.0), 1e-18);
+  // The totals take the whole rain of every cell.
+  EXPECT_NEAR(s.rain_volume, 4.0 * d * 100.0, 1e-15);
+  EXPECT_NEAR(s.total_precip_volume, 4.0 * d * 100.0, 1e-15);
+  EXPECT_EQ(s.rain_rate_sum, 144.0);
+  EXPECT_EQ(s.rain_step_total, 1.0);
+  EXPECT_EQ(s.first_rain_pending, 0);
+  EXPECT_EQ(s.first_rain_minutes, 7.0);
+
+  // Snow-only calibration holds every depth at 0.
+  s.snow_calibrate = 1;
+  s.h[1] = 0.5;
+  s.ov_next_time = s.current_time;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  for (long i = 1; i <= kCells; ++i) EXPECT_EQ(s.h[i], 0.0) << i;
+  EXPECT_EQ(s.rain_step_total, 2.0);
+}
+
+// Steps count from the first rain of the event on: a dry step before it counts nothing.
+TEST_F(OverlandStepsTest, RainStepsCountFromTheFirstRain) {
+  main_var_struct& s = *s_;
+  s.rain_state = 1;
+  s.first_rain_pending = 1;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  EXPECT_EQ(s.rain_step_total, 0.0);
+  EXPECT_EQ(s.first_rain_pending, 1);
+  s.ri[3] = 3.6;
+  s.elapsed_minutes = 2.0;
+  s.ov_next_time = s.current_time;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  EXPECT_EQ(s.rain_step_total, 1.0);
+  EXPECT_EQ(s.first_rain_minutes, 2.0);
+  s.ri[3] = 0.0;
+  s.ov_next_time = s.current_time;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  EXPECT_EQ(s.rain_step_total, 2.0);
+}
+
+// Rain on an overland lake's cell is the lake's step volume change.
+TEST_F(OverlandStepsTest, RainOnAnOverlandLakeGoesToTheLakesStepChange) {
+  main_var_struct& s = *s_;
+  s.rain_state = 1;
+  s.overland_lake_map = 1;
+  lk lakes[2] = {};
+  lakes[1].lake_dv = 9.0;  // the previous step's change
+  s.olakes = lakes;
+  s.olake_count = 1;
+  l_alloc(&s.oland_lake_new, kCells, "oland_lake_new");
+  s.oland_lake_new[3] = 1;
+  for (long i = 1; i <= kCells; ++i) s.ri[i] = 36.0;
+  const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+  const int code = thrown(mainloop_rain_to_overland);
+  s.olakes = nullptr;
+  ASSERT_EQ(code, 0);
+  EXPECT_NEAR(lakes[1].lake_dv, 0.001 * dt, 1e-15);
+  EXPECT_EQ(s.ov_lake_dirty, 1);
+  EXPECT_NEAR(s.h[1], 1e-5 * dt, 1e-18);
+  EXPECT_NEAR(s.rain_volume, 0.004 * dt, 1e-15);
 }
 
 TEST_F(OverlandStepsTest, RoutingActsOnlyWhenDueAndRoutesOnlyMovingWater) {
