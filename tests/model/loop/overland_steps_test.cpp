@@ -19,6 +19,7 @@
 #include "model_state.h"
 #include "ordered_sum.h"
 #include "parallel_work.h"
+#include "richards_run.h"
 #include "scratch_folder.h"
 #include "time_series.h"
 #include "xy_boundary.h"
@@ -468,6 +469,173 @@ TEST_F(OverlandStepsTest, InfiltrationBooksTheDepthThatLeftTheSurface) {
   EXPECT_NEAR(s.total_infil_volume, soaked, 1e-12);
   EXPECT_NEAR(left, soaked, 1e-12);
   EXPECT_EQ(s.infil_next_time, s.current_time + s.infil_interval_days);
+}
+
+// Each cell's increment since the last booking reaches every account that a later step
+// consumes, the blocked share of a cell left out of the volumes; with the boundary switch a head
+// cell keeps its depth and passes its infiltration to the boundary. Between events the step then
+// sleeps until the overland interval after the next event's start, with the overland
+// constituent clocks; while water stands on the grid it keeps its own interval.
+TEST_F(OverlandStepsTest, InfiltrationFeedsTheLaterAccountsAndSleepsBetweenEvents) {
+  main_var_struct& s = *s_;
+  s.inf_green_ampt = 1;
+  s.inf_moisture_state = 1;
+  s.sacramento = 1;
+  s.conceptual_gw = 1;
+  s.ov_con_trans = 1;
+  s.first_order_reactions = 1;
+  s.redist_in_progress = 1;
+  s.ov_boundary = 1;
+  l_alloc(&s.boundary_type, kCells, "cells");
+  s.boundary_type[4] = 2;
+  s.ovr_flow_block = 1;
+  s.infil_interval_days = 600.0 / 86400.0;
+  for (double** a : {&s.ks_map, &s.hc_map, &s.phi_map, &s.thi, &s.infdep, &s.fav, &s.infdep_all,
+                     &s.sm_inf_depth, &s.ov_infil_vol, &s.ovr_flow_block_area_frac}) {
+    d_alloc(a, kCells, "soil");
+  }
+  s.ovr_flow_block_area_frac[2] = 0.5;
+  s.ovr_flow_block_area_frac[3] = 1.0;
+  s.infdep_b.assign(kCells + 1, 0.05);
+  for (long i = 1; i <= kCells; ++i) {
+    s.ks_map[i] = 1e-6;
+    s.hc_map[i] = 0.1;
+    s.phi_map[i] = 0.45;
+    s.thi[i] = 0.25;
+    s.h[i] = 0.002;
+    s.infdep[i] = 0.05;  // booked at the last update
+  }
+  s.event_start_jul[2] = start_ + 2.0;
+  const double share[] = {0.0, 1.0, 0.5, 1.0, 1.0};
+  for (const int64_t wet : {1, 0}) {
+    SCOPED_TRACE(wet);
+    s.ov_wet = wet;
+    s.event_in_progress = 0;
+    s.total_infil_volume = s.sac_infil_depth = s.cgw_infil_depth = 0.0;
+    for (long i = 1; i <= kCells; ++i)
+      s.sm_inf_depth[i] = s.ov_infil_vol[i] = s.infdep_all[i] = 0.0;
+    s.ov_bdy_head_in = 0.0;
+    s.infil_next_time = s.current_time;
+    s.infil_last_time = s.current_time - 600.0 / 86400.0;
+    std::vector<double> before(s.infdep, s.infdep + kCells + 1);
+    ASSERT_EQ(thrown(mainloop_infiltrate), 0);
+    double volume = 0.0, depth = 0.0;
+    for (long i = 1; i <= kCells; ++i) {
+      const double d = s.infdep[i] - before[i];
+      ASSERT_GT(d, 0.0) << i;
+      depth += d;
+      volume += d * 100.0 * share[i];
+      EXPECT_EQ(s.infdep_all[i], d) << i;
+      EXPECT_EQ(s.sm_inf_depth[i], d) << i;
+      EXPECT_DOUBLE_EQ(s.ov_infil_vol[i], d * 100.0 * share[i]) << i;
+      EXPECT_EQ(s.infdep_b[i], s.infdep[i]) << i;
+    }
+    EXPECT_DOUBLE_EQ(s.total_infil_volume, volume);
+    EXPECT_DOUBLE_EQ(s.sac_infil_depth, depth);
+    EXPECT_DOUBLE_EQ(s.cgw_infil_depth, depth);
+    EXPECT_EQ(s.h[4], 0.002);
+    EXPECT_NEAR(s.ov_bdy_head_in, (s.infdep[4] - before[4]) * 100.0, 1e-12);
+    EXPECT_EQ(s.infil_last_time, s.current_time);
+    const double next =
+        wet != 0 ? s.current_time + s.infil_interval_days : start_ + 2.0 + s.ov_interval_days;
+    EXPECT_EQ(s.infil_next_time, next);
+    if (wet == 0) {
+      for (const double clock :
+           {s.ov_infil_src_next, s.ov_trans_next, s.ov_uptake_src_next, s.ov_decay_src_next}) {
+        EXPECT_EQ(clock, next);
+      }
+    }
+    // Only the redistribution method keeps a redistribution going.
+    EXPECT_EQ(s.redist_in_progress, 1);
+    for (long i = 1; i <= kCells; ++i) s.h[i] = 0.002;
+  }
+}
+
+// Richards columns saturated from the water table under 1 cm of pond evaporate 0.036 cm/h
+// (1e-5 cm/s) from the pond over the hour: 0.00036 m from each cell, booked as the event's and
+// the run's volume; the surface content is node 1's, except on an overland lake.
+TEST(InfiltrationStep, RichardsColumnsBookTheirEvaporationAndShowTheirTopNode) {
+  richards_run run(2);
+  main_var_struct& s = run.s;
+  s.water_table = 1;
+  s.long_term = 1;
+  s.elevgw[1] = s.elevgw[2] = 100.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 2), horizon(20, 2)));
+  s.inf_richards = 1;
+  s.update_tolerance = kUpdateTolerance;
+  s.current_time = 100.0 + 1.0 / 24.0;
+  s.infil_last_time = 100.0;
+  s.infil_next_time = s.current_time;
+  s.infil_interval_days = 1.0 / 24.0;
+  s.overland_lake_map = 1;
+  l_alloc(&s.oland_lake_new, 2, "oland_lake_new");
+  s.oland_lake_new[2] = 1;
+  d_alloc(&s.theta_all, 2, "theta_all");
+  s.theta_all[2] = -1.0;
+  for (int64_t i = 1; i <= 2; ++i) {
+    s.h[i] = 0.01;
+    s.pot_et[i] = 1e-5;
+  }
+  s.event_et_volume = 1.0;
+  s.total_et_volume = 2.0;
+  mainloop_infiltrate(s, run.err);
+  const double et = s.soil_et_depth;
+  EXPECT_NEAR(s.h[1], 0.01 - 0.00036, 1e-12);
+  EXPECT_NEAR(et, 0.00036 * 2.0, 1e-11);
+  EXPECT_NEAR(s.event_et_volume, 1.0 + et * 100.0, 1e-12);
+  EXPECT_NEAR(s.total_et_volume, 2.0 + et * 100.0, 1e-12);
+  EXPECT_EQ(s.theta_all[1], s.THETA[1][1]);
+  EXPECT_DOUBLE_EQ(s.theta_all[1], 0.45);
+  EXPECT_EQ(s.theta_all[2], -1.0);
+  EXPECT_EQ(s.infil_next_time, s.current_time + 1.0 / 24.0);
+}
+
+// 3 mm ponded over 600 s (5e-6 m/s) all enter a thawed soil of 1e-5 m/s at the first step of
+// the event; frozen ground (liquid fraction 0) cuts the conductivity to 1e-6 m/s, under which a
+// front with 1 mm of suction takes about 1 mm in the step and the cell ponds, unless the permafrost
+// model, which reduces conductivity itself, is coupled.
+TEST_F(OverlandStepsTest, FrozenGroundSlowsRedistributionInfiltrationUnlessPermafrostIsCoupled) {
+  main_var_struct& s = *s_;
+  s.inf_redistribution = 1;
+  s.gtfsm = 1;
+  s.infil_interval_days = 600.0 / 86400.0;
+  for (double** a : {&s.ks_map, &s.hc_map, &s.phi_map, &s.thr_map, &s.lam_map, &s.thi, &s.infdep,
+                     &s.fav, &s.teta_n, &s.vinf_n, &s.surf, &s.SE}) {
+    d_alloc(a, kCells, "soil");
+  }
+  for (long** a : {&s.no_wat_prof, &s.iter_pond_1, &s.iter_n, &s.iter_i_less_k, &s.yes_exfil}) {
+    l_alloc(a, kCells, "soil");
+  }
+  for (const int64_t coupled : {0, 1}) {
+    SCOPED_TRACE(coupled);
+    s.options.permafrost_gipl = coupled;
+    s.infil_step_count = 1;
+    s.infil_next_time = s.current_time;
+    s.infil_last_time = s.current_time - 600.0 / 86400.0;
+    for (long i = 1; i <= kCells; ++i) {
+      s.ks_map[i] = 1e-5;
+      s.hc_map[i] = 0.001;
+      s.phi_map[i] = 0.45;
+      s.thr_map[i] = 0.05;
+      s.lam_map[i] = 0.3;
+      s.thi[i] = 0.25;
+      s.h[i] = 0.003;
+      s.infdep[i] = 0.0;
+      s.SE[i] = 1.0;
+      s.no_wat_prof[i] = s.iter_pond_1[i] = s.iter_n[i] = s.iter_i_less_k[i] = 0;
+    }
+    s.infdep_b.assign(kCells + 1, 0.0);
+    s.SE[2] = 0.0;
+    ASSERT_EQ(thrown(mainloop_infiltrate), 0);
+    EXPECT_NEAR(s.infdep[1], 0.003, 1e-15);
+    EXPECT_EQ(s.h[1], 0.0);
+    if (coupled != 0) {
+      EXPECT_NEAR(s.infdep[2], 0.003, 1e-15);
+    } else {
+      EXPECT_NEAR(s.infdep[2], 0.001, 0.0003);
+      EXPECT_GT(s.h[2], 0.0005);
+    }
+  }
 }
 
 TEST_F(OverlandStepsTest, ErosionRunsOnlyInStepsWithFlowAndBooksTheNetVolume) {
