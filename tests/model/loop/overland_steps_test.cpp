@@ -569,9 +569,9 @@ TEST(InfiltrationStep, RichardsColumnsBookTheirEvaporationAndShowTheirTopNode) {
   s.infil_interval_days = 1.0 / 24.0;
   s.overland_lake_map = 1;
   l_alloc(&s.oland_lake_new, 2, "oland_lake_new");
-  s.oland_lake_new[2] = 1;
+  s.oland_lake_new[1] = 1;
   d_alloc(&s.theta_all, 2, "theta_all");
-  s.theta_all[2] = -1.0;
+  s.theta_all[1] = -1.0;
   for (int64_t i = 1; i <= 2; ++i) {
     s.h[i] = 0.01;
     s.pot_et[i] = 1e-5;
@@ -584,9 +584,9 @@ TEST(InfiltrationStep, RichardsColumnsBookTheirEvaporationAndShowTheirTopNode) {
   EXPECT_NEAR(et, 0.00036 * 2.0, 1e-11);
   EXPECT_NEAR(s.event_et_volume, 1.0 + et * 100.0, 1e-12);
   EXPECT_NEAR(s.total_et_volume, 2.0 + et * 100.0, 1e-12);
-  EXPECT_EQ(s.theta_all[1], s.THETA[1][1]);
-  EXPECT_DOUBLE_EQ(s.theta_all[1], 0.45);
-  EXPECT_EQ(s.theta_all[2], -1.0);
+  EXPECT_EQ(s.theta_all[1], -1.0);
+  EXPECT_EQ(s.theta_all[2], s.THETA[2][1]);
+  EXPECT_DOUBLE_EQ(s.theta_all[2], 0.45);
   EXPECT_EQ(s.infil_next_time, s.current_time + 1.0 / 24.0);
 }
 
