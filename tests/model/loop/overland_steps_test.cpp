@@ -19,6 +19,7 @@
 #include "model_state.h"
 #include "ordered_sum.h"
 #include "parallel_work.h"
+#include "richards_run.h"
 #include "scratch_folder.h"
 #include "time_series.h"
 #include "xy_boundary.h"
@@ -101,6 +102,124 @@ TEST_F(OverlandStepsTest, RainOnAChannelLakeGoesIntoTheLake) {
   EXPECT_NEAR(s.h[1], 1e-5 * dt, 1e-18);
   EXPECT_NEAR(s.total_precip_volume, 0.004 * dt, 1e-15);
   EXPECT_NEAR(s.rain_volume, 0.003 * dt, 1e-15);
+  for (const double total : {s.lake_in_total, s.total_lake_rain_volume, s.event_lake_rain_volume}) {
+    EXPECT_NEAR(total, 0.001 * dt, 1e-15);
+  }
+  // A second step adds to the lake's books.
+  s.ov_next_time = s.current_time;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  EXPECT_NEAR(s.lake_in_total, 0.002 * dt, 1e-15);
+  EXPECT_NEAR(s.total_lake_rain_volume, 0.002 * dt, 1e-15);
+}
+
+// Long-term rain of 36 mm/h (d = 1e-5 m per second of the step) on four surfaces: bare ground
+// under full flow blocks, snow at exactly the snowfall temperature, rain on a pack under
+// quarter blocks, and rain under quarter blocks into a structure of 20 m2.
+TEST_F(OverlandStepsTest, LongTermRainFollowsEachCellsSnowBlocksAndStructure) {
+  main_var_struct& s = *s_;
+  s.rain_state = 1;
+  s.long_term = 1;
+  s.snow_pxtemp_value = 0.0;
+  s.first_rain_pending = 1;
+  s.elapsed_minutes = 7.0;
+  for (double** a :
+       {&s.snowdepth, &s.SCF, &s.H_Val, &s.temper_gridded, &s.ovr_flow_block_area_frac}) {
+    d_alloc(a, kCells, "cells");
+  }
+  l_alloc(&s.Snow_Accumulated_Hr, kCells, "cells");
+  s.ovr_flow_block = 1;
+  s.ovr_flow_block_area_frac[1] = 1.0;
+  s.ovr_flow_block_area_frac[3] = s.ovr_flow_block_area_frac[4] = 0.25;
+  s.ov_BMP = 1;
+  s.bmp = std::make_unique<BMP_struct>();
+  BMP_struct& b = *s.bmp;
+  l_alloc(&b.GNUM_num, kCells, "GNUM_num");
+  d_alloc(&b.area, 1, "area");
+  d_alloc(&b.vol, 1, "vol");
+  b.GNUM_num[4] = 1;
+  b.area[1] = 20.0;
+  for (long i = 1; i <= kCells; ++i) {
+    s.ri[i] = 36.0;
+    s.SCF[i] = 1.2;
+    s.temper_gridded[i] = 5.0;
+  }
+  s.temper_gridded[2] = 0.0;
+  s.snowdepth[3] = 0.1;
+  const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+  const double d = 1e-5 * dt;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  EXPECT_NEAR(s.h[1], d, 1e-18);
+  EXPECT_EQ(s.h[2], 0.0);
+  EXPECT_NEAR(s.snowdepth[2], 1.2 * d, 1e-18);
+  EXPECT_EQ(s.Snow_Accumulated_Hr[2], 1);
+  EXPECT_EQ(s.snow_fell, 1);
+  EXPECT_EQ(s.H_Val[2], 0.0);
+  // The pack's rain is counted whole in mm before the blocks take their share of the depth.
+  EXPECT_EQ(s.h[3], 0.0);
+  EXPECT_NEAR(s.H_Val[3], 1.2 * d * 1000.0, 1e-15);
+  EXPECT_NEAR(s.snowdepth[3], 0.1 + 1.2 * 0.75 * d, 1e-15);
+  EXPECT_EQ(s.Snow_Accumulated_Hr[3], 0);
+  EXPECT_NEAR(b.vol[1], 20.0 * 0.75 * d, 1e-15);
+  EXPECT_NEAR(b.global_rain_captured, 20.0 * 0.75 * d, 1e-15);
+  EXPECT_NEAR(b.event_rain_captured, 20.0 * 0.75 * d, 1e-15);
+  EXPECT_NEAR(s.h[4], 0.75 * d * (1.0 - 20.0 / 100.0), 1e-18);
+  // The totals take the whole rain of every cell.
+  EXPECT_NEAR(s.rain_volume, 4.0 * d * 100.0, 1e-15);
+  EXPECT_NEAR(s.total_precip_volume, 4.0 * d * 100.0, 1e-15);
+  EXPECT_EQ(s.rain_rate_sum, 144.0);
+  EXPECT_EQ(s.rain_step_total, 1.0);
+  EXPECT_EQ(s.first_rain_pending, 0);
+  EXPECT_EQ(s.first_rain_minutes, 7.0);
+
+  // Snow-only calibration holds every depth at 0.
+  s.snow_calibrate = 1;
+  s.h[1] = 0.5;
+  s.ov_next_time = s.current_time;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  for (long i = 1; i <= kCells; ++i) EXPECT_EQ(s.h[i], 0.0) << i;
+  EXPECT_EQ(s.rain_step_total, 2.0);
+}
+
+// Steps count from the first rain of the event on: a dry step before it counts nothing.
+TEST_F(OverlandStepsTest, RainStepsCountFromTheFirstRain) {
+  main_var_struct& s = *s_;
+  s.rain_state = 1;
+  s.first_rain_pending = 1;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  EXPECT_EQ(s.rain_step_total, 0.0);
+  EXPECT_EQ(s.first_rain_pending, 1);
+  s.ri[3] = 3.6;
+  s.elapsed_minutes = 2.0;
+  s.ov_next_time = s.current_time;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  EXPECT_EQ(s.rain_step_total, 1.0);
+  EXPECT_EQ(s.first_rain_minutes, 2.0);
+  s.ri[3] = 0.0;
+  s.ov_next_time = s.current_time;
+  ASSERT_EQ(thrown(mainloop_rain_to_overland), 0);
+  EXPECT_EQ(s.rain_step_total, 2.0);
+}
+
+// Rain on an overland lake's cell is the lake's step volume change.
+TEST_F(OverlandStepsTest, RainOnAnOverlandLakeGoesToTheLakesStepChange) {
+  main_var_struct& s = *s_;
+  s.rain_state = 1;
+  s.overland_lake_map = 1;
+  lk lakes[2] = {};
+  lakes[1].lake_dv = 9.0;  // the previous step's change
+  s.olakes = lakes;
+  s.olake_count = 1;
+  l_alloc(&s.oland_lake_new, kCells, "oland_lake_new");
+  s.oland_lake_new[3] = 1;
+  for (long i = 1; i <= kCells; ++i) s.ri[i] = 36.0;
+  const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+  const int code = thrown(mainloop_rain_to_overland);
+  s.olakes = nullptr;
+  ASSERT_EQ(code, 0);
+  EXPECT_NEAR(lakes[1].lake_dv, 0.001 * dt, 1e-15);
+  EXPECT_EQ(s.ov_lake_dirty, 1);
+  EXPECT_NEAR(s.h[1], 1e-5 * dt, 1e-18);
+  EXPECT_NEAR(s.rain_volume, 0.004 * dt, 1e-15);
 }
 
 TEST_F(OverlandStepsTest, RoutingActsOnlyWhenDueAndRoutesOnlyMovingWater) {
@@ -350,6 +469,173 @@ TEST_F(OverlandStepsTest, InfiltrationBooksTheDepthThatLeftTheSurface) {
   EXPECT_NEAR(s.total_infil_volume, soaked, 1e-12);
   EXPECT_NEAR(left, soaked, 1e-12);
   EXPECT_EQ(s.infil_next_time, s.current_time + s.infil_interval_days);
+}
+
+// Each cell's increment since the last booking reaches every account that a later step
+// consumes, the blocked share of a cell left out of the volumes; with the boundary switch a head
+// cell keeps its depth and passes its infiltration to the boundary. Between events the step then
+// sleeps until the overland interval after the next event's start, with the overland
+// constituent clocks; while water stands on the grid it keeps its own interval.
+TEST_F(OverlandStepsTest, InfiltrationFeedsTheLaterAccountsAndSleepsBetweenEvents) {
+  main_var_struct& s = *s_;
+  s.inf_green_ampt = 1;
+  s.inf_moisture_state = 1;
+  s.sacramento = 1;
+  s.conceptual_gw = 1;
+  s.ov_con_trans = 1;
+  s.first_order_reactions = 1;
+  s.redist_in_progress = 1;
+  s.ov_boundary = 1;
+  l_alloc(&s.boundary_type, kCells, "cells");
+  s.boundary_type[4] = 2;
+  s.ovr_flow_block = 1;
+  s.infil_interval_days = 600.0 / 86400.0;
+  for (double** a : {&s.ks_map, &s.hc_map, &s.phi_map, &s.thi, &s.infdep, &s.fav, &s.infdep_all,
+                     &s.sm_inf_depth, &s.ov_infil_vol, &s.ovr_flow_block_area_frac}) {
+    d_alloc(a, kCells, "soil");
+  }
+  s.ovr_flow_block_area_frac[2] = 0.5;
+  s.ovr_flow_block_area_frac[3] = 1.0;
+  s.infdep_b.assign(kCells + 1, 0.05);
+  for (long i = 1; i <= kCells; ++i) {
+    s.ks_map[i] = 1e-6;
+    s.hc_map[i] = 0.1;
+    s.phi_map[i] = 0.45;
+    s.thi[i] = 0.25;
+    s.h[i] = 0.002;
+    s.infdep[i] = 0.05;  // booked at the last update
+  }
+  s.event_start_jul[2] = start_ + 2.0;
+  const double share[] = {0.0, 1.0, 0.5, 1.0, 1.0};
+  for (const int64_t wet : {1, 0}) {
+    SCOPED_TRACE(wet);
+    s.ov_wet = wet;
+    s.event_in_progress = 0;
+    s.total_infil_volume = s.sac_infil_depth = s.cgw_infil_depth = 0.0;
+    for (long i = 1; i <= kCells; ++i)
+      s.sm_inf_depth[i] = s.ov_infil_vol[i] = s.infdep_all[i] = 0.0;
+    s.ov_bdy_head_in = 0.0;
+    s.infil_next_time = s.current_time;
+    s.infil_last_time = s.current_time - 600.0 / 86400.0;
+    std::vector<double> before(s.infdep, s.infdep + kCells + 1);
+    ASSERT_EQ(thrown(mainloop_infiltrate), 0);
+    double volume = 0.0, depth = 0.0;
+    for (long i = 1; i <= kCells; ++i) {
+      const double d = s.infdep[i] - before[i];
+      ASSERT_GT(d, 0.0) << i;
+      depth += d;
+      volume += d * 100.0 * share[i];
+      EXPECT_EQ(s.infdep_all[i], d) << i;
+      EXPECT_EQ(s.sm_inf_depth[i], d) << i;
+      EXPECT_DOUBLE_EQ(s.ov_infil_vol[i], d * 100.0 * share[i]) << i;
+      EXPECT_EQ(s.infdep_b[i], s.infdep[i]) << i;
+    }
+    EXPECT_DOUBLE_EQ(s.total_infil_volume, volume);
+    EXPECT_DOUBLE_EQ(s.sac_infil_depth, depth);
+    EXPECT_DOUBLE_EQ(s.cgw_infil_depth, depth);
+    EXPECT_EQ(s.h[4], 0.002);
+    EXPECT_NEAR(s.ov_bdy_head_in, (s.infdep[4] - before[4]) * 100.0, 1e-12);
+    EXPECT_EQ(s.infil_last_time, s.current_time);
+    const double next =
+        wet != 0 ? s.current_time + s.infil_interval_days : start_ + 2.0 + s.ov_interval_days;
+    EXPECT_EQ(s.infil_next_time, next);
+    if (wet == 0) {
+      for (const double clock :
+           {s.ov_infil_src_next, s.ov_trans_next, s.ov_uptake_src_next, s.ov_decay_src_next}) {
+        EXPECT_EQ(clock, next);
+      }
+    }
+    // Only the redistribution method keeps a redistribution going.
+    EXPECT_EQ(s.redist_in_progress, 1);
+    for (long i = 1; i <= kCells; ++i) s.h[i] = 0.002;
+  }
+}
+
+// Richards columns saturated from the water table under 1 cm of pond evaporate 0.036 cm/h
+// (1e-5 cm/s) from the pond over the hour: 0.00036 m from each cell, booked as the event's and
+// the run's volume; the surface content is node 1's, except on an overland lake.
+TEST(InfiltrationStep, RichardsColumnsBookTheirEvaporationAndShowTheirTopNode) {
+  richards_run run(2);
+  main_var_struct& s = run.s;
+  s.water_table = 1;
+  s.long_term = 1;
+  s.elevgw[1] = s.elevgw[2] = 100.0;
+  run.build(table_of(horizon(20, 2), horizon(20, 2), horizon(20, 2)));
+  s.inf_richards = 1;
+  s.update_tolerance = kUpdateTolerance;
+  s.current_time = 100.0 + 1.0 / 24.0;
+  s.infil_last_time = 100.0;
+  s.infil_next_time = s.current_time;
+  s.infil_interval_days = 1.0 / 24.0;
+  s.overland_lake_map = 1;
+  l_alloc(&s.oland_lake_new, 2, "oland_lake_new");
+  s.oland_lake_new[1] = 1;
+  d_alloc(&s.theta_all, 2, "theta_all");
+  s.theta_all[1] = -1.0;
+  for (int64_t i = 1; i <= 2; ++i) {
+    s.h[i] = 0.01;
+    s.pot_et[i] = 1e-5;
+  }
+  s.event_et_volume = 1.0;
+  s.total_et_volume = 2.0;
+  mainloop_infiltrate(s, run.err);
+  const double et = s.soil_et_depth;
+  EXPECT_NEAR(s.h[1], 0.01 - 0.00036, 1e-12);
+  EXPECT_NEAR(et, 0.00036 * 2.0, 1e-11);
+  EXPECT_NEAR(s.event_et_volume, 1.0 + et * 100.0, 1e-12);
+  EXPECT_NEAR(s.total_et_volume, 2.0 + et * 100.0, 1e-12);
+  EXPECT_EQ(s.theta_all[1], -1.0);
+  EXPECT_EQ(s.theta_all[2], s.THETA[2][1]);
+  EXPECT_DOUBLE_EQ(s.theta_all[2], 0.45);
+  EXPECT_EQ(s.infil_next_time, s.current_time + 1.0 / 24.0);
+}
+
+// 3 mm ponded over 600 s (5e-6 m/s) all enter a thawed soil of 1e-5 m/s at the first step of
+// the event; frozen ground (liquid fraction 0) cuts the conductivity to 1e-6 m/s, under which a
+// front with 1 mm of suction takes about 1 mm in the step and the cell ponds, unless the permafrost
+// model, which reduces conductivity itself, is coupled.
+TEST_F(OverlandStepsTest, FrozenGroundSlowsRedistributionInfiltrationUnlessPermafrostIsCoupled) {
+  main_var_struct& s = *s_;
+  s.inf_redistribution = 1;
+  s.gtfsm = 1;
+  s.infil_interval_days = 600.0 / 86400.0;
+  for (double** a : {&s.ks_map, &s.hc_map, &s.phi_map, &s.thr_map, &s.lam_map, &s.thi, &s.infdep,
+                     &s.fav, &s.teta_n, &s.vinf_n, &s.surf, &s.SE}) {
+    d_alloc(a, kCells, "soil");
+  }
+  for (long** a : {&s.no_wat_prof, &s.iter_pond_1, &s.iter_n, &s.iter_i_less_k, &s.yes_exfil}) {
+    l_alloc(a, kCells, "soil");
+  }
+  for (const int64_t coupled : {0, 1}) {
+    SCOPED_TRACE(coupled);
+    s.options.permafrost_gipl = coupled;
+    s.infil_step_count = 1;
+    s.infil_next_time = s.current_time;
+    s.infil_last_time = s.current_time - 600.0 / 86400.0;
+    for (long i = 1; i <= kCells; ++i) {
+      s.ks_map[i] = 1e-5;
+      s.hc_map[i] = 0.001;
+      s.phi_map[i] = 0.45;
+      s.thr_map[i] = 0.05;
+      s.lam_map[i] = 0.3;
+      s.thi[i] = 0.25;
+      s.h[i] = 0.003;
+      s.infdep[i] = 0.0;
+      s.SE[i] = 1.0;
+      s.no_wat_prof[i] = s.iter_pond_1[i] = s.iter_n[i] = s.iter_i_less_k[i] = 0;
+    }
+    s.infdep_b.assign(kCells + 1, 0.0);
+    s.SE[2] = 0.0;
+    ASSERT_EQ(thrown(mainloop_infiltrate), 0);
+    EXPECT_NEAR(s.infdep[1], 0.003, 1e-15);
+    EXPECT_EQ(s.h[1], 0.0);
+    if (coupled != 0) {
+      EXPECT_NEAR(s.infdep[2], 0.003, 1e-15);
+    } else {
+      EXPECT_NEAR(s.infdep[2], 0.001, 0.0003);
+      EXPECT_GT(s.h[2], 0.0005);
+    }
+  }
 }
 
 TEST_F(OverlandStepsTest, ErosionRunsOnlyInStepsWithFlowAndBooksTheNetVolume) {

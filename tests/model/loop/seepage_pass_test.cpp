@@ -64,12 +64,13 @@ TEST_F(SeepagePassTest, LossToTheAquiferEmptiesACellExactlyAndHeadBoundariesKeep
   l_alloc(&s.boundary_type, kCells, "cells");
   s.boundary_type[4] = 2;
   s.h[2] = 0.1;
+  s.ov_bdy_head_in = 2.0;  // the boundary's earlier inflow
   for (long i = 1; i <= kCells; ++i) s.elevgw[i] = 99.0;
   seepage_pass(s, seepage_variant::redistribution, kDt, err_);
   EXPECT_EQ(s.h[1], 0.0);  // 0.01 m ponded, 0.06 m asked
   EXPECT_NEAR(s.h[2], 0.04, 1e-15);
   EXPECT_EQ(s.h[4], 0.01);
-  EXPECT_NEAR(s.ov_bdy_head_in, 0.01 * kArea, 1e-12);
+  EXPECT_NEAR(s.ov_bdy_head_in, 2.0 + 0.01 * kArea, 1e-12);
   // Only the ponded water of the emptied cells is booked; the exfiltration total is net of it.
   EXPECT_NEAR(s.total_leakage_volume, -(0.01 + 0.06 + 0.01 + 0.01) * kArea, 1e-12);
   EXPECT_NEAR(s.exfiltration_volume, s.total_leakage_volume, 1e-12);
@@ -130,6 +131,126 @@ TEST_F(SeepagePassTest, SeepageCarriesTheConcentrationOfTheWaterThatMoves) {
   EXPECT_NEAR(s.soil_exfil_vol[1], seeped, 1e-12);
   EXPECT_EQ(s.ov_exfil_vol[1], 0.0);
   EXPECT_EQ(s.ov_exfil_source[1][1], 0.0);
+}
+
+// Multi-layer soils: the zone is the two horizons of the cell's soil (cm) and the rate is the
+// first horizon's conductivity (cm/h): L = dt / 3600 x E x K / zone. Cell 4 may not seep, so
+// the zone depth left behind is that of cell 3's soil.
+TEST_F(SeepagePassTest, LayeredSoilsSeepThroughTheirFirstHorizonAndKeepTheLastZoneDepth) {
+  main_var_struct& s = *s_;
+  l_alloc(&s.soiltype, kCells, "cells");
+  s.layered_soils[1].depth[0] = 30.0;
+  s.layered_soils[1].depth[1] = 20.0;
+  s.layered_soils[1].hyd_cond[0] = 0.36;
+  s.layered_soils[2].depth[0] = 10.0;
+  s.layered_soils[2].depth[1] = 35.0;
+  s.layered_soils[2].hyd_cond[0] = 1.8;
+  s.layered_soils[3].depth[0] = 100.0;
+  s.soiltype[1] = s.soiltype[2] = 1;
+  s.soiltype[3] = 2;
+  s.soiltype[4] = 3;
+  s.yes_exfil[4] = 0;
+  s.ovr_flow_block = 1;
+  d_alloc(&s.ovr_flow_block_area_frac, kCells, "cells");
+  s.ovr_flow_block_area_frac[1] = 0.25;
+  s.elevgw[1] = 100.41;
+  s.elevgw[3] = 100.21;
+  s.elevgw[4] = 101.0;
+  const double l1 = kDt / 3600.0 * (0.4 * 0.36 / 50.0);
+  const double l3 = kDt / 3600.0 * (0.2 * 1.8 / 45.0);
+  for (const int64_t gw : {0, 1}) {
+    SCOPED_TRACE(gw);
+    s.gw_simulation = gw;
+    s.gw_leakage_rate = 0.36;  // cm/h: 6e-4 m over the step, with groundwater flow only
+    s.total_leakage_volume = 0.0;
+    for (long i = 1; i <= kCells; ++i) {
+      s.h[i] = 0.01;
+      s.exfiltrate[i] = 0.5;  // seepage of earlier steps
+    }
+    s.elevgw[2] = s.elev[2] + s.h[2];  // the water table at the ponded surface: no rise
+    seepage_pass(s, seepage_variant::multi_layer, kDt, err_);
+    const double l2 = gw != 0 ? -6e-4 : 0.0;
+    EXPECT_NEAR(s.h[1], 0.01 + l1, 1e-15);
+    EXPECT_NEAR(s.h[2], 0.01 + l2, 1e-15);
+    EXPECT_NEAR(s.h[3], 0.01 + l3, 1e-15);
+    EXPECT_EQ(s.h[4], 0.01);
+    // The blocked share leaves the cell's own total as well as the run's.
+    EXPECT_NEAR(s.exfiltrate[1], 0.5 + 0.75 * l1, 1e-15);
+    EXPECT_NEAR(s.total_leakage_volume, (0.75 * l1 + l2 + l3) * kArea, 1e-12);
+    EXPECT_EQ(s.soil_moist_depth, 45.0);
+  }
+}
+
+// Richards columns: with groundwater flow the rise of the step over the groundwater interval
+// times the storage coefficient, without it E x mean K / column depth x dt / 3600, also when
+// negative. Only cells flagged exactly 1 seep, and a head boundary keeps its depth.
+TEST_F(SeepagePassTest, RichardsColumnsSeepByStorageOrByTheirColumnsConductivity) {
+  main_var_struct& s = *s_;
+  for (double** a : {&s.STOR, &s.avgks, &s.totaldz}) d_alloc(a, kCells, "cells");
+  l_alloc(&s.boundary_type, kCells, "cells");
+  s.ov_boundary = 1;
+  s.boundary_type[4] = 9;
+  s.gw_interval = 3600.0;
+  s.gw_leakage_rate = 0.36;
+  for (long i = 1; i <= kCells; ++i) {
+    s.STOR[i] = 0.2;
+    s.avgks[i] = 0.36;
+    s.totaldz[i] = 200.0;
+    s.elevgw[i] = 100.41;
+  }
+  s.elevgw[2] = 99.01;
+  s.yes_exfil[3] = 2;
+  // Cell 1 lies in a channel lake of a model with channel lakes.
+  l_alloc(&s.lake_mask, kCells, "cells");
+  s.chan_lakes = 1;
+  s.lake_mask[1] = 1;
+  struct row {
+    int64_t gw;
+    double rise, fall;  // L at E = 0.4 and at cell 2
+  };
+  for (const row& r : {row{1, 0.4 * kDt / 3600.0 * 0.2, -6e-4},
+                       row{0, 0.4 * 0.36 / 200.0 * kDt / 3600.0, -1.0 * 0.36 / 200.0 / 6.0}}) {
+    SCOPED_TRACE(r.gw);
+    s.gw_simulation = r.gw;
+    s.total_leakage_volume = s.ov_bdy_head_out = 0.0;
+    for (long i = 1; i <= kCells; ++i) {
+      s.h[i] = 0.01;
+      s.exfiltrate[i] = 0.0;
+    }
+    seepage_pass(s, seepage_variant::richards, kDt, err_);
+    EXPECT_EQ(s.h[1], 0.01);
+    EXPECT_NEAR(s.h[2], 0.01 + r.fall, 1e-15);
+    EXPECT_EQ(s.h[3], 0.01);
+    EXPECT_EQ(s.h[4], 0.01);
+    EXPECT_NEAR(s.ov_bdy_head_out, r.rise * kArea, 1e-12);
+    EXPECT_NEAR(s.exfiltrate[2], r.fall, 1e-15);
+    EXPECT_NEAR(s.total_leakage_volume, (r.rise + r.fall) * kArea, 1e-12);
+  }
+}
+
+// Seepage under Richards columns reaches the constituent volumes only when the overland water
+// carries constituents; the soil column's volume then grows beside the overland one.
+TEST_F(SeepagePassTest, RichardsSeepageFeedsTheConstituentVolumesOnlyWithOverlandTransport) {
+  main_var_struct& s = *s_;
+  for (double** a : {&s.avgks, &s.totaldz, &s.ov_exfil_vol}) d_alloc(a, kCells, "cells");
+  s.soil_exfil_vol.add_cells(kCells, 0.0);
+  s.soil_con_trans = 1;
+  for (long i = 1; i <= kCells; ++i) {
+    s.avgks[i] = 0.36;
+    s.totaldz[i] = 200.0;
+    s.elevgw[i] = 99.0;
+  }
+  s.elevgw[1] = 100.41;
+  const double v = 0.4 * 0.36 / 200.0 * kDt / 3600.0 * kArea;
+  seepage_pass(s, seepage_variant::richards, kDt, err_);
+  EXPECT_EQ(s.soil_exfil_vol[1], 0.0);
+  EXPECT_EQ(s.ov_exfil_vol[1], 0.0);
+  s.ov_con_trans = 1;
+  s.h[1] = 0.01;
+  s.ov_exfil_vol[1] = 1.0;  // the volume since the last constituent update
+  seepage_pass(s, seepage_variant::richards, kDt, err_);
+  EXPECT_NEAR(s.soil_exfil_vol[1], v, 1e-15);
+  EXPECT_NEAR(s.ov_exfil_vol[1], 1.0 + v, 1e-15);
 }
 
 }  // namespace

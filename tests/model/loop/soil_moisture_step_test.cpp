@@ -90,4 +90,33 @@ TEST_F(SoilMoistureStepTest, NothingHappensInSnowCalibrationOrOffSchedule) {
   EXPECT_DOUBLE_EQ(s.Ws1_L1[1], 2.0);
 }
 
+// Layered soils show the first horizon's content: its water over the horizon's own depth, and
+// its porosity where no zone lies above the water table, whatever the redistribution does.
+TEST_F(SoilMoistureStepTest, LayeredSoilsShowTheirFirstHorizonsContent) {
+  main_var_struct& s = *s_;
+  s.inf_redistribution = 0;
+  s.inf_multi_layer = 1;
+  s.redist_in_progress = 1;
+  s.top_layer_depth = 5.0;
+  l_alloc(&s.soiltype, 3, "cells");
+  layered& soil = s.layered_soils[2];
+  soil.depth[0] = 10.0;
+  soil.depth[1] = 30.0;
+  for (int k = 0; k < 3; ++k) {
+    soil.porosity[k] = 0.4 - 0.05 * k;
+    soil.field_capacity[k] = 0.3;
+    soil.wilting_point[k] = 0.1;
+    soil.residual_sat[k] = 0.05;
+    soil.hyd_cond[k] = 0.36;
+    soil.pore_index[k] = 0.3;
+  }
+  for (int64_t i = 1; i <= 3; ++i) s.soiltype[i] = 2;
+  mainloop_soil_moisture(s, err_);
+  EXPECT_GT(s.soil_et_depth, 0.0);
+  EXPECT_DOUBLE_EQ(s.total_et_volume, s.soil_et_depth * 100.0);
+  ASSERT_GT(s.Ws1_L1[1], 0.0);
+  EXPECT_DOUBLE_EQ(s.theta_all[1], s.Ws1_L1[1] / 10.0);
+  EXPECT_DOUBLE_EQ(s.theta_all[3], 0.4);
+}
+
 }  // namespace
