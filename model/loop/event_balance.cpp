@@ -29,10 +29,25 @@ bool infiltrates(const main_var_struct& s) {
          s.inf_richards != 0;
 }
 
+// Head, discharge and outflow boundary cells hold no soil moisture of their own.
+bool moisture_boundary_cell(const main_var_struct& s, int64_t i) {
+  if (s.ov_boundary == 0 || s.boundary_type == nullptr) return false;
+  switch (s.boundary_type[i]) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 9:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool outside_lakes_and_boundaries(const main_var_struct& s, int64_t i) {
   if (s.oland_lake_mask != nullptr && s.oland_lake_mask[i] > 0) return false;
   if (s.lake_mask != nullptr && s.lake_mask[i] > 0) return false;
-  return true;
+  return !moisture_boundary_cell(s, i);
 }
 
 void channel_lake_exchange(main_var_struct& s, err_struct& err) {
@@ -159,6 +174,8 @@ void final_soil_moisture(main_var_struct& s) {
       } else {
         sum += soil.porosity[0];
       }
+    } else if (s.inf_richards != 0 && s.long_term != 0 && s.THETA != nullptr) {
+      sum += richards_relative_saturation(s, i);
     }
   }
   s.soil_water_end_avg = s.cell_count > 0 ? sum / static_cast<double>(s.cell_count) : 0.0;

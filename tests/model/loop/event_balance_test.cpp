@@ -8,6 +8,7 @@
 
 #include "calibration_capture.h"
 #include "event_cycle_fixture.h"
+#include "event_totals.h"
 #include "program_runner.h"
 #include "scratch_folder.h"
 
@@ -355,6 +356,124 @@ TEST_F(EventBalanceTest, CaptureOutsideTheSinkEndsTheRun) {
   EXPECT_EQ(err_.message.str(),
             "Error: event 3 at output location 0 lies outside the calibration results of this "
             "run.\n");
+}
+
+// Each run total's event value is what it gained since the event start, and only where its
+// option is on; with the option off the value stays at the 0 the event start gave it.
+TEST_F(EventBalanceTest, EachSnapshottedTotalGivesWhatItGainedSinceTheEventStart) {
+  using S = main_var_struct;
+  using total = double S::*;
+  // Stands for a POINTSOURCE series table; taken back before the record frees it.
+  static ts_struct** no_series = nullptr;
+  struct row {
+    const char* name;
+    total event_value, run_total;
+    void (*option_on)(S&);  // null: counted in every run
+  };
+  const row rows[] = {
+      {"leakage", &S::event_leakage_volume, &S::total_leakage_volume, nullptr},
+      {"wetland", &S::event_ov_wetland, &S::ov_wetland_total, nullptr},
+      {"interception (coefficients)", &S::event_interception_volume, &S::interception_volume,
+       [](S& s) { s.interception_coeff = 1; }},
+      {"interception (capacity)", &S::event_interception_volume, &S::interception_volume,
+       [](S& s) { s.options.storage_capacity = 1; }},
+      {"canopy snow", &S::event_snow_intercept_volume, &S::snow_intercept_volume,
+       [](S& s) { s.snow_canopy_intercept = 1; }},
+      {"head out (boundary)", &S::event_ov_bdy_head_out, &S::ov_bdy_head_out,
+       [](S& s) { s.ov_boundary = 1; }},
+      {"head in (xy depth)", &S::event_ov_bdy_head_in, &S::ov_bdy_head_in,
+       [](S& s) { s.xy_ov_depth_input = 1; }},
+      {"head out (xy stage)", &S::event_ov_bdy_head_out, &S::ov_bdy_head_out,
+       [](S& s) { s.xy_ov_stage_input = 1; }},
+      {"slope out", &S::event_ov_bdy_slope_out, &S::ov_bdy_slope_out,
+       [](S& s) { s.ov_boundary = 1; }},
+      {"discharge in", &S::event_ov_bdy_q_in, &S::ov_bdy_q_in, [](S& s) { s.ov_boundary = 1; }},
+      {"discharge out", &S::event_ov_bdy_q_out, &S::ov_bdy_q_out, [](S& s) { s.ov_boundary = 1; }},
+      {"discharge unmet", &S::event_ov_bdy_q_unmet, &S::ov_bdy_q_unmet,
+       [](S& s) { s.ov_boundary = 1; }},
+      {"stream source in", &S::event_chan_src_in, &S::chan_src_in_total,
+       [](S& s) { s.stream_pointsource = &no_series; }},
+      {"stream source out", &S::event_chan_src_out, &S::chan_src_out_total,
+       [](S& s) { s.stream_pointsource = &no_series; }},
+      {"stream source loss", &S::event_chan_src_loss, &S::chan_src_loss_total,
+       [](S& s) { s.stream_pointsource = &no_series; }},
+      {"channel points", &S::event_chan_point_volume, &S::chan_point_volume, nullptr},
+      {"lake evaporation", &S::event_lake_evap, &S::lake_evap_total,
+       [](S& s) { s.chan_lakes = 1; }},
+  };
+  for (const row& r : rows) {
+    for (const bool on : {false, true}) {
+      if (!on && r.option_on == nullptr) continue;
+      SCOPED_TRACE(std::string(r.name) + (on ? " on" : " off"));
+      auto fresh = std::make_unique<S>(&rio_);
+      S& s = *fresh;
+      if (on && r.option_on != nullptr) r.option_on(s);
+      s.*r.run_total = 2.5;
+      s.*r.event_value = 9.0;
+      start_event_totals(s);
+      EXPECT_EQ(s.*r.event_value, 0.0);
+      s.*r.run_total = 7.0;  // 4.5 m3 gained during the event
+      close_event_totals(s);
+      EXPECT_DOUBLE_EQ(s.*r.event_value, on || r.option_on == nullptr ? 4.5 : 0.0);
+      EXPECT_EQ(s.*r.run_total, 7.0);
+      s.stream_pointsource = nullptr;
+    }
+  }
+}
+
+// A long-term Richards run reports the basin's relative saturation over the soil-moisture depth
+// at both ends of the event: 30 cm of 10 cm nodes, THETAS 0.4. Cells 1-3 hold 0.2, 0.3, 0.4
+// (5 + 7.5 + 10 over 30 cm = 0.75), cell 4 is saturated (1.0): (3 x 0.75 + 1) / 4 = 0.8125.
+TEST_F(EventBalanceTest, RichardsSoilMoistureIsAveragedOverTheSoilMoistureDepth) {
+  main_var_struct& s = *s_;
+  s.long_term = 1;
+  s.inf_richards = 1;
+  s.soil_moist_depth = 30.0;
+  for (double*** table : {&s.THETA, &s.THETAS, &s.DZ}) d2_alloc(kCells, 5, table, "node");
+  l_alloc(&s.numcells, kCells, "numcells");
+  const double theta[4] = {0.2, 0.3, 0.4, 0.1};
+  for (long i = 1; i <= kCells; ++i) {
+    s.numcells[i] = 4;
+    for (long j = 1; j <= 4; ++j) {
+      s.DZ[i][j] = 10.0;
+      s.THETAS[i][j] = 0.4;
+      s.THETA[i][j] = i == 4 ? 0.4 : theta[j - 1];
+    }
+  }
+  event_init();
+  EXPECT_DOUBLE_EQ(s.soil_water_start_avg, 0.8125);
+  close_event();
+  EXPECT_DOUBLE_EQ(s.soil_water_end_avg, 0.8125);
+  // A single-event run reports no average.
+  s.long_term = 0;
+  close_event();
+  EXPECT_EQ(s.soil_water_end_avg, 0.0);
+}
+
+// Cells of head (2, 3, 9), discharge (4) and outflow (5) boundaries are left out of the final
+// average, which is still taken over every cell: 0.3 / 0.4 on each cell counted.
+TEST_F(EventBalanceTest, FinalSoilMoistureLeavesOutBoundaryCells) {
+  main_var_struct& s = *s_;
+  s.inf_redistribution = 1;
+  s.ov_boundary = 1;
+  for (double** a : {&s.teta_n, &s.phi_map}) d_alloc(a, kCells, "cell");
+  l_alloc(&s.boundary_type, kCells, "boundary_type");
+  for (long i = 1; i <= kCells; ++i) {
+    s.teta_n[i] = 0.3;
+    s.phi_map[i] = 0.4;
+  }
+  for (long type = 0; type <= 10; ++type) {
+    SCOPED_TRACE(type);
+    s.boundary_type[1] = type;
+    close_event();
+    const bool left_out = type == 2 || type == 3 || type == 4 || type == 5 || type == 9;
+    EXPECT_DOUBLE_EQ(s.soil_water_end_avg, (left_out ? 3.0 : 4.0) * 0.75 / 4.0);
+  }
+  // Without boundaries the codes mean nothing.
+  s.ov_boundary = 0;
+  s.boundary_type[1] = 2;
+  close_event();
+  EXPECT_DOUBLE_EQ(s.soil_water_end_avg, 0.75);
 }
 
 }  // namespace

@@ -171,6 +171,12 @@ TEST_F(EventCycleTest, ShallowMultiLayerSoilWetsOnlyItsPartOfLayerTwo) {
   EXPECT_DOUBLE_EQ(s.THETA_ML[1][1], 0.2);
   EXPECT_DOUBLE_EQ(s.THETA_ML[1][2], 0.2);
   EXPECT_DOUBLE_EQ(s.THETA_ML[1][3], 0.4);
+  // Layer 1 holds 0.2 of its 0.4 in every cell; a later event with the same soil water starts
+  // at the same average.
+  EXPECT_DOUBLE_EQ(s.soil_water_start_avg, 0.5);
+  s.pass_count = 2;
+  event_init();
+  EXPECT_DOUBLE_EQ(s.soil_water_start_avg, 0.5);
 }
 
 TEST_F(EventCycleTest, StructureLinksHoldNoChannelWaterAtTheStart) {
