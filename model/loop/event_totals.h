@@ -5,7 +5,8 @@
 
 struct main_var_struct;
 
-// Sets every event total to 0 and takes every run total's event-start snapshot.
+// Sets every event total to 0, those of the constituent balances included, and takes every run
+// total's event-start snapshot.
 void start_event_totals(main_var_struct& s);
 
 // Every event value of a snapshotted run total = run total - its snapshot, where its option

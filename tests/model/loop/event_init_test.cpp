@@ -338,6 +338,58 @@ TEST_F(EventCycleTest, ConstituentTotalsRestartFromTheMassesOnTheGrid) {
   EXPECT_DOUBLE_EQ(s.event_ov_land_mass[1], 4.0);
 }
 
+// A later event's constituent report shows only what moved in it: the event books of the soil
+// column, the sediment-bound mass, the channels and the lakes start again at 0 for every
+// constituent, while their run totals carry on.
+TEST_F(EventCycleTest, ConstituentEventBooksOfEveryBalanceStartAgain) {
+  main_var_struct& s = *s_;
+  s.num_constituents = 2;
+  flex_array_1d<double>* books[] = {&s.event_soil_infil_mass,
+                                    &s.event_soil_gw_down_mass,
+                                    &s.event_soil_gw_up_mass,
+                                    &s.event_soil_exchange_in,
+                                    &s.event_soil_exchange_out,
+                                    &s.event_soil_decay_mass,
+                                    &s.event_sed_soil_erode_mass,
+                                    &s.event_sed_source_mass,
+                                    &s.event_sed_out_mass,
+                                    &s.event_chan_decay_mass,
+                                    &s.event_chan_lat_mass,
+                                    &s.event_chan_gw_mass,
+                                    &s.event_chan_point_mass,
+                                    &s.event_chan_mass_out,
+                                    &s.event_chan_dlv_gain_mass,
+                                    &s.event_chan_dlv_loss_mass,
+                                    &s.event_lake_decay_mass,
+                                    &s.event_lake_precip_mass,
+                                    &s.event_lake_gw_mass,
+                                    &s.event_lake_point_mass,
+                                    &s.event_lake_chan_inflow_mass,
+                                    &s.event_lake_chan_outflow_mass,
+                                    &s.event_lake_ov_inflow_mass,
+                                    &s.event_lake_chan_exchange_mass,
+                                    &s.event_chan_qlat_sed_mass,
+                                    &s.event_chan_outlet_sed_mass,
+                                    &s.event_chan_sed_source_mass,
+                                    &s.event_ov_lake_sed_contam_mass,
+                                    &s.event_chan_lake_sed_contam_mass,
+                                    &s.event_lake_sed_contam_source_mass};
+  for (flex_array_1d<double>* book : books) book->add_cells(2, 5.0);
+  flex_array_1d<double>* runs[] = {&s.SOIL_INFIL_MASS, &s.CHAN_MASS_OUT, &s.LAKE_PRECIP_MASS,
+                                   &s.SED_OUT_MASS, &s.CHAN_QLAT_SED_MASS};
+  for (flex_array_1d<double>* run : runs) run->add_cells(2, 5.0);
+  event_init();
+  for (flex_array_1d<double>* book : books) {
+    SCOPED_TRACE(book->name);
+    EXPECT_EQ((*book)[1], 0.0);
+    EXPECT_EQ((*book)[2], 0.0);
+  }
+  for (flex_array_1d<double>* run : runs) {
+    EXPECT_EQ((*run)[1], 5.0);
+    EXPECT_EQ((*run)[2], 5.0);
+  }
+}
+
 }  // namespace
 
 namespace {
