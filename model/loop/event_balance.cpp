@@ -75,13 +75,7 @@ double soil_layer_depth(const main_var_struct& s, int64_t i) {
 
 void soil_column(main_var_struct& s, double area) {
   if (s.inf_moisture_state == 0 && s.inf_richards == 0) return;
-  if (s.gw_simulation == 0 && s.bottomfav != nullptr) {
-    for (int64_t i = 1; i <= s.cell_count; ++i) {
-      s.event_recharge_depth_sum += s.bottomfav[i];
-      s.total_recharge_volume += s.bottomfav[i] / 100.0 * area;
-      s.bottomfav[i] = 0.0;
-    }
-  }
+  book_soil_drainage(s);
   s.event_bottom_flux_volume = s.event_recharge_depth_sum / 100.0 * area;
   s.event_et_removed_volume = 0.0;
   s.event_net_infil_volume = 0.0;

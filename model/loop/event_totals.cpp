@@ -156,6 +156,17 @@ void close_event_totals(main_var_struct& s) {
   }
 }
 
+void book_soil_drainage(main_var_struct& s) {
+  if (s.inf_moisture_state == 0 && s.inf_richards == 0) return;
+  if (s.gw_simulation != 0 || s.bottomfav == nullptr) return;
+  const double area = s.grid_size * s.grid_size;
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    s.event_recharge_depth_sum += s.bottomfav[i];
+    s.total_recharge_volume += s.bottomfav[i] / 100.0 * area;
+    s.bottomfav[i] = 0.0;
+  }
+}
+
 bool interception_on(const main_var_struct& s) {
   return s.interception_coeff != 0 || s.options.storage_capacity != 0;
 }
