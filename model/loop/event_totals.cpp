@@ -40,6 +40,8 @@ constexpr volume kEventTotals[] = {
     &main_var_struct::event_bmp_in,
     &main_var_struct::event_bmp_out_1,
     &main_var_struct::event_bmp_out_2,
+    &main_var_struct::event_xy_gw_gain,
+    &main_var_struct::event_xy_gw_loss,
 };
 
 using option_test = bool (*)(const main_var_struct&);

@@ -21,6 +21,9 @@ TEST_F(EventCycleTest, EventStartClearsEventTotalsAndSnapshotsRunTotals) {
   s.chan_point_volume = 11.0;
   s.ov_bdy_head_out = 13.0;
   s.event_leakage_volume = 1.0;
+  s.event_xy_gw_gain = 4.0;
+  s.event_xy_gw_loss = 6.0;
+  s.xy_gw_gain = 4.0;
   s.run_total_time = 120;
   EXPECT_EQ(event_init(), "Initialized Arrays\nsimulation duration 120 minutes\n");
   EXPECT_EQ(s.rain_volume, 0.0);
@@ -28,6 +31,9 @@ TEST_F(EventCycleTest, EventStartClearsEventTotalsAndSnapshotsRunTotals) {
   EXPECT_EQ(s.event_ov_outflow, 0.0);
   EXPECT_EQ(s.event_leakage_volume, 0.0);
   EXPECT_EQ(s.event_start_leakage_volume, 5.0);
+  EXPECT_EQ(s.event_xy_gw_gain, 0.0);
+  EXPECT_EQ(s.event_xy_gw_loss, 0.0);
+  EXPECT_EQ(s.xy_gw_gain, 4.0);
   EXPECT_EQ(s.interception_start, 3.0);
   EXPECT_EQ(s.chan_point_start, 11.0);
   EXPECT_EQ(s.ov_bdy_head_out_start, 13.0);
