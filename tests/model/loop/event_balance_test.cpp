@@ -440,11 +440,23 @@ TEST_F(EventBalanceTest, RichardsSoilMoistureIsAveragedOverTheSoilMoistureDepth)
       s.THETA[i][j] = i == 4 ? 0.4 : theta[j - 1];
     }
   }
+  // Each column's time step is at most the event's infiltration interval (10 s); its surface
+  // starts as a flux boundary and its infiltration from 0.
+  d_alloc(&s.dtr, kCells, "dtr");
+  l_alloc(&s.bound_type, kCells, "bound_type");
+  d_alloc(&s.inf_rich, kCells, "inf_rich");
+  s.dtr[1] = 1.0;
+  s.dtr[2] = 0.001;
+  s.bound_type[1] = 2;
+  s.inf_rich[1] = 5.0;
   event_init();
+  EXPECT_DOUBLE_EQ(s.dtr[1], 10.0 / 3600.0);
+  EXPECT_EQ(s.dtr[2], 0.001);
+  EXPECT_EQ(s.bound_type[1], 1);
+  EXPECT_EQ(s.inf_rich[1], 0.0);
   EXPECT_DOUBLE_EQ(s.soil_water_start_avg, 0.8125);
   // Nodes 1-3 of each column: 9 cm in cells 1-3 and 12 cm in cell 4, over 100 m2: 39 m3.
   EXPECT_DOUBLE_EQ(s.soil_volume_start, 39.0);
-  d_alloc(&s.inf_rich, kCells, "inf_rich");
   for (long i = 1; i <= kCells; ++i) s.inf_rich[i] = 0.01;  // 4 m3 infiltrated
   close_event();
   EXPECT_DOUBLE_EQ(s.soil_water_end_avg, 0.8125);

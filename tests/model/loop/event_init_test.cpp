@@ -11,6 +11,8 @@
 
 namespace {
 
+using S = main_var_struct;
+
 TEST_F(EventCycleTest, EventStartClearsEventTotalsAndSnapshotsRunTotals) {
   main_var_struct& s = *s_;
   s.rain_volume = 7.0;
@@ -172,8 +174,11 @@ TEST_F(EventCycleTest, ShallowMultiLayerSoilWetsOnlyItsPartOfLayerTwo) {
     s.soil_depth[i] = 30.0;
     s.Ws1_L1[i] = 2.0;
     s.Ws1_L2[i] = 4.0;
+    s.wetdep[i] = s.fav[i] = s.infdep[i] = s.infdep2[i] = 1.0;
   }
   event_init();
+  // The wetting front and the infiltration of the event before start again.
+  for (double* a : {s.wetdep, s.fav, s.infdep, s.infdep2}) EXPECT_EQ(a[3], 0.0);
   EXPECT_DOUBLE_EQ(s.THETA_ML[1][1], 0.2);
   EXPECT_DOUBLE_EQ(s.THETA_ML[1][2], 0.2);
   EXPECT_DOUBLE_EQ(s.THETA_ML[1][3], 0.4);
@@ -212,8 +217,13 @@ TEST_F(EventCycleTest, ResetChannelsTakeTheirAreasFromTheNewLevels) {
   }
   s.head_bound = 1;
   s.bound_depth = 0.5;
+  d2_alloc(kNodes, kLinks, &s.qlat, "qlat");
+  s.qp[3][2] = 2.0;
+  s.qlat[3][2] = 0.4;
   event_init();
   EXPECT_EQ(err_.stop, 0);
+  EXPECT_EQ(s.qp[3][2], 0.0);
+  EXPECT_EQ(s.qlat[3][2], 0.0);
   EXPECT_DOUBLE_EQ(s.yp[kNodes][kLinks], 50.5);
   EXPECT_DOUBLE_EQ(s.chan_node_depth[kNodes][kLinks], 0.5);
   // (b + z y) y = (2 + 0.5) 0.5 m2 over 10 m at the outlet node, nothing elsewhere.
@@ -221,6 +231,57 @@ TEST_F(EventCycleTest, ResetChannelsTakeTheirAreasFromTheNewLevels) {
   EXPECT_DOUBLE_EQ(s.area[1][1], 0.0);
   EXPECT_DOUBLE_EQ(s.yp[1][1], 50.0);
   EXPECT_DOUBLE_EQ(s.chan_volume_start, 12.5);
+}
+
+// Runs whose soil keeps working between events keep the channels' water from one event to the
+// next; the first event of every run starts them at the bed.
+TEST_F(EventCycleTest, ContinuousSoilRunsKeepTheirChannelWaterBetweenEvents) {
+  add_network();
+  main_var_struct& s = *s_;
+  for (int64_t S::*const switch_on :
+       {&S::inf_richards, &S::gw_simulation, &S::inf_moisture_state}) {
+    s.*switch_on = 1;
+    for (const int64_t pass : {2L, 1L}) {
+      SCOPED_TRACE(pass);
+      s.pass_count = pass;
+      s.qp[3][2] = 2.0;
+      s.yp[3][2] = 1.0;
+      event_init();
+      EXPECT_EQ(s.qp[3][2], pass == 1 ? 0.0 : 2.0);
+      EXPECT_EQ(s.yp[3][2], pass == 1 ? 0.0 : 1.0);
+    }
+    s.*switch_on = 0;
+  }
+}
+
+// The permafrost step's schedule restarts with the event: from the event start over its own
+// interval when GIPL_TIMESTEP is given, otherwise with the infiltration schedule.
+TEST_F(EventCycleTest, PermafrostScheduleRestartsWithTheEvent) {
+  main_var_struct& s = *s_;
+  const double interval = 600.0 / 86400.0;
+  for (int64_t tavrinoptions::*const option :
+       {&tavrinoptions::permafrost_gipl, &tavrinoptions::multi_layer_infil_gipl}) {
+    for (const int64_t given : {0L, 1L}) {
+      SCOPED_TRACE(given);
+      s.options.*option = 1;
+      s.gipl_timestep_given = given;
+      s.gipl_interval_days = interval;
+      s.infil_last_time = start_ - 1.0;
+      s.infil_next_time = start_ + 1.0;
+      s.gipl_last_time = s.gipl_next_time = 0.0;
+      event_init();
+      if (given == 1) {
+        EXPECT_EQ(s.infil_last_time, start_);
+        EXPECT_EQ(s.infil_next_time, start_ + interval);
+      } else {
+        // The event start has moved the infiltration's next update to two overland steps on.
+        EXPECT_EQ(s.infil_next_time, s.ov_next_time + s.ov_interval_days);
+        EXPECT_EQ(s.gipl_last_time, s.infil_last_time);
+        EXPECT_EQ(s.gipl_next_time, s.infil_next_time);
+      }
+      s.options.*option = 0;
+    }
+  }
 }
 
 TEST_F(EventCycleTest, SuspendedSedimentAndItsSorbedMassSettleAtTheStart) {
