@@ -446,12 +446,12 @@ TEST_F(EventBalanceTest, RichardsSoilMoistureIsAveragedOverTheSoilMoistureDepth)
   l_alloc(&s.bound_type, kCells, "bound_type");
   d_alloc(&s.inf_rich, kCells, "inf_rich");
   s.dtr[1] = 1.0;
-  s.dtr[2] = 0.001;
+  s.dtr[2] = 0.002;  // already shorter than 10 s (0.00278 h)
   s.bound_type[1] = 2;
   s.inf_rich[1] = 5.0;
   event_init();
   EXPECT_DOUBLE_EQ(s.dtr[1], 10.0 / 3600.0);
-  EXPECT_EQ(s.dtr[2], 0.001);
+  EXPECT_EQ(s.dtr[2], 0.002);
   EXPECT_EQ(s.bound_type[1], 1);
   EXPECT_EQ(s.inf_rich[1], 0.0);
   EXPECT_DOUBLE_EQ(s.soil_water_start_avg, 0.8125);
