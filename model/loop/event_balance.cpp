@@ -29,10 +29,25 @@ bool infiltrates(const main_var_struct& s) {
          s.inf_richards != 0;
 }
 
+// Head, discharge and outflow boundary cells hold no soil moisture of their own.
+bool moisture_boundary_cell(const main_var_struct& s, int64_t i) {
+  if (s.ov_boundary == 0 || s.boundary_type == nullptr) return false;
+  switch (s.boundary_type[i]) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 9:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool outside_lakes_and_boundaries(const main_var_struct& s, int64_t i) {
   if (s.oland_lake_mask != nullptr && s.oland_lake_mask[i] > 0) return false;
   if (s.lake_mask != nullptr && s.lake_mask[i] > 0) return false;
-  return true;
+  return !moisture_boundary_cell(s, i);
 }
 
 void channel_lake_exchange(main_var_struct& s, err_struct& err) {
@@ -60,13 +75,7 @@ double soil_layer_depth(const main_var_struct& s, int64_t i) {
 
 void soil_column(main_var_struct& s, double area) {
   if (s.inf_moisture_state == 0 && s.inf_richards == 0) return;
-  if (s.gw_simulation == 0 && s.bottomfav != nullptr) {
-    for (int64_t i = 1; i <= s.cell_count; ++i) {
-      s.event_recharge_depth_sum += s.bottomfav[i];
-      s.total_recharge_volume += s.bottomfav[i] / 100.0 * area;
-      s.bottomfav[i] = 0.0;
-    }
-  }
+  book_soil_drainage(s);
   s.event_bottom_flux_volume = s.event_recharge_depth_sum / 100.0 * area;
   s.event_et_removed_volume = 0.0;
   s.event_net_infil_volume = 0.0;
@@ -159,6 +168,8 @@ void final_soil_moisture(main_var_struct& s) {
       } else {
         sum += soil.porosity[0];
       }
+    } else if (s.inf_richards != 0 && s.long_term != 0 && s.THETA != nullptr) {
+      sum += richards_relative_saturation(s, i);
     }
   }
   s.soil_water_end_avg = s.cell_count > 0 ? sum / static_cast<double>(s.cell_count) : 0.0;

@@ -55,14 +55,7 @@ void richards_soil_start(main_var_struct& s, int64_t i, double area) {
   if (s.THETA == nullptr || s.numcells[i] < 2) return;
   s.soil_volume_start += richards_column_water(s, i) / 100.0 * area;
   s.soil_cell_count_start += s.numcells[i] - 1;
-  if (s.long_term == 0) return;
-  double water = 0.0;
-  double depth = 0.0;
-  for (int64_t j = 1; j <= s.numcells[i] && depth < s.soil_moist_depth; ++j) {
-    water += s.THETA[i][j] / s.THETAS[i][j] * s.DZ[i][j];
-    depth += s.DZ[i][j];
-  }
-  if (depth > 0.0) s.soil_water_start_avg += water / depth;
+  if (s.long_term != 0) s.soil_water_start_avg += richards_relative_saturation(s, i);
 }
 
 void collect_direct_evaporation(main_var_struct& s, int64_t i, double area) {
@@ -361,6 +354,8 @@ void redistribution_moisture(main_var_struct& s, double area) {
 }
 
 void multi_layer_moisture(main_var_struct& s, double area) {
+  // Each event's average is its own: carrying the last one would add it to this event's sum.
+  s.soil_water_start_avg = 0.0;
   for (int64_t i = 1; i <= s.cell_count; ++i) {
     if (s.soiltype == nullptr || s.THETA_ML == nullptr) break;
     if (!s.layered_soils.contains(s.soiltype[i])) continue;

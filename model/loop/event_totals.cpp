@@ -40,6 +40,8 @@ constexpr volume kEventTotals[] = {
     &main_var_struct::event_bmp_in,
     &main_var_struct::event_bmp_out_1,
     &main_var_struct::event_bmp_out_2,
+    &main_var_struct::event_xy_gw_gain,
+    &main_var_struct::event_xy_gw_loss,
 };
 
 using option_test = bool (*)(const main_var_struct&);
@@ -87,10 +89,54 @@ constexpr snapshot_total kSnapshotTotals[] = {
     {&S::event_ov_cleanup_volume, &S::ov_cleanup_volume, &S::ov_cleanup_start, always},
 };
 
+using constituent_total = flex_array_1d<double> main_var_struct::*;
+
+// The per-constituent event totals of the soil-column, sediment-bound, channel and lake
+// balances, cleared at every event start. The masses held at the start are taken afresh by the
+// event start itself.
+constexpr constituent_total kConstituentEventTotals[] = {
+    &S::event_soil_infil_mass,
+    &S::event_soil_gw_down_mass,
+    &S::event_soil_gw_up_mass,
+    &S::event_soil_exchange_in,
+    &S::event_soil_exchange_out,
+    &S::event_soil_decay_mass,
+    &S::event_sed_soil_erode_mass,
+    &S::event_sed_source_mass,
+    &S::event_sed_out_mass,
+    &S::event_chan_decay_mass,
+    &S::event_chan_lat_mass,
+    &S::event_chan_gw_mass,
+    &S::event_chan_point_mass,
+    &S::event_chan_mass_out,
+    &S::event_chan_dlv_gain_mass,
+    &S::event_chan_dlv_loss_mass,
+    &S::event_lake_mass_final,
+    &S::event_lake_mass_balance,
+    &S::event_lake_decay_mass,
+    &S::event_lake_precip_mass,
+    &S::event_lake_gw_mass,
+    &S::event_lake_point_mass,
+    &S::event_lake_chan_inflow_mass,
+    &S::event_lake_chan_outflow_mass,
+    &S::event_lake_ov_inflow_mass,
+    &S::event_lake_chan_exchange_mass,
+    &S::event_chan_qlat_sed_mass,
+    &S::event_chan_outlet_sed_mass,
+    &S::event_chan_sed_source_mass,
+    &S::event_ov_lake_sed_contam_mass,
+    &S::event_chan_lake_sed_contam_mass,
+    &S::event_lake_sed_contam_source_mass,
+};
+
 }  // namespace
 
 void start_event_totals(main_var_struct& s) {
   for (const volume total : kEventTotals) s.*total = 0.0;
+  for (const constituent_total total : kConstituentEventTotals) {
+    flex_array_1d<double>& masses = s.*total;
+    for (long c = 1; c <= masses.get_num_cells(); ++c) masses[c] = 0.0;
+  }
   if (s.drain != nullptr) {
     drain_var_struct& d = *s.drain;
     d.ov_to_drain_event = d.drain_to_ov_event = d.gw_to_tile_event = 0.0;
@@ -109,6 +155,17 @@ void start_event_totals(main_var_struct& s) {
 void close_event_totals(main_var_struct& s) {
   for (const snapshot_total& t : kSnapshotTotals) {
     if (t.applies(s)) s.*t.event_value = s.*t.run_total - s.*t.start;
+  }
+}
+
+void book_soil_drainage(main_var_struct& s) {
+  if (s.inf_moisture_state == 0 && s.inf_richards == 0) return;
+  if (s.gw_simulation != 0 || s.bottomfav == nullptr) return;
+  const double area = s.grid_size * s.grid_size;
+  for (int64_t i = 1; i <= s.cell_count; ++i) {
+    s.event_recharge_depth_sum += s.bottomfav[i];
+    s.total_recharge_volume += s.bottomfav[i] / 100.0 * area;
+    s.bottomfav[i] = 0.0;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "constituent_rows.h"
+#include "event_totals.h"
 #include "green_ampt_redistribution.h"
 #include "infiltration_records.h"
 #include "model_state.h"
@@ -180,6 +181,8 @@ void soil_column_step(main_var_struct& s, err_struct& err) {
                                                   soil_column_options_of(s, c, layers));
       write_back_and_book(s, c, layers);
     }
+    // The drainage the column moved its mass with is still the soil's recharge.
+    book_soil_drainage(s);
     for (long i = 1; i <= s.cell_count; ++i) {
       s.bottomfav[i] = 0.0;
       s.soil_exfil_vol[i] = 0.0;

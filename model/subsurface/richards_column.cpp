@@ -164,6 +164,17 @@ double richards_column_water(const main_var_struct& s, int64_t i) {
   return water;
 }
 
+double richards_relative_saturation(const main_var_struct& s, int64_t i) {
+  if (s.numcells[i] < 2) return 0.0;
+  double water = 0.0;
+  double depth = 0.0;
+  for (int64_t j = 1; j <= s.numcells[i] && depth < s.soil_moist_depth; ++j) {
+    water += s.THETA[i][j] / s.THETAS[i][j] * s.DZ[i][j];
+    depth += s.DZ[i][j];
+  }
+  return depth > 0.0 ? water / depth : 0.0;
+}
+
 void allocate_richards_columns(main_var_struct& s, int64_t m) {
   const int64_t n = s.cell_count;
   s.richards_max_nodes = m;

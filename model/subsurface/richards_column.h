@@ -21,6 +21,11 @@ void initialize_rich(main_var_struct& s, err_struct& err);
 // the bottom node being the column's boundary.
 double richards_column_water(const main_var_struct& s, int64_t i);
 
+// Relative saturation THETA / THETAS of the column of cell i over the soil-moisture depth:
+// its nodes from the top, weighted by their spacing, up to the first whose summed spacing
+// reaches soil_moist_depth. 0 for a column without soil nodes (fewer than 2).
+double richards_relative_saturation(const main_var_struct& s, int64_t i);
+
 // Advances every column over interval_seconds with adaptive sub-steps; updates THETA, PHEAD,
 // h, fav (cm/h), infdep, inf_rich (m), bottomfav and gwrechage (cm), DIRECT_EVAP (cm) and the
 // surface state bound_type. Returns the evapotranspired depth summed over the cells (m).

@@ -56,7 +56,8 @@ struct cutoff_case {
   double discharge;
   int64_t rain_state;
   double node_discharge;  // on one channel node
-  int64_t option;         // 1 WATER_TABLE, 2 INF_REDIST
+  int64_t option;         // 1 WATER_TABLE, 2 INF_REDIST, 3 a lake still active, 4 a BMP releasing,
+                          // 5 BMPs without release
   double stored;          // surface storage gained since the event start, m3
   double rain;            // the event's rain volume, m3
   std::string printed;
@@ -84,6 +85,11 @@ TEST_F(EventCycleTest, LongTermEventsEndByTheirFlowCutoff) {
       {"discharge at the cutoff", 1, 0.5, 0.1, 0, 0.0, 0, 0, 0, "", 1, false, false},
       {"redistribution keeps the clocks", 1, 0.5, 0.05, 0, 0.0, 2, 0, 0, kByCutoff, 1, false,
        false},
+      {"an active lake keeps the clocks", 1, 0.5, 0.05, 0, 0.0, 3, 0, 0, kByCutoff, 1, false,
+       false},
+      {"a releasing BMP keeps the clocks", 1, 0.5, 0.05, 0, 0.0, 4, 0, 0, kByCutoff, 1, false,
+       false},
+      {"idle BMPs let the clocks move", 1, 0.5, 0.05, 0, 0.0, 5, 0, 0, kByCutoff, 1, true, false},
   };
   for (const cutoff_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -104,6 +110,9 @@ TEST_F(EventCycleTest, LongTermEventsEndByTheirFlowCutoff) {
     s.qp[3][2] = c.node_discharge;
     s.water_table = c.option == 1 ? 1 : 0;
     s.inf_redistribution = c.option == 2 ? 1 : 0;
+    s.lake_above_min = c.option == 3 ? 1 : 0;
+    s.ov_BMP = c.option == 4 || c.option == 5 ? 1 : 0;
+    s.bmp_outflow_active = c.option == 4 ? 1 : 0;
     s.rain_volume = c.rain;
     s.ov_volume_start = 1.0;
     s.h[1] = (1.0 + c.stored) / 100.0;
@@ -122,6 +131,27 @@ TEST_F(EventCycleTest, LongTermEventsEndByTheirFlowCutoff) {
     }
     EXPECT_EQ(s.chan_continuous, c.channels_idle ? 0 : 1);
   }
+}
+
+// An event whose peak stayed below the cutoff goes on while any node of any link, the last one
+// included, carries more than the cutoff; a node at the cutoff itself does not hold it.
+TEST_F(EventCycleTest, ChannelFlowAboveTheCutoffAnywhereHoldsAnEventWithALowPeak) {
+  add_network();
+  main_var_struct& s = *s_;
+  s.long_term = 1;
+  s.event_count = 2;
+  s.event_min_q = 0.1;
+  s.event_start_jul[2] = start_ + 1.0;
+  s.peak_q = 0.05;
+  s.outlet_discharge = 0.05;
+  s.rain_state = 0;
+  s.qp[kNodes][kLinks] = 0.1000001;
+  EXPECT_EQ(end_tests(), "");
+  EXPECT_EQ(s.chan_flowing, 1);
+  EXPECT_EQ(s.event_in_progress, 1);
+  s.qp[kNodes][kLinks] = 0.1;
+  EXPECT_EQ(end_tests(), "Event   1 is over due to completion of runoff with peak below cutoff \n");
+  EXPECT_EQ(s.chan_flowing, 0);
 }
 
 // The last event's rain ran into an overland lake over cell 4: the lake counts as surface

@@ -11,6 +11,8 @@
 
 namespace {
 
+using S = main_var_struct;
+
 TEST_F(EventCycleTest, EventStartClearsEventTotalsAndSnapshotsRunTotals) {
   main_var_struct& s = *s_;
   s.rain_volume = 7.0;
@@ -21,6 +23,9 @@ TEST_F(EventCycleTest, EventStartClearsEventTotalsAndSnapshotsRunTotals) {
   s.chan_point_volume = 11.0;
   s.ov_bdy_head_out = 13.0;
   s.event_leakage_volume = 1.0;
+  s.event_xy_gw_gain = 4.0;
+  s.event_xy_gw_loss = 6.0;
+  s.xy_gw_gain = 4.0;
   s.run_total_time = 120;
   EXPECT_EQ(event_init(), "Initialized Arrays\nsimulation duration 120 minutes\n");
   EXPECT_EQ(s.rain_volume, 0.0);
@@ -28,6 +33,9 @@ TEST_F(EventCycleTest, EventStartClearsEventTotalsAndSnapshotsRunTotals) {
   EXPECT_EQ(s.event_ov_outflow, 0.0);
   EXPECT_EQ(s.event_leakage_volume, 0.0);
   EXPECT_EQ(s.event_start_leakage_volume, 5.0);
+  EXPECT_EQ(s.event_xy_gw_gain, 0.0);
+  EXPECT_EQ(s.event_xy_gw_loss, 0.0);
+  EXPECT_EQ(s.xy_gw_gain, 4.0);
   EXPECT_EQ(s.interception_start, 3.0);
   EXPECT_EQ(s.chan_point_start, 11.0);
   EXPECT_EQ(s.ov_bdy_head_out_start, 13.0);
@@ -166,11 +174,20 @@ TEST_F(EventCycleTest, ShallowMultiLayerSoilWetsOnlyItsPartOfLayerTwo) {
     s.soil_depth[i] = 30.0;
     s.Ws1_L1[i] = 2.0;
     s.Ws1_L2[i] = 4.0;
+    s.wetdep[i] = s.fav[i] = s.infdep[i] = s.infdep2[i] = 1.0;
   }
   event_init();
+  // The wetting front and the infiltration of the event before start again.
+  for (double* a : {s.wetdep, s.fav, s.infdep, s.infdep2}) EXPECT_EQ(a[3], 0.0);
   EXPECT_DOUBLE_EQ(s.THETA_ML[1][1], 0.2);
   EXPECT_DOUBLE_EQ(s.THETA_ML[1][2], 0.2);
   EXPECT_DOUBLE_EQ(s.THETA_ML[1][3], 0.4);
+  // Layer 1 holds 0.2 of its 0.4 in every cell; a later event with the same soil water starts
+  // at the same average.
+  EXPECT_DOUBLE_EQ(s.soil_water_start_avg, 0.5);
+  s.pass_count = 2;
+  event_init();
+  EXPECT_DOUBLE_EQ(s.soil_water_start_avg, 0.5);
 }
 
 TEST_F(EventCycleTest, StructureLinksHoldNoChannelWaterAtTheStart) {
@@ -200,8 +217,13 @@ TEST_F(EventCycleTest, ResetChannelsTakeTheirAreasFromTheNewLevels) {
   }
   s.head_bound = 1;
   s.bound_depth = 0.5;
+  d2_alloc(kNodes, kLinks, &s.qlat, "qlat");
+  s.qp[3][2] = 2.0;
+  s.qlat[3][2] = 0.4;
   event_init();
   EXPECT_EQ(err_.stop, 0);
+  EXPECT_EQ(s.qp[3][2], 0.0);
+  EXPECT_EQ(s.qlat[3][2], 0.0);
   EXPECT_DOUBLE_EQ(s.yp[kNodes][kLinks], 50.5);
   EXPECT_DOUBLE_EQ(s.chan_node_depth[kNodes][kLinks], 0.5);
   // (b + z y) y = (2 + 0.5) 0.5 m2 over 10 m at the outlet node, nothing elsewhere.
@@ -209,6 +231,57 @@ TEST_F(EventCycleTest, ResetChannelsTakeTheirAreasFromTheNewLevels) {
   EXPECT_DOUBLE_EQ(s.area[1][1], 0.0);
   EXPECT_DOUBLE_EQ(s.yp[1][1], 50.0);
   EXPECT_DOUBLE_EQ(s.chan_volume_start, 12.5);
+}
+
+// Runs whose soil keeps working between events keep the channels' water from one event to the
+// next; the first event of every run starts them at the bed.
+TEST_F(EventCycleTest, ContinuousSoilRunsKeepTheirChannelWaterBetweenEvents) {
+  add_network();
+  main_var_struct& s = *s_;
+  for (int64_t S::*const switch_on :
+       {&S::inf_richards, &S::gw_simulation, &S::inf_moisture_state}) {
+    s.*switch_on = 1;
+    for (const int64_t pass : {2L, 1L}) {
+      SCOPED_TRACE(pass);
+      s.pass_count = pass;
+      s.qp[3][2] = 2.0;
+      s.yp[3][2] = 1.0;
+      event_init();
+      EXPECT_EQ(s.qp[3][2], pass == 1 ? 0.0 : 2.0);
+      EXPECT_EQ(s.yp[3][2], pass == 1 ? 0.0 : 1.0);
+    }
+    s.*switch_on = 0;
+  }
+}
+
+// The permafrost step's schedule restarts with the event: from the event start over its own
+// interval when GIPL_TIMESTEP is given, otherwise with the infiltration schedule.
+TEST_F(EventCycleTest, PermafrostScheduleRestartsWithTheEvent) {
+  main_var_struct& s = *s_;
+  const double interval = 600.0 / 86400.0;
+  for (int64_t tavrinoptions::*const option :
+       {&tavrinoptions::permafrost_gipl, &tavrinoptions::multi_layer_infil_gipl}) {
+    for (const int64_t given : {0L, 1L}) {
+      SCOPED_TRACE(given);
+      s.options.*option = 1;
+      s.gipl_timestep_given = given;
+      s.gipl_interval_days = interval;
+      s.infil_last_time = start_ - 1.0;
+      s.infil_next_time = start_ + 1.0;
+      s.gipl_last_time = s.gipl_next_time = 0.0;
+      event_init();
+      if (given == 1) {
+        EXPECT_EQ(s.infil_last_time, start_);
+        EXPECT_EQ(s.infil_next_time, start_ + interval);
+      } else {
+        // The event start has moved the infiltration's next update to two overland steps on.
+        EXPECT_EQ(s.infil_next_time, s.ov_next_time + s.ov_interval_days);
+        EXPECT_EQ(s.gipl_last_time, s.infil_last_time);
+        EXPECT_EQ(s.gipl_next_time, s.infil_next_time);
+      }
+      s.options.*option = 0;
+    }
+  }
 }
 
 TEST_F(EventCycleTest, SuspendedSedimentAndItsSorbedMassSettleAtTheStart) {
@@ -330,6 +403,58 @@ TEST_F(EventCycleTest, ConstituentTotalsRestartFromTheMassesOnTheGrid) {
   EXPECT_DOUBLE_EQ(s.event_ov_mass_out[1], 0.0);
   EXPECT_DOUBLE_EQ(s.event_ov_mass_init[1], 0.75);
   EXPECT_DOUBLE_EQ(s.event_ov_land_mass[1], 4.0);
+}
+
+// A later event's constituent report shows only what moved in it: the event books of the soil
+// column, the sediment-bound mass, the channels and the lakes start again at 0 for every
+// constituent, while their run totals carry on.
+TEST_F(EventCycleTest, ConstituentEventBooksOfEveryBalanceStartAgain) {
+  main_var_struct& s = *s_;
+  s.num_constituents = 2;
+  flex_array_1d<double>* books[] = {&s.event_soil_infil_mass,
+                                    &s.event_soil_gw_down_mass,
+                                    &s.event_soil_gw_up_mass,
+                                    &s.event_soil_exchange_in,
+                                    &s.event_soil_exchange_out,
+                                    &s.event_soil_decay_mass,
+                                    &s.event_sed_soil_erode_mass,
+                                    &s.event_sed_source_mass,
+                                    &s.event_sed_out_mass,
+                                    &s.event_chan_decay_mass,
+                                    &s.event_chan_lat_mass,
+                                    &s.event_chan_gw_mass,
+                                    &s.event_chan_point_mass,
+                                    &s.event_chan_mass_out,
+                                    &s.event_chan_dlv_gain_mass,
+                                    &s.event_chan_dlv_loss_mass,
+                                    &s.event_lake_decay_mass,
+                                    &s.event_lake_precip_mass,
+                                    &s.event_lake_gw_mass,
+                                    &s.event_lake_point_mass,
+                                    &s.event_lake_chan_inflow_mass,
+                                    &s.event_lake_chan_outflow_mass,
+                                    &s.event_lake_ov_inflow_mass,
+                                    &s.event_lake_chan_exchange_mass,
+                                    &s.event_chan_qlat_sed_mass,
+                                    &s.event_chan_outlet_sed_mass,
+                                    &s.event_chan_sed_source_mass,
+                                    &s.event_ov_lake_sed_contam_mass,
+                                    &s.event_chan_lake_sed_contam_mass,
+                                    &s.event_lake_sed_contam_source_mass};
+  for (flex_array_1d<double>* book : books) book->add_cells(2, 5.0);
+  flex_array_1d<double>* runs[] = {&s.SOIL_INFIL_MASS, &s.CHAN_MASS_OUT, &s.LAKE_PRECIP_MASS,
+                                   &s.SED_OUT_MASS, &s.CHAN_QLAT_SED_MASS};
+  for (flex_array_1d<double>* run : runs) run->add_cells(2, 5.0);
+  event_init();
+  for (flex_array_1d<double>* book : books) {
+    SCOPED_TRACE(book->name);
+    EXPECT_EQ((*book)[1], 0.0);
+    EXPECT_EQ((*book)[2], 0.0);
+  }
+  for (flex_array_1d<double>* run : runs) {
+    EXPECT_EQ((*run)[1], 5.0);
+    EXPECT_EQ((*run)[2], 5.0);
+  }
 }
 
 }  // namespace

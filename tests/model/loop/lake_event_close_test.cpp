@@ -91,6 +91,29 @@ TEST_F(LakeEventCloseTest, CellFloodedByTheClosingLakeStepHandsItsMassToTheLakeA
   EXPECT_NEAR(s.OV_MASS_FINAL[1] + s.event_lake_ov_inflow_mass[1], 0.070, 1e-15);
 }
 
+// The lake's exchange of the last channel step joins the run's and the event's totals, on top
+// of what the event had exchanged before, and is emptied; the lake's volume closes the event.
+TEST_F(LakeEventCloseTest, LastExchangeJoinsTheTotalsAndIsEmptied) {
+  main_var_struct& s = *s_;
+  s.lake_in_dv[1] = 3.0;
+  s.lake_out_dv[1] = 2.0;
+  s.event_lake_in = 1.0;
+  s.lake_in_total = 10.0;
+  s.event_lake_out = 0.5;
+  s.lake_out_total = 5.0;
+  s.event_balance_due = 1;
+  balance();
+  EXPECT_EQ(s.lake_exchange_seen, 1);
+  // 3 m3 of the channel step and the 1 m3 of the cell the closing lake step floods.
+  EXPECT_DOUBLE_EQ(s.event_lake_in, 1.0 + 3.0 + 1.0);
+  EXPECT_DOUBLE_EQ(s.lake_in_total, 10.0 + 3.0 + 1.0);
+  EXPECT_DOUBLE_EQ(s.event_lake_out, 2.5);
+  EXPECT_DOUBLE_EQ(s.lake_out_total, 7.0);
+  EXPECT_EQ(s.lake_in_dv[1], 0.0);
+  EXPECT_EQ(s.lake_out_dv[1], 0.0);
+  EXPECT_DOUBLE_EQ(s.lake_volume_end, s.lake_volume[1]);
+}
+
 TEST_F(LakeEventCloseTest, WithoutChannelTransportThePendingMassIsLeftAlone) {
   main_var_struct& s = *s_;
   s.chan_con_trans = 0;

@@ -77,6 +77,20 @@ TEST_F(SoilColumnStepTest, InfiltratedMassEntersTheColumnOnTheInfiltrationSchedu
   EXPECT_EQ(s.soil_exfil_vol[2], 0.0);
 }
 
+// Under soil-moisture accounting without groundwater, the 0.5 cm drained under each of the two
+// cells of 100 m2 is recharge (2 x 0.5 / 100 x 100 = 1 m3) before the column clears it.
+TEST_F(SoilColumnStepTest, DrainedWaterIsBookedAsRechargeBeforeTheColumnClearsIt) {
+  main_var_struct& s = *s_;
+  s.inf_moisture_state = 1;
+  s.sm_next_time = 10.0 + kMinute;
+  mainloop_soil_contaminant(s, err_);
+  EXPECT_EQ(s.bottomfav[1], 0.0);
+  EXPECT_EQ(s.bottomfav[2], 0.0);
+  EXPECT_DOUBLE_EQ(s.total_recharge_volume, 1.0);
+  EXPECT_DOUBLE_EQ(s.event_recharge_depth_sum, 1.0);
+  EXPECT_DOUBLE_EQ(s.soil_trans_next, s.sm_next_time);
+}
+
 TEST_F(SoilColumnStepTest, BedExchangeEntersTheTopLayerAndIsBookedOnce) {
   main_var_struct& s = *s_;
   s.sediment_contam = 1;
