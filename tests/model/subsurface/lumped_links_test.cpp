@@ -84,10 +84,14 @@ TEST_F(LumpedLinksTest, ConceptualWeightsShareTheStripOverTheNodeSpacings) {
   s.con_link[1] = s.con_link[2] = 1;
   s.upslope_area[1] = 100.0;
   s.upslope_area[2] = 300.0;
+  testing::internal::CaptureStdout();
   setup_conceptual_gw_links(s, err);
   // Strip 300 over 2 spacings, relative to the largest area 300: half a share per unit pct.
   EXPECT_DOUBLE_EQ(s.gst_cgw_weight[1][1], 0.25);
   EXPECT_DOUBLE_EQ(s.gst_cgw_weight[2][1], 0.5);
+  // The weights sum to 1, so nothing is said beyond the channel cells' areas.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "1  link  1 area   100.00 \n2  link  1 area   300.00 \n");
 }
 
 TEST_F(LumpedLinksTest, ConceptualOneNodeLinkGetsNoShareAndNoAreaIsRefused) {
@@ -156,6 +160,32 @@ class ConceptualNetworkTest : public ModelStateTest {
   main_var_struct& s = *s_;
   err_struct err;
 };
+
+// Link 2's strip is its largest area less link 1's next largest, 200; link 3's is its largest
+// less link 1's largest, 250. A strip that is not positive becomes one cell area, 100 m2; a
+// small positive one is kept. Each link has two node spacings here.
+TEST_F(ConceptualNetworkTest, StripThatIsNotPositiveBecomesOneCellArea) {
+  const struct {
+    double area5, area6, area7, largest;
+    long cell;
+    double strip;
+  } rows[] = {
+      {200.0, 500.0, 700.0, 700.0, 5, 100.0},
+      {200.5, 500.0, 700.0, 700.0, 5, 0.5},
+      {150.0, 250.0, 250.0, 250.0, 6, 100.0},
+      {150.0, 250.0, 250.5, 250.5, 6, 0.5},
+  };
+  for (const auto& r : rows) {
+    s.upslope_area[5] = r.area5;
+    s.upslope_area[6] = r.area6;
+    s.upslope_area[7] = r.area7;
+    testing::internal::CaptureStdout();
+    setup_conceptual_gw_links(s, err);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NEAR(s.gst_cgw_weight[r.cell][1], r.strip / 2.0 / r.largest, 1e-15) << r.area5;
+    EXPECT_NEAR(s.gst_cgw_weight[1][1], 200.0 / 3.0 / r.largest, 1e-15) << r.area5;
+  }
+}
 
 TEST_F(ConceptualNetworkTest, StripsLeaveOutTheUpstreamAreasAndTheNeighbourBranch) {
   testing::internal::CaptureStdout();
