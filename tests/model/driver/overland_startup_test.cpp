@@ -388,6 +388,43 @@ TEST_F(OverlandStartupTest, SnowParametersTakeTheirDefaultsInLongTermRunsOnly) {
   }
 }
 
+TEST_F(OverlandStartupTest, StationCardsAndEnergyBalanceSnowTakeOnlyWhatTheirModelsUse) {
+  main_var_struct& s = grid(2, 2, 10.0);
+  s.options.hmet_xcoord_gage = 500.0;
+  s.options.hmet_ycoord_gage = 1000.0;
+  s.options.hmet_lapse_rate = 1;
+  s.options.hmet_lapse_rate_value = -6.5;
+  s.options.hmet_elev_gage_value = 120.0;  // value of a card not given
+  ASSERT_EQ(call(&veska_sim::Read_OrogVar_HMET), 0);
+  EXPECT_EQ(s.hmet_xcoord_gage, 500.0);
+  EXPECT_EQ(s.hmet_ycoord_gage, 1000.0);
+  EXPECT_EQ(s.hmet_lapse_rate_value, 0.0);
+  EXPECT_EQ(s.hmet_elev_gage_value, 0.0);
+  s.orogvar_hmet = 1;
+  ASSERT_EQ(call(&veska_sim::Read_OrogVar_HMET), 0);
+  EXPECT_EQ(s.hmet_lapse_rate_value, -6.5);
+  EXPECT_EQ(s.hmet_elev_gage_value, 0.0);
+  s.options.hmet_lapse_rate = 0;
+  ASSERT_EQ(call(&veska_sim::Read_OrogVar_HMET), 0);
+  EXPECT_EQ(s.hmet_lapse_rate_value, -5.0);
+
+  // Energy-balance snow takes the snowfall correction and nothing else, not even a named
+  // elevation-band file.
+  s.long_term = 1;
+  s.eb_snow = 1;
+  s.nwsrfs_elev_snow = 1;
+  std::snprintf(s.nwsrfs_elev_snow_file, sizeof s.nwsrfs_elev_snow_file, "%s",
+                "no_such_band_file.txt");
+  s.options.nwsrfs_scf = 1;
+  s.options.nwsrfs_scf_value = 1.3;
+  d_alloc(&s.SCF, s.cell_count, "SCF");
+  ASSERT_EQ(call(&veska_sim::Read_NWSRFS_Model), 0);
+  EXPECT_EQ(sim_.err.code, 0);
+  EXPECT_TRUE(s.MF_Max.empty());
+  EXPECT_TRUE(s.PLWHC.empty());
+  for (long i = 1; i <= s.cell_count; ++i) EXPECT_EQ(s.SCF[i], 1.3) << i;
+}
+
 TEST_F(OverlandStartupTest, LongTermCellsStartSnowFreeWithTheSnowModelDefaults) {
   main_var_struct& s = grid(2, 2, 10.0);
   const long n = s.cell_count;
