@@ -239,6 +239,16 @@ TEST_F(DrainNetworkTest, SetupTiesOutletsAndCountsThem) {
   d().junct_i[2] = 4;
   d().junct_j[2] = 1;
   EXPECT_EQ(setup(), 400);
+
+  // A channel outlet whose card names neither a link nor a node.
+  d().junct_i[2] = 0;
+  d().junct_j[2] = 0;
+  EXPECT_EQ(setup(), 400);
+  EXPECT_EQ(err.message.str(),
+            "Drain outlet channel node not found, at superjunction 2.\n"
+            "Drain outlet channel link not found, at superjunction 2.\n"
+            "Check your drain input file to insure that superlink outlets\n"
+            "terminate on stream arcs.\n");
 }
 
 }  // namespace
