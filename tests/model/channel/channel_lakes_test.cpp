@@ -149,17 +149,19 @@ TEST_F(ChannelLakeInputTest, UpstreamLinksBelowTheLakeLevelAreTakenIntoTheLake) 
   const auto link = [](int k, double top) {
     std::string text = "LINK " + std::to_string(k) +
                        "\nDX 10\nNODES 4\nTRAPEZOID\nMANNINGS_N 0.04\nNODE 1\nELEV " +
-                       std::to_string(top) + "\nXSEC\nBOTTOM_WIDTH 1\nSIDE_SLOPE 1\n"
+                       std::to_string(top) +
+                       "\nXSEC\nBOTTOM_WIDTH 1\nSIDE_SLOPE 1\n"
                        "BANKFULL_DEPTH 1\n";
     for (int j = 2; j <= 4; ++j) {
       text += "NODE " + std::to_string(j) + "\nELEV " + std::to_string(top - 0.2 * (j - 1)) + "\n";
     }
     return text;
   };
-  read("VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 4\nMAXNODES 4\nCONNECT 1 2 0\n"
-       "CONNECT 2 3 1 1\nCONNECT 3 4 1 2\nCONNECT 4 0 1 3\n" +
-       link(1, 100.4) + link(2, 99.9) + "LINK 3\nLAKE\n" + kLevels +
-       "NUMPTS 3\n1 1 1 2 1 3\n" + link(4, 99.0));
+  read(
+      "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 4\nMAXNODES 4\nCONNECT 1 2 0\n"
+      "CONNECT 2 3 1 1\nCONNECT 3 4 1 2\nCONNECT 4 0 1 3\n" +
+      link(1, 100.4) + link(2, 99.9) + "LINK 3\nLAKE\n" + kLevels + "NUMPTS 3\n1 1 1 2 1 3\n" +
+      link(4, 99.0));
   ASSERT_DOUBLE_EQ(mv.lake_elev[1], 100.0);
   ASSERT_EQ(mv.nx[1], 3);
   ASSERT_EQ(mv.nx[2], 3);
@@ -179,9 +181,8 @@ TEST_F(ChannelLakeInputTest, UpstreamLinksBelowTheLakeLevelAreTakenIntoTheLake) 
     long taken;
   };
   const node_row rows[] = {
-      {1, 1, 100.4, 0.5, 0}, {1, 2, 100.2, 0.5, 0}, {1, 3, 100.0, 0.0, 1},
-      {2, 1, 100.0, 0.0, 1}, {2, 2, 100.0, 0.0, 1}, {2, 3, 100.0, 0.0, 1},
-      {4, 1, 99.0, 0.5, 0},
+      {1, 1, 100.4, 0.5, 0}, {1, 2, 100.2, 0.5, 0}, {1, 3, 100.0, 0.0, 1}, {2, 1, 100.0, 0.0, 1},
+      {2, 2, 100.0, 0.0, 1}, {2, 3, 100.0, 0.0, 1}, {4, 1, 99.0, 0.5, 0},
   };
   for (const node_row& r : rows) {
     EXPECT_NEAR(mv.yp[r.node][r.link], r.level, 1e-12) << r.link << " " << r.node;

@@ -115,9 +115,9 @@ TEST_F(ChannelStartupTest, HotstartLinesGiveLevelsDepthsAndOptionalAreas) {
   std::ofstream(file) << "1 1 1e-16\n1 2 9.5\n3 1 19.0\n";
   ASSERT_TRUE(s.chan_hotstart_depth_in_fp.open(file.c_str(), "r"));
   EXPECT_EQ(call(&veska_sim::Read_Channel_Hotstart), 400);
-  EXPECT_EQ(sim_.err.message.str(),
-            "Error: Premature end of file found for channel depth hotstart, file [" + file +
-                "].\n");
+  EXPECT_EQ(
+      sim_.err.message.str(),
+      "Error: Premature end of file found for channel depth hotstart, file [" + file + "].\n");
 }
 
 TEST_F(ChannelStartupTest, NodeSpacingBelowATenthOfAMillimetreStopsTheRun) {

@@ -524,8 +524,8 @@ TEST_F(OverlandStartupTest, LayeredSoilZoneTakesEachHorizonsWaterDownToTheWaterT
   for (long t : {1, 2}) {
     for (int k = 0; k < 3; ++k) s.layered_soils[t].porosity[k] = porosity[k];
   }
-  for (double** a : {&s.L1L2_Flux, &s.soil_depth, &s.Ws1, &s.Ws1_L1, &s.Ws1_L2, &s.exfiltrate,
-                     &s.elevgw}) {
+  for (double** a :
+       {&s.L1L2_Flux, &s.soil_depth, &s.Ws1, &s.Ws1_L1, &s.Ws1_L2, &s.exfiltrate, &s.elevgw}) {
     d_alloc(a, n, "soil");
   }
   for (long** a : {&s.yes_exfil, &s.sat_source_cell, &s.soiltype}) l_alloc(a, n, "soil");

@@ -200,8 +200,9 @@ TEST_F(ConceptualNetworkTest, StripsLeaveOutTheUpstreamAreasAndTheNeighbourBranc
   const double expected[8] = {0, w1, 0.5 * w1, 0.5 * w1, w2, w2, w3, w3};
   for (long c = 1; c <= 7; ++c) EXPECT_NEAR(s.gst_cgw_weight[c][1], expected[c], 1e-15) << c;
   EXPECT_NE(out.find("7  link  3 area   700.00 \n"), std::string::npos) << out;
-  EXPECT_TRUE(out.ends_with("CGW Weights: 0.976190\n"
-                            "Summation of the cgw weights is not equal to 1.0.\n"))
+  EXPECT_TRUE(
+      out.ends_with("CGW Weights: 0.976190\n"
+                    "Summation of the cgw weights is not equal to 1.0.\n"))
       << out;
 }
 
