@@ -11,6 +11,7 @@
 #include "channel_lakes.h"
 #include "err_struct.h"
 #include "g_file.h"
+#include "link_type.h"
 #include "model_state.h"
 #include "replace_io.h"
 #include "token_readers.h"
@@ -325,4 +326,27 @@ void lake_reader::keep_network_as_read() {
 void read_chan_lakes(gFILE& file, main_var_struct& mv, const chan_lake_counts& counts,
                      replace_io* rio) {
   lake_reader(file, mv, counts, rio).run();
+}
+
+void flood_links_below_lakes(main_var_struct& s) {
+  for (long link = static_cast<long>(s.links); link >= 1; --link) {
+    if (!is_lake_or_flooded(s.ltype[link])) continue;
+    const long lake = s.lake2link[link];
+    if (lake < 1 || static_cast<std::size_t>(lake) >= s.lake_elev.size()) continue;
+    const double level = s.lake_elev[lake];
+    for (long j = 1; j <= s.ndep[link]; ++j) {
+      const long up = s.uslinks[link][j];
+      for (long k = s.nx[up]; k > 0 && s.yp[k][up] <= level; --k) {
+        --s.nx[up];
+        s.qp[k][up] = 0.0;
+        s.yp[k][up] = level;
+        // The lake step gives a node back to its link only when the lake has taken it.
+        if (s.status_node != nullptr) s.status_node[k][up] = 1;
+      }
+      if (s.nx[up] == 0) {
+        s.ltype[up] |= kLinkFlooded;
+        s.lake2link[up] = lake;
+      }
+    }
+  }
 }

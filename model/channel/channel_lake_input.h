@@ -19,3 +19,8 @@ struct chan_lake_counts {
 // lake's initial state. Failures throw an err_struct with code 400 and their text.
 void read_chan_lakes(gFILE& file, main_var_struct& mv, const chan_lake_counts& counts,
                      replace_io* rio);
+
+// The upstream links of a channel lake take the lake's level up to their first node above
+// it; a link drowned all through becomes a flooded part of the lake. Links are visited from
+// the last down, so a link flooded here reaches on into its own upstream links.
+void flood_links_below_lakes(main_var_struct& s);

@@ -9,6 +9,7 @@
 #include "c_format.h"
 #include "chan_point_input.h"
 #include "channel_input.h"
+#include "channel_lake_input.h"
 #include "channel_network_checks.h"
 #include "channel_records.h"
 #include "channel_state_views.h"
@@ -31,30 +32,6 @@
 #include "veska_sim.h"
 
 namespace {
-
-// The upstream links of a channel lake take the lake's level up to their first node above
-// it; a link drowned all through becomes a flooded part of the lake. Links are visited from
-// the last down, so a link flooded here reaches on into its own upstream links.
-void flood_links_below_lakes(main_var_struct& s) {
-  for (long link = static_cast<long>(s.links); link >= 1; --link) {
-    if (!is_lake_or_flooded(s.ltype[link])) continue;
-    const long lake = s.lake2link[link];
-    if (lake < 1 || static_cast<std::size_t>(lake) >= s.lake_elev.size()) continue;
-    const double level = s.lake_elev[lake];
-    for (long j = 1; j <= s.ndep[link]; ++j) {
-      const long up = s.uslinks[link][j];
-      for (long k = s.nx[up]; k > 0 && s.yp[k][up] <= level; --k) {
-        --s.nx[up];
-        s.qp[k][up] = 0.0;
-        s.yp[k][up] = level;
-      }
-      if (s.nx[up] == 0) {
-        s.ltype[up] |= kLinkFlooded;
-        s.lake2link[up] = lake;
-      }
-    }
-  }
-}
 
 // The mass a node starts with, from its start concentration, in the channel's and the run's
 // initial totals; a dry node starts empty.

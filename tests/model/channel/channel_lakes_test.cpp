@@ -10,8 +10,10 @@
 
 #include "allocators.h"
 #include "channel_fixture.h"
+#include "channel_lake_input.h"
 #include "channel_reading.h"
 #include "err_struct.h"
+#include "link_type.h"
 #include "overland_sediment.h"
 
 namespace {
@@ -141,6 +143,62 @@ TEST_F(ChannelLakeInputTest, LakeBelowAllItsCellsWarnsAndKeepsOneCell) {
   EXPECT_EQ(mv.lake_mask[1], 1);
   EXPECT_EQ(mv.lake_mask[2], 0);
   EXPECT_DOUBLE_EQ(mv.lake_area[1], 100.0);
+}
+
+// Links 1 and 2 (three computational nodes each) run into the lake (link 3) at 100 m, link 4
+// leaves it. Link 2 lies below the lake all through; link 1 only with its last node, which
+// lies exactly at the lake's level.
+TEST_F(ChannelLakeInputTest, UpstreamLinksBelowTheLakeLevelAreTakenIntoTheLake) {
+  const auto link = [](int k, double top) {
+    std::string text = "LINK " + std::to_string(k) +
+                       "\nDX 10\nNODES 4\nTRAPEZOID\nMANNINGS_N 0.04\nNODE 1\nELEV " +
+                       std::to_string(top) +
+                       "\nXSEC\nBOTTOM_WIDTH 1\nSIDE_SLOPE 1\n"
+                       "BANKFULL_DEPTH 1\n";
+    for (int j = 2; j <= 4; ++j) {
+      text += "NODE " + std::to_string(j) + "\nELEV " + std::to_string(top - 0.2 * (j - 1)) + "\n";
+    }
+    return text;
+  };
+  read(
+      "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 4\nMAXNODES 4\nCONNECT 1 2 0\n"
+      "CONNECT 2 3 1 1\nCONNECT 3 4 1 2\nCONNECT 4 0 1 3\n" +
+      link(1, 100.4) + link(2, 99.9) + "LINK 3\nLAKE\n" + kLevels + "NUMPTS 3\n1 1 1 2 1 3\n" +
+      link(4, 99.0));
+  ASSERT_DOUBLE_EQ(mv.lake_elev[1], 100.0);
+  ASSERT_EQ(mv.nx[1], 3);
+  ASSERT_EQ(mv.nx[2], 3);
+  // Dry starting levels 0.2 m apart down each link, the lake's level at link 1's last node.
+  for (const auto& [k, top] : {std::pair{1L, 100.4}, {2L, 99.9}, {4L, 99.0}}) {
+    for (long i = 1; i <= 3; ++i) {
+      mv.yp[i][k] = top - 0.2 * static_cast<double>(i - 1);
+      mv.qp[i][k] = 0.5;
+    }
+  }
+  mv.yp[3][1] = 100.0;
+  flood_links_below_lakes(mv);
+
+  struct node_row {
+    long link, node;
+    double level, flow;
+    long taken;
+  };
+  const node_row rows[] = {
+      {1, 1, 100.4, 0.5, 0}, {1, 2, 100.2, 0.5, 0}, {1, 3, 100.0, 0.0, 1}, {2, 1, 100.0, 0.0, 1},
+      {2, 2, 100.0, 0.0, 1}, {2, 3, 100.0, 0.0, 1}, {4, 1, 99.0, 0.5, 0},
+  };
+  for (const node_row& r : rows) {
+    EXPECT_NEAR(mv.yp[r.node][r.link], r.level, 1e-12) << r.link << " " << r.node;
+    EXPECT_EQ(mv.qp[r.node][r.link], r.flow) << r.link << " " << r.node;
+    EXPECT_EQ(mv.status_node[r.node][r.link], r.taken) << r.link << " " << r.node;
+  }
+  EXPECT_EQ(mv.nx[2], 0);
+  EXPECT_TRUE(is_flooded_stream(mv.ltype[2]));
+  EXPECT_EQ(mv.lake2link[2], 1);
+  EXPECT_EQ(mv.nx[1], 2);
+  EXPECT_FALSE(is_flooded_stream(mv.ltype[1]));
+  EXPECT_EQ(mv.lake2link[1], 0);
+  EXPECT_EQ(mv.nx[4], 3);
 }
 
 TEST_F(ChannelLakeInputTest, RatingTableLakeStartsAtTheTablesVolumeAndArea) {

@@ -177,6 +177,9 @@ TEST_F(DrainNetworkTest, SetupRefusesNetworksThatCannotDeliverTheirWater) {
        {{1, 2}},
        "invalid network for drains\nJunction 2 drains to superlink junction 5, which does "
        "not exist \n"},
+      {{0, 888},
+       {{1, 7}},
+       "invalid network for drains\nLink 1 connects junctions 1 and 7, outside 1 to 2 \n"},
   };
   for (const row& r : rows) {
     network(r.codes, r.links);
@@ -202,30 +205,33 @@ TEST_F(DrainNetworkTest, SetupTiesOutletsAndCountsThem) {
   s.chan_explicit = 1;
   s.links = 3;
   s.maxnodes = 4;
-  for (long j : {2, 4}) {
-    d().junct_i[j] = j / 2;  // link
-    d().junct_j[j] = 3;      // node
-  }
+  d().junct_i[2] = 1;  // link
+  d().junct_j[2] = 3;  // node
+  // The last node of the last link.
+  d().junct_i[4] = 3;
+  d().junct_j[4] = 4;
   testing::internal::CaptureStdout();
   ASSERT_EQ(setup(), 0) << err.message.str();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Your drain network has 2 channel outlets and 1 overland outlets \n");
-  EXPECT_EQ(d().chan_con_link[4], 2);
-  EXPECT_EQ(d().chan_con_node[4], 3);
+  EXPECT_EQ(d().chan_con_link[2], 1);
+  EXPECT_EQ(d().chan_con_node[2], 3);
+  EXPECT_EQ(d().chan_con_link[4], 3);
+  EXPECT_EQ(d().chan_con_node[4], 4);
 
-  // A junction emptying into superlink junction 2 sits in that junction's cell.
+  // A junction emptying into superlink junction 1 sits in that junction's cell.
   network({0, 666}, {{1, 2}});
   s.storm_sewer = 1;
   s.num_superjunctions = 3;
   l_alloc(&s.superlink_junc_gnum, 3, "superlink_junc_gnum");
-  s.superlink_junc_gnum[2] = 5;
-  d().junct_i[2] = 2;
+  s.superlink_junc_gnum[1] = 5;
+  d().junct_i[2] = 1;
   testing::internal::CaptureStdout();
   const int code = setup();
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(code, 0) << err.message.str();
-  EXPECT_EQ(d().superlink_junc[2], 2);
-  EXPECT_EQ(d().superlink_drain_junc[2], 2);
+  EXPECT_EQ(d().superlink_junc[2], 1);
+  EXPECT_EQ(d().superlink_drain_junc[1], 2);
   EXPECT_EQ(d().drain_junc_gnum[2], 5);
 
   // An outlet on a node the channel network does not have.
@@ -233,6 +239,16 @@ TEST_F(DrainNetworkTest, SetupTiesOutletsAndCountsThem) {
   d().junct_i[2] = 4;
   d().junct_j[2] = 1;
   EXPECT_EQ(setup(), 400);
+
+  // A channel outlet whose card names neither a link nor a node.
+  d().junct_i[2] = 0;
+  d().junct_j[2] = 0;
+  EXPECT_EQ(setup(), 400);
+  EXPECT_EQ(err.message.str(),
+            "Drain outlet channel node not found, at superjunction 2.\n"
+            "Drain outlet channel link not found, at superjunction 2.\n"
+            "Check your drain input file to insure that superlink outlets\n"
+            "terminate on stream arcs.\n");
 }
 
 }  // namespace

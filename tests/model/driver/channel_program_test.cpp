@@ -305,6 +305,26 @@ TEST_F(ChannelProgramTest, PointInflowFollowsItsDatedRecordsAndTheBalanceStillCl
   EXPECT_TRUE(zero_error(sum, "Overall mass balance error =")) << sum;
 }
 
+// Without dated records the discharges of the POINT lines flow all run: 0.01 m3/s for 7200 s.
+// Records announced but not in the file stop the start-up.
+TEST_F(ChannelProgramTest, PointInputWithoutDatedRecordsKeepsItsStartValuesAllRun) {
+  write("pt.in", "NUMPT 1\nPOINT 3 1 0.01\nNRPDS 0\n");
+  program_result result = run("CHAN_POINT_INPUT \"pt.in\"\n");
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string sum = read("valley.sum");
+  EXPECT_NEAR(total(sum, "Total channel point sources="), 72.00, 1e-9) << sum;
+  EXPECT_TRUE(zero_error(sum, "Overall mass balance error =")) << sum;
+
+  write("pt.in", "NUMPT 1\nPOINT 3 1 0.01\nNRPDS 2\n");
+  result = run("CHAN_POINT_INPUT \"pt.in\"\n");
+  EXPECT_NE(result.status, 0);
+  const std::string tail =
+      "Error: Premature end of file found for channel point data, file [pt.in].\n" + kPremature;
+  ASSERT_GE(result.out.size(), tail.size()) << result.out;
+  EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail) << result.out;
+  EXPECT_EQ(result.out.find("elapsed time"), std::string::npos);
+}
+
 TEST_F(ChannelProgramTest, MissingPointInputFileIsReportedAndTheRunGoesOn) {
   const program_result result = run("CHAN_POINT_INPUT \"pt.in\"\n");
   EXPECT_EQ(result.status, 0);

@@ -396,6 +396,43 @@ TEST_F(OverlandStartupTest, SnowParametersTakeTheirDefaultsInLongTermRunsOnly) {
   }
 }
 
+TEST_F(OverlandStartupTest, StationCardsAndEnergyBalanceSnowTakeOnlyWhatTheirModelsUse) {
+  main_var_struct& s = grid(2, 2, 10.0);
+  s.options.hmet_xcoord_gage = 500.0;
+  s.options.hmet_ycoord_gage = 1000.0;
+  s.options.hmet_lapse_rate = 1;
+  s.options.hmet_lapse_rate_value = -6.5;
+  s.options.hmet_elev_gage_value = 120.0;  // value of a card not given
+  ASSERT_EQ(call(&veska_sim::Read_OrogVar_HMET), 0);
+  EXPECT_EQ(s.hmet_xcoord_gage, 500.0);
+  EXPECT_EQ(s.hmet_ycoord_gage, 1000.0);
+  EXPECT_EQ(s.hmet_lapse_rate_value, 0.0);
+  EXPECT_EQ(s.hmet_elev_gage_value, 0.0);
+  s.orogvar_hmet = 1;
+  ASSERT_EQ(call(&veska_sim::Read_OrogVar_HMET), 0);
+  EXPECT_EQ(s.hmet_lapse_rate_value, -6.5);
+  EXPECT_EQ(s.hmet_elev_gage_value, 0.0);
+  s.options.hmet_lapse_rate = 0;
+  ASSERT_EQ(call(&veska_sim::Read_OrogVar_HMET), 0);
+  EXPECT_EQ(s.hmet_lapse_rate_value, -5.0);
+
+  // Energy-balance snow takes the snowfall correction and nothing else, not even a named
+  // elevation-band file.
+  s.long_term = 1;
+  s.eb_snow = 1;
+  s.nwsrfs_elev_snow = 1;
+  std::snprintf(s.nwsrfs_elev_snow_file, sizeof s.nwsrfs_elev_snow_file, "%s",
+                "no_such_band_file.txt");
+  s.options.nwsrfs_scf = 1;
+  s.options.nwsrfs_scf_value = 1.3;
+  d_alloc(&s.SCF, s.cell_count, "SCF");
+  ASSERT_EQ(call(&veska_sim::Read_NWSRFS_Model), 0);
+  EXPECT_EQ(sim_.err.code, 0);
+  EXPECT_TRUE(s.MF_Max.empty());
+  EXPECT_TRUE(s.PLWHC.empty());
+  for (long i = 1; i <= s.cell_count; ++i) EXPECT_EQ(s.SCF[i], 1.3) << i;
+}
+
 TEST_F(OverlandStartupTest, LongTermCellsStartSnowFreeWithTheSnowModelDefaults) {
   main_var_struct& s = grid(2, 2, 10.0);
   const long n = s.cell_count;
@@ -476,6 +513,83 @@ TEST_F(OverlandStartupTest, SoilMoistureZoneEndsAtTheWaterTable) {
   EXPECT_NEAR(water, 15.0, 1e-9);
   EXPECT_NEAR(s.init_soil_volume, water, 1e-12);
   EXPECT_NEAR(s.init_simple_soil_volume, water, 1e-12);
+}
+
+// Soil type 1 has horizons of 10 and 20 cm, type 2 (cell 4) of 15 and 25 cm; the cells hold
+// 0.2 in the first horizon and 0.3 in the second, under water tables 0, 0.05, 0.2 and 1 m down.
+TEST_F(OverlandStartupTest, LayeredSoilZoneTakesEachHorizonsWaterDownToTheWaterTable) {
+  main_var_struct& s = grid(2, 2, 10.0);
+  const long n = s.cell_count;
+  s.inf_multi_layer = 1;
+  s.inf_moisture_state = 1;
+  s.water_table = 1;
+  s.soil_moist_depth = 50.0;
+  s.layered_soils[1].depth[0] = 10.0;
+  s.layered_soils[1].depth[1] = 20.0;
+  s.layered_soils[2].depth[0] = 15.0;
+  s.layered_soils[2].depth[1] = 25.0;
+  const double porosity[3] = {0.4, 0.35, 0.3};
+  for (long t : {1, 2}) {
+    for (int k = 0; k < 3; ++k) s.layered_soils[t].porosity[k] = porosity[k];
+  }
+  for (double** a :
+       {&s.L1L2_Flux, &s.soil_depth, &s.Ws1, &s.Ws1_L1, &s.Ws1_L2, &s.exfiltrate, &s.elevgw}) {
+    d_alloc(a, n, "soil");
+  }
+  for (long** a : {&s.yes_exfil, &s.sat_source_cell, &s.soiltype}) l_alloc(a, n, "soil");
+  d2_alloc(n, 3, &s.THETA_ML, "THETA_ML");
+  const double below[5] = {0, 0.0, 0.05, 0.2, 1.0};
+  for (long j = 1; j <= n; ++j) {
+    s.elev[j] = 100.0;
+    s.elevgw[j] = 100.0 - below[j];
+    s.soiltype[j] = j == 4 ? 2 : 1;
+    s.THETA_ML[j][1] = 0.2;
+    s.THETA_ML[j][2] = 0.3;
+    s.THETA_ML[j][3] = 0.1;
+  }
+  ASSERT_EQ(call(&veska_sim::main_infil_init), 0) << sim_.err.message.str();
+  // Zone depths 0, 5, 20 and 40 cm: within the first horizon, into the second, both whole.
+  const double depth[5] = {0, 0.0, 5.0, 20.0, 40.0};
+  const double upper[5] = {0, 0.0, 1.0, 2.0, 3.0};
+  const double lower[5] = {0, 0.0, 0.0, 3.0, 7.5};
+  for (long j = 1; j <= n; ++j) {
+    EXPECT_NEAR(s.soil_depth[j], depth[j], 1e-9) << j;
+    EXPECT_NEAR(s.Ws1_L1[j], upper[j], 1e-12) << j;
+    EXPECT_NEAR(s.Ws1_L2[j], lower[j], 1e-12) << j;
+    EXPECT_NEAR(s.Ws1[j], upper[j] + lower[j], 1e-12) << j;
+  }
+  // The saturated cell takes its horizons' porosities and may seep.
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(s.THETA_ML[1][k], porosity[k - 1]) << k;
+  EXPECT_EQ(s.yes_exfil[1], 1);
+  EXPECT_EQ(s.yes_exfil[2], 0);
+  // The zone depth of the run is that of the last cell above its water table.
+  EXPECT_EQ(s.soil_moist_depth, 40.0);
+  // 16.5 cm of water over 100 m2.
+  EXPECT_NEAR(s.init_soil_volume, 16.5, 1e-12);
+  EXPECT_NEAR(s.init_simple_soil_volume, 16.5, 1e-12);
+}
+
+// Lake 1 stands at 100.5 m over cell 1 (ground at the lake level) and cell 2 (0.5 m lower).
+TEST_F(OverlandStartupTest, OverlandLakeStartsWithItsDepthOverItsCellsAndMayNotLieBelowOne) {
+  main_var_struct& s = grid(2, 2, 10.0);
+  s.overland_lake_map = 1;
+  s.olake_count = 1;
+  s.olakes = T_alloc<lk>(2);
+  s.olakes[1].lake_wse = 100.5;
+  l_alloc(&s.oland_lake_mask, s.cell_count, "oland_lake_mask");
+  s.oland_lake_mask[1] = s.oland_lake_mask[2] = 1;
+  for (long j = 1; j <= s.cell_count; ++j) s.elev[j] = 100.0;
+  s.elev[1] = 100.5;
+  ASSERT_EQ(call(&veska_sim::main_infil_init), 0) << sim_.err.message.str();
+  EXPECT_NEAR(s.ov_lake_volume_init, 50.0, 1e-12);
+
+  s.elev[2] = 100.6;
+  EXPECT_EQ(call(&veska_sim::main_infil_init), 400);
+  EXPECT_EQ(sim_.err.message.str(),
+            "\nError: initial water surface elevation in lake 1 is 100.5 which is\n"
+            "less than the land surface elevation in grid cell 2, 100.6.\n"
+            "You should either raise your initial lake elevation or lower that grid\n"
+            "cell elevation.\n");
 }
 
 TEST_F(OverlandStartupTest, ThetaLocationsBecomeCellsAndTheOutputHeader) {
