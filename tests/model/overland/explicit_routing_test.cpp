@@ -354,6 +354,26 @@ TEST(ExplicitRouting, OverlandLakeBooksWhatItsShoreGivesAndTakes) {
   for (int64_t i = 1; i <= grid.n; ++i) EXPECT_EQ(grid.dh[i], 0.0);
 }
 
+// Beside overland lakes every face that takes no part carries nothing on return, whatever an
+// earlier call left in it: the face inside a lake that has grown over it, the faces at the
+// grid's edge and a diked face.
+TEST(ExplicitRouting, OverlandLakeClosedFacesCarryNothing) {
+  explicit_plane grid(3, 3, 0.01, 0.02);
+  grid.olake_flag = 1;
+  grid.olake_new[5] = grid.olake_new[6] = 1;
+  grid.h[5] = grid.h[6] = 0.0;
+  grid.olakes.push_back(lk{});
+  grid.olakes[1].lake_wse = 99.5;
+  grid.dike_flag = 1;
+  grid.dike[1] = 2;
+  for (int64_t i = 1; i <= grid.n; ++i) grid.qx[i] = grid.qy[i] = 0.3;
+  ade_step_control control;
+  grid.call(10.0, control);
+  for (const int64_t i : {1, 3, 5, 6, 9}) EXPECT_EQ(grid.qx[i], 0.0) << "east face of " << i;
+  for (const int64_t i : {7, 8, 9}) EXPECT_EQ(grid.qy[i], 0.0) << "south face of " << i;
+  EXPECT_GT(grid.qx[4], 0.0);  // a shore face still carries its water into the lake
+}
+
 }  // namespace
 
 // Water that is still running at the end of the interval: beside a diked channel lake, a sub-step
