@@ -73,6 +73,8 @@ TEST(OverlandBoundaries, EachTypeMovesAndBooksItsWater) {
       {"head above ground", 2, 100.05, 0.0, 0.05, 1, 5.0},
       {"one cubic foot", 4, 1.0, 0.0, 0.00283168466, 3, 0.283168466},
       {"withdrawal beyond the water", 5, -2.0, 0.01, 0.0, 4, 1.0, 19.0},
+      // Raising a negative depth to 0 brings 1 m3 into the cell: the loss books -1 m3.
+      {"withdrawal from a negative depth", 5, -2.0, -0.01, 0.0, 4, -1.0, 21.0},
   };
   for (const boundary_case& c : cases) {
     SCOPED_TRACE(c.name);
