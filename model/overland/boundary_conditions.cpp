@@ -229,9 +229,9 @@ void DoOverlandBoundaryConditions(const overland_xy_input& xy, const overland_gr
           h[i] += change;
           q_out_sum += -change * W2;
         } else {
-          const double held = std::max(h[i], 0.0);
-          q_out_sum += held * W2;
-          unmet_sum += (-change - held) * W2;
+          // A negative depth raised to 0 is booked too, so the totals keep the balance.
+          q_out_sum += h[i] * W2;
+          unmet_sum += (-change - h[i]) * W2;
           h[i] = 0.0;
         }
         break;

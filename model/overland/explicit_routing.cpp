@@ -162,6 +162,9 @@ void face_pass(const explicit_call& c, bool y, double t_step, bool parallel) {
     for (int64_t i = 1; i <= n; ++i) {
       c.move[i] = 0.0;
       c.flags[i] = 0;
+      // Beside overland lakes a closed face carries nothing: the lake can grow over a face
+      // that carried water in an earlier call.
+      if (c.kind == variant::overland_lakes) q[i] = 0.0;
       const int64_t j = next[i];
       if (j == 0) continue;
       if (c.dikes.dike_flag != 0 && closes(c.dikes.dike_mask[i], bit)) continue;

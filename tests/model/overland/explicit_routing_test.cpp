@@ -172,8 +172,12 @@ TEST(ExplicitRouting, DividesTheSubStepAndKeepsItForFourCalls) {
     divisions += out.substr(from, out.find(" seconds", from) - from) + ";";
   }
   EXPECT_EQ(divisions, "20.00;6.67;2.22;0.74;0.25;");
-  EXPECT_NE(out.find(" *Time step to small to divide, continuing with current time step\n"),
-            std::string::npos);
+  // Printed once: every later unstable pass of the call goes on at the last sub-step.
+  const std::string too_small =
+      " *Time step to small to divide, continuing with current time step\n";
+  const size_t at = out.find(too_small);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(out.find(too_small, at + 1), std::string::npos);
   EXPECT_NEAR(deep.volume(), start, start * 1e-12);
 }
 
@@ -256,6 +260,52 @@ TEST(ExplicitRouting, ChannelLakeAndGridKeepTheirWaterTogether) {
   ade_step_control control;
   grid.call(10.0, control);
   EXPECT_EQ(grid.qx[5], 0.0);
+}
+
+// A flat row: the second of two channel lakes in cell 1, then cells of 0.1, 0.1, 0 and 0.3 m,
+// the dry cell 4 with a retention depth of 0.01 m. The face from cell 3 is unstable over the
+// whole interval and the sub-step is cut to 10 s; in the first sub-step cell 2 drains into the
+// lake while cell 4, below its retention depth, closes its face to cell 5; then cell 4 holds
+// water, the face from cell 5 is unstable and the interval starts again. Each restart puts both
+// lakes back as they were at the start of the call, so the grid and the lakes keep their water
+// and the lake holds just what it booked.
+TEST(ExplicitRouting, DivisionRestoresEveryChannelLake) {
+  explicit_plane row(1, 5, 0.0, 0.0);
+  row.quiet = 1;
+  row.h[2] = row.h[3] = 0.1;
+  row.h[5] = 0.3;
+  row.retent[4] = 0.01;
+  row.clake_flag = 1;
+  row.lake_mask[1] = 2;
+  row.lake_elev = {0.0, 200.0, 99.9};
+  row.lake_volume = {0.0, 10.0, 50.0};
+  row.lake_in = {0.0, 0.0, 0.0};
+  row.lake_out = {0.0, 0.0, 0.0};
+  ade_step_control control;
+  const double start = row.volume() + row.lake_water();
+  row.call(30.0, control);
+  EXPECT_LT(control.last_dt, 10.0);
+  EXPECT_NEAR(row.volume() + row.lake_water(), start, start * 1e-12);
+  EXPECT_GT(row.lake_in[2], 0.0);
+  EXPECT_NEAR(row.lake_volume[2], 50.0 + row.lake_in[2], 1e-12);
+  EXPECT_EQ(row.lake_out[2], 0.0);
+  EXPECT_EQ(row.lake_volume[1], 10.0);
+
+  // A land cell standing exactly at the lake's level books nothing into the lake.
+  explicit_plane level(1, 2, 0.0, 0.5);
+  level.quiet = 1;
+  level.clake_flag = 1;
+  level.lake_mask[2] = 1;
+  level.h[2] = 0.0;
+  level.lake_elev = {0.0, 100.5};
+  level.lake_volume = {0.0, 50.0};
+  level.lake_in = {0.0, 0.0};
+  level.lake_out = {0.0, 0.0};
+  ade_step_control fresh;
+  level.call(1.0, fresh);
+  EXPECT_EQ(level.lake_in[1], 0.0);
+  EXPECT_EQ(level.lake_out[1], 0.0);
+  EXPECT_EQ(level.lake_volume[1], 50.0);
 }
 
 // Two land cells west of a channel lake whose shore face is diked shut: the land pair routes as
@@ -352,6 +402,26 @@ TEST(ExplicitRouting, OverlandLakeBooksWhatItsShoreGivesAndTakes) {
   EXPECT_NEAR(grid.qx[4], std::sqrt((grid.elev[4] + 0.02 - 99.5) / 10.0) * manning, 1e-12);
   EXPECT_NEAR(grid.qx[5], -std::sqrt((grid.elev[6] + 0.02 - 99.5) / 10.0) * manning, 1e-12);
   for (int64_t i = 1; i <= grid.n; ++i) EXPECT_EQ(grid.dh[i], 0.0);
+}
+
+// Beside overland lakes every face that takes no part carries nothing on return, whatever an
+// earlier call left in it: the face inside a lake that has grown over it, the faces at the
+// grid's edge and a diked face.
+TEST(ExplicitRouting, OverlandLakeClosedFacesCarryNothing) {
+  explicit_plane grid(3, 3, 0.01, 0.02);
+  grid.olake_flag = 1;
+  grid.olake_new[5] = grid.olake_new[6] = 1;
+  grid.h[5] = grid.h[6] = 0.0;
+  grid.olakes.push_back(lk{});
+  grid.olakes[1].lake_wse = 99.5;
+  grid.dike_flag = 1;
+  grid.dike[1] = 2;
+  for (int64_t i = 1; i <= grid.n; ++i) grid.qx[i] = grid.qy[i] = 0.3;
+  ade_step_control control;
+  grid.call(10.0, control);
+  for (const int64_t i : {1, 3, 5, 6, 9}) EXPECT_EQ(grid.qx[i], 0.0) << "east face of " << i;
+  for (const int64_t i : {7, 8, 9}) EXPECT_EQ(grid.qy[i], 0.0) << "south face of " << i;
+  EXPECT_GT(grid.qx[4], 0.0);  // a shore face still carries its water into the lake
 }
 
 }  // namespace

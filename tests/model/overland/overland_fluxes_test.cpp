@@ -35,7 +35,7 @@ struct cell_row {
   }
 
   void flow(double dt = 10.0) {
-    const overland_grid grid{.n = n, .W = 10.0, .elev = elev.data()};
+    const overland_grid grid{.n = n, .W = W, .elev = elev.data()};
     const flowxy_pass pass{.depth = depth.data(),
                            .q = q.data(),
                            .retent_dep = retent.data(),
@@ -64,6 +64,7 @@ struct cell_row {
   }
 
   int64_t n;
+  double W = 10.0;
   std::vector<double> depth, elev, q, retent, rough;
   std::vector<long> right, zeros, lake, wetland_mask;
   std::vector<double> snow;
@@ -148,6 +149,15 @@ TEST(Flowxy, FacesThatCarryNothing) {
     row.flow();
     EXPECT_EQ(row.q[1], 0.0) << c.name;
   }
+
+  // A slope of exactly 1e-16 (cells of 1 m on ground 0, 1e-16 m of water against none) is the
+  // smallest that still flows.
+  cell_row row(2);
+  row.W = 1.0;
+  row.elev[1] = row.elev[2] = 0.0;
+  row.depth[1] = 1e-16;
+  row.flow();
+  EXPECT_GT(row.q[1], 0.0);
 }
 
 TEST(Flowxy, PartlyBlockedFaceCarriesTheOpenShare) {
@@ -432,6 +442,12 @@ TEST(Flowxy, SnowpackCarriesDarcyFlow) {
     const double conductivity = darcy > 0.0 ? darcy : 1e-3 / 10000.0 * 5489647.45;
     EXPECT_NEAR(row.q[1], 0.05 * conductivity * slope * 10.0, 1e-12) << darcy;
   }
+
+  // Without lateral snow routing the water under a pack flows by Manning's law.
+  cell_row row = manning_face();
+  row.snow[1] = row.snow[2] = 0.3;
+  row.flow();
+  EXPECT_NEAR(row.q[1], 0.1662235, 5e-8);
 }
 
 // Above the lower layer d_w = 0.01 m of a wetland (K_w 1e-3 /s) the upper layer adds Manning flow

@@ -37,20 +37,37 @@ TEST(FloodMaxima, KeepLargestValueAndIgnoreEqualOrNaNDepths) {
   const std::vector<double> deeper{9, 0.6, 0.31, 1.0, 2.0};
   FindMaxGridDepth(deeper.data(), maximum.data(), 3);
   EXPECT_EQ(maximum, (std::vector<double>{0, 0.6, 0.31, 1.0, 0.0}));
+  // An equal value leaves the stored one, down to its sign.
+  const std::vector<double> minus_zero{0, -0.0};
+  std::vector<double> zero{0, 0.0};
+  FindMaxGridDepth(minus_zero.data(), zero.data(), 1);
+  EXPECT_FALSE(std::signbit(zero[1]));
 }
 
 TEST(FloodMaxima, StreamMaximaFollowEachLinksNodeCount) {
-  // Two links, [node][link]; link 1 has no nodes, link 2 has two.
-  double yp_rows[3][3] = {{0, 0, 0}, {0, 5, 101.0}, {0, 5, 100.5}};
-  double max_rows[3][3] = {{0, 0, 0}, {0, 1, 100.0}, {0, 1, 100.7}};
+  // Three links, [node][link]: link 1 has one node, link 2 none, link 3 two; the first and the
+  // last node counted rise, node 1 of link 3 and the nodes beyond each count stay.
+  double yp_rows[3][4] = {{0, 0, 0, 0}, {0, 3.0, 5, 99.0}, {0, 5, 5, 101.0}};
+  double max_rows[3][4] = {{0, 0, 0, 0}, {0, 1.0, 1, 100.0}, {0, 1, 1, 100.7}};
   const double* yp[3] = {yp_rows[0], yp_rows[1], yp_rows[2]};
   double* maximum[3] = {max_rows[0], max_rows[1], max_rows[2]};
-  const long nodes[3] = {0, 0, 2};
-  FindMaxStreamDepth(yp, maximum, nodes, 2);
-  EXPECT_EQ(max_rows[1][1], 1.0);
+  const long nodes[4] = {0, 1, 0, 2};
+  FindMaxStreamDepth(yp, maximum, nodes, 3);
+  EXPECT_EQ(max_rows[1][1], 3.0);
   EXPECT_EQ(max_rows[2][1], 1.0);
-  EXPECT_EQ(max_rows[1][2], 101.0);
-  EXPECT_EQ(max_rows[2][2], 100.7);
+  EXPECT_EQ(max_rows[1][2], 1.0);
+  EXPECT_EQ(max_rows[2][2], 1.0);
+  EXPECT_EQ(max_rows[1][3], 100.0);
+  EXPECT_EQ(max_rows[2][3], 101.0);
+
+  // An equal value leaves the stored one, down to its sign.
+  double zero_rows[2][2] = {{0, 0}, {0, 0.0}};
+  const double minus_rows[2][2] = {{0, 0}, {0, -0.0}};
+  const double* minus[2] = {minus_rows[0], minus_rows[1]};
+  double* zero[2] = {zero_rows[0], zero_rows[1]};
+  const long one[2] = {0, 1};
+  FindMaxStreamDepth(minus, zero, one, 1);
+  EXPECT_FALSE(std::signbit(zero_rows[1][1]));
 }
 
 }  // namespace

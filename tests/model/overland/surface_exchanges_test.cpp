@@ -74,6 +74,8 @@ TEST(OverlandBoundaries, EachTypeMovesAndBooksItsWater) {
       {"head above ground", 2, 100.05, 0.0, 0.05, 1, 5.0},
       {"one cubic foot", 4, 1.0, 0.0, 0.00283168466, 3, 0.283168466},
       {"withdrawal beyond the water", 5, -2.0, 0.01, 0.0, 4, 1.0, 19.0},
+      // Raising a negative depth to 0 brings 1 m3 into the cell: the loss books -1 m3.
+      {"withdrawal from a negative depth", 5, -2.0, -0.01, 0.0, 4, -1.0, 21.0},
   };
   for (const boundary_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,6 +134,65 @@ TEST(OverlandBoundaries, StructureReceivesFromTheHigherAndGivesToTheLowerNeighbo
     EXPECT_NEAR(one_way.h[3], second, 1e-15);
     EXPECT_NEAR(one_way.h[1] + one_way.h[2] + one_way.h[3], depth, 1e-15);
   }
+}
+
+// The rating gives 2 head m3/s, a depth of 0.2 head per step. Cell 4 of the 2 x 2 grid takes
+// from a higher receiver above it and gives to a lower one on its left; a structure gives no
+// more than its cell holds, and heads just beyond 1e-8 m still move water.
+TEST(OverlandBoundaries, StructureFacesAboveAndLeftAndItsLimits) {
+  boundary_grid g;
+  g.type = {0, 0, 99, 99, 6};
+  g.h = {0.0, 0.0, 0.30, 0.0, 0.10};
+  g.apply();
+  EXPECT_NEAR(g.h[2], 0.30 - 0.2 * 0.2, 1e-12);
+  EXPECT_NEAR(g.h[3], 0.2 * 0.10, 1e-12);
+  EXPECT_NEAR(g.h[4], 0.10 + 0.2 * 0.2 - 0.2 * 0.10, 1e-12);
+
+  // A receiver 10 m lower: the head asks for 2.01 m, the cell holds 0.05 m.
+  boundary_grid drop;
+  drop.type = {0, 6, 99, 0, 0};
+  drop.h = {0.0, 0.05, 0.0, 0.0, 0.0};
+  drop.elev[2] = 90.0;
+  drop.apply();
+  EXPECT_EQ(drop.h[1], 0.0);
+  EXPECT_NEAR(drop.h[2], 0.05, 1e-15);
+
+  // A receiver 1.5e-8 m higher, on ground 0: the cell takes 0.2 of that head.
+  boundary_grid tiny;
+  tiny.type = {0, 6, 99, 0, 0};
+  tiny.elev[1] = tiny.elev[2] = 0.0;
+  tiny.h = {0.0, 0.0, 1.5e-8, 0.0, 0.0};
+  tiny.apply();
+  EXPECT_NEAR(tiny.h[1], 3e-9, 1e-22);
+  EXPECT_NEAR(tiny.h[2], 1.2e-8, 1e-22);
+}
+
+// Withdrawals of 1 m3/s over 10 s: from a channel lake that holds more, the lake gives the whole
+// 10 m3; from two cells that hold 0.01 m each, each gives its 1 m3 and the 9 m3 short of each
+// join the unmet total.
+TEST(OverlandBoundaries, WithdrawalsTakeFromTheLakeAndBookEveryCell) {
+  boundary_grid lake;
+  lake.type[1] = 5;
+  lake.temp[1] = -1.0;
+  lake.lake_mask[1] = 1;
+  lake.lake_elev = {0.0, 101.0};
+  lake.lake_volume = {0.0, 50.0};
+  lake.lake_in = {0.0, 0.0};
+  lake.lake_out = {0.0, 0.0};
+  lake.apply(1);
+  EXPECT_NEAR(lake.lake_volume[1], 40.0, 1e-12);
+  EXPECT_NEAR(lake.lake_out[1], 10.0, 1e-12);
+  EXPECT_NEAR(lake.totals[4], 10.0, 1e-12);
+
+  boundary_grid two;
+  two.type = {0, 5, 5, 0, 0};
+  two.temp = {0.0, -1.0, -1.0, 0.0, 0.0};
+  two.h = {0.0, 0.01, 0.01, 0.0, 0.0};
+  two.apply();
+  EXPECT_NEAR(two.totals[4], 2.0, 1e-12);
+  EXPECT_NEAR(two.totals[5], 18.0, 1e-12);
+  EXPECT_EQ(two.h[1], 0.0);
+  EXPECT_EQ(two.h[2], 0.0);
 }
 
 // An outer model's series for cells 1 and 2 of the grid, one value each on 1 June 2005.
