@@ -17,8 +17,10 @@ namespace {
   throw 400;
 }
 
+// A grid-stream file without its header leaves no pairs.
 template <class Visit>
 void for_each_pair(const main_var_struct& s, Visit visit) {
+  if (s.gst_ncellsingrid == nullptr) return;
   for (long g = 1; g <= s.n_stream_cells; ++g) {
     for (long p = 1; p <= s.gst_ncellsingrid[g]; ++p) visit(g, p);
   }
@@ -27,7 +29,9 @@ void for_each_pair(const main_var_struct& s, Visit visit) {
 }  // namespace
 
 void setup_sacramento_links(main_var_struct& s, err_struct& err) {
-  if (s.sacramento == 0 || s.new_streams == 0 || s.gst_ncellsingrid == nullptr) return;
+  // Without pairs the weights sum to 0 and the check below stops the run: the base flow
+  // would otherwise reach no channel.
+  if (s.sacramento == 0 || s.new_streams == 0) return;
   const long cells = static_cast<long>(s.cell_count);
   if (s.sac_topo_weight == nullptr) d_alloc(&s.sac_topo_weight, cells, "sac_topo_weight");
   double* w = s.sac_topo_weight;
@@ -73,10 +77,10 @@ void setup_sacramento_links(main_var_struct& s, err_struct& err) {
 }
 
 void setup_conceptual_gw_links(main_var_struct& s, err_struct& err) {
-  if (s.conceptual_gw == 0 || s.gst_ncellsingrid == nullptr) return;
+  if (s.conceptual_gw == 0) return;
   const long links = static_cast<long>(s.links);
   const long cells = static_cast<long>(s.cell_count);
-  if (s.gst_cgw_weight == nullptr) {
+  if (s.gst_cgw_weight == nullptr && s.gst_ncellsingrid != nullptr) {
     d2_alloc(static_cast<long>(s.n_stream_cells), static_cast<long>(s.max_nodes_in_cell),
              &s.gst_cgw_weight, "gst_cgw_weight");
   }

@@ -78,6 +78,21 @@ TEST_F(LumpedLinksTest, SacramentoWithoutAnIndexStopsOnItsFirstWeight) {
   EXPECT_EQ(err.message.str(), "Error: grid stream sacramento weights <=0.0\n");
 }
 
+TEST_F(LumpedLinksTest, SacramentoWithoutAnyPairStopsOnTheSumOfItsWeights) {
+  // A grid-stream file without its header leaves the pair table unmade.
+  long* pairs = s.gst_ncellsingrid;
+  s.gst_ncellsingrid = nullptr;
+  s.sacramento = 1;
+  s.super_quiet = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(setup_sacramento_links(s, err), int);
+  const std::string out = testing::internal::GetCapturedStdout();
+  s.gst_ncellsingrid = pairs;
+  EXPECT_EQ(out, "Sac Weights: 0.000000\n");
+  EXPECT_EQ(err.code, 400);
+  EXPECT_EQ(err.message.str(), "Error: summation of the Sacramento weights is not equal to 1.0.\n");
+}
+
 TEST_F(LumpedLinksTest, ConceptualWeightsShareTheStripOverTheNodeSpacings) {
   s.conceptual_gw = 1;
   s.nx1[1] = 3;
