@@ -19,6 +19,7 @@
 #include "model_state.h"
 #include "ordered_sum.h"
 #include "parallel_work.h"
+#include "program_runner.h"
 #include "scratch_folder.h"
 #include "time_series.h"
 #include "xy_boundary.h"
@@ -238,6 +239,140 @@ TEST_F(OverlandStepsTest, OutletVolumeBecomesTheDischargeAndBothOutflowTotals) {
   EXPECT_NEAR(s.outlet_discharge, gone / dt, 1e-12);
   EXPECT_EQ(s.ov_route_count, 1);
   EXPECT_EQ(s.ade_sweep_order, 2);
+}
+
+// A single event with channels ends in the first dry pass whose channels hold less than a
+// ten-thousandth of the event's rain. The seven stream links of 6 nodes hold 2 m2 over 10 m,
+// 840 m3 in all; the eighth, a lake, is left out.
+TEST_F(OverlandStepsTest, RunoffIsCompleteWhenTheChannelsHoldLessThanATenThousandthOfTheRain) {
+  struct rain_case {
+    const char* name;
+    double rain_volume;
+    double depth;  // on cell 1
+    int64_t yrm;
+    bool over;
+  };
+  const rain_case cases[] = {
+      {"channels hold exactly a ten-thousandth", 8.4e6, 0.0, 0, false},
+      {"channels hold just less", std::nextafter(8.4e6, 1e9), 0.0, 0, true},
+      {"water still on the grid", 1e12, 0.001, 0, false},
+      {"framework run", 1e12, 0.0, 1, false},
+  };
+  main_var_struct& s = *s_;
+  add_network();
+  s.ltype[8] = 32;
+  for (const rain_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.rain_volume = c.rain_volume;
+    s.h[1] = c.depth;
+    s.yrm = c.yrm;
+    s.run_flag = 1;
+    s.event_in_progress = 1;
+    s.event_balance_due = 0;
+    s.event_report_due = 0;
+    s.ov_next_time = s.current_time;
+    s.ov_last_time = s.current_time - s.ov_interval_days;
+    scratch_folder folder;
+    ASSERT_TRUE(s.summary.open(folder.file("s.sum").c_str(), "w"));
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+    const std::string screen = testing::internal::GetCapturedStdout();
+    s.summary.close();
+    const std::string summary = program_runner::read_file(folder.file("s.sum"));
+    if (c.depth == 0.0 && c.yrm == 0) {
+      EXPECT_EQ(s.chan_volume, 840.0);
+    }
+    EXPECT_EQ(s.run_flag, c.over ? 0 : 1);
+    EXPECT_EQ(s.event_in_progress, c.over ? 0 : 1);
+    EXPECT_EQ(s.event_balance_due, c.over ? 1 : 0);
+    EXPECT_EQ(s.event_report_due, c.over ? 1 : 0);
+    EXPECT_EQ(summary, c.over ? "Rainfall for this event ended. Runoff is complete\n" : "");
+    EXPECT_EQ(screen, c.over ? "Event   1 is over due to completion of runoff \n" : "");
+  }
+}
+
+// In a long-term run a motionless grid, wet here, sleeps until the next event starts a day on.
+// Infiltration then follows the hourly evapotranspiration clock under Richards, the groundwater
+// step's 600 s under a water table, and otherwise the sleeping overland clock. A grid that can
+// still get or keep water goes on with the next overland step.
+TEST_F(OverlandStepsTest, LongTermRoutingSleepsUntilTheNextEventOnlyWhenNothingCanMove) {
+  enum class infiltration { overland, evapotranspiration, groundwater };
+  struct sleep_case {
+    const char* name;
+    int64_t richards, gw, pump, overbank, sewer_to_surface, saturated, bmp_outflow;
+    bool sleeps;
+    infiltration follows;
+  };
+  using enum infiltration;
+  const sleep_case cases[] = {
+      {"Green-Ampt without redistribution", 0, 0, 0, 0, 0, 0, 0, true, overland},
+      {"Richards", 1, 0, 0, 0, 0, 0, 0, true, evapotranspiration},
+      {"water table", 0, 1, 0, 0, 0, 0, 0, true, groundwater},
+      {"overland pumps", 0, 0, 1, 0, 0, 0, 0, false, overland},
+      {"overbank flow", 0, 0, 0, 1, 0, 0, 0, false, overland},
+      {"pipes spilling onto the grid", 0, 0, 0, 0, 1, 0, 0, false, overland},
+      {"saturated surface", 0, 0, 0, 0, 0, 1, 0, false, overland},
+      {"a structure overflowing", 0, 0, 0, 0, 0, 0, 1, false, overland},
+  };
+  for (const sleep_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    const double now = s.current_time;
+    const double next_event = start_ + 1.0;
+    s.long_term = 1;
+    s.event_start_jul[2] = next_event;
+    s.ov_active = 1;
+    s.h[1] = 0.01;
+    s.et_interval = 3600.0;
+    s.et_interval_days = 3600.0 / 86400.0;
+    s.et_next_time = now + 1800.0 / 86400.0;
+    s.infil_interval = 10.0;
+    s.infil_next_time = now + s.ov_interval_days;
+    s.inf_richards = c.richards;
+    s.gw_simulation = c.gw;
+    s.gw_timestep = 600.0;
+    s.options.ov_pump = c.pump;
+    s.overbank_flow = c.overbank;
+    s.sewer_to_surface = c.sewer_to_surface;
+    s.surface_saturated = c.saturated;
+    s.ov_BMP = 1;
+    s.bmp_outflow_active = c.bmp_outflow;
+    ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+    EXPECT_EQ(s.ov_wet, 1);
+    EXPECT_EQ(s.ov_flowing, 0);
+    if (!c.sleeps) {
+      EXPECT_EQ(s.ov_active, 1);
+      EXPECT_DOUBLE_EQ(s.ov_next_time, now + s.ov_interval_days);
+      EXPECT_DOUBLE_EQ(s.infil_next_time, now + s.ov_interval_days);
+      continue;
+    }
+    EXPECT_EQ(s.ov_active, 0);
+    EXPECT_EQ(s.ov_next_time, next_event);
+    EXPECT_EQ(s.ov_last_time, next_event - s.ov_interval_days);
+    EXPECT_EQ(s.bmp_next_time, next_event);
+    EXPECT_EQ(s.outlet_discharge, 0.0);
+    switch (c.follows) {
+      case overland:
+        EXPECT_EQ(s.infil_next_time, next_event);
+        EXPECT_EQ(s.infil_last_time, next_event - s.ov_interval_days);
+        break;
+      case evapotranspiration:
+        EXPECT_EQ(s.infil_next_time, s.et_next_time);
+        EXPECT_EQ(s.infil_interval, 3600.0);
+        EXPECT_EQ(s.sm_next_time, s.et_next_time);
+        EXPECT_EQ(s.sm_interval_days, 3600.0 / 86400.0);
+        break;
+      case groundwater:
+        EXPECT_EQ(s.gw_interval, 600.0);
+        EXPECT_EQ(s.gw_next_time, now) << "the groundwater step is due at once";
+        EXPECT_EQ(s.infil_interval, 600.0);
+        EXPECT_DOUBLE_EQ(s.infil_next_time, now + 600.0 / 86400.0);
+        EXPECT_EQ(s.sm_next_time, s.et_next_time);
+        break;
+    }
+  }
 }
 
 TEST_F(OverlandStepsTest, HydrographPassReportsTheAdeOutflowSinceTheLastHydrographPass) {
