@@ -203,6 +203,7 @@ TEST_F(OverlandStepsTest, SnowCoveredCellsTakeTheSnowRoughnessInLongTermRuns) {
   for (long i = 1; i <= kCells; ++i) s.dist_rough_copy[i] = 0.03;
   s.snowdepth[2] = 0.1;
   s.snowdepth[3] = 1e-17;  // a trace of snow is no snow
+  s.snowdepth[4] = 1.5e-16;
   s.snow_roughness = 1;
   s.snow_roughness_n = 0.4;
   s.raining = 1;
@@ -213,7 +214,7 @@ TEST_F(OverlandStepsTest, SnowCoveredCellsTakeTheSnowRoughnessInLongTermRuns) {
   s.long_term = 1;
   s.ov_next_time = s.current_time;
   ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
-  for (long i = 1; i <= kCells; ++i) EXPECT_EQ(s.dist_rough[i], i == 2 ? 0.4 : 0.03) << i;
+  for (long i = 1; i <= kCells; ++i) EXPECT_EQ(s.dist_rough[i], i % 2 == 0 ? 0.4 : 0.03) << i;
   // Once the snow has gone the snow-free roughness comes back.
   s.snowdepth[2] = 0.0;
   s.ov_next_time = s.current_time;
@@ -227,6 +228,7 @@ TEST_F(OverlandStepsTest, OutletVolumeBecomesTheDischargeAndBothOutflowTotals) {
   s.outlet_cell = 3;
   s.outlet_slope = 1.0;
   s.h[3] = 0.12;  // 12 m3 on the outlet cell
+  s.ov_con_trans = 1;
   s.ov_interval_days = 6.0 / 86400.0;
   s.ov_last_time = s.current_time - s.ov_interval_days;
   const double dt = (s.current_time - s.ov_last_time) * 86400.0;
@@ -237,8 +239,122 @@ TEST_F(OverlandStepsTest, OutletVolumeBecomesTheDischargeAndBothOutflowTotals) {
   EXPECT_NEAR(s.total_discharge_volume, gone, 1e-12);
   EXPECT_NEAR(s.event_ov_outflow, gone, 1e-12);
   EXPECT_NEAR(s.outlet_discharge, gone / dt, 1e-12);
+  EXPECT_NEAR(s.ov_outflow_con, gone, 1e-12);
   EXPECT_EQ(s.ov_route_count, 1);
   EXPECT_EQ(s.ade_sweep_order, 2);
+  // The next step adds its own outflow to every total.
+  s.current_time = s.ov_next_time;
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+  const double both = (0.12 - s.h[3]) * 100.0;
+  EXPECT_GT(both, gone);
+  EXPECT_NEAR(s.total_discharge_volume, both, 1e-12);
+  EXPECT_NEAR(s.event_ov_outflow, both, 1e-12);
+  EXPECT_NEAR(s.ov_outflow_con, both, 1e-12);
+  EXPECT_EQ(s.ade_sweep_order, 1);
+}
+
+TEST_F(OverlandStepsTest, NonRealDepthBeforeRoutingStopsTheRunNamingTheCell) {
+  s_->h[3] = std::nan("");
+  EXPECT_EQ(thrown(mainloop_overland_routing), 400);
+  EXPECT_EQ(err_.message.str(),
+            "A non-real overland flow water depth has been detected in cell 3 after applying "
+            "overland boundary conditions and overland pumping.\n");
+}
+
+// Under snow calibration only the first cell is looked at, and emptied: the flags stay down
+// and nothing is routed, on a grid of one cell as on one of four.
+TEST_F(OverlandStepsTest, SnowCalibrationEmptiesTheFirstCellAndRoutesNothing) {
+  for (const long cells : {kCells, 1L}) {
+    SCOPED_TRACE(cells);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    s.cell_count = cells;
+    s.snow_calibrate = 1;
+    s.h[1] = 0.1;
+    s.h[2] = 0.2;
+    s.qx[2] = 0.001;
+    ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+    EXPECT_EQ(s.h[1], 0.0);
+    EXPECT_EQ(s.h[2], 0.2);
+    EXPECT_EQ(s.qx[2], 0.001);
+    EXPECT_EQ(s.ov_wet, 0);
+    EXPECT_EQ(s.ov_flowing, 0);
+    EXPECT_EQ(s.ov_route_count, 0);
+  }
+}
+
+// Cell 1, a metre above cells 2 (east) and 3 (south), sheds 0.1 m of water. The discharge map
+// shows each cell's discharge after the routing, the stream cell 4 that of its channel node
+// 3 of link 2, and the cumulative map adds the map over the step.
+TEST_F(OverlandStepsTest, DischargeMapsTakeTheRoutedFluxesAndTheChannelNodes) {
+  main_var_struct& s = *s_;
+  add_network();
+  for (double** a : {&s.qmap, &s.qmap_cum}) d_alloc(a, kCells, "map");
+  s.elev[1] = 1.0;
+  s.rightcon[1] = 2;
+  s.leftcon[2] = 1;
+  s.belowcon[1] = 3;
+  s.abovecon[3] = 1;
+  s.h[1] = 0.1;
+  s.discharge = 1;
+  s.cum_discharge = 1;
+  s.overland_chan_discharge = 1;
+  s.n_stream_cells = 1;
+  l_alloc(&s.gst_ncellsingrid, 1, "gst_ncellsingrid");
+  for (long*** a : {&s.gst_gnum, &s.gst_node, &s.gst_link}) l2_alloc(1, 1, a, "gst");
+  s.gst_ncellsingrid[1] = 1;
+  s.gst_gnum[1][1] = 4;
+  s.gst_node[1][1] = 3;
+  s.gst_link[1][1] = 2;
+  s.qp[3][2] = 0.7;
+  s.qmap_cum[1] = 0.5;
+  const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+  EXPECT_GT(s.qmap[1], 0.0);
+  for (long i = 1; i <= 3; ++i) {
+    EXPECT_DOUBLE_EQ(s.qmap[i], std::hypot(s.qx[i], s.qy[i])) << i;
+    EXPECT_DOUBLE_EQ(s.qmap_cum[i], (i == 1 ? 0.5 : 0.0) + s.qmap[i] * dt) << i;
+  }
+  EXPECT_EQ(s.qmap[4], 0.7);
+  EXPECT_DOUBLE_EQ(s.qmap_cum[4], 0.7 * dt);
+}
+
+// After an "ade" step on a grid without lakes the fluxes are the step's means, volx / dt and
+// voly / dt; "ade-pc", and "ade" on a grid with channel lakes, keep the kernel's own.
+TEST_F(OverlandStepsTest, AdeStepLeavesTheMeanFluxesOfTheStepOnAGridWithoutLakes) {
+  struct scheme_case {
+    int64_t overtype, chan_lakes;
+    bool mean;
+  };
+  for (const scheme_case& c : {scheme_case{2, 0, true}, scheme_case{3, 0, false},
+                               scheme_case{2, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << c.overtype << " " << c.chan_lakes);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    s.overtype = c.overtype;
+    if (c.chan_lakes != 0) {
+      s.chan_lakes = 1;
+      s.num_lakes = 1;
+      l_alloc(&s.lake_mask, kCells, "lake_mask");
+      for (std::vector<double>* v : {&s.lake_elev, &s.lake_volume, &s.lake_in_dv, &s.lake_out_dv}) {
+        v->assign(2, 0.0);
+      }
+    }
+    s.elev[1] = 1.0;
+    s.rightcon[1] = 2;
+    s.leftcon[2] = 1;
+    s.h[1] = 0.1;
+    const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+    ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+    EXPECT_GT(s.qx[1], 0.0);
+    if (c.mean) {
+      EXPECT_EQ(s.qx[1], s.volx[1] / dt);
+    } else {
+      EXPECT_NE(s.qx[1], s.volx[1] / dt);
+    }
+  }
 }
 
 // A single event with channels ends in the first dry pass whose channels hold less than a
