@@ -491,6 +491,65 @@ TEST_F(OverlandStepsTest, LongTermRoutingSleepsUntilTheNextEventOnlyWhenNothingC
   }
 }
 
+// A row of four cells rising 0.1 m a cell from 99 m, with an overland lake at 99.05 m in cell 1
+// that gained 20 m3 since its last update, and 0.01 m on cell 2. The lake step grows the lake
+// over cell 2 only in a pass that marked the lakes, and only when overland lakes are on; then
+// the lake's exchange is spent and the mark cleared.
+TEST_F(OverlandStepsTest, OverlandLakeStepFollowsTheVolumesOnlyOfMarkedPasses) {
+  struct lake_case {
+    const char* name;
+    int64_t lake_map, dirty;
+    bool grows;
+  };
+  const lake_case cases[] = {
+      {"marked", 1, 1, true},
+      {"not marked", 1, 0, false},
+      {"overland lakes off", 0, 1, false},
+  };
+  for (const lake_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    for (long i = 1; i <= kCells; ++i) {
+      s.elev[i] = 99.0 + 0.1 * static_cast<double>(i - 1);
+      s.rightcon[i] = i < kCells ? i + 1 : 0;
+      s.leftcon[i] = i - 1;
+    }
+    for (long** a : {&s.oland_lake_mask, &s.oland_lake_new}) {
+      l_alloc(a, kCells, "lake");
+      (*a)[1] = 1;
+    }
+    s.olake_count = 1;
+    s.olakes = T_alloc<lk>(1);
+    lk& lake = s.olakes[1];
+    lake.lake_wse = lake.init_wse = 99.05;
+    lake.num_cells = 1;
+    lake.volume = 5.0;
+    lake.lake_dv = 20.0;
+    s.h[2] = 0.01;
+    s.overland_lake_map = c.lake_map;
+    s.ov_lake_dirty = c.dirty;
+    mainloop_overland_lakes(s, err_);
+    if (!c.grows) {
+      EXPECT_EQ(lake.lake_dv, 20.0);
+      EXPECT_EQ(lake.lake_wse, 99.05);
+      EXPECT_EQ(s.oland_lake_new[2], 0);
+      EXPECT_EQ(s.h[2], 0.01);
+      EXPECT_EQ(s.ov_lake_dirty, c.dirty);
+      continue;
+    }
+    // 26 m3 over two cells of 100 m2 on 99.0 and 99.1 m stand at 99.18 m.
+    EXPECT_NEAR(lake.lake_wse, 99.18, 1e-12);
+    EXPECT_NEAR(lake.volume, 26.0, 1e-12);
+    EXPECT_NEAR(s.total_olake_rain_volume, 21.0, 1e-12);
+    EXPECT_EQ(s.oland_lake_new[2], 1);
+    EXPECT_EQ(s.h[2], 0.0);
+    EXPECT_EQ(lake.lake_dv, 0.0);
+    EXPECT_EQ(s.ov_lake_dirty, 0);
+  }
+}
+
 TEST_F(OverlandStepsTest, HydrographPassReportsTheAdeOutflowSinceTheLastHydrographPass) {
   main_var_struct& s = *s_;
   l2_alloc(4, 6, &s.mask, "mask");
