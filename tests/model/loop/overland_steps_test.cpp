@@ -14,6 +14,7 @@
 #include "allocators.h"
 #include "cell_numbering.h"
 #include "event_cycle_fixture.h"
+#include "elevation_series.h"
 #include "green_ampt.h"
 #include "loop_steps.h"
 #include "model_state.h"
@@ -629,6 +630,52 @@ TEST_F(OverlandStepsTest, NestedInputCardsAloneImposeTheOuterDepthsAtTheClock) {
     EXPECT_NEAR(s.h[1], 0.3, 1e-8);
     EXPECT_NEAR(s.ov_bdy_head_in, 1.0 + 0.2 * 100.0, 1e-6);
     EXPECT_EQ(s.ov_bdy_head_out, 0.0);
+  }
+}
+
+// An overland pump in cell 2 takes 0.01 m3/s by its elevation series, 0.001 m of a 10 m cell
+// over the 10 s since the last overland step, when the overland step is due and OV_PUMP is on;
+// without OV_BOUNDARY only the pump acts, and the boundary totals stay as they were.
+TEST_F(OverlandStepsTest, OverlandPumpsActAloneOnlyWhenTheOverlandStepIsDue) {
+  struct pump_case {
+    const char* name;
+    double clock_offset_s;
+    int64_t pump_card;
+    bool pumps;
+  };
+  const pump_case cases[] = {
+      {"due", 0.0, 1, true},
+      {"0.02 s before the due time", -0.02, 1, false},
+      {"no pump card", 0.0, 0, false},
+  };
+  scratch_folder folder;
+  std::ofstream(folder.file("es.txt")) << "VESKA_ES\nrate\n0 0.01\n10 0.01\nEND_ES\n";
+  std::ofstream(folder.file("pump.txt")) << "1\n1 2 ELEV rate\n";
+  timeseries series;
+  elevseries pumps(&err_, &series, &rio_);
+  testing::internal::CaptureStdout();
+  pumps.elReadESFile(folder.file("es.txt").c_str());
+  testing::internal::GetCapturedStdout();
+  std::vector<long> row(kCells + 1);
+  for (long i = 0; i <= kCells; ++i) row[static_cast<size_t>(i)] = i;
+  std::vector<long*> mask{row.data(), row.data()};
+  ASSERT_EQ(pumps.pmReadOVPumpFile(folder.file("pump.txt").c_str(), mask.data(), 1, kCells), 0);
+  for (const pump_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    main_var_struct& s = *s_;
+    const double due = s.current_time;
+    s.current_time = due + c.clock_offset_s / 86400.0;
+    s.ov_next_time = due;
+    s.ov_last_time = s.current_time - s.ov_interval_days;
+    s.options.ov_pump = c.pump_card;
+    s.h[2] = 0.1;
+    s.ov_bdy_head_in = s.ov_bdy_head_out = 0.5;
+    mainloop_ov_boundary(s, err_, &series, &pumps);
+    // The 10 s come from two Julian dates, good to about 1e-5 s.
+    EXPECT_NEAR(s.h[2], c.pumps ? 0.099 : 0.1, 1e-8);
+    EXPECT_EQ(s.ov_bdy_head_in, 0.5);
+    EXPECT_EQ(s.ov_bdy_head_out, 0.5);
+    s.current_time = due;
   }
 }
 
