@@ -121,6 +121,18 @@ TEST_F(PipeAndBmpStepsTest, DrainWaterWakesTheRestingGridAndAnIdleNetworkSleepsW
     EXPECT_EQ(t, now);
   }
 
+  // Without the redistribution model its mark stays down.
+  drain_network();
+  s.h[1] = 0.1;
+  s.ov_active = 0;
+  s.inf_redistribution = 0;
+  s.redist_in_progress = 0;
+  testing::internal::CaptureStdout();
+  mainloop_drains(s, err_);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.ov_active, 1);
+  EXPECT_EQ(s.redist_in_progress, 0);
+
   drain_network();
   s.h[1] = 0.0;
   s.long_term = 1;
