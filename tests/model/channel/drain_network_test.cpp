@@ -199,6 +199,31 @@ TEST_F(DrainNetworkTest, SetupRefusesNetworksThatCannotDeliverTheirWater) {
   }
 }
 
+// A channel outlet names the link and node it empties into; a pair outside the network of two
+// links of four nodes is refused, below it as above.
+TEST_F(DrainNetworkTest, SetupRefusesAChannelOutletOutsideTheChannelNetwork) {
+  const struct {
+    long link, node;
+    const char* text;
+  } rows[] = {
+      {3, 2, "Junction 2 drains to channel link 3 node 2, which does not exist \n"},
+      {2, 5, "Junction 2 drains to channel link 2 node 5, which does not exist \n"},
+      {-1, 2, "Junction 2 drains to channel link -1 node 2, which does not exist \n"},
+      {1, -3, "Junction 2 drains to channel link 1 node -3, which does not exist \n"},
+  };
+  for (const auto& r : rows) {
+    network({0, 999}, {{1, 2}});
+    s.storm_drain = 1;
+    s.chan_explicit = 1;
+    s.links = 2;
+    s.maxnodes = 4;
+    d().junct_i[2] = r.link;
+    d().junct_j[2] = r.node;
+    EXPECT_EQ(setup(), 400) << r.text;
+    EXPECT_EQ(err.message.str(), std::string("invalid network for drains\n") + r.text);
+  }
+}
+
 TEST_F(DrainNetworkTest, SetupTiesOutletsAndCountsThem) {
   network({0, 999, 0, 999, 0, 888}, {{1, 2}, {3, 4}, {5, 6}});
   s.storm_drain = 1;

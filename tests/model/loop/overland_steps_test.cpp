@@ -14,11 +14,13 @@
 #include "allocators.h"
 #include "cell_numbering.h"
 #include "event_cycle_fixture.h"
+#include "elevation_series.h"
 #include "green_ampt.h"
 #include "loop_steps.h"
 #include "model_state.h"
 #include "ordered_sum.h"
 #include "parallel_work.h"
+#include "program_runner.h"
 #include "richards_run.h"
 #include "scratch_folder.h"
 #include "time_series.h"
@@ -321,6 +323,7 @@ TEST_F(OverlandStepsTest, SnowCoveredCellsTakeTheSnowRoughnessInLongTermRuns) {
   for (long i = 1; i <= kCells; ++i) s.dist_rough_copy[i] = 0.03;
   s.snowdepth[2] = 0.1;
   s.snowdepth[3] = 1e-17;  // a trace of snow is no snow
+  s.snowdepth[4] = 1.5e-16;
   s.snow_roughness = 1;
   s.snow_roughness_n = 0.4;
   s.raining = 1;
@@ -331,7 +334,7 @@ TEST_F(OverlandStepsTest, SnowCoveredCellsTakeTheSnowRoughnessInLongTermRuns) {
   s.long_term = 1;
   s.ov_next_time = s.current_time;
   ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
-  for (long i = 1; i <= kCells; ++i) EXPECT_EQ(s.dist_rough[i], i == 2 ? 0.4 : 0.03) << i;
+  for (long i = 1; i <= kCells; ++i) EXPECT_EQ(s.dist_rough[i], i % 2 == 0 ? 0.4 : 0.03) << i;
   // Once the snow has gone the snow-free roughness comes back.
   s.snowdepth[2] = 0.0;
   s.ov_next_time = s.current_time;
@@ -345,6 +348,7 @@ TEST_F(OverlandStepsTest, OutletVolumeBecomesTheDischargeAndBothOutflowTotals) {
   s.outlet_cell = 3;
   s.outlet_slope = 1.0;
   s.h[3] = 0.12;  // 12 m3 on the outlet cell
+  s.ov_con_trans = 1;
   s.ov_interval_days = 6.0 / 86400.0;
   s.ov_last_time = s.current_time - s.ov_interval_days;
   const double dt = (s.current_time - s.ov_last_time) * 86400.0;
@@ -355,8 +359,315 @@ TEST_F(OverlandStepsTest, OutletVolumeBecomesTheDischargeAndBothOutflowTotals) {
   EXPECT_NEAR(s.total_discharge_volume, gone, 1e-12);
   EXPECT_NEAR(s.event_ov_outflow, gone, 1e-12);
   EXPECT_NEAR(s.outlet_discharge, gone / dt, 1e-12);
+  EXPECT_NEAR(s.ov_outflow_con, gone, 1e-12);
   EXPECT_EQ(s.ov_route_count, 1);
   EXPECT_EQ(s.ade_sweep_order, 2);
+  // The next step adds its own outflow to every total.
+  s.current_time = s.ov_next_time;
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+  const double both = (0.12 - s.h[3]) * 100.0;
+  EXPECT_GT(both, gone);
+  EXPECT_NEAR(s.total_discharge_volume, both, 1e-12);
+  EXPECT_NEAR(s.event_ov_outflow, both, 1e-12);
+  EXPECT_NEAR(s.ov_outflow_con, both, 1e-12);
+  EXPECT_EQ(s.ade_sweep_order, 1);
+}
+
+TEST_F(OverlandStepsTest, NonRealDepthBeforeRoutingStopsTheRunNamingTheCell) {
+  s_->h[3] = std::nan("");
+  EXPECT_EQ(thrown(mainloop_overland_routing), 400);
+  EXPECT_EQ(err_.message.str(),
+            "A non-real overland flow water depth has been detected in cell 3 after applying "
+            "overland boundary conditions and overland pumping.\n");
+}
+
+// Under snow calibration only the first cell is looked at, and emptied: the flags stay down
+// and nothing is routed, on a grid of one cell as on one of four.
+TEST_F(OverlandStepsTest, SnowCalibrationEmptiesTheFirstCellAndRoutesNothing) {
+  for (const long cells : {kCells, 1L}) {
+    SCOPED_TRACE(cells);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    s.cell_count = cells;
+    s.snow_calibrate = 1;
+    s.h[1] = 0.1;
+    s.h[2] = 0.2;
+    s.qx[2] = 0.001;
+    ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+    EXPECT_EQ(s.h[1], 0.0);
+    EXPECT_EQ(s.h[2], 0.2);
+    EXPECT_EQ(s.qx[2], 0.001);
+    EXPECT_EQ(s.ov_wet, 0);
+    EXPECT_EQ(s.ov_flowing, 0);
+    EXPECT_EQ(s.ov_route_count, 0);
+  }
+}
+
+// Cell 1, a metre above cells 2 (east) and 3 (south), sheds 0.1 m of water. The discharge map
+// shows each cell's discharge after the routing, the stream cell 4 that of its channel node
+// 3 of link 2, and the cumulative map adds the map over the step.
+TEST_F(OverlandStepsTest, DischargeMapsTakeTheRoutedFluxesAndTheChannelNodes) {
+  main_var_struct& s = *s_;
+  add_network();
+  for (double** a : {&s.qmap, &s.qmap_cum}) d_alloc(a, kCells, "map");
+  s.elev[1] = 1.0;
+  s.rightcon[1] = 2;
+  s.leftcon[2] = 1;
+  s.belowcon[1] = 3;
+  s.abovecon[3] = 1;
+  s.h[1] = 0.1;
+  s.discharge = 1;
+  s.cum_discharge = 1;
+  s.overland_chan_discharge = 1;
+  s.n_stream_cells = 1;
+  l_alloc(&s.gst_ncellsingrid, 1, "gst_ncellsingrid");
+  for (long*** a : {&s.gst_gnum, &s.gst_node, &s.gst_link}) l2_alloc(1, 1, a, "gst");
+  s.gst_ncellsingrid[1] = 1;
+  s.gst_gnum[1][1] = 4;
+  s.gst_node[1][1] = 3;
+  s.gst_link[1][1] = 2;
+  s.qp[3][2] = 0.7;
+  s.qmap_cum[1] = 0.5;
+  const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+  ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+  EXPECT_GT(s.qmap[1], 0.0);
+  for (long i = 1; i <= 3; ++i) {
+    EXPECT_DOUBLE_EQ(s.qmap[i], std::hypot(s.qx[i], s.qy[i])) << i;
+    EXPECT_DOUBLE_EQ(s.qmap_cum[i], (i == 1 ? 0.5 : 0.0) + s.qmap[i] * dt) << i;
+  }
+  EXPECT_EQ(s.qmap[4], 0.7);
+  EXPECT_DOUBLE_EQ(s.qmap_cum[4], 0.7 * dt);
+}
+
+// After an "ade" step on a grid without lakes the fluxes are the step's means, volx / dt and
+// voly / dt; "ade-pc", and "ade" on a grid with channel lakes, keep the kernel's own.
+TEST_F(OverlandStepsTest, AdeStepLeavesTheMeanFluxesOfTheStepOnAGridWithoutLakes) {
+  struct scheme_case {
+    int64_t overtype, chan_lakes;
+    bool mean;
+  };
+  for (const scheme_case& c : {scheme_case{2, 0, true}, scheme_case{3, 0, false},
+                               scheme_case{2, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << c.overtype << " " << c.chan_lakes);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    s.overtype = c.overtype;
+    if (c.chan_lakes != 0) {
+      s.chan_lakes = 1;
+      s.num_lakes = 1;
+      l_alloc(&s.lake_mask, kCells, "lake_mask");
+      for (std::vector<double>* v : {&s.lake_elev, &s.lake_volume, &s.lake_in_dv, &s.lake_out_dv}) {
+        v->assign(2, 0.0);
+      }
+    }
+    s.elev[1] = 1.0;
+    s.rightcon[1] = 2;
+    s.leftcon[2] = 1;
+    s.h[1] = 0.1;
+    const double dt = (s.current_time - s.ov_last_time) * 86400.0;
+    ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+    EXPECT_GT(s.qx[1], 0.0);
+    if (c.mean) {
+      EXPECT_EQ(s.qx[1], s.volx[1] / dt);
+    } else {
+      EXPECT_NE(s.qx[1], s.volx[1] / dt);
+    }
+  }
+}
+
+// A single event with channels ends in the first dry pass whose channels hold less than a
+// ten-thousandth of the event's rain. The seven stream links of 6 nodes hold 2 m2 over 10 m,
+// 840 m3 in all; the eighth, a lake, is left out.
+TEST_F(OverlandStepsTest, RunoffIsCompleteWhenTheChannelsHoldLessThanATenThousandthOfTheRain) {
+  struct rain_case {
+    const char* name;
+    double rain_volume;
+    double depth;  // on cell 1
+    int64_t yrm;
+    bool over;
+  };
+  const rain_case cases[] = {
+      {"channels hold exactly a ten-thousandth", 8.4e6, 0.0, 0, false},
+      {"channels hold just less", std::nextafter(8.4e6, 1e9), 0.0, 0, true},
+      {"water still on the grid", 1e12, 0.001, 0, false},
+      {"framework run", 1e12, 0.0, 1, false},
+  };
+  main_var_struct& s = *s_;
+  add_network();
+  s.ltype[8] = 32;
+  for (const rain_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.rain_volume = c.rain_volume;
+    s.h[1] = c.depth;
+    s.yrm = c.yrm;
+    s.run_flag = 1;
+    s.event_in_progress = 1;
+    s.event_balance_due = 0;
+    s.event_report_due = 0;
+    s.ov_next_time = s.current_time;
+    s.ov_last_time = s.current_time - s.ov_interval_days;
+    scratch_folder folder;
+    ASSERT_TRUE(s.summary.open(folder.file("s.sum").c_str(), "w"));
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+    const std::string screen = testing::internal::GetCapturedStdout();
+    s.summary.close();
+    const std::string summary = program_runner::read_file(folder.file("s.sum"));
+    if (c.depth == 0.0 && c.yrm == 0) {
+      EXPECT_EQ(s.chan_volume, 840.0);
+    }
+    EXPECT_EQ(s.run_flag, c.over ? 0 : 1);
+    EXPECT_EQ(s.event_in_progress, c.over ? 0 : 1);
+    EXPECT_EQ(s.event_balance_due, c.over ? 1 : 0);
+    EXPECT_EQ(s.event_report_due, c.over ? 1 : 0);
+    EXPECT_EQ(summary, c.over ? "Rainfall for this event ended. Runoff is complete\n" : "");
+    EXPECT_EQ(screen, c.over ? "Event   1 is over due to completion of runoff \n" : "");
+  }
+}
+
+// In a long-term run a motionless grid, wet here, sleeps until the next event starts a day on.
+// Infiltration then follows the hourly evapotranspiration clock under Richards, the groundwater
+// step's 600 s under a water table, and otherwise the sleeping overland clock. A grid that can
+// still get or keep water goes on with the next overland step.
+TEST_F(OverlandStepsTest, LongTermRoutingSleepsUntilTheNextEventOnlyWhenNothingCanMove) {
+  enum class infiltration { overland, evapotranspiration, groundwater };
+  struct sleep_case {
+    const char* name;
+    int64_t richards, gw, pump, overbank, sewer_to_surface, saturated, bmp_outflow;
+    bool sleeps;
+    infiltration follows;
+  };
+  using enum infiltration;
+  const sleep_case cases[] = {
+      {"Green-Ampt without redistribution", 0, 0, 0, 0, 0, 0, 0, true, overland},
+      {"Richards", 1, 0, 0, 0, 0, 0, 0, true, evapotranspiration},
+      {"water table", 0, 1, 0, 0, 0, 0, 0, true, groundwater},
+      {"overland pumps", 0, 0, 1, 0, 0, 0, 0, false, overland},
+      {"overbank flow", 0, 0, 0, 1, 0, 0, 0, false, overland},
+      {"pipes spilling onto the grid", 0, 0, 0, 0, 1, 0, 0, false, overland},
+      {"saturated surface", 0, 0, 0, 0, 0, 1, 0, false, overland},
+      {"a structure overflowing", 0, 0, 0, 0, 0, 0, 1, false, overland},
+  };
+  for (const sleep_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    const double now = s.current_time;
+    const double next_event = start_ + 1.0;
+    s.long_term = 1;
+    s.event_start_jul[2] = next_event;
+    s.ov_active = 1;
+    s.h[1] = 0.01;
+    s.et_interval = 3600.0;
+    s.et_interval_days = 3600.0 / 86400.0;
+    s.et_next_time = now + 1800.0 / 86400.0;
+    s.infil_interval = 10.0;
+    s.infil_next_time = now + s.ov_interval_days;
+    s.inf_richards = c.richards;
+    s.gw_simulation = c.gw;
+    s.gw_timestep = 600.0;
+    s.options.ov_pump = c.pump;
+    s.overbank_flow = c.overbank;
+    s.sewer_to_surface = c.sewer_to_surface;
+    s.surface_saturated = c.saturated;
+    s.ov_BMP = 1;
+    s.bmp_outflow_active = c.bmp_outflow;
+    ASSERT_EQ(thrown(mainloop_overland_routing), 0) << err_.message.str();
+    EXPECT_EQ(s.ov_wet, 1);
+    EXPECT_EQ(s.ov_flowing, 0);
+    if (!c.sleeps) {
+      EXPECT_EQ(s.ov_active, 1);
+      EXPECT_DOUBLE_EQ(s.ov_next_time, now + s.ov_interval_days);
+      EXPECT_DOUBLE_EQ(s.infil_next_time, now + s.ov_interval_days);
+      continue;
+    }
+    EXPECT_EQ(s.ov_active, 0);
+    EXPECT_EQ(s.ov_next_time, next_event);
+    EXPECT_EQ(s.ov_last_time, next_event - s.ov_interval_days);
+    EXPECT_EQ(s.bmp_next_time, next_event);
+    EXPECT_EQ(s.outlet_discharge, 0.0);
+    switch (c.follows) {
+      case overland:
+        EXPECT_EQ(s.infil_next_time, next_event);
+        EXPECT_EQ(s.infil_last_time, next_event - s.ov_interval_days);
+        break;
+      case evapotranspiration:
+        EXPECT_EQ(s.infil_next_time, s.et_next_time);
+        EXPECT_EQ(s.infil_interval, 3600.0);
+        EXPECT_EQ(s.sm_next_time, s.et_next_time);
+        EXPECT_EQ(s.sm_interval_days, 3600.0 / 86400.0);
+        break;
+      case groundwater:
+        EXPECT_EQ(s.gw_interval, 600.0);
+        EXPECT_EQ(s.gw_next_time, now) << "the groundwater step is due at once";
+        EXPECT_EQ(s.infil_interval, 600.0);
+        EXPECT_DOUBLE_EQ(s.infil_next_time, now + 600.0 / 86400.0);
+        EXPECT_EQ(s.sm_next_time, s.et_next_time);
+        break;
+    }
+  }
+}
+
+// A row of four cells rising 0.1 m a cell from 99 m, with an overland lake at 99.05 m in cell 1
+// that gained 20 m3 since its last update, and 0.01 m on cell 2. The lake step grows the lake
+// over cell 2 only in a pass that marked the lakes, and only when overland lakes are on; then
+// the lake's exchange is spent and the mark cleared.
+TEST_F(OverlandStepsTest, OverlandLakeStepFollowsTheVolumesOnlyOfMarkedPasses) {
+  struct lake_case {
+    const char* name;
+    int64_t lake_map, dirty;
+    bool grows;
+  };
+  const lake_case cases[] = {
+      {"marked", 1, 1, true},
+      {"not marked", 1, 0, false},
+      {"overland lakes off", 0, 1, false},
+  };
+  for (const lake_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    for (long i = 1; i <= kCells; ++i) {
+      s.elev[i] = 99.0 + 0.1 * static_cast<double>(i - 1);
+      s.rightcon[i] = i < kCells ? i + 1 : 0;
+      s.leftcon[i] = i - 1;
+    }
+    for (long** a : {&s.oland_lake_mask, &s.oland_lake_new}) {
+      l_alloc(a, kCells, "lake");
+      (*a)[1] = 1;
+    }
+    s.olake_count = 1;
+    s.olakes = T_alloc<lk>(1);
+    lk& lake = s.olakes[1];
+    lake.lake_wse = lake.init_wse = 99.05;
+    lake.num_cells = 1;
+    lake.volume = 5.0;
+    lake.lake_dv = 20.0;
+    s.h[2] = 0.01;
+    s.overland_lake_map = c.lake_map;
+    s.ov_lake_dirty = c.dirty;
+    mainloop_overland_lakes(s, err_);
+    if (!c.grows) {
+      EXPECT_EQ(lake.lake_dv, 20.0);
+      EXPECT_EQ(lake.lake_wse, 99.05);
+      EXPECT_EQ(s.oland_lake_new[2], 0);
+      EXPECT_EQ(s.h[2], 0.01);
+      EXPECT_EQ(s.ov_lake_dirty, c.dirty);
+      continue;
+    }
+    // 26 m3 over two cells of 100 m2 on 99.0 and 99.1 m stand at 99.18 m.
+    EXPECT_NEAR(lake.lake_wse, 99.18, 1e-12);
+    EXPECT_NEAR(lake.volume, 26.0, 1e-12);
+    EXPECT_NEAR(s.total_olake_rain_volume, 21.0, 1e-12);
+    EXPECT_EQ(s.oland_lake_new[2], 1);
+    EXPECT_EQ(s.h[2], 0.0);
+    EXPECT_EQ(lake.lake_dv, 0.0);
+    EXPECT_EQ(s.ov_lake_dirty, 0);
+  }
 }
 
 TEST_F(OverlandStepsTest, HydrographPassReportsTheAdeOutflowSinceTheLastHydrographPass) {
@@ -438,6 +749,52 @@ TEST_F(OverlandStepsTest, NestedInputCardsAloneImposeTheOuterDepthsAtTheClock) {
     EXPECT_NEAR(s.h[1], 0.3, 1e-8);
     EXPECT_NEAR(s.ov_bdy_head_in, 1.0 + 0.2 * 100.0, 1e-6);
     EXPECT_EQ(s.ov_bdy_head_out, 0.0);
+  }
+}
+
+// An overland pump in cell 2 takes 0.01 m3/s by its elevation series, 0.001 m of a 10 m cell
+// over the 10 s since the last overland step, when the overland step is due and OV_PUMP is on;
+// without OV_BOUNDARY only the pump acts, and the boundary totals stay as they were.
+TEST_F(OverlandStepsTest, OverlandPumpsActAloneOnlyWhenTheOverlandStepIsDue) {
+  struct pump_case {
+    const char* name;
+    double clock_offset_s;
+    int64_t pump_card;
+    bool pumps;
+  };
+  const pump_case cases[] = {
+      {"due", 0.0, 1, true},
+      {"0.02 s before the due time", -0.02, 1, false},
+      {"no pump card", 0.0, 0, false},
+  };
+  scratch_folder folder;
+  std::ofstream(folder.file("es.txt")) << "VESKA_ES\nrate\n0 0.01\n10 0.01\nEND_ES\n";
+  std::ofstream(folder.file("pump.txt")) << "1\n1 2 ELEV rate\n";
+  timeseries series;
+  elevseries pumps(&err_, &series, &rio_);
+  testing::internal::CaptureStdout();
+  pumps.elReadESFile(folder.file("es.txt").c_str());
+  testing::internal::GetCapturedStdout();
+  std::vector<long> row(kCells + 1);
+  for (long i = 0; i <= kCells; ++i) row[static_cast<size_t>(i)] = i;
+  std::vector<long*> mask{row.data(), row.data()};
+  ASSERT_EQ(pumps.pmReadOVPumpFile(folder.file("pump.txt").c_str(), mask.data(), 1, kCells), 0);
+  for (const pump_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    main_var_struct& s = *s_;
+    const double due = s.current_time;
+    s.current_time = due + c.clock_offset_s / 86400.0;
+    s.ov_next_time = due;
+    s.ov_last_time = s.current_time - s.ov_interval_days;
+    s.options.ov_pump = c.pump_card;
+    s.h[2] = 0.1;
+    s.ov_bdy_head_in = s.ov_bdy_head_out = 0.5;
+    mainloop_ov_boundary(s, err_, &series, &pumps);
+    // The 10 s come from two Julian dates, good to about 1e-5 s.
+    EXPECT_NEAR(s.h[2], c.pumps ? 0.099 : 0.1, 1e-8);
+    EXPECT_EQ(s.ov_bdy_head_in, 0.5);
+    EXPECT_EQ(s.ov_bdy_head_out, 0.5);
+    s.current_time = due;
   }
 }
 

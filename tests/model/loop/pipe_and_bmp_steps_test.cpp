@@ -91,6 +91,62 @@ TEST_F(PipeAndBmpStepsTest, DrainDeliveriesToTheSurfaceAreBookedByTheReleaseRule
   }
 }
 
+// Drain water that reaches a resting grid wakes the overland members and their constituent
+// clocks for the next pass; a long-term network that has nothing to move sleeps with the
+// overland clock until the next event.
+TEST_F(PipeAndBmpStepsTest, DrainWaterWakesTheRestingGridAndAnIdleNetworkSleepsWithIt) {
+  drain_network();
+  main_var_struct& s = *s_;
+  const double now = s.current_time;
+  const double next_event = start_ + 1.0;
+  s.h[1] = 0.1;
+  s.ov_active = 0;
+  s.ov_con_trans = 1;
+  s.first_order_reactions = 1;
+  s.inf_redistribution = 1;
+  s.ov_next_time = s.ov_trans_next = next_event;
+  testing::internal::CaptureStdout();
+  mainloop_drains(s, err_);
+  testing::internal::GetCapturedStdout();
+  ASSERT_GT(s.drain->drain_to_ov_total, 0.0);
+  const double next = now + s.ov_interval_days;
+  EXPECT_EQ(s.ov_active, 1);
+  EXPECT_EQ(s.redist_in_progress, 1);
+  for (const double t : {s.ov_next_time, s.ov_trans_next, s.ov_infil_src_next,
+                         s.ov_outlet_src_next, s.ov_decay_src_next, s.ov_uptake_src_next}) {
+    EXPECT_DOUBLE_EQ(t, next);
+  }
+  for (const double t : {s.ov_last_time, s.ov_trans_last, s.ov_infil_src_last,
+                         s.ov_outlet_src_last, s.ov_decay_src_last, s.ov_uptake_src_last}) {
+    EXPECT_EQ(t, now);
+  }
+
+  // Without the redistribution model its mark stays down.
+  drain_network();
+  s.h[1] = 0.1;
+  s.ov_active = 0;
+  s.inf_redistribution = 0;
+  s.redist_in_progress = 0;
+  testing::internal::CaptureStdout();
+  mainloop_drains(s, err_);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.ov_active, 1);
+  EXPECT_EQ(s.redist_in_progress, 0);
+
+  drain_network();
+  s.h[1] = 0.0;
+  s.long_term = 1;
+  s.ov_active = 0;
+  s.ov_next_time = next_event;
+  s.drain_interval_days = 60.0 / 86400.0;
+  testing::internal::CaptureStdout();
+  mainloop_drains(s, err_);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(s.ov_active, 0);
+  EXPECT_EQ(s.drain_next_time, next_event);
+  EXPECT_EQ(s.drain_interval_days, s.ov_interval_days);
+}
+
 TEST_F(PipeAndBmpStepsTest, BmpStepHandsWholeMetresAndAdvancesItsScheduleEvenWhenOff) {
   main_var_struct& s = *s_;
   s.bmp_interval_days = s.ov_interval_days;

@@ -45,8 +45,12 @@ class PointSourceStepTest : public EventCycleTest {
       s.bottomfav[i] = 2.0;    // cm
       s.DIRECT_EVAP[i] = 1.0;  // cm
     }
+    s.infdep_b.assign(kCells + 1, 1.5);
     s.soil_depth[1] = 10.0;
     s.Ws1_L1[1] = 0.2;
+    // A wetted zone no deeper than 1e-16 cm counts as none.
+    s.soil_depth[3] = 1e-16;
+    s.Ws1_L1[3] = 0.2;
     s.infil_next_time = s.current_time + 1.0;
   }
 };
@@ -115,7 +119,9 @@ TEST_F(PointSourceStepTest, FarClocksArePulledInAndWakeTheRedistribution) {
   EXPECT_EQ(s.redist_in_progress, 1);
   for (double* a : {s.thi, s.teta_n, s.surf}) EXPECT_DOUBLE_EQ(a[1], 0.06);
   EXPECT_DOUBLE_EQ(s.thi[2], 0.45) << "a dry column starts at porosity";
+  EXPECT_DOUBLE_EQ(s.thi[3], 0.45);
   EXPECT_EQ(s.infdep[1], 0.0);
+  EXPECT_EQ(s.infdep_b[2], 0.0);
   EXPECT_EQ(s.iter_n[4], 0);
   // Recharge and direct evaporation of every cell are booked once and cleared.
   EXPECT_NEAR(s.total_recharge_volume, 4 * 0.02 * 100.0, 1e-12);

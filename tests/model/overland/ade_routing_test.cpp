@@ -176,6 +176,30 @@ TEST(AdeSubsteps, SweepThatKeepsFailingStopsAtTheSmallestStep) {
   }
 }
 
+// After a pre-check the small-step stop names the cell of the largest ratio, of the x sweep's
+// check whenever that found one, even a smaller one than the y sweep's, else of the y sweep's:
+// cell 2 sends 1e-4 m3/s down, cell 7 1e-5 m3/s right.
+TEST(AdeSubsteps, SmallStepStopNamesTheCellOfTheLatestPreCheck) {
+  struct check_case {
+    double qy2, qx7;
+    const char* cell;
+  };
+  for (const check_case& c : {check_case{1e-4, 1e-5, "7"}, check_case{1e-4, 0.0, "2"}}) {
+    overland_plane plane(4, 4, 1.0, 0.001, 0.02, 0.05);
+    for (double& k : plane.rough_exp) k = 1e6;
+    plane.qy[2] = c.qy2;
+    plane.qx[7] = c.qx7;
+    ade_step_control control;
+    err_struct err;
+    EXPECT_THROW(plane.route(2, 10.0, 2, 1, control, err), int);
+    const std::string text = err.message.str();
+    EXPECT_NE(text.find(std::string("The biggest instability problem was encountered at cell ") +
+                        c.cell + " \n"),
+              std::string::npos)
+        << text;
+  }
+}
+
 TEST(AdeSubsteps, GravityWaveLimitSplitsTheStep) {
   // 0.2 W / sqrt(9.81 h) = 4.52 s at 0.02 m: a sub-step of 4.52 s, then the remaining 5.48 s,
   // as a remainder below half a sub-step joins the last one.
