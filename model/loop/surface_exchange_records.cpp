@@ -1,7 +1,5 @@
 #include "surface_exchange_records.h"
 
-#include <cmath>
-
 #include "model_state.h"
 
 overland_xy_input overland_xy_input_of(main_var_struct& s, const timeseries* series) {
@@ -53,8 +51,9 @@ olake_totals olake_totals_of(main_var_struct& s) {
 bmp_cells bmp_cells_of(main_var_struct& s) {
   bmp_cells r;
   r.h = s.h;
-  // Whole metres of cell size, as the structures were laid out.
-  r.w = std::trunc(s.grid_size);
+  // The full cell size: the kernel moves depth times w squared, so a rounded width would lose
+  // the water of the cut strip.
+  r.w = s.grid_size;
   r.dist_rough = s.dist_rough;
   r.sox = s.sox;
   r.soy = s.soy;

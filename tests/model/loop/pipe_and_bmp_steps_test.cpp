@@ -147,7 +147,7 @@ TEST_F(PipeAndBmpStepsTest, DrainWaterWakesTheRestingGridAndAnIdleNetworkSleepsW
   EXPECT_EQ(s.drain_interval_days, s.ov_interval_days);
 }
 
-TEST_F(PipeAndBmpStepsTest, BmpStepHandsWholeMetresAndAdvancesItsScheduleEvenWhenOff) {
+TEST_F(PipeAndBmpStepsTest, BmpStepHandsTheCellSizeAndAdvancesItsScheduleEvenWhenOff) {
   main_var_struct& s = *s_;
   s.bmp_interval_days = s.ov_interval_days;
   s.bmp_next_time = s.current_time;
@@ -179,10 +179,11 @@ TEST_F(PipeAndBmpStepsTest, BmpStepHandsWholeMetresAndAdvancesItsScheduleEvenWhe
   s.current_time = s.bmp_next_time;
   s.ov_last_time = s.current_time - s.ov_interval_days;
   mainloop_ov_BMP(s, err_);
-  // The kernel works on 30 m cells: it takes the 0.01 m of 900 m2.
-  EXPECT_NEAR(b.global_in, 0.01 * 900.0, 1e-12);
+  // The structure takes the 0.01 m of the whole 30.7 m cell, so the water the cell loses is
+  // the water the structure gains.
+  EXPECT_NEAR(b.global_in, 0.01 * 30.7 * 30.7, 1e-12);
   EXPECT_NEAR(s.h[2], 0.0, 1e-15);
-  EXPECT_NEAR(b.vol[1], 9.0, 1e-12);  // no evaporation in a single-event run
+  EXPECT_NEAR(b.vol[1], 9.4249, 1e-12);  // no evaporation in a single-event run
   EXPECT_EQ(s.bmp_ov_in_volume, b.global_in);
   EXPECT_EQ(s.event_bmp_out_2, b.global_in);
 }
