@@ -1915,3 +1915,31 @@ TEST(UnsaturatedUpdateHorizons, SpreadSaturatingAThinHorizonGivesTheTableNodeIts
 }
 
 }  // namespace
+namespace {
+
+// A pond of 1.2 mm over a 0.2 cm top node and a saturated column (Ks 100 cm/h, state 2): the face
+// could take more than the pond, so the step is supply-limited and the top node drains to θr
+// while its solved head is the pond's 0.12 − 0.2/2 = 0.02 cm. Its head is then taken from its own
+// (residual) content, which leaves it unchanged, and every saturated node below keeps the pond's
+// head: at positive heads Kr = 1 and a uniform head solves the column.
+TEST(RichardsColumn, SupplyLimitedStepLeavesEverySaturatedNodeAtThePondsHead) {
+  richards_run run(1);
+  run.build(table_of(horizon(0.4, 0.2, 0.4, false, 100.0), horizon(10, 2, 0.45, false, 100.0),
+                     horizon(20, 2, 0.45, false, 100.0)));
+  main_var_struct& s = run.s;
+  s.h[1] = 0.0012;
+  s.bound_type[1] = 2;
+  s.dtr[1] = 0.01;
+  richards_solver(s, 36.0, run.err);
+  EXPECT_DOUBLE_EQ(s.h[1], 0.0);
+  EXPECT_DOUBLE_EQ(s.THETA[1][1], 0.05);
+  EXPECT_NEAR(s.fav[1], 0.12 / 0.01, 1e-9);  // the pond over the 36 s step, cm/h
+  for (int64_t j = 1; j < s.numcells[1]; ++j) {
+    EXPECT_NEAR(s.PHEAD[1][j], 0.02, 1e-12) << j;
+    if (j > 1) {
+      EXPECT_DOUBLE_EQ(s.THETA[1][j], 0.45) << j;
+    }
+  }
+}
+
+}  // namespace
