@@ -166,6 +166,30 @@ TEST(GreenAmptRedistribution, FrontUnderALightSupplyTakesOneRedistributionStep) 
   EXPECT_EQ(soil.redist[1], 3);
 }
 
+// Without supply a pending front merges before the old one redistributes: a new front (state 1)
+// fills the wetted zone to porosity, two fronts (state 2, theta0 0.3 holding 0.01 of F 0.011)
+// become one of ((0.3 + 0.45 - 0.4) 0.001 + 0.01 * 0.1) / 0.011 + 0.2. Then one step with r = 0
+// over Fw = F; the values were worked out apart from the code.
+TEST(GreenAmptRedistribution, PendingFrontMergesIntoOneBeforeItRedistributes) {
+  redist_soil soil(2);
+  soil.state = {0, 1, 2};
+  soil.theta0 = {0.0, 0.3, 0.3};
+  soil.F = {0.0, 0.011, 0.011};
+  soil.Fw = {0.0, 0.01, 0.01};
+  soil.redist = {0, 2, 2};
+  soil.step(3);
+  const double expected[] = {0.0, 0.40537086090429636, 0.3219148986211864};
+  for (size_t i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(soil.state[i], 0);
+    EXPECT_NEAR(soil.theta0[i], expected[i], 1e-14);
+    EXPECT_DOUBLE_EQ(soil.theta_out[i], soil.theta0[i]);
+    EXPECT_DOUBLE_EQ(soil.Fw[i], 0.011);
+    EXPECT_DOUBLE_EQ(soil.rate[i], 0.0);
+    EXPECT_EQ(soil.redist[i], 3);
+  }
+}
+
 TEST(GreenAmptRedistribution, FirstStepOfAnEventRestartsTheFrontAtThetaI) {
   redist_soil soil(1);
   soil.theta0[1] = 0.4;

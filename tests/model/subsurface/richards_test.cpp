@@ -258,6 +258,9 @@ TEST(RichardsColumn, ColumnSaturatedFromBelowOnlyEvaporatesItsPond) {
     const double et = richards_solver(s, 3600.0, run.err);
     EXPECT_NEAR(s.h[1], 0.01 - 0.00036, 1e-12);
     EXPECT_NEAR(et, 0.00036, 1e-12);
+    // Half an hour evaporates half as much.
+    EXPECT_NEAR(richards_solver(s, 1800.0, run.err), 0.00018, 1e-12);
+    EXPECT_NEAR(s.h[1], 0.01 - 0.00054, 1e-12);
     EXPECT_DOUBLE_EQ(s.THETA[1][1], 0.45);
     EXPECT_DOUBLE_EQ(s.infdep[1], 0.0);
   }
@@ -648,6 +651,23 @@ TEST(RichardsColumn, WetTopCapsTheFirstSubStepAtFiveSeconds) {
   richards_solver(s, 6.0, run.err);
   EXPECT_NEAR(s.dtr[1], 25.0 / 3600.0, 1e-12);
   EXPECT_NEAR(s.bottomfav[1], 10.0 * 6.0 / 3600.0, 1e-9);
+}
+
+// A pond that evaporates faster than it infiltrates caps the next sub-step at the time it lasts:
+// 100·h / (rate + E) hours, E the open-water rate of 3.6 cm/h.
+TEST(RichardsColumn, EvaporatingPondCapsTheNextStepAtTheTimeItLasts) {
+  richards_run run(1);
+  run.s.long_term = 1;
+  run.build(table_of(horizon(10, 2, 0.44, false, 0.1), horizon(10, 2, 0.44, false, 0.1),
+                     horizon(20, 2, 0.44, false, 0.1)));
+  main_var_struct& s = run.s;
+  s.h[1] = 0.0003;
+  s.pot_et[1] = 1e-3;
+  richards_solver(s, 10.0, run.err);
+  ASSERT_GT(s.h[1], 0.0);
+  ASSERT_LT(s.fav[1], 3.6);
+  EXPECT_NEAR(s.dtr[1], 100.0 * s.h[1] / (s.fav[1] + 3.6), 1e-12);
+  EXPECT_LT(s.dtr[1], 10.0 / 3600.0 * 0.0025 / 1e-4);
 }
 
 // The first sub-step is the cell's proposed step when node 1 is below atmospheric pressure: one
@@ -1768,6 +1788,34 @@ TEST(UnsaturatedUpdateHorizons, SpreadSaturatingAThinHorizonGivesTheTableNodeIts
   ASSERT_LT(s.THETA[1][12], 0.45);
   EXPECT_NEAR(s.PHEAD[1][13], 1.3, 1e-9);
   EXPECT_NEAR(run.water(1) + moved.release, water, 1e-9 * water);
+}
+
+}  // namespace
+namespace {
+
+// A pond of 1.2 mm over a 0.2 cm top node and a saturated column (Ks 100 cm/h, state 2): the face
+// could take more than the pond, so the step is supply-limited and the top node drains to θr
+// while its solved head is the pond's 0.12 − 0.2/2 = 0.02 cm. Its head is then taken from its own
+// (residual) content, which leaves it unchanged, and every saturated node below keeps the pond's
+// head: at positive heads Kr = 1 and a uniform head solves the column.
+TEST(RichardsColumn, SupplyLimitedStepLeavesEverySaturatedNodeAtThePondsHead) {
+  richards_run run(1);
+  run.build(table_of(horizon(0.4, 0.2, 0.4, false, 100.0), horizon(10, 2, 0.45, false, 100.0),
+                     horizon(20, 2, 0.45, false, 100.0)));
+  main_var_struct& s = run.s;
+  s.h[1] = 0.0012;
+  s.bound_type[1] = 2;
+  s.dtr[1] = 0.01;
+  richards_solver(s, 36.0, run.err);
+  EXPECT_DOUBLE_EQ(s.h[1], 0.0);
+  EXPECT_DOUBLE_EQ(s.THETA[1][1], 0.05);
+  EXPECT_NEAR(s.fav[1], 0.12 / 0.01, 1e-9);  // the pond over the 36 s step, cm/h
+  for (int64_t j = 1; j < s.numcells[1]; ++j) {
+    EXPECT_NEAR(s.PHEAD[1][j], 0.02, 1e-12) << j;
+    if (j > 1) {
+      EXPECT_DOUBLE_EQ(s.THETA[1][j], 0.45) << j;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -221,6 +222,45 @@ TEST(SoilMoisture, ZoneAtTheWaterTableSendsInfiltrationToRechargeAndTakesItsEt) 
   EXPECT_NEAR(cells.gw_et_total, 0.0002, 1e-15);
 }
 
+// Without ET (rain) a saturated cell takes nothing from recharge: the multi-layer form passes
+// its infiltration on, the redistribution form keeps it.
+TEST(SoilMoisture, SaturatedCellWithoutEtPassesOnOrKeepsOnlyItsInfiltration) {
+  for (bool multi : {false, true}) {
+    SCOPED_TRACE(multi ? "multi-layer" : "redistribution");
+    moisture_cells cells(1);
+    cells.saturated[1] = 1;
+    cells.rain[1] = 1e-3;
+    cells.infiltrated[1] = 0.01;
+    soil_moisture_cells c = cells.view();
+    err_struct err;
+    const double et = multi ? soil_moisture_gna_multi(c, err) : soil_moisture(c);
+    EXPECT_DOUBLE_EQ(et, 0.0);
+    EXPECT_DOUBLE_EQ(cells.recharge[1], multi ? 1.0 : 0.0);
+    EXPECT_DOUBLE_EQ(cells.infiltrated[1], multi ? 0.0 : 0.01);
+    EXPECT_DOUBLE_EQ(cells.gw_et_total, 0.0);
+  }
+}
+
+TEST(SoilMoisture, ChannelAndLakeCellsAreLeftAlone) {
+  moisture_cells cells(3);
+  cells.infiltrated.assign(4, 0.01);
+  const std::vector<long> channel = {0, 1, 0, 0};
+  const std::vector<long> lake = {0, 0, 1, 0};
+  soil_moisture_cells c = cells.view();
+  c.channel_flag = 1;
+  c.channel_marker = channel.data();
+  c.olake_flag = 1;
+  c.olake_marker = lake.data();
+  soil_moisture(c);
+  for (size_t i = 1; i <= 2; ++i) {
+    EXPECT_DOUBLE_EQ(cells.A[i], 2.0) << i;
+    EXPECT_DOUBLE_EQ(cells.recharge[i], 0.0) << i;
+    EXPECT_DOUBLE_EQ(cells.infiltrated[i], 0.01) << i;
+  }
+  EXPECT_DOUBLE_EQ(cells.infiltrated[3], 0.0);
+  EXPECT_DOUBLE_EQ(cells.infiltration_total, 0.01);  // cell 3 alone
+}
+
 TEST(SoilMoisture, OpenWaterEvaporatesBeforeTheSoil) {
   moisture_cells cells(2);
   cells.open_et.assign(3, 0.1 / 3600.0);
@@ -235,6 +275,72 @@ TEST(SoilMoisture, OpenWaterEvaporatesBeforeTheSoil) {
   EXPECT_DOUBLE_EQ(cells.evaporation[2], 0.1);
   // Half the step is left for the soil of cell 1; none for cell 2.
   EXPECT_LT(cells.A[1] + cells.B[1], cells.A[2] + cells.B[2]);
+}
+
+// A 10 cm upper zone over a 30 cm lower one shares the 0.01 cm demand by thickness and by each
+// zone's moisture factor: (A - WP)/(FC - WP) (A 2 against 1 and 3 cm, B 6 against 3 and 9 cm)
+// or, with Deardorff, water/FC. An 8 cm zone takes its factor unscaled and the rest of the demand
+// from groundwater. 130 cells, so that the total adds more than one cell per block.
+TEST(SoilMoisture, EvapotranspirationSharesTheDemandByZoneThicknessAndMoisture) {
+  struct row {
+    long deardorff;
+    double ET1, ET2;  // two zones
+    double single;    // the 8 cm zone's own share
+  };
+  const row rows[] = {{0, 0.01 * 0.5 * 0.25, 0.01 * 0.5 * 0.75, 0.01 * 0.75},
+                      {1, 0.01 * (2.0 / 3.0) * 0.25, 0.01 * (6.0 / 9.0) * 0.75, 0.01 * 2.0 / 2.4}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.deardorff);
+    const size_t n = 130;
+    moisture_cells cells(n);
+    cells.D[n] = 8.0;
+    cells.B[n] = 0.0;
+    soil_moisture_cells c = cells.view();
+    c.deardorff = r.deardorff;
+    const double et = soil_moisture(c);
+    for (size_t i = 1; i < n; ++i) {
+      ASSERT_NEAR(cells.A[i], 2.0 - r.ET1, 1e-12) << i;
+      ASSERT_NEAR(cells.B[i], 6.0 - r.ET2, 1e-12) << i;
+      ASSERT_DOUBLE_EQ(cells.recharge[i], 0.0) << i;  // both zones below field capacity
+    }
+    EXPECT_NEAR(cells.A[n], 2.0 - r.single, 1e-12);
+    EXPECT_NEAR(cells.recharge[n], -(0.01 - r.single), 1e-12);
+    EXPECT_NEAR(cells.gw_et_total, (0.01 - r.single) / 100.0, 1e-15);
+    EXPECT_NEAR(et, ((n - 1) * (r.ET1 + r.ET2) + 0.01) / 100.0, 1e-14);
+  }
+}
+
+// theta 0.4 drains at K Se^(3/lambda + 2), Se = 0.35/0.4: a lower zone at porosity passes on the
+// upper zone's drainage; the multi-layer lower zone takes horizon 2's conductivity (0.36 cm/h),
+// or, reaching into horizon 3 (0.09 cm/h), the geometric mean of the two. No ET (rain).
+TEST(SoilMoisture, LowerZoneDrainsByItsHorizonsOrPassesOnTheUpperDrainageAtPorosity) {
+  const double kr = std::pow(0.35 / 0.4, 3.0 / 0.3 + 2.0);
+  moisture_cells redist(1);
+  redist.rain[1] = 1e-3;
+  redist.A[1] = 4.0;
+  redist.B[1] = 0.45 * 30.0;
+  soil_moisture_cells c = redist.view();
+  soil_moisture(c);
+  const double upper = 1e-6 * kr * 3600.0 * 100.0;
+  EXPECT_NEAR(redist.upper[1], upper, 1e-12);
+  EXPECT_NEAR(redist.recharge[1], upper, 1e-12);
+  EXPECT_NEAR(redist.A[1], 4.0 - upper, 1e-12);
+  EXPECT_DOUBLE_EQ(redist.B[1], 13.5);
+
+  moisture_cells multi(2);
+  multi.rain.assign(3, 1e-3);
+  (*multi.soils)[1].hyd_cond[2] = 0.09;
+  multi.D = {0.0, 50.0, 39.0};
+  multi.B = {0.0, 0.4 * 40.0, 0.4 * 29.0};
+  c = multi.view();
+  err_struct err;
+  soil_moisture_gna_multi(c, err);
+  const double into_three = std::sqrt(0.36 * kr * 0.09 * kr);
+  EXPECT_NEAR(multi.recharge[1], into_three, 1e-12);
+  EXPECT_NEAR(multi.B[1], 16.0 - into_three, 1e-12);
+  EXPECT_NEAR(multi.recharge[2], 0.36 * kr, 1e-12);
+  EXPECT_NEAR(multi.B[2], 11.6 - 0.36 * kr, 1e-12);
+  EXPECT_DOUBLE_EQ(multi.upper[1], 0.0);  // the upper zone is below field capacity
 }
 
 TEST(SoilMoisture, ThetaInitStaysInsideResidualContentAndPorosity) {
