@@ -106,17 +106,21 @@ struct aquifer_record {
 };
 
 TEST_F(GroundwaterMember, StorageIsOneAtTheSurfaceAndThePorosityForABadSoilValue) {
-  aquifer_record r(fresh());
-  r.s.elevgw[1] = 100.0;  // at the ground
-  r.s.elevgw[2] = 99.9;   // inside the soil-moisture zone, whose porosity is missing
-  r.s.phi_map[2] = 0.0;
-  testing::internal::CaptureStdout();
-  r.step();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(r.s.STOR[1], 1.0);
-  EXPECT_EQ(r.s.STOR[2], 0.2);
-  EXPECT_NE(out.find("there is a problem with groundwater storage term"), std::string::npos);
-  EXPECT_EQ(r.s.gw_next_time, r.s.current_time + r.s.gw_interval_days);
+  for (const int64_t quiet : {0, 1}) {
+    aquifer_record r(fresh());
+    r.s.calibration_quiet = quiet;  // a calibration's model runs keep the screen quiet
+    r.s.elevgw[1] = 100.0;          // at the ground
+    r.s.elevgw[2] = 99.9;           // inside the soil-moisture zone, whose porosity is missing
+    r.s.phi_map[2] = 0.0;
+    testing::internal::CaptureStdout();
+    r.step();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.s.STOR[1], 1.0);
+    EXPECT_EQ(r.s.STOR[2], 0.2);
+    EXPECT_EQ(out.find("there is a problem with groundwater storage term") != std::string::npos,
+              quiet == 0);
+    EXPECT_EQ(r.s.gw_next_time, r.s.current_time + r.s.gw_interval_days);
+  }
 }
 
 TEST_F(GroundwaterMember, OffScheduleOrCalibratingSnowChangesNothing) {
@@ -178,6 +182,189 @@ TEST_F(GroundwaterMember, ThickAquiferLeaksTheCardRateIntoTheDeepLeakageVolume) 
   // The interval comes from Julian days, exact to a few microseconds.
   EXPECT_NEAR(r.s.gw_deep_leakage_volume, 2 * 0.36, 1e-8);
   EXPECT_EQ(r.s.gw_pumping_volume, 0.0);
+}
+
+// The recharge of the interval: the event depth leaves out the event's first step and
+// fixed-head cells of code 2; the aquifer's recharge volume leaves out both fixed-head codes;
+// the run's recharge takes every cell.
+TEST_F(GroundwaterMember, RechargeOfTheIntervalIsBookedByStepAndBoundaryCode) {
+  struct recharge_case {
+    int64_t step;
+    long code;
+    double event_depth, aquifer_volume;
+  };
+  for (const recharge_case c : {recharge_case{2, 5, 5.0, 2.0}, recharge_case{1, 5, 0.0, 2.0},
+                                recharge_case{2, 2, 2.0, 2.0}, recharge_case{2, 1, 5.0, 5.0}}) {
+    SCOPED_TRACE(c.step * 10 + c.code);
+    aquifer_record r(fresh());
+    r.s.erosion_step_count = c.step;
+    r.s.gwbound[2] = c.code;
+    r.s.bottomfav[1] = 2.0;  // cm over 100 m2 cells: 2 m3
+    r.s.bottomfav[2] = 3.0;
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    EXPECT_DOUBLE_EQ(r.s.event_recharge_depth_sum, c.event_depth);
+    EXPECT_DOUBLE_EQ(r.s.gw_recharge_volume, c.aquifer_volume);
+    EXPECT_DOUBLE_EQ(r.s.total_recharge_volume, 5.0);
+  }
+}
+
+// The stream and lake exchange the cells hold from the last interval is booked once, by
+// direction: stream water at stream cells (code 4) only, lake water at lake cells whatever their
+// code. What no solution takes in (no soil-moisture method, a fixed-head cell) is not booked again
+// at the next update.
+TEST_F(GroundwaterMember, ExchangeLeftInTheCellsIsBookedOnceByDirection) {
+  for (const bool solved : {true, false}) {
+    SCOPED_TRACE(solved);
+    aquifer_record r(fresh());
+    r.s.inf_redistribution = solved ? 1 : 0;
+    r.s.stream_loss = 1;
+    r.s.chan_explicit = 1;
+    r.s.chan_continuous = 1;  // the channel routing makes the exchange itself
+    r.s.chan_lakes = 1;
+    r.s.m_lake = 1;
+    d_alloc(&r.s.river_source, 2, "river_source");
+    d_alloc(&r.s.lake_source, 2, "lake_source");
+    l_alloc(&r.s.lake_mask, 2, "lake_mask");
+    r.s.gwbound[1] = 4;
+    r.s.river_source[1] = -2.0;  // the stream lost 2 m3 to the aquifer
+    r.s.gwbound[2] = 2;          // a fixed head under a channel lake
+    r.s.river_source[2] = -3.0;  // not a stream cell: in no stream total
+    r.s.lake_mask[2] = 1;
+    r.s.lake_source[2] = 1.5;  // the aquifer fed the lake
+    for (int update = 1; update <= 2; ++update) {
+      r.step();
+      ASSERT_EQ(r.err.code, 0);
+      EXPECT_DOUBLE_EQ(r.s.river_to_gw_volume, 2.0) << update;
+      EXPECT_DOUBLE_EQ(r.s.event_chan_to_gw_volume, 2.0) << update;
+      EXPECT_DOUBLE_EQ(r.s.gw_to_lake_volume, 1.5) << update;
+      EXPECT_DOUBLE_EQ(r.s.event_gw_to_lake_volume, 1.5) << update;
+      r.s.current_time = r.s.gw_next_time;
+    }
+    EXPECT_EQ(r.s.gw_to_river_volume, 0.0);
+    EXPECT_EQ(r.s.lake_to_gw_volume, 0.0);
+  }
+}
+
+// A water table at the ground gives the wetted zone's water to the next recharge; the cell is
+// flagged as fed by the aquifer unless a channel lake covers it, and a flagged cell between
+// events starts the surface processes.
+TEST_F(GroundwaterMember, WaterTableAtTheGroundEmptiesTheWetZoneAndFlagsCellsOutsideLakes) {
+  struct surface_case {
+    long chan_lakes, lake1, lake2, code2;
+    long flagged1, flagged2;
+  };
+  for (const surface_case c : {surface_case{0, 0, 0, 1, 1, 1}, surface_case{1, 1, 0, 2, 0, 1},
+                               surface_case{1, 1, 1, 1, 0, 0}}) {
+    SCOPED_TRACE(c.chan_lakes * 100 + c.lake1 * 10 + c.lake2);
+    aquifer_record r(fresh());
+    r.s.chan_lakes = c.chan_lakes;
+    l_alloc(&r.s.lake_mask, 2, "lake_mask");
+    r.s.lake_mask[1] = c.lake1;
+    r.s.lake_mask[2] = c.lake2;
+    r.s.gwbound[2] = c.code2;
+    r.s.redist_in_progress = 1;  // the restart keeps the redistribution's profiles
+    for (long i = 1; i <= 2; ++i) {
+      r.s.elevgw[i] = 100.01;  // just above the ground
+      r.s.soil_depth[i] = 20.0;
+      r.s.Ws1[i] = r.s.Ws1_L1[i] = 6.0;
+      r.s.gwrechage[i] = 1.0;
+    }
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    for (long i = 1; i <= 2; ++i) {
+      EXPECT_DOUBLE_EQ(r.s.bottomfav[i], 6.0) << i;
+      EXPECT_EQ(r.s.soil_depth[i], 0.0);
+      EXPECT_EQ(r.s.Ws1[i], 0.0);
+      EXPECT_EQ(r.s.Ws1_L1[i], 0.0);
+    }
+    EXPECT_DOUBLE_EQ(r.s.gwrechage[1], 7.0);
+    EXPECT_DOUBLE_EQ(r.s.gwrechage[2], c.code2 == 2 ? 1.0 : 7.0);
+    EXPECT_EQ(r.s.yes_exfil[1], c.flagged1);
+    EXPECT_EQ(r.s.yes_exfil[2], c.flagged2);
+    EXPECT_EQ(r.s.sat_source_cell[1], c.flagged1);
+    EXPECT_EQ(r.s.sat_source_cell[2], c.flagged2);
+    const long any = c.flagged1 | c.flagged2;
+    EXPECT_EQ(r.s.surface_saturated, any);
+    EXPECT_EQ(r.s.ov_active, any);
+  }
+}
+
+// A wetted zone wetter than its porosity sends the excess to recharge, one drier than its
+// residual content takes the shortfall from it; each layer is set to the limit over its depth.
+// 50 cm zone with a 20 cm top layer, porosity 0.45, residual 0.05.
+TEST_F(GroundwaterMember, WetZoneOutsideItsMoistureLimitsIsSetToTheLimitFromRecharge) {
+  struct limit_case {
+    double ws1, layer1, layer2, recharge;
+  };
+  for (const limit_case c : {limit_case{30.0, 9.0, 13.5, 7.5}, limit_case{1.0, 1.0, 1.5, -1.5},
+                             limit_case{10.0, 4.0, 6.0, 0.0}}) {
+    SCOPED_TRACE(c.ws1);
+    aquifer_record r(fresh());
+    r.s.soil_moist_depth = 100.0;
+    r.s.top_layer_depth = 20.0;
+    r.s.gwbound[2] = 2;
+    for (long i = 1; i <= 2; ++i) {
+      r.s.elevgw[i] = 99.5;  // 50 cm down, inside the wetted zone: the zone ends there
+      r.s.soil_depth[i] = 60.0;
+      r.s.Ws1[i] = c.ws1;
+      r.s.Ws1_L1[i] = 0.4 * c.ws1;
+      r.s.Ws1_L2[i] = 0.6 * c.ws1;
+    }
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    for (long i = 1; i <= 2; ++i) {
+      EXPECT_DOUBLE_EQ(r.s.soil_depth[i], 50.0);
+      EXPECT_NEAR(r.s.Ws1_L1[i], c.layer1, 1e-12);
+      EXPECT_NEAR(r.s.Ws1_L2[i], c.layer2, 1e-12);
+      EXPECT_NEAR(r.s.Ws1[i], c.layer1 + c.layer2, 1e-12);
+      EXPECT_NEAR(r.s.bottomfav[i], c.recharge, 1e-12);
+      EXPECT_NEAR(r.s.Ws1[i] + r.s.bottomfav[i], c.ws1, 1e-12);  // water moved, none made
+    }
+    EXPECT_NEAR(r.s.gwrechage[1], c.recharge, 1e-12);
+    EXPECT_EQ(r.s.gwrechage[2], 0.0);  // a fixed-head cell books no recharge
+  }
+}
+
+// Every update books the leakage and pumping of its interval and the flux through fixed-head
+// cells, and empties the fluxes; a cell the aquifer feeds starts the surface processes at the
+// base step, but only between events.
+TEST_F(GroundwaterMember, IntervalTotalsAndASaturatedSurfaceBetweenEventsRestartTheSurface) {
+  for (const int64_t event : {0, 1}) {
+    SCOPED_TRACE(event);
+    aquifer_record r(fresh());
+    r.s.inf_redistribution = 0;  // no flow solution: the totals are still kept
+    r.s.event_in_progress = event;
+    r.s.base_time_step = 30.0;
+    r.s.ov_next_time = r.s.ov_last_time = r.s.infil_next_time = 5.0;
+    r.s.ov_BMP = 1;
+    r.s.bmp_next_time = 5.0;
+    r.s.qrecharge[1] = 1e-6;
+    r.s.qwell[2] = 2e-6;
+    r.s.gwbound[1] = 2;
+    r.s.gw_flux[1] = 4.0;
+    r.s.gw_flux[2] = 7.0;  // not a fixed head: in no total
+    r.s.yes_exfil[2] = 1;
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    // The interval comes from Julian days, exact to a few microseconds.
+    EXPECT_NEAR(r.s.gw_deep_leakage_volume, 1e-6 * 3600.0 * 100.0, 1e-8);
+    EXPECT_NEAR(r.s.gw_pumping_volume, 2e-6 * 3600.0 * 100.0, 1e-8);
+    EXPECT_EQ(r.s.gw_bound_flux_volume, 4.0);
+    EXPECT_EQ(r.s.gw_flux[1], 0.0);
+    EXPECT_EQ(r.s.gw_flux[2], 0.0);
+    EXPECT_EQ(r.s.surface_saturated, 1);
+    EXPECT_EQ(r.s.sat_source_cell[1], 0);
+    EXPECT_EQ(r.s.sat_source_cell[2], 1);
+    const double now = r.s.current_time;
+    EXPECT_EQ(r.s.ov_active, event == 0 ? 1 : 0);
+    EXPECT_EQ(r.s.ov_interval, event == 0 ? 30.0 : 0.0);
+    EXPECT_EQ(r.s.infil_interval, event == 0 ? 30.0 : 0.0);
+    EXPECT_EQ(r.s.ov_last_time, event == 0 ? now : 5.0);
+    EXPECT_DOUBLE_EQ(r.s.ov_next_time, event == 0 ? now + 30.0 / 86400.0 : 5.0);
+    EXPECT_DOUBLE_EQ(r.s.infil_next_time, event == 0 ? now + 30.0 / 86400.0 : 5.0);
+    EXPECT_DOUBLE_EQ(r.s.bmp_next_time, event == 0 ? now + 30.0 / 86400.0 : 5.0);
+  }
 }
 
 // One trapezoidal link of three 10 m nodes with 1 m of bed over 0.1 m of water; each node lies
@@ -387,6 +574,13 @@ TEST_F(GroundwaterMember, RichardsPathShortensSubStepsAndAlternatesTheSweepOrder
   r.step();
   EXPECT_EQ(s.gw_sweep_order, 1);
   EXPECT_NEAR(s.elevgw[1], 100.0, 1e-9);  // a closed aquifer without sources stays
+  EXPECT_EQ(s.gw_recharge_input_volume, 0.0);
+  // The card's 0.36 cm/h of deep leakage takes 0.36 m3 from each 100 m2 cell in the hour.
+  s.gw_leakage_rate = 0.36;
+  s.current_time = s.gw_next_time;
+  r.step();
+  EXPECT_EQ(r.err.code, 0);
+  EXPECT_NEAR(s.gw_recharge_input_volume, -2 * 0.36, 1e-8);
 }
 
 // The water table reached the ground between events: the pipe network starts with the
