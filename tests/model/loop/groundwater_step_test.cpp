@@ -151,13 +151,16 @@ TEST_F(GroundwaterMember, FallingWaterTableFillsTheNewZoneAtFieldCapacityFromRec
     r.s.qwell_static[i] = 1e-6;  // 0.1 mm/s over the cell: the table falls
   }
   r.s.gw_inf_redist_theta[1] = 0.1;
+  r.s.top_layer_depth = 25.4;  // the new zone reaches below the top layer
   r.step();
   for (long i = 1; i <= 2; ++i) {
     const double w = (r.s.elev[i] - r.s.elevgw[i]) * 100.0;
-    ASSERT_GT(w, 25.0);
+    ASSERT_GT(w, 25.4);
     ASSERT_LT(w, r.s.soil_moist_depth);
     EXPECT_DOUBLE_EQ(r.s.soil_depth[i], w);
     const double added = (w - 25.0) * 0.3;
+    EXPECT_NEAR(r.s.Ws1_L1[i], 5.0 + 0.4 * 0.3, 1e-12);
+    EXPECT_NEAR(r.s.Ws1_L2[i], (w - 25.4) * 0.3, 1e-12);
     EXPECT_NEAR(r.s.Ws1[i], 5.0 + added, 1e-12);
     EXPECT_NEAR(r.s.bottomfav[i], -added, 1e-12);
     EXPECT_NEAR(r.s.Ws1[i] + r.s.bottomfav[i], 5.0, 1e-12);  // water moved, none made
@@ -367,6 +370,84 @@ TEST_F(GroundwaterMember, IntervalTotalsAndASaturatedSurfaceBetweenEventsRestart
   }
 }
 
+// With layered soils the soil-moisture zone is the first two layers of the cell's soil: a table
+// inside it takes the second layer's porosity once the wetted zone reaches below the first layer,
+// the first layer's before; below the zone the aquifer's.
+TEST_F(GroundwaterMember, LayeredSoilStorageFollowsTheLayerOfTheWettedZone) {
+  struct layer_case {
+    double table_depth_cm, wetted_cm, stor;
+  };
+  for (const layer_case c :
+       {layer_case{40.0, 25.0, 0.3}, layer_case{40.0, 15.0, 0.4}, layer_case{60.0, 25.0, 0.2}}) {
+    SCOPED_TRACE(c.table_depth_cm + c.wetted_cm / 100.0);
+    aquifer_record r(fresh());
+    r.s.inf_redistribution = 0;
+    r.s.inf_multi_layer = 1;
+    l_alloc(&r.s.soiltype, 2, "soiltype");
+    layered& soil = r.s.layered_soils[1];
+    soil.depth[0] = 20.0;
+    soil.depth[1] = 30.0;
+    soil.porosity[0] = 0.4;
+    soil.porosity[1] = 0.3;
+    soil.porosity[2] = 0.25;
+    for (long i = 1; i <= 2; ++i) {
+      r.s.soiltype[i] = 1;
+      r.s.elevgw[i] = 100.0 - c.table_depth_cm / 100.0;
+      r.s.soil_depth[i] = c.wetted_cm;
+    }
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    EXPECT_EQ(r.s.STOR[1], c.stor);
+    EXPECT_EQ(r.s.STOR[2], c.stor);
+    EXPECT_EQ(r.s.soil_moist_depth, 50.0);
+    EXPECT_EQ(r.s.top_layer_depth, 20.0);
+  }
+}
+
+// The redistribution profiles start again from the wetted zone when the surface restarts: the
+// top layer's content over the layer (or over a shallower zone), the porosity in a dry column;
+// the direct evaporation not yet booked goes into its total.
+TEST_F(GroundwaterRestart, RedistributionProfilesStartFromTheWettedZone) {
+  main_var_struct& s = fresh();
+  err_struct err;
+  s.cell_count = 3;
+  s.grid_size = 10.0;
+  s.inf_redistribution = 1;
+  s.top_layer_depth = 20.0;
+  for (double** a : {&s.soil_depth, &s.Ws1_L1, &s.Ws1_L2, &s.thr_map, &s.phi_map, &s.thi, &s.teta_n,
+                     &s.surf, &s.infdep, &s.vinf_n, &s.DIRECT_EVAP}) {
+    d_alloc(a, 3, "cell");
+  }
+  for (long** a : {&s.iter_pond_1, &s.iter_n, &s.no_wat_prof, &s.iter_i_less_k}) {
+    l_alloc(a, 3, "cell");
+  }
+  for (long i = 1; i <= 3; ++i) {
+    s.thr_map[i] = 0.05;
+    s.phi_map[i] = 0.45;
+    s.infdep[i] = s.vinf_n[i] = 1.5;
+    s.iter_n[i] = s.iter_pond_1[i] = 3;
+    s.DIRECT_EVAP[i] = 0.5;  // cm
+  }
+  s.soil_depth[1] = 30.0;  // below the top layer: its 20 cm hold 6 cm
+  s.Ws1_L1[1] = 6.0;
+  s.soil_depth[2] = 10.0;  // inside it
+  s.Ws1_L1[2] = 2.5;
+  restart_surface_clocks(s, err);
+  EXPECT_EQ(s.redist_in_progress, 1);
+  const double theta[] = {0.0, 0.3, 0.25, 0.45};
+  for (long i = 1; i <= 3; ++i) {
+    EXPECT_DOUBLE_EQ(s.thi[i], theta[i]) << i;
+    EXPECT_DOUBLE_EQ(s.teta_n[i], theta[i]) << i;
+    EXPECT_DOUBLE_EQ(s.surf[i], theta[i]) << i;
+    EXPECT_EQ(s.infdep[i], 0.0);
+    EXPECT_EQ(s.vinf_n[i], 0.0);
+    EXPECT_EQ(s.iter_n[i], 0);
+    EXPECT_EQ(s.iter_pond_1[i], 0);
+    EXPECT_EQ(s.DIRECT_EVAP[i], 0.0);
+  }
+  EXPECT_DOUBLE_EQ(s.direct_evap_volume, 3 * 0.005 * 100.0);
+}
+
 // One trapezoidal link of three 10 m nodes with 1 m of bed over 0.1 m of water; each node lies
 // in its own stream cell of the 1 x 3 grid.
 struct stream_record {
@@ -452,6 +533,52 @@ TEST_F(GroundwaterStreamExchange, LosingNodeThatWouldLoseMoreThanItHoldsEmpties)
     EXPECT_NEAR(r.s.river_source[g], -1.0, 1e-12) << g;
   }
   EXPECT_EQ(r.s.chan_continuous, 0);
+}
+
+// Node 2 shares its length between two cells: both pairs' losses are scaled down together, so
+// the node empties exactly, each cell takes half, and the node's section follows its new area.
+// Node 3 has no cell and keeps its water.
+TEST_F(GroundwaterStreamExchange, LossesOfANodeSharedByTwoCellsAreScaledTogether) {
+  stream_record r(fresh(), 95.0);
+  r.s.gst_node[3][1] = 2;
+  r.s.gst_pct[2][1] = r.s.gst_pct[3][1] = 0.5;
+  r.s.chan_con_trans = 1;
+  d2_alloc(3, 1, &r.s.gst_qriv_vol, "pair");
+  r.s.gst_qriv_vol[2][1] = 0.25;  // volumes of earlier updates stay
+  groundwater_stream_exchange(r.s, r.err, 3600.0);
+  ASSERT_EQ(r.s.gw_chan_mode, 2);
+  ASSERT_EQ(r.err.code, 0);
+  EXPECT_EQ(r.s.area[2][1], 0.0);
+  EXPECT_EQ(r.s.chan_node_depth[2][1], 0.0);
+  EXPECT_DOUBLE_EQ(r.s.area[3][1], 0.1);
+  EXPECT_NEAR(r.s.chan_node_depth[3][1], 0.1, 1e-12);
+  for (long g = 2; g <= 3; ++g) EXPECT_NEAR(r.s.river_source[g], -0.5, 1e-12) << g;
+  EXPECT_NEAR(r.s.gst_qriv_vol[2][1], 0.25 - 0.5, 1e-12);
+  EXPECT_NEAR(r.s.gst_qriv_vol[3][1], -0.5, 1e-12);
+}
+
+// Every update adds the exchange rates of the nodes into the sums the hydrograph output takes.
+TEST_F(GroundwaterStreamExchange, UpdateAddsTheNodeRatesToTheirOutputSums) {
+  stream_record r(fresh(), 95.0);
+  for (double** a : {&r.s.qrecharge, &r.s.qwell, &r.s.gw_flux}) d_alloc(a, 3, "cell");
+  for (long** a : {&r.s.yes_exfil, &r.s.sat_source_cell}) l_alloc(a, 3, "cell");
+  d2_alloc(3, 1, &r.s.av_qriv, "node");
+  r.s.av_qriv[1][1] = 0.5;
+  r.s.gw_interval = 3600.0;
+  r.s.gw_interval_days = 3600.0 / 86400.0;
+  r.s.gw_last_time = r.s.current_time - r.s.gw_interval_days;
+  r.s.gw_next_time = r.s.current_time;
+  r.s.update_tolerance = 1e-6;
+  well_container wells;
+  gw_work work;
+  mainloop_groundwater(r.s, r.err, wells, work);
+  ASSERT_EQ(r.err.code, 0);
+  ASSERT_EQ(r.s.gw_chan_mode, 2);
+  for (long n = 1; n <= 3; ++n) {
+    EXPECT_LT(r.s.qriv[n][1], 0.0);
+    EXPECT_DOUBLE_EQ(r.s.av_qriv[n][1], (n == 1 ? 0.5 : 0.0) + r.s.qriv[n][1]) << n;
+  }
+  EXPECT_DOUBLE_EQ(r.s.gw_next_time, r.s.current_time + r.s.gw_interval_days);
 }
 
 TEST_F(GroundwaterStreamExchange, NegativeAreaWithoutRoutingStopsNamingTheNode) {
