@@ -251,6 +251,7 @@ TEST(ChannelRoutingStep, PipeDeliveriesIntoChannelsAreBookedAtChannelOutletsAndC
     d.inlet_type[0][2] = 999;
     d.q_to_channel[1] = 0.2;
     d.q_to_channel[2] = 0.7;
+    s.event_drain_ov_in = 1.0;  // the event's earlier deliveries stay
     mainloop_channel_routing(s, c.err, c.work);
     ASSERT_EQ(c.err.code, 0) << c.err.message.str();
     EXPECT_EQ(s.chan_route_count, 1);
@@ -260,6 +261,7 @@ TEST(ChannelRoutingStep, PipeDeliveriesIntoChannelsAreBookedAtChannelOutletsAndC
     EXPECT_EQ(s.superlink_q_to_channel[2], 0.0);
     EXPECT_DOUBLE_EQ(d.drain_to_chan_total, release == 1 ? 0.0 : 0.7);
     EXPECT_DOUBLE_EQ(d.drain_to_chan_event, release == 1 ? 0.0 : 0.7);
+    EXPECT_DOUBLE_EQ(s.event_drain_ov_in, release == 1 ? 1.0 : 1.7);
     EXPECT_EQ(d.q_to_channel[1], 0.0);
     EXPECT_EQ(d.q_to_channel[2], 0.0);
   }
@@ -337,24 +339,29 @@ TEST_F(LongTermChannelSchedule, ChannelHoldingItsShareOfTheRainKeepsItsSchedule)
   struct hold_case {
     double rain_volume, q;
     bool quiet;
+    long lakes;  // with channel lakes only the nodes of the channel file count
   };
-  for (const hold_case h : {hold_case{1000.0, 0.1, false}, hold_case{1001.0, 0.1, true},
-                            hold_case{1000.0, 0.0, true}, hold_case{0.0, 0.1, true}}) {
+  for (const hold_case h : {hold_case{1000.0, 0.1, false, 0}, hold_case{1001.0, 0.1, true, 0},
+                            hold_case{1000.0, 0.0, true, 0}, hold_case{0.0, 0.1, true, 0},
+                            hold_case{500.0, 0.1, false, 1}, hold_case{501.0, 0.1, true, 1}}) {
     SCOPED_TRACE(h.rain_volume + h.q);
     resting_channel c;
     main_var_struct& s = c.s;
     d_alloc(&s.chan_dx, 2, "chan_dx");
     s.chan_dx[1] = 10.0;
     s.area[1][1] = s.area[2][1] = 0.5;  // 10 m3 in the link
-    s.qp[2][1] = h.q;
+    s.qp[1][1] = s.qp[2][1] = h.q;
     s.rain_volume = h.rain_volume;
+    s.chan_lakes = h.lakes;
+    l_alloc(&s.og_nx1, 1, "og_nx1");
+    s.og_nx1[1] = 1;
     s.long_term = 1;
     s.time_step = 60.0;
     s.chan_interval = 30.0;
     s.chan_next_time = 7.0;
     s.lake_above_min = 1;
     long_term_channel_schedule(s);
-    EXPECT_DOUBLE_EQ(s.chan_volume, 10.0);
+    EXPECT_DOUBLE_EQ(s.chan_volume, h.lakes == 1 ? 5.0 : 10.0);
     EXPECT_EQ(s.chan_interval, h.quiet ? 60.0 : 30.0);
     EXPECT_DOUBLE_EQ(s.chan_next_time, h.quiet ? s.current_time + 60.0 / 86400.0 : 7.0);
   }
