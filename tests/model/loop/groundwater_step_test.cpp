@@ -143,31 +143,39 @@ TEST_F(GroundwaterMember, OffScheduleOrCalibratingSnowChangesNothing) {
 // The water table falls below the wetted zone (both within the soil-moisture depth): the newly
 // exposed soil is filled at field capacity with water taken from the next recharge.
 TEST_F(GroundwaterMember, FallingWaterTableFillsTheNewZoneAtFieldCapacityFromRecharge) {
-  aquifer_record r(fresh());
-  for (long i = 1; i <= 2; ++i) {
-    r.s.elevgw[i] = 99.75;  // 25 cm below the ground
-    r.s.soil_depth[i] = 25.0;
-    r.s.Ws1[i] = r.s.Ws1_L1[i] = 25.0 * 0.2;
-    r.s.qwell_static[i] = 1e-6;  // 0.1 mm/s over the cell: the table falls
+  // The new zone reaches below the top layer, or lies wholly below it.
+  for (const double top : {25.4, 20.0}) {
+    SCOPED_TRACE(top);
+    aquifer_record r(fresh());
+    const double l2 = top < 25.0 ? 1.0 : 0.0;  // the second layer's water already there
+    for (long i = 1; i <= 2; ++i) {
+      r.s.elevgw[i] = 99.75;  // 25 cm below the ground
+      r.s.soil_depth[i] = 25.0;
+      r.s.Ws1_L1[i] = 25.0 * 0.2;
+      r.s.Ws1_L2[i] = l2;
+      r.s.Ws1[i] = 5.0 + l2;
+      r.s.qwell_static[i] = 1e-6;  // 0.1 mm/s over the cell: the table falls
+    }
+    r.s.gw_inf_redist_theta[1] = 0.1;
+    r.s.top_layer_depth = top;
+    r.step();
+    for (long i = 1; i <= 2; ++i) {
+      const double w = (r.s.elev[i] - r.s.elevgw[i]) * 100.0;
+      ASSERT_GT(w, 25.4);
+      ASSERT_LT(w, r.s.soil_moist_depth);
+      EXPECT_DOUBLE_EQ(r.s.soil_depth[i], w);
+      const double added = (w - 25.0) * 0.3;
+      const double into_top = top > 25.0 ? (top - 25.0) * 0.3 : 0.0;
+      EXPECT_NEAR(r.s.Ws1_L1[i], 5.0 + into_top, 1e-12);
+      EXPECT_NEAR(r.s.Ws1_L2[i], l2 + added - into_top, 1e-12);
+      EXPECT_NEAR(r.s.Ws1[i], 5.0 + l2 + added, 1e-12);
+      EXPECT_NEAR(r.s.bottomfav[i], -added, 1e-12);
+      EXPECT_NEAR(r.s.Ws1[i] + r.s.bottomfav[i], 5.0 + l2, 1e-12);  // water moved, none made
+      EXPECT_EQ(r.s.gw_unsat_exchange[i], 0.0);
+    }
+    // The interval comes from Julian days, exact to a few microseconds.
+    EXPECT_NEAR(r.s.gw_pumping_volume, 2 * 1e-6 * 3600.0 * 100.0, 1e-8);
   }
-  r.s.gw_inf_redist_theta[1] = 0.1;
-  r.s.top_layer_depth = 25.4;  // the new zone reaches below the top layer
-  r.step();
-  for (long i = 1; i <= 2; ++i) {
-    const double w = (r.s.elev[i] - r.s.elevgw[i]) * 100.0;
-    ASSERT_GT(w, 25.4);
-    ASSERT_LT(w, r.s.soil_moist_depth);
-    EXPECT_DOUBLE_EQ(r.s.soil_depth[i], w);
-    const double added = (w - 25.0) * 0.3;
-    EXPECT_NEAR(r.s.Ws1_L1[i], 5.0 + 0.4 * 0.3, 1e-12);
-    EXPECT_NEAR(r.s.Ws1_L2[i], (w - 25.4) * 0.3, 1e-12);
-    EXPECT_NEAR(r.s.Ws1[i], 5.0 + added, 1e-12);
-    EXPECT_NEAR(r.s.bottomfav[i], -added, 1e-12);
-    EXPECT_NEAR(r.s.Ws1[i] + r.s.bottomfav[i], 5.0, 1e-12);  // water moved, none made
-    EXPECT_EQ(r.s.gw_unsat_exchange[i], 0.0);
-  }
-  // The interval comes from Julian days, exact to a few microseconds.
-  EXPECT_NEAR(r.s.gw_pumping_volume, 2 * 1e-6 * 3600.0 * 100.0, 1e-8);
 }
 
 // 40 m of saturated aquifer leak at the card's 0.36 cm/h, 1e-6 m/s: over the hour each 100 m2
@@ -326,6 +334,45 @@ TEST_F(GroundwaterMember, WetZoneOutsideItsMoistureLimitsIsSetToTheLimitFromRech
     }
     EXPECT_NEAR(r.s.gwrechage[1], c.recharge, 1e-12);
     EXPECT_EQ(r.s.gwrechage[2], 0.0);  // a fixed-head cell books no recharge
+  }
+}
+
+// A layered soil's zone of both layers (20 and 30 cm) is limited by the layers' porosities
+// (0.4, 0.3) and residual contents (0.05, 0.1) weighted by their depths: 0.34 and 0.08.
+TEST_F(GroundwaterMember, LayeredWetZoneIsLimitedByItsLayersWeightedByDepth) {
+  struct limit_case {
+    double ws1, layer1, layer2, recharge;
+  };
+  for (const limit_case c : {limit_case{25.0, 8.0, 9.0, 8.0}, limit_case{2.0, 1.0, 3.0, -2.0}}) {
+    SCOPED_TRACE(c.ws1);
+    aquifer_record r(fresh());
+    r.s.inf_redistribution = 0;
+    r.s.inf_multi_layer = 1;
+    l_alloc(&r.s.soiltype, 2, "soiltype");
+    layered& soil = r.s.layered_soils[1];
+    soil.depth[0] = 20.0;
+    soil.depth[1] = 30.0;
+    soil.porosity[0] = 0.4;
+    soil.porosity[1] = 0.3;
+    soil.residual_sat[0] = 0.05;
+    soil.residual_sat[1] = 0.1;
+    for (long i = 1; i <= 2; ++i) {
+      r.s.soiltype[i] = 1;
+      r.s.elevgw[i] = 99.4;  // below the 50 cm zone
+      r.s.soil_depth[i] = 50.0;
+      r.s.Ws1[i] = c.ws1;
+      r.s.Ws1_L1[i] = 0.4 * c.ws1;
+      r.s.Ws1_L2[i] = 0.6 * c.ws1;
+    }
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    for (long i = 1; i <= 2; ++i) {
+      EXPECT_EQ(r.s.soil_depth[i], 50.0);
+      EXPECT_NEAR(r.s.Ws1_L1[i], c.layer1, 1e-12);
+      EXPECT_NEAR(r.s.Ws1_L2[i], c.layer2, 1e-12);
+      EXPECT_NEAR(r.s.Ws1[i], c.layer1 + c.layer2, 1e-12);
+      EXPECT_NEAR(r.s.bottomfav[i], c.recharge, 1e-12);
+    }
   }
 }
 
@@ -703,11 +750,20 @@ TEST_F(GroundwaterMember, RichardsPathShortensSubStepsAndAlternatesTheSweepOrder
   EXPECT_NEAR(s.elevgw[1], 100.0, 1e-9);  // a closed aquifer without sources stays
   EXPECT_EQ(s.gw_recharge_input_volume, 0.0);
   // The card's 0.36 cm/h of deep leakage takes 0.36 m3 from each 100 m2 cell in the hour.
+  // With it 0.01 and 0.02 cm of recharge reach the table, 0.03 m3 in all, booked once.
   s.gw_leakage_rate = 0.36;
+  s.erosion_step_count = 2;
+  s.event_recharge_depth_sum = 1.0;
+  s.bottomfav[1] = 0.01;
+  s.bottomfav[2] = 0.02;
   s.current_time = s.gw_next_time;
   r.step();
   EXPECT_EQ(r.err.code, 0);
-  EXPECT_NEAR(s.gw_recharge_input_volume, -2 * 0.36, 1e-8);
+  EXPECT_NEAR(s.gw_recharge_input_volume, -2 * 0.36 + 0.03, 1e-8);
+  EXPECT_NEAR(s.event_recharge_depth_sum, 1.03, 1e-12);
+  EXPECT_NEAR(s.total_recharge_volume, 0.03, 1e-12);
+  EXPECT_NEAR(s.gw_recharge_volume, 0.03, 1e-12);
+  EXPECT_EQ(s.bottomfav[1], 0.0);
 }
 
 // The water table reached the ground between events: the pipe network starts with the

@@ -37,11 +37,11 @@ TEST_F(LakeSeepageBooking, BooksEachVolumeOnceIntoTheLakeAndItsCells) {
     for (double** a : {&s.elev, &s.ks_map, &s.gst_qlake, &s.lake_source}) d_alloc(a, 3, "cell");
     l_alloc(&s.lake_mask, 3, "lake_mask");
     i3_alloc(2, 3, 3, &s.lake_search, "lake_search");
-    s.lake_search[1][1][1] = 1;
-    s.lake_search[1][2][1] = 1;
+    s.lake_search[1][1][1] = 1;  // row 1, column 2: cell 2
+    s.lake_search[1][2][1] = 2;
     s.elev[1] = s.elev[2] = 100.0;
     s.ks_map[1] = s.ks_map[2] = layered_soil ? 0.0 : 1e-5;
-    s.lake_mask[1] = 1;
+    s.lake_mask[2] = 1;
     s.lake_cells = {0, 1};
     s.lake_elev = {0.0, 101.0};
     s.Mlake = {0.0, 50.0};
@@ -55,8 +55,8 @@ TEST_F(LakeSeepageBooking, BooksEachVolumeOnceIntoTheLakeAndItsCells) {
 
     const double lost = 1.0 * (1e-5 / 0.5) * 10.0 * dt * 10.0;  // depth · K/t · g · dt · g
     EXPECT_NEAR(s.lake_volume[1], 100.0 - lost, 1e-12);
-    EXPECT_NEAR(s.lake_source[1], -lost, 1e-12);
-    EXPECT_EQ(s.lake_source[2], 0.0);
+    EXPECT_NEAR(s.lake_source[2], -lost, 1e-12);
+    EXPECT_EQ(s.lake_source[1], 0.0);
     EXPECT_DOUBLE_EQ(s.lake_in_total, 3.0);
     EXPECT_DOUBLE_EQ(s.event_lake_in, 3.0);
     EXPECT_NEAR(s.lake_out_total, lost, 1e-12);
