@@ -199,6 +199,18 @@ void book_previous_exchange(main_var_struct& s) {
   }
 }
 
+// What the solution did not take of that exchange (no solution at all, or a fixed-head cell) is
+// dropped once it is booked, so that the next update does not book it again.
+void clear_booked_exchange(main_var_struct& s) {
+  if (s.stream_loss == 0 || s.river_source == nullptr) return;
+  const bool lakes =
+      s.chan_lakes != 0 && s.m_lake == 1 && s.lake_mask != nullptr && s.lake_source != nullptr;
+  for (int64_t c = 1; c <= s.cell_count; ++c) {
+    s.river_source[c] = 0.0;
+    if (lakes && s.lake_mask[c] > 0) s.lake_source[c] = 0.0;
+  }
+}
+
 const layered& soil_of(const main_var_struct& s, int64_t c, err_struct& err) {
   return const_cast<main_var_struct&>(s).layered_soils.at(s.soiltype[c], "the soil-type map", err);
 }
@@ -842,6 +854,7 @@ void mainloop_groundwater(main_var_struct& s, err_struct& err, well_container& w
     take_tile_water(s);
   }
   if (err.code == 4000) return;
+  clear_booked_exchange(s);
 
   book_step_volumes(s, dt);
   restart_surface_processes(s, err);

@@ -6,8 +6,10 @@
 
 #include "allocators.h"
 #include "chan_point_input.h"
+#include "drain_bmp_records.h"
 #include "err_struct.h"
 #include "ex_flow_route.h"
+#include "link_type.h"
 #include "loop_steps.h"
 #include "model_state.h"
 #include "model_state_test.h"
@@ -120,6 +122,151 @@ TEST(ChannelRoutingStep, RoutedStreamLossNeedsTheBedDataOfTheAquiferExchange) {
   EXPECT_NE(c.err.message.str().find("bed conductivity"), std::string::npos) << c.err.message.str();
 }
 
+// Without routing the step still keeps its books: the erodible breakpoint link's water-level
+// maxima, the flood maxima over the written nodes, the point-input water of the step and the
+// mass it brings, and under the mesh method the outflow at the outlet discharge.
+TEST(ChannelRoutingStep, BooksMaximaAndPointInputsAndTheMeshOutflowWithoutRouting) {
+  for (const bool mesh : {false, true}) {
+    SCOPED_TRACE(mesh);
+    resting_channel c;
+    main_var_struct& s = c.s;
+    if (mesh) {
+      s.chan_explicit = 0;
+      s.chan_mesh_routing = 1;
+    }
+    s.ltype[1] = kLinkBreakpoint | kLinkErodible;
+    l_alloc(&s.bplink, 1, "bplink");
+    s.bplink[1] = 1;
+    d2_alloc(1, 2, &s.max_yp, "max_yp");
+    s.max_yp[1][1] = 5.0;  // an earlier, higher level stays
+    s.yp[1][1] = 3.0;
+    s.yp[2][1] = 4.0;
+    s.flood_stream = 1;
+    d2_alloc(4, 2, &s.yp_max_flood, "yp_max_flood");
+    s.yp_max_flood[1][1] = 3.5;
+    s.chan_point_on = 1;
+    s.chan_con_trans = 1;
+    s.num_constituents = 1;
+    const long slot = chan_node_slot(1, 1, 2);
+    d_alloc(&s.chan_point_Q, 6, "chan_point_Q");
+    d_alloc(&s.vol_chan_point, 6, "vol_chan_point");
+    s.chan_point_conc.add_arrays(1, 0.0, 6);
+    s.chan_point_mass_flux.add_arrays(1, 0.0, 6);
+    s.chan_point_Q[slot] = 0.02;  // m3/s at node 1
+    s.chan_point_conc[1][slot] = 2.0;
+    s.vol_chan_point[slot] = 1.2;  // what reached the node
+    s.outlet_discharge = 0.5;
+    mainloop_channel_routing(s, c.err, c.work);
+    EXPECT_EQ(s.max_yp[1][1], 5.0);
+    EXPECT_EQ(s.max_yp[1][2], 4.0);
+    EXPECT_EQ(s.yp_max_flood[1][1], 3.5);
+    EXPECT_EQ(s.yp_max_flood[2][1], 4.0);
+    // The 60 s come from two Julian dates, good to about 1e-5 s.
+    EXPECT_NEAR(s.chan_point_volume, 0.02 * 60.0, 1e-6);
+    EXPECT_DOUBLE_EQ(s.chan_point_mass_flux[1][slot], 2.0 * 1.2);
+    EXPECT_EQ(s.vol_chan_point[slot], 0.0);
+    EXPECT_NEAR(s.event_ov_outflow, mesh ? 0.5 * 60.0 : 0.0, 1e-5);
+    EXPECT_NEAR(s.total_discharge_volume, mesh ? 0.5 * 60.0 : 0.0, 1e-5);
+  }
+}
+
+// The lake accounting books what each lake took and gave and empties the accumulators; only
+// an exchange above 1e-16 m3 counts as seen, and only when the caller asks.
+TEST(ChannelRoutingStep, LakeAccountingBooksEveryLakeAndMarksAnExchangeAboveTheThreshold) {
+  struct lake_case {
+    double in2, out2;
+    bool seen;
+    int64_t marked;
+  };
+  for (const lake_case l : {lake_case{1e-17, 1e-17, true, 0}, lake_case{0.0, 2.0, true, 1},
+                            lake_case{2.0, 0.0, false, 0}}) {
+    SCOPED_TRACE(l.in2 + l.out2);
+    resting_channel c;
+    main_var_struct& s = c.s;
+    s.num_lakes = 2;
+    s.lake_in_dv = {0.0, 0.0, l.in2};
+    s.lake_out_dv = {0.0, 0.0, l.out2};
+    if (l.marked == 1 || !l.seen) {
+      s.lake_in_dv[1] = 3.0;
+      s.lake_out_dv[1] = 1.0;
+    }
+    const double in = s.lake_in_dv[1] + s.lake_in_dv[2];
+    const double out = s.lake_out_dv[1] + s.lake_out_dv[2];
+    book_lake_exchange(s, l.seen);
+    EXPECT_EQ(s.lake_exchange_seen, l.marked);
+    EXPECT_DOUBLE_EQ(s.lake_in_total, in);
+    EXPECT_DOUBLE_EQ(s.event_lake_in, in);
+    EXPECT_DOUBLE_EQ(s.lake_out_total, out);
+    EXPECT_DOUBLE_EQ(s.event_lake_out, out);
+    for (long k = 1; k <= 2; ++k) {
+      EXPECT_EQ(s.lake_in_dv[k], 0.0);
+      EXPECT_EQ(s.lake_out_dv[k], 0.0);
+    }
+  }
+}
+
+// A routed step books what the pipe networks delivered at junctions that empty into a channel
+// (outlet code 999), none of it under a high-head release, and clears every delivery.
+TEST(ChannelRoutingStep, PipeDeliveriesIntoChannelsAreBookedAtChannelOutletsAndCleared) {
+  for (const int64_t release : {0, 1}) {
+    SCOPED_TRACE(release);
+    resting_channel c;
+    main_var_struct& s = c.s;
+    // A dry trapezoid link the router can take.
+    for (double*** t : {&s.bottom, &s.sslope, &s.sslope2, &s.bankfull_dep, &s.conv, &s.dconv,
+                        &s.topw, &s.chan_node_depth, &s.qriv}) {
+      d2_alloc(4, 2, t, "node");
+    }
+    for (long** a : {&s.dslink, &s.ldex, &s.ndep}) l_alloc(a, 2, "link");
+    l2_alloc(2, 3, &s.uslinks, "uslinks");
+    l2_alloc(4, 2, &s.table_num, "table_num");
+    d_alloc(&s.chan_dx, 2, "chan_dx");
+    d_alloc(&s.strick, 2, "strick");
+    s.ltype[1] = kLinkTrapezoid;
+    s.ldex[1] = 1;
+    s.chan_dx[1] = 10.0;
+    s.strick[1] = 20.0;
+    for (long i = 1; i <= 2; ++i) {
+      s.bel[i][1] = s.yp[i][1] = 100.0 - 0.01 * i;
+      s.bottom[i][1] = 1.0;
+      s.bankfull_dep[i][1] = 10.0;
+    }
+    s.chan_continuous = 1;
+    s.high_head_release = release;
+    s.storm_sewer = 1;
+    s.num_superjunctions = 2;
+    d_alloc(&s.superlink_q_to_channel, 2, "superlink_q_to_channel");
+    l2_alloc(1, 2, &s.inlet_type, "inlet_type");
+    s.inlet_type[0][1] = 999;
+    s.inlet_type[0][2] = 888;
+    s.superlink_q_to_channel[1] = 0.4;
+    s.superlink_q_to_channel[2] = 0.6;
+    s.storm_drain = 1;
+    s.drain = std::make_unique<drain_var_struct>();
+    drain_var_struct& d = *s.drain;
+    d.num_junctions = 2;
+    d_alloc(&d.q_to_channel, 2, "q_to_channel");
+    l2_alloc(1, 2, &d.inlet_type, "inlet_type");
+    d.inlet_type[0][1] = 888;
+    d.inlet_type[0][2] = 999;
+    d.q_to_channel[1] = 0.2;
+    d.q_to_channel[2] = 0.7;
+    s.event_drain_ov_in = 1.0;  // the event's earlier deliveries stay
+    mainloop_channel_routing(s, c.err, c.work);
+    ASSERT_EQ(c.err.code, 0) << c.err.message.str();
+    EXPECT_EQ(s.chan_route_count, 1);
+    EXPECT_DOUBLE_EQ(s.sl_to_chan_total, release == 1 ? 0.0 : 0.4);
+    EXPECT_DOUBLE_EQ(s.sl_to_chan_event, release == 1 ? 0.0 : 0.4);
+    EXPECT_EQ(s.superlink_q_to_channel[1], 0.0);
+    EXPECT_EQ(s.superlink_q_to_channel[2], 0.0);
+    EXPECT_DOUBLE_EQ(d.drain_to_chan_total, release == 1 ? 0.0 : 0.7);
+    EXPECT_DOUBLE_EQ(d.drain_to_chan_event, release == 1 ? 0.0 : 0.7);
+    EXPECT_DOUBLE_EQ(s.event_drain_ov_in, release == 1 ? 1.0 : 1.7);
+    EXPECT_EQ(d.q_to_channel[1], 0.0);
+    EXPECT_EQ(d.q_to_channel[2], 0.0);
+  }
+}
+
 TEST_F(LongTermChannelSchedule, QuietChannelTakesTheFirstRuleThatApplies) {
   struct rule_case {
     const char* rule;
@@ -171,12 +318,53 @@ TEST_F(LongTermChannelSchedule, DryChannelSleepsUntilTheNextOverlandUpdateUnless
   EXPECT_DOUBLE_EQ(s.chan_interval_days, 0.5);
   EXPECT_DOUBLE_EQ(s.chan_interval, 60.0);
 
+  // A dry channel whose outlet still discharges 1e-8 m3/s keeps its own schedule.
   s.chan_continuous = 1;
   s.chan_next_time = 0.0;
+  s.outlet_discharge = 1e-8;
+  long_term_channel_schedule(s);
+  EXPECT_EQ(s.chan_continuous, 1);
+  EXPECT_DOUBLE_EQ(s.chan_next_time, 0.0);
+
+  s.outlet_discharge = 0.0;
   s.raining = 1;  // inside an event the step's own schedule stands
   long_term_channel_schedule(s);
   EXPECT_EQ(s.chan_continuous, 1);
   EXPECT_DOUBLE_EQ(s.chan_next_time, 0.0);
+}
+
+// Between events the channel's own schedule stands while it holds at least 1 % of the event's
+// rain and some node flows; only a quiet channel takes a rule (here rule a, the model step).
+TEST_F(LongTermChannelSchedule, ChannelHoldingItsShareOfTheRainKeepsItsSchedule) {
+  struct hold_case {
+    double rain_volume, q;
+    bool quiet;
+    long lakes;  // with channel lakes only the nodes of the channel file count
+  };
+  for (const hold_case h : {hold_case{1000.0, 0.1, false, 0}, hold_case{1001.0, 0.1, true, 0},
+                            hold_case{1000.0, 0.0, true, 0}, hold_case{0.0, 0.1, true, 0},
+                            hold_case{500.0, 0.1, false, 1}, hold_case{501.0, 0.1, true, 1}}) {
+    SCOPED_TRACE(h.rain_volume + h.q);
+    resting_channel c;
+    main_var_struct& s = c.s;
+    d_alloc(&s.chan_dx, 2, "chan_dx");
+    s.chan_dx[1] = 10.0;
+    s.area[1][1] = s.area[2][1] = 0.5;  // 10 m3 in the link
+    s.qp[1][1] = s.qp[2][1] = h.q;
+    s.rain_volume = h.rain_volume;
+    s.chan_lakes = h.lakes;
+    l_alloc(&s.og_nx1, 1, "og_nx1");
+    s.og_nx1[1] = 1;
+    s.long_term = 1;
+    s.time_step = 60.0;
+    s.chan_interval = 30.0;
+    s.chan_next_time = 7.0;
+    s.lake_above_min = 1;
+    long_term_channel_schedule(s);
+    EXPECT_DOUBLE_EQ(s.chan_volume, h.lakes == 1 ? 5.0 : 10.0);
+    EXPECT_EQ(s.chan_interval, h.quiet ? 60.0 : 30.0);
+    EXPECT_DOUBLE_EQ(s.chan_next_time, h.quiet ? s.current_time + 60.0 / 86400.0 : 7.0);
+  }
 }
 
 }  // namespace

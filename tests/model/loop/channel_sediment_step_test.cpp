@@ -212,4 +212,159 @@ TEST(ChannelSedimentStep, SorbedMassOfACellWithoutFinesMovesAtConcentrationZero)
   EXPECT_FALSE(std::isnan(c.s.chan_qlat_sed_mass[1][1 * 3 + 1][1]));
 }
 
+// The sorbed mass on the sediment a cell gives: the suspended sediment carries its sorbed
+// concentration, the deposited sediment the sorbed share of the mixing layer's soil mass over
+// its fines, S = (1 - porosity) x mixing depth x area / 100 and F = 0.5. A layered soil takes its
+// first layer's porosity and limits the mixing layer to that layer's depth.
+TEST(ChannelSedimentStep, SorbedMassMovesWithTheSedimentAtTheMixingLayersConcentration) {
+  struct sorbed_case {
+    bool layered;
+    double conc, mixing;  // deposited sorbed concentration, g/m3; mixing depth after, cm
+  };
+  for (const sorbed_case k : {sorbed_case{false, 5.0 / (0.6 * 0.5) * 0.8, 1.0},
+                              sorbed_case{true, 5.0 / (0.4 * 0.5) * 0.8, 0.5}}) {
+    SCOPED_TRACE(k.layered);
+    stream_cell c;
+    c.s.sediment_contam = 1;
+    c.s.num_constituents = 1;
+    c.s.grid_size = 10.0;
+    c.s.mixing_layer_depth = 1.0;
+    d_alloc(&c.s.phi_map, 1, "phi_map");
+    c.s.phi_map[1] = 0.4;
+    if (k.layered) {
+      c.s.inf_multi_layer = 1;
+      l_alloc(&c.s.soiltype, 1, "soiltype");
+      c.s.soiltype[1] = 1;
+      c.s.layered_soils[1].depth[0] = 0.5;
+      c.s.layered_soils[1].porosity[0] = 0.2;
+      c.s.layered_soils[1].porosity[1] = 0.7;
+    }
+    c.s.ov_sed->sed_fract[1][1][1] = 0.5;
+    const long flats = 2 * 3 + 1;
+    c.s.soil_mass.add_arrays(1, 5.0, 1, 2);  // 5 g in the top layer
+    c.s.soil_mass[1][1][2] = 9.0;            // the layer below gives nothing
+    c.s.soil_diss_fraction.add_arrays(1, 0.2, 1, 1);
+    c.s.sed_sorbed_conc.add_arrays(1, 2.0, 1, 2);  // g per m3 of suspended sediment
+    c.s.chan_qlat_sed_mass.add_arrays(1, 0.0, flats, 2);
+    c.s.sed_attached_mass.add_arrays(1, 1.0, 1);
+    c.s.sed_deposited_mass.add_arrays(1, 5.0, 1);
+    c.s.event_chan_qlat_sed_mass.add_cells(1, 0.0);
+    c.s.CHAN_QLAT_SED_MASS.add_cells(1, 0.0);
+    c.run();
+    const double m1 = 2.0 * 0.3;
+    const double m2 = 0.1 * k.conc;
+    EXPECT_NEAR(c.s.chan_qlat_sed_mass[1][1 * 3 + 1][1], m1 + m2, 1e-12);
+    EXPECT_NEAR(c.s.chan_qlat_sed_mass[1][1 * 3 + 1][0], m1 + m2, 1e-12);
+    EXPECT_EQ(c.s.chan_qlat_sed_mass[1][1 * 3 + 1][2], 0.0);  // the sand carries none
+    EXPECT_NEAR(c.s.sed_attached_mass[1][1], 1.0 - m1, 1e-12);
+    EXPECT_NEAR(c.s.sed_deposited_mass[1][1], 5.0 - m2, 1e-12);
+    EXPECT_NEAR(c.s.event_chan_qlat_sed_mass[1], (m1 + m2) / 1000.0, 1e-15);
+    EXPECT_NEAR(c.s.CHAN_QLAT_SED_MASS[1], (m1 + m2) / 1000.0, 1e-15);
+    EXPECT_EQ(c.s.mixing_layer_depth, k.mixing);
+  }
+}
+
+// With sediment optimisation each sediment location gains the fines' discharge of the step and
+// keeps its largest fines' discharge; the sand classes do not count.
+TEST(ChannelSedimentStep, SedimentLocationsTakeTheFinesVolumeAndPeak) {
+  stream_cell c;
+  c.s.optimize = 1;
+  c.s.optimize_sed = 1;
+  c.s.sed_locations = 1;
+  c.s.n_sed_locations = 1;
+  l_alloc(&c.s.slink, 1, "slink");
+  l_alloc(&c.s.snode, 1, "snode");
+  c.s.slink[1] = 1;
+  c.s.snode[1] = 2;
+  c.s.vol_loc = {0.0, 1.0};
+  c.s.qp_loc = {0.0, 0.01};
+  c.s.qsmax[1 * 3 + 2][1] = 0.02;
+  c.s.qsmax[1 * 3 + 2][2] = 5.0;
+  c.run(10.0);
+  EXPECT_DOUBLE_EQ(c.s.vol_loc[1], 1.0 + 0.2);
+  EXPECT_DOUBLE_EQ(c.s.qp_loc[1], 0.02);
+  c.s.qsmax[1 * 3 + 2][1] = 0.015;  // a lower discharge leaves the peak
+  c.run(10.0);
+  EXPECT_DOUBLE_EQ(c.s.vol_loc[1], 1.0 + 0.2 + 0.15);
+  EXPECT_DOUBLE_EQ(c.s.qp_loc[1], 0.02);
+}
+
+// A channel lake's sediment of the step: the fines' four exchanges go to their run tables and
+// the totals of slot 0, the fines from the grid to the lake's wash load, the sand from the grid
+// and the deposits to the lake's sand books, and every class from the grid to its run table;
+// the step values are cleared.
+TEST(ChannelSedimentStep, LakeSedimentOfTheStepIsBookedAndCleared) {
+  stream_cell c;
+  main_var_struct& s = c.s;
+  s.chan_lakes = 1;
+  s.num_lakes = 1;
+  double** step[] = {nullptr, nullptr, nullptr, nullptr};
+  double** run[] = {nullptr, nullptr, nullptr, nullptr};
+  double*** step_tables[] = {&s.SS_vol_lake_to_chan, &s.SS_vol_chan_to_lake,
+                             &s.SS_vol_lake_to_overland, &s.SS_vol_lake_settled};
+  double*** run_tables[] = {&s.GLOBAL_SS_vol_lake_to_chan, &s.GLOBAL_SS_vol_chan_to_lake,
+                            &s.GLOBAL_SS_vol_lake_to_overland, &s.GLOBAL_SS_vol_lake_settled};
+  for (int x = 0; x < 4; ++x) {
+    d2_alloc(1, 3, step_tables[x], "lake step");
+    d2_alloc(1, 3, run_tables[x], "lake run");
+    step[x] = *step_tables[x];
+    run[x] = *run_tables[x];
+    step[x][1][1] = x + 1.0;
+    run[x][0][0] = 10.0;  // earlier steps' totals stay
+  }
+  for (double*** t :
+       {&s.sed_vol_overland_to_lake, &s.GLOBAL_sed_vol_overland_to_lake, &s.SS_vol_overland_to_lake,
+        &s.GLOBAL_SS_vol_overland_to_lake, &s.lake_depo_vol}) {
+    d2_alloc(1, 3, t, "lake");
+  }
+  for (double** a :
+       {&s.tot_lake_depo_in, &s.event_lake_depo_in, &s.tot_lake_sand_in, &s.event_lake_sand_in}) {
+    d_alloc(a, 1, "lake");
+  }
+  s.sed_vol_overland_to_lake[1][1] = 0.5;  // fines from the grid
+  s.sed_vol_overland_to_lake[1][2] = 0.7;  // sand from the grid
+  s.lake_depo_vol[1][1] = 0.3;
+  s.lake_depo_vol[1][2] = 0.1;
+  s.tot_lake_depo_in[1] = 1.0;
+  s.GLOBAL_sed_vol_overland_to_lake[1][0] = 2.0;
+  c.run();
+  for (int x = 0; x < 4; ++x) {
+    const double v = x + 1.0;
+    SCOPED_TRACE(x);
+    EXPECT_EQ(run[x][1][1], v);
+    EXPECT_EQ(run[x][1][0], v);
+    EXPECT_EQ(run[x][0][0], 10.0 + v);
+    EXPECT_EQ(step[x][1][0], v);
+    EXPECT_EQ(step[x][0][0], v);
+    EXPECT_EQ(step[x][1][1], 0.0);
+  }
+  for (double** t : {s.GLOBAL_SS_vol_overland_to_lake, s.SS_vol_overland_to_lake}) {
+    EXPECT_EQ(t[1][1], 0.5);
+    EXPECT_EQ(t[1][0], 0.5);
+    EXPECT_EQ(t[0][0], 0.5);
+  }
+  EXPECT_EQ(s.lake_wash_in_total, 0.5);
+  EXPECT_EQ(s.lake_wash_in_event, 0.5);
+  EXPECT_EQ(s.lake_wash_settled_total, 4.0);
+  EXPECT_EQ(s.lake_wash_settled_event, 4.0);
+  EXPECT_DOUBLE_EQ(s.tot_lake_depo_in[1], 1.7);
+  EXPECT_DOUBLE_EQ(s.tot_lake_depo_in[0], 0.7);
+  EXPECT_DOUBLE_EQ(s.event_lake_depo_in[1], 0.7);
+  EXPECT_DOUBLE_EQ(s.event_lake_depo_in[0], 0.7);
+  EXPECT_DOUBLE_EQ(s.tot_lake_sand_in[1], 0.4);
+  EXPECT_DOUBLE_EQ(s.event_lake_sand_in[1], 0.4);
+  EXPECT_DOUBLE_EQ(s.tot_lake_sand_in[0], 0.4);
+  EXPECT_EQ(s.lake_depo_vol[1][1], 0.0);
+  EXPECT_EQ(s.lake_depo_vol[1][2], 0.0);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_sed_vol_overland_to_lake[1][1], 0.5);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_sed_vol_overland_to_lake[1][2], 0.7);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_sed_vol_overland_to_lake[1][0], 2.0 + 1.2);
+  EXPECT_DOUBLE_EQ(s.sed_vol_overland_to_lake[1][0], 0.5 + 1.2);
+  EXPECT_DOUBLE_EQ(s.sed_vol_overland_to_lake[0][1], 0.5);
+  EXPECT_DOUBLE_EQ(s.sed_vol_overland_to_lake[0][2], 0.7);
+  EXPECT_DOUBLE_EQ(s.sed_vol_overland_to_lake[0][0], 1.2);
+  EXPECT_EQ(s.sed_vol_overland_to_lake[1][1], 0.0);
+  EXPECT_EQ(s.sed_vol_overland_to_lake[1][2], 0.0);
+}
+
 }  // namespace

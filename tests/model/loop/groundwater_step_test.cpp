@@ -106,17 +106,21 @@ struct aquifer_record {
 };
 
 TEST_F(GroundwaterMember, StorageIsOneAtTheSurfaceAndThePorosityForABadSoilValue) {
-  aquifer_record r(fresh());
-  r.s.elevgw[1] = 100.0;  // at the ground
-  r.s.elevgw[2] = 99.9;   // inside the soil-moisture zone, whose porosity is missing
-  r.s.phi_map[2] = 0.0;
-  testing::internal::CaptureStdout();
-  r.step();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(r.s.STOR[1], 1.0);
-  EXPECT_EQ(r.s.STOR[2], 0.2);
-  EXPECT_NE(out.find("there is a problem with groundwater storage term"), std::string::npos);
-  EXPECT_EQ(r.s.gw_next_time, r.s.current_time + r.s.gw_interval_days);
+  for (const int64_t quiet : {0, 1}) {
+    aquifer_record r(fresh());
+    r.s.calibration_quiet = quiet;  // a calibration's model runs keep the screen quiet
+    r.s.elevgw[1] = 100.0;          // at the ground
+    r.s.elevgw[2] = 99.9;           // inside the soil-moisture zone, whose porosity is missing
+    r.s.phi_map[2] = 0.0;
+    testing::internal::CaptureStdout();
+    r.step();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r.s.STOR[1], 1.0);
+    EXPECT_EQ(r.s.STOR[2], 0.2);
+    EXPECT_EQ(out.find("there is a problem with groundwater storage term") != std::string::npos,
+              quiet == 0);
+    EXPECT_EQ(r.s.gw_next_time, r.s.current_time + r.s.gw_interval_days);
+  }
 }
 
 TEST_F(GroundwaterMember, OffScheduleOrCalibratingSnowChangesNothing) {
@@ -139,28 +143,39 @@ TEST_F(GroundwaterMember, OffScheduleOrCalibratingSnowChangesNothing) {
 // The water table falls below the wetted zone (both within the soil-moisture depth): the newly
 // exposed soil is filled at field capacity with water taken from the next recharge.
 TEST_F(GroundwaterMember, FallingWaterTableFillsTheNewZoneAtFieldCapacityFromRecharge) {
-  aquifer_record r(fresh());
-  for (long i = 1; i <= 2; ++i) {
-    r.s.elevgw[i] = 99.75;  // 25 cm below the ground
-    r.s.soil_depth[i] = 25.0;
-    r.s.Ws1[i] = r.s.Ws1_L1[i] = 25.0 * 0.2;
-    r.s.qwell_static[i] = 1e-6;  // 0.1 mm/s over the cell: the table falls
+  // The new zone reaches below the top layer, or lies wholly below it.
+  for (const double top : {25.4, 20.0}) {
+    SCOPED_TRACE(top);
+    aquifer_record r(fresh());
+    const double l2 = top < 25.0 ? 1.0 : 0.0;  // the second layer's water already there
+    for (long i = 1; i <= 2; ++i) {
+      r.s.elevgw[i] = 99.75;  // 25 cm below the ground
+      r.s.soil_depth[i] = 25.0;
+      r.s.Ws1_L1[i] = 25.0 * 0.2;
+      r.s.Ws1_L2[i] = l2;
+      r.s.Ws1[i] = 5.0 + l2;
+      r.s.qwell_static[i] = 1e-6;  // 0.1 mm/s over the cell: the table falls
+    }
+    r.s.gw_inf_redist_theta[1] = 0.1;
+    r.s.top_layer_depth = top;
+    r.step();
+    for (long i = 1; i <= 2; ++i) {
+      const double w = (r.s.elev[i] - r.s.elevgw[i]) * 100.0;
+      ASSERT_GT(w, 25.4);
+      ASSERT_LT(w, r.s.soil_moist_depth);
+      EXPECT_DOUBLE_EQ(r.s.soil_depth[i], w);
+      const double added = (w - 25.0) * 0.3;
+      const double into_top = top > 25.0 ? (top - 25.0) * 0.3 : 0.0;
+      EXPECT_NEAR(r.s.Ws1_L1[i], 5.0 + into_top, 1e-12);
+      EXPECT_NEAR(r.s.Ws1_L2[i], l2 + added - into_top, 1e-12);
+      EXPECT_NEAR(r.s.Ws1[i], 5.0 + l2 + added, 1e-12);
+      EXPECT_NEAR(r.s.bottomfav[i], -added, 1e-12);
+      EXPECT_NEAR(r.s.Ws1[i] + r.s.bottomfav[i], 5.0 + l2, 1e-12);  // water moved, none made
+      EXPECT_EQ(r.s.gw_unsat_exchange[i], 0.0);
+    }
+    // The interval comes from Julian days, exact to a few microseconds.
+    EXPECT_NEAR(r.s.gw_pumping_volume, 2 * 1e-6 * 3600.0 * 100.0, 1e-8);
   }
-  r.s.gw_inf_redist_theta[1] = 0.1;
-  r.step();
-  for (long i = 1; i <= 2; ++i) {
-    const double w = (r.s.elev[i] - r.s.elevgw[i]) * 100.0;
-    ASSERT_GT(w, 25.0);
-    ASSERT_LT(w, r.s.soil_moist_depth);
-    EXPECT_DOUBLE_EQ(r.s.soil_depth[i], w);
-    const double added = (w - 25.0) * 0.3;
-    EXPECT_NEAR(r.s.Ws1[i], 5.0 + added, 1e-12);
-    EXPECT_NEAR(r.s.bottomfav[i], -added, 1e-12);
-    EXPECT_NEAR(r.s.Ws1[i] + r.s.bottomfav[i], 5.0, 1e-12);  // water moved, none made
-    EXPECT_EQ(r.s.gw_unsat_exchange[i], 0.0);
-  }
-  // The interval comes from Julian days, exact to a few microseconds.
-  EXPECT_NEAR(r.s.gw_pumping_volume, 2 * 1e-6 * 3600.0 * 100.0, 1e-8);
 }
 
 // 40 m of saturated aquifer leak at the card's 0.36 cm/h, 1e-6 m/s: over the hour each 100 m2
@@ -178,6 +193,306 @@ TEST_F(GroundwaterMember, ThickAquiferLeaksTheCardRateIntoTheDeepLeakageVolume) 
   // The interval comes from Julian days, exact to a few microseconds.
   EXPECT_NEAR(r.s.gw_deep_leakage_volume, 2 * 0.36, 1e-8);
   EXPECT_EQ(r.s.gw_pumping_volume, 0.0);
+}
+
+// The recharge of the interval: the event depth leaves out the event's first step and
+// fixed-head cells of code 2; the aquifer's recharge volume leaves out both fixed-head codes;
+// the run's recharge takes every cell.
+TEST_F(GroundwaterMember, RechargeOfTheIntervalIsBookedByStepAndBoundaryCode) {
+  struct recharge_case {
+    int64_t step;
+    long code;
+    double event_depth, aquifer_volume;
+  };
+  for (const recharge_case c : {recharge_case{2, 5, 5.0, 2.0}, recharge_case{1, 5, 0.0, 2.0},
+                                recharge_case{2, 2, 2.0, 2.0}, recharge_case{2, 1, 5.0, 5.0}}) {
+    SCOPED_TRACE(c.step * 10 + c.code);
+    aquifer_record r(fresh());
+    r.s.erosion_step_count = c.step;
+    r.s.gwbound[2] = c.code;
+    r.s.bottomfav[1] = 2.0;  // cm over 100 m2 cells: 2 m3
+    r.s.bottomfav[2] = 3.0;
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    EXPECT_DOUBLE_EQ(r.s.event_recharge_depth_sum, c.event_depth);
+    EXPECT_DOUBLE_EQ(r.s.gw_recharge_volume, c.aquifer_volume);
+    EXPECT_DOUBLE_EQ(r.s.total_recharge_volume, 5.0);
+  }
+}
+
+// The stream and lake exchange the cells hold from the last interval is booked once, by
+// direction: stream water at stream cells (code 4) only, lake water at lake cells whatever their
+// code. What no solution takes in (no soil-moisture method, a fixed-head cell) is not booked again
+// at the next update.
+TEST_F(GroundwaterMember, ExchangeLeftInTheCellsIsBookedOnceByDirection) {
+  for (const bool solved : {true, false}) {
+    SCOPED_TRACE(solved);
+    aquifer_record r(fresh());
+    r.s.inf_redistribution = solved ? 1 : 0;
+    r.s.stream_loss = 1;
+    r.s.chan_explicit = 1;
+    r.s.chan_continuous = 1;  // the channel routing makes the exchange itself
+    r.s.chan_lakes = 1;
+    r.s.m_lake = 1;
+    d_alloc(&r.s.river_source, 2, "river_source");
+    d_alloc(&r.s.lake_source, 2, "lake_source");
+    l_alloc(&r.s.lake_mask, 2, "lake_mask");
+    r.s.gwbound[1] = 4;
+    r.s.river_source[1] = -2.0;  // the stream lost 2 m3 to the aquifer
+    r.s.gwbound[2] = 2;          // a fixed head under a channel lake
+    r.s.river_source[2] = -3.0;  // not a stream cell: in no stream total
+    r.s.lake_mask[2] = 1;
+    r.s.lake_source[2] = 1.5;  // the aquifer fed the lake
+    for (int update = 1; update <= 2; ++update) {
+      r.step();
+      ASSERT_EQ(r.err.code, 0);
+      EXPECT_DOUBLE_EQ(r.s.river_to_gw_volume, 2.0) << update;
+      EXPECT_DOUBLE_EQ(r.s.event_chan_to_gw_volume, 2.0) << update;
+      EXPECT_DOUBLE_EQ(r.s.gw_to_lake_volume, 1.5) << update;
+      EXPECT_DOUBLE_EQ(r.s.event_gw_to_lake_volume, 1.5) << update;
+      r.s.current_time = r.s.gw_next_time;
+    }
+    EXPECT_EQ(r.s.gw_to_river_volume, 0.0);
+    EXPECT_EQ(r.s.lake_to_gw_volume, 0.0);
+  }
+}
+
+// A water table at the ground gives the wetted zone's water to the next recharge; the cell is
+// flagged as fed by the aquifer unless a channel lake covers it, and a flagged cell between
+// events starts the surface processes.
+TEST_F(GroundwaterMember, WaterTableAtTheGroundEmptiesTheWetZoneAndFlagsCellsOutsideLakes) {
+  struct surface_case {
+    long chan_lakes, lake1, lake2, code2;
+    long flagged1, flagged2;
+  };
+  for (const surface_case c : {surface_case{0, 0, 0, 1, 1, 1}, surface_case{1, 1, 0, 2, 0, 1},
+                               surface_case{1, 1, 1, 1, 0, 0}}) {
+    SCOPED_TRACE(c.chan_lakes * 100 + c.lake1 * 10 + c.lake2);
+    aquifer_record r(fresh());
+    r.s.chan_lakes = c.chan_lakes;
+    l_alloc(&r.s.lake_mask, 2, "lake_mask");
+    r.s.lake_mask[1] = c.lake1;
+    r.s.lake_mask[2] = c.lake2;
+    r.s.gwbound[2] = c.code2;
+    r.s.redist_in_progress = 1;  // the restart keeps the redistribution's profiles
+    for (long i = 1; i <= 2; ++i) {
+      r.s.elevgw[i] = 100.01;  // just above the ground
+      r.s.soil_depth[i] = 20.0;
+      r.s.Ws1[i] = r.s.Ws1_L1[i] = 6.0;
+      r.s.gwrechage[i] = 1.0;
+    }
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    for (long i = 1; i <= 2; ++i) {
+      EXPECT_DOUBLE_EQ(r.s.bottomfav[i], 6.0) << i;
+      EXPECT_EQ(r.s.soil_depth[i], 0.0);
+      EXPECT_EQ(r.s.Ws1[i], 0.0);
+      EXPECT_EQ(r.s.Ws1_L1[i], 0.0);
+    }
+    EXPECT_DOUBLE_EQ(r.s.gwrechage[1], 7.0);
+    EXPECT_DOUBLE_EQ(r.s.gwrechage[2], c.code2 == 2 ? 1.0 : 7.0);
+    EXPECT_EQ(r.s.yes_exfil[1], c.flagged1);
+    EXPECT_EQ(r.s.yes_exfil[2], c.flagged2);
+    EXPECT_EQ(r.s.sat_source_cell[1], c.flagged1);
+    EXPECT_EQ(r.s.sat_source_cell[2], c.flagged2);
+    const long any = c.flagged1 | c.flagged2;
+    EXPECT_EQ(r.s.surface_saturated, any);
+    EXPECT_EQ(r.s.ov_active, any);
+  }
+}
+
+// A wetted zone wetter than its porosity sends the excess to recharge, one drier than its
+// residual content takes the shortfall from it; each layer is set to the limit over its depth.
+// 50 cm zone with a 20 cm top layer, porosity 0.45, residual 0.05.
+TEST_F(GroundwaterMember, WetZoneOutsideItsMoistureLimitsIsSetToTheLimitFromRecharge) {
+  struct limit_case {
+    double ws1, layer1, layer2, recharge;
+  };
+  for (const limit_case c : {limit_case{30.0, 9.0, 13.5, 7.5}, limit_case{1.0, 1.0, 1.5, -1.5},
+                             limit_case{10.0, 4.0, 6.0, 0.0}}) {
+    SCOPED_TRACE(c.ws1);
+    aquifer_record r(fresh());
+    r.s.soil_moist_depth = 100.0;
+    r.s.top_layer_depth = 20.0;
+    r.s.gwbound[2] = 2;
+    for (long i = 1; i <= 2; ++i) {
+      r.s.elevgw[i] = 99.5;  // 50 cm down, inside the wetted zone: the zone ends there
+      r.s.soil_depth[i] = 60.0;
+      r.s.Ws1[i] = c.ws1;
+      r.s.Ws1_L1[i] = 0.4 * c.ws1;
+      r.s.Ws1_L2[i] = 0.6 * c.ws1;
+    }
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    for (long i = 1; i <= 2; ++i) {
+      EXPECT_DOUBLE_EQ(r.s.soil_depth[i], 50.0);
+      EXPECT_NEAR(r.s.Ws1_L1[i], c.layer1, 1e-12);
+      EXPECT_NEAR(r.s.Ws1_L2[i], c.layer2, 1e-12);
+      EXPECT_NEAR(r.s.Ws1[i], c.layer1 + c.layer2, 1e-12);
+      EXPECT_NEAR(r.s.bottomfav[i], c.recharge, 1e-12);
+      EXPECT_NEAR(r.s.Ws1[i] + r.s.bottomfav[i], c.ws1, 1e-12);  // water moved, none made
+    }
+    EXPECT_NEAR(r.s.gwrechage[1], c.recharge, 1e-12);
+    EXPECT_EQ(r.s.gwrechage[2], 0.0);  // a fixed-head cell books no recharge
+  }
+}
+
+// A layered soil's zone of both layers (20 and 30 cm) is limited by the layers' porosities
+// (0.4, 0.3) and residual contents (0.05, 0.1) weighted by their depths: 0.34 and 0.08.
+TEST_F(GroundwaterMember, LayeredWetZoneIsLimitedByItsLayersWeightedByDepth) {
+  struct limit_case {
+    double ws1, layer1, layer2, recharge;
+  };
+  for (const limit_case c : {limit_case{25.0, 8.0, 9.0, 8.0}, limit_case{2.0, 1.0, 3.0, -2.0}}) {
+    SCOPED_TRACE(c.ws1);
+    aquifer_record r(fresh());
+    r.s.inf_redistribution = 0;
+    r.s.inf_multi_layer = 1;
+    l_alloc(&r.s.soiltype, 2, "soiltype");
+    layered& soil = r.s.layered_soils[1];
+    soil.depth[0] = 20.0;
+    soil.depth[1] = 30.0;
+    soil.porosity[0] = 0.4;
+    soil.porosity[1] = 0.3;
+    soil.residual_sat[0] = 0.05;
+    soil.residual_sat[1] = 0.1;
+    for (long i = 1; i <= 2; ++i) {
+      r.s.soiltype[i] = 1;
+      r.s.elevgw[i] = 99.4;  // below the 50 cm zone
+      r.s.soil_depth[i] = 50.0;
+      r.s.Ws1[i] = c.ws1;
+      r.s.Ws1_L1[i] = 0.4 * c.ws1;
+      r.s.Ws1_L2[i] = 0.6 * c.ws1;
+    }
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    for (long i = 1; i <= 2; ++i) {
+      EXPECT_EQ(r.s.soil_depth[i], 50.0);
+      EXPECT_NEAR(r.s.Ws1_L1[i], c.layer1, 1e-12);
+      EXPECT_NEAR(r.s.Ws1_L2[i], c.layer2, 1e-12);
+      EXPECT_NEAR(r.s.Ws1[i], c.layer1 + c.layer2, 1e-12);
+      EXPECT_NEAR(r.s.bottomfav[i], c.recharge, 1e-12);
+    }
+  }
+}
+
+// Every update books the leakage and pumping of its interval and the flux through fixed-head
+// cells, and empties the fluxes; a cell the aquifer feeds starts the surface processes at the
+// base step, but only between events.
+TEST_F(GroundwaterMember, IntervalTotalsAndASaturatedSurfaceBetweenEventsRestartTheSurface) {
+  for (const int64_t event : {0, 1}) {
+    SCOPED_TRACE(event);
+    aquifer_record r(fresh());
+    r.s.inf_redistribution = 0;  // no flow solution: the totals are still kept
+    r.s.event_in_progress = event;
+    r.s.base_time_step = 30.0;
+    r.s.ov_next_time = r.s.ov_last_time = r.s.infil_next_time = 5.0;
+    r.s.ov_BMP = 1;
+    r.s.bmp_next_time = 5.0;
+    r.s.qrecharge[1] = 1e-6;
+    r.s.qwell[2] = 2e-6;
+    r.s.gwbound[1] = 2;
+    r.s.gw_flux[1] = 4.0;
+    r.s.gw_flux[2] = 7.0;  // not a fixed head: in no total
+    r.s.yes_exfil[2] = 1;
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    // The interval comes from Julian days, exact to a few microseconds.
+    EXPECT_NEAR(r.s.gw_deep_leakage_volume, 1e-6 * 3600.0 * 100.0, 1e-8);
+    EXPECT_NEAR(r.s.gw_pumping_volume, 2e-6 * 3600.0 * 100.0, 1e-8);
+    EXPECT_EQ(r.s.gw_bound_flux_volume, 4.0);
+    EXPECT_EQ(r.s.gw_flux[1], 0.0);
+    EXPECT_EQ(r.s.gw_flux[2], 0.0);
+    EXPECT_EQ(r.s.surface_saturated, 1);
+    EXPECT_EQ(r.s.sat_source_cell[1], 0);
+    EXPECT_EQ(r.s.sat_source_cell[2], 1);
+    const double now = r.s.current_time;
+    EXPECT_EQ(r.s.ov_active, event == 0 ? 1 : 0);
+    EXPECT_EQ(r.s.ov_interval, event == 0 ? 30.0 : 0.0);
+    EXPECT_EQ(r.s.infil_interval, event == 0 ? 30.0 : 0.0);
+    EXPECT_EQ(r.s.ov_last_time, event == 0 ? now : 5.0);
+    EXPECT_DOUBLE_EQ(r.s.ov_next_time, event == 0 ? now + 30.0 / 86400.0 : 5.0);
+    EXPECT_DOUBLE_EQ(r.s.infil_next_time, event == 0 ? now + 30.0 / 86400.0 : 5.0);
+    EXPECT_DOUBLE_EQ(r.s.bmp_next_time, event == 0 ? now + 30.0 / 86400.0 : 5.0);
+  }
+}
+
+// With layered soils the soil-moisture zone is the first two layers of the cell's soil: a table
+// inside it takes the second layer's porosity once the wetted zone reaches below the first layer,
+// the first layer's before; below the zone the aquifer's.
+TEST_F(GroundwaterMember, LayeredSoilStorageFollowsTheLayerOfTheWettedZone) {
+  struct layer_case {
+    double table_depth_cm, wetted_cm, stor;
+  };
+  for (const layer_case c :
+       {layer_case{40.0, 25.0, 0.3}, layer_case{40.0, 15.0, 0.4}, layer_case{60.0, 25.0, 0.2}}) {
+    SCOPED_TRACE(c.table_depth_cm + c.wetted_cm / 100.0);
+    aquifer_record r(fresh());
+    r.s.inf_redistribution = 0;
+    r.s.inf_multi_layer = 1;
+    l_alloc(&r.s.soiltype, 2, "soiltype");
+    layered& soil = r.s.layered_soils[1];
+    soil.depth[0] = 20.0;
+    soil.depth[1] = 30.0;
+    soil.porosity[0] = 0.4;
+    soil.porosity[1] = 0.3;
+    soil.porosity[2] = 0.25;
+    for (long i = 1; i <= 2; ++i) {
+      r.s.soiltype[i] = 1;
+      r.s.elevgw[i] = 100.0 - c.table_depth_cm / 100.0;
+      r.s.soil_depth[i] = c.wetted_cm;
+    }
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    EXPECT_EQ(r.s.STOR[1], c.stor);
+    EXPECT_EQ(r.s.STOR[2], c.stor);
+    EXPECT_EQ(r.s.soil_moist_depth, 50.0);
+    EXPECT_EQ(r.s.top_layer_depth, 20.0);
+  }
+}
+
+// The redistribution profiles start again from the wetted zone when the surface restarts: the
+// top layer's content over the layer (or over a shallower zone), the porosity in a dry column;
+// the direct evaporation not yet booked goes into its total.
+TEST_F(GroundwaterRestart, RedistributionProfilesStartFromTheWettedZone) {
+  main_var_struct& s = fresh();
+  err_struct err;
+  s.cell_count = 3;
+  s.grid_size = 10.0;
+  s.inf_redistribution = 1;
+  s.top_layer_depth = 20.0;
+  for (double** a : {&s.soil_depth, &s.Ws1_L1, &s.Ws1_L2, &s.thr_map, &s.phi_map, &s.thi, &s.teta_n,
+                     &s.surf, &s.infdep, &s.vinf_n, &s.DIRECT_EVAP}) {
+    d_alloc(a, 3, "cell");
+  }
+  for (long** a : {&s.iter_pond_1, &s.iter_n, &s.no_wat_prof, &s.iter_i_less_k}) {
+    l_alloc(a, 3, "cell");
+  }
+  for (long i = 1; i <= 3; ++i) {
+    s.thr_map[i] = 0.05;
+    s.phi_map[i] = 0.45;
+    s.infdep[i] = s.vinf_n[i] = 1.5;
+    s.iter_n[i] = s.iter_pond_1[i] = 3;
+    s.DIRECT_EVAP[i] = 0.5;  // cm
+  }
+  s.soil_depth[1] = 30.0;  // below the top layer: its 20 cm hold 6 cm
+  s.Ws1_L1[1] = 6.0;
+  s.soil_depth[2] = 10.0;  // inside it
+  s.Ws1_L1[2] = 2.5;
+  restart_surface_clocks(s, err);
+  EXPECT_EQ(s.redist_in_progress, 1);
+  const double theta[] = {0.0, 0.3, 0.25, 0.45};
+  for (long i = 1; i <= 3; ++i) {
+    EXPECT_DOUBLE_EQ(s.thi[i], theta[i]) << i;
+    EXPECT_DOUBLE_EQ(s.teta_n[i], theta[i]) << i;
+    EXPECT_DOUBLE_EQ(s.surf[i], theta[i]) << i;
+    EXPECT_EQ(s.infdep[i], 0.0);
+    EXPECT_EQ(s.vinf_n[i], 0.0);
+    EXPECT_EQ(s.iter_n[i], 0);
+    EXPECT_EQ(s.iter_pond_1[i], 0);
+    EXPECT_EQ(s.DIRECT_EVAP[i], 0.0);
+  }
+  EXPECT_DOUBLE_EQ(s.direct_evap_volume, 3 * 0.005 * 100.0);
 }
 
 // One trapezoidal link of three 10 m nodes with 1 m of bed over 0.1 m of water; each node lies
@@ -265,6 +580,52 @@ TEST_F(GroundwaterStreamExchange, LosingNodeThatWouldLoseMoreThanItHoldsEmpties)
     EXPECT_NEAR(r.s.river_source[g], -1.0, 1e-12) << g;
   }
   EXPECT_EQ(r.s.chan_continuous, 0);
+}
+
+// Node 2 shares its length between two cells: both pairs' losses are scaled down together, so
+// the node empties exactly, each cell takes half, and the node's section follows its new area.
+// Node 3 has no cell and keeps its water.
+TEST_F(GroundwaterStreamExchange, LossesOfANodeSharedByTwoCellsAreScaledTogether) {
+  stream_record r(fresh(), 95.0);
+  r.s.gst_node[3][1] = 2;
+  r.s.gst_pct[2][1] = r.s.gst_pct[3][1] = 0.5;
+  r.s.chan_con_trans = 1;
+  d2_alloc(3, 1, &r.s.gst_qriv_vol, "pair");
+  r.s.gst_qriv_vol[2][1] = 0.25;  // volumes of earlier updates stay
+  groundwater_stream_exchange(r.s, r.err, 3600.0);
+  ASSERT_EQ(r.s.gw_chan_mode, 2);
+  ASSERT_EQ(r.err.code, 0);
+  EXPECT_EQ(r.s.area[2][1], 0.0);
+  EXPECT_EQ(r.s.chan_node_depth[2][1], 0.0);
+  EXPECT_DOUBLE_EQ(r.s.area[3][1], 0.1);
+  EXPECT_NEAR(r.s.chan_node_depth[3][1], 0.1, 1e-12);
+  for (long g = 2; g <= 3; ++g) EXPECT_NEAR(r.s.river_source[g], -0.5, 1e-12) << g;
+  EXPECT_NEAR(r.s.gst_qriv_vol[2][1], 0.25 - 0.5, 1e-12);
+  EXPECT_NEAR(r.s.gst_qriv_vol[3][1], -0.5, 1e-12);
+}
+
+// Every update adds the exchange rates of the nodes into the sums the hydrograph output takes.
+TEST_F(GroundwaterStreamExchange, UpdateAddsTheNodeRatesToTheirOutputSums) {
+  stream_record r(fresh(), 95.0);
+  for (double** a : {&r.s.qrecharge, &r.s.qwell, &r.s.gw_flux}) d_alloc(a, 3, "cell");
+  for (long** a : {&r.s.yes_exfil, &r.s.sat_source_cell}) l_alloc(a, 3, "cell");
+  d2_alloc(3, 1, &r.s.av_qriv, "node");
+  r.s.av_qriv[1][1] = 0.5;
+  r.s.gw_interval = 3600.0;
+  r.s.gw_interval_days = 3600.0 / 86400.0;
+  r.s.gw_last_time = r.s.current_time - r.s.gw_interval_days;
+  r.s.gw_next_time = r.s.current_time;
+  r.s.update_tolerance = 1e-6;
+  well_container wells;
+  gw_work work;
+  mainloop_groundwater(r.s, r.err, wells, work);
+  ASSERT_EQ(r.err.code, 0);
+  ASSERT_EQ(r.s.gw_chan_mode, 2);
+  for (long n = 1; n <= 3; ++n) {
+    EXPECT_LT(r.s.qriv[n][1], 0.0);
+    EXPECT_DOUBLE_EQ(r.s.av_qriv[n][1], (n == 1 ? 0.5 : 0.0) + r.s.qriv[n][1]) << n;
+  }
+  EXPECT_DOUBLE_EQ(r.s.gw_next_time, r.s.current_time + r.s.gw_interval_days);
 }
 
 TEST_F(GroundwaterStreamExchange, NegativeAreaWithoutRoutingStopsNamingTheNode) {
@@ -387,6 +748,22 @@ TEST_F(GroundwaterMember, RichardsPathShortensSubStepsAndAlternatesTheSweepOrder
   r.step();
   EXPECT_EQ(s.gw_sweep_order, 1);
   EXPECT_NEAR(s.elevgw[1], 100.0, 1e-9);  // a closed aquifer without sources stays
+  EXPECT_EQ(s.gw_recharge_input_volume, 0.0);
+  // The card's 0.36 cm/h of deep leakage takes 0.36 m3 from each 100 m2 cell in the hour.
+  // With it 0.01 and 0.02 cm of recharge reach the table, 0.03 m3 in all, booked once.
+  s.gw_leakage_rate = 0.36;
+  s.erosion_step_count = 2;
+  s.event_recharge_depth_sum = 1.0;
+  s.bottomfav[1] = 0.01;
+  s.bottomfav[2] = 0.02;
+  s.current_time = s.gw_next_time;
+  r.step();
+  EXPECT_EQ(r.err.code, 0);
+  EXPECT_NEAR(s.gw_recharge_input_volume, -2 * 0.36 + 0.03, 1e-8);
+  EXPECT_NEAR(s.event_recharge_depth_sum, 1.03, 1e-12);
+  EXPECT_NEAR(s.total_recharge_volume, 0.03, 1e-12);
+  EXPECT_NEAR(s.gw_recharge_volume, 0.03, 1e-12);
+  EXPECT_EQ(s.bottomfav[1], 0.0);
 }
 
 // The water table reached the ground between events: the pipe network starts with the

@@ -60,6 +60,28 @@ TEST_F(LumpedStepsTest, SacramentoFirstUpdateTakesAllInfiltrationAndBooksItsTota
               p.uztwc + p.uzfwc + p.lztwc + p.lzfsc + p.lzfpc, 1e-9);
 }
 
+// Over two updates every run and event total grows by each update's own figure: the second
+// takes only what infiltrated since the first, and the basin volumes are the depths over its
+// 1800 m2.
+TEST_F(LumpedStepsTest, SacramentoTotalsAddEachUpdatesInputAndEvapotranspiration) {
+  s.avg_aet = 0.05;  // 0.5 mm of demand per update
+  s.sac_infil_depth = 0.010 * 18;
+  mainloop_sac_sma(s, err);
+  const double et1 = s.sac_aet_total;
+  s.current_time = s.sac_next_time;
+  s.sac_infil_depth = 0.016 * 18;  // 6 mm more
+  mainloop_sac_sma(s, err);
+  EXPECT_EQ(s.sac_call_count, 2);
+  EXPECT_NEAR(s.sac_input_total, 16.0, 1e-12);
+  EXPECT_NEAR(s.sac_vol_precip, 16.0, 1e-12);
+  EXPECT_NEAR(s.event_sac_input_volume, 1800.0 * 16.0 / 1000.0, 1e-9);
+  EXPECT_DOUBLE_EQ(s.sac_pet_total, 1.0);
+  EXPECT_GT(s.sac_aet_total, et1);
+  EXPECT_DOUBLE_EQ(s.sac_vol_et, s.sac_aet_total);
+  EXPECT_NEAR(s.event_sac_et_volume, 1800.0 * s.sac_aet_total / 1000.0, 1e-12);
+  EXPECT_DOUBLE_EQ(s.sac_initial_storage, 226.0);  // kept from the first update
+}
+
 TEST_F(LumpedStepsTest, ConceptualUpdateTurnsTheIntervalsInfiltrationIntoARate) {
   s.conceptual_gw = 1;
   s.cgw_interval_days = 1.0 / 24.0;
