@@ -168,6 +168,24 @@ TEST(ExSection, BreakpointNodeWithoutItsTableStops) {
   }
 }
 
+// A water level that is not a number (as a hotstart file may give) reads no table row at a
+// breakpoint node: its properties are not numbers either, which the routing then stops at, and
+// the node's top width is 0.
+TEST(ExSection, BreakpointLevelThatIsNotANumberReadsNoTable) {
+  trapezoid_chain ch(1, 1, 10.0, 0.001, 2.0, 1.0, 0.04);
+  v_table table;
+  table.attach(ch);
+  ch.yp.get()[1][1] = std::nan("");
+  ex_section(ch.net, ch.state, kSectionFromDepth, &ch.exceeded, &ch.err);
+  EXPECT_TRUE(std::isnan(ch.state.area[1][1]));
+  EXPECT_TRUE(std::isnan(ch.state.topw[1][1]));
+  EXPECT_TRUE(std::isnan(ch.state.conv[1][1]));
+  EXPECT_TRUE(std::isnan(ch.state.dconv[1][1]));
+  EXPECT_EQ(ch.exceeded, 0);
+  EXPECT_EQ(ch.err.code, 0);
+  EXPECT_EQ(section_top_width(ch.net, 1, 1, std::nan("")), 0.0);
+}
+
 TEST(ExSection, OtherModesChangeNothing) {
   trapezoid_chain ch(1, 1, 10.0, 0.001, 2.0, 1.0, 0.035);
   ch.yp.get()[1][1] += 1.0;
