@@ -651,6 +651,33 @@ TEST(ChannelRouting, OverbankFlowWithoutHeadIsTakenBackForTheRestOfTheStep) {
   EXPECT_NEAR(run.totals.lat_out_vol - lost_before, -0.04, 1e-14);
 }
 
+// In an overbank run the lumped stores' baseflow, 0.004 m2/s along node 2 (no pair exchange),
+// reaches the node in every sub-step: over the 10 s step it brings 10 m · 0.004 · 10 s = 0.4 m3
+// beside the 0.5 m3/s headwater, and the channel stores or passes on all of it.
+TEST(ChannelRouting, BaseflowReachesItsNodeInEverySubStepOfAnOverbankRun) {
+  routing_run run(1, 4, 0.5);
+  run.ch.set_depth(0.3);
+  for (int s = 0; s < 30; ++s) ASSERT_EQ(run.step(), 0);
+  node_per_cell pairs(1);
+  pairs.node.get()[1][1] = 2;
+  std::vector<double> h{0, 0.0}, elev{0, 200.0};
+  run.gst = pairs.gst;
+  run.cells.ncells = 1;
+  run.cells.h = h.data();
+  run.cells.elev = elev.data();
+  run.cells.grid_size = 10.0;
+  run.opt.overbank_all_flag = 1;
+  run.opt.max_courant = 0.3 * chan_courant_max(run.ch.net, run.ch.state, 10.0);
+  run.ch.state.qlat[2][1] = 0.004;
+  const double start = run.ch.stored_volume();
+  run.totals.lat_in_vol = 0.0;
+  ASSERT_EQ(run.step(), 0);
+  ASSERT_GT(run.totals.substeps, 2);
+  EXPECT_EQ(run.ch.state.qlat[2][1], 0.004);
+  EXPECT_NEAR(run.totals.lat_in_vol, 0.4, 1e-12);
+  EXPECT_NEAR(run.ch.stored_volume() - start + run.totals.outlet_vol, 5.0 + 0.4, 1e-9);
+}
+
 // Link 1 is a structure at the head of the network releasing 2 m3/s on schedule into link 2;
 // each call books the release of every sub-step it routed, 2 · 60 m3.
 TEST(ChannelRouting, ReleaseTotalIsTheScheduledReleaseOverTheWholeStep) {
@@ -1135,6 +1162,14 @@ TEST(ChannelFluxes, HeldOutletPassesOnEverythingThatReachesItsNode) {
   // 40·0.01 lateral + 0.7 release + the inner face's 3.2 − 40·0.005 to the aquifer + 0.3.
   EXPECT_NEAR(c.q[3][3], 0.4 + 0.7 + 3.2 - 0.2 + 0.3, 1e-9);
 
+  // A two-node outlet link takes its one inner face, 31·√(0.5 / 40) from node 1 to node 2.
+  c.ch.nx[3] = 2;
+  c.ch.qlat.get()[2][3] = 0.01;
+  c.point[chan_node_slot(3, 2, 3)] = 0.3;
+  c.ch.qriv.get()[2][3] = -0.005;
+  c.run();
+  EXPECT_NEAR(c.q[2][3], 0.4 + 0.7 + 31.0 * std::sqrt(0.5 / 40.0) - 0.2 + 0.3, 1e-9);
+
   // A one-node outlet link takes its upstream link's end flux instead of an inner face.
   c.ch.nx[3] = 1;
   c.ch.qlat.get()[1][3] = 0.02;
@@ -1362,6 +1397,10 @@ TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
   EXPECT_NEAR(a[1][1], (16.0 + 0.1 + 0.5 + 0.05) / 10.0, tol);
   EXPECT_NEAR(a[1][2], (42.0 + 0.3 - 0.75 + 0.1 + 0.1 - 1.0) / 20.0, tol);
   EXPECT_EQ(again.positive_lateral, 0.0);  // no totals without the scratch
+
+  // Every node's series adds its volume: a second one at node 1 of link 1 doubles it.
+  sources.get()[1][1] = series;
+  EXPECT_NEAR(point_source_volume(ch.net, in, dt), 2.0 * 0.3 * 5.0, tol);
 }
 
 }  // namespace
