@@ -14,16 +14,7 @@
 
 namespace {
 
-enum work_table {
-  kAreaOld,
-  kAreaIter,
-  kQpOld,
-  kQpIter,
-  kQpLast,
-  kQrivOld,
-  kQlatOld,
-  kTables
-};
+enum work_table { kAreaOld, kAreaIter, kQpOld, kQpIter, kQpLast, kQrivOld, kQlatOld, kTables };
 
 // The largest D·dt / DX² the explicit update takes without growing a node-to-node oscillation.
 constexpr double kMaxDiffusionNumber = 0.5;
