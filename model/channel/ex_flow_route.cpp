@@ -14,17 +14,7 @@
 
 namespace {
 
-enum work_table {
-  kAreaOld,
-  kAreaIter,
-  kQpOld,
-  kQpIter,
-  kQpLast,
-  kQrivOld,
-  kQlatOld,
-  kQlatOrg,
-  kTables
-};
+enum work_table { kAreaOld, kAreaIter, kQpOld, kQpIter, kQpLast, kQrivOld, kQlatOld, kTables };
 
 // The largest D·dt / DX² the explicit update takes without growing a node-to-node oscillation.
 constexpr double kMaxDiffusionNumber = 0.5;
@@ -336,8 +326,7 @@ void chan_route_work::size_for(long maxnodes, long nlinks, long ncells) {
   link_dim = ld;
   cell_dim = ncells + 1;
   const size_t block = static_cast<size_t>(nd) * static_cast<size_t>(ld);
-  for (auto* v :
-       {&area_old, &area_iter, &qp_old, &qp_iter, &qp_last, &qriv_old, &qlat_old, &qlat_org}) {
+  for (auto* v : {&area_old, &area_iter, &qp_old, &qp_iter, &qp_last, &qriv_old, &qlat_old}) {
     v->assign(block, 0.0);
   }
   hold.assign(static_cast<size_t>(cell_dim), 0.0);
@@ -345,8 +334,8 @@ void chan_route_work::size_for(long maxnodes, long nlinks, long ncells) {
   link_courant.assign(static_cast<size_t>(ld), 0.0);
   link_diffusion.assign(static_cast<size_t>(ld), 0.0);
   rows.resize(static_cast<size_t>(kTables) * nd);
-  std::vector<double>* blocks[kTables] = {&area_old, &area_iter, &qp_old,   &qp_iter,
-                                          &qp_last,  &qriv_old,  &qlat_old, &qlat_org};
+  std::vector<double>* blocks[kTables] = {&area_old, &area_iter, &qp_old,  &qp_iter,
+                                          &qp_last,  &qriv_old,  &qlat_old};
   for (int t = 0; t < kTables; ++t) {
     for (long r = 0; r < nd; ++r) rows[t * nd + r] = blocks[t]->data() + r * ld;
   }
@@ -401,7 +390,6 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
   double** qp_iter = work.table(kQpIter);
   double** qp_last = work.table(kQpLast);
   double** qlat_old = work.table(kQlatOld);
-  double** qlat_org = work.table(kQlatOrg);
   double** area = state.area;
   double** qp = state.qp;
   chan_node_state iter_state = state;
@@ -617,14 +605,9 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     }
 
     // B12: channel-to-cell overbank flow that no longer has a head above the bank or the cell
-    // is taken back for the rest of the step.
+    // is taken back for the rest of the step. Only that exchange leaves the node's lateral
+    // inflow: the baseflow the lumped stores hand to the node has no pair and goes on.
     if (overbank && remaining > 1e-16) {
-      for (long link = 1; link <= net.nlinks; ++link) {
-        for (long i = 1; i <= net.nx[link]; ++i) {
-          qlat_org[i][link] = state.qlat[i][link];
-          state.qlat[i][link] = 0.0;
-        }
-      }
       for (long c = gst.n_stream_cells; c >= 1; --c) {
         for (long k = gst.gst_ncellsingrid[c]; k >= 1; --k) {
           const long link = gst.gst_link[c][k];
@@ -648,9 +631,9 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
               cells.h[g] += d;
               if (cells.h[g] < -1e-16) cells.h[g] = 0.0;
             }
+            state.qlat[node][link] -= q / net.chan_dx[link];
             q = 0.0;
           }
-          state.qlat[node][link] += q / net.chan_dx[link];
         }
       }
     }

@@ -94,7 +94,7 @@ struct chan_route_work {
   long node_dim = 0;
   long link_dim = 0;
   long cell_dim = 0;
-  std::vector<double> area_old, area_iter, qp_old, qp_iter, qp_last, qriv_old, qlat_old, qlat_org;
+  std::vector<double> area_old, area_iter, qp_old, qp_iter, qp_last, qriv_old, qlat_old;
   std::vector<double> hold;
   std::vector<double> link_lateral;    // per-link lateral sums of update_areas
   std::vector<double> link_courant;    // dt_sub / chan_dx per link

@@ -117,6 +117,10 @@ struct breakpoint_level {
     }
     if (y <= 0.0) {
       s.area[i][link] = s.topw[i][link] = s.conv[i][link] = s.dconv[i][link] = 0.0;
+    } else if (std::isnan(y)) {
+      // A level that is not a number has no row in the table: the properties carry it, as the
+      // trapezoid's formulas do, and the routing stops at the area.
+      s.area[i][link] = s.topw[i][link] = s.conv[i][link] = s.dconv[i][link] = y;
     } else {
       const breakpoint_level at(net, t, y);
       double** xk = net.xk;
@@ -346,7 +350,7 @@ bool cannot_fail(const chan_network& net, const chan_node_state& s, long mode, l
 
 double tabled_top_width(const chan_network& net, long link, long i, double y) {
   const long word = net.ltype[link];
-  if (y <= 0.0) return 0.0;
+  if (!(y > 0.0)) return 0.0;
   if (is_breakpoint(word)) {
     const long t = net.table_num[i][link];
     if (t > net.ntables || t <= 0) return 0.0;

@@ -294,5 +294,17 @@ chan_route_options chan_route_options_of(main_var_struct& s, double dt, long ove
   r.qp_vol = transport ? s.qp_vol : nullptr;
   r.qp_vol_sed = wash ? s.qp_vol_sed : nullptr;
   r.vol_chan_point = transport ? s.vol_chan_point : nullptr;
+  // A run scored on its hydrograph locations sums the water through each location's node; one
+  // scored on sediment keeps the locations' sediment volumes in the same array instead.
+  if (s.optimize != 0 && s.in_hyd_location == 1 && s.hlink != nullptr && s.hnode != nullptr &&
+      !s.vol_loc.empty()) {
+    r.vol_loc_flag = 1;
+    r.vol_loc_off = s.optimize_sed != 0 ? 1 : 0;
+    r.n_vol_loc = static_cast<long>(
+        std::min<int64_t>(s.n_hyd_locations, static_cast<int64_t>(s.vol_loc.size()) - 1));
+    r.hlink = s.hlink;
+    r.hnode = s.hnode;
+    r.vol_loc = s.vol_loc.data();
+  }
   return r;
 }

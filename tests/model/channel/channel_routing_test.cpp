@@ -210,6 +210,13 @@ TEST(ChannelRouting, FaceVolumesForTransportAddUpTheSubSteps) {
       EXPECT_EQ(sediment.get()[i][k], water.get()[i][k]) << k << " " << i;
     }
   }
+  // A sediment run without transport gathers its own volumes all the same.
+  node_table<double> sediment_only(7, 4);
+  run.opt.chan_transport_flag = 0;
+  run.opt.qp_vol = nullptr;
+  run.opt.qp_vol_sed = sediment_only.get();
+  ASSERT_EQ(run.step(), 0);
+  EXPECT_NEAR(sediment_only.get()[5][2], run.totals.outlet_vol, 1e-12);
 }
 
 TEST(ChannelRouting, ChainOfLinksConservesVolume) {
@@ -604,51 +611,82 @@ TEST(ChannelLakes, GroundwaterPairsBookWhatTheirNodeExchangedOverTheSubSteps) {
 // no lateral flow there. The channel loses 10 m · (0.001 + 0.002 + 0.003) m2/s · 0.5 s, then 10 ·
 // 0.002 · 0.5: 0.04 m3.
 TEST(ChannelRouting, OverbankFlowWithoutHeadIsTakenBackForTheRestOfTheStep) {
-  routing_run run(2, 3, 0.5);
+  // Cell 1 is also a depth-boundary cell in the second run: its 0.005 m3 is then boundary water.
+  for (const bool two_boundaries : {false, true}) {
+    SCOPED_TRACE(two_boundaries);
+    routing_run run(2, 3, 0.5);
+    run.ch.set_depth(0.3);
+    for (int s = 0; s < 30; ++s) ASSERT_EQ(run.step(), 0);
+    for (long k = 1; k <= 2; ++k) {
+      for (long i = 1; i <= 3; ++i) run.ch.bankfull.get()[i][k] = 0.0;
+    }
+    double** yp = run.ch.state.yp;
+    std::vector<double> h{0, 0.1, 0.05, 0.1, 0.0};
+    std::vector<double> elev{0, yp[1][1] - 0.05, yp[3][2] - 0.2, yp[1][2], 0.0};
+    std::vector<long> boundary{0, two_boundaries ? 3 : 0, 0, 2, 0};
+    node_per_cell pairs(4);
+    const long link[] = {0, 1, 2, 2, 1}, node[] = {0, 1, 3, 1, 4};
+    const double q[] = {0, -0.01, -0.02, -0.03, 0.0};
+    for (long c = 1; c <= 4; ++c) {
+      pairs.link.get()[c][1] = link[c];
+      pairs.node.get()[c][1] = node[c];
+      pairs.qlat.get()[c][1] = q[c];
+      run.ch.state.qlat[node[c]][link[c]] = q[c] / 10.0;
+    }
+    run.ch.state.qlat[4][1] = 0.5;  // left from before
+    run.ch.nx[1] = 3;
+    run.gst = pairs.gst;
+    run.cells.ncells = 4;
+    run.cells.h = h.data();
+    run.cells.elev = elev.data();
+    run.cells.grid_size = 10.0;
+    run.cells.ov_boundary_flag = 1;
+    run.cells.boundary_type = boundary.data();
+    run.opt.overbank_all_flag = 1;
+    run.in.dt_chan = run.opt.dt_chan = 1.0;
+    run.opt.max_courant = 0.6 * chan_courant_max(run.ch.net, run.ch.state, 1.0);
+    const double lost_before = run.totals.lat_out_vol;
+    ASSERT_EQ(run.step(), 0);
+    ASSERT_EQ(run.totals.substeps, 2);
+    EXPECT_NEAR(h[1], two_boundaries ? 0.1 : 0.1 - 5e-5, 1e-15);
+    EXPECT_EQ(h[2], 0.05);
+    EXPECT_EQ(h[3], 0.1);
+    EXPECT_NEAR(run.totals.bnd_total_a, two_boundaries ? 0.02 : 0.015, 1e-15);
+    EXPECT_EQ(run.ch.state.qlat[1][1], 0.0);
+    EXPECT_EQ(run.ch.state.qlat[1][2], 0.0);
+    EXPECT_NEAR(run.ch.state.qlat[3][2], -0.002, 1e-15);
+    EXPECT_EQ(run.ch.state.qlat[4][1], 0.0);
+    EXPECT_EQ(pairs.qlat.get()[1][1], 0.0);
+    EXPECT_EQ(pairs.qlat.get()[2][1], -0.02);
+    EXPECT_NEAR(run.totals.lat_out_vol - lost_before, -0.04, 1e-14);
+  }
+}
+
+// In an overbank run the lumped stores' baseflow, 0.004 m2/s along node 2 (no pair exchange),
+// reaches the node in every sub-step: over the 10 s step it brings 10 m · 0.004 · 10 s = 0.4 m3
+// beside the 0.5 m3/s headwater, and the channel stores or passes on all of it.
+TEST(ChannelRouting, BaseflowReachesItsNodeInEverySubStepOfAnOverbankRun) {
+  routing_run run(1, 4, 0.5);
   run.ch.set_depth(0.3);
   for (int s = 0; s < 30; ++s) ASSERT_EQ(run.step(), 0);
-  for (long k = 1; k <= 2; ++k) {
-    for (long i = 1; i <= 3; ++i) run.ch.bankfull.get()[i][k] = 0.0;
-  }
-  double** yp = run.ch.state.yp;
-  std::vector<double> h{0, 0.1, 0.05, 0.1, 0.0};
-  std::vector<double> elev{0, yp[1][1] - 0.05, yp[3][2] - 0.2, yp[1][2], 0.0};
-  std::vector<long> boundary{0, 0, 0, 2, 0};
-  node_per_cell pairs(4);
-  const long link[] = {0, 1, 2, 2, 1}, node[] = {0, 1, 3, 1, 4};
-  const double q[] = {0, -0.01, -0.02, -0.03, 0.0};
-  for (long c = 1; c <= 4; ++c) {
-    pairs.link.get()[c][1] = link[c];
-    pairs.node.get()[c][1] = node[c];
-    pairs.qlat.get()[c][1] = q[c];
-    run.ch.state.qlat[node[c]][link[c]] = q[c] / 10.0;
-  }
-  run.ch.state.qlat[4][1] = 0.5;  // left from before
-  run.ch.nx[1] = 3;
+  node_per_cell pairs(1);
+  pairs.node.get()[1][1] = 2;
+  std::vector<double> h{0, 0.0}, elev{0, 200.0};
   run.gst = pairs.gst;
-  run.cells.ncells = 4;
+  run.cells.ncells = 1;
   run.cells.h = h.data();
   run.cells.elev = elev.data();
   run.cells.grid_size = 10.0;
-  run.cells.ov_boundary_flag = 1;
-  run.cells.boundary_type = boundary.data();
   run.opt.overbank_all_flag = 1;
-  run.in.dt_chan = run.opt.dt_chan = 1.0;
-  run.opt.max_courant = 0.6 * chan_courant_max(run.ch.net, run.ch.state, 1.0);
-  const double lost_before = run.totals.lat_out_vol;
+  run.opt.max_courant = 0.3 * chan_courant_max(run.ch.net, run.ch.state, 10.0);
+  run.ch.state.qlat[2][1] = 0.004;
+  const double start = run.ch.stored_volume();
+  run.totals.lat_in_vol = 0.0;
   ASSERT_EQ(run.step(), 0);
-  ASSERT_EQ(run.totals.substeps, 2);
-  EXPECT_NEAR(h[1], 0.1 - 5e-5, 1e-15);
-  EXPECT_EQ(h[2], 0.05);
-  EXPECT_EQ(h[3], 0.1);
-  EXPECT_NEAR(run.totals.bnd_total_a, 0.015, 1e-15);
-  EXPECT_EQ(run.ch.state.qlat[1][1], 0.0);
-  EXPECT_EQ(run.ch.state.qlat[1][2], 0.0);
-  EXPECT_NEAR(run.ch.state.qlat[3][2], -0.002, 1e-15);
-  EXPECT_EQ(run.ch.state.qlat[4][1], 0.0);
-  EXPECT_EQ(pairs.qlat.get()[1][1], 0.0);
-  EXPECT_EQ(pairs.qlat.get()[2][1], -0.02);
-  EXPECT_NEAR(run.totals.lat_out_vol - lost_before, -0.04, 1e-14);
+  ASSERT_GT(run.totals.substeps, 2);
+  EXPECT_EQ(run.ch.state.qlat[2][1], 0.004);
+  EXPECT_NEAR(run.totals.lat_in_vol, 0.4, 1e-12);
+  EXPECT_NEAR(run.ch.stored_volume() - start + run.totals.outlet_vol, 5.0 + 0.4, 1e-9);
 }
 
 // Link 1 is a structure at the head of the network releasing 2 m3/s on schedule into link 2;
@@ -860,6 +898,35 @@ TEST(ChannelRouting, PredictedSectionThatFailsStopsTheCall) {
   EXPECT_EQ(run.ch.err.code, 4000);
   EXPECT_EQ(run.totals.substeps, 0);
   EXPECT_EQ(run.ch.state.area[2][1], start);
+}
+
+// A flow area that is not a number stops the call at once: the node is left dry at its bed.
+// A sub-step below a millisecond, here a channel step of half of one, stops it too.
+TEST(ChannelRouting, AreaThatIsNotANumberAndASubStepBelowOneMillisecondStopTheCall) {
+  routing_run run(2, 3, 0.0);
+  run.ch.set_depth(0.2);
+  run.ch.state.area[3][2] = std::nan("");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run.step(), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "In ex_flow_route 1:  cross-sectional area is not a number at link 2 node 3\n"
+            "\n");  // the line end of the stopped run
+  EXPECT_EQ(run.ch.err.code, 4000);
+  EXPECT_NE(run.ch.err.stop, 0);
+  EXPECT_EQ(run.ch.state.area[3][2], 0.0);
+  EXPECT_EQ(run.ch.state.yp[3][2], run.ch.bel.get()[3][2]);
+
+  routing_run tiny(1, 3, 0.1);
+  tiny.opt.dt_chan = tiny.in.dt_chan = 0.0005;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(tiny.step(), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "The channel routing time step is getting really small\n"
+            "less than 1/1000 of a second\n"
+            "Reduce the model time step and/or MAX_COURANT_NUMBER (default=0.04) \n"
+            "Program stopped.\n\n");
+  EXPECT_EQ(tiny.ch.err.code, 4000);
+  EXPECT_EQ(tiny.totals.substeps, 0);
 }
 
 TEST(ChannelRouting, NegativeDepthStopsTheCall) {
@@ -1135,6 +1202,14 @@ TEST(ChannelFluxes, HeldOutletPassesOnEverythingThatReachesItsNode) {
   // 40·0.01 lateral + 0.7 release + the inner face's 3.2 − 40·0.005 to the aquifer + 0.3.
   EXPECT_NEAR(c.q[3][3], 0.4 + 0.7 + 3.2 - 0.2 + 0.3, 1e-9);
 
+  // A two-node outlet link takes its one inner face, 31·√(0.5 / 40) from node 1 to node 2.
+  c.ch.nx[3] = 2;
+  c.ch.qlat.get()[2][3] = 0.01;
+  c.point[chan_node_slot(3, 2, 3)] = 0.3;
+  c.ch.qriv.get()[2][3] = -0.005;
+  c.run();
+  EXPECT_NEAR(c.q[2][3], 0.4 + 0.7 + 31.0 * std::sqrt(0.5 / 40.0) - 0.2 + 0.3, 1e-9);
+
   // A one-node outlet link takes its upstream link's end flux instead of an inner face.
   c.ch.nx[3] = 1;
   c.ch.qlat.get()[1][3] = 0.02;
@@ -1298,6 +1373,7 @@ TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
 
   std::vector<double> point(20, 0.0);
   point[chan_node_slot(2, 1, 3)] = 0.02;
+  point[chan_node_slot(2, 3, 3)] = 0.05;  // leaves the held outlet through its flux
   std::vector<long> sl_node{0, 2, 3}, sl_link{0, 1, 2}, dr_node{0, 3, 1}, dr_link{0, 1, 2};
   std::vector<double> sl_q{0, 0.06, 0.1}, dr_q{0, -0.8, 0.2};
   chan_step_inputs in;
@@ -1342,8 +1418,8 @@ TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
   EXPECT_NEAR(qriv[1][2], -0.01, tol);
   EXPECT_NEAR(a[1][2], (42.0 + 0.3 - 0.75 + 0.1 + 0.1 - 1.0) / 20.0, tol);
   EXPECT_NEAR(a[2][2], (44.0 + (0.35 - 40.0) * 5.0) / 20.0, 1e-9);  // left negative
-  // The held outlet node: no lateral, longitudinal or aquifer change, but the pipes' 0.1·5/10
-  // and the point source's 0.3·5.
+  // The held outlet node: no lateral, longitudinal, point-input or aquifer change, but the
+  // pipes' 0.1·5/10 and the point source's 0.3·5.
   EXPECT_NEAR(a[3][2], (46.0 + 0.05 + 1.5) / 20.0, tol);
 
   EXPECT_NEAR(t.positive_lateral, 0.1 + 0.3 + 0.4, tol);  // the held node's lateral counts
@@ -1362,6 +1438,10 @@ TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
   EXPECT_NEAR(a[1][1], (16.0 + 0.1 + 0.5 + 0.05) / 10.0, tol);
   EXPECT_NEAR(a[1][2], (42.0 + 0.3 - 0.75 + 0.1 + 0.1 - 1.0) / 20.0, tol);
   EXPECT_EQ(again.positive_lateral, 0.0);  // no totals without the scratch
+
+  // Every node's series adds its volume: a second one at node 1 of link 1 doubles it.
+  sources.get()[1][1] = series;
+  EXPECT_NEAR(point_source_volume(ch.net, in, dt), 2.0 * 0.3 * 5.0, tol);
 }
 
 }  // namespace

@@ -107,8 +107,10 @@ TEST(ExSection, DoubleTrapezoidRoundTripsAboveAndBelowBankfull) {
       ch.ltype[1] = kLinkDoubleTrap;
       ch.sslope2.get()[1][1] = z2;
       ch.set_depth(y);
+      ch.state.chan_depth[1][1] = -1.0;
       ex_section(ch.net, ch.state, kSectionFromArea, &ch.exceeded, &ch.err);
       EXPECT_NEAR(y_at(ch), y, 1e-12) << "z2 " << z2;
+      EXPECT_EQ(ch.err.code, 0) << "z2 " << z2 << " y " << y;
     }
   }
 }
@@ -166,6 +168,67 @@ TEST(ExSection, BreakpointNodeWithoutItsTableStops) {
     // The top width the router asks for reads no table the node does not have.
     EXPECT_EQ(section_top_width(ch.net, 1, 1, 0.5), 0.0);
   }
+}
+
+// An area just below 0 from the areas: a trapezoid node's becomes 0, a breakpoint node keeps it,
+// both stand dry at the bed; a double trapezoid takes no tolerance and stops the run.
+TEST(ExSection, AreaJustBelowZeroIsDryOrStopsByTheSectionKind) {
+  struct area_case {
+    long kind;
+    double area, kept;
+    const char* stop;
+  };
+  const area_case cases[] = {
+      {kLinkTrapezoid, -0.00005, 0.0, nullptr},
+      {kLinkBreakpoint, -0.00005, -0.00005, nullptr},
+      {kLinkDoubleTrap, -0.00005, -0.00005,
+       "In ex_section - 5\nstopped for negative area, node 1, link 1\n"},
+      {kLinkTrapezoid, -0.0002, -0.0002,
+       "In ex_section - 1\nprogram stopped for negative area, node 1, link 1\n"},
+  };
+  for (const area_case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(c.area);
+    trapezoid_chain ch(1, 1, 10.0, 0.001, 2.0, 1.0, 0.04, 1.0);
+    v_table table;
+    table.attach(ch);
+    ch.ltype[1] = c.kind;
+    ch.yp.get()[1][1] = ch.bel.get()[1][1] + 0.5;
+    ch.state.chan_depth[1][1] = ch.state.conv[1][1] = 7.0;
+    ch.state.area[1][1] = c.area;
+    testing::internal::CaptureStdout();
+    ex_section(ch.net, ch.state, kSectionFromArea, &ch.exceeded, &ch.err);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ch.state.area[1][1], c.kept);
+    if (c.stop != nullptr) {
+      EXPECT_EQ(out.rfind(c.stop, 0), 0u) << out;
+      EXPECT_EQ(ch.err.code, 4000);
+      EXPECT_EQ(ch.state.chan_depth[1][1], 7.0);
+      continue;
+    }
+    EXPECT_EQ(ch.err.code, 0);
+    EXPECT_EQ(ch.state.chan_depth[1][1], 0.0);
+    EXPECT_EQ(ch.yp.get()[1][1], ch.bel.get()[1][1]);
+    EXPECT_EQ(ch.state.conv[1][1], 0.0);
+  }
+}
+
+// A water level that is not a number (as a hotstart file may give) reads no table row at a
+// breakpoint node: its properties are not numbers either, which the routing then stops at, and
+// the node's top width is 0.
+TEST(ExSection, BreakpointLevelThatIsNotANumberReadsNoTable) {
+  trapezoid_chain ch(1, 1, 10.0, 0.001, 2.0, 1.0, 0.04);
+  v_table table;
+  table.attach(ch);
+  ch.yp.get()[1][1] = std::nan("");
+  ex_section(ch.net, ch.state, kSectionFromDepth, &ch.exceeded, &ch.err);
+  EXPECT_TRUE(std::isnan(ch.state.area[1][1]));
+  EXPECT_TRUE(std::isnan(ch.state.topw[1][1]));
+  EXPECT_TRUE(std::isnan(ch.state.conv[1][1]));
+  EXPECT_TRUE(std::isnan(ch.state.dconv[1][1]));
+  EXPECT_EQ(ch.exceeded, 0);
+  EXPECT_EQ(ch.err.code, 0);
+  EXPECT_EQ(section_top_width(ch.net, 1, 1, std::nan("")), 0.0);
 }
 
 TEST(ExSection, OtherModesChangeNothing) {

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,57 @@ TEST_F(ChannelProgramTest, PointInputFileIsCheckedWithoutChannelRouting) {
                       "outside the network"),
             std::string::npos)
       << result.out << result.err;
+}
+
+// A run scored on its hydrograph locations writes, after the outlet's peak and volume, each
+// location's peak and the water its node passed in the event: at the outlet node (1, 6) the
+// outlet's own values, and at node 3 the integral of its discharge, which the location output
+// samples every minute (trapezoid rule, to 1e-3). The rain comes from a gage file with the
+// valley's 36 mm/h, as the scored event.
+TEST_F(ChannelProgramTest, OptimisationLineSumsTheWaterThroughEachHydrographLocation) {
+  write("hyd.loc", "2\n1 6\n1 3\n");
+  write("rain.gag",
+        "EVENT \"e\"\nNRGAG 1\nNRPDS 3\nCOORD 515 1030\nGAGES 2005 6 1 0 0 0.0\n"
+        "GAGES 2005 6 1 1 0 36.0\nGAGES 2005 6 1 2 0 36.0\n");
+  std::string project =
+      program_text::replaced(kValley, "PRECIP_UNIF\n", "PRECIP_FILE \"rain.gag\"\n");
+  project = program_text::replaced(project, "RAIN_INTENSITY 36\nRAIN_DURATION 120\n", "");
+  write("valley.prj",
+        project + "OPTIMIZE\nIN_HYD_LOCATION \"hyd.loc\"\nOUT_HYD_LOCATION \"hyd.out\"\n");
+  const program_result result = run_in_folder(VESKA_BIN, "valley.prj");
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_NEAR(total(read("valley.sum"), "Total amount of precip="), 129.60, 1e-9);
+
+  double volume_by_samples[3] = {}, peak_by_samples[3] = {};
+  double last[3] = {-1.0, 0.0, 0.0};
+  std::istringstream samples(read("hyd.out"));
+  double minute = 0.0, q6 = 0.0, q3 = 0.0;
+  while (samples >> minute >> q6 >> q3) {
+    const double q[3] = {minute, q6, q3};
+    for (int k = 1; k <= 2; ++k) {
+      if (last[0] >= 0.0)
+        volume_by_samples[k] += 0.5 * (last[k] + q[k]) * 60.0 * (minute - last[0]);
+      peak_by_samples[k] = std::max(peak_by_samples[k], q[k]);
+      last[k] = q[k];
+    }
+    last[0] = minute;
+  }
+  ASSERT_EQ(last[0], 120.0);
+
+  const std::string line = read("veska_optim.out");
+  long event = 0;
+  double peak = 0.0, volume = 0.0, peak6 = 0.0, volume6 = 0.0, peak3 = 0.0, volume3 = 0.0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "%ld %lf %lf %lf %lf %lf %lf", &event, &peak, &volume, &peak6,
+                        &volume6, &peak3, &volume3),
+            7)
+      << line;
+  EXPECT_EQ(peak6, peak) << line;
+  EXPECT_EQ(volume6, volume) << line;
+  EXPECT_NEAR(peak6, peak_by_samples[1], 0.0005) << line;
+  EXPECT_NEAR(peak3, peak_by_samples[2], 0.0005) << line;
+  EXPECT_NEAR(volume6, volume_by_samples[1], 1e-3 * volume_by_samples[1]) << line;
+  EXPECT_NEAR(volume3, volume_by_samples[2], 1e-3 * volume_by_samples[2]) << line;
+  EXPECT_GT(volume3, 0.3 * volume6) << line;
 }
 
 }  // namespace
