@@ -16,6 +16,7 @@
 #include "model_state.h"
 #include "model_state_test.h"
 #include "replace_io.h"
+#include "superlink_network.h"
 
 namespace {
 
@@ -93,6 +94,43 @@ class DrainNetworkTest : public ModelStateTest {
   err_struct err;
   main_var_struct& s = *s_;
 };
+
+// One inlet over a cell: weir flow at shallow depth, orifice flow when deep, the lesser in
+// between, times the grate count, never more than the cell holds; type 10 takes the cell's water,
+// types above 10 nothing; with the surcharge switch a head above the ground spills out.
+TEST(InletLaw, GratesTakeWeirOrOrificeFlowUpToTheCellsWater) {
+  struct row {
+    long n;
+    long surcharge;
+    double head;
+    double depth;
+    double cell_area;
+    double q;  // m3/s, worked by hand
+  };
+  const row rows[] = {
+      {1, 0, 0.0, 0.1, 100.0, 0.0942261872},  // 0.328 ft: weir over three sides
+      {1, 0, 0.0, 0.2, 100.0, 0.0937883208},  // 0.656 ft: the orifice is the lesser
+      {1, 0, 0.0, 0.5, 100.0, 0.1482923559},  // 1.64 ft: orifice
+      {2, 0, 0.0, 0.1, 100.0, 2 * 0.0942261872},
+      {1, 0, 0.0, 0.1, 1.0, 0.01},  // the cell holds 0.1 m3 for the 10 s step
+      {10, 0, 0.0, 0.03, 100.0, 0.3},
+      {11, 0, 0.0, 0.1, 100.0, 0.0},
+      {999, 0, 0.0, 0.1, 100.0, 0.0},
+      {0, 1, 100.1, 0.1, 100.0, 0.0},
+      {2, 1, 100.1, 0.1, 100.0, -0.04},         // n (head - ground) area / dt, times n again
+      {1, 1, 100.0, 0.1, 100.0, 0.0942261872},  // a head at the ground does not spill
+  };
+  for (const row& r : rows) {
+    double h[2] = {0.0, r.depth};
+    double vol = -1.0;
+    const double q = superlinks::inlet_flow(r.n, r.surcharge, r.head, 100.0, 1.0, 10.0, h, 1,
+                                            r.cell_area, 0.6, 0.3, &vol);
+    EXPECT_NEAR(q, r.q, 1e-9) << r.n << " " << r.depth;
+    EXPECT_NEAR(vol, r.q * 10.0, 1e-8) << r.n << " " << r.depth;
+    const double left = r.n == 10 ? 0.0 : r.depth - r.q * 10.0 / r.cell_area;
+    EXPECT_NEAR(h[1], left, 1e-10) << r.n << " " << r.depth;
+  }
+}
 
 TEST_F(DrainNetworkTest, PassesWhatItsInletsTakeToTheOverlandOutletAndLosesNothing) {
   // Junction 1 drains its whole cell (type 10); it feeds junction 2 and then the 888 outlet 3.
