@@ -106,11 +106,15 @@ TEST(InletLaw, GratesTakeWeirOrOrificeFlowUpToTheCellsWater) {
     double depth;
     double cell_area;
     double q;  // m3/s, worked by hand
+    double b = 0.6;
+    double D = 0.3;
   };
   const row rows[] = {
-      {1, 0, 0.0, 0.1, 100.0, 0.0942261872},  // 0.328 ft: weir over three sides
-      {1, 0, 0.0, 0.2, 100.0, 0.0937883208},  // 0.656 ft: the orifice is the lesser
-      {1, 0, 0.0, 0.5, 100.0, 0.1482923559},  // 1.64 ft: orifice
+      {1, 0, 0.0, 0.1, 100.0, 0.0942261872},            // 0.328 ft: weir over three sides
+      {1, 0, 0.0, 0.4 / 3.28, 100.0, 0.1268968494},     // 0.4 ft: still the weir
+      {1, 0, 0.0, 0.2, 100.0, 0.0937883208},            // 0.656 ft: the orifice is the lesser
+      {1, 0, 0.0, 0.5, 100.0, 0.1482923559},            // 1.64 ft: orifice
+      {1, 0, 0.0, 0.5, 100.0, 1.6476928429, 0.1, 1.0},  // orifice even above the weir
       {2, 0, 0.0, 0.1, 100.0, 2 * 0.0942261872},
       {1, 0, 0.0, 0.1, 1.0, 0.01},  // the cell holds 0.1 m3 for the 10 s step
       {10, 0, 0.0, 0.03, 100.0, 0.3},
@@ -124,7 +128,7 @@ TEST(InletLaw, GratesTakeWeirOrOrificeFlowUpToTheCellsWater) {
     double h[2] = {0.0, r.depth};
     double vol = -1.0;
     const double q = superlinks::inlet_flow(r.n, r.surcharge, r.head, 100.0, 1.0, 10.0, h, 1,
-                                            r.cell_area, 0.6, 0.3, &vol);
+                                            r.cell_area, r.b, r.D, &vol);
     EXPECT_NEAR(q, r.q, 1e-9) << r.n << " " << r.depth;
     EXPECT_NEAR(vol, r.q * 10.0, 1e-8) << r.n << " " << r.depth;
     const double left = r.n == 10 ? 0.0 : r.depth - r.q * 10.0 / r.cell_area;
@@ -150,6 +154,50 @@ TEST_F(DrainNetworkTest, PassesWhatItsInletsTakeToTheOverlandOutletAndLosesNothi
   EXPECT_EQ(d().drain_to_channel, 0.0);
 }
 
+// Links 1 (junction 3 to 2) and 2 (2 to the overland outlet 1) of three pipes each. Two grates
+// of junctions 2 and 3 share cell 3; the interior node 2 of each link has an inlet, which feeds
+// its link's upstream junction; the end nodes 1 and 3 take nothing whatever their type.
+TEST_F(DrainNetworkTest, InteriorNodeInletsFeedTheirLinksUpstreamJunction) {
+  network({888, 1, 1}, {{3, 2}, {2, 1}});
+  drain_var_struct& net = d();
+  net.drain_junc_gnum[2] = net.drain_junc_gnum[3] = 3;
+  for (long j = 2; j <= 3; ++j) {
+    net.grate_sidelength_junc[j] = 0.6;
+    net.grate_dia_sjunc[j] = 0.3;
+  }
+  for (long k = 1; k <= 2; ++k) {
+    net.nnodes[k] = 3;
+    net.inlet_type[1][k] = net.inlet_type[3][k] = 10;
+    net.superlink_node_gnum[1][k] = net.superlink_node_gnum[3][k] = 4;
+    net.node_ground_elev[2][k] = 100.0;
+  }
+  net.inlet_type[2][1] = 10;  // cell 2
+  net.superlink_node_gnum[2][1] = 2;
+  net.inlet_type[2][2] = 1;  // a grate over cell 4
+  net.superlink_node_gnum[2][2] = 4;
+  net.grate_sidelength_node[2][2] = 0.6;
+  net.grate_dia_node[2][2] = 0.3;
+  s.h[2] = 0.01;
+  s.h[3] = 0.1;
+  s.h[4] = 0.1;
+  const double before = surface() + s.h[4] * 100.0;
+  ASSERT_EQ(step(), 0);
+  // Junction 2's grate under 0.1 m takes 0.942262 m3, junction 3's under what is left 0.812272.
+  const double junctions = 0.9422618722 + 0.8122715810;
+  EXPECT_NEAR(net.ov_superlink_vol[3], junctions, 1e-9);
+  EXPECT_NEAR(s.h[3], 0.1 - junctions / 100.0, 1e-11);
+  EXPECT_EQ(s.h[2], 0.0);
+  EXPECT_NEAR(net.ov_superlink_vol[2], 1.0, 1e-12);
+  EXPECT_NEAR(net.ov_superlink_vol[4], 0.9422618722, 1e-9);
+  EXPECT_NEAR(s.h[4], 0.1 - 0.009422618722, 1e-11);
+  const double delivered = junctions + 1.0 + 0.9422618722;
+  EXPECT_NEAR(net.q_to_cell[1], delivered, 1e-9);
+  EXPECT_NEAR(s.h[1], delivered / 100.0, 1e-11);
+  EXPECT_NEAR(surface() + s.h[4] * 100.0, before, 1e-12);
+  EXPECT_EQ(net.Q_junc[2] + net.Q_junc[3], 0.0);
+  EXPECT_EQ(net.Q_node[2][1] + net.Q_node[2][2], 0.0);  // handed to the junctions
+}
+
 TEST_F(DrainNetworkTest, TileInflowJoinsOnlyWhenTheExchangeReportedIt) {
   network({0, 888}, {{1, 2}});
   d().drain_tile_flow[1][1] = 0.001;
@@ -173,6 +221,12 @@ TEST_F(DrainNetworkTest, DeliversToChannelsAndSuperlinkJunctionsAndStopsOnANonRe
   EXPECT_NEAR(d().q_to_superlink[7], 3.0, 1e-12);
   EXPECT_EQ(d().drain_to_channel, 1.0);
   EXPECT_EQ(s.h[2] + s.h[4], 0.0);
+  // Deliveries add up until the channel and superlink steps take them.
+  s.h[1] = 0.01;
+  s.h[3] = 0.03;
+  ASSERT_EQ(step(), 0);
+  EXPECT_NEAR(d().q_to_channel[2], 2.0, 1e-12);
+  EXPECT_NEAR(d().q_to_superlink[7], 6.0, 1e-12);
 
   network({0, 888}, {{1, 2}});
   d().drain_tile_flow[1][1] = std::numeric_limits<double>::quiet_NaN();
