@@ -151,7 +151,7 @@ TEST_F(SuperlinkReaderTest, NodeRefinementOfAChainAddsEndNodesAndMapsTheFileNumb
             std::string::npos);
 }
 
-TEST_F(SuperlinkReaderTest, EndLengthOfAChainIsBoundByItsEndPipes) {
+TEST_F(SuperlinkReaderTest, EndNodesOfAChainComeFromItsEndLengthAndItsEndPipes) {
   const struct {
     std::vector<double> pipes;
     std::vector<double> pieces;
@@ -160,6 +160,8 @@ TEST_F(SuperlinkReaderTest, EndLengthOfAChainIsBoundByItsEndPipes) {
       {{5, 200, 100}, {5, 200, 95, 5}},
       // 5 % of 153 m is 7.65, capped at the last pipe's 3: only the first end splits.
       {{100, 50, 3}, {3, 97, 50, 3}},
+      // e is 10: a first pipe of exactly 2 e keeps its end, the last one of 50 m splits.
+      {{20, 130, 50}, {20, 130, 40, 10}},
   };
   for (const auto& c : cases) {
     fresh();
@@ -276,8 +278,9 @@ TEST_F(SuperlinkReaderTest, LeakyPipesNeedTheGridPipeFile) {
 
 TEST_F(SuperlinkReaderTest, GridPipeFileListsTheSharesOfEachPipeCell) {
   main_var_struct& s = *s_;
+  // Blanks before the header word are passed over.
   const std::string gpi =
-      "GRIDPIPEFILE\nPIPECELLS 3\nCELLIJ 1 2\nNUMPIPES 2\nSPIPE 1 1 0.25\nSPIPE 1 2 0.75\n"
+      " \tGRIDPIPEFILE\nPIPECELLS 3\nCELLIJ 1 2\nNUMPIPES 2\nSPIPE 1 1 0.25\nSPIPE 1 2 0.75\n"
       "CELLIJ 2 1\nNUMPIPES 1\nSPIPE 1 2 0.5\nCELLIJ 2 2\nNUMPIPES 1\nSPIPE 0 0 0.00005\n";
   ASSERT_EQ(0, read(chain({10, 10}, "0.5 10.0 0.0"), 0, gpi)) << out;
   EXPECT_EQ(out, "Finished reading gridpipe file.\n");
