@@ -175,7 +175,9 @@ void setup_drain_info(main_var_struct& s, err_struct& err) {
                     << "terminate on stream arcs.\n";
         throw 400;
       }
-      if (d.chan_con_link[j] > s.links || d.chan_con_node[j] > s.maxnodes) {
+      // The pair indexes the channel tables; a negative one as much as one past their end.
+      if (d.chan_con_link[j] < 0 || d.chan_con_node[j] < 0 || d.chan_con_link[j] > s.links ||
+          d.chan_con_node[j] > s.maxnodes) {
         err.message << c_format<long, long, long>(
             "invalid network for drains\nJunction %ld drains to channel link %ld node %ld, "
             "which does not exist \n",

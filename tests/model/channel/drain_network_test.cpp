@@ -326,11 +326,17 @@ TEST_F(DrainNetworkTest, SetupTiesOutletsAndCountsThem) {
   EXPECT_EQ(d().superlink_drain_junc[1], 2);
   EXPECT_EQ(d().drain_junc_gnum[2], 5);
 
-  // An outlet on a node the channel network does not have.
-  network({0, 999}, {{1, 2}});
-  d().junct_i[2] = 4;
-  d().junct_j[2] = 1;
-  EXPECT_EQ(setup(), 400);
+  // An outlet on a link or node the channel network does not have.
+  const long missing[][2] = {{4, 1}, {-1, 1}, {1, -2}};
+  for (const auto& [link, node] : missing) {
+    network({0, 999}, {{1, 2}});
+    d().junct_i[2] = link;
+    d().junct_j[2] = node;
+    EXPECT_EQ(setup(), 400) << link << " " << node;
+    EXPECT_EQ(err.message.str(), "invalid network for drains\nJunction 2 drains to channel link " +
+                                     std::to_string(link) + " node " + std::to_string(node) +
+                                     ", which does not exist \n");
+  }
 
   // A channel outlet whose card names neither a link nor a node.
   d().junct_i[2] = 0;
