@@ -104,7 +104,10 @@ TEST_F(SuperlinkReaderTest, NodeRefinementOfASinglePipeKeepsItsLengthAndEndPipes
   } cases[] = {
       {500.0, {10, 120, 120, 120, 120, 10}},
       {20.0, {1, 4.5, 4.5, 4.5, 4.5, 1}},
+      {400.0, {2, 99, 99, 99, 99, 2}},  // s of exactly 100 keeps the end length 2
       {300.0, {2, 74, 74, 74, 74, 2}},
+      {200.0, {1, 49.5, 49.5, 49.5, 49.5, 1}},  // s of exactly 50 keeps 1
+      {6.0, {1, 1, 1, 1, 1, 1}},                // exactly six end lengths: six pipes
       {5.0, {1.25, 1.25, 1.25, 1.25}},
   };
   for (const auto& c : cases) {
