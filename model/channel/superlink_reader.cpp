@@ -33,16 +33,16 @@ bool next_line(FILE* fp, card_line& line) {
 }
 
 [[noreturn]] void refuse_number(err_struct& err, const pipe_network_fields& f, const char* card,
-                                long number, long limit) {
-  err.message << c_format<const char*, long, const char*, long>(
-      "Error: card %s number %ld in the pipe network file %s lies outside 1 to %ld.\n", card,
-      number, f.file_name, limit);
+                                long number, long first, long limit) {
+  err.message << c_format<const char*, long, const char*, long, long>(
+      "Error: card %s number %ld in the pipe network file %s lies outside %ld to %ld.\n", card,
+      number, f.file_name, first, limit);
   throw 400;
 }
 
 void check_number(err_struct& err, const pipe_network_fields& f, const char* card, long number,
-                  long limit) {
-  if (number < 1 || number > limit) refuse_number(err, f, card, number, limit);
+                  long limit, long first = 1) {
+  if (number < first || number > limit) refuse_number(err, f, card, number, first, limit);
 }
 
 // The sizes of one network's tables, in the counts the allocators take.
@@ -374,8 +374,14 @@ long read_grid_pipe_file(const pipe_network_fields& f, gFILE& grid_pipe, err_str
     } else if (card == 3) {
       check_number(err, f, "CELLIJ", c, cells);
       check_number(err, f, "SPIPE", p, shares);
-      (*f.gpi_link)[c][p] = read_long(line);
-      (*f.gpi_node)[c][p] = read_long(line);
+      // The exchange indexes the pipe tables by these numbers. Link 0 and node 0 address the
+      // spare row and column, which hold no conductivity, so such a share takes nothing.
+      const long link = read_long(line);
+      const long node = read_long(line);
+      check_number(err, f, "SPIPE superlink", link, *f.nslinks, 0);
+      check_number(err, f, "SPIPE node", node, (*f.nnodes)[link], 0);
+      (*f.gpi_link)[c][p] = link;
+      (*f.gpi_node)[c][p] = node;
       double share = 0.0;
       daReadDouble(line, share);
       (*f.gpi_pct)[c][p] = share;

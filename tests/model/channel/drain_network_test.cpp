@@ -16,6 +16,7 @@
 #include "model_state.h"
 #include "model_state_test.h"
 #include "replace_io.h"
+#include "superlink_network.h"
 
 namespace {
 
@@ -94,6 +95,47 @@ class DrainNetworkTest : public ModelStateTest {
   main_var_struct& s = *s_;
 };
 
+// One inlet over a cell: weir flow at shallow depth, orifice flow when deep, the lesser in
+// between, times the grate count, never more than the cell holds; type 10 takes the cell's water,
+// types above 10 nothing; with the surcharge switch a head above the ground spills out.
+TEST(InletLaw, GratesTakeWeirOrOrificeFlowUpToTheCellsWater) {
+  struct row {
+    long n;
+    long surcharge;
+    double head;
+    double depth;
+    double cell_area;
+    double q;  // m3/s, worked by hand
+    double b = 0.6;
+    double D = 0.3;
+  };
+  const row rows[] = {
+      {1, 0, 0.0, 0.1, 100.0, 0.0942261872},            // 0.328 ft: weir over three sides
+      {1, 0, 0.0, 0.4 / 3.28, 100.0, 0.1268968494},     // 0.4 ft: still the weir
+      {1, 0, 0.0, 0.2, 100.0, 0.0937883208},            // 0.656 ft: the orifice is the lesser
+      {1, 0, 0.0, 0.5, 100.0, 0.1482923559},            // 1.64 ft: orifice
+      {1, 0, 0.0, 0.5, 100.0, 1.6476928429, 0.1, 1.0},  // orifice even above the weir
+      {2, 0, 0.0, 0.1, 100.0, 2 * 0.0942261872},
+      {1, 0, 0.0, 0.1, 1.0, 0.01},  // the cell holds 0.1 m3 for the 10 s step
+      {10, 0, 0.0, 0.03, 100.0, 0.3},
+      {11, 0, 0.0, 0.1, 100.0, 0.0},
+      {999, 0, 0.0, 0.1, 100.0, 0.0},
+      {0, 1, 100.1, 0.1, 100.0, 0.0},
+      {2, 1, 100.1, 0.1, 100.0, -0.04},         // n (head - ground) area / dt, times n again
+      {1, 1, 100.0, 0.1, 100.0, 0.0942261872},  // a head at the ground does not spill
+  };
+  for (const row& r : rows) {
+    double h[2] = {0.0, r.depth};
+    double vol = -1.0;
+    const double q = superlinks::inlet_flow(r.n, r.surcharge, r.head, 100.0, 1.0, 10.0, h, 1,
+                                            r.cell_area, r.b, r.D, &vol);
+    EXPECT_NEAR(q, r.q, 1e-9) << r.n << " " << r.depth;
+    EXPECT_NEAR(vol, r.q * 10.0, 1e-8) << r.n << " " << r.depth;
+    const double left = r.n == 10 ? 0.0 : r.depth - r.q * 10.0 / r.cell_area;
+    EXPECT_NEAR(h[1], left, 1e-10) << r.n << " " << r.depth;
+  }
+}
+
 TEST_F(DrainNetworkTest, PassesWhatItsInletsTakeToTheOverlandOutletAndLosesNothing) {
   // Junction 1 drains its whole cell (type 10); it feeds junction 2 and then the 888 outlet 3.
   network({10, 0, 888}, {{1, 2}, {2, 3}});
@@ -110,6 +152,50 @@ TEST_F(DrainNetworkTest, PassesWhatItsInletsTakeToTheOverlandOutletAndLosesNothi
   EXPECT_EQ(d().Q_junc[1], 0.0);
   EXPECT_EQ(d().drain_to_surface, 1.0);
   EXPECT_EQ(d().drain_to_channel, 0.0);
+}
+
+// Links 1 (junction 3 to 2) and 2 (2 to the overland outlet 1) of three pipes each. Two grates
+// of junctions 2 and 3 share cell 3; the interior node 2 of each link has an inlet, which feeds
+// its link's upstream junction; the end nodes 1 and 3 take nothing whatever their type.
+TEST_F(DrainNetworkTest, InteriorNodeInletsFeedTheirLinksUpstreamJunction) {
+  network({888, 1, 1}, {{3, 2}, {2, 1}});
+  drain_var_struct& net = d();
+  net.drain_junc_gnum[2] = net.drain_junc_gnum[3] = 3;
+  for (long j = 2; j <= 3; ++j) {
+    net.grate_sidelength_junc[j] = 0.6;
+    net.grate_dia_sjunc[j] = 0.3;
+  }
+  for (long k = 1; k <= 2; ++k) {
+    net.nnodes[k] = 3;
+    net.inlet_type[1][k] = net.inlet_type[3][k] = 10;
+    net.superlink_node_gnum[1][k] = net.superlink_node_gnum[3][k] = 4;
+    net.node_ground_elev[2][k] = 100.0;
+  }
+  net.inlet_type[2][1] = 10;  // cell 2
+  net.superlink_node_gnum[2][1] = 2;
+  net.inlet_type[2][2] = 1;  // a grate over cell 4
+  net.superlink_node_gnum[2][2] = 4;
+  net.grate_sidelength_node[2][2] = 0.6;
+  net.grate_dia_node[2][2] = 0.3;
+  s.h[2] = 0.01;
+  s.h[3] = 0.1;
+  s.h[4] = 0.1;
+  const double before = surface() + s.h[4] * 100.0;
+  ASSERT_EQ(step(), 0);
+  // Junction 2's grate under 0.1 m takes 0.942262 m3, junction 3's under what is left 0.812272.
+  const double junctions = 0.9422618722 + 0.8122715810;
+  EXPECT_NEAR(net.ov_superlink_vol[3], junctions, 1e-9);
+  EXPECT_NEAR(s.h[3], 0.1 - junctions / 100.0, 1e-11);
+  EXPECT_EQ(s.h[2], 0.0);
+  EXPECT_NEAR(net.ov_superlink_vol[2], 1.0, 1e-12);
+  EXPECT_NEAR(net.ov_superlink_vol[4], 0.9422618722, 1e-9);
+  EXPECT_NEAR(s.h[4], 0.1 - 0.009422618722, 1e-11);
+  const double delivered = junctions + 1.0 + 0.9422618722;
+  EXPECT_NEAR(net.q_to_cell[1], delivered, 1e-9);
+  EXPECT_NEAR(s.h[1], delivered / 100.0, 1e-11);
+  EXPECT_NEAR(surface() + s.h[4] * 100.0, before, 1e-12);
+  EXPECT_EQ(net.Q_junc[2] + net.Q_junc[3], 0.0);
+  EXPECT_EQ(net.Q_node[2][1] + net.Q_node[2][2], 0.0);  // handed to the junctions
 }
 
 TEST_F(DrainNetworkTest, TileInflowJoinsOnlyWhenTheExchangeReportedIt) {
@@ -135,6 +221,12 @@ TEST_F(DrainNetworkTest, DeliversToChannelsAndSuperlinkJunctionsAndStopsOnANonRe
   EXPECT_NEAR(d().q_to_superlink[7], 3.0, 1e-12);
   EXPECT_EQ(d().drain_to_channel, 1.0);
   EXPECT_EQ(s.h[2] + s.h[4], 0.0);
+  // Deliveries add up until the channel and superlink steps take them.
+  s.h[1] = 0.01;
+  s.h[3] = 0.03;
+  ASSERT_EQ(step(), 0);
+  EXPECT_NEAR(d().q_to_channel[2], 2.0, 1e-12);
+  EXPECT_NEAR(d().q_to_superlink[7], 6.0, 1e-12);
 
   network({0, 888}, {{1, 2}});
   d().drain_tile_flow[1][1] = std::numeric_limits<double>::quiet_NaN();
@@ -259,11 +351,17 @@ TEST_F(DrainNetworkTest, SetupTiesOutletsAndCountsThem) {
   EXPECT_EQ(d().superlink_drain_junc[1], 2);
   EXPECT_EQ(d().drain_junc_gnum[2], 5);
 
-  // An outlet on a node the channel network does not have.
-  network({0, 999}, {{1, 2}});
-  d().junct_i[2] = 4;
-  d().junct_j[2] = 1;
-  EXPECT_EQ(setup(), 400);
+  // An outlet on a link or node the channel network does not have.
+  const long missing[][2] = {{4, 1}, {-1, 1}, {1, -2}};
+  for (const auto& [link, node] : missing) {
+    network({0, 999}, {{1, 2}});
+    d().junct_i[2] = link;
+    d().junct_j[2] = node;
+    EXPECT_EQ(setup(), 400) << link << " " << node;
+    EXPECT_EQ(err.message.str(), "invalid network for drains\nJunction 2 drains to channel link " +
+                                     std::to_string(link) + " node " + std::to_string(node) +
+                                     ", which does not exist \n");
+  }
 
   // A channel outlet whose card names neither a link nor a node.
   d().junct_i[2] = 0;

@@ -114,6 +114,30 @@ TEST_F(PipeNetworkTest, JunctionsTakeTheCellOfTheirPositionOrOfTheChannelNodeThe
   EXPECT_EQ(s.Q_tile_grid, nullptr) << "a tight network has no tile arrays";
 }
 
+TEST_F(PipeNetworkTest, SlowNetworkWarningsStartAboveTenThousand) {
+  const char* slow = "Your superlink network has more than 10,000 superjunctions";
+  for (const long count : {10000L, 10001L}) {
+    superlink_network(std::vector<std::array<long, 3>>(count, {1, 1, 0}));
+    s.super_quiet = 0;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(setup_code(setup_superlink_grid), 0) << err.message.str();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(
+        out.find("read superlink pipe file, " + std::to_string(count) + " junctions, 1 links\n"),
+        0u)
+        << out;
+    EXPECT_EQ(out.find(slow) != std::string::npos, count > 10000) << count;
+    l_free(&s.superjunct_i);
+    l_free(&s.superjunct_j);
+    l2_free(&s.inlet_type);
+    l_free(&s.superlink_cnodes);
+    l2_free(&s.superlink_node_i);
+    l2_free(&s.superlink_node_j);
+    l_free(&s.superlink_junc_gnum);
+    l2_free(&s.superlink_node_gnum);
+  }
+}
+
 // One link of two nodes over the 3 x 3 grid, with con_vect as the channel start-up allocates it.
 void two_node_link(main_var_struct& s) {
   s.chan_explicit = 1;

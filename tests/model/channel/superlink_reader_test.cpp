@@ -104,6 +104,10 @@ TEST_F(SuperlinkReaderTest, NodeRefinementOfASinglePipeKeepsItsLengthAndEndPipes
   } cases[] = {
       {500.0, {10, 120, 120, 120, 120, 10}},
       {20.0, {1, 4.5, 4.5, 4.5, 4.5, 1}},
+      {400.0, {2, 99, 99, 99, 99, 2}},  // s of exactly 100 keeps the end length 2
+      {300.0, {2, 74, 74, 74, 74, 2}},
+      {200.0, {1, 49.5, 49.5, 49.5, 49.5, 1}},  // s of exactly 50 keeps 1
+      {6.0, {1, 1, 1, 1, 1, 1}},                // exactly six end lengths: six pipes
       {5.0, {1.25, 1.25, 1.25, 1.25}},
   };
   for (const auto& c : cases) {
@@ -115,7 +119,10 @@ TEST_F(SuperlinkReaderTest, NodeRefinementOfASinglePipeKeepsItsLengthAndEndPipes
     // The last node takes node 2 of the file; interior nodes lie on the straight line.
     EXPECT_EQ(s.inlet_type[m + 1][1], 2);
     EXPECT_DOUBLE_EQ(s.slink_node_Zinv[2][1], 99.0 - c.pieces[0] / c.length);
+    EXPECT_DOUBLE_EQ(s.node_ground_elev[m][1], 99.0 + c.pieces[m - 1] / c.length);
     EXPECT_EQ(s.inlet_type[2][1], 0);
+    EXPECT_EQ(s.As[2][1], 0.0);
+    EXPECT_EQ(s.As[m + 1][1], 0.5);
   }
 }
 
@@ -136,8 +143,45 @@ TEST_F(SuperlinkReaderTest, NodeRefinementOfAChainAddsEndNodesAndMapsTheFileNumb
   EXPECT_EQ(s.inlet_type[6][1], 4);
   EXPECT_EQ(s.inlet_type[2][1], 0);
   EXPECT_EQ(s.inlet_type[5][1], 0);
+  EXPECT_EQ(s.As[5][1], 0.0);
+  // The added nodes lie on their pipe's straight line, 10 m from the ends.
+  EXPECT_DOUBLE_EQ(s.node_ground_elev[2][1], 99.9);
+  EXPECT_DOUBLE_EQ(s.slink_node_Zinv[2][1], 98.9);
+  EXPECT_DOUBLE_EQ(s.node_ground_elev[5][1], 97.1);
+  EXPECT_DOUBLE_EQ(s.slink_node_Zinv[5][1], 96.1);
+  EXPECT_DOUBLE_EQ(s.slink_node_Zinv[6][1], 96.0);
   EXPECT_NE(out.find("Your first node in Superlink 1 is greater than 10.000000 from the SuperNode"),
             std::string::npos);
+}
+
+TEST_F(SuperlinkReaderTest, EndNodesOfAChainComeFromItsEndLengthAndItsEndPipes) {
+  const struct {
+    std::vector<double> pipes;
+    std::vector<double> pieces;
+  } cases[] = {
+      // 5 % of 305 m is capped at 10, then at the first pipe's 5: only the last end splits.
+      {{5, 200, 100}, {5, 200, 95, 5}},
+      // 5 % of 153 m is 7.65, capped at the last pipe's 3: only the first end splits.
+      {{100, 50, 3}, {3, 97, 50, 3}},
+      // e is 10: a first pipe of exactly 2 e keeps its end, the last one of 50 m splits.
+      {{20, 130, 50}, {20, 130, 40, 10}},
+  };
+  for (const auto& c : cases) {
+    fresh();
+    ASSERT_EQ(0, read(chain(c.pipes), 1)) << out;
+    EXPECT_EQ(computational_lengths(1), c.pieces) << c.pipes[0];
+  }
+}
+
+TEST_F(SuperlinkReaderTest, BottomsAboveTheGroundWarnAndEqualLevelsDoNot) {
+  const std::string text =
+      "CONNECT 1 1 2\nSJUNC 1 100 100 1 10 1 1 0 0\nSJUNC 2 100 100.5 1 888 1 2 0 0\n"
+      "SLINK 1 1\nNODE 1 100 100 0 0 1 1 0 0\nNODE 2 99 99.5 0 0 1 2 0 0\n"
+      "PIPE 1 1 0.3 0 0.01 0.013 5 0 0 0\n";
+  ASSERT_EQ(0, read(text)) << out;
+  EXPECT_EQ(out,
+            "WARNING: ground elevation less than node bottom. superjunction 2\n"
+            "WARNING: ground elevation less than node bottom. superlink 1, node 2\n");
 }
 
 TEST_F(SuperlinkReaderTest, WithoutRefinementComputationalPipesAreThePipesRead) {
@@ -202,6 +246,7 @@ TEST_F(SuperlinkReaderTest, CardNumbersOutsideTheCountsAreRefused) {
        "card NODE number 3"},
       {"CONNECT 1 1 1\nSJUNC 1 1 0 1 10 1 1 0 0\nSLINK 1 1\nPIPE 2 1 0.3 0 0 0.013 1 0 0 0\n",
        "card PIPE number 2"},
+      {"CONNECT 1 1 1\nSJUNC 1 1 0 1 10 1 1 0 0\nSLINK 1 1\nPIPE\n", "card PIPE number 0"},
   };
   for (const auto& c : cases) {
     fresh();
@@ -236,13 +281,14 @@ TEST_F(SuperlinkReaderTest, LeakyPipesNeedTheGridPipeFile) {
 
 TEST_F(SuperlinkReaderTest, GridPipeFileListsTheSharesOfEachPipeCell) {
   main_var_struct& s = *s_;
+  // Blanks before the header word are passed over.
   const std::string gpi =
-      "GRIDPIPEFILE\nPIPECELLS 2\nCELLIJ 1 2\nNUMPIPES 2\nSPIPE 1 1 0.25\nSPIPE 1 2 0.75\n"
-      "CELLIJ 2 1\nNUMPIPES 1\nSPIPE 1 2 0.5\n";
+      " \tGRIDPIPEFILE\nPIPECELLS 3\nCELLIJ 1 2\nNUMPIPES 2\nSPIPE 1 1 0.25\nSPIPE 1 2 0.75\n"
+      "CELLIJ 2 1\nNUMPIPES 1\nSPIPE 1 2 0.5\nCELLIJ 2 2\nNUMPIPES 1\nSPIPE 0 0 0.00005\n";
   ASSERT_EQ(0, read(chain({10, 10}, "0.5 10.0 0.0"), 0, gpi)) << out;
   EXPECT_EQ(out, "Finished reading gridpipe file.\n");
   EXPECT_EQ(s.superlink_leaky, 1);
-  EXPECT_EQ(s.npipecells, 2);
+  EXPECT_EQ(s.npipecells, 3);
   EXPECT_EQ(s.maxnumpipes, 2);
   EXPECT_EQ(s.gpi_ncellsingrid[1], 2);
   EXPECT_EQ(s.gpi_ncellsingrid[2], 1);
@@ -250,6 +296,11 @@ TEST_F(SuperlinkReaderTest, GridPipeFileListsTheSharesOfEachPipeCell) {
   EXPECT_EQ(s.gpi_gnum[2][1], 4);
   EXPECT_EQ(s.gpi_node[1][2], 2);
   EXPECT_DOUBLE_EQ(s.gpi_pct[1][2], 0.75);
+  // Superlink 0, node 0 and a tiny share are kept as they stand.
+  EXPECT_EQ(s.gpi_link[3][1], 0);
+  EXPECT_EQ(s.gpi_node[3][1], 0);
+  EXPECT_EQ(s.gpi_gnum[3][1], 5);
+  EXPECT_DOUBLE_EQ(s.gpi_pct[3][1], 0.00005);
 }
 
 TEST_F(SuperlinkReaderTest, GridPipeFileErrors) {
@@ -271,6 +322,15 @@ TEST_F(SuperlinkReaderTest, GridPipeFileErrors) {
       {"GRIDPIPEFILE\nPIPECELLS 1\nCELLIJ 2 3\nNUMPIPES 1\nSPIPE 1 1 1\n", 400,
        "Error: card CELLIJ row 2 column 3 in the pipe network file net.txt lies outside the "
        "watershed.\n"},
+      // The exchange would index the pipe tables of a superlink or a pipe the network lacks.
+      {"GRIDPIPEFILE\nPIPECELLS 1\nCELLIJ 1 1\nNUMPIPES 1\nSPIPE 2 1 1\n", 400,
+       "Error: card SPIPE superlink number 2 in the pipe network file net.txt lies outside 0 to "
+       "1.\n"},
+      {"GRIDPIPEFILE\nPIPECELLS 1\nCELLIJ 1 1\nNUMPIPES 1\nSPIPE 1 2 1\n", 400,
+       "Error: card SPIPE node number 2 in the pipe network file net.txt lies outside 0 to 1.\n"},
+      {"GRIDPIPEFILE\nPIPECELLS 1\nCELLIJ 1 1\nNUMPIPES 1\nSPIPE 1 -1 1\n", 400,
+       "Error: card SPIPE node number -1 in the pipe network file net.txt lies outside 0 to "
+       "1.\n"},
   };
   for (const auto& c : cases) {
     fresh();

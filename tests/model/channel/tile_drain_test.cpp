@@ -186,4 +186,20 @@ TEST_F(TileDrainTest, ClosedFormMatchesTheHooghoudtExpression) {
   EXPECT_NEAR(grid[1], 3.14 * 0.1 / 3600.0 * q * 10.0, 1e-15);
 }
 
+// Where the aquifer below the pipe is deep against the spacing (D / S of 0.3 or more), the
+// closed form's equivalent depth depends on the spacing alone: 3.14 S / (8 (ln(S / r) - 1.15)).
+TEST_F(TileDrainTest, ClosedFormOverADeepAquiferTakesTheSpacingsEquivalentDepth) {
+  const double de = 3.14 * 10.0 / (8.0 * (std::log(10.0 / 0.05) - 1.15));
+  const double q = (8 * 0.01 * de * 0.5 + 4 * 0.01 * 0.25) / 100.0;  // m/h
+  const double full = 3.14 * 0.1 / 3600.0 * q * 10.0;
+  pct[1][2] = 0.5;  // half of link 2's pipe lies in cell 2
+  for (const double aquifer_depth : {4.0, 3.0}) {
+    grid[1] = grid[2] = 0.0;
+    bottom[1] = bottom[2] = 8.0 - aquifer_depth;
+    EXPECT_EQ(exchange(1), 1);
+    EXPECT_NEAR(grid[1], full, 1e-18) << aquifer_depth;
+    EXPECT_NEAR(grid[2], 0.5 * full, 1e-18) << aquifer_depth;
+  }
+}
+
 }  // namespace

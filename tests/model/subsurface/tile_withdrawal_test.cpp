@@ -42,6 +42,9 @@ TEST(TileWithdrawalTest, EachCellFallsByItsVolumeOverPorosityDownToItsBottom) {
       {90.0, 90.0, 0.2, 4.0, 90.0, 4.0},    // already at its bottom
       {89.0, 90.0, 0.2, 4.0, 89.0, 4.0},    // below its bottom: not touched
       {95.0, 90.0, 0.0, 4.0, 95.0, 4.0},    // no porosity: nothing can be taken
+      {95.0, 90.0, 0.3, 1.0, 95.0 - 1.0 / 30.0, 0.0},
+      {95.0, 90.0, 0.005, 0.1, 94.8, 0.0},  // under a square metre per metre of head
+      {90.01, 90.0, 0.2, 5.0, 90.0, 4.8},   // less than a cubic metre held: empty all the same
   };
   for (const auto& k : cases) {
     tile_aquifer a{{0, k.head}, {0, k.bottom}, {0, k.porosity}, {0, k.volume}};
