@@ -53,6 +53,7 @@ bool inside_grid(long row, long col, int64_t rows, int64_t cols) {
 pipe_network_fields superlink_fields(main_var_struct& s) {
   pipe_network_fields f;
   f.file_name = s.storm_sewer_file;
+  f.grid_pipe_file_name = s.grid_pipe_file;
   f.rows = static_cast<long>(s.job.rows);
   f.cols = static_cast<long>(s.job.cols);
   f.cell_map = s.mask;
@@ -113,6 +114,7 @@ pipe_network_fields superlink_fields(main_var_struct& s) {
 pipe_network_fields drain_fields(main_var_struct& s, drain_var_struct& d) {
   pipe_network_fields f;
   f.file_name = s.storm_drain_file;
+  f.grid_pipe_file_name = s.drain_grid_pipe_file;
   f.rows = static_cast<long>(s.job.rows);
   f.cols = static_cast<long>(s.job.cols);
   f.cell_map = s.mask;

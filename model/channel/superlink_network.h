@@ -13,6 +13,7 @@ struct superlink_solver_state;
 // the refinement fields (cnodes, num_nodes, dxc, otc_node, otc_pipe) are null for the drains.
 struct pipe_network_fields {
   const char* file_name = "";  // as the project names it, for refusals
+  const char* grid_pipe_file_name = "";  // likewise the grid-pipe file, also when it did not open
   long rows = 0;               // bounds of the cell-number map
   long cols = 0;
   long** cell_map = nullptr;  // [row][column], 0 outside the active grid

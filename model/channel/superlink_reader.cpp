@@ -307,7 +307,8 @@ long read_grid_pipe_file(const pipe_network_fields& f, gFILE& grid_pipe, err_str
     err.message << "\n Since you have leaky pipes you must include the GRID_PIPE card and grid "
                    "pipe input file in your project file";
     err.set_file_kind("tile drain grid pipe");
-    err.set_file_name(grid_pipe.name());
+    // A handle that did not open keeps no name: the refusal names the file the project gave.
+    err.set_file_name(grid_pipe.name()[0] != '\0' ? grid_pipe.name() : f.grid_pipe_file_name);
     throw 4;
   }
   FILE* fp = grid_pipe;

@@ -237,6 +237,7 @@ TEST_F(PipeNetworkProgramTest, SuperlinkNetworkFileRefusals) {
     std::string message;
     std::string tail;
     int status;
+    const char* cards = "";
   } cases[] = {
       {"PIPE 1 4 0.3 0.0 0.01 0.013 10.0 0.0 0.0 0.0\n",
        "Error: pipe cross-section type not valid: node 1 link 1.\n",
@@ -250,10 +251,16 @@ TEST_F(PipeNetworkProgramTest, SuperlinkNetworkFileRefusals) {
        "file in your project file\nError: Unable to open tile drain grid pipe file.\n  (File: "
        ")\n",
        4},
+      // A grid-pipe file that will not open is named in the refusal.
+      {"PIPE 1 1 0.3 0.0 0.01 0.013 10.0 0.5 10.0 0.0\n", "",
+       "\n Since you have leaky pipes you must include the GRID_PIPE card and grid pipe input "
+       "file in your project file\nError: Unable to open tile drain grid pipe file.\n  (File: "
+       "missing.gpf)\n",
+       4, "GRID_PIPE \"missing.gpf\"\n"},
   };
   for (const auto& c : cases) {
     write("net.txt", kJunctions + kLink + c.pipe);
-    const program_result r = run("STORM_SEWER \"net.txt\"\n");
+    const program_result r = run("STORM_SEWER \"net.txt\"\n" + std::string(c.cards));
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     EXPECT_TRUE(ends_with(r.out, c.tail + kPremature)) << r.out;
