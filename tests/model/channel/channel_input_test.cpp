@@ -201,6 +201,13 @@ TEST_F(ChannelInputTest, ReaderErrorsCarryTheirTexts) {
             std::string::npos);
 }
 
+// The valley channel with `cards` after a CONNECT card that stands among the header cards.
+std::string among_header(const std::string& cards) {
+  std::string text = valley_channel();
+  text.replace(text.find("BETA 1\n"), 7, "CONNECT 1 0 0\n" + cards + "BETA 1\n");
+  return text;
+}
+
 TEST_F(ChannelInputTest, CardsOutsideTheDeclaredNetworkAreRefused) {
   struct row {
     std::string channel;
@@ -211,7 +218,13 @@ TEST_F(ChannelInputTest, CardsOutsideTheDeclaredNetworkAreRefused) {
        {row{base + "LINK 3\n", "card LINK: link 3 lies outside links 1 to 1"},
         row{base + "NODE 9\n", "card NODE: node 9 lies outside nodes 1 to 7"},
         row{valley_channel("VESKA_CHAN", 1, "0.04", 9), "card NODES: 9 nodes exceed MAXNODES 7"},
-        row{base + "STRUCTTYPE GATE\n", "card STRUCTTYPE: unknown structure kind GATE"}}) {
+        row{base + "STRUCTTYPE GATE\n", "card STRUCTTYPE: unknown structure kind GATE"},
+        // Pass 1 starts after the header: a card before its end finds no room counted for it.
+        row{among_header("LINK 1\nNODE 1\nPOINTSOURCE q\n"),
+            "card POINTSOURCE: the card stands "
+            "among the header cards"},
+        row{among_header("LINK 1\nSTRUCTTYPE WEIR\n"), "card STRUCTTYPE: the card stands among"},
+        row{among_header("LINK 1\nNODE 1\nPUMPTO 1 2 TS q\n"), "card PUMPTO: the card stands"}}) {
     channel_reading t;
     const std::string text = t.failure(r.channel);
     EXPECT_NE(text.find(r.message), std::string::npos) << text;
@@ -302,6 +315,21 @@ TEST_F(ChannelInputTest, ErodibleBreakpointLinkGivesEveryNodeItsOwnSectionAndTab
             "section\n");
 }
 
+TEST_F(ChannelInputTest, LinkCardBetweenTwoSectionsOfOneLinkKeepsBoth) {
+  const std::string second = "NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n";
+  std::string chn = breakpoint_channel(second);
+  chn.replace(chn.find("NODE 5"), 6, "LINK 1\nNODE 5");
+  read(chn);
+  // V sections 2 and 4 wide at depth 1 at nodes 2 and 5, the nodes between interpolated.
+  const double areas[] = {0.0, 1.0, 1.0, 4.0 / 3.0, 5.0 / 3.0, 2.0, 2.0, 2.0};
+  for (long i = 1; i <= 7; ++i) {
+    const long t = mv.table_num[i][1];
+    ASSERT_GE(t, 1) << i;
+    EXPECT_NEAR(mv.xarea[1][t], areas[i], 1e-6) << i;
+  }
+  EXPECT_EQ(mv.table_num[5][1] - mv.table_num[1][1], 3);
+}
+
 TEST_F(ChannelInputTest, BreakpointSectionErrors) {
   std::string tall = breakpoint_channel("");
   tall.replace(tall.find("NUM_INTERP 2\nX1 -2 2\nX1 0 0\nX1 2 2"), 34,
@@ -316,6 +344,24 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
                                             "X1 4 2\n"))
                 .find("must be equal, which they are not for link 1"),
             std::string::npos);
+
+  const std::string v4 = "NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n";
+  std::string untyped = breakpoint_channel(v4);
+  untyped.replace(untyped.find("BREAKPOINT\n"), 11, "");
+  untyped += "BREAKPOINT\n";
+  struct row {
+    std::string channel;
+    const char* message;
+  };
+  for (const row& r :
+       {row{breakpoint_channel(v4 + v4), "link 1: 3 NPAIRS cards stand at only 2 nodes"},
+        row{breakpoint_channel("NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\n"),
+            "There are fewer X1 cards than the NPAIRS card specified \nfor table 2 in link 1.\n"},
+        row{untyped, "card NPAIRS: the link's cross sections must follow its type card"}}) {
+    channel_reading t;
+    const std::string text = t.failure(r.channel);
+    EXPECT_NE(text.find(r.message), std::string::npos) << text;
+  }
 }
 
 TEST_F(ChannelInputTest, OnlyProcessZeroPrintsTheReadingLines) {
