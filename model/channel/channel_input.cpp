@@ -1004,9 +1004,10 @@ void chan_reader::grid_stream() {
   gFILE& gst = *opt_.grid_stream;
   const std::string name = gst.name();
   std::vector<char> line(kLineLength);
-  if (!rio_->GetLine(line.data(), gst) || std::strncmp(line.data(), "GRIDSTREAMFILE", 14) != 0) {
-    return;
-  }
+  if (!rio_->GetLine(line.data(), gst)) return;
+  // The header word is compared as written, after any leading white space.
+  const char* first_word = line.data() + std::strspn(line.data(), " \t\r\n");
+  if (std::strncmp(first_word, "GRIDSTREAMFILE", 14) != 0) return;
   if (!rio_->GetLine(line.data(), gst) || caGetChannelCard(line.data()) != kStreamCells) {
     fail("The second card in the grid-stream file must be STREAMCELLS\nFile format error.\n");
   }

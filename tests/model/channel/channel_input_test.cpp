@@ -85,10 +85,14 @@ TEST_F(ChannelInputTest, GridStreamFileGivesOnePairPerCell) {
     EXPECT_EQ(mv.gst_gnum[k][1], mv.mask[k][2]);
     EXPECT_EQ(mv.gst_pct[k][1], 1.0);
   }
-  // A wrong first word leaves the file unread; a node outside the link is refused.
-  channel_reading other;
-  other.read(valley_channel(), "STREAMS\nSTREAMCELLS 1\n");
-  EXPECT_EQ(other.mv.n_stream_cells, 0);
+  // A wrong first word (the comparison is case-sensitive) leaves the file unread; blanks
+  // before the right one do not.
+  for (const char* header : {"STREAMS", "gridstreamfile", " \tGRIDSTREAMFILE"}) {
+    channel_reading other;
+    other.read(valley_channel(), std::string(header) + "\nSTREAMCELLS 1\nCELLIJ 1 2\nNUMNODES 1\n");
+    EXPECT_EQ(other.mv.n_stream_cells, header[0] == ' ' ? 1 : 0) << header;
+  }
+  // A node outside the link is refused.
   channel_reading bad;
   EXPECT_NE(bad.failure(valley_channel(),
                         "GRIDSTREAMFILE\nSTREAMCELLS 1\nCELLIJ 1 2\nNUMNODES 1\nLINKNODE 1 7 1\n")
