@@ -275,6 +275,7 @@ TEST_F(ChannelInputTest, BreakpointSectionsGiveTablesAndInterpolateBetweenThem) 
   EXPECT_EQ(mv.table_num[1][1], mv.table_num[2][1]);
   EXPECT_EQ(mv.table_num[5][1], mv.table_num[7][1]);
   EXPECT_EQ(mv.table_num[5][1] - mv.table_num[1][1], 3);  // 4 tables
+  EXPECT_EQ(mv.xi1, nullptr);                             // only when asked for
   const long t = mv.table_num[1][1];
   EXPECT_DOUBLE_EQ(mv.ht_spc[t], 1.0);
   EXPECT_DOUBLE_EQ(mv.xarea[1][t], 1.0);
@@ -334,6 +335,129 @@ TEST_F(ChannelInputTest, LinkCardBetweenTwoSectionsOfOneLinkKeepsBoth) {
   EXPECT_EQ(mv.table_num[5][1] - mv.table_num[1][1], 3);
 }
 
+// The valley's reach as link 1, flowing into link 2, a structure link with `elements`.
+std::string structure_channel(long count, const std::string& elements) {
+  std::string chn = valley_channel("VESKA_CHAN", 2);
+  chn.replace(chn.find("CONNECT 1 0 0\n"), 14, "CONNECT 1 2 0\nCONNECT 2 0 1 1\n");
+  return chn + "LINK 2\nSTRUCTURE\nNODE 1\nELEV 98.0\nNODE 2\nELEV 97.0\nNUMSTRUCTS " +
+         std::to_string(count) + "\n" + elements;
+}
+
+TEST_F(ChannelInputTest, StructureElementsTakeTheirCardsInFileOrder) {
+  const std::string chn = structure_channel(
+      2,
+      "STRUCTTYPE WEIR\nCREST_LENGTH 2\nCREST_LOW_ELEV 98.8\nCREST_LOW_LOC 0.5\n"
+      "DISCHARGE_COEFF_FORWARD 1.1\nDISCHARGE_COEFF_REVERSE 0.9\nSTEEP_SLOPE 0.3\n"
+      "SHALLOW_SLOPE 0.05\n"
+      "STRUCTTYPE Round_Culvert_A\nDIAMETER 0.6\nLENGTH 12\nUPINVERT 98.1\nDOWNINVERT 97.9\n"
+      "SLOPE 0.01\nROUGH_COEFF 0.013\nINLET_DISCH_COEFF 0.8\nREV_FLOW_DISCH_COEFF 0.7\n"
+      "HEIGHT 0.4\n");
+  const std::string out = read(chn);
+  EXPECT_NE(out.find("  number of hydraulic structure links:   1\n"
+                     "    total no. of hydr. structure elements: 2\n"),
+            std::string::npos);
+  ASSERT_NE(mv.strels, nullptr);
+  ASSERT_NE(mv.hydr_elements, nullptr);
+  EXPECT_EQ(mv.hydr_element_count, 2);
+  EXPECT_EQ(mv.strels[2].num, 2);
+  EXPECT_EQ(mv.strels[2].first, 1);
+  EXPECT_EQ(mv.strels[2].last, 2);
+  // A link without elements visits none.
+  EXPECT_EQ(mv.strels[1].first, 10000);
+  EXPECT_EQ(mv.strels[1].last, 0);
+  const hydr_element& weir = mv.hydr_elements[1];
+  EXPECT_EQ(weir.kind, kStructWeir);
+  EXPECT_EQ(weir.length, 2.0);
+  EXPECT_EQ(weir.up_invert, 98.8);
+  EXPECT_EQ(weir.crest_low_loc, 0.5);
+  EXPECT_EQ(weir.disch_coeff_forward, 1.1);
+  EXPECT_EQ(weir.disch_coeff_reverse, 0.9);
+  EXPECT_EQ(weir.width, 0.3);
+  EXPECT_EQ(weir.height, 0.05);
+  const hydr_element& culvert = mv.hydr_elements[2];
+  EXPECT_EQ(culvert.kind, kStructRoundCulvert);
+  EXPECT_EQ(culvert.width, 0.6);
+  EXPECT_EQ(culvert.height, 0.4);
+  EXPECT_EQ(culvert.length, 12.0);
+  EXPECT_EQ(culvert.up_invert, 98.1);
+  EXPECT_EQ(culvert.down_invert, 97.9);
+  EXPECT_EQ(culvert.slope, 0.01);
+  EXPECT_EQ(culvert.roughness, 0.013);
+  EXPECT_EQ(culvert.disch_coeff_forward, 0.8);
+  EXPECT_EQ(culvert.disch_coeff_reverse, 0.7);
+  // A structure link keeps both its nodes; the last one is averaged with the empty row after.
+  EXPECT_EQ(mv.ltype[2], kLinkStructure);
+  EXPECT_EQ(mv.nx1[2], 2);
+  EXPECT_EQ(mv.nx[2], 2);
+  EXPECT_EQ(mv.ldex[2], 2);
+  EXPECT_DOUBLE_EQ(mv.bel[1][2], 97.5);
+  EXPECT_DOUBLE_EQ(mv.bel[2][2], 48.5);
+  EXPECT_EQ(mv.dslink[1], 2);
+  EXPECT_EQ(mv.uslinks[2][1], 1);
+
+  channel_reading unequal;
+  EXPECT_EQ(unequal.failure(structure_channel(3, "STRUCTTYPE WEIR\nSTRUCTTYPE SAG_WEIR\n")),
+            "\nThe sum of NUMSTRUCTS arguments is 3 while the total number\nof hydraulic structure "
+            "element cards (e.g. WEIR, ROUND_CULVERT,\netc.) is 2. This inconstency is "
+            "intolerable.  Check your channel\ninput file.\n");
+}
+
+// Two breakpoint links of one V section each, one level deep, the second with its bed conductivity:
+// tables are numbered in file order and every subsurface link must give its bed.
+TEST_F(ChannelInputTest, BreakpointLinksNumberTheirTablesInFileOrder) {
+  std::string chn =
+      "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 2\nMAXNODES 3\nCONNECT 1 2 0\n"
+      "CONNECT 2 0 1 1\n";
+  for (const char* link : {"LINK 1\nBREAKPOINT\nX1_WIDTH 2\n",
+                           "LINK 2\nSUBSURFACE_BREAKPOINT\nK_RIVER 0.5\nM_RIVER 1\nX1_WIDTH 4\n"}) {
+    std::string text = link;
+    const std::string width = text.substr(text.find("X1_WIDTH ") + 9, 1);
+    text.replace(text.find("X1_WIDTH"), 11,
+                 "DX 10\nNODES 3\nMANNINGS_N 0.04\nNODE 1\nELEV 99\nNODE 2\nELEV 98\nNODE 3\n"
+                 "ELEV 97\nNODE 1\nNPAIRS 3\nNUM_INTERP 1\nX1 -" +
+                     width + " 1\nX1 0 0\nX1 " + width + " 1\n");
+    chn += text;
+  }
+  options.extra_tables = 1;
+  const std::string out = read(chn);
+  EXPECT_NE(mv.xi1, nullptr);
+  EXPECT_NE(mv.xdkda, nullptr);
+  EXPECT_NE(out.find("  number of breakpoint links:            2\n"
+                     "    num w/ subsurface attribute:           1\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("  number of groundwater links:           1\n"), std::string::npos);
+  EXPECT_EQ(mv.ntables, 2 * 4);  // two tables, times the node dimension
+  for (long i = 1; i <= 3; ++i) {
+    EXPECT_EQ(mv.table_num[i][1], 1) << i;
+    EXPECT_EQ(mv.table_num[i][2], 2) << i;
+  }
+  // One level of 1 m: V sections 4 and 8 wide at the top.
+  EXPECT_DOUBLE_EQ(mv.xarea[1][1], 2.0);
+  EXPECT_DOUBLE_EQ(mv.xarea[1][2], 4.0);
+  EXPECT_DOUBLE_EQ(mv.xtw[1][2], 8.0);
+  EXPECT_EQ(mv.Krb[1][2], 0.5);
+  EXPECT_EQ(mv.Mrb[3][2], 1.0);
+}
+
+// A curve or release without its series name, or naming none that exists, throws its code.
+TEST_F(ChannelInputTest, StructureSeriesNamesThrowTheirCodes) {
+  struct row {
+    const char* kind;
+    int code;
+  };
+  for (const row& r :
+       {row{"RATING_CURVE", 85}, row{"RATING_CURVE \"pond\"", 86}, row{"SCHEDULED_RELEASE", 87},
+        row{"SCHEDULED_RELEASE \"gate\"", 88}, row{"RULE_CURVE", 89}, row{"RULE_CURVE pond", 90}}) {
+    channel_reading t;
+    try {
+      t.read(structure_channel(1, std::string("STRUCTTYPE ") + r.kind + "\n"));
+      ADD_FAILURE() << r.kind;
+    } catch (int code) {
+      EXPECT_EQ(code, r.code) << r.kind;
+    }
+  }
+}
+
 TEST_F(ChannelInputTest, BreakpointSectionErrors) {
   std::string tall = breakpoint_channel("");
   tall.replace(tall.find("NUM_INTERP 2\nX1 -2 2\nX1 0 0\nX1 2 2"), 34,
@@ -353,6 +477,8 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
   std::string untyped = breakpoint_channel(v4);
   untyped.replace(untyped.find("BREAKPOINT\n"), 11, "");
   untyped += "BREAKPOINT\n";
+  std::string no_levels = breakpoint_channel("");
+  no_levels.replace(no_levels.find("NUM_INTERP 2\n"), 13, "");
   struct row {
     std::string channel;
     const char* message;
@@ -361,7 +487,11 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
        {row{breakpoint_channel(v4 + v4), "link 1: 3 NPAIRS cards stand at only 2 nodes"},
         row{breakpoint_channel("NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\n"),
             "There are fewer X1 cards than the NPAIRS card specified \nfor table 2 in link 1.\n"},
-        row{untyped, "card NPAIRS: the link's cross sections must follow its type card"}}) {
+        row{untyped, "card NPAIRS: the link's cross sections must follow its type card"},
+        row{no_levels,
+            "Error: the number of interpolation points has not been specifiedfor any "
+            "table. Each break-point cross-section table should have a NUM_INTERP ### "
+            "card below the NPAIRS card\n"}}) {
     channel_reading t;
     const std::string text = t.failure(r.channel);
     EXPECT_NE(text.find(r.message), std::string::npos) << text;
