@@ -402,22 +402,21 @@ TEST_F(ChannelInputTest, StructureElementsTakeTheirCardsInFileOrder) {
             "intolerable.  Check your channel\ninput file.\n");
 }
 
-// Two breakpoint links of one V section each, one level deep, the second with its bed conductivity:
-// tables are numbered in file order and every subsurface link must give its bed.
+// Link 1, one V section 4 m wide and 1 m deep, into link 2, subsurface with its bed, whose
+// sections at nodes 1 and 3 are 8 and 16 m wide: tables are numbered in file order, one level
+// each.
 TEST_F(ChannelInputTest, BreakpointLinksNumberTheirTablesInFileOrder) {
-  std::string chn =
+  const std::string nodes =
+      "DX 10\nNODES 3\nMANNINGS_N 0.04\nNODE 1\nELEV 99\nNODE 2\nELEV 98\nNODE 3\nELEV 97\n";
+  const std::string chn =
       "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 2\nMAXNODES 3\nCONNECT 1 2 0\n"
-      "CONNECT 2 0 1 1\n";
-  for (const char* link : {"LINK 1\nBREAKPOINT\nX1_WIDTH 2\n",
-                           "LINK 2\nSUBSURFACE_BREAKPOINT\nK_RIVER 0.5\nM_RIVER 1\nX1_WIDTH 4\n"}) {
-    std::string text = link;
-    const std::string width = text.substr(text.find("X1_WIDTH ") + 9, 1);
-    text.replace(text.find("X1_WIDTH"), 11,
-                 "DX 10\nNODES 3\nMANNINGS_N 0.04\nNODE 1\nELEV 99\nNODE 2\nELEV 98\nNODE 3\n"
-                 "ELEV 97\nNODE 1\nNPAIRS 3\nNUM_INTERP 1\nX1 -" +
-                     width + " 1\nX1 0 0\nX1 " + width + " 1\n");
-    chn += text;
-  }
+      "CONNECT 2 0 1 1\nLINK 1\nBREAKPOINT\n" +
+      nodes +
+      "NODE 1\nNPAIRS 3\nNUM_INTERP 1\nX1 -2 1\nX1 0 0\nX1 2 1\n"
+      "LINK 2\nSUBSURFACE_BREAKPOINT\nK_RIVER 0.5\nM_RIVER 1\n" +
+      nodes +
+      "NODE 1\nNPAIRS 3\nNUM_INTERP 1\nX1 -4 1\nX1 0 0\nX1 4 1\n"
+      "NODE 3\nNPAIRS 3\nNUM_INTERP 1\nX1 -8 1\nX1 0 0\nX1 8 1\n";
   options.extra_tables = 1;
   const std::string out = read(chn);
   EXPECT_NE(mv.xi1, nullptr);
@@ -426,15 +425,15 @@ TEST_F(ChannelInputTest, BreakpointLinksNumberTheirTablesInFileOrder) {
                      "    num w/ subsurface attribute:           1\n"),
             std::string::npos);
   EXPECT_NE(out.find("  number of groundwater links:           1\n"), std::string::npos);
-  EXPECT_EQ(mv.ntables, 2 * 4);  // two tables, times the node dimension
+  EXPECT_EQ(mv.ntables, 4 * 4);  // four tables, times the node dimension
+  const double areas[][4] = {{}, {0.0, 2.0, 2.0, 2.0}, {0.0, 4.0, 6.0, 8.0}};
   for (long i = 1; i <= 3; ++i) {
     EXPECT_EQ(mv.table_num[i][1], 1) << i;
-    EXPECT_EQ(mv.table_num[i][2], 2) << i;
+    EXPECT_EQ(mv.table_num[i][2], 1 + i) << i;
+    for (long k = 1; k <= 2; ++k) {
+      EXPECT_NEAR(mv.xarea[1][mv.table_num[i][k]], areas[k][i], 1e-12) << k << " " << i;
+    }
   }
-  // One level of 1 m: V sections 4 and 8 wide at the top.
-  EXPECT_DOUBLE_EQ(mv.xarea[1][1], 2.0);
-  EXPECT_DOUBLE_EQ(mv.xarea[1][2], 4.0);
-  EXPECT_DOUBLE_EQ(mv.xtw[1][2], 8.0);
   EXPECT_EQ(mv.Krb[1][2], 0.5);
   EXPECT_EQ(mv.Mrb[3][2], 1.0);
 }
@@ -447,7 +446,7 @@ TEST_F(ChannelInputTest, StructureSeriesNamesThrowTheirCodes) {
   };
   for (const row& r :
        {row{"RATING_CURVE", 85}, row{"RATING_CURVE \"pond\"", 86}, row{"SCHEDULED_RELEASE", 87},
-        row{"SCHEDULED_RELEASE \"gate\"", 88}, row{"RULE_CURVE", 89}, row{"RULE_CURVE pond", 90}}) {
+        row{"SCHEDULED_RELEASE \"gate\"", 88}, row{"RULE_CURVE", 89}, row{"RULE_CURVE p", 90}}) {
     channel_reading t;
     try {
       t.read(structure_channel(1, std::string("STRUCTTYPE ") + r.kind + "\n"));
