@@ -212,6 +212,25 @@ std::string among_header(const std::string& cards) {
   return text;
 }
 
+TEST_F(ChannelInputTest, HeaderCutShortGivesTheFatalChannelFileMessage) {
+  try {
+    read("VESKA_CHAN\nALPHA 1\nBETA 1\nLINK 1\nDX 10\n");
+    ADD_FAILURE() << "the read did not fail";
+  } catch (err_struct& e) {
+    EXPECT_EQ(e.code, 200);
+    EXPECT_EQ(e.fatal, 1);
+    testing::internal::CaptureStdout();
+    e.main_err();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nPremature end-of-file in the channel input file.\nThe channel input file does "
+              "not contain all the required parameter cards.\nThese include: ALPHA, BETA, THETA, "
+              "DX, LINKS, and MAXNODES.\nRepair your channel input file and try again.  These "
+              "cards must appear at\nThe beginning of the file before and COORD or LINK cards.\n"
+              "Program termanated due to invalid channel input file " +
+                  folder.file("chan.chn") + "\n");
+  }
+}
+
 TEST_F(ChannelInputTest, CardsOutsideTheDeclaredNetworkAreRefused) {
   struct row {
     std::string channel;
@@ -483,7 +502,10 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
     const char* message;
   };
   for (const row& r :
-       {row{breakpoint_channel(v4 + v4), "link 1: 3 NPAIRS cards stand at only 2 nodes"},
+       {row{breakpoint_channel("NPAIRS 2\nNUM_INTERP 2\nX1 -4 2\nX1 4 2\n"),
+            "Error encountered when reading the channel input file, link 1\n"
+            " Number of break point cross section pairs is less than 3\n"},
+        row{breakpoint_channel(v4 + v4), "link 1: 3 NPAIRS cards stand at only 2 nodes"},
         row{breakpoint_channel("NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\n"),
             "There are fewer X1 cards than the NPAIRS card specified \nfor table 2 in link 1.\n"},
         row{untyped, "card NPAIRS: the link's cross sections must follow its type card"},

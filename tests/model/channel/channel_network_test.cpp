@@ -61,8 +61,9 @@ TEST(ChannelNetwork, ShortLinkReportListsEveryLinkOfOneNode) {
 }
 
 // Stream cell 1 holds node 1 of link 1 (bed 100.1 over ground 100.0) and node 2 of link 1
-// (bed equal to its ground); stream cell 2 holds node 1 of link 2 (bed below) and a pair
-// naming node 9, outside the network.
+// (bed equal to its ground); stream cell 2 holds node 1 of link 2 (bed below), a pair naming
+// node 9, outside the network, and the last node of the last link in the last cell (bed 0.25
+// above its ground).
 TEST(ChannelNetwork, ThalwegReportListsOnlyBedsAboveTheirCells) {
   working_folder folder;
   replace_io rio;
@@ -71,16 +72,18 @@ TEST(ChannelNetwork, ThalwegReportListsOnlyBedsAboveTheirCells) {
   bel[1][1] = 100.1;
   bel[2][1] = 99.5;
   bel[1][2] = 98.0;
+  bel[3][2] = 99.25;
   const double elev[] = {0.0, 100.0, 99.5, 99.0};
   long** gnum = nullptr;
   long** link = nullptr;
   long** node = nullptr;
-  for (long*** t : {&gnum, &link, &node}) l2_alloc(2, 2, t, "gst");
-  const long ncells[] = {0, 2, 2};
+  for (long*** t : {&gnum, &link, &node}) l2_alloc(2, 3, t, "gst");
+  const long ncells[] = {0, 2, 3};
   gnum[1][1] = 1, link[1][1] = 1, node[1][1] = 1;
   gnum[1][2] = 2, link[1][2] = 1, node[1][2] = 2;
   gnum[2][1] = 3, link[2][1] = 2, node[2][1] = 1;
   gnum[2][2] = 3, link[2][2] = 2, node[2][2] = 9;
+  gnum[2][3] = 3, link[2][3] = 2, node[2][3] = 3;
   check_bad_thalweg(2, ncells, gnum, link, node, elev, bel, 2, 3, 3, &rio);
   EXPECT_EQ(contents("check_thalweg.out"),
             "VESKA has found potential issues in your channel thalweg profile\n"
@@ -92,10 +95,12 @@ TEST(ChannelNetwork, ThalwegReportListsOnlyBedsAboveTheirCells) {
             "Issues identified \n"
             "Issue     link    node    thalweg     cell    cell       elevation \n"
             "Code      number  number  elevation   number  elevation  difference\n"
-            "0           1       1     100.100     1     100.000     0.100000\n");
+            "0           1       1     100.100     1     100.000     0.100000\n"
+            "0           2       3      99.250     3      99.000     0.250000\n");
   // Without a bed above its ground no report is written.
   std::filesystem::remove("check_thalweg.out");
   bel[1][1] = 100.0;
+  bel[3][2] = 99.0;
   check_bad_thalweg(2, ncells, gnum, link, node, elev, bel, 2, 3, 3, &rio);
   EXPECT_FALSE(std::filesystem::exists("check_thalweg.out"));
   for (long*** t : {&gnum, &link, &node}) l2_free(t);
