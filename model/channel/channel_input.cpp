@@ -949,6 +949,7 @@ void chan_reader::pass4() {
     link_cross_sections& sec = r.sec;
     if (code == kNPairs) {
       sec.pairs[r.t] = integer();
+      if (sec.pairs[r.t] > res_.maxpairs) refuse("NPAIRS", kUncounted);
       sec.node[r.t] = node_for("NPAIRS");
       r.p = 1;
     } else if (code == kNumInterp) {
