@@ -954,6 +954,7 @@ void chan_reader::pass4() {
       r.p = 1;
     } else if (code == kNumInterp) {
       sec.levels[r.t] = integer();
+      if (sec.levels[r.t] > res_.maxhts) refuse("NUM_INTERP", kUncounted);
     } else {
       if (r.p > sec.pairs[r.t]) {
         fail(

@@ -499,6 +499,10 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
   wider.replace(wider.find("BETA 1\n"), 7,
                 "CONNECT 1 0 0\nLINK 1\nNODE 3\nNPAIRS 4\nX1 -4 2\nX1 -1 1\nX1 1 1\nX1 4 2\n"
                 "BETA 1\n");
+  std::string deeper = breakpoint_channel(v4);
+  deeper.replace(deeper.find("BETA 1\n"), 7,
+                 "CONNECT 1 0 0\nLINK 1\nNODE 3\nNPAIRS 3\nNUM_INTERP 8\nX1 -4 2\nX1 0 0\n"
+                 "X1 4 2\nBETA 1\n");
   std::string no_levels = breakpoint_channel("");
   no_levels.replace(no_levels.find("NUM_INTERP 2\n"), 13, "");
   struct row {
@@ -514,6 +518,7 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
             "There are fewer X1 cards than the NPAIRS card specified \nfor table 2 in link 1.\n"},
         row{untyped, "card NPAIRS: the link's cross sections must follow its type card"},
         row{wider, "card NPAIRS: the card stands among the header cards"},
+        row{deeper, "card NUM_INTERP: the card stands among the header cards"},
         row{no_levels,
             "Error: the number of interpolation points has not been specifiedfor any "
             "table. Each break-point cross-section table should have a NUM_INTERP ### "
