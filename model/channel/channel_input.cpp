@@ -895,11 +895,10 @@ void chan_reader::pass4() {
                               mv_.xi1,    mv_.xdkda,     mv_.numpairs,     mv_.numhts,
                               mv_.ht_spc, mv_.table_num, opt_.extra_tables};
   if (bp_erode_ > 0) {
-    long nodes = 0;
-    for (long k = 1; k <= mv_.links; ++k) nodes = std::max(nodes, mv_.nx1[k]);
+    // A row for every node up to MAXNODES: a section may stand at any node a NODE card names.
     if (mv_.xbp_lnn == nullptr) {
-      d3_alloc(bp_erode_ + 1, nodes + 1, res_.maxpairs + 1, &mv_.xbp_lnn, "xbp_lnn");
-      d3_alloc(bp_erode_ + 1, nodes + 1, res_.maxpairs + 1, &mv_.ybp_lnn, "ybp_lnn");
+      d3_alloc(bp_erode_ + 1, node_dim_, res_.maxpairs + 1, &mv_.xbp_lnn, "xbp_lnn");
+      d3_alloc(bp_erode_ + 1, node_dim_, res_.maxpairs + 1, &mv_.ybp_lnn, "ybp_lnn");
     }
     tables.bplink = mv_.bplink;
     tables.xbp_lnn = mv_.xbp_lnn;

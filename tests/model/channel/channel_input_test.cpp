@@ -339,6 +339,24 @@ TEST_F(ChannelInputTest, ErodibleBreakpointLinkGivesEveryNodeItsOwnSectionAndTab
             "section\n");
 }
 
+// A 3-node erodible link of a network whose MAXNODES is 20 may give a section at node 18:
+// the resampled sections have a row for every node up to MAXNODES.
+TEST_F(ChannelInputTest, ErodibleSectionBeyondTheLinksLastNodeStillShapesIt) {
+  read(
+      "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 1\nMAXNODES 20\nCONNECT 1 0 0\nLINK 1\n"
+      "DX 10\nNODES 3\nBREAKPOINT_ERODE\nMANNINGS_N 0.04\nNODE 2\nNPAIRS 3\nNUM_INTERP 2\n"
+      "X1 -2 2\nX1 0 0\nX1 2 2\nNODE 18\nNPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n");
+  const long b = mv.bplink[1];
+  ASSERT_GE(b, 1);
+  EXPECT_DOUBLE_EQ(mv.xbp_lnn[b][18][1], -4.0);
+  EXPECT_DOUBLE_EQ(mv.xbp_lnn[b][20][1], 0.0);  // a row no section fills
+  // Node 3 lies a sixteenth of the way from node 2 to node 18: a V 2.125 m wide at depth 1.
+  const double areas[] = {0.0, 1.0, 1.0, 1.0625};
+  for (long i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(mv.xarea[1][mv.table_num[i][1]], areas[i], 1e-12) << i;
+  }
+}
+
 TEST_F(ChannelInputTest, LinkCardBetweenTwoSectionsOfOneLinkKeepsBoth) {
   const std::string second = "NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n";
   std::string chn = breakpoint_channel(second);
