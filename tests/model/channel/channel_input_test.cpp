@@ -439,15 +439,15 @@ TEST_F(ChannelInputTest, StructureElementsTakeTheirCardsInFileOrder) {
             "intolerable.  Check your channel\ninput file.\n");
 }
 
-// Link 1, one V section 4 m wide and 1 m deep, into link 2, subsurface with its bed, whose
-// sections at nodes 1 and 3 are 8 and 16 m wide: tables are numbered in file order, one level
-// each.
+// Link 1, erodible with one V section 4 m wide and 1 m deep, into link 2, subsurface with its
+// bed, whose sections at nodes 1 and 3 are 8 and 16 m wide: tables are numbered in file order,
+// one level each; the erodible link has one table per node, but counts one.
 TEST_F(ChannelInputTest, BreakpointLinksNumberTheirTablesInFileOrder) {
   const std::string nodes =
       "DX 10\nNODES 3\nMANNINGS_N 0.04\nNODE 1\nELEV 99\nNODE 2\nELEV 98\nNODE 3\nELEV 97\n";
   const std::string chn =
       "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 2\nMAXNODES 3\nCONNECT 1 2 0\n"
-      "CONNECT 2 0 1 1\nLINK 1\nBREAKPOINT\n" +
+      "CONNECT 2 0 1 1\nLINK 1\nBREAKPOINT_ERODE\n" +
       nodes +
       "NODE 1\nNPAIRS 3\nNUM_INTERP 1\nX1 -2 1\nX1 0 0\nX1 2 1\n"
       "LINK 2\nSUBSURFACE_BREAKPOINT\nK_RIVER 0.5\nM_RIVER 1\n" +
@@ -462,11 +462,11 @@ TEST_F(ChannelInputTest, BreakpointLinksNumberTheirTablesInFileOrder) {
                      "    num w/ subsurface attribute:           1\n"),
             std::string::npos);
   EXPECT_NE(out.find("  number of groundwater links:           1\n"), std::string::npos);
-  EXPECT_EQ(mv.ntables, 4 * 4);  // four tables, times the node dimension
+  EXPECT_EQ(mv.ntables, 4 * 4);  // one and three tables, times the node dimension
   const double areas[][4] = {{}, {0.0, 2.0, 2.0, 2.0}, {0.0, 4.0, 6.0, 8.0}};
   for (long i = 1; i <= 3; ++i) {
-    EXPECT_EQ(mv.table_num[i][1], 1) << i;
-    EXPECT_EQ(mv.table_num[i][2], 1 + i) << i;
+    EXPECT_EQ(mv.table_num[i][1], i) << i;
+    EXPECT_EQ(mv.table_num[i][2], 3 + i) << i;
     for (long k = 1; k <= 2; ++k) {
       EXPECT_NEAR(mv.xarea[1][mv.table_num[i][k]], areas[k][i], 1e-12) << k << " " << i;
     }
@@ -521,6 +521,10 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
   deeper.replace(deeper.find("BETA 1\n"), 7,
                  "CONNECT 1 0 0\nLINK 1\nNODE 3\nNPAIRS 3\nNUM_INTERP 8\nX1 -4 2\nX1 0 0\n"
                  "X1 4 2\nBETA 1\n");
+  std::string erodible_without_levels = breakpoint_channel(v4);
+  erodible_without_levels.replace(erodible_without_levels.find("BREAKPOINT"), 10,
+                                  "BREAKPOINT_ERODE");
+  erodible_without_levels.replace(erodible_without_levels.find("NUM_INTERP 2\n"), 13, "");
   std::string no_levels = breakpoint_channel("");
   no_levels.replace(no_levels.find("NUM_INTERP 2\n"), 13, "");
   struct row {
@@ -537,6 +541,9 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
         row{untyped, "card NPAIRS: the link's cross sections must follow its type card"},
         row{wider, "card NPAIRS: the card stands among the header cards"},
         row{deeper, "card NUM_INTERP: the card stands among the header cards"},
+        row{erodible_without_levels,
+            "The number of interpolation points [0] for table 1 in link 1 "
+            "is invalid."},
         row{no_levels,
             "Error: the number of interpolation points has not been specifiedfor any "
             "table. Each break-point cross-section table should have a NUM_INTERP ### "
