@@ -187,6 +187,31 @@ TEST_F(ChannelInputTest, TwoLinksJoinAndEveryNodeFindsItsCell) {
       std::string::npos);
 }
 
+// Link 1 gives a second section at node 3, which holds for the whole link, and an ERODE card
+// before its type card, which that card overwrites; link 2 turns erodible after its type card
+// and spreads its node-1 erosion limit.
+TEST_F(ChannelInputTest, LastSectionOfATrapezoidLinkHoldsForAllItsNodes) {
+  std::string chn = kTwoLinks;
+  chn.replace(chn.find("TRAPEZOID"), 9, "ERODE\nTRAPEZOID");
+  chn.replace(chn.find("NODE 3\nELEV 99.98\n"), 19,
+              "NODE 3\nELEV 99.98\nXSEC\nBOTTOM_WIDTH 5\nSIDE_SLOPE 0.5\nBANKFULL_DEPTH 2\n");
+  chn.replace(chn.find("MANNINGS_N 0.03\n"), 16, "MANNINGS_N 0.03\nERODE\n");
+  chn.replace(chn.find("BANKFULL_DEPTH 1.5\n"), 19, "BANKFULL_DEPTH 1.5\nMAX_EROSION 0.4\n");
+  const std::string out = read(chn);
+  EXPECT_NE(out.find("  number of trapezoidal links:           2\n"
+                     "    num w/ subsurface attribute:           0\n"
+                     "    num w/ erodible attribute:             1\n"),
+            std::string::npos);
+  EXPECT_EQ(mv.ltype[1], kLinkTrapezoid);
+  EXPECT_EQ(mv.ltype[2], kLinkTrapezoid | kLinkErodible);
+  for (long i = 1; i <= 4; ++i) {
+    EXPECT_EQ(mv.bottom[i][1], 5.0) << i;
+    EXPECT_EQ(mv.sslope[i][1], 0.5) << i;
+    EXPECT_EQ(mv.bankfull_dep[i][1], 2.0) << i;
+    EXPECT_EQ(mv.max_eros[i][2], 0.4) << i;
+  }
+}
+
 TEST_F(ChannelInputTest, ReaderErrorsCarryTheirTexts) {
   EXPECT_EQ(failure(valley_channel("VESKA_CHAN", 1, "0")),
             "Error encountered when reading the channel input file, link 1\n"
