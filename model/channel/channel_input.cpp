@@ -634,6 +634,13 @@ void chan_reader::pass2() {
         break;
       }
     }
+    // Two sections at one node leave the sum short: the link's table count would be wrong.
+    if (sum != num_xsec_[k]) {
+      fail(c_format<const char*, long, long, long>(
+          "Error in the channel input file %s, link %ld: %ld NPAIRS cards stand at only %ld "
+          "nodes; a node takes at most one cross section.\n",
+          file_.name(), k, num_xsec_[k], sum));
+    }
     tables_ += is_erodible(mv_.ltype[k]) ? mv_.nx1[k] : last_[k] - first_[k] + 1;
   }
   mv_.ntables = tables_;
@@ -655,6 +662,10 @@ void chan_reader::allocate_node_arrays() {
     ts2DMalloc(&mv_.stream_pointsource, node_dim_, link_dim_, "stream_pointsource");
   if (pumps_ > 0) pm2DMalloc(&res_.stream_pumps, node_dim_, link_dim_, "stream_pumps");
 }
+
+constexpr const char* kUncounted =
+    "the card stands among the header cards ALPHA, BETA, THETA, LINKS and MAXNODES, where the "
+    "network's counts do not see it";
 
 void chan_reader::pass3() {
   rewind();
@@ -739,6 +750,8 @@ void chan_reader::pass3() {
         mv_.strels[link_].num = integer();
         break;
       case kStructType: {
+        // Pass 1 counts only the cards after the header; one among the header cards has no room.
+        if (element == elements_) refuse("STRUCTTYPE", kUncounted);
         ++element;
         strel& list = mv_.strels[link_];
         list.first = std::min<int64_t>(list.first, element);
@@ -806,6 +819,7 @@ void chan_reader::pass3() {
         current_element("ROUGH_COEFF").roughness = number();
         break;
       case kPointSource: {
+        if (mv_.stream_pointsource == nullptr) refuse("POINTSOURCE", kUncounted);
         if (is_lake(mv_.ltype[link_])) node_ = 1;
         char name[kTokenLength] = {};
         daReadString(values(), name);
@@ -815,6 +829,7 @@ void chan_reader::pass3() {
         break;
       }
       case kPumpTo:
+        if (res_.stream_pumps == nullptr) refuse("PUMPTO", kUncounted);
         res_.stream_pumps[node_for("PUMPTO")][link_] =
             es_->pmAddPump(values(), link_, mv_.ltype[link_]);
         break;
@@ -880,68 +895,96 @@ void chan_reader::pass4() {
                               mv_.xi1,    mv_.xdkda,     mv_.numpairs,     mv_.numhts,
                               mv_.ht_spc, mv_.table_num, opt_.extra_tables};
   if (bp_erode_ > 0) {
-    long nodes = 0;
-    for (long k = 1; k <= mv_.links; ++k) nodes = std::max(nodes, mv_.nx1[k]);
+    // A row for every node up to MAXNODES: a section may stand at any node a NODE card names.
     if (mv_.xbp_lnn == nullptr) {
-      d3_alloc(bp_erode_ + 1, nodes + 1, res_.maxpairs + 1, &mv_.xbp_lnn, "xbp_lnn");
-      d3_alloc(bp_erode_ + 1, nodes + 1, res_.maxpairs + 1, &mv_.ybp_lnn, "ybp_lnn");
+      d3_alloc(bp_erode_ + 1, node_dim_, res_.maxpairs + 1, &mv_.xbp_lnn, "xbp_lnn");
+      d3_alloc(bp_erode_ + 1, node_dim_, res_.maxpairs + 1, &mv_.ybp_lnn, "ybp_lnn");
     }
     tables.bplink = mv_.bplink;
     tables.xbp_lnn = mv_.xbp_lnn;
     tables.ybp_lnn = mv_.ybp_lnn;
   }
-  link_cross_sections sec;
-  auto start_link = [&]() {
-    sec = link_cross_sections{};
-    const auto n = static_cast<size_t>(max_xsec_) + 1;
-    sec.node.assign(n, 0);
-    sec.pairs.assign(n, 0);
-    sec.levels.assign(n, 0);
-    sec.x.assign(n, std::vector<double>(static_cast<size_t>(res_.maxpairs) + 1, 0.0));
-    sec.y = sec.x;
+  // Each link keeps its own tables in progress, so a LINK card between two sections of one
+  // link (or another link's cards between them) loses nothing.
+  struct sections_in_progress {
+    link_cross_sections sec;
+    long t = 1;
+    long p = 1;
   };
-  start_link();
+  std::vector<sections_in_progress> reading(static_cast<size_t>(link_dim_) + 1);
+  auto sections_of = [&](long k) -> sections_in_progress& {
+    sections_in_progress& r = reading[static_cast<size_t>(k)];
+    if (r.sec.node.empty()) {
+      const auto n = static_cast<size_t>(num_xsec_[k]) + 1;
+      r.sec.node.assign(n, 0);
+      r.sec.pairs.assign(n, 0);
+      r.sec.levels.assign(n, 0);
+      r.sec.x.assign(n, std::vector<double>(static_cast<size_t>(res_.maxpairs) + 1, 0.0));
+      r.sec.y = r.sec.x;
+    }
+    return r;
+  };
   long counter = 0;
-  long t = 1;
-  long p = 1;
   rewind();
   link_ = node_ = 0;
   int code = 0;
   while (next(code)) {
     if (code == kLink) {
       set_link(integer());
-      start_link();
-      t = p = 1;
-    } else if (code == kNode) {
+      continue;
+    }
+    if (code == kNode) {
       set_node(integer());
-    } else if (code == kNPairs && is_breakpoint(mv_.ltype[link_]) && t <= max_xsec_) {
-      sec.pairs[t] = integer();
-      sec.node[t] = node_for("NPAIRS");
-      p = 1;
-    } else if (code == kNumInterp && is_breakpoint(mv_.ltype[link_]) && t <= max_xsec_) {
-      sec.levels[t] = integer();
-    } else if (code == kX1 && is_breakpoint(mv_.ltype[link_]) && t <= max_xsec_) {
-      if (p > sec.pairs[t]) {
+      continue;
+    }
+    if ((code != kNPairs && code != kNumInterp && code != kX1) || !is_breakpoint(mv_.ltype[link_]))
+      continue;
+    // Sections before the link's type card or among the header cards were not counted.
+    if (num_xsec_[link_] == 0) {
+      if (code == kNumInterp) continue;
+      refuse(code == kX1 ? "X1" : "NPAIRS", "the link's cross sections must follow its type card");
+    }
+    sections_in_progress& r = sections_of(link_);
+    link_cross_sections& sec = r.sec;
+    if (code == kNPairs) {
+      sec.pairs[r.t] = integer();
+      if (sec.pairs[r.t] > res_.maxpairs) refuse("NPAIRS", kUncounted);
+      sec.node[r.t] = node_for("NPAIRS");
+      r.p = 1;
+    } else if (code == kNumInterp) {
+      sec.levels[r.t] = integer();
+      if (sec.levels[r.t] > res_.maxhts) refuse("NUM_INTERP", kUncounted);
+    } else {
+      if (r.p > sec.pairs[r.t]) {
         fail(
             c_format<long, long>("\n\nError: There are more X1 cards than the NPAIRS card "
                                  "specified \nfor table %ld in link %ld.\n",
-                                 t, link_));
+                                 r.t, link_));
       }
-      sec.x[t][p] = number();
-      sec.y[t][p] = number();
-      if (++p > sec.pairs[t]) {
-        p = 1;
-        if (++t > num_xsec_[link_]) {
+      sec.x[r.t][r.p] = number();
+      sec.y[r.t][r.p] = number();
+      if (++r.p > sec.pairs[r.t]) {
+        r.p = 1;
+        if (++r.t > num_xsec_[link_]) {
           sec.count = num_xsec_[link_];
           sec.first = first_[link_];
           sec.last = last_[link_];
           xsec_interp(link_, mv_.nx1[link_], mv_.ltype[link_], sec, roughness_[link_], tables,
                       counter);
           std::printf(".");
-          t = p = 1;
+          r = sections_in_progress{};
         }
       }
     }
+  }
+  // A link whose last table is cut short would be left without tables.
+  for (long k = 1; k <= links_; ++k) {
+    const sections_in_progress& r = reading[static_cast<size_t>(k)];
+    if (r.sec.node.empty() || (r.t == 1 && r.sec.pairs[1] == 0)) continue;
+    fail(c_format<long, long>(
+        "\n\nError: There are fewer X1 cards than the NPAIRS card specified \nfor table %ld in "
+        "link %ld.\n",
+        r.t, k));
   }
   std::printf("\n");
 }
@@ -962,9 +1005,10 @@ void chan_reader::grid_stream() {
   gFILE& gst = *opt_.grid_stream;
   const std::string name = gst.name();
   std::vector<char> line(kLineLength);
-  if (!rio_->GetLine(line.data(), gst) || std::strncmp(line.data(), "GRIDSTREAMFILE", 14) != 0) {
-    return;
-  }
+  if (!rio_->GetLine(line.data(), gst)) return;
+  // The header word is compared as written, after any leading white space.
+  const char* first_word = line.data() + std::strspn(line.data(), " \t\r\n");
+  if (std::strncmp(first_word, "GRIDSTREAMFILE", 14) != 0) return;
   if (!rio_->GetLine(line.data(), gst) || caGetChannelCard(line.data()) != kStreamCells) {
     fail("The second card in the grid-stream file must be STREAMCELLS\nFile format error.\n");
   }

@@ -85,10 +85,14 @@ TEST_F(ChannelInputTest, GridStreamFileGivesOnePairPerCell) {
     EXPECT_EQ(mv.gst_gnum[k][1], mv.mask[k][2]);
     EXPECT_EQ(mv.gst_pct[k][1], 1.0);
   }
-  // A wrong first word leaves the file unread; a node outside the link is refused.
-  channel_reading other;
-  other.read(valley_channel(), "STREAMS\nSTREAMCELLS 1\n");
-  EXPECT_EQ(other.mv.n_stream_cells, 0);
+  // A wrong first word (the comparison is case-sensitive) leaves the file unread; blanks
+  // before the right one do not.
+  for (const char* header : {"STREAMS", "gridstreamfile", " \tGRIDSTREAMFILE"}) {
+    channel_reading other;
+    other.read(valley_channel(), std::string(header) + "\nSTREAMCELLS 1\nCELLIJ 1 2\nNUMNODES 1\n");
+    EXPECT_EQ(other.mv.n_stream_cells, header[0] == ' ' ? 1 : 0) << header;
+  }
+  // A node outside the link is refused.
   channel_reading bad;
   EXPECT_NE(bad.failure(valley_channel(),
                         "GRIDSTREAMFILE\nSTREAMCELLS 1\nCELLIJ 1 2\nNUMNODES 1\nLINKNODE 1 7 1\n")
@@ -183,6 +187,31 @@ TEST_F(ChannelInputTest, TwoLinksJoinAndEveryNodeFindsItsCell) {
       std::string::npos);
 }
 
+// Link 1 gives a second section at node 3, which holds for the whole link, and an ERODE card
+// before its type card, which that card overwrites; link 2 turns erodible after its type card
+// and spreads its node-1 erosion limit.
+TEST_F(ChannelInputTest, LastSectionOfATrapezoidLinkHoldsForAllItsNodes) {
+  std::string chn = kTwoLinks;
+  chn.replace(chn.find("TRAPEZOID"), 9, "ERODE\nTRAPEZOID");
+  chn.replace(chn.find("NODE 3\nELEV 99.98\n"), 19,
+              "NODE 3\nELEV 99.98\nXSEC\nBOTTOM_WIDTH 5\nSIDE_SLOPE 0.5\nBANKFULL_DEPTH 2\n");
+  chn.replace(chn.find("MANNINGS_N 0.03\n"), 16, "MANNINGS_N 0.03\nERODE\n");
+  chn.replace(chn.find("BANKFULL_DEPTH 1.5\n"), 19, "BANKFULL_DEPTH 1.5\nMAX_EROSION 0.4\n");
+  const std::string out = read(chn);
+  EXPECT_NE(out.find("  number of trapezoidal links:           2\n"
+                     "    num w/ subsurface attribute:           0\n"
+                     "    num w/ erodible attribute:             1\n"),
+            std::string::npos);
+  EXPECT_EQ(mv.ltype[1], kLinkTrapezoid);
+  EXPECT_EQ(mv.ltype[2], kLinkTrapezoid | kLinkErodible);
+  for (long i = 1; i <= 4; ++i) {
+    EXPECT_EQ(mv.bottom[i][1], 5.0) << i;
+    EXPECT_EQ(mv.sslope[i][1], 0.5) << i;
+    EXPECT_EQ(mv.bankfull_dep[i][1], 2.0) << i;
+    EXPECT_EQ(mv.max_eros[i][2], 0.4) << i;
+  }
+}
+
 TEST_F(ChannelInputTest, ReaderErrorsCarryTheirTexts) {
   EXPECT_EQ(failure(valley_channel("VESKA_CHAN", 1, "0")),
             "Error encountered when reading the channel input file, link 1\n"
@@ -201,6 +230,32 @@ TEST_F(ChannelInputTest, ReaderErrorsCarryTheirTexts) {
             std::string::npos);
 }
 
+// The valley channel with `cards` after a CONNECT card that stands among the header cards.
+std::string among_header(const std::string& cards) {
+  std::string text = valley_channel();
+  text.replace(text.find("BETA 1\n"), 7, "CONNECT 1 0 0\n" + cards + "BETA 1\n");
+  return text;
+}
+
+TEST_F(ChannelInputTest, HeaderCutShortGivesTheFatalChannelFileMessage) {
+  try {
+    read("VESKA_CHAN\nALPHA 1\nBETA 1\nLINK 1\nDX 10\n");
+    ADD_FAILURE() << "the read did not fail";
+  } catch (err_struct& e) {
+    EXPECT_EQ(e.code, 200);
+    EXPECT_EQ(e.fatal, 1);
+    testing::internal::CaptureStdout();
+    e.main_err();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nPremature end-of-file in the channel input file.\nThe channel input file does "
+              "not contain all the required parameter cards.\nThese include: ALPHA, BETA, THETA, "
+              "DX, LINKS, and MAXNODES.\nRepair your channel input file and try again.  These "
+              "cards must appear at\nThe beginning of the file before and COORD or LINK cards.\n"
+              "Program termanated due to invalid channel input file " +
+                  folder.file("chan.chn") + "\n");
+  }
+}
+
 TEST_F(ChannelInputTest, CardsOutsideTheDeclaredNetworkAreRefused) {
   struct row {
     std::string channel;
@@ -211,7 +266,13 @@ TEST_F(ChannelInputTest, CardsOutsideTheDeclaredNetworkAreRefused) {
        {row{base + "LINK 3\n", "card LINK: link 3 lies outside links 1 to 1"},
         row{base + "NODE 9\n", "card NODE: node 9 lies outside nodes 1 to 7"},
         row{valley_channel("VESKA_CHAN", 1, "0.04", 9), "card NODES: 9 nodes exceed MAXNODES 7"},
-        row{base + "STRUCTTYPE GATE\n", "card STRUCTTYPE: unknown structure kind GATE"}}) {
+        row{base + "STRUCTTYPE GATE\n", "card STRUCTTYPE: unknown structure kind GATE"},
+        // Pass 1 starts after the header: a card before its end finds no room counted for it.
+        row{among_header("LINK 1\nNODE 1\nPOINTSOURCE q\n"),
+            "card POINTSOURCE: the card stands "
+            "among the header cards"},
+        row{among_header("LINK 1\nSTRUCTTYPE WEIR\n"), "card STRUCTTYPE: the card stands among"},
+        row{among_header("LINK 1\nNODE 1\nPUMPTO 1 2 TS q\n"), "card PUMPTO: the card stands"}}) {
     channel_reading t;
     const std::string text = t.failure(r.channel);
     EXPECT_NE(text.find(r.message), std::string::npos) << text;
@@ -258,6 +319,7 @@ TEST_F(ChannelInputTest, BreakpointSectionsGiveTablesAndInterpolateBetweenThem) 
   EXPECT_EQ(mv.table_num[1][1], mv.table_num[2][1]);
   EXPECT_EQ(mv.table_num[5][1], mv.table_num[7][1]);
   EXPECT_EQ(mv.table_num[5][1] - mv.table_num[1][1], 3);  // 4 tables
+  EXPECT_EQ(mv.xi1, nullptr);                             // only when asked for
   const long t = mv.table_num[1][1];
   EXPECT_DOUBLE_EQ(mv.ht_spc[t], 1.0);
   EXPECT_DOUBLE_EQ(mv.xarea[1][t], 1.0);
@@ -302,6 +364,161 @@ TEST_F(ChannelInputTest, ErodibleBreakpointLinkGivesEveryNodeItsOwnSectionAndTab
             "section\n");
 }
 
+// A 3-node erodible link of a network whose MAXNODES is 20 may give a section at node 18:
+// the resampled sections have a row for every node up to MAXNODES.
+TEST_F(ChannelInputTest, ErodibleSectionBeyondTheLinksLastNodeStillShapesIt) {
+  read(
+      "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 1\nMAXNODES 20\nCONNECT 1 0 0\nLINK 1\n"
+      "DX 10\nNODES 3\nBREAKPOINT_ERODE\nMANNINGS_N 0.04\nNODE 2\nNPAIRS 3\nNUM_INTERP 2\n"
+      "X1 -2 2\nX1 0 0\nX1 2 2\nNODE 18\nNPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n");
+  const long b = mv.bplink[1];
+  ASSERT_GE(b, 1);
+  EXPECT_DOUBLE_EQ(mv.xbp_lnn[b][18][1], -4.0);
+  EXPECT_DOUBLE_EQ(mv.xbp_lnn[b][20][1], 0.0);  // a row no section fills
+  // Node 3 lies a sixteenth of the way from node 2 to node 18: a V 2.125 m wide at depth 1.
+  const double areas[] = {0.0, 1.0, 1.0, 1.0625};
+  for (long i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(mv.xarea[1][mv.table_num[i][1]], areas[i], 1e-12) << i;
+  }
+}
+
+TEST_F(ChannelInputTest, LinkCardBetweenTwoSectionsOfOneLinkKeepsBoth) {
+  const std::string second = "NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n";
+  std::string chn = breakpoint_channel(second);
+  chn.replace(chn.find("NODE 5"), 6, "LINK 1\nNODE 5");
+  read(chn);
+  // V sections 2 and 4 wide at depth 1 at nodes 2 and 5, the nodes between interpolated.
+  const double areas[] = {0.0, 1.0, 1.0, 4.0 / 3.0, 5.0 / 3.0, 2.0, 2.0, 2.0};
+  for (long i = 1; i <= 7; ++i) {
+    const long t = mv.table_num[i][1];
+    ASSERT_GE(t, 1) << i;
+    EXPECT_NEAR(mv.xarea[1][t], areas[i], 1e-6) << i;
+  }
+  EXPECT_EQ(mv.table_num[5][1] - mv.table_num[1][1], 3);
+}
+
+// The valley's reach as link 1, flowing into link 2, a structure link with `elements`.
+std::string structure_channel(long count, const std::string& elements) {
+  std::string chn = valley_channel("VESKA_CHAN", 2);
+  chn.replace(chn.find("CONNECT 1 0 0\n"), 14, "CONNECT 1 2 0\nCONNECT 2 0 1 1\n");
+  return chn + "LINK 2\nSTRUCTURE\nNODE 1\nELEV 98.0\nNODE 2\nELEV 97.0\nNUMSTRUCTS " +
+         std::to_string(count) + "\n" + elements;
+}
+
+TEST_F(ChannelInputTest, StructureElementsTakeTheirCardsInFileOrder) {
+  const std::string chn = structure_channel(
+      2,
+      "STRUCTTYPE WEIR\nCREST_LENGTH 2\nCREST_LOW_ELEV 98.8\nCREST_LOW_LOC 0.5\n"
+      "DISCHARGE_COEFF_FORWARD 1.1\nDISCHARGE_COEFF_REVERSE 0.9\nSTEEP_SLOPE 0.3\n"
+      "SHALLOW_SLOPE 0.05\n"
+      "STRUCTTYPE Round_Culvert_A\nDIAMETER 0.6\nLENGTH 12\nUPINVERT 98.1\nDOWNINVERT 97.9\n"
+      "SLOPE 0.01\nROUGH_COEFF 0.013\nINLET_DISCH_COEFF 0.8\nREV_FLOW_DISCH_COEFF 0.7\n"
+      "HEIGHT 0.4\n");
+  const std::string out = read(chn);
+  EXPECT_NE(out.find("  number of hydraulic structure links:   1\n"
+                     "    total no. of hydr. structure elements: 2\n"),
+            std::string::npos);
+  ASSERT_NE(mv.strels, nullptr);
+  ASSERT_NE(mv.hydr_elements, nullptr);
+  EXPECT_EQ(mv.hydr_element_count, 2);
+  EXPECT_EQ(mv.strels[2].num, 2);
+  EXPECT_EQ(mv.strels[2].first, 1);
+  EXPECT_EQ(mv.strels[2].last, 2);
+  // A link without elements visits none.
+  EXPECT_EQ(mv.strels[1].first, 10000);
+  EXPECT_EQ(mv.strels[1].last, 0);
+  const hydr_element& weir = mv.hydr_elements[1];
+  EXPECT_EQ(weir.kind, kStructWeir);
+  EXPECT_EQ(weir.length, 2.0);
+  EXPECT_EQ(weir.up_invert, 98.8);
+  EXPECT_EQ(weir.crest_low_loc, 0.5);
+  EXPECT_EQ(weir.disch_coeff_forward, 1.1);
+  EXPECT_EQ(weir.disch_coeff_reverse, 0.9);
+  EXPECT_EQ(weir.width, 0.3);
+  EXPECT_EQ(weir.height, 0.05);
+  const hydr_element& culvert = mv.hydr_elements[2];
+  EXPECT_EQ(culvert.kind, kStructRoundCulvert);
+  EXPECT_EQ(culvert.width, 0.6);
+  EXPECT_EQ(culvert.height, 0.4);
+  EXPECT_EQ(culvert.length, 12.0);
+  EXPECT_EQ(culvert.up_invert, 98.1);
+  EXPECT_EQ(culvert.down_invert, 97.9);
+  EXPECT_EQ(culvert.slope, 0.01);
+  EXPECT_EQ(culvert.roughness, 0.013);
+  EXPECT_EQ(culvert.disch_coeff_forward, 0.8);
+  EXPECT_EQ(culvert.disch_coeff_reverse, 0.7);
+  // A structure link keeps both its nodes; the last one is averaged with the empty row after.
+  EXPECT_EQ(mv.ltype[2], kLinkStructure);
+  EXPECT_EQ(mv.nx1[2], 2);
+  EXPECT_EQ(mv.nx[2], 2);
+  EXPECT_EQ(mv.ldex[2], 2);
+  EXPECT_DOUBLE_EQ(mv.bel[1][2], 97.5);
+  EXPECT_DOUBLE_EQ(mv.bel[2][2], 48.5);
+  EXPECT_EQ(mv.dslink[1], 2);
+  EXPECT_EQ(mv.uslinks[2][1], 1);
+
+  channel_reading unequal;
+  EXPECT_EQ(unequal.failure(structure_channel(3, "STRUCTTYPE WEIR\nSTRUCTTYPE SAG_WEIR\n")),
+            "\nThe sum of NUMSTRUCTS arguments is 3 while the total number\nof hydraulic structure "
+            "element cards (e.g. WEIR, ROUND_CULVERT,\netc.) is 2. This inconstency is "
+            "intolerable.  Check your channel\ninput file.\n");
+}
+
+// Link 1, erodible with one V section 4 m wide and 1 m deep, into link 2, subsurface with its
+// bed, whose sections at nodes 1 and 3 are 8 and 16 m wide: tables are numbered in file order,
+// one level each; the erodible link has one table per node, but counts one.
+TEST_F(ChannelInputTest, BreakpointLinksNumberTheirTablesInFileOrder) {
+  const std::string nodes =
+      "DX 10\nNODES 3\nMANNINGS_N 0.04\nNODE 1\nELEV 99\nNODE 2\nELEV 98\nNODE 3\nELEV 97\n";
+  const std::string chn =
+      "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 2\nMAXNODES 3\nCONNECT 1 2 0\n"
+      "CONNECT 2 0 1 1\nLINK 1\nBREAKPOINT_ERODE\n" +
+      nodes +
+      "NODE 1\nNPAIRS 3\nNUM_INTERP 1\nX1 -2 1\nX1 0 0\nX1 2 1\n"
+      "LINK 2\nSUBSURFACE_BREAKPOINT\nK_RIVER 0.5\nM_RIVER 1\n" +
+      nodes +
+      "NODE 1\nNPAIRS 3\nNUM_INTERP 1\nX1 -4 1\nX1 0 0\nX1 4 1\n"
+      "NODE 3\nNPAIRS 3\nNUM_INTERP 1\nX1 -8 1\nX1 0 0\nX1 8 1\n";
+  options.extra_tables = 1;
+  const std::string out = read(chn);
+  EXPECT_NE(mv.xi1, nullptr);
+  EXPECT_NE(mv.xdkda, nullptr);
+  EXPECT_NE(out.find("  number of breakpoint links:            2\n"
+                     "    num w/ subsurface attribute:           1\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("  number of groundwater links:           1\n"), std::string::npos);
+  EXPECT_EQ(mv.ntables, 4 * 4);  // one and three tables, times the node dimension
+  const double areas[][4] = {{}, {0.0, 2.0, 2.0, 2.0}, {0.0, 4.0, 6.0, 8.0}};
+  for (long i = 1; i <= 3; ++i) {
+    EXPECT_EQ(mv.table_num[i][1], i) << i;
+    EXPECT_EQ(mv.table_num[i][2], 3 + i) << i;
+    for (long k = 1; k <= 2; ++k) {
+      EXPECT_NEAR(mv.xarea[1][mv.table_num[i][k]], areas[k][i], 1e-12) << k << " " << i;
+    }
+  }
+  EXPECT_EQ(mv.Krb[1][2], 0.5);
+  EXPECT_EQ(mv.Mrb[3][2], 1.0);
+}
+
+// A curve or release without its series name, or naming none that exists, throws its code.
+TEST_F(ChannelInputTest, StructureSeriesNamesThrowTheirCodes) {
+  struct row {
+    const char* kind;
+    int code;
+  };
+  for (const row& r :
+       {row{"RATING_CURVE", 85}, row{"RATING_CURVE \"pond\"", 86}, row{"SCHEDULED_RELEASE", 87},
+        row{"SCHEDULED_RELEASE \"gate\"", 88}, row{"RULE_CURVE", 89}, row{"RULE_CURVE p", 90}}) {
+    channel_reading t;
+    try {
+      t.read(structure_channel(1, std::string("STRUCTTYPE ") + r.kind + "\n"));
+      ADD_FAILURE() << r.kind;
+    } catch (int code) {
+      EXPECT_EQ(code, r.code) << r.kind;
+    }
+  }
+}
+
 TEST_F(ChannelInputTest, BreakpointSectionErrors) {
   std::string tall = breakpoint_channel("");
   tall.replace(tall.find("NUM_INTERP 2\nX1 -2 2\nX1 0 0\nX1 2 2"), 34,
@@ -316,6 +533,50 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
                                             "X1 4 2\n"))
                 .find("must be equal, which they are not for link 1"),
             std::string::npos);
+
+  const std::string v4 = "NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n";
+  std::string untyped = breakpoint_channel(v4);
+  untyped.replace(untyped.find("BREAKPOINT\n"), 11, "");
+  untyped += "BREAKPOINT\n";
+  std::string wider = breakpoint_channel(v4);
+  wider.replace(wider.find("BETA 1\n"), 7,
+                "CONNECT 1 0 0\nLINK 1\nNODE 3\nNPAIRS 4\nX1 -4 2\nX1 -1 1\nX1 1 1\nX1 4 2\n"
+                "BETA 1\n");
+  std::string deeper = breakpoint_channel(v4);
+  deeper.replace(deeper.find("BETA 1\n"), 7,
+                 "CONNECT 1 0 0\nLINK 1\nNODE 3\nNPAIRS 3\nNUM_INTERP 8\nX1 -4 2\nX1 0 0\n"
+                 "X1 4 2\nBETA 1\n");
+  std::string erodible_without_levels = breakpoint_channel(v4);
+  erodible_without_levels.replace(erodible_without_levels.find("BREAKPOINT"), 10,
+                                  "BREAKPOINT_ERODE");
+  erodible_without_levels.replace(erodible_without_levels.find("NUM_INTERP 2\n"), 13, "");
+  std::string no_levels = breakpoint_channel("");
+  no_levels.replace(no_levels.find("NUM_INTERP 2\n"), 13, "");
+  struct row {
+    std::string channel;
+    const char* message;
+  };
+  for (const row& r :
+       {row{breakpoint_channel("NPAIRS 2\nNUM_INTERP 2\nX1 -4 2\nX1 4 2\n"),
+            "Error encountered when reading the channel input file, link 1\n"
+            " Number of break point cross section pairs is less than 3\n"},
+        row{breakpoint_channel(v4 + v4), "link 1: 3 NPAIRS cards stand at only 2 nodes"},
+        row{breakpoint_channel("NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\n"),
+            "There are fewer X1 cards than the NPAIRS card specified \nfor table 2 in link 1.\n"},
+        row{untyped, "card NPAIRS: the link's cross sections must follow its type card"},
+        row{wider, "card NPAIRS: the card stands among the header cards"},
+        row{deeper, "card NUM_INTERP: the card stands among the header cards"},
+        row{erodible_without_levels,
+            "The number of interpolation points [0] for table 1 in link 1 "
+            "is invalid."},
+        row{no_levels,
+            "Error: the number of interpolation points has not been specifiedfor any "
+            "table. Each break-point cross-section table should have a NUM_INTERP ### "
+            "card below the NPAIRS card\n"}}) {
+    channel_reading t;
+    const std::string text = t.failure(r.channel);
+    EXPECT_NE(text.find(r.message), std::string::npos) << text;
+  }
 }
 
 TEST_F(ChannelInputTest, OnlyProcessZeroPrintsTheReadingLines) {
