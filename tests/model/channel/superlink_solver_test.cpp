@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "allocators.h"
 #include "culvert_section.h"
+#include "drain_bmp_records.h"
 #include "err_struct.h"
 #include "model_state.h"
 #include "model_state_test.h"
@@ -328,6 +331,220 @@ TEST_F(SuperlinkSolverTest, HeadsFarBelowTheBottomAreResetAndSlightlyBelowKept) 
     const double expected = below > 0.001 ? 99.0 : 99.0 - below;
     EXPECT_NEAR(fresh.sjunc_head[1], expected, 1e-9) << below;
   }
+}
+
+// Superjunction 2 of the strip's sewer delivers to channel node 3 of link 2 (slot 2 x 4 + 3)
+// instead of its cell.
+void make_channel_outlet(main_var_struct& r) {
+  r.inlet_type[0][2] = 999;
+  r.maxnodes = 3;
+  l_alloc(&r.superlink_chan_con_link, 3, "superlink_chan_con_link");
+  l_alloc(&r.superlink_chan_con_node, 3, "superlink_chan_con_node");
+  d_alloc(&r.superlink_q_to_channel, 3, "superlink_q_to_channel");
+  d_alloc(&r.chan_superlink_vol, 20, "chan_superlink_vol");
+  r.superlink_chan_con_link[2] = 2;
+  r.superlink_chan_con_node[2] = 3;
+}
+
+std::string last_line(const char* name) {
+  std::ifstream in(name);
+  std::string line, last;
+  while (std::getline(in, line)) last = line;
+  return last;
+}
+
+TEST_F(SuperlinkSolverTest, AChannelOutletDeliversToItsChannelNodeAndTheEndRunsAtOutfallDepth) {
+  load(kStripSewer, 2);
+  make_channel_outlet(s);
+  double delivered = 0.0;
+  for (int call = 0; call < 180; ++call) {
+    s.h[1] += 0.0004;  // 0.004 m3/s onto cell 1
+    step(10.0);
+    delivered += s.sl_vol_from_network;
+    ASSERT_NEAR(s.chan_superlink_vol[11], delivered, 1e-12) << call;
+    ASSERT_NEAR(s.superlink_q_to_channel[2], delivered, 1e-12) << call;
+    // After the call an outlet holds minus its mean delivered flow.
+    ASSERT_NEAR(s.Q_junc[2], -s.sl_vol_from_network / 10.0, 1e-15) << call;
+  }
+  EXPECT_EQ(s.chan_superlink_vol[10] + s.chan_superlink_vol[12], 0.0);
+  EXPECT_EQ(s.h[2], 0.0);
+  EXPECT_EQ(s.superlink_q_to_cell[2], 0.0);
+  EXPECT_EQ(s.sewer_to_channel, 1);
+  EXPECT_EQ(s.sewer_to_surface, 0);
+  const double q = s.sl_vol_from_network / 10.0;
+  EXPECT_NEAR(q, 0.004, 0.005 * 0.004);
+  // The outlet's head (its bottom, 98.5) lies under the pipe's end (98.6): a free outfall at the
+  // smaller of the critical and the normal depth of the flow.
+  double yc = 0.0, yn = 0.0;
+  superlink_crit_calc(1, 0.3, 0.0, q, &yc);
+  superlink_norm_calc(1, 0.3, 0.0, 0.013, q, 0.01, &yn);
+  EXPECT_NEAR(s.slink_node_depth[2][1], std::min(yc, yn), 1e-4 * yc);
+
+  // The call's line: its number, both volumes and both divided by the whole step.
+  long number = -1;
+  double in = 0, out = 0, qin = 0, qout = 0;
+  ASSERT_EQ(std::sscanf(last_line("superlink_flows.out").c_str(), "%ld %lf %lf %lf %lf", &number,
+                        &in, &out, &qin, &qout),
+            5);
+  EXPECT_EQ(number, 179);
+  EXPECT_NEAR(in, s.sl_vol_to_network, 1e-8);
+  EXPECT_NEAR(out, s.sl_vol_from_network, 1e-8);
+  EXPECT_NEAR(qin, s.sl_vol_to_network / 10.0, 1e-8);
+  EXPECT_NEAR(qout, s.sl_vol_from_network / 10.0, 1e-8);
+}
+
+// Superjunction 2, an outlet whose fixed head stands 0.5 m above the pipe's end, pushes water
+// back up the pipe into a wide empty superjunction 1 whose depth stays below critical.
+const std::string kReverseSewer =
+    "CONNECT 1 1 2\nSJUNC 1 100 99 1e6 0 1 1 0 0\nSJUNC 2 100 99.5 1.0 888 1 2 0 0\n"
+    "SLINK 1 1\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 100 99 0 0 1 2 0 0\n"
+    "PIPE 1 1 0.3 0.0 0.01 0.013 10 0 0 0\n";
+
+TEST_F(SuperlinkSolverTest, ReverseFlowStaysInTheNetworkAndLeavesTheUpperEndAtCriticalDepth) {
+  for (const long outlet : {888L, 999L}) {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& r = *s_;
+    superlinks own;
+    load_into(r, own, kReverseSewer, 2);
+    if (outlet == 999) make_channel_outlet(r);
+    double intake = 0.0, before = 0.0;
+    std::string out;
+    for (int call = 0; call < 60; ++call) {
+      before = r.sl_remaining_vol;
+      testing::internal::CaptureStdout();
+      own.superlink(superlink_call_of(r, 10.0, &intake), &err);
+      out = testing::internal::GetCapturedStdout();
+      ++r.sewer_step_count;
+    }
+    const std::string message = outlet == 888
+                                    ? "Flow from supernode 2 to overland cell 2 is negative \n"
+                                    : "Flow from supernode 2 to channel node 11 is negative \n";
+    EXPECT_EQ(out.rfind(message + "Check your superlink network \n \n", 0), 0u) << out;
+    EXPECT_EQ(r.sl_vol_from_network, 0.0) << outlet;
+    EXPECT_EQ(r.h[2], 0.0) << outlet;
+    EXPECT_EQ(r.superlink_q_to_cell[2], 0.0) << outlet;
+    EXPECT_EQ(r.Q_junc[2], 0.0) << outlet;
+    // An overland outlet raises its flag for any flow; a channel outlet only when it delivers.
+    EXPECT_EQ(r.sewer_to_surface, outlet == 888 ? 1 : 0) << outlet;
+    EXPECT_EQ(r.sewer_to_channel, 0) << outlet;
+    if (outlet == 999) {
+      EXPECT_EQ(r.chan_superlink_vol[11], 0.0);
+    }
+    // What came in through the pipe is what the network now holds more.
+    const double q = (r.sl_remaining_vol - before) / 10.0;
+    EXPECT_GT(q, 0.01) << outlet;
+    double yc = 0.0, yn = 0.0;
+    superlink_crit_calc(1, 0.3, 0.0, q, &yc);
+    superlink_norm_calc(1, 0.3, 0.0, 0.013, q, 0.01, &yn);
+    EXPECT_NEAR(r.slink_node_depth[1][1], std::min(yc, yn), 1e-4 * yc) << outlet;
+  }
+}
+
+TEST_F(SuperlinkSolverTest, NonNumberDeliveryEndsTheRunNamingTheOutletAndWhereItDelivers) {
+  for (const long outlet : {888L, 999L}) {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& r = *s_;
+    superlinks own;
+    err_struct run_err;
+    load_into(r, own, kStripSewer, 2);
+    if (outlet == 999) make_channel_outlet(r);
+    double intake = 0.0;
+    own.superlink(superlink_call_of(r, 10.0, &intake), &run_err);
+    ++r.sewer_step_count;
+    r.sjunc_head[1] = std::nan("");
+    int code = 0;
+    testing::internal::CaptureStdout();
+    try {
+      own.superlink(superlink_call_of(r, 10.0, &intake), &run_err);
+    } catch (int thrown) {
+      code = thrown;
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 400) << outlet;
+    const std::string where = outlet == 888 ? " to overland cell 2" : " to channel node 11";
+    EXPECT_EQ(run_err.message.str(),
+              "Flow from supernode 2" + where + " is NaN \nCheck your superlink network \n \n");
+  }
+}
+
+// A superlink of two pipes from superjunction 1 (inlet type given) to the outlet 2.
+std::string two_pipes(long inlet) {
+  return "CONNECT 1 1 2\nSJUNC 1 99.7 98.7 1.0 " + std::to_string(inlet) +
+         " 1 1 0 0\nSJUNC 2 99.6 98.5 1.0 888 1 2 0 0\nSLINK 1 2\n"
+         "NODE 1 99.7 98.7 0 0 1 1 0 0\nNODE 2 99.65 98.65 0 0 1 1 0 0\n"
+         "NODE 3 99.6 98.6 0 0 1 2 0 0\nPIPE 1 1 0.3 0.0 0.005 0.013 10 0 0 0\n"
+         "PIPE 2 1 0.3 0.0 0.005 0.013 10 0 0 0\n";
+}
+
+TEST_F(SuperlinkSolverTest, TileAndDrainInflowsEnterAtTheUpperSuperjunction) {
+  const struct {
+    long inlet;
+    long tile_flag;
+    long high_head_release;
+    double ground;  // of superjunction 1, whose head starts at its bottom 98.7
+    double drain;   // m3 from the plain drains to superjunction 1 in the step
+    double inflow;  // Q_junc of superjunction 1 after the call, m3/s
+  } cases[] = {
+      {0, 1, 0, 99.7, 0.0, 0.003},   // the tiles of both pipes
+      {0, 0, 0, 99.7, 0.0, 0.0},     // the exchange reported none
+      {0, 1, 1, 99.7, 0.0, 0.003},   // head under the ground
+      {0, 1, 1, 98.0, 0.0, 0.0},     // head above the ground: held back
+      {0, 1, 0, 98.0, 0.0, 0.003},   // without high-head release the ground does not matter
+      {10, 0, 0, 99.7, 0.5, 0.05},   // drain water through an inlet
+      {0, 0, 0, 99.7, 0.5, 0.0},     // no inlet, no drain water
+      {10, 1, 0, 99.7, 0.5, 0.053},  // both
+  };
+  for (const auto& c : cases) {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& r = *s_;
+    superlinks own;
+    r.high_head_release = c.high_head_release;
+    load_into(r, own, two_pipes(c.inlet), 2);
+    r.ground_elev[1] = c.ground;
+    r.superlink_leaky = 1;
+    r.sewer_tile_status = c.tile_flag;
+    d2_alloc(4, 2, &r.superlink_tile_flow, "superlink_tile_flow");
+    r.superlink_tile_flow[1][1] = 0.001;
+    r.superlink_tile_flow[2][1] = 0.002;
+    r.storm_drain = 1;
+    r.drain = std::make_unique<drain_var_struct>();
+    d_alloc(&r.drain->q_to_superlink, 3, "drain->q_to_superlink");
+    r.drain->q_to_superlink[1] = c.drain;
+    r.drain->q_to_superlink[2] = 0.7;  // an outlet takes no drain water into the head system
+    double intake = 0.0;
+    own.superlink(superlink_call_of(r, 10.0, &intake), &err);
+    EXPECT_NEAR(r.Q_junc[1], c.inflow, 1e-15) << c.inlet << " " << c.tile_flag << " " << c.ground;
+    EXPECT_NEAR(r.sl_vol_to_network, c.inflow * 10.0, 1e-14) << c.inlet << " " << c.ground;
+    // Taken up or held back, the step's tile flows are spent.
+    EXPECT_EQ(r.superlink_tile_flow[1][1], 0.0);
+    EXPECT_EQ(r.superlink_tile_flow[2][1], 0.0);
+  }
+}
+
+TEST_F(SuperlinkSolverTest, ASurchargingNodeSpillsOntoItsCellAndIsBookedAtItsLowerSuperjunction) {
+  // Node 2 of superlink 1 lies in cell 4 with its ground 0.05 m under its invert, so under
+  // high-head release its inlet spills n (h + z - ground) As = 1 x 0.0501 x 0.5 m3 in the first
+  // step.
+  const std::string network =
+      "CONNECT 1 1 2\nCONNECT 2 2 3\nSJUNC 1 100 99 1.0 0 1 1 0 0\n"
+      "SJUNC 2 99.5 98.7 4.0 0 1 2 0 0\nSJUNC 3 99 98 1.0 888 1 3 0 0\n"
+      "SLINK 1 3\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 98.9 98.95 0.5 1 1 4 0.6 0.6\n"
+      "NODE 3 99.8 98.9 0 0 1 2 0 0\nNODE 4 99.5 98.85 0 0 1 2 0 0\n"
+      "PIPE 1 1 0.3 0.0 0.005 0.013 10 0 0 0\nPIPE 2 1 0.3 0.0 0.005 0.013 10 0 0 0\n"
+      "PIPE 3 1 0.3 0.0 0.005 0.013 10 0 0 0\nSLINK 2 1\nNODE 1 99.5 98.7 0 0 1 2 0 0\n"
+      "NODE 2 99 98.3 0 0 1 3 0 0\nPIPE 1 1 0.3 0.0 0.02 0.013 20 0 0 0\n";
+  s.high_head_release = 1;
+  load(network, 4);
+  step(10.0);
+  const double spilled = 0.0501 * 0.5;
+  EXPECT_NEAR(s.Q_node[2][1], -spilled / 10.0, 1e-14);
+  EXPECT_NEAR(s.h[4], spilled / 100.0, 1e-14);
+  EXPECT_NEAR(s.sewer_cell_exchange[4], -spilled, 1e-12);
+  EXPECT_NEAR(s.superlink_q_to_cell[2], spilled, 1e-12);
+  EXPECT_EQ(s.superlink_q_to_cell[1], 0.0);
+  EXPECT_NEAR(s.sl_vol_from_network, spilled + s.superlink_q_to_cell[3], 1e-12);
+  EXPECT_EQ(s.sl_vol_to_network, 0.0);
+  EXPECT_EQ(s.sewer_to_surface, 1);
 }
 
 }  // namespace
