@@ -547,4 +547,28 @@ TEST_F(SuperlinkSolverTest, ASurchargingNodeSpillsOntoItsCellAndIsBookedAtItsLow
   EXPECT_EQ(s.sewer_to_surface, 1);
 }
 
+// Two horizontal 100 m pipes under boundary superjunctions that both hold their head 0.5 m above
+// the inverts: the pipes run full and the water rests. Raised by x0, the middle node sinks in one
+// implicit sub-step of 1 s, its slot storage 2 x (L/2) tw against the pull g A (x / L) dtau of
+// both pipes: x = x0 / (1 + 2 g A dtau^2 / (L^2 tw)), tw = 0.01 d.
+TEST_F(SuperlinkSolverTest, AFullPipeStoresInASlotOfOnePercentOfItsRise) {
+  load(
+      "CONNECT 1 1 2\nSJUNC 1 100 99.5 1.0 11 1 1 0 0\nSJUNC 2 100 99.5 1.0 11 1 2 0 0\n"
+      "SLINK 1 2\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 100 99 0 0 1 1 0 0\n"
+      "NODE 3 100 99 0 0 1 2 0 0\nPIPE 1 1 0.3 0.0 0.0 0.013 100 0 0 0\n"
+      "PIPE 2 1 0.3 0.0 0.0 0.013 100 0 0 0\n",
+      2);
+  testing::internal::CaptureStdout();  // no normal depth on a level pipe
+  for (int call = 0; call < 400; ++call) step(10.0);
+  ASSERT_NEAR(s.slink_node_depth[2][1], 0.5, 1e-6);
+  const double x0 = 0.1;
+  s.slink_node_depth[2][1] = 0.5 + x0;
+  step(1.0);
+  testing::internal::GetCapturedStdout();
+  const double area = 3.14159 * 0.3 * 0.3 / 4.0;
+  const double tw = 0.01 * 0.3;
+  const double x = x0 / (1.0 + 2.0 * 9.81 * area / (100.0 * 100.0 * tw));
+  EXPECT_NEAR(s.slink_node_depth[2][1] - 0.5, x, 1e-4 * x0);  // the flows at rest are not quite 0
+}
+
 }  // namespace
