@@ -548,16 +548,18 @@ TEST_F(SuperlinkSolverTest, ASurchargingNodeSpillsOntoItsCellAndIsBookedAtItsLow
 }
 
 // Two horizontal 100 m pipes under boundary superjunctions that both hold their head 0.5 m above
-// the inverts: the pipes run full and the water rests. Raised by x0, the middle node sinks in one
-// implicit sub-step of 1 s, its slot storage 2 x (L/2) tw against the pull g A (x / L) dtau of
-// both pipes: x = x0 / (1 + 2 g A dtau^2 / (L^2 tw)), tw = 0.01 d.
+// the inverts: the pipes run full and the water comes to rest.
+const std::string kLevelFullPipes =
+    "CONNECT 1 1 2\nSJUNC 1 100 99.5 1.0 11 1 1 0 0\nSJUNC 2 100 99.5 1.0 11 1 2 0 0\n"
+    "SLINK 1 2\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 100 99 0 0 1 1 0 0\n"
+    "NODE 3 100 99 0 0 1 2 0 0\nPIPE 1 1 0.3 0.0 0.0 0.013 100 0 0 0\n"
+    "PIPE 2 1 0.3 0.0 0.0 0.013 100 0 0 0\n";
+
+// Raised by x0 out of that rest, the middle node sinks in one implicit sub-step of 1 s, its slot
+// storage 2 x (L/2) tw against the pull g A (x / L) dtau of both pipes:
+// x = x0 / (1 + 2 g A dtau^2 / (L^2 tw)), tw = 0.01 d.
 TEST_F(SuperlinkSolverTest, AFullPipeStoresInASlotOfOnePercentOfItsRise) {
-  load(
-      "CONNECT 1 1 2\nSJUNC 1 100 99.5 1.0 11 1 1 0 0\nSJUNC 2 100 99.5 1.0 11 1 2 0 0\n"
-      "SLINK 1 2\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 100 99 0 0 1 1 0 0\n"
-      "NODE 3 100 99 0 0 1 2 0 0\nPIPE 1 1 0.3 0.0 0.0 0.013 100 0 0 0\n"
-      "PIPE 2 1 0.3 0.0 0.0 0.013 100 0 0 0\n",
-      2);
+  load(kLevelFullPipes, 2);
   testing::internal::CaptureStdout();  // no normal depth on a level pipe
   for (int call = 0; call < 400; ++call) step(10.0);
   ASSERT_NEAR(s.slink_node_depth[2][1], 0.5, 1e-6);
@@ -569,6 +571,29 @@ TEST_F(SuperlinkSolverTest, AFullPipeStoresInASlotOfOnePercentOfItsRise) {
   const double tw = 0.01 * 0.3;
   const double x = x0 / (1.0 + 2.0 * 9.81 * area / (100.0 * 100.0 * tw));
   EXPECT_NEAR(s.slink_node_depth[2][1] - 0.5, x, 1e-4 * x0);  // the flows at rest are not quite 0
+}
+
+// At rest in the same full pipes, a call of 100 s runs in Courant sub-steps of
+// tau = L / sqrt(g h) = 45.15 s and a last one of 54.85 s. Raised by a millimetre, the middle
+// node follows the implicit linear swing of both pipes, sub-step by sub-step:
+// x' = (x - 2 dtau q / (L tw)) / (1 + 2 g A dtau^2 / (L^2 tw)), q' = q + g A dtau x' / L.
+TEST_F(SuperlinkSolverTest, ACallAtRestRunsInSubstepsOfTheCourantLimit) {
+  load(kLevelFullPipes, 2);
+  testing::internal::CaptureStdout();  // no normal depth on a level pipe
+  for (int call = 0; call < 400; ++call) step(10.0);
+  s.slink_node_depth[2][1] = 0.501;
+  step(100.0);
+  testing::internal::GetCapturedStdout();
+  const double g = 9.81, area = 3.14159 * 0.3 * 0.3 / 4.0, L = 100.0, tw = 0.003;
+  const double tau = L / std::sqrt(g * 0.5);
+  double x = 0.001, q = 0.0;
+  for (const double dtau : {tau, 100.0 - tau}) {
+    x = (x - 2.0 * dtau * q / (L * tw)) / (1.0 + 2.0 * g * area * dtau * dtau / (L * L * tw));
+    q += g * area * dtau * x / L;
+  }
+  // Friction, left out here, takes a few per cent; one sub-step of 100 s would leave +2.2e-6 m
+  // and four of 25 s +0.9e-6 m, against -8.5e-6 m.
+  EXPECT_NEAR(s.slink_node_depth[2][1] - 0.5, x, 0.15 * std::fabs(x));
 }
 
 }  // namespace
