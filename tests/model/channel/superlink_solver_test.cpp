@@ -253,11 +253,17 @@ TEST_F(SuperlinkSolverTest, NetworkStorageChangesByWhatItTookLessWhatItGave) {
       "PIPE 1 1 0.3 0.0 0.02 0.013 20 0 0 0\n"
       "SLINK 4 1\nNODE 1 99.5 98.7 0 0 1 2 0 0\nNODE 2 99 98.3 0 0 1 3 0 0\n"
       "PIPE 1 1 0.2 0.0 0.02 0.013 20 0 0 0\n";
+  // The same series with its grate at the last interior node of superlink 1.
+  std::string series_last = series;
+  series_last.replace(series_last.find("0.5 1 1 2 0.6 0.6"), 17, "0.5 0 1 2 0.6 0.6");
+  series_last.replace(series_last.find("NODE 3 99.8 98.9 0.5 0 1 2 0 0"), 30,
+                      "NODE 3 99.8 98.9 0.5 1 1 2 0.6 0.6");
   const struct {
     std::string network;
     long cols;
     long c_opt;
-  } cases[] = {{kStripSewer, 2, 0}, {kStripSewer, 2, 1}, {series, 3, 0}, {parallel, 3, 0}};
+  } cases[] = {{kStripSewer, 2, 0}, {kStripSewer, 2, 1}, {series, 3, 0},
+               {series_last, 3, 0}, {series_last, 3, 1}, {parallel, 3, 0}};
   for (const auto& c : cases) {
     s_ = std::make_unique<main_var_struct>(&rio_);  // a fresh record for every network
     main_var_struct& r = *s_;
@@ -594,6 +600,35 @@ TEST_F(SuperlinkSolverTest, ACallAtRestRunsInSubstepsOfTheCourantLimit) {
   // Friction, left out here, takes a few per cent; one sub-step of 100 s would leave +2.2e-6 m
   // and four of 25 s +0.9e-6 m, against -8.5e-6 m.
   EXPECT_NEAR(s.slink_node_depth[2][1] - 0.5, x, 0.15 * std::fabs(x));
+}
+
+// A grate that takes all the water of its cell at one interior node of a superlink of three
+// pipes takes the cell's 10 m3 whichever interior node it is, with or without refinement.
+TEST_F(SuperlinkSolverTest, EveryInteriorNodeInletTakesItsCellsWater) {
+  for (const long c_opt : {0L, 1L}) {
+    for (const long grate : {2L, 3L}) {
+      s_ = std::make_unique<main_var_struct>(&rio_);
+      main_var_struct& r = *s_;
+      superlinks own;
+      std::string network =
+          "CONNECT 1 1 2\nSJUNC 1 100 99 1.0 0 1 1 0 0\nSJUNC 2 99 98 1.0 888 1 3 0 0\n"
+          "SLINK 1 3\n";
+      for (long k = 1; k <= 4; ++k) {
+        network += "NODE " + std::to_string(k) + " 100 " + std::to_string(99.0 - 0.1 * k) +
+                   " 0.5 " + (k == grate ? "10" : "0") + " 1 2 0 0\n";
+      }
+      for (long k = 1; k <= 3; ++k) {
+        network += "PIPE " + std::to_string(k) + " 1 0.3 0.0 0.01 0.013 10 0 0 0\n";
+      }
+      load_into(r, own, network, 3, c_opt);
+      r.h[2] = 0.1;
+      double intake = 0.0;
+      own.superlink(superlink_call_of(r, 10.0, &intake), &err);
+      EXPECT_NEAR(intake, 10.0, 1e-12) << c_opt << " " << grate;
+      EXPECT_NEAR(r.sl_vol_to_network, 10.0, 1e-12) << c_opt << " " << grate;
+      EXPECT_EQ(r.h[2], 0.0) << c_opt << " " << grate;
+    }
+  }
 }
 
 }  // namespace
