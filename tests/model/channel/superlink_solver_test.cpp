@@ -530,9 +530,10 @@ TEST_F(SuperlinkSolverTest, TileAndDrainInflowsEnterAtTheUpperSuperjunction) {
 TEST_F(SuperlinkSolverTest, ASurchargingNodeSpillsOntoItsCellAndIsBookedAtItsLowerSuperjunction) {
   // Node 2 of superlink 1 lies in cell 4 with its ground 0.05 m under its invert, so under
   // high-head release its inlet spills n (h + z - ground) As = 1 x 0.0501 x 0.5 m3 in the first
-  // step.
+  // step; superjunction 1, its ground 0.1 m under its bottom, spills 1 x 0.1 x 1.0 m3 onto cell 1
+  // and books it nowhere else.
   const std::string network =
-      "CONNECT 1 1 2\nCONNECT 2 2 3\nSJUNC 1 100 99 1.0 0 1 1 0 0\n"
+      "CONNECT 1 1 2\nCONNECT 2 2 3\nSJUNC 1 98.9 99 1.0 1 1 1 0.6 0.6\n"
       "SJUNC 2 99.5 98.7 4.0 0 1 2 0 0\nSJUNC 3 99 98 1.0 888 1 3 0 0\n"
       "SLINK 1 3\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 98.9 98.95 0.5 1 1 4 0.6 0.6\n"
       "NODE 3 99.8 98.9 0 0 1 2 0 0\nNODE 4 99.5 98.85 0 0 1 2 0 0\n"
@@ -548,7 +549,9 @@ TEST_F(SuperlinkSolverTest, ASurchargingNodeSpillsOntoItsCellAndIsBookedAtItsLow
   EXPECT_NEAR(s.sewer_cell_exchange[4], -spilled, 1e-12);
   EXPECT_NEAR(s.superlink_q_to_cell[2], spilled, 1e-12);
   EXPECT_EQ(s.superlink_q_to_cell[1], 0.0);
-  EXPECT_NEAR(s.sl_vol_from_network, spilled + s.superlink_q_to_cell[3], 1e-12);
+  EXPECT_NEAR(s.h[1], 0.1 / 100.0, 1e-14);
+  EXPECT_NEAR(s.sewer_cell_exchange[1], -0.1, 1e-12);
+  EXPECT_NEAR(s.sl_vol_from_network, 0.1 + spilled + s.superlink_q_to_cell[3], 1e-12);
   EXPECT_EQ(s.sl_vol_to_network, 0.0);
   EXPECT_EQ(s.sewer_to_surface, 1);
 }
