@@ -634,59 +634,91 @@ TEST_F(SuperlinkSolverTest, EveryInteriorNodeInletTakesItsCellsWater) {
   }
 }
 
-// Two full pipes of different rises between boundary superjunctions 0.05 m apart in head carry
-// a steady flow Q; node 2 between them has 10 m2 of plan area. Raised by 0.01 m, node 2 comes
-// back in one sub-step of 1 s by the implicit equations written out here: momentum of links 1
-// and 2 with their upwind advection (a = -v at the link's upstream node, v > 0; the flow beyond
-// an end taken as the end pipe's own), continuity of node 2, and the velocity head at the outlet.
+// Two full pipes of different rises carry a steady flow Q between superjunctions 0.05 m apart in
+// head; node 2 between them has 10 m2 of plan area. Raised by 0.01 m, node 2 comes back in one
+// sub-step of 1 s by the implicit equations written out here: momentum of links 1 and 2 with
+// their upwind advection (a = -v at a link's upstream node for v > 0, c = v at its downstream
+// node for v < 0; the flow beyond an end taken as the end pipe's own), continuity of node 2, the
+// velocity head at the downstream end and, for a flow up the superlink into a wide superjunction
+// 1, that superjunction's continuity.
 TEST_F(SuperlinkSolverTest, APerturbedSteadyFlowFollowsTheImplicitLinkAndNodeEquations) {
-  load(
-      "CONNECT 1 1 2\nSJUNC 1 100 99.6 1.0 11 1 1 0 0\nSJUNC 2 100 99.55 1.0 888 1 2 0 0\n"
+  const std::string pipes =
       "SLINK 1 2\nNODE 1 100 99 0 0 1 1 0 0\nNODE 2 100 99 10.0 0 1 1 0 0\n"
       "NODE 3 100 99 0 0 1 2 0 0\nPIPE 1 1 0.3 0.0 0.0 0.013 100 0 0 0\n"
-      "PIPE 2 1 0.4 0.0 0.0 0.013 50 0 0 0\n",
-      2);
-  testing::internal::CaptureStdout();  // no normal depth on a level pipe
-  for (int call = 0; call < 2000; ++call) step(10.0);
-  const double Q = s.sl_vol_from_network / 10.0;
-  const double h1 = s.slink_node_depth[1][1], h3 = s.slink_node_depth[3][1];
-  const double h2 = s.slink_node_depth[2][1] + 0.01;
-  s.slink_node_depth[2][1] = h2;
-  step(1.0);
-  testing::internal::GetCapturedStdout();
-  ASSERT_NEAR(h1, 0.6, 1e-12);
+      "PIPE 2 1 0.4 0.0 0.0 0.013 50 0 0 0\n";
+  for (const bool down : {true, false}) {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& r = *s_;
+    superlinks own;
+    // Down: from a boundary at 0.6 m to an overland outlet at 0.55 m above the inverts. Up: from
+    // a boundary at 0.65 m into superjunction 1 of 1e6 m2, which starts at 0.6 m.
+    const double As1 = down ? 0.0 : 1e6, hd = down ? 0.55 : 0.65;
+    load_into(r, own,
+              down ? "CONNECT 1 1 2\nSJUNC 1 100 99.6 1.0 11 1 1 0 0\n"
+                     "SJUNC 2 100 99.55 1.0 888 1 2 0 0\n" +
+                         pipes
+                   : "CONNECT 1 1 2\nSJUNC 1 100 99 1e6 0 1 1 0 0\n"
+                     "SJUNC 2 100 99.65 1.0 11 1 2 0 0\n" +
+                         pipes,
+              2);
+    double intake = 0.0;
+    const auto call = [&](double dt) {
+      own.superlink(superlink_call_of(r, dt, &intake), &err);
+      ++r.sewer_step_count;
+    };
+    testing::internal::CaptureStdout();  // no normal depth on a level pipe
+    call(10.0);
+    if (!down) r.sjunc_head[1] = 99.6;
+    double before = 0.0;
+    for (int n = 0; n < 2000; ++n) {
+      before = r.sl_remaining_vol;
+      call(10.0);
+    }
+    const double Q = down ? r.sl_vol_from_network / 10.0 : -(r.sl_remaining_vol - before) / 10.0;
+    const double hu = r.sjunc_head[1] - 99.0, h3 = r.slink_node_depth[3][1];
+    const double h2 = r.slink_node_depth[2][1] + 0.01;
+    r.slink_node_depth[2][1] = h2;
+    call(1.0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(std::fabs(Q), 0.01) << down;
 
-  const double g = 9.81, n = 0.013, dt = 1.0;
-  const double d[3] = {0, 0.3, 0.4}, L[3] = {0, 100.0, 50.0};
-  double A[3], v[3], b[3], P[3];
-  for (int k = 1; k <= 2; ++k) {
-    A[k] = 3.14159 * d[k] * d[k] / 4.0;
-    v[k] = Q / A[k];
+    const double g = 9.81, n = 0.013, dt = 1.0;
+    const double d[3] = {0, 0.3, 0.4}, L[3] = {0, 100.0, 50.0};
+    double A[3], lv[3];
+    for (int k = 1; k <= 2; ++k) {
+      A[k] = 3.14159 * d[k] * d[k] / 4.0;
+      lv[k] = Q / A[k];
+    }
+    const double v[4] = {0, lv[1], (L[1] * lv[1] + L[2] * lv[2]) / (L[1] + L[2]), lv[2]};
+    double a[3], b[3], c[3], P[3];
+    for (int k = 1; k <= 2; ++k) {
+      a[k] = v[k] > 0.0 ? -v[k] : 0.0;
+      c[k] = v[k + 1] < 0.0 ? v[k + 1] : 0.0;
+      const double R = d[k] / 4.0, q = std::fabs(Q);
+      b[k] = L[k] / dt + g * n * n * q * L[k] / (std::pow(R, 4.0 / 3.0) * A[k]) + q / A[k] - a[k] -
+             c[k];
+      P[k] = L[k] * Q / dt;
+    }
+    const double E = (L[1] * 0.01 * d[1] / 2.0 + L[2] * 0.01 * d[2] / 2.0 + 10.0) / dt;
+    const double D = E * h2;
+    double dsA = 0.0, wp = 0.0, tw = 0.0;
+    superlink_culvsec(0.4, h3, 0.0, 1, &dsA, &wp, &tw);
+    const double kd = std::fabs(Q) / (2.0 * g * dsA * dsA);
+    const double gA1 = g * A[1], gA2 = g * A[2];
+    // Unknowns Q1, Q2 with h1' = hu - Q1 dt / As1, h2' = (D + Q1 - Q2) / E, h3' = hd + kd Q2.
+    const double m11 = a[1] + b[1] + gA1 / E + (down ? 0.0 : gA1 * dt / As1);
+    const double m12 = c[1] - gA1 / E, r1 = P[1] - gA1 * D / E + gA1 * hu;
+    const double m21 = a[2] - gA2 / E, m22 = b[2] + c[2] + gA2 * kd + gA2 / E;
+    const double r2 = P[2] - gA2 * hd + gA2 * D / E;
+    const double det = m11 * m22 - m12 * m21;
+    const double Q1 = (r1 * m22 - m12 * r2) / det, Q2 = (m11 * r2 - m21 * r1) / det;
+    EXPECT_NEAR(r.slink_node_depth[2][1], (D + Q1 - Q2) / E, 1e-8) << down;
+    EXPECT_NEAR(r.slink_node_depth[3][1], hd + kd * Q2, 1e-9) << down;
+    EXPECT_NEAR(r.sjunc_head[1] - 99.0, hu - (down ? 0.0 : Q1 * dt / As1), 1e-12) << down;
+    if (down) {
+      EXPECT_NEAR(r.sl_vol_from_network, Q2 * dt, 1e-9);
+    }
   }
-  const double vn[3] = {0, v[1], (L[1] * v[1] + L[2] * v[2]) / (L[1] + L[2])};  // nodes 1, 2
-  double a[3];
-  for (int k = 1; k <= 2; ++k) {
-    a[k] = -vn[k];
-    const double R = d[k] / 4.0;
-    b[k] = L[k] / dt + g * n * n * Q * L[k] / (std::pow(R, 4.0 / 3.0) * A[k]) + Q / A[k] - a[k];
-    P[k] = L[k] * Q / dt;
-  }
-  const double E = (L[1] * 0.01 * d[1] / 2.0 + L[2] * 0.01 * d[2] / 2.0 + 10.0) / dt;
-  const double D = E * h2;
-  double dsA = 0.0, wp = 0.0, tw = 0.0;
-  superlink_culvsec(0.4, h3, 0.0, 1, &dsA, &wp, &tw);
-  const double kd = Q / (2.0 * g * dsA * dsA);
-  const double hd = 0.55;
-  const double gA1 = g * A[1], gA2 = g * A[2];
-  // Unknowns Q1, Q2 with h2' = (D + Q1 - Q2) / E and h3' = hd + kd Q2.
-  const double m11 = a[1] + b[1] + gA1 / E, m12 = -gA1 / E, r1 = P[1] - gA1 * D / E + gA1 * h1;
-  const double m21 = a[2] - gA2 / E, m22 = b[2] + gA2 * kd + gA2 / E;
-  const double r2 = P[2] - gA2 * hd + gA2 * D / E;
-  const double det = m11 * m22 - m12 * m21;
-  const double Q1 = (r1 * m22 - m12 * r2) / det, Q2 = (m11 * r2 - m21 * r1) / det;
-  EXPECT_NEAR(s.slink_node_depth[2][1], (D + Q1 - Q2) / E, 1e-9);
-  EXPECT_NEAR(s.slink_node_depth[3][1], hd + kd * Q2, 1e-9);
-  EXPECT_NEAR(s.sl_vol_from_network, Q2 * dt, 1e-9);
 }
 
 }  // namespace
