@@ -582,6 +582,27 @@ TEST_F(SuperlinkSolverTest, AFullPipeStoresInASlotOfOnePercentOfItsRise) {
   EXPECT_NEAR(s.slink_node_depth[2][1] - 0.5, x, 1e-4 * x0);  // the flows at rest are not quite 0
 }
 
+// The same swing from 2.6 m above the ends keeps the computed 2.99 m, under ten rises of the pipe;
+// from 99.5 m above it computes 95.6 m, which is taken for nothing and set to 0.
+TEST_F(SuperlinkSolverTest, AnInteriorDepthBeyondTenRisesIsSetToZero) {
+  for (const double x0 : {2.6, 99.5}) {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    main_var_struct& r = *s_;
+    superlinks own;
+    load_into(r, own, kLevelFullPipes, 2);
+    double intake = 0.0;
+    testing::internal::CaptureStdout();  // no normal depth on a level pipe
+    for (int call = 0; call < 400; ++call) {
+      own.superlink(superlink_call_of(r, call == 399 ? 1.0 : 10.0, &intake), &err);
+      ++r.sewer_step_count;
+      if (call == 398) r.slink_node_depth[2][1] = 0.5 + x0;
+    }
+    testing::internal::GetCapturedStdout();
+    const double x = x0 / (1.0 + 2.0 * 9.81 * (3.14159 * 0.09 / 4.0) / (100.0 * 100.0 * 0.003));
+    EXPECT_NEAR(r.slink_node_depth[2][1], x0 < 3.0 ? 0.5 + x : 0.0, 1e-4 * x0) << x0;
+  }
+}
+
 // At rest in the same full pipes, a call of 100 s runs in Courant sub-steps of
 // tau = L / sqrt(g h) = 45.15 s and a last one of 54.85 s. Raised by a millimetre, the middle
 // node follows the implicit linear swing of both pipes, sub-step by sub-step:
