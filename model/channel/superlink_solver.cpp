@@ -417,9 +417,9 @@ void surface_exchange(const superlink_call& c, state& w, call_volumes& vol) {
   }
   for (long i = 1; i <= c.nslinks; ++i) {
     const long N = w.numnodes[i];
+    // Nodes 2 .. N are the interior ones; the end nodes have no continuity of their own.
     c.Q_node[1][i] = 0.0;
-    c.Q_node[N][i] = 0.0;
-    for (long k = 2; k <= N - 1; ++k) {
+    for (long k = 2; k <= N; ++k) {
       c.Q_node[k][i] = 0.0;
       if (c.inlet_type[k][i] <= 0) continue;
       double V = 0.0;
