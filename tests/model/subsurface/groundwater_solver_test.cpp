@@ -114,19 +114,79 @@ TEST(GroundwaterStep, SpecifiedAndHeldHeadsStayBitwiseAndOnlyFlowIntoSolvedCells
   }
 }
 
-// A specified head in the last row and column of a 2 x 2 aquifer, 1 m above the other cells:
-// both of its neighbours receive, and it counts d (h - h_n) / 100 x 100 x K x 3600 s for each.
-TEST(GroundwaterStep, SpecifiedHeadInTheLastRowAndColumnCountsItsFlow) {
-  aquifer a(2, 2);
-  const long b = a.cell(2, 2);
-  a.code[b] = 2;
-  a.head[b] = 21.0;
-  a.step();
-  EXPECT_EQ(a.head[b], 21.0);
-  EXPECT_NEAR(a.head[a.cell(1, 2)], a.head[a.cell(2, 1)], 1e-12);
-  const double per_face = 21.0 * (21.0 - a.head[a.cell(1, 2)]) * 1e-4 * 3600.0;
-  EXPECT_GT(per_face, 0.0);
-  EXPECT_NEAR(a.bound[b], 2.0 * per_face, 1e-9 * per_face);
+// A specified head in the first or the last corner of a 2 x 2 aquifer, 1 m above the other
+// cells: both of its neighbours receive, it counts d (h - h_n) / 100 x 100 x K x 3600 s for each,
+// and the solved cells count nothing.
+TEST(GroundwaterStep, SpecifiedHeadInAFirstOrLastCornerCountsItsFlow) {
+  for (const int64_t corner : {1, 2}) {
+    SCOPED_TRACE(corner);
+    aquifer a(2, 2);
+    const long b = a.cell(corner, corner);
+    a.code[b] = 2;
+    a.head[b] = 21.0;
+    a.step();
+    EXPECT_EQ(a.head[b], 21.0);
+    EXPECT_NEAR(a.head[a.cell(1, 2)], a.head[a.cell(2, 1)], 1e-12);
+    const double per_face = 21.0 * (21.0 - a.head[a.cell(1, 2)]) * 1e-4 * 3600.0;
+    EXPECT_GT(per_face, 0.0);
+    EXPECT_NEAR(a.bound[b], 2.0 * per_face, 1e-9 * per_face);
+    for (int64_t i = 1; i <= a.n; ++i) {
+      if (i == b) continue;
+      EXPECT_EQ(a.bound[i], 0.0) << "cell " << i;
+    }
+  }
+}
+
+// Each accumulated exchange of a lone 100 m cell enters the sink at its own scale over one hour:
+// volumes (m3) / 3600 s / 1e4 m2, the exfiltration depth (m) / 3600 s, the recharge and release
+// depths (cm) / 100 / 3600 s as gains. The step consumes what it takes except the recharge, which
+// its caller clears; an exchange whose switch is off is neither taken nor cleared. The closed
+// cell's head moves by -sink x 3600 s / S.
+TEST(GroundwaterStep, EachSourceTermEntersTheSinkAtItsOwnScale) {
+  enum term { stream, lake, drain, exfil, recharge, release };
+  struct source_case {
+    const char* what;
+    term which;
+    double amount;
+    bool on;
+    double sink;
+    double left;
+  } const cases[] = {
+      {"stream loss", stream, 36.0, true, 1e-6, 0.0},
+      {"stream loss, no routing", stream, 36.0, false, 0.0, 36.0},
+      {"stream gain", stream, -72.0, true, -2e-6, 0.0},
+      {"lake loss", lake, 36.0, true, 1e-6, 0.0},
+      {"lake loss, no lake seepage", lake, 36.0, false, 0.0, 36.0},
+      {"drain loss", drain, 36.0, true, 1e-6, 0.0},
+      {"drain loss, no drains", drain, 36.0, false, 0.0, 36.0},
+      {"exfiltration", exfil, 0.0036, true, 1e-6, 0.0},
+      {"recharge", recharge, 0.36, true, -1e-6, 0.36},
+      {"unsaturated release", release, 0.72, true, -2e-6, 0.0},
+  };
+  for (const source_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    aquifer a(1, 1);
+    std::vector<double> values[6];
+    for (std::vector<double>& v : values) v.assign(2, 0.0);
+    values[k.which][1] = k.amount;
+    a.settings.streams = k.which == stream && k.on;
+    a.settings.lakes = k.which == lake && k.on;
+    a.settings.drains = k.which == drain && k.on;
+    gw_cells g = a.view();
+    g.stream_m3 = values[stream].data();
+    g.lake_m3 = values[lake].data();
+    g.drain_m3 = values[drain].data();
+    g.exfil_m = values[exfil].data();
+    g.recharge_cm = values[recharge].data();
+    g.release_cm = values[release].data();
+    const double volume =
+        groundwater(3600.0, g, a.settings, a.work, nullptr, nullptr, nullptr, a.err);
+    EXPECT_NEAR(a.sink[1], k.sink, 1e-18);
+    EXPECT_NEAR(volume, -k.sink * 3600.0 * 1e4, 1e-9);
+    EXPECT_NEAR(a.head[1] - 20.0, -k.sink * 3600.0 / 0.3, 1e-9);
+    EXPECT_EQ(values[k.which][1], k.left);
+    EXPECT_EQ(a.work.release_depth_sum, k.which == release ? 0.72 : 0.0);
+  }
 }
 
 // A strip fed from a specified head on its left: frozen ground under the middle cell leaves it
