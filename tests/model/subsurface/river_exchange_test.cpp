@@ -112,7 +112,8 @@ struct river_reach {
 };
 
 // Node 1 alone holds water (node 2 is dry and its cell's table lies below the bed); the flux per
-// metre is worked out from the case's wetted perimeter, and qriv takes half of it.
+// metre is worked out from the case's wetted perimeter, and qriv takes half of it. Under 1e-6 m
+// of water the effective depth is 0, so the loss runs over the bottom width alone.
 TEST(RiverAquiferSeepage, NodeFluxFollowsItsWaterTableBranchAndSection) {
   struct flux_case {
     const char* what;
@@ -125,7 +126,8 @@ TEST(RiverAquiferSeepage, NodeFluxFollowsItsWaterTableBranchAndSection) {
       // Without a water table: -d K/t P, P = 3 x 0.2 + 2.
       {"losing, no water table", kLinkTrapezoid, false, 0.2, 0.0, 99.0, 50.0,
        -0.2 * 2e-3 * 2.6, 2},
-      // Under 1e-6 m the effective depth is 0, and the loss runs over the bottom width alone.
+      {"exactly 1e-6 m, no water table", kLinkTrapezoid, false, 1e-6, 0.0, 99.0, 50.0,
+       -1e-6 * 2e-3 * 2.0, 2},
       {"damp bed, no water table", kLinkTrapezoid, false, 1e-7, 0.0, 99.0, 50.0,
        -1e-7 * 2e-3 * 2.0, 2},
       // A table under the bed: the same loss; a film of water loses nothing.
@@ -155,6 +157,8 @@ TEST(RiverAquiferSeepage, NodeFluxFollowsItsWaterTableBranchAndSection) {
        -0.2 * 2e-3 * 0.43430681865518506, 2},
       {"breakpoint, between rows", kLinkBreakpoint, false, 0.8, 0.0, 99.0, 50.0,
        -0.8 * 2e-3 * 2.6, 2},
+      {"breakpoint, between the last two rows", kLinkBreakpoint, false, 1.2, 0.0, 99.0, 50.0,
+       -1.2 * 2e-3 * (5.0 * 0.4 + 3.0 * 0.6), 2},
       {"breakpoint, at the last row", kLinkBreakpoint, false, 1.5, 0.0, 99.0, 50.0,
        -1.5 * 2e-3 * 5.0, 2},
       {"breakpoint, past the last row", kLinkBreakpoint, false, 1.75, 0.0, 99.0, 50.0,
@@ -172,8 +176,8 @@ TEST(RiverAquiferSeepage, NodeFluxFollowsItsWaterTableBranchAndSection) {
     r.bottom[1] = k.bottom;
     r.head[2] = 90.0;  // node 2: dry, over a table below its bed
     EXPECT_EQ(gw_chan_exchange(r.a, r.err), k.result);
-    EXPECT_NEAR(r.pair_flux[1][1], k.flux, 1e-15);
-    EXPECT_NEAR(r.at(river_reach::qriv, 1), 0.5 * k.flux, 1e-15);
+    EXPECT_NEAR(r.pair_flux[1][1], k.flux, 1e-12 * std::fabs(k.flux));
+    EXPECT_NEAR(r.at(river_reach::qriv, 1), 0.5 * k.flux, 1e-12 * std::fabs(k.flux));
     EXPECT_EQ(r.pair_flux[2][1], 0.0);
     EXPECT_EQ(r.at(river_reach::qriv, 2), 0.0);
     EXPECT_EQ(r.err.code, 0);
