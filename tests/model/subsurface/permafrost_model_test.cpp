@@ -133,6 +133,78 @@ TEST(PermafrostModelTest, PhaseChangeBandStartsAtExactlyTfMinusTheHalfWidth) {
       0.5 / (0.018 + 0.087) + 1.0 / 15.14);
 }
 
+// Below the phase-change band the conductivity blends toward the frozen value by the ice
+// fraction and the heat capacity counts ice and unfrozen water apart: at -1 C, u = 0.05 x 2^-0.5.
+// A depth belongs to the first layer whose bottom it does not pass by more than 1 mm.
+TEST(PermafrostModelTest, FrozenNodePropertiesAndLayerOfADepth) {
+  column col({0.0, 1.0});
+  permalayered& s = col.soil;
+  const double u = 0.05 / std::sqrt(2.0);
+  EXPECT_DOUBLE_EQ(soilThermalConductivity(s, 1, 0.5, -1.0, 0.0, 0),
+                   1.5 + (0.3 - u) / 0.3 * (2.0 - 1.5));
+  EXPECT_DOUBLE_EQ(heatCapacity(s, 1, 0.5, -1.0, 0.0, 0), 2e6 + 500.0 * (0.3 - u) + 1e6 * u);
+  EXPECT_DOUBLE_EQ(s.Wunf[1][1], u);
+  // Mode 1 takes the given water content in place of the layer's.
+  EXPECT_DOUBLE_EQ(heatCapacity(s, 1, 0.5, 1.0, 0.1, 1), 2e6 + 1e6 * 0.1);
+
+  permalayered two;
+  for (double*** t : {&two.Thick}) d2_alloc(1, 2, t, "layer");
+  l_alloc(&two.Layer_nums, 1, "Layer_nums");
+  two.Layer_nums[1] = 2;
+  two.Thick[1][1] = 1.0;
+  two.Thick[1][2] = 3.0;
+  EXPECT_EQ(numLayers(0.0, 1, two), 1);
+  EXPECT_EQ(numLayers(1.0009, 1, two), 1);
+  EXPECT_EQ(numLayers(1.0011, 1, two), 2);
+  EXPECT_EQ(numLayers(3.0009, 1, two), 2);
+  EXPECT_EQ(numLayers(10.0, 1, two), 2);  // below the last layer: the last
+}
+
+// A thawed column (freezing point -5 C, air -4 C) has constant properties, so one sweep solves the
+// implicit step exactly and the second changes nothing. The step's three equations, solved here
+// by Cramer's rule: the surface under 0.5 m of snow (or held at the air), the middle node between
+// spacings of 0.5 and 1 m, and the bottom with its geothermal gradient.
+TEST(PermafrostModelTest, ThawedColumnStepSolvesTheImplicitHeatEquations) {
+  for (const double snow : {0.5, 0.0}) {
+    SCOPED_TRACE(snow);
+    column col({0.0, 0.5, 1.5});
+    col.soil.Tfr[1][1] = -5.0;
+    const double old[4] = {0.0, -2.0, -1.0, 0.5};
+    for (long k = 1; k <= 3; ++k) col.T[1][k] = old[k];
+    const double air = -4.0, dt = 3600.0, lam = 1.5, C = 2e6 + 1e6 * 0.3;
+    col.step(3600, air, snow);
+
+    const double resistance = 0.5 / (0.018 + 8.7e-4 * 200.0) + 1.0 / 15.14;
+    const double r = (1.0 / resistance) * 0.5 / lam;
+    const double c = 0.5 * 0.25 * C / (lam * dt);
+    const double A = lam * dt / (C * 0.75 * 0.5), B = lam * dt / (C * 0.75 * 1.0);
+    const double g3 = 0.5 * 1.0 * C / (lam * dt);
+    double m[3][4] = {{1.0 + c + r, -1.0, 0.0, c * old[1] + r * air},
+                      {-A, 1.0 + A + B, -B, old[2]},
+                      {0.0, -1.0, 1.0 + g3, g3 * old[3] + 0.015 * 1.0}};
+    if (snow == 0.0) {
+      m[0][0] = 1.0;
+      m[0][1] = 0.0;
+      m[0][3] = air;
+    }
+    const auto det = [&m](int replaced) {
+      double a[3][3];
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) a[i][j] = j == replaced ? m[i][3] : m[i][j];
+      }
+      return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+             a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+             a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double d = det(-1);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(col.T[1][k + 1], det(k) / d, 1e-9) << k + 1;
+    // The snow keeps the top off the air.
+    EXPECT_EQ(col.T[1][1] > air + 0.5, snow > 0.0);
+    EXPECT_DOUBLE_EQ(col.snow[1], snow);
+    EXPECT_DOUBLE_EQ(col.density[1], 200.0);
+  }
+}
+
 TEST(PermafrostModelTest, HardFreezingStepEndsAndMaskedCellsKeepTheirTemperatures) {
   // A start inside the phase-change band under a warm air keeps the sweeps from converging
   // quickly; the step still ends finite, and the cell outside the mask is untouched.
