@@ -365,11 +365,15 @@ class crossing_column : public gw_unsat_column {
     stor = 0.3;
     crossings = static_cast<int64_t>(h / per_node_);
   }
-  double storage(int64_t, double, double) override { return 0.3; }
+  double storage(int64_t cell, double, double) override {
+    stored.push_back(cell);
+    return 0.3;
+  }
   void update(int64_t) override { ++updates; }
   double domain_change_depth() const override { return 0.0; }
 
   std::vector<double> scanned;
+  std::vector<int64_t> stored;
   int updates = 0;
 
  private:
@@ -398,6 +402,65 @@ TEST(GroundwaterStep, CoupledSubStepIsHalvedUntilAtMostTwoNodesAreCrossed) {
     EXPECT_EQ(column.updates, k.substeps) << k.per_node;
     EXPECT_EQ(a.err.code, 0);
   }
+}
+
+// A table that crosses more than 2 nodes in any sub-step: the hour is halved down to
+// 3600 / 4096 s (the first length not above 1 s) and no further, so the step ends after 4096
+// sub-steps of that length.
+TEST(GroundwaterStep, CoupledSubStepIsNeverHalvedBelowTheFirstLengthUnderOneSecond) {
+  aquifer a(1, 1);
+  crossing_column column(1e-3);
+  gw_cells g = a.view();
+  groundwater(3600.0, g, a.settings, a.work, &column, nullptr, nullptr, a.err);
+  ASSERT_EQ(column.scanned.size(), 12u + 4095u);
+  for (size_t k = 0; k < 12; ++k) EXPECT_EQ(column.scanned[k], 3600.0 / std::pow(2.0, k)) << k;
+  for (size_t k = 12; k < column.scanned.size(); ++k) {
+    ASSERT_EQ(column.scanned[k], 3600.0 / 4096.0) << k;
+  }
+  EXPECT_EQ(column.updates, 4096);
+  EXPECT_EQ(a.err.code, 0);
+}
+
+// In the coupled mode each Picard iterate that still moves asks the column for the storage of
+// every solved cell, and of no specified or held head.
+TEST(GroundwaterStep, CoupledStorageIsAskedForEverySolvedCell) {
+  aquifer a(1, 3);
+  a.code[3] = 5;
+  a.recharge[1] = 3.0;
+  crossing_column column(1e9);
+  gw_cells g = a.view();
+  groundwater(3600.0, g, a.settings, a.work, &column, nullptr, nullptr, a.err);
+  ASSERT_GE(column.stored.size(), 2u);
+  EXPECT_EQ(column.stored[0], 1);
+  EXPECT_EQ(column.stored[1], 2);
+  for (const int64_t cell : column.stored) EXPECT_NE(cell, 3);
+}
+
+// A thin cell beside a held head of 10 m fills over a day through a transmissivity that grows
+// with its own head: the Picard iteration settles near the fixed point of
+// S / dt (H - 0.05) = c(H) (10 - H), c(H) = 2 T1 T2 / ((T1 + T2) dx) / dx, T1 = K H, T2 = K 10,
+// found here by bisection (the iteration stops within its 0.001 m tolerance of it). An empty
+// interval moves nothing.
+TEST(GroundwaterStep, PicardIterationSettlesTheTransmissivityOfTheNewHead) {
+  aquifer a(1, 2, 0.05, 0.3, 1e-3);
+  a.code[2] = 5;
+  a.head[2] = 10.0;
+  EXPECT_EQ(a.step(0.0), 0.0);
+  EXPECT_EQ(a.head[1], 0.05);
+  const double volume = a.step(86400.0);
+  const auto c = [](double h) {
+    const double t1 = 1e-3 * h, t2 = 1e-3 * 10.0;
+    return 2.0 * t1 * t2 / ((t1 + t2) * 100.0) / 100.0;
+  };
+  double lo = 0.05, hi = 10.0;
+  for (int k = 0; k < 200; ++k) {
+    const double m = (lo + hi) / 2.0;
+    (0.3 / 86400.0 * (m - 0.05) > c(m) * (10.0 - m) ? hi : lo) = m;
+  }
+  EXPECT_NEAR(a.head[1], lo, 0.002);
+  EXPECT_EQ(a.head[2], 10.0);
+  EXPECT_EQ(volume, 0.0);
+  EXPECT_EQ(a.err.code, 0);
 }
 
 TEST(GroundwaterStep, WorkStorageFollowsALargerSecondRun) {
