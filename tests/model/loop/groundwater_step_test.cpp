@@ -435,21 +435,26 @@ void richards_columns_over_the_aquifer(main_var_struct& s, const double* theta_s
 // and falls 2.33 cm; from there the table has passed more than 3 cm (1.5 spacings) below the top
 // of node 15, so it stores at the theta_s 0.3 of the nodes it passes and falls 1.05 / 0.3 = 3.5 cm.
 // A gain of 0.975 cm fills 1 cm of node 15 at 0.45 and 1.5 cm of node 14 at 0.35: a rise of
-// 2.5 cm at 0.975 / 2.5 = 0.39, from the scan's first iterate on.
+// 2.5 cm at 0.975 / 2.5 = 0.39, from the scan's first iterate on. A table above the ground
+// stores at the theta_s 0.4 of node 1: 0.4 cm raise it 1 cm.
 TEST_F(GroundwaterMember, CoupledStorageFollowsTheNodesTheTableMovesThrough) {
   struct storage_case {
     const char* what;
     double theta_s[18];
-    double well, recharge, end_head;
+    double well, recharge, start_head, end_head;
   } const cases[] = {
       {"falling",
        {0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45,
         0.45, 0.3, 0.3},
-       0.0105 / 3600.0, 0.0, 99.71 - 0.035},
+       0.0105 / 3600.0, 0.0, 99.71, 99.71 - 0.035},
       {"rising",
        {0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.35,
         0.45, 0.45, 0.45},
-       0.0, 0.975, 99.71 + 0.025},
+       0.0, 0.975, 99.71, 99.71 + 0.025},
+      {"above the ground",
+       {0.45, 0.4, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45,
+        0.45, 0.45, 0.45},
+       0.0, 0.4, 100.05, 100.06},
   };
   for (const storage_case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -457,6 +462,7 @@ TEST_F(GroundwaterMember, CoupledStorageFollowsTheNodesTheTableMovesThrough) {
     main_var_struct& s = r.s;
     richards_columns_over_the_aquifer(s, k.theta_s);
     for (long c = 1; c <= 2; ++c) {
+      s.elevgw[c] = k.start_head;
       s.qwell_static[c] = k.well;
       s.bottomfav[c] = k.recharge;
     }
