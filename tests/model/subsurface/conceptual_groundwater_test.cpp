@@ -130,8 +130,9 @@ TEST_F(ConceptualFileTest, EmptyOrNegativeCapacityBecomesTenWithItsWarning) {
 // of 0 is kept, and only an underflow fraction above 1 is corrected.
 TEST_F(ConceptualFileTest, LinesThatAreNoCardsDoNotCountAndZeroValuesStay) {
   testing::internal::CaptureStderr();
-  read("VESKA_CONCEPTUAL_GW\nveska_conceptual_gw\nslow_max 100\nfast_max 20\nnotes 3\n\n"
-       "slow_rate 0\nfast_rate 0\nslow_content 0\nfast_content 0\nunderflow_percent 1.5\n");
+  read(
+      "VESKA_CONCEPTUAL_GW\nveska_conceptual_gw\nslow_max 100\nfast_max 20\nnotes 3\n\n"
+      "slow_rate 0\nfast_rate 0\nslow_content 0\nfast_content 0\nunderflow_percent 1.5\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING:underflow_percent changed!\n");
   EXPECT_DOUBLE_EQ(p.underflow_percent, 0.01);
   EXPECT_EQ(p.slow_rate, 0.0);

@@ -1,3 +1,5 @@
+#include "river_exchange.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "err_struct.h"
 #include "link_type.h"
-#include "river_exchange.h"
 
 namespace {
 
@@ -124,23 +125,20 @@ TEST(RiverAquiferSeepage, NodeFluxFollowsItsWaterTableBranchAndSection) {
     long result;
   } const cases[] = {
       // Without a water table: -d K/t P, P = 3 x 0.2 + 2.
-      {"losing, no water table", kLinkTrapezoid, false, 0.2, 0.0, 99.0, 50.0,
-       -0.2 * 2e-3 * 2.6, 2},
+      {"losing, no water table", kLinkTrapezoid, false, 0.2, 0.0, 99.0, 50.0, -0.2 * 2e-3 * 2.6, 2},
       {"exactly 1e-6 m, no water table", kLinkTrapezoid, false, 1e-6, 0.0, 99.0, 50.0,
        -1e-6 * 2e-3 * 2.0, 2},
-      {"damp bed, no water table", kLinkTrapezoid, false, 1e-7, 0.0, 99.0, 50.0,
-       -1e-7 * 2e-3 * 2.0, 2},
+      {"damp bed, no water table", kLinkTrapezoid, false, 1e-7, 0.0, 99.0, 50.0, -1e-7 * 2e-3 * 2.0,
+       2},
       // A table under the bed: the same loss; a film of water loses nothing.
       {"table below the bed", kLinkTrapezoid, true, 0.2, 98.0, 99.0, 50.0, -0.2 * 2e-3 * 2.6, 2},
       {"film over a table below the bed", kLinkTrapezoid, true, 5e-7, 98.0, 99.0, 50.0, 0.0, 0},
       // The table inside the water: e = d, (h - (z + d)) K/t P.
-      {"table inside the water", kLinkTrapezoid, true, 0.2, 99.1, 99.0, 50.0,
-       -0.1 * 2e-3 * 2.6, 2},
+      {"table inside the water", kLinkTrapezoid, true, 0.2, 99.1, 99.0, 50.0, -0.1 * 2e-3 * 2.6, 2},
       // The table above the water surface: e = h - z = 0.5, P = 3.5, a gain.
       {"gaining", kLinkTrapezoid, true, 0.2, 99.5, 99.0, 50.0, 0.3 * 2e-3 * 3.5, 1},
       // Above the ground as well (e = 1.5, P = 6.5): still a gain.
-      {"table above the ground", kLinkTrapezoid, true, 0.2, 100.5, 99.0, 50.0,
-       1.3 * 2e-3 * 6.5, 1},
+      {"table above the ground", kLinkTrapezoid, true, 0.2, 100.5, 99.0, 50.0, 1.3 * 2e-3 * 6.5, 1},
       // At or above the ground but under a water surface above it: no exchange.
       {"flooded ground", kLinkTrapezoid, true, 0.3, 100.1, 99.9, 50.0, 0.0, 0},
       // Above the water surface, less than 0.01 m above the aquifer bottom: no exchange.
@@ -155,8 +153,8 @@ TEST(RiverAquiferSeepage, NodeFluxFollowsItsWaterTableBranchAndSection) {
       // 3 x 0.6 + 2 x 0.4; at the last row 5; past it 5 + 0.25 / 0.5 x (5 - 3).
       {"breakpoint, shallower than a row", kLinkBreakpoint, false, 0.2, 0.0, 99.0, 50.0,
        -0.2 * 2e-3 * 0.43430681865518506, 2},
-      {"breakpoint, between rows", kLinkBreakpoint, false, 0.8, 0.0, 99.0, 50.0,
-       -0.8 * 2e-3 * 2.6, 2},
+      {"breakpoint, between rows", kLinkBreakpoint, false, 0.8, 0.0, 99.0, 50.0, -0.8 * 2e-3 * 2.6,
+       2},
       {"breakpoint, between the last two rows", kLinkBreakpoint, false, 1.2, 0.0, 99.0, 50.0,
        -1.2 * 2e-3 * (5.0 * 0.4 + 3.0 * 0.6), 2},
       {"breakpoint, at the last row", kLinkBreakpoint, false, 1.5, 0.0, 99.0, 50.0,
