@@ -460,7 +460,9 @@ double groundwater(double dt, gw_cells& g, const gw_settings& set, gw_work& w,
         column->scan(i, g.sink[i], h, g.stor[i], crossings);
         largest_crossing = std::max(largest_crossing, crossings);
       }
-      if (largest_crossing <= 2) break;
+      // A sub-step already down to 1 s or less is not halved again: carried over and halved at
+      // every sub-step, it would shrink toward 0 s and never use the step up.
+      if (largest_crossing <= 2 || !(h > 1.0)) break;
       h /= 2.0;
       if (!(h > 1.0)) break;
     }

@@ -2,6 +2,7 @@
 // table with the Green-Ampt soil zone, and the stream exchange while channel routing is idle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "allocators.h"
@@ -764,6 +765,96 @@ TEST_F(GroundwaterMember, RichardsPathShortensSubStepsAndAlternatesTheSweepOrder
   EXPECT_NEAR(s.total_recharge_volume, 0.03, 1e-12);
   EXPECT_NEAR(s.gw_recharge_volume, 0.03, 1e-12);
   EXPECT_EQ(s.bottomfav[1], 0.0);
+}
+
+// Two equal Richards columns of 2 cm nodes over a closed aquifer, the table at 99.71 m in a
+// 1 m first layer: nodes 1-14 whole, node 15 the 1 cm above the table, node 16 the water-table
+// node. Their storage coefficient follows the nodes the table moves through.
+void richards_columns_over_the_aquifer(main_var_struct& s, const double* theta_s) {
+  s.inf_redistribution = 0;
+  s.inf_richards = 1;
+  s.richards_c_option = 1;
+  s.richards_max_nodes = 61;
+  for (double** a : {&s.dtr, &s.DZOLD, &s.THETAOLD}) d_alloc(a, 61, "column");
+  for (long** a : {&s.soiltype, &s.numcells, &s.numtot}) l_alloc(a, 2, "column");
+  for (long** a : {&s.num1, &s.num2, &s.num3}) l_alloc(a, 2, "soil");
+  for (double*** t : {&s.PHEAD, &s.KHEAD, &s.THETA, &s.WATCAP, &s.DZ, &s.THETAS, &s.THETAR, &s.LAM,
+                      &s.BP, &s.thehac, &s.BChc, &s.ALPHA, &s.BETA, &s.AHAV, &s.BHAV}) {
+    d2_alloc(2, 60, t, "node");
+  }
+  layered& soil = s.layered_soils[1];
+  soil.depth[0] = 100.0;
+  for (double& d : soil.rich_last_col) d = 2.0;
+  soil.porosity[0] = 0.45;
+  s.num1[1] = s.num2[1] = s.num3[1] = 50;
+  for (long c = 1; c <= 2; ++c) {
+    s.elevgw[c] = 99.71;
+    s.soiltype[c] = 1;
+    s.numcells[c] = 16;
+    s.numtot[c] = 100;
+    s.dtr[c] = 0.001;
+    for (long j = 0; j <= 60; ++j) {
+      s.DZ[c][j] = j == 15 ? 1.0 : 2.0;
+      s.THETAS[c][j] = theta_s[std::min<long>(j, 17)];
+      s.THETA[c][j] = j < 16 ? 0.3 : s.THETAS[c][j];
+      s.PHEAD[c][j] = j < 16 ? -50.0 : 1.0;
+      s.THETAR[c][j] = 0.05;
+      s.LAM[c][j] = 0.3;
+      s.BP[c][j] = -20.0;
+      s.thehac[c][j] = brooks_thehac(s.THETAS[c][j], 0.3);
+      s.BChc[c][j] = brooks_BChc(-20.0, 0.3);
+    }
+  }
+}
+
+// A loss of 1.05 cm of water over the hour: the first iterate stores at theta_s 0.45 of node 15
+// and falls 2.33 cm; from there the table has passed more than 3 cm (1.5 spacings) below the top
+// of node 15, so it stores at the theta_s 0.3 of the nodes it passes and falls 1.05 / 0.3 = 3.5 cm.
+// A gain of 0.975 cm fills 1 cm of node 15 at 0.45 and 1.5 cm of node 14 at 0.35: a rise of
+// 2.5 cm at 0.975 / 2.5 = 0.39, from the scan's first iterate on. A table above the ground
+// stores at the theta_s 0.4 of node 1: 0.4 cm raise it 1 cm.
+TEST_F(GroundwaterMember, CoupledStorageFollowsTheNodesTheTableMovesThrough) {
+  struct storage_case {
+    const char* what;
+    double theta_s[18];
+    double well, recharge, start_head, end_head;
+  } const cases[] = {
+      {"falling",
+       {0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45,
+        0.45, 0.3, 0.3},
+       0.0105 / 3600.0,
+       0.0,
+       99.71,
+       99.71 - 0.035},
+      {"rising",
+       {0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.35,
+        0.45, 0.45, 0.45},
+       0.0,
+       0.975,
+       99.71,
+       99.71 + 0.025},
+      {"above the ground",
+       {0.45, 0.4, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45, 0.45,
+        0.45, 0.45, 0.45},
+       0.0,
+       0.4,
+       100.05,
+       100.06},
+  };
+  for (const storage_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    aquifer_record r(fresh());
+    main_var_struct& s = r.s;
+    richards_columns_over_the_aquifer(s, k.theta_s);
+    for (long c = 1; c <= 2; ++c) {
+      s.elevgw[c] = k.start_head;
+      s.qwell_static[c] = k.well;
+      s.bottomfav[c] = k.recharge;
+    }
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    for (long c = 1; c <= 2; ++c) EXPECT_NEAR(s.elevgw[c], k.end_head, 1e-6) << c;
+  }
 }
 
 // The water table reached the ground between events: the pipe network starts with the

@@ -49,6 +49,21 @@ TEST(ConceptualGroundwaterTest, FullSlowStoreKeepsItsCapacityAndTheFastStoreTake
   EXPECT_NEAR(p.slow_content + p.fast_content, before + 30.0 - slow - fast, 1e-12);
 }
 
+// After draining (slow 49 of 100, fast 9 of 20) 6 mm of recharge split by the room left in each
+// store, weighted toward the fast one by 20 / 120: share = (1/6) 2 (1 - 9/20) / ((1 - 49/100) +
+// (1 - 9/20)) to the fast store, the rest to the slow one.
+TEST(ConceptualGroundwaterTest, RechargeSplitsByTheRoomLeftInEachStore) {
+  congw_params p = stores();
+  double slow = 0.0, fast = 0.0;
+  conceptual_groundwater(6.0, p, &slow, &fast);
+  const double share = 2.0 / 6.0 * 0.55 / (0.51 + 0.55);
+  EXPECT_DOUBLE_EQ(p.slow_content, 49.0 + (1.0 - share) * 6.0);
+  EXPECT_DOUBLE_EQ(p.fast_content, 9.0 + share * 6.0);
+  EXPECT_DOUBLE_EQ(slow, 1.0);
+  EXPECT_DOUBLE_EQ(fast, 1.0);
+  EXPECT_DOUBLE_EQ(p.step_outflow, 2.0);
+}
+
 class ConceptualFileTest : public ::testing::Test {
  protected:
   static constexpr const char* kCards =
@@ -109,6 +124,23 @@ TEST_F(ConceptualFileTest, EmptyOrNegativeCapacityBecomesTenWithItsWarning) {
             "WARNING:slow_max changed!\nWARNING:fast_max changed!\n");
   EXPECT_DOUBLE_EQ(p.slow_max, 10.0);
   EXPECT_DOUBLE_EQ(p.fast_max, 10.0);
+}
+
+// Words that are no card, the header word and empty lines count for nothing; a rate or content
+// of 0 is kept, and only an underflow fraction above 1 is corrected.
+TEST_F(ConceptualFileTest, LinesThatAreNoCardsDoNotCountAndZeroValuesStay) {
+  testing::internal::CaptureStderr();
+  read(
+      "VESKA_CONCEPTUAL_GW\nveska_conceptual_gw\nslow_max 100\nfast_max 20\nnotes 3\n\n"
+      "slow_rate 0\nfast_rate 0\nslow_content 0\nfast_content 0\nunderflow_percent 1.5\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING:underflow_percent changed!\n");
+  EXPECT_DOUBLE_EQ(p.underflow_percent, 0.01);
+  EXPECT_EQ(p.slow_rate, 0.0);
+  EXPECT_EQ(p.fast_rate, 0.0);
+  EXPECT_EQ(p.slow_content, 0.0);
+  EXPECT_EQ(p.fast_content, 0.0);
+  EXPECT_DOUBLE_EQ(p.slow_max, 100.0);
+  EXPECT_DOUBLE_EQ(p.fast_max, 20.0);
 }
 
 TEST_F(ConceptualFileTest, RefusalsCarryTheirTexts) {

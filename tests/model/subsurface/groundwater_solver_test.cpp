@@ -114,19 +114,79 @@ TEST(GroundwaterStep, SpecifiedAndHeldHeadsStayBitwiseAndOnlyFlowIntoSolvedCells
   }
 }
 
-// A specified head in the last row and column of a 2 x 2 aquifer, 1 m above the other cells:
-// both of its neighbours receive, and it counts d (h - h_n) / 100 x 100 x K x 3600 s for each.
-TEST(GroundwaterStep, SpecifiedHeadInTheLastRowAndColumnCountsItsFlow) {
-  aquifer a(2, 2);
-  const long b = a.cell(2, 2);
-  a.code[b] = 2;
-  a.head[b] = 21.0;
-  a.step();
-  EXPECT_EQ(a.head[b], 21.0);
-  EXPECT_NEAR(a.head[a.cell(1, 2)], a.head[a.cell(2, 1)], 1e-12);
-  const double per_face = 21.0 * (21.0 - a.head[a.cell(1, 2)]) * 1e-4 * 3600.0;
-  EXPECT_GT(per_face, 0.0);
-  EXPECT_NEAR(a.bound[b], 2.0 * per_face, 1e-9 * per_face);
+// A specified head in the first or the last corner of a 2 x 2 aquifer, 1 m above the other
+// cells: both of its neighbours receive, it counts d (h - h_n) / 100 x 100 x K x 3600 s for each,
+// and the solved cells count nothing.
+TEST(GroundwaterStep, SpecifiedHeadInAFirstOrLastCornerCountsItsFlow) {
+  for (const int64_t corner : {1, 2}) {
+    SCOPED_TRACE(corner);
+    aquifer a(2, 2);
+    const long b = a.cell(corner, corner);
+    a.code[b] = 2;
+    a.head[b] = 21.0;
+    a.step();
+    EXPECT_EQ(a.head[b], 21.0);
+    EXPECT_NEAR(a.head[a.cell(1, 2)], a.head[a.cell(2, 1)], 1e-12);
+    const double per_face = 21.0 * (21.0 - a.head[a.cell(1, 2)]) * 1e-4 * 3600.0;
+    EXPECT_GT(per_face, 0.0);
+    EXPECT_NEAR(a.bound[b], 2.0 * per_face, 1e-9 * per_face);
+    for (int64_t i = 1; i <= a.n; ++i) {
+      if (i == b) continue;
+      EXPECT_EQ(a.bound[i], 0.0) << "cell " << i;
+    }
+  }
+}
+
+// Each accumulated exchange of a lone 100 m cell enters the sink at its own scale over one hour:
+// volumes (m3) / 3600 s / 1e4 m2, the exfiltration depth (m) / 3600 s, the recharge and release
+// depths (cm) / 100 / 3600 s as gains. The step consumes what it takes except the recharge, which
+// its caller clears; an exchange whose switch is off is neither taken nor cleared. The closed
+// cell's head moves by -sink x 3600 s / S.
+TEST(GroundwaterStep, EachSourceTermEntersTheSinkAtItsOwnScale) {
+  enum term { stream, lake, drain, exfil, recharge, release };
+  struct source_case {
+    const char* what;
+    term which;
+    double amount;
+    bool on;
+    double sink;
+    double left;
+  } const cases[] = {
+      {"stream loss", stream, 36.0, true, 1e-6, 0.0},
+      {"stream loss, no routing", stream, 36.0, false, 0.0, 36.0},
+      {"stream gain", stream, -72.0, true, -2e-6, 0.0},
+      {"lake loss", lake, 36.0, true, 1e-6, 0.0},
+      {"lake loss, no lake seepage", lake, 36.0, false, 0.0, 36.0},
+      {"drain loss", drain, 36.0, true, 1e-6, 0.0},
+      {"drain loss, no drains", drain, 36.0, false, 0.0, 36.0},
+      {"exfiltration", exfil, 0.0036, true, 1e-6, 0.0},
+      {"recharge", recharge, 0.36, true, -1e-6, 0.36},
+      {"unsaturated release", release, 0.72, true, -2e-6, 0.0},
+  };
+  for (const source_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    aquifer a(1, 1);
+    std::vector<double> values[6];
+    for (std::vector<double>& v : values) v.assign(2, 0.0);
+    values[k.which][1] = k.amount;
+    a.settings.streams = k.which == stream && k.on;
+    a.settings.lakes = k.which == lake && k.on;
+    a.settings.drains = k.which == drain && k.on;
+    gw_cells g = a.view();
+    g.stream_m3 = values[stream].data();
+    g.lake_m3 = values[lake].data();
+    g.drain_m3 = values[drain].data();
+    g.exfil_m = values[exfil].data();
+    g.recharge_cm = values[recharge].data();
+    g.release_cm = values[release].data();
+    const double volume =
+        groundwater(3600.0, g, a.settings, a.work, nullptr, nullptr, nullptr, a.err);
+    EXPECT_NEAR(a.sink[1], k.sink, 1e-18);
+    EXPECT_NEAR(volume, -k.sink * 3600.0 * 1e4, 1e-9);
+    EXPECT_NEAR(a.head[1] - 20.0, -k.sink * 3600.0 / 0.3, 1e-9);
+    EXPECT_EQ(values[k.which][1], k.left);
+    EXPECT_EQ(a.work.release_depth_sum, k.which == release ? 0.72 : 0.0);
+  }
 }
 
 // A strip fed from a specified head on its left: frozen ground under the middle cell leaves it
@@ -305,11 +365,15 @@ class crossing_column : public gw_unsat_column {
     stor = 0.3;
     crossings = static_cast<int64_t>(h / per_node_);
   }
-  double storage(int64_t, double, double) override { return 0.3; }
+  double storage(int64_t cell, double, double) override {
+    stored.push_back(cell);
+    return 0.3;
+  }
   void update(int64_t) override { ++updates; }
   double domain_change_depth() const override { return 0.0; }
 
   std::vector<double> scanned;
+  std::vector<int64_t> stored;
   int updates = 0;
 
  private:
@@ -338,6 +402,65 @@ TEST(GroundwaterStep, CoupledSubStepIsHalvedUntilAtMostTwoNodesAreCrossed) {
     EXPECT_EQ(column.updates, k.substeps) << k.per_node;
     EXPECT_EQ(a.err.code, 0);
   }
+}
+
+// A table that crosses more than 2 nodes in any sub-step: the hour is halved down to
+// 3600 / 4096 s (the first length not above 1 s) and no further, so the step ends after 4096
+// sub-steps of that length.
+TEST(GroundwaterStep, CoupledSubStepIsNeverHalvedBelowTheFirstLengthUnderOneSecond) {
+  aquifer a(1, 1);
+  crossing_column column(1e-3);
+  gw_cells g = a.view();
+  groundwater(3600.0, g, a.settings, a.work, &column, nullptr, nullptr, a.err);
+  ASSERT_EQ(column.scanned.size(), 12u + 4095u);
+  for (size_t k = 0; k < 12; ++k) EXPECT_EQ(column.scanned[k], 3600.0 / std::pow(2.0, k)) << k;
+  for (size_t k = 12; k < column.scanned.size(); ++k) {
+    ASSERT_EQ(column.scanned[k], 3600.0 / 4096.0) << k;
+  }
+  EXPECT_EQ(column.updates, 4096);
+  EXPECT_EQ(a.err.code, 0);
+}
+
+// In the coupled mode each Picard iterate that still moves asks the column for the storage of
+// every solved cell, and of no specified or held head.
+TEST(GroundwaterStep, CoupledStorageIsAskedForEverySolvedCell) {
+  aquifer a(1, 3);
+  a.code[3] = 5;
+  a.recharge[1] = 3.0;
+  crossing_column column(1e9);
+  gw_cells g = a.view();
+  groundwater(3600.0, g, a.settings, a.work, &column, nullptr, nullptr, a.err);
+  ASSERT_GE(column.stored.size(), 2u);
+  EXPECT_EQ(column.stored[0], 1);
+  EXPECT_EQ(column.stored[1], 2);
+  for (const int64_t cell : column.stored) EXPECT_NE(cell, 3);
+}
+
+// A thin cell beside a held head of 10 m fills over a day through a transmissivity that grows
+// with its own head: the Picard iteration settles near the fixed point of
+// S / dt (H - 0.05) = c(H) (10 - H), c(H) = 2 T1 T2 / ((T1 + T2) dx) / dx, T1 = K H, T2 = K 10,
+// found here by bisection (the iteration stops within its 0.001 m tolerance of it). An empty
+// interval moves nothing.
+TEST(GroundwaterStep, PicardIterationSettlesTheTransmissivityOfTheNewHead) {
+  aquifer a(1, 2, 0.05, 0.3, 1e-3);
+  a.code[2] = 5;
+  a.head[2] = 10.0;
+  EXPECT_EQ(a.step(0.0), 0.0);
+  EXPECT_EQ(a.head[1], 0.05);
+  const double volume = a.step(86400.0);
+  const auto c = [](double h) {
+    const double t1 = 1e-3 * h, t2 = 1e-3 * 10.0;
+    return 2.0 * t1 * t2 / ((t1 + t2) * 100.0) / 100.0;
+  };
+  double lo = 0.05, hi = 10.0;
+  for (int k = 0; k < 200; ++k) {
+    const double m = (lo + hi) / 2.0;
+    (0.3 / 86400.0 * (m - 0.05) > c(m) * (10.0 - m) ? hi : lo) = m;
+  }
+  EXPECT_NEAR(a.head[1], lo, 0.002);
+  EXPECT_EQ(a.head[2], 10.0);
+  EXPECT_EQ(volume, 0.0);
+  EXPECT_EQ(a.err.code, 0);
 }
 
 TEST(GroundwaterStep, WorkStorageFollowsALargerSecondRun) {

@@ -62,4 +62,35 @@ TEST(LakeSeepage, FollowsTheThreeLakeRules) {
   EXPECT_EQ(l.seepage[1], 0.0);
 }
 
+// Under a table that is not above the ground the lake loses by its depth while its bottom lies
+// below the lake; a lake whose level is not above the ground exchanges nothing, with or without
+// a water table, whatever a previous call left.
+TEST(LakeSeepage, LakeNotAboveTheGroundOrOverALowTableOnlyLosesByItsDepth) {
+  const double k_over_t = 1e-5 / 0.5;
+  struct lake_case {
+    const char* what;
+    bool known;
+    double level, head, seepage;
+  } const cases[] = {
+      {"level below the ground", false, 99.5, 0.0, 0.0},
+      {"level at the ground", false, 100.0, 0.0, 0.0},
+      {"table below the ground", true, 101.0, 95.0, (101.0 - 100.0) * -k_over_t * 10.0},
+      {"table above the ground, thin aquifer", true, 101.0, 100.5,
+       (101.0 - 100.0) * -k_over_t * 10.0},
+      {"level at the ground over a low table", true, 100.0, 95.0, 0.0},
+  };
+  for (const lake_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    lake_cells l;
+    l.a.water_table_known = k.known;
+    l.level[1] = k.level;
+    l.head = {0, k.head, k.head, k.head};
+    if (k.head > 100.0) l.bottom = {0, 100.495, 100.495, 100.495};
+    EXPECT_EQ(gw_chan_exchange(l.a, l.err), 0);
+    EXPECT_DOUBLE_EQ(l.seepage[1], k.seepage);
+    EXPECT_DOUBLE_EQ(l.seepage[2], k.seepage);
+    EXPECT_EQ(l.seepage[3], 0.0);
+  }
+}
+
 }  // namespace

@@ -34,7 +34,7 @@ struct column {
         work(depths.size() + 1, 0.0) {
     for (double*** t : {&soil.Thick, &soil.Tfr, &soil.Wvol, &soil.Wunf, &soil.Tfr2, &soil.Bclv,
                         &soil.Cclv, &soil.Cond_th, &soil.Cond_fr, &soil.Cvol}) {
-      d2_alloc(1, 1, t, "layer");
+      d2_alloc(1, 2, t, "layer");  // a second layer for the columns that use one
     }
     d2_alloc(1, nodes, &soil.Depth, "Depth");
     l_alloc(&soil.Dn_nums, 1, "Dn_nums");
@@ -133,6 +133,131 @@ TEST(PermafrostModelTest, PhaseChangeBandStartsAtExactlyTfMinusTheHalfWidth) {
       0.5 / (0.018 + 0.087) + 1.0 / 15.14);
 }
 
+// Below the phase-change band the conductivity blends toward the frozen value by the ice
+// fraction and the heat capacity counts ice and unfrozen water apart: at -1 C, u = 0.05 x 2^-0.5.
+// A depth belongs to the first layer whose bottom it does not pass by more than 1 mm.
+TEST(PermafrostModelTest, FrozenNodePropertiesAndLayerOfADepth) {
+  column col({0.0, 1.0});
+  permalayered& s = col.soil;
+  const double u = 0.05 / std::sqrt(2.0);
+  EXPECT_DOUBLE_EQ(soilThermalConductivity(s, 1, 0.5, -1.0, 0.0, 0),
+                   1.5 + (0.3 - u) / 0.3 * (2.0 - 1.5));
+  EXPECT_DOUBLE_EQ(heatCapacity(s, 1, 0.5, -1.0, 0.0, 0), 2e6 + 500.0 * (0.3 - u) + 1e6 * u);
+  EXPECT_DOUBLE_EQ(s.Wunf[1][1], u);
+  // Mode 1 takes the given water content in place of the layer's.
+  EXPECT_DOUBLE_EQ(heatCapacity(s, 1, 0.5, 1.0, 0.1, 1), 2e6 + 1e6 * 0.1);
+
+  permalayered two;
+  for (double*** t : {&two.Thick}) d2_alloc(1, 2, t, "layer");
+  l_alloc(&two.Layer_nums, 1, "Layer_nums");
+  two.Layer_nums[1] = 2;
+  two.Thick[1][1] = 1.0;
+  two.Thick[1][2] = 3.0;
+  EXPECT_EQ(numLayers(0.0, 1, two), 1);
+  EXPECT_EQ(numLayers(1.0009, 1, two), 1);
+  EXPECT_EQ(numLayers(1.0011, 1, two), 2);
+  EXPECT_EQ(numLayers(3.0009, 1, two), 2);
+  EXPECT_EQ(numLayers(10.0, 1, two), 2);  // below the last layer: the last
+}
+
+// A thawed column (freezing point -5 C, air -4 C) has constant properties in each of its two
+// layers (down to 0.25 m: conductivity 1, capacity 1.5e6 + 1e6 W; below: 1.5 and 2e6 + 1e6 W), so
+// one sweep solves the implicit step exactly and the second changes nothing. The step's three
+// equations, solved here by Cramer's rule: the surface under 0.5 m of snow (or held at the air),
+// the middle node between spacings of 0.5 and 0.75 m, and the bottom with its geothermal gradient.
+TEST(PermafrostModelTest, ThawedColumnStepSolvesTheImplicitHeatEquations) {
+  for (const double snow : {0.5, 0.0}) {
+    SCOPED_TRACE(snow);
+    column col({0.0, 0.5, 1.25});
+    permalayered& soil = col.soil;
+    soil.Layer_nums[1] = 2;
+    soil.Thick[1][1] = 0.25;
+    soil.Thick[1][2] = 5.0;
+    for (long l = 1; l <= 2; ++l) {
+      soil.Tfr[1][l] = -5.0;
+      soil.Wvol[1][l] = 0.3;
+      soil.Cond_fr[1][l] = 2.0;
+    }
+    soil.Cond_th[1][1] = 1.0;
+    soil.Cond_th[1][2] = 1.5;
+    soil.Cvol[1][1] = 1.5e6;
+    soil.Cvol[1][2] = 2e6;
+    const double old[4] = {0.0, -2.0, -1.0, 0.5};
+    for (long k = 1; k <= 3; ++k) col.T[1][k] = old[k];
+    const double air = -4.0, dt = 3600.0, lam1 = 1.0, lam2 = 1.5;
+    const double C1 = 1.5e6 + 0.3e6, C2 = 2e6 + 0.3e6;
+    const double h0 = 0.5, h1 = 0.75, h2 = (h0 + h1) / 2.0;
+    col.step(3600, air, snow);
+
+    const double resistance = 0.5 / (0.018 + 8.7e-4 * 200.0) + 1.0 / 15.14;
+    const double top = (lam1 + lam2) / 2.0;
+    const double r = (1.0 / resistance) * h0 / top;
+    const double c = 0.5 * h0 * h0 * C1 / (top * dt);
+    const double A = top * dt / (C2 * h2 * h0), B = lam2 * dt / (C2 * h2 * h1);
+    const double g3 = 0.5 * h1 * h1 * C2 / (lam2 * dt);
+    double m[3][4] = {{1.0 + c + r, -1.0, 0.0, c * old[1] + r * air},
+                      {-A, 1.0 + A + B, -B, old[2]},
+                      {0.0, -1.0, 1.0 + g3, g3 * old[3] + 0.015 * h1}};
+    if (snow == 0.0) {
+      m[0][0] = 1.0;
+      m[0][1] = 0.0;
+      m[0][3] = air;
+    }
+    const auto det = [&m](int replaced) {
+      double a[3][3];
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) a[i][j] = j == replaced ? m[i][3] : m[i][j];
+      }
+      return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+             a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+             a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    };
+    const double d = det(-1);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(col.T[1][k + 1], det(k) / d, 1e-9) << k + 1;
+    // The snow keeps the top off the air.
+    EXPECT_EQ(col.T[1][1] > air + 0.5, snow > 0.0);
+    EXPECT_DOUBLE_EQ(col.snow[1], snow);
+    EXPECT_DOUBLE_EQ(col.density[1], 200.0);
+  }
+}
+
+// Cells under an overland lake or a channel lake (markers from 1, with their switch on) are left
+// alone; with the switch off they are stepped.
+TEST(PermafrostModelTest, LakeCellsWithTheirSwitchOnAreSkipped) {
+  struct lake_case {
+    const char* what;
+    long ov_flag, chan_flag;
+    bool stepped;
+  } const cases[] = {
+      {"overland lake", 1, 0, false},
+      {"channel lake", 0, 1, false},
+      {"switches off", 0, 0, true},
+  };
+  for (const lake_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    column col({0.0, 1.0, 2.0});
+    for (long n = 1; n <= 3; ++n) col.T[1][n] = 1.0;
+    std::vector<long> marker{0, 1};
+    const permafrost_cells cells{.cell_count = 1,
+                                 .permaf_mask = col.mask.data(),
+                                 .soil_class = col.soil_class.data(),
+                                 .soil = &col.soil,
+                                 .ov_lake_flag = k.ov_flag,
+                                 .ov_lake = marker.data(),
+                                 .chan_lake_flag = k.chan_flag,
+                                 .chan_lake = marker.data()};
+    const gipl_state state{.perma_tem = col.T,
+                           .cell_snowdepth = col.snow.data(),
+                           .U1 = col.work.data(),
+                           .cell_snowdensity = col.density.data(),
+                           .upper_temp = col.upper.data(),
+                           .THETA_GIPL = col.theta};
+    GIPL(3600, cells, state, {.air_temp = 5.0, .call_count = 1.0});
+    EXPECT_EQ(col.T[1][1] == 5.0, k.stepped);
+    EXPECT_EQ(col.upper[1] == 5.0, k.stepped);
+  }
+}
+
 TEST(PermafrostModelTest, HardFreezingStepEndsAndMaskedCellsKeepTheirTemperatures) {
   // A start inside the phase-change band under a warm air keeps the sweeps from converging
   // quickly; the step still ends finite, and the cell outside the mask is untouched.
@@ -208,6 +333,19 @@ TEST(PermafrostCouplingTest, HorizonsAndThawedThickness) {
                                         bottom.data(), 1, col.mask.data(), col.soil_class.data(),
                                         col.soil);
   EXPECT_EQ(thick[1], 0.0);
+
+  // Nodes at 0.1 .. 0.5 m under ground 100 (elevations 99.9 .. 99.5), the table at 99.95 and the
+  // bottom at 99.55; T = 1, 2, -1 (frozen), 3, 10. Node 1 lies under a previous elevation (the
+  // ground) above the table; node 2 adds (2 - 1) 0.1 / (2 + 0.059), node 4 (4 x 0.1) / 3.059;
+  // node 5, the first below the bottom, adds (7 x 0.1) / 10.059 less its 0.05 m below the bottom.
+  const double T[6] = {0.0, 1.0, 2.0, -1.0, 3.0, 10.0};
+  for (long k = 1; k <= 5; ++k) col.T[1][k] = T[k];
+  table[1] = 99.95;
+  bottom[1] = 99.55;
+  Soil_thermal_GWTransmissivity_linkage(thick.data(), col.T, ground.data(), table.data(),
+                                        bottom.data(), 1, col.mask.data(), col.soil_class.data(),
+                                        col.soil);
+  EXPECT_NEAR(thick[1], 0.1 / 2.059 + 0.4 / 3.059 + (0.7 / 10.059 - 0.05), 1e-12);
 }
 
 }  // namespace
