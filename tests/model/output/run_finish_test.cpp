@@ -131,8 +131,9 @@ TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
   p.uztwm = 50, p.uzfwm = 20, p.lztwm = 100, p.lzfsm = 50, p.lzfpm = 200;
   s_->uztwc_init = 50, s_->uzfwc_init = 5, s_->lztwc_init = 100, s_->lzfpc_init = 100;
   s_->lzfsc_init = 20;
-  p.uztwc = 50, p.uzfwc = 0, p.lztwc = 100, p.lzfsc = 20.25, p.lzfpc = 98.01;
+  p.uztwc = 50, p.uzfwc = 0, p.lztwc = 100, p.lzfsc = 20.25, p.lzfpc = 97.01;
   s_->sac_initial_storage = s_->sac_vol_initial = 275.0;
+  s_->sac_aet_total = s_->sac_vol_et = 1.0;
   s_->sac_runoff_total = 6.74;
   s_->sac_deep_total = 0.5;
   s_->sac_baseflow_volume = 12.132;
@@ -150,19 +151,19 @@ TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
   EXPECT_NE(text.find("lzfsc:      20.250 mm,    40.50%\n\n"), std::string::npos);
   EXPECT_NE(text.find("Initial subsurface storage(mm):           275.000\n"), std::string::npos);
   EXPECT_NE(text.find("Subsurface runoff (mm):                     6.740\n"), std::string::npos);
-  // 275 - 6.74 runoff - 0.5 deep recharge - 268.26 left = -0.5 mm; in volumes the deep
-  // recharge is left out: (275 - 6.74 - 268.26) x 1.8 = 0.
-  EXPECT_NE(text.find("Final volume of subsurface water (mm):    268.260\n"
+  // 275 - 1 evapotranspired - 6.74 runoff - 0.5 deep recharge - 267.26 left = -0.5 mm; in
+  // volumes the deep recharge is left out: (275 - 1 - 6.74 - 267.26) x 1.8 = 0.
+  EXPECT_NE(text.find("Final volume of subsurface water (mm):    267.260\n"
                       "Residual (neg. means mass created (mm):    -0.500\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("Residual=                0.0\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Initial volume=        495.0\nVolume of ET=            0.0\n"
+  EXPECT_NE(text.find("Initial volume=        495.0\nVolume of ET=            1.8\n"
                       "Volume of precip=        0.0\nVolume of outflow=      12.1\n"
-                      "Final volume=          482.9\n"),
+                      "Final volume=          481.1\n"),
             std::string::npos)
       << text;
-  EXPECT_LT(text.find("Final volume=          482.9"), text.find("SIMULATION TOTALS"));
+  EXPECT_LT(text.find("Final volume=          481.1"), text.find("SIMULATION TOTALS"));
   EXPECT_DOUBLE_EQ(s_->init_soil_volume, 150.0 * 1.8);
   EXPECT_DOUBLE_EQ(s_->init_gw_volume, 125.0 * 1.8);
   EXPECT_DOUBLE_EQ(s_->sac_deep_recharge, 0.5 * 1.8);  // turned into m3 in place
@@ -170,6 +171,7 @@ TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
             std::string::npos)
       << text;
   EXPECT_DOUBLE_EQ(s_->river_to_gw_volume, 12.132);
+  EXPECT_DOUBLE_EQ(s_->total_et_volume, 1.0 * 1.8);
 }
 
 }  // namespace
@@ -516,6 +518,59 @@ const term_case kTermCases[] = {
      "\nMass balance error of surface components =                6.862745 percent\n\n"
      "Overall mass balance error =                              0.000000 percent\n \n"
      "Subsurface drain mass bal error m^3=                      2.00\n\n"},
+    // An outer model's depths on the edge: 5 m3 gained from a specified discharge and 3 from a
+    // specified head, 4 lost to the head, 2 to a slope and 1 from the discharge boundary.
+    // Overall and surface: 100 + 8 = 101 + 7.
+    {"XY overland depths book the boundary totals",
+     [](main_var_struct& s) {
+       s.xy_ov_depth_input = 1;
+       s.inf_green_ampt = 1;
+       s.ov_bdy_head_out = 4.0;
+       s.ov_bdy_head_in = 3.0;
+       s.ov_bdy_slope_out = 2.0;
+       s.ov_bdy_q_in = 5.0;
+       s.ov_bdy_q_out = 1.0;
+       s.ov_bdy_q_unmet = 0.5;
+       s.total_precip_volume = 100.0;
+       s.total_discharge_volume = 101.0;
+     },
+     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+     "Volume overland lost to specified head boundary:                   4.00\n"
+     "Volume overland gained from specified head boundary:               3.00\n"
+     "Volume overland lost to specified slope boundary:                  2.00\n"
+     "Volume overland gained from specified discharge boundary:          5.00\n"
+     "Volume overland lost from specified discharge boundary:            1.00\n"
+     "Volume of overland specified discharge boundary unmet:             0.50\n"},
+    // The same with stages, and 1 m3 of the 108 in lost.
+    {"XY overland stages book the boundary totals",
+     [](main_var_struct& s) {
+       s.xy_ov_stage_input = 1;
+       s.inf_green_ampt = 1;
+       s.ov_bdy_head_out = 4.0;
+       s.ov_bdy_head_in = 3.0;
+       s.ov_bdy_slope_out = 2.0;
+       s.ov_bdy_q_in = 5.0;
+       s.ov_bdy_q_out = 1.0;
+       s.total_precip_volume = 100.0;
+       s.total_discharge_volume = 100.0;
+     },
+     0.0, 0.0, 0.0, 100.0 / 108.0, 100.0 / 108.0, 0.0,
+     "Volume overland gained from specified discharge boundary:          5.00\n"},
+    // A soil that starts with half a cubic metre takes 8 m3 in and 2 from the BMPs, and ends
+    // with 9.5: 1 m3 lost. Soil: 100 x 1 / (8 + 0.5). Overall: (0.5 + 10 - 9.5) / 10.5; the
+    // BMPs' 2 m3 went from the surface to the soil.
+    {"a soil of half a cubic metre is measured against its initial volume",
+     [](main_var_struct& s) {
+       s.ov_BMP = 1;
+       s.inf_redistribution = 1;
+       cells(&s.Ws1, {9.5, 0.0, 0.0, 0.0});
+       s.init_soil_volume = s.init_simple_soil_volume = 0.5;
+       s.total_precip_volume = 10.0;
+       s.total_infil_volume = 8.0;
+       s.bmp_ov_in_volume = 2.0;
+       s.bmp_to_gw_volume = 2.0;
+     },
+     9.5, 9.5, 0.0, 100.0 / 10.5, 0.0, 100.0 / 8.5, nullptr},
     // Half a cubic metre of rain, half of it to the outlet: 50 percent lost, however small.
     {"a run with less than a cubic metre",
      [](main_var_struct& s) {
@@ -620,6 +675,101 @@ TEST_F(RunFinishTest, BalancesWithoutInputReportCreatedWater) {
     if (c.lines != nullptr) {
       EXPECT_NE(summary.find(c.lines), std::string::npos) << summary;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A run of plain Green-Ampt without lakes or groundwater writes only the rows every run has.
+// S0 = 33, inputs 100 rain + 1 + 2 point sources, S1 = 5 on the surface, outputs 96 discharged
+// + 4 evaporated + 30 infiltrated: 1 of 136 lost; the surface loses the same 1 of 103 + 5.
+TEST_F(RunFinishTest, PlainGreenAmptRunWritesTheRowsEveryRunHas) {
+  main_var_struct& s = *s_;
+  s.inf_green_ampt = 1;
+  s.init_surface_volume = 11.0;
+  s.init_chan_volume = 22.0;
+  s.h[1] = 0.05;
+  s.total_precip_volume = 100.0;
+  s.interception_volume = 3.0;
+  s.canopy_sublimation_volume = 0.5;
+  s.total_infil_volume = 30.0;
+  s.total_et_volume = s.direct_evap_volume = 4.0;
+  s.total_recharge_volume = 7.0;
+  s.ov_point_source_volume = 1.0;
+  s.chan_point_volume = 2.0;
+  s.chan_lateral_volume = 60.0;
+  s.total_discharge_volume = 96.0;
+  const std::string summary = finish();
+  const std::string expected =
+      "\n \nSIMULATION TOTALS\nGLOBAL MASS BALANCE CALCULATIONS \n"
+      "All volumes are in cubic meters \n \n"
+      "Initial volume on surface=                               11.00 \n"
+      "Initial volume in channels=                              22.00 \n"
+      "Initial volume in soils=                                  0.00 \n"
+      "Initial volume in groundwater=                            0.00 \n"
+      "\n"
+      "Final volume on surface=                                  5.00\n"
+      "Final volume in channels=                                 0.00\n"
+      "Final volume in soils=                                    0.00\n"
+      "Final volume in groundwater=                              0.00\n"
+      "Final volume of snow=                                     0.00\n"
+      "Final volume of melt water =                              0.00\n"
+      "\n"
+      "Total amount of precip=                                 100.00\n"
+      "Total amount of interception=                             3.00\n"
+      "Total amount of canopy sublimation=                       0.50\n"
+      "Total amount of infiltration=                            30.00\n"
+      "Total amount of evaporation=                              4.00\n"
+      "Total direct evaporation=                                 4.00\n"
+      "Total amount of exfiltration=                             0.00\n"
+      "\n"
+      "Total downward flux from unsaturated zone=                7.00\n"
+      "Total flux of gw across bounds=                           0.00\n"
+      "Total overland point sources=                             1.00\n"
+      "Total channel point sources=                              2.00\n\n"
+      "\n"
+      "Total lateral inflow into channels=                      60.00\n"
+      "Total amount of discharge=                               96.00\n"
+      "\n"
+      "Mass balance error of surface components =                0.925926 percent\n\n"
+      "Overall mass balance error =                              0.735294 percent\n \n";
+  EXPECT_EQ(summary.substr(0, expected.size()), expected);
+  EXPECT_EQ(summary.find("Simple soil"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("WARNING"), std::string::npos) << summary;
+}
+
+// The river lines: the exchange writes what the river lost, and with a water table what it
+// gained.
+TEST_F(RunFinishTest, RiverLinesFollowTheExchangeAndTheWaterTable) {
+  struct river_case {
+    const char* name;
+    int64_t stream_loss;
+    int64_t water_table;
+    bool loss_line;
+    bool gain_line;
+  };
+  const river_case cases[] = {{"stream loss alone", 1, 0, true, false},
+                              {"stream loss under a water table", 1, 1, true, true},
+                              {"a water table alone", 0, 1, false, false}};
+  for (const river_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    s_->stream_loss = c.stream_loss;
+    s_->water_table = c.water_table;
+    s_->river_to_gw_volume = 4.0;
+    s_->gw_to_river_volume = 1.0;
+    const std::string summary = finish();
+    EXPECT_EQ(summary.find("Total flux from river to gw=                              4.00\n") !=
+                  std::string::npos,
+              c.loss_line)
+        << summary;
+    EXPECT_EQ(summary.find("Total flux from gw to river=                              1.00\n") !=
+                  std::string::npos,
+              c.gain_line)
+        << summary;
   }
 }
 
