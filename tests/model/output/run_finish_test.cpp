@@ -148,7 +148,12 @@ TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
                       "lzfsc:      20.000 mm,    40.00%\nFinal state variable values:\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("lzfsc:      20.250 mm,    40.50%\n\n"), std::string::npos);
+  EXPECT_NE(text.find("Final state variable values:\n"
+                      "uztwc:      50.000 mm,   100.00%\nuzfwc:       0.000 mm,     0.00%\n"
+                      "lztwc:     100.000 mm,   100.00%\nlzfpc:      97.010 mm,    48.51%\n"
+                      "lzfsc:      20.250 mm,    40.50%\n\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("Initial subsurface storage(mm):           275.000\n"), std::string::npos);
   EXPECT_NE(text.find("Subsurface runoff (mm):                     6.740\n"), std::string::npos);
   // 275 - 1 evapotranspired - 6.74 runoff - 0.5 deep recharge - 267.26 left = -0.5 mm; in
@@ -230,6 +235,7 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
     double kept_lake;     // m3 in a perennial lake at both ends
     double overall;       // positive: water created
     double surface;       // positive: water lost
+    void (*more)(main_var_struct&) = nullptr;  // further terms of the case
   };
   const sac_case cases[] = {
       {"dry, closed", 0.0, 6.3, 0.0, 0.0, 0.0, 0.0},
@@ -239,6 +245,19 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
       {"rain, 1 m3 vanished from the channels", 10.0, 5.3, 0.0, 0.0, -100.0 / 505.0,
        100.0 / 16.3},
       {"dry, closed with surface and lake water kept", 0.0, 6.3, 2.0, 3.0, 0.0, 0.0},
+      // 1.5 m3 of melt water waiting at both ends; the aquifer takes 0.5 m3 over its head
+      // boundaries and 0.75 from XY boundaries and gives 1.25 to them.
+      {"dry, closed with melt water kept and the aquifer's boundaries", 0.0, 6.3, 0.0, 0.0, 0.0,
+       0.0,
+       [](main_var_struct& s) {
+         s.melt_present = 1;
+         d_alloc(&s.snow_melt_to_ov, 18, "snow_melt_to_ov");
+         s.snow_melt_to_ov[1] = 0.015;
+         s.init_melt_volume = 1.5;
+         s.gw_bound_flux_volume = 0.5;
+         s.xy_gw_gain = 0.75;
+         s.xy_gw_loss = 1.25;
+       }},
   };
   for (const sac_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,6 +292,7 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
       s.init_lake_volume = c.kept_lake;
       s.lake_volume = {0.0, c.kept_lake};
     }
+    if (c.more != nullptr) c.more(s);
     const std::string summary = finish();
     EXPECT_NEAR(s.overall_balance_error, c.overall, 1e-12);
     EXPECT_NEAR(s.surface_balance_error, c.surface, 1e-12);
@@ -571,6 +591,32 @@ const term_case kTermCases[] = {
        s.bmp_to_gw_volume = 2.0;
      },
      9.5, 9.5, 0.0, 100.0 / 10.5, 0.0, 100.0 / 8.5, nullptr},
+    // An aquifer of 4 x 5 m x 0.3 x 100 m2 = 600 m3 that held 590 and 20 on the surface; 50 of
+    // rain, 3 out over its head boundaries. The soil passed 15 down, of which the aquifer took 11;
+    // 1 more is on its way. Overall: 610 + 47 = 600 + 10 surface + 1 on its way + 36 discharge +
+    // 5 evaporated + 4 + 0.25 leakage + 0.75 pumping. Surface: (50 + 20) - (5 + 36 + 15 + 10) of
+    // 50 + 10.
+    {"groundwater run books the recharge the aquifer did not take, leakage and pumping",
+     [](main_var_struct& s) {
+       s.gw_simulation = 1;
+       cells(&s.elevgw, {95.0, 95.0, 95.0, 95.0});
+       cells(&s.bottom_elev, {90.0, 90.0, 90.0, 90.0});
+       cells(&s.gw_array_porosity, {0.3, 0.3, 0.3, 0.3});
+       cells(&s.bottomfav, {1.0, 0.0, 0.0, 0.0});
+       s.init_gw_volume = 590.0;
+       s.init_surface_volume = 20.0;
+       s.h[1] = 0.1;
+       s.total_precip_volume = 50.0;
+       s.gw_bound_flux_volume = -3.0;
+       s.total_infil_volume = 15.0;
+       s.total_recharge_volume = 15.0;
+       s.gw_recharge_volume = 11.0;
+       s.gw_deep_leakage_volume = 0.25;
+       s.gw_pumping_volume = 0.75;
+       s.total_et_volume = s.direct_evap_volume = 5.0;
+       s.total_discharge_volume = 36.0;
+     },
+     0.0, 0.0, 5.0, 0.0, 400.0 / 60.0, 0.0, nullptr},
     // Half a cubic metre of rain, half of it to the outlet: 50 percent lost, however small.
     {"a run with less than a cubic metre",
      [](main_var_struct& s) {
@@ -771,6 +817,66 @@ TEST_F(RunFinishTest, RiverLinesFollowTheExchangeAndTheWaterTable) {
               c.gain_line)
         << summary;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The aquifer of 4 x (95 - 90) m x 0.3 x 100 m2 = 600 m3 started with 590; it took 12 m3 of
+// recharge, lost 3 over its head boundaries, gained 2 and lost 4 at XY boundaries: 3 m3 of the
+// 590 unaccounted.
+TEST_F(RunFinishTest, GroundwaterSectionWritesEachTermAndTheErrorAgainstTheInitialVolume) {
+  main_var_struct& s = *s_;
+  s.gw_simulation = 1;
+  s.water_table = 1;
+  s.stream_loss = 1;
+  cells(&s.elevgw, {95.0, 95.0, 95.0, 95.0});
+  cells(&s.bottom_elev, {90.0, 90.0, 90.0, 90.0});
+  cells(&s.gw_array_porosity, {0.3, 0.3, 0.3, 0.3});
+  s.init_gw_volume = 590.0;
+  s.sat_unsat_volume = 7.0;
+  s.exfiltration_volume = 1.5;
+  s.gw_recharge_volume = 11.0;
+  s.gw_recharge_input_volume = 12.0;
+  s.gw_bound_flux_volume = -3.0;
+  s.gw_deep_leakage_volume = 0.25;
+  s.gw_pumping_volume = 0.75;
+  s.sewer_tile_in = 0.5;
+  s.drain_tile_in = 1.0;
+  s.xy_gw_gain = 2.0;
+  s.xy_gw_loss = 4.0;
+  s.river_to_gw_volume = 6.0;
+  s.gw_to_river_volume = 2.5;
+  const std::string summary = finish();
+  EXPECT_DOUBLE_EQ(s.final_gw_volume, 600.0);
+  EXPECT_NEAR(s.gw_balance_error, 300.0 / 590.0, 1e-12);
+  const std::string section =
+      "\n \nGROUNDWATER CALCULATIONS \n\n"
+      "GW volume start =                        590.00 \n"
+      "GW volume end =                          600.00 \n"
+      "Sat/unsat. volume (into gw) =              7.00 \n"
+      "Exfiltration back on overland =            1.50 \n"
+      "Recharge to groundwater =                 11.00 \n"
+      "Flux across head boundaries=              -3.00 \n"
+      "Leakage to deep aquifer+                   0.25 \n"
+      "Pumping                                    0.75 \n"
+      "To tile drains                             1.50 \n"
+      "Gain from XY boundaries                    2.00 \n"
+      "Loss to XY boundaries                      4.00 \n"
+      "Total flux from river to gw=               6.00\n"
+      "Total flux from gw to river=               2.50\n"
+      "Total inputs to groundwater=              12.00 \n"
+      "Mass Balance error =                       0.51 %  \n"
+      "\nIf you have any head boundaries \n";
+  EXPECT_EQ(summary.substr(0, section.size()), section);
+  EXPECT_LT(summary.find("soil moisture in the unsaturated zone \n"),
+            summary.find("SIMULATION TOTALS"));
+  EXPECT_NE(summary.find("Total recharge inputs to groundwater=                    12.00\n"
+                         "Total pumping from groundwater=                           0.75\n"
+                         "Total downward flux from unsaturated zone="),
+            std::string::npos)
+      << summary;
 }
 
 }  // namespace
