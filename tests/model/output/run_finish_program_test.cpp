@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "long_term_soil.h"
+#include "map_text.h"
 #include "plane_project.h"
 #include "program_folder_test.h"
 
@@ -80,8 +81,8 @@ TEST_F(RunFinishProgramTest, MeltIntoTheSoilWithoutAnEventBooksTheDrainedWater) 
   EXPECT_EQ(sum.find("WARNING"), std::string::npos) << sum;
 }
 
-// The same pack melts into Richards columns: the ponds that evaporate before the end of the
-// run are direct evaporation, booked with no event to close.
+// The same pack melts into Richards columns of 60 cm: the ponds that evaporate before the end
+// of the run are direct evaporation, booked with no event to close.
 TEST_F(RunFinishProgramTest, MeltIntoRichardsColumnsWithoutAnEventBooksThePondEvaporation) {
   uniform("alb.asc", "0.2");
   uniform("soils.asc", "1");
@@ -105,7 +106,7 @@ TEST_F(RunFinishProgramTest, MeltIntoRichardsColumnsWithoutAnEventBooksThePondEv
             "TIMESTEP 60\nTOT_TIME 1380\nLONG_TERM\nLATITUDE 40\nLONGITUDE 105\nGMT -7\n"
             "HMET_OKB \"met.okb\"\nPRECIP_FILE \"rain.gag\"\nYES_DALR_FLAG 0\nEB_SNOW\n"
             "INIT_SWE_DEPTH 0.05\nET_CALC_DEARDORFF\nALBEDO \"alb.asc\"\nINF_RICHARDS\n"
-            "RICHARDS_C_OPTION brooks\nMAPPING_TABLE \"rt.cmt\"\n");
+            "RICHARDS_C_OPTION brooks\nMAPPING_TABLE \"rt.cmt\"\nWRITE_SM_HOTSTART \"sm.asc\"\n");
   const program_runner::program_result r = run_in_folder(VESKA_BIN, "plane.prj");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out.find("Event   1"), std::string::npos) << r.out;
@@ -122,10 +123,20 @@ TEST_F(RunFinishProgramTest, MeltIntoRichardsColumnsWithoutAnEventBooksThePondEv
   EXPECT_LE(direct, term("Total amount of evaporation="));
   // The melt reached the columns, the outlet or the air directly.
   EXPECT_NEAR(infiltration + discharge + direct, 180.0, 0.015);
-  for (const char* error : {"Overall mass balance error =",
-                            "Mass balance error of surface components ="}) {
+  for (const char* error :
+       {"Overall mass balance error =", "Mass balance error of surface components ="}) {
     SCOPED_TRACE(error);
     EXPECT_LT(std::fabs(term(error)), 1e-4);
+  }
+  // The soil-moisture hotstart holds each column's top node, which the melt wetted from above:
+  // wetter than the mean of its 60 cm column, not above saturation.
+  const double mean = term("Final volume in soils=") / (36 * 100.0 * 0.6);
+  EXPECT_GT(mean, 0.2);
+  const std::vector<double> top = map_values(read("sm.asc"));
+  ASSERT_EQ(top.size(), 36u);
+  for (double theta : top) {
+    EXPECT_GT(theta, mean);
+    EXPECT_LE(theta, 0.45);
   }
 }
 
