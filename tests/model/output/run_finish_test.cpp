@@ -120,7 +120,8 @@ TEST_F(RunFinishTest, SimpleSoilBalanceTakesTheGroundwaterEvaporationAsAVolume) 
 
 namespace {
 
-// The basin of the lumped valley after two hourly updates that drained 3.5 and 3.24 mm.
+// The basin of the lumped valley after two hourly updates that drained 3.5 and 3.24 mm and
+// evapotranspired 1 mm.
 TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
   s_->sacramento = 1;
   s_->cell_count = 18;
