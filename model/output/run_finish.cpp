@@ -40,7 +40,9 @@ void final_storages(main_var_struct& s) {
     s.ov_lake_in_total = s.total_olake_rain_volume;
     s.ov_lake_out_total = s.total_olake_out_volume;
   }
-  if (s.long_term != 0 && soil_layer_kept(s)) {
+  // What evaporated directly since the last event reaches the run total here, whether the
+  // soil-moisture step or the Richards columns booked it.
+  if (s.long_term != 0 && (soil_layer_kept(s) || s.inf_richards != 0)) {
     for (int64_t i = 1; i <= s.cell_count; ++i) {
       s.direct_evap_volume += cell_value(s.DIRECT_EVAP, i) / 100.0 * area;
     }

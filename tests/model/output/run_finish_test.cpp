@@ -120,7 +120,8 @@ TEST_F(RunFinishTest, SimpleSoilBalanceTakesTheGroundwaterEvaporationAsAVolume) 
 
 namespace {
 
-// The basin of the lumped valley after two hourly updates that drained 3.5 and 3.24 mm.
+// The basin of the lumped valley after two hourly updates that drained 3.5 and 3.24 mm and
+// evapotranspired 1 mm.
 TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
   s_->sacramento = 1;
   s_->cell_count = 18;
@@ -131,8 +132,9 @@ TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
   p.uztwm = 50, p.uzfwm = 20, p.lztwm = 100, p.lzfsm = 50, p.lzfpm = 200;
   s_->uztwc_init = 50, s_->uzfwc_init = 5, s_->lztwc_init = 100, s_->lzfpc_init = 100;
   s_->lzfsc_init = 20;
-  p.uztwc = 50, p.uzfwc = 0, p.lztwc = 100, p.lzfsc = 20.25, p.lzfpc = 98.01;
+  p.uztwc = 50, p.uzfwc = 0, p.lztwc = 100, p.lzfsc = 20.25, p.lzfpc = 97.01;
   s_->sac_initial_storage = s_->sac_vol_initial = 275.0;
+  s_->sac_aet_total = s_->sac_vol_et = 1.0;
   s_->sac_runoff_total = 6.74;
   s_->sac_deep_total = 0.5;
   s_->sac_baseflow_volume = 12.132;
@@ -147,22 +149,27 @@ TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
                       "lzfsc:      20.000 mm,    40.00%\nFinal state variable values:\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("lzfsc:      20.250 mm,    40.50%\n\n"), std::string::npos);
+  EXPECT_NE(text.find("Final state variable values:\n"
+                      "uztwc:      50.000 mm,   100.00%\nuzfwc:       0.000 mm,     0.00%\n"
+                      "lztwc:     100.000 mm,   100.00%\nlzfpc:      97.010 mm,    48.51%\n"
+                      "lzfsc:      20.250 mm,    40.50%\n\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("Initial subsurface storage(mm):           275.000\n"), std::string::npos);
   EXPECT_NE(text.find("Subsurface runoff (mm):                     6.740\n"), std::string::npos);
-  // 275 - 6.74 runoff - 0.5 deep recharge - 268.26 left = -0.5 mm; in volumes the deep
-  // recharge is left out: (275 - 6.74 - 268.26) x 1.8 = 0.
-  EXPECT_NE(text.find("Final volume of subsurface water (mm):    268.260\n"
+  // 275 - 1 evapotranspired - 6.74 runoff - 0.5 deep recharge - 267.26 left = -0.5 mm; in
+  // volumes the deep recharge is left out: (275 - 1 - 6.74 - 267.26) x 1.8 = 0.
+  EXPECT_NE(text.find("Final volume of subsurface water (mm):    267.260\n"
                       "Residual (neg. means mass created (mm):    -0.500\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("Residual=                0.0\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("Initial volume=        495.0\nVolume of ET=            0.0\n"
+  EXPECT_NE(text.find("Initial volume=        495.0\nVolume of ET=            1.8\n"
                       "Volume of precip=        0.0\nVolume of outflow=      12.1\n"
-                      "Final volume=          482.9\n"),
+                      "Final volume=          481.1\n"),
             std::string::npos)
       << text;
-  EXPECT_LT(text.find("Final volume=          482.9"), text.find("SIMULATION TOTALS"));
+  EXPECT_LT(text.find("Final volume=          481.1"), text.find("SIMULATION TOTALS"));
   EXPECT_DOUBLE_EQ(s_->init_soil_volume, 150.0 * 1.8);
   EXPECT_DOUBLE_EQ(s_->init_gw_volume, 125.0 * 1.8);
   EXPECT_DOUBLE_EQ(s_->sac_deep_recharge, 0.5 * 1.8);  // turned into m3 in place
@@ -170,6 +177,7 @@ TEST_F(RunFinishTest, SacramentoSectionReportsTheBasinAndReplacesTheRunTotals) {
             std::string::npos)
       << text;
   EXPECT_DOUBLE_EQ(s_->river_to_gw_volume, 12.132);
+  EXPECT_DOUBLE_EQ(s_->total_et_volume, 1.0 * 1.8);
 }
 
 }  // namespace
@@ -228,6 +236,7 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
     double kept_lake;     // m3 in a perennial lake at both ends
     double overall;       // positive: water created
     double surface;       // positive: water lost
+    void (*more)(main_var_struct&) = nullptr;  // further terms of the case
   };
   const sac_case cases[] = {
       {"dry, closed", 0.0, 6.3, 0.0, 0.0, 0.0, 0.0},
@@ -237,6 +246,19 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
       {"rain, 1 m3 vanished from the channels", 10.0, 5.3, 0.0, 0.0, -100.0 / 505.0,
        100.0 / 16.3},
       {"dry, closed with surface and lake water kept", 0.0, 6.3, 2.0, 3.0, 0.0, 0.0},
+      // 1.5 m3 of melt water waiting at both ends; the aquifer takes 0.5 m3 over its head
+      // boundaries and 0.75 from XY boundaries and gives 1.25 to them.
+      {"dry, closed with melt water kept and the aquifer's boundaries", 0.0, 6.3, 0.0, 0.0, 0.0,
+       0.0,
+       [](main_var_struct& s) {
+         s.melt_present = 1;
+         d_alloc(&s.snow_melt_to_ov, 18, "snow_melt_to_ov");
+         s.snow_melt_to_ov[1] = 0.015;
+         s.init_melt_volume = 1.5;
+         s.gw_bound_flux_volume = 0.5;
+         s.xy_gw_gain = 0.75;
+         s.xy_gw_loss = 1.25;
+       }},
   };
   for (const sac_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,6 +293,7 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
       s.init_lake_volume = c.kept_lake;
       s.lake_volume = {0.0, c.kept_lake};
     }
+    if (c.more != nullptr) c.more(s);
     const std::string summary = finish();
     EXPECT_NEAR(s.overall_balance_error, c.overall, 1e-12);
     EXPECT_NEAR(s.surface_balance_error, c.surface, 1e-12);
@@ -516,6 +539,85 @@ const term_case kTermCases[] = {
      "\nMass balance error of surface components =                6.862745 percent\n\n"
      "Overall mass balance error =                              0.000000 percent\n \n"
      "Subsurface drain mass bal error m^3=                      2.00\n\n"},
+    // An outer model's depths on the edge: 5 m3 gained from a specified discharge and 3 from a
+    // specified head, 4 lost to the head, 2 to a slope and 1 from the discharge boundary.
+    // Overall and surface: 100 + 8 = 101 + 7.
+    {"XY overland depths book the boundary totals",
+     [](main_var_struct& s) {
+       s.xy_ov_depth_input = 1;
+       s.inf_green_ampt = 1;
+       s.ov_bdy_head_out = 4.0;
+       s.ov_bdy_head_in = 3.0;
+       s.ov_bdy_slope_out = 2.0;
+       s.ov_bdy_q_in = 5.0;
+       s.ov_bdy_q_out = 1.0;
+       s.ov_bdy_q_unmet = 0.5;
+       s.total_precip_volume = 100.0;
+       s.total_discharge_volume = 101.0;
+     },
+     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+     "Volume overland lost to specified head boundary:                   4.00\n"
+     "Volume overland gained from specified head boundary:               3.00\n"
+     "Volume overland lost to specified slope boundary:                  2.00\n"
+     "Volume overland gained from specified discharge boundary:          5.00\n"
+     "Volume overland lost from specified discharge boundary:            1.00\n"
+     "Volume of overland specified discharge boundary unmet:             0.50\n"},
+    // The same with stages, and 1 m3 of the 108 in lost.
+    {"XY overland stages book the boundary totals",
+     [](main_var_struct& s) {
+       s.xy_ov_stage_input = 1;
+       s.inf_green_ampt = 1;
+       s.ov_bdy_head_out = 4.0;
+       s.ov_bdy_head_in = 3.0;
+       s.ov_bdy_slope_out = 2.0;
+       s.ov_bdy_q_in = 5.0;
+       s.ov_bdy_q_out = 1.0;
+       s.total_precip_volume = 100.0;
+       s.total_discharge_volume = 100.0;
+     },
+     0.0, 0.0, 0.0, 100.0 / 108.0, 100.0 / 108.0, 0.0,
+     "Volume overland gained from specified discharge boundary:          5.00\n"},
+    // A soil that starts with half a cubic metre takes 8 m3 in and 2 from the BMPs, and ends
+    // with 9.5: 1 m3 lost. Soil: 100 x 1 / (8 + 0.5). Overall: (0.5 + 10 - 9.5) / 10.5; the
+    // BMPs' 2 m3 went from the surface to the soil.
+    {"a soil of half a cubic metre is measured against its initial volume",
+     [](main_var_struct& s) {
+       s.ov_BMP = 1;
+       s.inf_redistribution = 1;
+       cells(&s.Ws1, {9.5, 0.0, 0.0, 0.0});
+       s.init_soil_volume = s.init_simple_soil_volume = 0.5;
+       s.total_precip_volume = 10.0;
+       s.total_infil_volume = 8.0;
+       s.bmp_ov_in_volume = 2.0;
+       s.bmp_to_gw_volume = 2.0;
+     },
+     9.5, 9.5, 0.0, 100.0 / 10.5, 0.0, 100.0 / 8.5, nullptr},
+    // An aquifer of 4 x 5 m x 0.3 x 100 m2 = 600 m3 that held 590 and 20 on the surface; 50 of
+    // rain, 3 out over its head boundaries. The soil passed 15 down, of which the aquifer took 11;
+    // 1 more is on its way. Overall: 610 + 47 = 600 + 10 surface + 1 on its way + 36 discharge +
+    // 5 evaporated + 4 + 0.25 leakage + 0.75 pumping. Surface: (50 + 20) - (5 + 36 + 15 + 10) of
+    // 50 + 10.
+    {"groundwater run books the recharge the aquifer did not take, leakage and pumping",
+     [](main_var_struct& s) {
+       s.gw_simulation = 1;
+       cells(&s.elevgw, {95.0, 95.0, 95.0, 95.0});
+       cells(&s.bottom_elev, {90.0, 90.0, 90.0, 90.0});
+       cells(&s.gw_array_porosity, {0.3, 0.3, 0.3, 0.3});
+       cells(&s.bottomfav, {1.0, 0.0, 0.0, 0.0});
+       s.init_gw_volume = 590.0;
+       s.init_surface_volume = 20.0;
+       s.h[1] = 0.1;
+       s.total_precip_volume = 50.0;
+       s.gw_bound_flux_volume = -3.0;
+       s.total_infil_volume = 15.0;
+       s.total_recharge_volume = 15.0;
+       s.gw_recharge_volume = 11.0;
+       s.gw_deep_leakage_volume = 0.25;
+       s.gw_pumping_volume = 0.75;
+       s.total_et_volume = s.direct_evap_volume = 5.0;
+       s.total_discharge_volume = 36.0;
+     },
+     0.0, 0.0, 5.0, 0.0, 400.0 / 60.0, 0.0, nullptr},
     // Half a cubic metre of rain, half of it to the outlet: 50 percent lost, however small.
     {"a run with less than a cubic metre",
      [](main_var_struct& s) {
@@ -621,6 +723,161 @@ TEST_F(RunFinishTest, BalancesWithoutInputReportCreatedWater) {
       EXPECT_NE(summary.find(c.lines), std::string::npos) << summary;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A run of plain Green-Ampt without lakes or groundwater writes only the rows every run has.
+// S0 = 33, inputs 100 rain + 1 + 2 point sources, S1 = 5 on the surface, outputs 96 discharged
+// + 4 evaporated + 30 infiltrated: 1 of 136 lost; the surface loses the same 1 of 103 + 5.
+TEST_F(RunFinishTest, PlainGreenAmptRunWritesTheRowsEveryRunHas) {
+  main_var_struct& s = *s_;
+  s.inf_green_ampt = 1;
+  s.init_surface_volume = 11.0;
+  s.init_chan_volume = 22.0;
+  s.h[1] = 0.05;
+  s.total_precip_volume = 100.0;
+  s.interception_volume = 3.0;
+  s.canopy_sublimation_volume = 0.5;
+  s.total_infil_volume = 30.0;
+  s.total_et_volume = s.direct_evap_volume = 4.0;
+  s.total_recharge_volume = 7.0;
+  s.ov_point_source_volume = 1.0;
+  s.chan_point_volume = 2.0;
+  s.chan_lateral_volume = 60.0;
+  s.total_discharge_volume = 96.0;
+  const std::string summary = finish();
+  const std::string expected =
+      "\n \nSIMULATION TOTALS\nGLOBAL MASS BALANCE CALCULATIONS \n"
+      "All volumes are in cubic meters \n \n"
+      "Initial volume on surface=                               11.00 \n"
+      "Initial volume in channels=                              22.00 \n"
+      "Initial volume in soils=                                  0.00 \n"
+      "Initial volume in groundwater=                            0.00 \n"
+      "\n"
+      "Final volume on surface=                                  5.00\n"
+      "Final volume in channels=                                 0.00\n"
+      "Final volume in soils=                                    0.00\n"
+      "Final volume in groundwater=                              0.00\n"
+      "Final volume of snow=                                     0.00\n"
+      "Final volume of melt water =                              0.00\n"
+      "\n"
+      "Total amount of precip=                                 100.00\n"
+      "Total amount of interception=                             3.00\n"
+      "Total amount of canopy sublimation=                       0.50\n"
+      "Total amount of infiltration=                            30.00\n"
+      "Total amount of evaporation=                              4.00\n"
+      "Total direct evaporation=                                 4.00\n"
+      "Total amount of exfiltration=                             0.00\n"
+      "\n"
+      "Total downward flux from unsaturated zone=                7.00\n"
+      "Total flux of gw across bounds=                           0.00\n"
+      "Total overland point sources=                             1.00\n"
+      "Total channel point sources=                              2.00\n\n"
+      "\n"
+      "Total lateral inflow into channels=                      60.00\n"
+      "Total amount of discharge=                               96.00\n"
+      "\n"
+      "Mass balance error of surface components =                0.925926 percent\n\n"
+      "Overall mass balance error =                              0.735294 percent\n \n";
+  EXPECT_EQ(summary.substr(0, expected.size()), expected);
+  EXPECT_EQ(summary.find("Simple soil"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("WARNING"), std::string::npos) << summary;
+}
+
+// The river lines: the exchange writes what the river lost, and with a water table what it
+// gained.
+TEST_F(RunFinishTest, RiverLinesFollowTheExchangeAndTheWaterTable) {
+  struct river_case {
+    const char* name;
+    int64_t stream_loss;
+    int64_t water_table;
+    bool loss_line;
+    bool gain_line;
+  };
+  const river_case cases[] = {{"stream loss alone", 1, 0, true, false},
+                              {"stream loss under a water table", 1, 1, true, true},
+                              {"a water table alone", 0, 1, false, false}};
+  for (const river_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    s_->stream_loss = c.stream_loss;
+    s_->water_table = c.water_table;
+    s_->river_to_gw_volume = 4.0;
+    s_->gw_to_river_volume = 1.0;
+    const std::string summary = finish();
+    EXPECT_EQ(summary.find("Total flux from river to gw=                              4.00\n") !=
+                  std::string::npos,
+              c.loss_line)
+        << summary;
+    EXPECT_EQ(summary.find("Total flux from gw to river=                              1.00\n") !=
+                  std::string::npos,
+              c.gain_line)
+        << summary;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The aquifer of 4 x (95 - 90) m x 0.3 x 100 m2 = 600 m3 started with 590; it took 12 m3 of
+// recharge, lost 3 over its head boundaries, gained 2 and lost 4 at XY boundaries: 3 m3 of the
+// 590 unaccounted.
+TEST_F(RunFinishTest, GroundwaterSectionWritesEachTermAndTheErrorAgainstTheInitialVolume) {
+  main_var_struct& s = *s_;
+  s.gw_simulation = 1;
+  s.water_table = 1;
+  s.stream_loss = 1;
+  cells(&s.elevgw, {95.0, 95.0, 95.0, 95.0});
+  cells(&s.bottom_elev, {90.0, 90.0, 90.0, 90.0});
+  cells(&s.gw_array_porosity, {0.3, 0.3, 0.3, 0.3});
+  s.init_gw_volume = 590.0;
+  s.sat_unsat_volume = 7.0;
+  s.exfiltration_volume = 1.5;
+  s.gw_recharge_volume = 11.0;
+  s.gw_recharge_input_volume = 12.0;
+  s.gw_bound_flux_volume = -3.0;
+  s.gw_deep_leakage_volume = 0.25;
+  s.gw_pumping_volume = 0.75;
+  s.sewer_tile_in = 0.5;
+  s.drain_tile_in = 1.0;
+  s.xy_gw_gain = 2.0;
+  s.xy_gw_loss = 4.0;
+  s.river_to_gw_volume = 6.0;
+  s.gw_to_river_volume = 2.5;
+  const std::string summary = finish();
+  EXPECT_DOUBLE_EQ(s.final_gw_volume, 600.0);
+  EXPECT_NEAR(s.gw_balance_error, 300.0 / 590.0, 1e-12);
+  const std::string section =
+      "\n \nGROUNDWATER CALCULATIONS \n\n"
+      "GW volume start =                        590.00 \n"
+      "GW volume end =                          600.00 \n"
+      "Sat/unsat. volume (into gw) =              7.00 \n"
+      "Exfiltration back on overland =            1.50 \n"
+      "Recharge to groundwater =                 11.00 \n"
+      "Flux across head boundaries=              -3.00 \n"
+      "Leakage to deep aquifer+                   0.25 \n"
+      "Pumping                                    0.75 \n"
+      "To tile drains                             1.50 \n"
+      "Gain from XY boundaries                    2.00 \n"
+      "Loss to XY boundaries                      4.00 \n"
+      "Total flux from river to gw=               6.00\n"
+      "Total flux from gw to river=               2.50\n"
+      "Total inputs to groundwater=              12.00 \n"
+      "Mass Balance error =                       0.51 %  \n"
+      "\nIf you have any head boundaries \n";
+  EXPECT_EQ(summary.substr(0, section.size()), section);
+  EXPECT_LT(summary.find("soil moisture in the unsaturated zone \n"),
+            summary.find("SIMULATION TOTALS"));
+  EXPECT_NE(summary.find("Total recharge inputs to groundwater=                    12.00\n"
+                         "Total pumping from groundwater=                           0.75\n"
+                         "Total downward flux from unsaturated zone="),
+            std::string::npos)
+      << summary;
 }
 
 }  // namespace
