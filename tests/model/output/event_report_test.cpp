@@ -48,10 +48,15 @@ class EventReportTest : public ModelStateTest {
     s_->event_start_julian = 2453071.5;
     s_->current_time = 2453072.25;
     s_->gmt_offset = -6.0;
+    s_->hmet_first_year = 2004;
+    s_->hmet_first_month = 1;
+    s_->hmet_first_day = 1;
+    s_->hmet_first_hour = 0;
+    // The reader has moved on to the record of the event's end.
     s_->hmet_year = 2004;
-    s_->hmet_month = 1;
-    s_->hmet_day = 1;
-    s_->hmet_hour = 0;
+    s_->hmet_month = 3;
+    s_->hmet_day = 8;
+    s_->hmet_hour = 6;
     s_->hmet_end_year = 2004;
     s_->hmet_end_month = 12;
     s_->hmet_end_day = 31;
