@@ -107,6 +107,10 @@ void take_hmet_window(main_var_struct& s) {
   s.start_yyyymmdd = s.hmet_day + s.hmet_year * 10000 + s.hmet_month * 100;
   roll_over_hour_24(s.hmet_year, s.hmet_month, s.hmet_day, s.hmet_hour);
   roll_over_hour_24(s.hmet_end_year, s.hmet_end_month, s.hmet_end_day, s.hmet_end_hour);
+  s.hmet_first_year = s.hmet_year;
+  s.hmet_first_month = s.hmet_month;
+  s.hmet_first_day = s.hmet_day;
+  s.hmet_first_hour = s.hmet_hour;
 }
 
 void veska_sim::main_precip_hmet_init() {

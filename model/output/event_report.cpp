@@ -56,8 +56,8 @@ void title_block(FILE* out, const main_var_struct& s) {
   if (s.hmet_surfaways != 0) {
     c_fprintf(out, "VESKA used NCDC/Surface Airways hydrometeorological data.\n");
   }
-  c_fprintf(out, "Hydrometeorology data began on: %2.2d/%2.2d/%4d at %2d:00\n", s.hmet_month,
-            s.hmet_day, s.hmet_year, s.hmet_hour);
+  c_fprintf(out, "Hydrometeorology data began on: %2.2d/%2.2d/%4d at %2d:00\n", s.hmet_first_month,
+            s.hmet_first_day, s.hmet_first_year, s.hmet_first_hour);
   c_fprintf(out, "and ended on:                   %2.2d/%2.2d/%4d at %2d:00\n", s.hmet_end_month,
             s.hmet_end_day, s.hmet_end_year, s.hmet_end_hour);
   c_fprintf(out, "The following number of hydromet. data points were repaired:%ld\n",

@@ -909,6 +909,11 @@ struct main_var_struct {
   int64_t hmet_month = 0;
   int64_t hmet_day = 0;
   int64_t hmet_hour = 0;
+  // The first record's date: the fields above follow the reader from record to record.
+  int64_t hmet_first_year = 0;
+  int64_t hmet_first_month = 0;
+  int64_t hmet_first_day = 0;
+  int64_t hmet_first_hour = 0;
   int64_t hmet_end_year = 0;
   int64_t hmet_end_month = 0;
   int64_t hmet_end_day = 0;

@@ -105,6 +105,11 @@ TEST_F(LongTermEventTest, EventStartingBetweenStepsBeginsAtThePassThatReachesIt)
   ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
   const std::string summary = read("longterm.sum");
   EXPECT_NE(summary.find("Event began on 06/01/2005 at 10:30"), std::string::npos);
+  // The weather window is the file's, not the record the reader stands at when the event ends.
+  EXPECT_NE(summary.find("Hydrometeorology data began on: 06/01/2005 at  0:00\n"
+                         "and ended on:                   06/02/2005 at 23:00\n"),
+            std::string::npos)
+      << summary;
   EXPECT_NEAR(program_text::number_after(summary, "Total amount of precip="), 825.0, 1e-6);
   // The event's own book closes, and so does every book of the run.
   for (const char* label :

@@ -48,10 +48,15 @@ class EventReportTest : public ModelStateTest {
     s_->event_start_julian = 2453071.5;
     s_->current_time = 2453072.25;
     s_->gmt_offset = -6.0;
+    s_->hmet_first_year = 2004;
+    s_->hmet_first_month = 1;
+    s_->hmet_first_day = 1;
+    s_->hmet_first_hour = 0;
+    // The reader has moved on to the record of the event's end.
     s_->hmet_year = 2004;
-    s_->hmet_month = 1;
-    s_->hmet_day = 1;
-    s_->hmet_hour = 0;
+    s_->hmet_month = 3;
+    s_->hmet_day = 8;
+    s_->hmet_hour = 6;
     s_->hmet_end_year = 2004;
     s_->hmet_end_month = 12;
     s_->hmet_end_day = 31;
@@ -241,6 +246,62 @@ TEST_F(ReportTailTest, GroundwaterSectionShowsChannelAndLakeLinesOnlyWithThem) {
   s_->chan_lakes = 1;
   text = report_and_screen().first;
   EXPECT_NE(text.find("vol from lakes to gw this event (cu. m):"), std::string::npos);
+}
+
+// Each Richards and groundwater line shows its own quantity: every field has a value of its own.
+TEST_F(ReportTailTest, RichardsAndGroundwaterLinesShowTheirOwnQuantities) {
+  s_->inf_richards = 1;
+  s_->gw_simulation = 1;
+  s_->chan_explicit = 1;
+  s_->chan_lakes = 1;
+  s_->storm_sewer = 1;
+  s_->xy_gw_input = 1;
+  s_->soil_volume_start = 501.2;
+  s_->event_net_infil_volume = 42.5;
+  s_->event_bottom_flux_volume = 7.7;
+  s_->event_gw_to_unsat_volume = 3.5;
+  s_->soil_volume_end = 528.5;
+  s_->richards_balance_error = -0.25;
+  s_->soil_cell_count_start = 1234;
+  s_->soil_cell_count_end = 1230;
+  s_->event_exfiltration_volume = 6.5;
+  s_->exfiltration_start = 10.0;
+  s_->exfiltration_volume = 16.5;
+  s_->event_gw_to_chan_volume = 1.3;
+  s_->event_chan_to_gw_volume = 2.5;
+  s_->event_gw_to_lake_volume = 4.5;
+  s_->event_lake_to_gw_volume = 5.5;
+  s_->gw_to_sl_tile_event = 8.5;
+  s_->event_xy_gw_gain = 9.5;
+  s_->event_xy_gw_loss = 11.5;
+  const std::string text = report_and_screen().first;
+  EXPECT_NE(
+      text.find("\n \n Richard's EQ. Computations \n \n"
+                "Initial volume in soils (cu. m.):                                       501.2\n"
+                "net vol infiltrated to soil (cu. m.):                                    42.5\n"
+                "vol groundwater recharge (cu. m):                                         7.7\n"
+                "vol exchanged with groundwater for domain changes (cu. m):                3.5\n"
+                "Final volume in soils (cu. m.):                                         528.5\n"
+                "Richard equation mass balance error         -0.2500 percent\n"
+                "Number of cells at start of event           1234\n\n"
+                "Number of cells at end of event             1230\n"
+                "net volume of infiltration is infiltration minus evaporation\n"
+                "\n \n GROUNDWATER CALCULATION SUMMARIES FOR EVENT \n \n"
+                "volume of water directly to surface from groundwater (cu. m):              6.5\n"
+                "beginning vol of water exfiltrated this event (cu. m):                    10.0\n"
+                "total vol of water exfiltrated this run (cu. m):                          16.5\n"
+                "vol from gw to unsat this event, w/o recharge (cu. m):                     3.5\n"
+                "vol groundwater recharge (cu. m):                                          7.7\n"
+                "vol from gw to chan  this event (cu. m):                                   1.3\n"
+                "vol from chan to gw  this event (cu. m):                                   2.5\n"
+                "vol from gw to lakes this event (cu. m):                                   4.5\n"
+                "vol from lakes to gw this event (cu. m):                                   5.5\n"
+                "vol gw to tile dtrains (cu. m):                                            8.5\n"
+                "vol gain for gw from XY boundaries:                                        9.5\n"
+                "vol loss for gw from XY boundaries:                                       11.5\n"
+                "\n"),
+      std::string::npos)
+      << text;
 }
 
 }  // namespace

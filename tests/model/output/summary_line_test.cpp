@@ -34,6 +34,7 @@ TEST(FprintLine, DecayLossExampleHasItsPointInColumn66) {
 }
 
 TEST(FprintLine, PointStaysInOneColumnUntilLabelOrNumberOverflow) {
+  const std::string label48(48, 'c');
   const std::string label49(49, 'a');
   const std::string label55(55, 'b');
   struct row {
@@ -46,6 +47,7 @@ TEST(FprintLine, PointStaysInOneColumnUntilLabelOrNumberOverflow) {
       {"Initial mass", 1234.5678, "%14.4lf", 66},
       {"Initial mass", 0.25, "%14.2lf", 66},
       {"Initial mass", -98765.0, "%14.2lf", 66},
+      {label48, 3.0, "%14.2lf", 66},  // one fill character
       {label49, 3.0, "%14.2lf", 66},
       {label55, 3.0, "%14.2lf", 72},
   };
