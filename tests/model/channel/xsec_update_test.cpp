@@ -155,4 +155,20 @@ TEST_F(XsecUpdateTest, ErosionBeyondTheDepthIsLimitedAndTheBedNeverGoesBelowItsF
   EXPECT_EQ(new_bel[1][1], 99.4);
 }
 
+TEST_F(XsecUpdateTest, EventMaximumBelowTheBedStopsTheUpdateAndMovesNothing) {
+  max_yp[1][1] = 99.9;
+  try {
+    update(2.0);
+    FAIL() << "no error";
+  } catch (const err_struct& e) {
+    EXPECT_EQ(e.code, 400);
+    EXPECT_EQ(e.message.str(),
+              "In read_chan_input - 3\nProgram stopped for negative depth, node 1, link 1while "
+              "computing cross-section hydraulic property updates due to erosion/deposition.\n");
+  }
+  EXPECT_EQ(new_bel[1][1], 100.0);
+  EXPECT_EQ(bel[1][1], 100.0);
+  EXPECT_EQ(y(3), 100.0);
+}
+
 }  // namespace
