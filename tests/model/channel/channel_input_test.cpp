@@ -407,6 +407,22 @@ TEST_F(ChannelInputTest, InterpolationCountsUpTo30000AreAccepted) {
   }
 }
 
+// A section's NODE card may name any node up to MAXNODES, but only the link's own nodes have
+// tables and sections.
+TEST_F(ChannelInputTest, BreakpointSectionBeyondTheLinksNodesIsRefused) {
+  for (const char* kind : {"BREAKPOINT\n", "BREAKPOINT_ERODE\n"}) {
+    channel_reading wide;
+    std::string chn = breakpoint_channel("NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n");
+    chn.replace(chn.find("MAXNODES 7"), 10, "MAXNODES 20");
+    chn.replace(chn.find("NODE 5\n"), 7, "NODE 15\n");
+    chn.replace(chn.find("BREAKPOINT\n"), 11, kind);
+    EXPECT_EQ(wide.failure(chn),
+              "\n\nError: the cross-section of node 15 in link 1 lies outside the link's nodes 1 "
+              "to 7.\n")
+        << kind;
+  }
+}
+
 TEST_F(ChannelInputTest, OnlyProcessZeroPrintsTheReadingLines) {
   std::string gst = "GRIDSTREAMFILE\nSTREAMCELLS 6\n";
   for (int r = 1; r <= 6; ++r) {
