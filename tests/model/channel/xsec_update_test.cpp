@@ -167,6 +167,20 @@ TEST_F(XsecUpdateTest, ErosionBeyondTheDepthIsLimitedAndTheBedNeverGoesBelowItsF
   EXPECT_EQ(new_bel[1][1], 99.4);
 }
 
+// A deposition more than the reach holds at the event's depth (1 m) fills the perimeter of the
+// first level above it (level 11 of 0.1 m) by 1 m over the reach.
+TEST_F(XsecUpdateTest, DepositionBeyondTheDepthFillsOneDepthOverTheWettedPerimeter) {
+  const double limit = -tb.xp[11][1] * kDx;
+  testing::internal::CaptureStdout();
+  update(-500.0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("WARNING: In xsec_update - 3\n"),
+            std::string::npos);
+  EXPECT_NEAR(moved(), limit, 1e-5 * -limit);
+  // The thalweg rises past its banks' points; the bed follows the new lowest point.
+  EXPECT_GT(y(3), std::min(y(2), y(4)));
+  EXPECT_DOUBLE_EQ(new_bel[1][1], std::min({y(1), y(2), y(3), y(4), y(5)}));
+}
+
 // A hump at 100.9 splits the section at the reference level 100.51 (D = 0.5 m, levels of
 // 0.03 m) into two wet stretches: the first starts under water at the first point, which stays,
 // and the second runs to the last point, the thalweg, which the bed follows.
