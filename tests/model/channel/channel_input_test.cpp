@@ -407,6 +407,60 @@ TEST_F(ChannelInputTest, InterpolationCountsUpTo30000AreAccepted) {
   }
 }
 
+// One section at node 2 in place of the V of breakpoint_channel.
+std::string breakpoint_section(const std::string& pairs, long count) {
+  const std::string v = "NPAIRS 3\nNUM_INTERP 2\nX1 -2 2\nX1 0 0\nX1 2 2";
+  std::string chn = breakpoint_channel("");
+  chn.replace(chn.find(v), v.size(), c_format<long>("NPAIRS %ld\nNUM_INTERP 2\n", count) + pairs);
+  return chn;
+}
+
+// Two V dips 2 m deep side by side: at 1 m two wet stretches 1 m wide; at 2 m they meet at the
+// middle crest.
+TEST_F(ChannelInputTest, TwoWetStretchesAddTheirWidthsAreasAndPerimeters) {
+  read(breakpoint_section("X1 0 2\nX1 1 0\nX1 2 2\nX1 3 0\nX1 4 2", 5));
+  const long t = mv.table_num[1][1];
+  EXPECT_DOUBLE_EQ(mv.xtw[1][t], 2.0);
+  EXPECT_DOUBLE_EQ(mv.xarea[1][t], 1.0);
+  EXPECT_DOUBLE_EQ(mv.xp[1][t], 4.0 * std::sqrt(1.25));
+  EXPECT_DOUBLE_EQ(mv.xtw[2][t], 4.0);
+  EXPECT_DOUBLE_EQ(mv.xarea[2][t], 4.0);
+  EXPECT_DOUBLE_EQ(mv.xp[2][t], 4.0 * std::sqrt(5.0));
+}
+
+TEST_F(ChannelInputTest, JaggedSectionsAndFlatOpeningsStopTheReader) {
+  std::string dips;  // 50 dips wet at 1 m, the 50th stretch one too many
+  for (long k = 0; k <= 100; ++k)
+    dips += c_format<long, long>("X1 %ld %ld\n", k, k % 2 == 0 ? 2 : 0);
+  dips.pop_back();
+  struct row {
+    std::string pairs;
+    long count;
+    const char* message;
+  };
+  for (const row& r :
+       {row{"X1 0 2\nX1 1 0\nX1 2 1\nX1 3 1\nX1 4 2", 5,
+            "Error in your channel (1). Each Z values must be different from it's neighbor\n"},
+        row{dips, 101,
+            "\n\nThere is a serious problem with a channel cross-section in\n"
+            "link 1.  The cross-section interpolation routine has found\n"
+            "that this cross-section is very jagged, with over 50 'islands'\n"
+            "for certain depths.  Calculating cross-section properties in\n"
+            "this case is very dubious.  Check your cross section, smooth\n"
+            "it if necessary and try again.\n"}}) {
+    channel_reading one;
+    EXPECT_EQ(one.failure(breakpoint_section(r.pairs, r.count)), r.message) << r.count;
+  }
+  // 49 stretches are allowed.
+  std::string fewer;
+  for (long k = 0; k <= 98; ++k)
+    fewer += c_format<long, long>("X1 %ld %ld\n", k, k % 2 == 0 ? 2 : 0);
+  fewer.pop_back();
+  channel_reading allowed;
+  allowed.read(breakpoint_section(fewer, 99));
+  EXPECT_DOUBLE_EQ(allowed.mv.xtw[1][allowed.mv.table_num[1][1]], 49.0);
+}
+
 // A section's NODE card may name any node up to MAXNODES, but only the link's own nodes have
 // tables and sections.
 TEST_F(ChannelInputTest, BreakpointSectionBeyondTheLinksNodesIsRefused) {
