@@ -383,21 +383,23 @@ TEST_F(ChannelInputTest, ExtraTablesHoldTheFirstMomentAndTheConveyanceSlope) {
 }
 
 TEST_F(ChannelInputTest, InterpolationCountsUpTo30000AreAccepted) {
+  const char* too_many =
+      "\n\nError: The number of interpolation points [30001] for table 1 in link 1 is "
+      "invalid. (Range is 1-30000.) \n";
   struct row {
     const char* levels;
+    const char* kind;
     const char* message;  // empty: accepted
   };
-  for (const row& r :
-       {row{"30000", ""},
-        row{"30001",
-            "\n\nError: The number of interpolation points [30001] for table 1 in link 1 is "
-            "invalid. (Range is 1-30000.) \n"}}) {
+  for (const row& r : {row{"30000", "BREAKPOINT", ""}, row{"30001", "BREAKPOINT", too_many},
+                       row{"30001", "BREAKPOINT_ERODE", too_many}}) {
     channel_reading one;
     std::string chn = breakpoint_channel("");
+    chn.replace(chn.find("BREAKPOINT"), 10, r.kind);
     chn.replace(chn.find("NUM_INTERP 2\nX1 -2 2\nX1 0 0\nX1 2 2"), 34,
                 std::string("NUM_INTERP ") + r.levels + "\nX1 -6 6\nX1 0 0\nX1 6 6");
     if (r.message[0] != '\0') {
-      EXPECT_EQ(one.failure(chn), r.message) << r.levels;
+      EXPECT_EQ(one.failure(chn), r.message) << r.levels << " " << r.kind;
       continue;
     }
     one.read(chn);
@@ -415,11 +417,12 @@ std::string breakpoint_section(const std::string& pairs, long count) {
   return chn;
 }
 
-// Two V dips 2 m deep side by side: at 1 m two wet stretches 1 m wide; at 2 m they meet at the
-// middle crest.
+// Two V dips 2 m deep side by side, their beds at 100 m: at 1 m two wet stretches 1 m wide; at
+// 2 m they meet at the middle crest.
 TEST_F(ChannelInputTest, TwoWetStretchesAddTheirWidthsAreasAndPerimeters) {
-  read(breakpoint_section("X1 0 2\nX1 1 0\nX1 2 2\nX1 3 0\nX1 4 2", 5));
+  read(breakpoint_section("X1 0 102\nX1 1 100\nX1 2 102\nX1 3 100\nX1 4 102", 5));
   const long t = mv.table_num[1][1];
+  EXPECT_DOUBLE_EQ(mv.ht_spc[t], 1.0);
   EXPECT_DOUBLE_EQ(mv.xtw[1][t], 2.0);
   EXPECT_DOUBLE_EQ(mv.xarea[1][t], 1.0);
   EXPECT_DOUBLE_EQ(mv.xp[1][t], 4.0 * std::sqrt(1.25));
