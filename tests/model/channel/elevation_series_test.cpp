@@ -92,13 +92,21 @@ TEST_F(ElevationSeriesTest, LinearAndStepLookups) {
 }
 
 TEST_F(ElevationSeriesTest, LookupErrorsThrow400WithTheirTexts) {
-  EXPECT_THROW(store.elValFromElev(1.0, nullptr), int);
+  const auto code = [](const auto& lookup) {
+    try {
+      lookup();
+    } catch (int c) {
+      return c;
+    }
+    return 0;
+  };
+  EXPECT_EQ(code([&] { store.elValFromElev(1.0, nullptr); }), 400);
   EXPECT_EQ(err.message.str(),
             "Error: attempting to extract a value from an elevation series that does not exist.\n");
   elv_struct empty;
   std::snprintf(empty.name, sizeof empty.name, "e");
   err.message.str("");
-  EXPECT_THROW(store.elValFromElev_rule(1.0, &empty), int);
+  EXPECT_EQ(code([&] { store.elValFromElev_rule(1.0, &empty); }), 400);
   EXPECT_EQ(err.message.str(),
             "Error: attempting to extract a value from an elevation series [e] with no entries.\n");
   double e[2] = {1, 2};
@@ -109,7 +117,7 @@ TEST_F(ElevationSeriesTest, LookupErrorsThrow400WithTheirTexts) {
   unsorted.count = 2;
   std::snprintf(unsorted.name, sizeof unsorted.name, "u");
   err.message.str("");
-  EXPECT_THROW(store.elValFromElev(std::nan(""), &unsorted), int);
+  EXPECT_EQ(code([&] { store.elValFromElev(std::nan(""), &unsorted); }), 400);
   EXPECT_EQ(err.message.str(),
             "Error: something is really messed up with your elevation series [u].\n");
   unsorted.elevations = unsorted.values = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "allocators.h"
@@ -176,6 +177,8 @@ TEST_F(XsecUpdateTest, DepositionBeyondTheDepthFillsOneDepthOverTheWettedPerimet
   EXPECT_NE(testing::internal::GetCapturedStdout().find("WARNING: In xsec_update - 3\n"),
             std::string::npos);
   EXPECT_NEAR(moved(), limit, 1e-5 * -limit);
+  // Raised by (1 - sqrt(f)) dz, f the relative height above the thalweg over D.
+  EXPECT_NEAR((y(2) - 100.5) / (y(3) - 100.0), 1.0 - std::sqrt(0.5), 1e-9);
   // The thalweg rises past its banks' points; the bed follows the new lowest point.
   EXPECT_GT(y(3), std::min(y(2), y(4)));
   EXPECT_DOUBLE_EQ(new_bel[1][1], std::min({y(1), y(2), y(3), y(4), y(5)}));
