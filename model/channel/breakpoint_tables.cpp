@@ -230,6 +230,14 @@ void xsec_calculation(long link, long node, double manning_n, breakpoint_table_s
 
 void xsec_interp(long link, long nx1, long ltype, const link_cross_sections& sec, double manning_n,
                  breakpoint_table_set& tb, long& table_counter) {
+  // A NODE card may name any node up to MAXNODES; only the link's own nodes have tables.
+  for (long s = 1; s <= sec.count; ++s) {
+    if (sec.node[s] >= 1 && sec.node[s] <= nx1) continue;
+    fail(c_format<long, long, long>(
+        "\n\nError: the cross-section of node %ld in link %ld lies outside the link's nodes 1 to "
+        "%ld.\n",
+        sec.node[s], link, nx1));
+  }
   if (is_erodible(ltype)) {
     erodible_sections(link, nx1, sec, manning_n, tb, table_counter);
     return;

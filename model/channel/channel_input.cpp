@@ -895,7 +895,7 @@ void chan_reader::pass4() {
                               mv_.xi1,    mv_.xdkda,     mv_.numpairs,     mv_.numhts,
                               mv_.ht_spc, mv_.table_num, opt_.extra_tables};
   if (bp_erode_ > 0) {
-    // A row for every node up to MAXNODES: a section may stand at any node a NODE card names.
+    // One row per node of the network's node dimension, as every other per-node table has.
     if (mv_.xbp_lnn == nullptr) {
       d3_alloc(bp_erode_ + 1, node_dim_, res_.maxpairs + 1, &mv_.xbp_lnn, "xbp_lnn");
       d3_alloc(bp_erode_ + 1, node_dim_, res_.maxpairs + 1, &mv_.ybp_lnn, "ybp_lnn");

@@ -120,8 +120,15 @@ void xsec_update(const chan_network& net, const xsec_sand_state& sand, breakpoin
         y2[p] = ys[p];
       }
       const double depth = max_yp[bp][node] - bel[node][link];
+      if (depth < 0.0) {
+        fail(c_format<long, long>(
+            "In read_chan_input - 3\nProgram stopped for negative depth, node %ld, link "
+            "%ldwhile computing cross-section hydraulic property updates due to "
+            "erosion/deposition.\n",
+            node, link));
+      }
       // Without flow depth in the event the relative heights are undefined.
-      if (depth <= 0.0) continue;
+      if (depth == 0.0) continue;
       double ymin = 10000000.0;
       for (long p = 1; p <= np; ++p) ymin = std::min(ymin, y2[p]);
 

@@ -41,7 +41,8 @@ struct xsec_update_options {
 // Updates new_bel of every node of every erodible breakpoint link of `net` from its sand
 // volume change (ch_sand_vol0 against ch_sand_vol, divided by 1 - porosity). With `update` 1
 // the new sections are stored, bel follows new_bel and the node tables are rebuilt with
-// roughness 1 / strick[link]. A node without flow depth in the event (max_yp at or below bel)
-// is skipped. Failures throw an error record with code 400.
+// roughness 1 / strick[link]. A node without flow depth in the event (max_yp at bel) is
+// skipped; one whose event maximum lies below its bed stops the update. Failures throw an
+// error record with code 400.
 void xsec_update(const chan_network& net, const xsec_sand_state& sand, breakpoint_table_set& tables,
                  const xsec_update_options& opt, xsec_update_state& state);

@@ -151,4 +151,50 @@ TEST_F(ChanPointInputTest, AConstituentValueThatIsNotANumberNamesItsPlace) {
       << err.message.str();
 }
 
+// At most 10000 words may come before NUMPT (143), before the POINT cards together (141) and
+// before NRPDS (142).
+TEST_F(ChanPointInputTest, WordsBeforeEachKeywordAreLimitedTo10000) {
+  const auto words = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "x ";
+    return text + "\n";
+  };
+  struct row {
+    std::string text;
+    long result;  // or the thrown code
+  };
+  const std::vector<row> rows = {
+      {words(9999) + "NUMPT 0\n", 0},
+      {words(10000) + "NUMPT 0\n", 143},
+      {"NUMPT 2\nPOINT 1 1 0.1\n" + words(9998) + "POINT 2 1 0.2\nNRPDS 0\n", 0},
+      {"NUMPT 2\nPOINT 1 1 0.1\n" + words(9999) + "POINT 2 1 0.2\nNRPDS 0\n", 141},
+      {"NUMPT 1\nPOINT 1 1 0.1\n" + words(9999) + "NRPDS 0\n", 0},
+      {"NUMPT 1\nPOINT 1 1 0.1\n" + words(10000) + "NRPDS 0\n", 142},
+  };
+  for (const row& r : rows) {
+    file.close();
+    long got = 0;
+    try {
+      got = read(r.text);
+    } catch (int code) {
+      got = code;
+    }
+    EXPECT_EQ(got, r.result) << r.text.substr(0, 40);
+  }
+}
+
+TEST_F(ChanPointInputTest, AnEarlyEndOfTheFilePrintsTheLastDateAndGivesMinusOne) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(read("NUMPT 1\nPOINT 3 1 0.01\nNRPDS 2\n"), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n last year 0 last month 0 last day 0 last hour 0 last minute 0 \n");
+  file.close();
+  ASSERT_EQ(read("NUMPT 1\nPOINT 3 1 0.01\nNRPDS 2\nINPUT 2005 6 1 0 30 0.02\n"), 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(update(1), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n last year 2005 last month 6 last day 1 last hour 0 last minute 30 \n");
+  EXPECT_EQ(q[11], 0.02);
+}
+
 }  // namespace

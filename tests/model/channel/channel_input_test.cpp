@@ -366,22 +366,6 @@ TEST_F(ChannelInputTest, ErodibleBreakpointLinkGivesEveryNodeItsOwnSectionAndTab
 
 // A 3-node erodible link of a network whose MAXNODES is 20 may give a section at node 18:
 // the resampled sections have a row for every node up to MAXNODES.
-TEST_F(ChannelInputTest, ErodibleSectionBeyondTheLinksLastNodeStillShapesIt) {
-  read(
-      "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 1\nMAXNODES 20\nCONNECT 1 0 0\nLINK 1\n"
-      "DX 10\nNODES 3\nBREAKPOINT_ERODE\nMANNINGS_N 0.04\nNODE 2\nNPAIRS 3\nNUM_INTERP 2\n"
-      "X1 -2 2\nX1 0 0\nX1 2 2\nNODE 18\nNPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n");
-  const long b = mv.bplink[1];
-  ASSERT_GE(b, 1);
-  EXPECT_DOUBLE_EQ(mv.xbp_lnn[b][18][1], -4.0);
-  EXPECT_DOUBLE_EQ(mv.xbp_lnn[b][20][1], 0.0);  // a row no section fills
-  // Node 3 lies a sixteenth of the way from node 2 to node 18: a V 2.125 m wide at depth 1.
-  const double areas[] = {0.0, 1.0, 1.0, 1.0625};
-  for (long i = 1; i <= 3; ++i) {
-    EXPECT_NEAR(mv.xarea[1][mv.table_num[i][1]], areas[i], 1e-12) << i;
-  }
-}
-
 TEST_F(ChannelInputTest, LinkCardBetweenTwoSectionsOfOneLinkKeepsBoth) {
   const std::string second = "NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n";
   std::string chn = breakpoint_channel(second);
@@ -528,11 +512,11 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
             "interpolation points [4]\nfor table 1 in link 1 is invalid. (Range is 0.0001 to "
             "1.0)\n");
   channel_reading fewer;
-  EXPECT_NE(fewer
-                .failure(breakpoint_channel("NPAIRS 4\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 2 1\n"
-                                            "X1 4 2\n"))
-                .find("must be equal, which they are not for link 1"),
-            std::string::npos);
+  EXPECT_EQ(fewer.failure(breakpoint_channel("NPAIRS 5\nNUM_INTERP 2\nX1 -4 2\nX1 -1 1\nX1 0 0\n"
+                                             "X1 2 1\nX1 4 2\n")),
+            "\n\nWARNING!!!! When using two break-point cross-sections the number of pairs \n"
+            "            must be equal, which they are not for link 1.\n\n"
+            "  ---> Disregarding the last 2 pairs of the second cross-section. <---\n\n");
 
   const std::string v4 = "NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n";
   std::string untyped = breakpoint_channel(v4);
@@ -576,6 +560,168 @@ TEST_F(ChannelInputTest, BreakpointSectionErrors) {
     channel_reading t;
     const std::string text = t.failure(r.channel);
     EXPECT_NE(text.find(r.message), std::string::npos) << text;
+  }
+}
+
+// Sections of unequal height and interpolation counts: every table takes the larger count, each
+// given section its own spacing, and the tables between them read both at their own spacing
+// (interpolating, or extrapolating above the top level) and weigh them by the node number.
+TEST_F(ChannelInputTest, InterpolatedTablesReadBothSectionsAtTheirOwnSpacing) {
+  std::string chn = breakpoint_channel("NPAIRS 3\nNUM_INTERP 8\nX1 -6 3\nX1 0 0\nX1 8 4\n");
+  chn.replace(chn.find("NUM_INTERP 2"), 12, "NUM_INTERP 4");
+  const std::string out = read(chn);
+  EXPECT_NE(out.find("\nUsing the greater of the two number of interpolation points \nfor both "
+                     "cross-section in link 1.\n"),
+            std::string::npos);
+  for (long i = 1; i <= 7; ++i) EXPECT_EQ(mv.numhts[mv.table_num[i][1]], 8) << i;
+  EXPECT_DOUBLE_EQ(mv.ht_spc[mv.table_num[2][1]], 0.25);
+  EXPECT_DOUBLE_EQ(mv.ht_spc[mv.table_num[5][1]], 0.5);  // up to the last point, 4 m
+  // Node 3 lies a third of the way: spacing 1/3 m. Its levels reach 8/3 m, past the 2 m top of
+  // the V at node 2 (area d^2, width 2d) and within the wider V at node 5 (2d^2, 4d).
+  const long t3 = mv.table_num[3][1];
+  EXPECT_NEAR(mv.ht_spc[t3], 1.0 / 3.0, 1e-12);
+  const double area3[] = {0.0,      0.194444, 0.638889, 1.333333, 2.416667,
+                          3.750000, 5.333333, 7.166667, 9.111111};
+  for (long p = 1; p <= 8; ++p) EXPECT_NEAR(mv.xarea[p][t3], area3[p], 1e-6) << p;
+  EXPECT_NEAR(mv.xtw[1][t3], 0.888889, 1e-6);
+  EXPECT_NEAR(mv.xtw[8][t3], 7.111111, 1e-6);
+  const long t4 = mv.table_num[4][1];
+  EXPECT_NEAR(mv.ht_spc[t4], 5.0 / 12.0, 1e-12);
+  EXPECT_NEAR(mv.xarea[1][t4], 0.340278, 1e-6);
+  EXPECT_NEAR(mv.xtw[1][t4], 1.388889, 1e-6);
+}
+
+// A V section 2 m deep in four levels of 0.5 m: area d^2, width 2d, perimeter 2 sqrt(2) d.
+TEST_F(ChannelInputTest, ExtraTablesHoldTheFirstMomentAndTheConveyanceSlope) {
+  std::string chn = breakpoint_channel("");
+  chn.replace(chn.find("NUM_INTERP 2"), 12, "NUM_INTERP 4");
+  options.extra_tables = 1;
+  read(chn);
+  const long t = mv.table_num[1][1];
+  const auto k = [](double d) {
+    return 25.0 * d * d * std::pow(d / (2.0 * std::sqrt(2.0)), 2.0 / 3.0);
+  };
+  const double xi1[] = {0.0, 0.125, 0.25, 1.0, 2.5};
+  for (long p = 1; p <= 4; ++p) {
+    EXPECT_NEAR(mv.xk[p][t], k(0.5 * p), 1e-12) << p;
+    EXPECT_NEAR(mv.xi1[p][t], xi1[p], 1e-12) << p;
+  }
+  const auto slope = [&](long a, long b) {
+    return (k(0.5 * b) - k(0.5 * a)) / (0.25 * (b * b - a * a));
+  };
+  EXPECT_NEAR(mv.xdkda[1][t], slope(1, 2), 1e-10);
+  EXPECT_NEAR(mv.xdkda[2][t], (slope(2, 3) + slope(1, 2)) / 2.0, 1e-10);
+  EXPECT_NEAR(mv.xdkda[3][t], (slope(3, 4) + slope(2, 3)) / 2.0, 1e-10);
+  EXPECT_NEAR(mv.xdkda[4][t], slope(3, 4), 1e-10);
+
+  // One level: the slope from the zero row.
+  channel_reading single;
+  single.options.extra_tables = 1;
+  std::string one = breakpoint_channel("");
+  one.replace(one.find("NUM_INTERP 2\nX1 -2 2\nX1 0 0\nX1 2 2"), 34,
+              "NUM_INTERP 1\nX1 -1 1\nX1 0 0\nX1 1 1");
+  single.read(one);
+  const long t1 = single.mv.table_num[1][1];
+  EXPECT_NEAR(single.mv.xdkda[1][t1], 25.0 * std::pow(1.0 / (2.0 * std::sqrt(2.0)), 2.0 / 3.0),
+              1e-12);
+  EXPECT_DOUBLE_EQ(single.mv.xi1[1][t1], 0.5 * 1.0 * 1.0 * 2.0);
+}
+
+TEST_F(ChannelInputTest, InterpolationCountsUpTo30000AreAccepted) {
+  const char* too_many =
+      "\n\nError: The number of interpolation points [30001] for table 1 in link 1 is "
+      "invalid. (Range is 1-30000.) \n";
+  struct row {
+    const char* levels;
+    const char* kind;
+    const char* message;  // empty: accepted
+  };
+  for (const row& r : {row{"30000", "BREAKPOINT", ""}, row{"30001", "BREAKPOINT", too_many},
+                       row{"30001", "BREAKPOINT_ERODE", too_many}}) {
+    channel_reading one;
+    std::string chn = breakpoint_channel("");
+    chn.replace(chn.find("BREAKPOINT"), 10, r.kind);
+    chn.replace(chn.find("NUM_INTERP 2\nX1 -2 2\nX1 0 0\nX1 2 2"), 34,
+                std::string("NUM_INTERP ") + r.levels + "\nX1 -6 6\nX1 0 0\nX1 6 6");
+    if (r.message[0] != '\0') {
+      EXPECT_EQ(one.failure(chn), r.message) << r.levels << " " << r.kind;
+      continue;
+    }
+    one.read(chn);
+    const long t = one.mv.table_num[1][1];
+    EXPECT_DOUBLE_EQ(one.mv.ht_spc[t], 0.0002);
+    EXPECT_NEAR(one.mv.xarea[30000][t], 36.0, 1e-9);
+  }
+}
+
+// One section at node 2 in place of the V of breakpoint_channel.
+std::string breakpoint_section(const std::string& pairs, long count) {
+  const std::string v = "NPAIRS 3\nNUM_INTERP 2\nX1 -2 2\nX1 0 0\nX1 2 2";
+  std::string chn = breakpoint_channel("");
+  chn.replace(chn.find(v), v.size(), c_format<long>("NPAIRS %ld\nNUM_INTERP 2\n", count) + pairs);
+  return chn;
+}
+
+// Two V dips 2 m deep side by side, their beds at 100 m: at 1 m two wet stretches 1 m wide; at
+// 2 m they meet at the middle crest.
+TEST_F(ChannelInputTest, TwoWetStretchesAddTheirWidthsAreasAndPerimeters) {
+  read(breakpoint_section("X1 0 102\nX1 1 100\nX1 2 102\nX1 3 100\nX1 4 102", 5));
+  const long t = mv.table_num[1][1];
+  EXPECT_DOUBLE_EQ(mv.ht_spc[t], 1.0);
+  EXPECT_DOUBLE_EQ(mv.xtw[1][t], 2.0);
+  EXPECT_DOUBLE_EQ(mv.xarea[1][t], 1.0);
+  EXPECT_DOUBLE_EQ(mv.xp[1][t], 4.0 * std::sqrt(1.25));
+  EXPECT_DOUBLE_EQ(mv.xtw[2][t], 4.0);
+  EXPECT_DOUBLE_EQ(mv.xarea[2][t], 4.0);
+  EXPECT_DOUBLE_EQ(mv.xp[2][t], 4.0 * std::sqrt(5.0));
+}
+
+TEST_F(ChannelInputTest, JaggedSectionsAndFlatOpeningsStopTheReader) {
+  std::string dips;  // 50 dips wet at 1 m, the 50th stretch one too many
+  for (long k = 0; k <= 100; ++k)
+    dips += c_format<long, long>("X1 %ld %ld\n", k, k % 2 == 0 ? 2 : 0);
+  dips.pop_back();
+  struct row {
+    std::string pairs;
+    long count;
+    const char* message;
+  };
+  for (const row& r :
+       {row{"X1 0 2\nX1 1 0\nX1 2 1\nX1 3 1\nX1 4 2", 5,
+            "Error in your channel (1). Each Z values must be different from it's neighbor\n"},
+        row{dips, 101,
+            "\n\nThere is a serious problem with a channel cross-section in\n"
+            "link 1.  The cross-section interpolation routine has found\n"
+            "that this cross-section is very jagged, with over 50 'islands'\n"
+            "for certain depths.  Calculating cross-section properties in\n"
+            "this case is very dubious.  Check your cross section, smooth\n"
+            "it if necessary and try again.\n"}}) {
+    channel_reading one;
+    EXPECT_EQ(one.failure(breakpoint_section(r.pairs, r.count)), r.message) << r.count;
+  }
+  // 49 stretches are allowed.
+  std::string fewer;
+  for (long k = 0; k <= 98; ++k)
+    fewer += c_format<long, long>("X1 %ld %ld\n", k, k % 2 == 0 ? 2 : 0);
+  fewer.pop_back();
+  channel_reading allowed;
+  allowed.read(breakpoint_section(fewer, 99));
+  EXPECT_DOUBLE_EQ(allowed.mv.xtw[1][allowed.mv.table_num[1][1]], 49.0);
+}
+
+// A section's NODE card may name any node up to MAXNODES, but only the link's own nodes have
+// tables and sections.
+TEST_F(ChannelInputTest, BreakpointSectionBeyondTheLinksNodesIsRefused) {
+  for (const char* kind : {"BREAKPOINT\n", "BREAKPOINT_ERODE\n"}) {
+    channel_reading wide;
+    std::string chn = breakpoint_channel("NPAIRS 3\nNUM_INTERP 2\nX1 -4 2\nX1 0 0\nX1 4 2\n");
+    chn.replace(chn.find("MAXNODES 7"), 10, "MAXNODES 20");
+    chn.replace(chn.find("NODE 5\n"), 7, "NODE 15\n");
+    chn.replace(chn.find("BREAKPOINT\n"), 11, kind);
+    EXPECT_EQ(wide.failure(chn),
+              "\n\nError: the cross-section of node 15 in link 1 lies outside the link's nodes 1 "
+              "to 7.\n")
+        << kind;
   }
 }
 

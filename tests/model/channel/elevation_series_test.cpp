@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "err_struct.h"
 #include "replace_io.h"
@@ -40,12 +41,17 @@ TEST_F(ElevationSeriesTest, ReadsBlocksAndFindsNamesByPrefix) {
   EXPECT_EQ(store.elPointerFromName("B"), nullptr);
 }
 
-TEST_F(ElevationSeriesTest, MissingFileIsReportedAndAddsNothing) {
+TEST_F(ElevationSeriesTest, MissingFileOrFileWithoutBlocksAddsNothing) {
   testing::internal::CaptureStdout();
   store.elReadESFile("nofile");
   EXPECT_NE(testing::internal::GetCapturedStdout().find(
                 "Error: Elevation series file not found [nofile]\n"),
             std::string::npos);
+  EXPECT_EQ(store.first_series(), nullptr);
+  write("none.txt", "VESKA_E\nEND_ES\n");
+  testing::internal::CaptureStdout();
+  store.elReadESFile("none.txt");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "0 elevation series read from file none.txt\n");
   EXPECT_EQ(store.first_series(), nullptr);
 }
 
@@ -86,13 +92,21 @@ TEST_F(ElevationSeriesTest, LinearAndStepLookups) {
 }
 
 TEST_F(ElevationSeriesTest, LookupErrorsThrow400WithTheirTexts) {
-  EXPECT_THROW(store.elValFromElev(1.0, nullptr), int);
+  const auto code = [](const auto& lookup) {
+    try {
+      lookup();
+    } catch (int c) {
+      return c;
+    }
+    return 0;
+  };
+  EXPECT_EQ(code([&] { store.elValFromElev(1.0, nullptr); }), 400);
   EXPECT_EQ(err.message.str(),
             "Error: attempting to extract a value from an elevation series that does not exist.\n");
   elv_struct empty;
   std::snprintf(empty.name, sizeof empty.name, "e");
   err.message.str("");
-  EXPECT_THROW(store.elValFromElev_rule(1.0, &empty), int);
+  EXPECT_EQ(code([&] { store.elValFromElev_rule(1.0, &empty); }), 400);
   EXPECT_EQ(err.message.str(),
             "Error: attempting to extract a value from an elevation series [e] with no entries.\n");
   double e[2] = {1, 2};
@@ -103,7 +117,7 @@ TEST_F(ElevationSeriesTest, LookupErrorsThrow400WithTheirTexts) {
   unsorted.count = 2;
   std::snprintf(unsorted.name, sizeof unsorted.name, "u");
   err.message.str("");
-  EXPECT_THROW(store.elValFromElev(std::nan(""), &unsorted), int);
+  EXPECT_EQ(code([&] { store.elValFromElev(std::nan(""), &unsorted); }), 400);
   EXPECT_EQ(err.message.str(),
             "Error: something is really messed up with your elevation series [u].\n");
   unsorted.elevations = unsorted.values = nullptr;
@@ -131,6 +145,28 @@ TEST_F(ElevationSeriesTest, PumpToCardsBuildChannelPumps) {
   EXPECT_EQ(err.message.str(),
             "\n\nError in the channel input file: Flow type for pump is incorrectly\n"
             "defined for link 2. Must be ELEV or TS.\n");
+}
+
+// Two pumps on cell 1 and one on cell 2 over 100 s of a 10 m cell (dt / w^2 = 1 s/m^2).
+TEST_F(ElevationSeriesTest, OverlandPumpsDrainTheirCellsNewestFirstAndNoDeeperThanTheWater) {
+  write("es.txt", "VESKA_ES\nconst\n0 0.5\n10 0.5\nEND_ES\nVESKA_ES\nlin\n0 0\n10 1\nEND_ES\n");
+  testing::internal::CaptureStdout();
+  store.elReadESFile("es.txt");
+  testing::internal::GetCapturedStdout();
+  std::vector<long> row{0, 1, 2, 3};
+  std::vector<long*> mask{row.data(), row.data()};
+  char first[] = "1 1 ELEV const";
+  char second[] = "1 1 ELEV lin";
+  char other[] = "1 2 ELEV const";
+  for (char* line : {first, second, other}) {
+    ASSERT_NE(store.pmAddOVPump(line, mask.data(), 1, 3), nullptr);
+  }
+  double h[] = {0.0, 1.0, 0.2, 0.3};
+  store.pmOverlandPumping(h, 100.0, 2450000.0, 10.0);
+  // The other pump, then lin takes 0.1 of the 1 m and const 0.5 of the 0.9 m left.
+  EXPECT_NEAR(h[1], 0.4, 1e-12);
+  EXPECT_EQ(h[2], 0.0);  // 0.5 m asked of 0.2 m
+  EXPECT_EQ(h[3], 0.3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "allocators.h"
@@ -87,12 +88,23 @@ class XsecUpdateTest : public ::testing::Test {
     opt.link_dim = 1;
     xsec_update(net, books, tb, opt, state);
   }
+  // Replaces the node's section and rebuilds its table.
+  void use_section(const std::array<double, kPairs + 1>& x,
+                   const std::array<double, kPairs + 1>& y) {
+    x0 = x;
+    y0 = y;
+    for (long p = 1; p <= kPairs; ++p) {
+      tb.xbp_lnn[1][1][p] = x[p];
+      tb.ybp_lnn[1][1][p] = y[p];
+    }
+    xsec_calculation(1, 1, 1.0 / strick[1], tb);
+  }
   double y(long p) const { return tb.ybp_lnn[1][1][p]; }
   // Volume between the stored and the given section over the reach.
   double moved() const {
     double v = 0.0;
     for (long p = 2; p <= kPairs; ++p) {
-      v += ((kY[p - 1] - y(p - 1)) + (kY[p] - y(p))) * (kX[p] - kX[p - 1]) / 2.0 * kDx;
+      v += ((y0[p - 1] - y(p - 1)) + (y0[p] - y(p))) * (x0[p] - x0[p - 1]) / 2.0 * kDx;
     }
     return v;
   }
@@ -105,6 +117,7 @@ class XsecUpdateTest : public ::testing::Test {
   double dx[2] = {0, kDx};
   double strick[2] = {0, 30.0};
   xsec_update_state state;
+  std::array<double, kPairs + 1> x0 = kX, y0 = kY;
 };
 
 TEST_F(XsecUpdateTest, ErosionRemovesTheVolumeLowestAtTheThalwegAndMovesTheBed) {
@@ -153,6 +166,58 @@ TEST_F(XsecUpdateTest, ErosionBeyondTheDepthIsLimitedAndTheBedNeverGoesBelowItsF
   update(-1.0);
   EXPECT_EQ(y(3), thalweg);
   EXPECT_EQ(new_bel[1][1], 99.4);
+}
+
+// A deposition more than the reach holds at the event's depth (1 m) fills the perimeter of the
+// first level above it (level 11 of 0.1 m) by 1 m over the reach.
+TEST_F(XsecUpdateTest, DepositionBeyondTheDepthFillsOneDepthOverTheWettedPerimeter) {
+  const double limit = -tb.xp[11][1] * kDx;
+  testing::internal::CaptureStdout();
+  update(-500.0);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("WARNING: In xsec_update - 3\n"),
+            std::string::npos);
+  EXPECT_NEAR(moved(), limit, 1e-5 * -limit);
+  // Raised by (1 - sqrt(f)) dz, f the relative height above the thalweg over D.
+  EXPECT_NEAR((y(2) - 100.5) / (y(3) - 100.0), 1.0 - std::sqrt(0.5), 1e-9);
+  // The thalweg rises past its banks' points; the bed follows the new lowest point.
+  EXPECT_GT(y(3), std::min(y(2), y(4)));
+  EXPECT_DOUBLE_EQ(new_bel[1][1], std::min({y(1), y(2), y(3), y(4), y(5)}));
+}
+
+// A hump at 100.9 splits the section at the reference level 100.51 (D = 0.5 m, levels of
+// 0.03 m) into two wet stretches: the first starts under water at the first point, which stays,
+// and the second runs to the last point, the thalweg, which the bed follows.
+TEST_F(XsecUpdateTest, TwoWetStretchesEndingAtTheSectionsEndsShareTheErosion) {
+  use_section(kX, {0, 100.3, 100.1, 100.9, 100.4, 100.0});
+  max_yp[1][1] = 100.5;
+  update(1.0);
+  EXPECT_NEAR(moved(), 1.0, 1e-5);
+  EXPECT_EQ(y(1), 100.3);
+  EXPECT_EQ(y(3), 100.9);  // at or above the event's highest level
+  EXPECT_LT(y(2), 100.1);
+  EXPECT_LT(y(4), 100.4);
+  const double drop = 100.0 - y(5);
+  EXPECT_GT(drop, 0.0);
+  // Lowered by (1 - f) dz, f the relative height above the thalweg over D.
+  EXPECT_NEAR((100.1 - y(2)) / drop, 1.0 - 0.1 / 0.5, 1e-9);
+  EXPECT_NEAR((100.4 - y(4)) / drop, 1.0 - 0.4 / 0.5, 1e-9);
+  EXPECT_DOUBLE_EQ(new_bel[1][1], y(5));
+}
+
+TEST_F(XsecUpdateTest, EventMaximumBelowTheBedStopsTheUpdateAndMovesNothing) {
+  max_yp[1][1] = 99.9;
+  try {
+    update(2.0);
+    FAIL() << "no error";
+  } catch (const err_struct& e) {
+    EXPECT_EQ(e.code, 400);
+    EXPECT_EQ(e.message.str(),
+              "In read_chan_input - 3\nProgram stopped for negative depth, node 1, link 1while "
+              "computing cross-section hydraulic property updates due to erosion/deposition.\n");
+  }
+  EXPECT_EQ(new_bel[1][1], 100.0);
+  EXPECT_EQ(bel[1][1], 100.0);
+  EXPECT_EQ(y(3), 100.0);
 }
 
 }  // namespace
