@@ -135,9 +135,13 @@ class richards_columns final : public gw_unsat_column {
     return ts[k - 1];
   }
 
+  // The release of each sub-step joins what the earlier ones left: the next step's sources
+  // take it all in at once.
   void update(int64_t c) override {
+    const double waiting = s_.gw_unsat_exchange[c];
     update_unsat(s_, c, s_.elevgw, s_.gwbound, s_.numtot, s_.gw_unsat_exchange, reset_.data(),
                  err_);
+    s_.gw_unsat_exchange[c] += waiting;
   }
 
   double domain_change_depth() const override {

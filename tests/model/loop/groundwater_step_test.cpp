@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "allocators.h"
@@ -855,6 +856,41 @@ TEST_F(GroundwaterMember, CoupledStorageFollowsTheNodesTheTableMovesThrough) {
     ASSERT_EQ(r.err.code, 0);
     for (long c = 1; c <= 2; ++c) EXPECT_NEAR(s.elevgw[c], k.end_head, 1e-6) << c;
   }
+}
+
+// The table at 99.70 m on whole 2 cm nodes at theta 0.3 and theta_s 0.5: just under 4 cm of
+// recharge would cross 4 nodes in the hour, so the hour is halved, and each half raises the
+// table 4 cm, swallowing 2 nodes that held 2 x 2 x 0.3 = 1.2 cm. Both halves' 2.4 cm a cell wait
+// for the next step, which takes them in as a source: 4.8 m3 over the two 100 m2 cells, booked
+// from the unsaturated zone into the aquifer, on top of the 8 m3 of recharge.
+TEST_F(GroundwaterMember, CoupledReleaseOfEverySubStepWaitsForTheNextStep) {
+  aquifer_record r(fresh());
+  main_var_struct& s = r.s;
+  double theta_s[18];
+  std::fill(std::begin(theta_s), std::end(theta_s), 0.5);
+  richards_columns_over_the_aquifer(s, theta_s);
+  const double recharge = 4.0 - 1e-9;  // cm; short of 4 so that no sub-step ends on a node face
+  for (long c = 1; c <= 2; ++c) {
+    s.elevgw[c] = 99.70;
+    s.DZ[c][15] = 2.0;
+    s.bottomfav[c] = recharge;
+  }
+  r.step();
+  ASSERT_EQ(r.err.code, 0);
+  for (long c = 1; c <= 2; ++c) {
+    EXPECT_NEAR(s.elevgw[c], 99.78, 1e-9) << c;
+    EXPECT_EQ(s.numcells[c], 12) << c;
+    EXPECT_NEAR(s.gw_unsat_exchange[c], 2.4, 1e-8) << c;
+  }
+  EXPECT_NEAR(s.gw_domain_change_depth, 4.8, 1e-8);
+  EXPECT_NEAR(s.sat_unsat_volume, 4.8, 1e-8);
+  EXPECT_NEAR(s.event_gw_to_unsat_volume, 4.8, 1e-8);
+  EXPECT_NEAR(s.gw_recharge_input_volume, 8.0, 1e-6);
+
+  s.current_time = s.gw_next_time;
+  r.step();
+  ASSERT_EQ(r.err.code, 0);
+  EXPECT_NEAR(s.gw_recharge_input_volume, 8.0 + 4.8, 1e-6);
 }
 
 // The water table reached the ground between events: the pipe network starts with the
