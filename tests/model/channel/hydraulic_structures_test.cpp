@@ -250,6 +250,40 @@ TEST(StructureStep, NeverPassesMoreThanTheUpstreamNodeHolds) {
   EXPECT_NEAR(q[1][2] * dt, -ch.dx[3] * ch.state.area[1][3], 1e-12);
 }
 
+// A culvert given by its upstream invert and slope, below the datum: the tailwater over the
+// downstream invert the slope gives drives reverse flow although the headwater is below the inlet.
+TEST(StructureStep, CulvertGivenBySlopeTakesItsDownstreamInvertFromTheSlope) {
+  hydr_element e[2] = {hydr_element{}, box_culvert(10.0)};
+  e[1].up_invert = -0.9;
+  e[1].down_invert = 0.0;  // not given
+  e[1].slope = 0.01;       // downstream invert -1.0
+  structure_chain ch(e);
+  for (long k = 1; k <= 3; ++k) {
+    for (long i = 1; i <= 3; ++i) ch.bel.get()[i][k] -= 101.0;
+  }
+  ch.set_depth(0.05);
+  for (long i = 1; i <= 3; ++i) {
+    ch.depth.get()[i][3] = 0.5;
+    ch.yp.get()[i][3] = ch.bel.get()[i][3] + 0.5;
+  }
+  ex_section(ch.net, ch.state, kSectionFromDepth, &ch.exceeded, &ch.err);
+  const double hw = ch.yp.get()[3][1];
+  const double tw = ch.yp.get()[1][3];
+  ASSERT_LT(hw, -0.9);
+  ASSERT_GT(tw, -1.0);
+  ASSERT_LT(tw, 0.0);
+  chan_step_inputs in;
+  in.dt_chan = 1.0;
+  double** q = ch.state.qp;
+  update_flux(ch.net, ch.state, in, q, 1.0, nullptr, &ch.err);
+  // Free surface over the mild barrel's outlet end (the upstream invert for reverse flow):
+  // H = tw + 0.9, depth 2H/3, the orifice law at the calibrated coefficient.
+  const double H = tw + 0.9;
+  const double y = 2.0 * H / 3.0;
+  EXPECT_NEAR(q[1][2], -e[1].orifice_coeff * y * std::sqrt(19.62) * std::sqrt(H - y), 1e-12);
+  EXPECT_LT(q[1][2], 0.0);
+}
+
 TEST(StructureStep, SumsRatingAndRuleCurveElementsAtTheHeadwater) {
   hydr_element e[3];
   double levels[2] = {99.0, 101.0};
