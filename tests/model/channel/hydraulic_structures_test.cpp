@@ -93,6 +93,13 @@ TEST(SagWeirFlow, IsAntisymmetricAndZeroBelowTheCrest) {
   EXPECT_GT(forward, 0.0);
   EXPECT_DOUBLE_EQ(reverse, -forward);
   EXPECT_GT(higher, forward);
+  // c = 0.02, x = -2.5, zv = 100.125; at H = 100.5: D = 0.08, F = sqrt(0.5) 0.2 0.25.
+  EXPECT_NEAR(forward, 0.8 * std::sqrt(0.5) * 0.2 * 0.25 * std::sqrt(19.62) / 0.02, 1e-12);
+  // Reverse flow takes the reverse coefficient; a lower level above the crest changes nothing.
+  e[1].disch_coeff_reverse = 0.6;
+  sag_weir_flow(e, 1, 100.2, 100.5, 0.0, 0.0, &reverse);
+  EXPECT_NEAR(reverse, -0.6 * std::sqrt(0.5) * 0.2 * 0.25 * std::sqrt(19.62) / 0.02, 1e-12);
+  EXPECT_NEAR(higher, 16.036310797686497, 1e-9);
 }
 
 TEST(CulvertSection, BoxAndRoundGeometry) {
