@@ -59,12 +59,13 @@ TEST(WeirFlow, FollowsFreeSubmergedAndReverseLaws) {
     double hw, tw, q;
   };
   const row rows[] = {
-      {101.0, 99.0, 2.045874},     // free flow, forward coefficient
-      {100.3, 101.0, -1.704895},   // submerged reverse flow, reverse coefficient
-      {101.0, 100.8, 1.901673},    // submerged
-      {101.0, 100.995, 0.264438},  // submerged, linear below 1 cm of head difference
-      {101.0, 101.0, 0.0},         // equal levels above the crest
-      {99.5, 99.8, 0.0},           // both below the crest
+      {101.0, 99.0, 2.045874},            // free flow, forward coefficient
+      {100.5, 99.0, 0.7233256528010049},  // free flow under half a metre of head
+      {100.3, 101.0, -1.704895},          // submerged reverse flow, reverse coefficient
+      {101.0, 100.8, 1.901673},           // submerged
+      {101.0, 100.995, 0.264438},         // submerged, linear below 1 cm of head difference
+      {101.0, 101.0, 0.0},                // equal levels above the crest
+      {99.5, 99.8, 0.0},                  // both below the crest
   };
   hydr_element e[2] = {hydr_element{}, weir(2.0, 100.0, 0.6, 0.5)};
   for (const row& r : rows) {
@@ -366,6 +367,24 @@ TEST(StructureStep, CulvertGivenBySlopeTakesItsDownstreamInvertFromTheSlope) {
   const double y = 2.0 * H / 3.0;
   EXPECT_NEAR(q[1][2], -e[1].orifice_coeff * y * std::sqrt(19.62) * std::sqrt(H - y), 1e-12);
   EXPECT_LT(q[1][2], 0.0);
+}
+
+// A culvert with both levels below its inverts and an element of unknown kind pass nothing.
+TEST(StructureStep, DryCulvertAndUnknownElementKindPassNothing) {
+  hydr_element e[3] = {hydr_element{}, box_culvert(10.0), hydr_element{}};
+  e[2].kind = 9;
+  structure_chain ch(e);
+  ch.lists[2].last = 2;
+  ch.set_depth(0.5);
+  e[1].up_invert = ch.yp.get()[3][1] + 0.1;
+  e[1].down_invert = ch.yp.get()[1][3] + 0.1;
+  chan_step_inputs in;
+  in.dt_chan = 1.0;
+  double** q = ch.state.qp;
+  q[1][2] = q[2][2] = 99.0;
+  update_flux(ch.net, ch.state, in, q, 1.0, nullptr, &ch.err);
+  EXPECT_EQ(q[1][2], 0.0);
+  EXPECT_EQ(q[2][2], 0.0);
 }
 
 TEST(StructureStep, SumsRatingAndRuleCurveElementsAtTheHeadwater) {
