@@ -33,6 +33,10 @@ double friction_flow(double Ax, double R, double dh, double n, double L) {
 
 }  // namespace
 
+double culvert_down_invert(const hydr_element& e) {
+  return e.down_invert >= 1e-4 ? e.down_invert : e.up_invert - e.slope * e.length;
+}
+
 double circ_func(long s, double D, double B, double C, double H, double Q, err_struct* err) {
   double yc = 0.0;
   crit_calc(s, D, B, Q, &yc, err);
@@ -119,8 +123,6 @@ void culv_flow(hydr_element* elements, long element, double hw, double tw, doubl
   const double Co = e.orifice_coeff;
   const double Cd = hw <= tw ? e.disch_coeff_reverse : e.disch_coeff_forward;
   const double zu = e.up_invert;
-  double zd = e.down_invert;
-  double S = e.slope;
 
   *regime = 0;
   *q = 0.0;
@@ -133,11 +135,8 @@ void culv_flow(hydr_element* elements, long element, double hw, double tw, doubl
     *q = kCulvertFailed;
     return;
   }
-  if (zd >= 1e-4) {
-    S = (zu - zd) / L;
-  } else {
-    zd = zu - S * L;
-  }
+  const double zd = culvert_down_invert(e);
+  const double S = e.down_invert >= 1e-4 ? (zu - zd) / L : e.slope;
   const bool forward = tw < hw;
   const double sign = forward ? 1.0 : -1.0;
   const double hi = forward ? hw : tw;

@@ -8,6 +8,10 @@ struct hydr_element;
 // Result of a zero barrel length (and of a failed root search).
 inline constexpr double kCulvertFailed = -9999.99;
 
+// The barrel's downstream invert: the given one, or the one the slope gives below the upstream
+// invert when the given one is below 1e-4 m.
+double culvert_down_invert(const hydr_element& e);
+
 // q is positive from the upstream to the downstream invert side; regime 0 no flow, 1 inlet
 // control on a steep barrel, 2 free surface on a mild barrel, 3 partly full with the tailwater
 // controlling, 4 full barrel, 5 orifice control and 6 outlet control with a free outlet;

@@ -129,7 +129,7 @@ void structure_link_flux(const chan_network& net, const chan_node_state& st,
       case kStructRoundCulvert:
       case kStructOvalCulvert:
       case kStructRectCulvert:
-        if (hw - e.up_invert >= kTiny || tw - e.down_invert >= kTiny) {
+        if (hw - e.up_invert >= kTiny || tw - culvert_down_invert(e) >= kTiny) {
           q = culvert_element_flow(elements, k, link, hw, tw, err);
         }
         break;

@@ -201,6 +201,43 @@ TEST_F(ChannelLakeInputTest, UpstreamLinksBelowTheLakeLevelAreTakenIntoTheLake) 
   EXPECT_EQ(mv.nx[4], 3);
 }
 
+// A lake's own MLAKE thickness turns its losses on; in a groundwater run the cells it floods
+// become groundwater boundary cells (code 7).
+TEST_F(ChannelLakeInputTest, LakeWithItsOwnBedThicknessLosesWaterThroughTheCellsItFloods) {
+  mv.gw_simulation = 1;
+  mv.m_lake_value = 25.0;
+  l_alloc(&mv.gwbound, 19, "gwbound");
+  const std::string out =
+      read(lake_channel(std::string(kLevels) + "MLAKE 30\nNUMPTS 3\n1 1 1 2 1 3\n"));
+  EXPECT_NE(out.find("Simulating Lake Losses for Lake #1, Bed Thickness: 30.0 cm\n"),
+            std::string::npos)
+      << out;
+  EXPECT_DOUBLE_EQ(mv.Mlake[1], 30.0);
+  EXPECT_EQ(mv.calc_loss[1], 1);
+  EXPECT_EQ(mv.gwbound[1], 7);
+  EXPECT_EQ(mv.gwbound[2], 7);
+  EXPECT_EQ(mv.gwbound[3], 0);
+}
+
+// Without a thickness of its own a lake takes the project's when the project turns lake losses
+// on; outside a groundwater run no cell changes its groundwater boundary.
+TEST_F(ChannelLakeInputTest, LakeWithoutBedThicknessTakesTheProjectsWhenLossesAreOn) {
+  l_alloc(&mv.gwbound, 19, "gwbound");
+  mv.m_lake_value = 25.0;
+  std::string out = read(lake_channel(std::string(kLevels) + "NUMPTS 3\n1 1 1 2 1 3\n"));
+  EXPECT_EQ(out.find("Simulating Lake Losses"), std::string::npos) << out;
+  EXPECT_EQ(mv.calc_loss[1], 0);
+
+  mv.m_lake = 1;
+  out = read(lake_channel(std::string(kLevels) + "NUMPTS 3\n1 1 1 2 1 3\n"));
+  EXPECT_NE(out.find("Simulating Lake Losses for Lake #1, Bed Thickness: 25.0 cm\n"),
+            std::string::npos)
+      << out;
+  EXPECT_DOUBLE_EQ(mv.Mlake[1], 25.0);
+  EXPECT_EQ(mv.calc_loss[1], 1);
+  EXPECT_EQ(mv.gwbound[1], 0);
+}
+
 TEST_F(ChannelLakeInputTest, RatingTableLakeStartsAtTheTablesVolumeAndArea) {
   read(lake_channel(std::string(kLevels) +
                     "NUMRATE 3\n99 0 0\n100 100 150\n101 400 300\nNUMPTS 3\n1 1 1 2 1 3\n"));
@@ -208,6 +245,22 @@ TEST_F(ChannelLakeInputTest, RatingTableLakeStartsAtTheTablesVolumeAndArea) {
   EXPECT_DOUBLE_EQ(mv.lake_volume[1], 100.0);
   EXPECT_DOUBLE_EQ(mv.lake_area[1], 150.0);
   EXPECT_EQ(mv.lake_cells[1], 2);
+}
+
+TEST_F(ChannelLakeInputTest, OneRatingPointAndOneSearchCellMakeALakeAndNoneIsRefused) {
+  read(lake_channel(std::string(kLevels) + "NUMRATE 1\n100 50 100\nNUMPTS 1\n1 1\n"));
+  EXPECT_EQ(mv.numrate[1], 1);
+  EXPECT_DOUBLE_EQ(mv.lake_volume[1], 50.0);
+  EXPECT_DOUBLE_EQ(mv.lake_area[1], 100.0);
+  EXPECT_EQ(mv.lake_cells[1], 1);
+  EXPECT_EQ(mv.lake_mask[1], 1);
+}
+
+TEST_F(ChannelLakeInputTest, RefusesARatingTableWithoutPoints) {
+  const std::string text =
+      failure(lake_channel(std::string(kLevels) + "NUMRATE 0\nNUMPTS 1\n1 1\n"));
+  EXPECT_NE(text.find("card NUMRATE: 0 rating points are not a table\n"), std::string::npos)
+      << text;
 }
 
 TEST_F(ChannelLakeInputTest, StaticLakeTakesEverySearchCell) {

@@ -1103,6 +1103,66 @@ TEST(LateralInflow, KeptVolumesAreTheStepsExchangeOfEachCellAndPair) {
   }
 }
 
+// Node 2 (bed 99.99 m, bank top 100.99 m) and its cell under each branch of the backwater and
+// overbank laws, over a step of 2 s; the discharges (m3/s, positive into the channel) are the
+// weir, Manning and critical-flow laws worked out by hand.
+TEST(LateralInflow, BackwaterAndOverbankBranchesGiveTheirWeirManningAndCriticalFlows) {
+  struct row {
+    const char* what;
+    long bw, ob;
+    double ground, h, depth, n, frac, q;
+  };
+  const row rows[] = {
+      {"backwater over the bank weir", 1, 0, 100.5, 0.6, 1.05, 0.1, 1.0, 1.2439892818383254},
+      {"backwater well submerged: Manning under the weir", 1, 0, 100.5, 0.6, 1.105, 1.0, 1.0,
+       0.26807717918452967},
+      {"backwater well submerged: the submerged weir under Manning", 1, 0, 100.5, 0.6, 1.105, 0.1,
+       1.0, 0.9614213244171923},
+      {"backwater with the cell's water below the bank top", 1, 0, 100.5, 0.4, 0.5, 0.1, 1.0, 0.0},
+      {"backwater over ground above the bank", 1, 0, 101.0, 0.1, 1.09, 0.1, 1.0,
+       0.2286287492067232},
+      {"overbank onto ground at the bank top", 0, 1, 100.99, 0.05, 1.1, 0.1, 1.0,
+       -0.26676699783673025},
+      {"overbank held to a share of the water above the weir", 0, 1, 100.99, 0.05, 1.1, 0.1, 0.01,
+       -4.1 * 0.01 / 2.0},
+      {"overbank setting with the cell's water over the bank weir", 0, 1, 100.5, 0.6, 0.5, 0.1, 1.0,
+       15.847271058426339},
+      {"overbank over the bank, Manning under the critical flow", 0, 1, 100.5, 0.3, 1.2, 2.0, 1.0,
+       -0.8650793917939041},
+      {"overbank over the bank at critical flow", 0, 1, 100.5, 0.3, 1.2, 0.1, 1.0,
+       -2.7277489345270847},
+  };
+  for (const row& r : rows) {
+    for (long boundary : {0L, 1L}) {
+      exchange_case x;
+      x.opt.dt_chan = 2.0;
+      x.opt.backwater_all_flag = r.bw;
+      x.opt.overbank_all_flag = r.ob;
+      x.opt.overbank_max_frac = r.frac;
+      x.elev[2] = r.ground;
+      x.h[2] = r.h;
+      x.base[2] = r.n;
+      std::vector<long> type{0, 0, boundary != 0 ? 2 : 0, 0};
+      x.cells.ov_boundary_flag = 1;
+      x.cells.boundary_type = type.data();
+      x.ch.set_depth(r.depth);
+      const lateral_inflow_totals moved = x.run();
+      EXPECT_NEAR(x.qlat.get()[2][1], r.q, 1e-12) << r.what;
+      EXPECT_NEAR(x.ch.state.qlat[2][1], r.q / 10.0, 1e-13) << r.what;
+      if (boundary != 0) {
+        // A head-boundary cell keeps its depth; the boundary books what it gave or took.
+        EXPECT_EQ(x.h[2], r.h) << r.what;
+        EXPECT_NEAR(moved.bnd_from_cells, r.q > 0.0 ? 2.0 * r.q : 0.0, 1e-12) << r.what;
+        EXPECT_NEAR(moved.bnd_to_cells, r.q < 0.0 ? -2.0 * r.q : 0.0, 1e-12) << r.what;
+      } else {
+        EXPECT_NEAR(x.h[2], r.h - 2.0 * r.q / 100.0, 1e-14) << r.what;
+        EXPECT_EQ(moved.bnd_from_cells, 0.0) << r.what;
+        EXPECT_EQ(moved.bnd_to_cells, 0.0) << r.what;
+      }
+    }
+  }
+}
+
 TEST(SubmergedWeirLookup, FactorFollowsTheSubmergenceTable) {
   EXPECT_EQ(submerged_weir_lookup(0.2, 0.2, 1.5), 0.0);
   EXPECT_EQ(submerged_weir_lookup(0.2, 0.0, 1.5), 1.0);

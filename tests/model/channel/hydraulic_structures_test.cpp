@@ -59,12 +59,13 @@ TEST(WeirFlow, FollowsFreeSubmergedAndReverseLaws) {
     double hw, tw, q;
   };
   const row rows[] = {
-      {101.0, 99.0, 2.045874},     // free flow, forward coefficient
-      {100.3, 101.0, -1.704895},   // submerged reverse flow, reverse coefficient
-      {101.0, 100.8, 1.901673},    // submerged
-      {101.0, 100.995, 0.264438},  // submerged, linear below 1 cm of head difference
-      {101.0, 101.0, 0.0},         // equal levels above the crest
-      {99.5, 99.8, 0.0},           // both below the crest
+      {101.0, 99.0, 2.045874},            // free flow, forward coefficient
+      {100.5, 99.0, 0.7233256528010049},  // free flow under half a metre of head
+      {100.3, 101.0, -1.704895},          // submerged reverse flow, reverse coefficient
+      {101.0, 100.8, 1.901673},           // submerged
+      {101.0, 100.995, 0.264438},         // submerged, linear below 1 cm of head difference
+      {101.0, 101.0, 0.0},                // equal levels above the crest
+      {99.5, 99.8, 0.0},                  // both below the crest
   };
   hydr_element e[2] = {hydr_element{}, weir(2.0, 100.0, 0.6, 0.5)};
   for (const row& r : rows) {
@@ -93,6 +94,13 @@ TEST(SagWeirFlow, IsAntisymmetricAndZeroBelowTheCrest) {
   EXPECT_GT(forward, 0.0);
   EXPECT_DOUBLE_EQ(reverse, -forward);
   EXPECT_GT(higher, forward);
+  // c = 0.02, x = -2.5, zv = 100.125; at H = 100.5: D = 0.08, F = sqrt(0.5) 0.2 0.25.
+  EXPECT_NEAR(forward, 0.8 * std::sqrt(0.5) * 0.2 * 0.25 * std::sqrt(19.62) / 0.02, 1e-12);
+  // Reverse flow takes the reverse coefficient; a lower level above the crest changes nothing.
+  e[1].disch_coeff_reverse = 0.6;
+  sag_weir_flow(e, 1, 100.2, 100.5, 0.0, 0.0, &reverse);
+  EXPECT_NEAR(reverse, -0.6 * std::sqrt(0.5) * 0.2 * 0.25 * std::sqrt(19.62) / 0.02, 1e-12);
+  EXPECT_NEAR(higher, 16.036310797686497, 1e-9);
 }
 
 TEST(CulvertSection, BoxAndRoundGeometry) {
@@ -186,6 +194,66 @@ TEST(CulvertFlow, ClassifiesRegimes) {
   EXPECT_GT(q, 0.0);
 }
 
+// Box barrels of rise and width 1 m from an inlet at 100 m, Cd 0.6 forward and 0.5 reverse; the
+// discharges are each regime's law worked out by hand.
+TEST(CulvertFlow, EachRegimeGivesTheDischargeOfItsLaw) {
+  struct row {
+    double length, down_invert, hw, tw;
+    long regime;
+    double q;
+  };
+  const row rows[] = {
+      // Short barrels: full barrel with friction (L > 15 m), orifice and outlet control.
+      {20.0, 99.95, 102.0, 101.5, 4, 1.6985738928164942},
+      {20.0, 98.5, 101.6, 98.0, 5, 3.361713848619481},
+      {10.0, 99.95, 101.6, 99.0, 6, 2.1426805641532294},
+      // Reverse flow, partly full with the (upstream) tailwater controlling, reverse coefficient.
+      {10.0, 99.95, 100.45, 100.5, -3, -0.22285224925945893},
+      // Long barrels on a mild slope: partly full, full and free-outlet friction laws.
+      {50.0, 99.75, 100.8, 100.2, 3, 1.2114068766067798},
+      {50.0, 99.75, 101.5, 100.5, 4, 2.428157499677481},
+      {50.0, 99.75, 101.5, 100.1, 6, 2.7147626146773858},
+  };
+  for (const row& r : rows) {
+    err_struct err;
+    hydr_element e[2] = {hydr_element{}, box_culvert(r.length)};
+    e[1].down_invert = r.down_invert;
+    e[1].disch_coeff_reverse = 0.5;
+    double q = 0.0, y = 0.0, A = 0.0;
+    long regime = 0;
+    culv_flow(e, 1, r.hw, r.tw, &q, &regime, &y, &A, &err);
+    EXPECT_EQ(regime, r.regime) << r.length << " " << r.hw << " " << r.tw;
+    EXPECT_NEAR(q, r.q, 1e-9) << r.length << " " << r.hw << " " << r.tw;
+  }
+  // A barrel of exactly 1e-4 m is a barrel.
+  err_struct err;
+  hydr_element e[2] = {hydr_element{}, box_culvert(1e-4)};
+  e[1].down_invert = 100.0;
+  double q = 0.0, y = 0.0, A = 0.0;
+  long regime = 0;
+  culv_flow(e, 1, 100.9, 99.0, &q, &regime, &y, &A, &err);
+  EXPECT_GT(q, 0.0);
+}
+
+TEST(CulvertFlow, RootSearchRefusesAnIntervalThatDoesNotBracketTheRoot) {
+  err_struct err;
+  long iterations = 0;
+  // The upper bracket of inlet control with the head 0.7 m below the crown.
+  const double top = 0.6 * area_calc(kSectionRound, 1.0, 1.0, 0.7) * std::sqrt(19.62 * 0.7 / 3.0);
+  const double root = zbrent(kSectionRound, 1.0, 1.0, 0.6, 0.7, 1e-4, top, 1e-6, &iterations, &err);
+  ASSERT_GT(root, 0.0);
+  // Both ends above the root, with residuals below 1.
+  const double lo = root + 0.25 * (top - root);
+  const double hi = root + 0.5 * (top - root);
+  ASSERT_GT(circ_func(kSectionRound, 1.0, 1.0, 0.6, 0.7, lo, &err), 0.0);
+  ASSERT_LT(circ_func(kSectionRound, 1.0, 1.0, 0.6, 0.7, hi, &err), 1.0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(zbrent(kSectionRound, 1.0, 1.0, 0.6, 0.7, lo, hi, 1e-6, &iterations, &err),
+            kCulvertFailed);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Problem in ZBRENT root finder\nRoot must be bracketed\n");
+}
+
 TEST(CulvertFlow, RoundInletControlMeetsTheOrificeBalance) {
   err_struct err;
   hydr_element e[2] = {hydr_element{}, box_culvert(10.0)};
@@ -198,6 +266,23 @@ TEST(CulvertFlow, RoundInletControlMeetsTheOrificeBalance) {
   EXPECT_GT(q, 0.0);
   const double C = 0.6;  // orifice and discharge coefficients agree here
   EXPECT_NEAR(circ_func(kSectionRound, 1.0, 1.0, C, 0.7, q, &err), 0.0, 1e-3);
+  // The depth is the critical depth of the discharge found; the area that of the upper bracket,
+  // the head below the crown: C A(H) sqrt(2g) sqrt(H / 3).
+  double yc = 0.0;
+  crit_calc(kSectionRound, 1.0, 1.0, q, &yc, &err);
+  EXPECT_NEAR(y, yc, 1e-12);
+  const double bracket = C * area_calc(kSectionRound, 1.0, 1.0, 0.7) * std::sqrt(19.62 * 0.7 / 3.0);
+  crit_calc(kSectionRound, 1.0, 1.0, bracket, &yc, &err);
+  EXPECT_NEAR(A, area_calc(kSectionRound, 1.0, 1.0, yc), 1e-12);
+  EXPECT_GT(A, area_calc(kSectionRound, 1.0, 1.0, y));
+
+  // Head above the crown: the upper bracket is C A(D) sqrt(2g) sqrt(0.4 H), H = 1.2 m.
+  culv_flow(e, 1, 101.2, 99.0, &q, &regime, &y, &A, &err);
+  EXPECT_EQ(regime, 1);
+  const double full =
+      C * area_calc(kSectionRound, 1.0, 1.0, 1.0) * std::sqrt(19.62) * std::sqrt(0.4 * 1.2);
+  crit_calc(kSectionRound, 1.0, 1.0, full, &yc, &err);
+  EXPECT_NEAR(A, area_calc(kSectionRound, 1.0, 1.0, yc), 1e-12);
 }
 
 TEST(CulvertFlow, ZeroBarrelLengthIsReportedAndStopsTheStructureStep) {
@@ -248,6 +333,58 @@ TEST(StructureStep, NeverPassesMoreThanTheUpstreamNodeHolds) {
   ex_section(ch.net, ch.state, kSectionFromDepth, &ch.exceeded, &ch.err);
   update_flux(ch.net, ch.state, in, q, dt, nullptr, &ch.err);
   EXPECT_NEAR(q[1][2] * dt, -ch.dx[3] * ch.state.area[1][3], 1e-12);
+}
+
+// A culvert given by its upstream invert and slope, below the datum: the tailwater over the
+// downstream invert the slope gives drives reverse flow although the headwater is below the inlet.
+TEST(StructureStep, CulvertGivenBySlopeTakesItsDownstreamInvertFromTheSlope) {
+  hydr_element e[2] = {hydr_element{}, box_culvert(10.0)};
+  e[1].up_invert = -0.9;
+  e[1].down_invert = 0.0;  // not given
+  e[1].slope = 0.01;       // downstream invert -1.0
+  structure_chain ch(e);
+  for (long k = 1; k <= 3; ++k) {
+    for (long i = 1; i <= 3; ++i) ch.bel.get()[i][k] -= 101.0;
+  }
+  ch.set_depth(0.05);
+  for (long i = 1; i <= 3; ++i) {
+    ch.depth.get()[i][3] = 0.5;
+    ch.yp.get()[i][3] = ch.bel.get()[i][3] + 0.5;
+  }
+  ex_section(ch.net, ch.state, kSectionFromDepth, &ch.exceeded, &ch.err);
+  const double hw = ch.yp.get()[3][1];
+  const double tw = ch.yp.get()[1][3];
+  ASSERT_LT(hw, -0.9);
+  ASSERT_GT(tw, -1.0);
+  ASSERT_LT(tw, 0.0);
+  chan_step_inputs in;
+  in.dt_chan = 1.0;
+  double** q = ch.state.qp;
+  update_flux(ch.net, ch.state, in, q, 1.0, nullptr, &ch.err);
+  // Free surface over the mild barrel's outlet end (the upstream invert for reverse flow):
+  // H = tw + 0.9, depth 2H/3, the orifice law at the calibrated coefficient.
+  const double H = tw + 0.9;
+  const double y = 2.0 * H / 3.0;
+  EXPECT_NEAR(q[1][2], -e[1].orifice_coeff * y * std::sqrt(19.62) * std::sqrt(H - y), 1e-12);
+  EXPECT_LT(q[1][2], 0.0);
+}
+
+// A culvert with both levels below its inverts and an element of unknown kind pass nothing.
+TEST(StructureStep, DryCulvertAndUnknownElementKindPassNothing) {
+  hydr_element e[3] = {hydr_element{}, box_culvert(10.0), hydr_element{}};
+  e[2].kind = 9;
+  structure_chain ch(e);
+  ch.lists[2].last = 2;
+  ch.set_depth(0.5);
+  e[1].up_invert = ch.yp.get()[3][1] + 0.1;
+  e[1].down_invert = ch.yp.get()[1][3] + 0.1;
+  chan_step_inputs in;
+  in.dt_chan = 1.0;
+  double** q = ch.state.qp;
+  q[1][2] = q[2][2] = 99.0;
+  update_flux(ch.net, ch.state, in, q, 1.0, nullptr, &ch.err);
+  EXPECT_EQ(q[1][2], 0.0);
+  EXPECT_EQ(q[2][2], 0.0);
 }
 
 TEST(StructureStep, SumsRatingAndRuleCurveElementsAtTheHeadwater) {
