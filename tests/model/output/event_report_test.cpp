@@ -211,6 +211,13 @@ TEST_F(ReportTailTest, LookUpTableDepthsWarnAndMapTypesChooseTheirHeadings) {
   s_->job.map_type = 3;
   text = report_and_screen().first;
   EXPECT_NE(text.find("TIMESTEP(S):\n     overland flow depth.\n"), std::string::npos) << text;
+  for (const int64_t ascii : {1, 4}) {
+    s_->job.map_type = ascii;
+    text = report_and_screen().first;
+    EXPECT_NE(text.find("TIMESTEP(S):\nASCII VUL maps of:\n     overland flow depth.\n"),
+              std::string::npos)
+        << ascii << text;
+  }
 }
 
 TEST_F(ReportTailTest, RichardsSectionListsItsElevenLinesAndAnEmptyColumnHasNoError) {
