@@ -123,7 +123,8 @@ void overland_constituent_start(main_var_struct& s) {
          {&s.event_ov_precip_mass, &s.event_ov_decay_mass, &s.event_ov_uptake_mass,
           &s.event_ov_qlat_mass, &s.event_ov_mass_out, &s.event_ov_exfil_mass,
           &s.event_ov_infil_mass, &s.event_ov_point_mass, &s.event_ov_mass_init,
-          &s.event_ov_land_mass, &s.event_ov_neg_mass}) {
+          &s.event_ov_land_mass, &s.event_ov_neg_mass, &s.event_ov_dlv_gain_mass,
+          &s.event_ov_dlv_loss_mass}) {
       (*total)[c] = 0.0;
     }
   }

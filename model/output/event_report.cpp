@@ -345,10 +345,10 @@ void lines_of(FILE* out, std::initializer_list<conditional_line> lines) {
 void warnings(FILE* out, const main_var_struct& s) {
   const double error_percent = 100.0 * s.event_balance_fraction;
   const bool high_error = std::fabs(error_percent) > 1.0;
-  const double rain_to_overland = s.event_interception_volume + s.rain_volume;
   int64_t count = 0;
   if (s.xsec_table_exceeded != 0) ++count;
-  if (s.ov_volume > 0.05 * rain_to_overland) ++count;  // counted, but has no text of its own
+  // Against the rain that reached the grid, not the part the canopy held; no text of its own.
+  if (s.ov_volume > 0.05 * s.rain_volume) ++count;
   if (high_error) ++count;
   c_fprintf(out, "THE FOLLOWING WARNINGS ARE GIVEN:\n");
   if (high_error) {

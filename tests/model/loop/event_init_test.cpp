@@ -392,7 +392,8 @@ TEST_F(EventCycleTest, ConstituentTotalsRestartFromTheMassesOnTheGrid) {
   s.ov_contam_mass.add_arrays(1, 0.0, kCells);
   s.land_mass.add_arrays(1, 0.0, kCells);
   for (flex_array_1d<double>* a :
-       {&s.event_ov_mass_init, &s.event_ov_land_mass, &s.event_ov_mass_out}) {
+       {&s.event_ov_mass_init, &s.event_ov_land_mass, &s.event_ov_mass_out,
+        &s.event_ov_dlv_gain_mass, &s.event_ov_dlv_loss_mass}) {
     a->add_cells(1, 7.0);
   }
   for (long i = 1; i <= kCells; ++i) {
@@ -401,6 +402,9 @@ TEST_F(EventCycleTest, ConstituentTotalsRestartFromTheMassesOnTheGrid) {
   }
   event_init();
   EXPECT_DOUBLE_EQ(s.event_ov_mass_out[1], 0.0);
+  // The nutrient kinetics of the overland balance are event amounts like the other terms.
+  EXPECT_DOUBLE_EQ(s.event_ov_dlv_gain_mass[1], 0.0);
+  EXPECT_DOUBLE_EQ(s.event_ov_dlv_loss_mass[1], 0.0);
   EXPECT_DOUBLE_EQ(s.event_ov_mass_init[1], 0.75);
   EXPECT_DOUBLE_EQ(s.event_ov_land_mass[1], 4.0);
 }

@@ -610,3 +610,138 @@ TEST_F(ConstituentSectionsTest, EventMassesGatherEveryConstituentAndTheFineSuspe
 }
 
 }  // namespace
+
+namespace {
+
+// A value line as the summary file shows it: the label, a blank and dots to column 50, then the
+// number with its decimal point in column 66.
+std::string value_line(const std::string& label, const std::string& number) {
+  const std::size_t point = number.find('.');
+  return label + " " + std::string(49 - label.size(), '.') + std::string(15 - point, ' ') + number +
+         "\n";
+}
+
+// One contaminant with every switch of the soil and overland sections on. Soil: in = 100 + 20
+// infiltrated + 5 from the water table + 3.5 from the surface water + 4 deposited = 132.5; out =
+// 90 + 7 to the water table + 6 decayed + 2 to the surface water = 105. Overland: in = 50 + 4 +
+// 6 + 3 exfiltrated + 2 from the soil + 2.5 from the sediment = 67.5; out = 13 + 11 + 2 decayed
+// + 3.5 to the soil + 8 outlet + 9 attached at the outlet + 10 into lakes = 56.5.
+TEST_F(ConstituentSectionsTest, SoilAndOverlandSectionsListEveryLineInOrder) {
+  s.soil_con_trans = s.ov_con_trans = 1;
+  s.water_table = s.first_order_reactions = s.sediment_contam = s.soil_static_conc = 1;
+  constituents({kContaminant});
+  s.chan_lakes = 1;
+  s.event_soil_mass_init[1] = 100.0;
+  s.SOIL_MASS_FINAL[1] = 90.0;
+  s.event_soil_infil_mass[1] = 20.0;
+  s.event_soil_gw_down_mass[1] = 7.0;
+  s.event_soil_gw_up_mass[1] = 5.0;
+  s.event_soil_decay_mass[1] = 6.0;
+  s.event_soil_exchange_out[1] = 2.0;
+  s.event_soil_exchange_in[1] = 3.5;
+  s.event_sed_soil_erode_mass[1] = 4.0;
+  s.event_ov_mass_init[1] = 50.0;
+  s.OV_MASS_FINAL[1] = 13.0;
+  s.SED_ATTACHED_MASS[1] = 1.25;
+  s.SED_TOTAL_MASS[1] = 14.25;
+  s.event_ov_point_mass[1] = 4.0;
+  s.event_ov_exfil_mass[1] = 3.0;
+  s.event_ov_precip_mass[1] = 6.0;
+  s.event_ov_uptake_mass[1] = 12.0;
+  s.event_ov_infil_mass[1] = 11.0;
+  s.event_ov_mass_out[1] = 8.0;
+  s.event_ov_decay_mass[1] = 2.0;
+  s.event_lake_ov_inflow_mass[1] = 10.0;
+  s.event_ov_neg_mass[1] = 0.75;
+  s.event_sed_source_mass[1] = 2.5;
+  s.event_sed_out_mass[1] = 9.0;
+  s.event_ov_lake_sed_contam_mass[1] = 1.5;
+  const std::string soil =
+      "\n\nSoil Contaminant Transport Summary for Tracer \n\n" +
+      value_line("Initial Mass in Soil Column", "100.00") +
+      value_line("Final Mass in Soil Column", "90.00") + "\n" +
+      value_line("Mass added by infiltration", "20.00") + "\n" +
+      value_line("Exfiltration mass loss", "3.00") +
+      value_line("Mass seepage to water table", "7.00") +
+      value_line("Mass seepage from water table", "5.00") + value_line("Soil decay mass", "6.00") +
+      value_line("Surface water exchange from soil", "2.00") +
+      value_line("Surface water exchange to soil", "3.50") +
+      value_line("Sediment eroded(-)/deposited(+)", "4.00") + "\n" +
+      value_line("Soil mass balance error %", "20.7547") +
+      "When using static soil concentrations, mass balance errors represent implied additions "
+      "to soil top layer \n";
+  const std::string overland =
+      "\n \nOverland Contaminant Transport Summary for Tracer \n"
+      "Amounts are total mass for event in (Kg) \n \n" +
+      value_line("Initial Dissolved Mass on Overland", "50.00") +
+      value_line("Final Dissolved Mass on Overland", "13.00") +
+      value_line("Final attached to susp seds", "1.25") +
+      value_line("Final total (attached+dissolved)", "14.25") + "\n" +
+      value_line("Point source mass gain", "4.00") + value_line("Exfiltration gain", "3.00") +
+      value_line("Precipitation gain", "6.00") + value_line("Uptake from soil", "12.00") + "\n" +
+      value_line("Infiltration", "11.00") + value_line("Outlet flux", "8.00") +
+      value_line("Decay loss", "2.00") + value_line("Flux to lake", "10.00") +
+      value_line("Negative mass", "0.75") + value_line("Sediment source", "2.50") + "\n" +
+      value_line("Attached exiting outlet", "9.00") +
+      value_line("Attached entering lakes", "1.50") + "\n" +
+      value_line("Dissolved mass balance error %", "16.2963") + "\n";
+  EXPECT_EQ(event_report(), soil + overland);
+}
+
+// Lake 1 holds 7 kg at 0.5 mg/L and lake 2 5 kg at 2.25 mg/L. in = 1 rain + 8 initial + 5
+// from the channels + 2 overland + 0.5 groundwater + 6 exchanged + 2 from the attached state
+// = 24.5; out = 4 outflow + 12 final + 1.5 decayed = 17.5. The second contaminant has no lake
+// rows: its lakes show nothing.
+TEST_F(ConstituentSectionsTest, LakeSectionListsEveryLineAndTakesTheAttachedExchangeAsInput) {
+  s.chan_con_trans = s.sediment_contam = 1;
+  constituents({kContaminant, kContaminant});
+  s.chan_lakes = 1;
+  s.num_lakes = 2;
+  s.lake_mass.add_arrays(1, 0.0, 2);
+  s.lake_conc.add_arrays(1, 0.0, 2);
+  s.lake_mass[1][1] = 7000.0;
+  s.lake_mass[1][2] = 5000.0;
+  s.lake_conc[1][1] = 0.5;
+  s.lake_conc[1][2] = 2.25;
+  s.event_lake_precip_mass[1] = 1.0;
+  s.event_lake_mass_init[1] = 8.0;
+  s.event_lake_chan_inflow_mass[1] = 5.0;
+  s.event_lake_ov_inflow_mass[1] = 2.0;
+  s.event_lake_point_mass[1] = 0.25;
+  s.event_lake_gw_mass[1] = 0.5;
+  s.event_lake_chan_exchange_mass[1] = 6.0;
+  s.event_lake_sed_contam_source_mass[1] = 2.0;
+  s.event_lake_chan_outflow_mass[1] = 4.0;
+  s.event_lake_mass_final[1] = 12.0;
+  s.event_lake_decay_mass[1] = 1.5;
+  s.event_ov_lake_sed_contam_mass[1] = 0.75;
+  s.event_chan_lake_sed_contam_mass[1] = 1.25;
+  const std::string lake =
+      "Lake Contaminant Transport Summary for Tracer \n"
+      "Amounts are total mass for event (Kg) \n \nDissolved State Mass Balance...\n" +
+      value_line("Initial Dissolved in Lakes", "8.00") +
+      value_line("Final Dissolved in Lakes", "12.00") + "\n" + value_line("Precip", "1.00") +
+      value_line("Inflow", "5.00") + value_line("Lake/chan exchange", "6.00") +
+      value_line("Overland flux", "2.00") + value_line("Point source", "0.25") +
+      value_line("Groundwater flux", "0.50") + "\n" + value_line("Outflow", "4.00") +
+      value_line("Dissolved decay loss", "1.50") + value_line("Exchange with attached", "2.00") +
+      "\n" + value_line("Dissolved mass balance error %", "28.5714") + "\n" +
+      value_line("Overland inflow", "0.75") + value_line("Channel inflow", "1.25") +
+      value_line("Exchange with dissolved", "2.00") +
+      "\n"
+      "Final Mass in lake 1 =                  7.00 \n"
+      "Final Conc in lake (mg/L) 1 =           0.50 \n \n"
+      "Final Mass in lake 2 =                  5.00 \n"
+      "Final Conc in lake (mg/L) 2 =           2.25 \n \n";
+  const std::string empty_lakes =
+      "Final Mass in lake 1 =                  0.00 \n"
+      "Final Conc in lake (mg/L) 1 =           0.00 \n \n"
+      "Final Mass in lake 2 =                  0.00 \n"
+      "Final Conc in lake (mg/L) 2 =           0.00 \n \n\n";
+  const std::string text = event_report();
+  EXPECT_TRUE(holds(text, lake + "\n \nChannel Contaminant Transport Summary for Salt \n")) << text;
+  EXPECT_TRUE(text.ends_with(empty_lakes)) << text;
+  EXPECT_DOUBLE_EQ(s.event_lake_mass_balance[1], 700.0 / 24.5);
+}
+
+}  // namespace

@@ -166,16 +166,18 @@ class ReportTailTest : public EventReportTest {
 TEST_F(ReportTailTest, WarningsCountStrictlyAboveOnePercentAndTheStorageRuleHasNoText) {
   struct warning_case {
     double fraction;
-    double remaining;  // m3 left on the surface of 100 m3 of rain
+    double remaining;    // m3 left on the surface of 100 m3 of rain that reached the grid
+    double intercepted;  // m3 held by the canopy, which never reached the grid
     bool balance_text;
     bool no_warnings;
   };
-  for (const warning_case& c : {warning_case{0.01, 0.0, false, true},
-                                warning_case{-0.0100001, 0.0, true, false},
-                                warning_case{0.0, 6.0, false, false},
-                                warning_case{-1.0, 0.0, true, false}}) {
+  for (const warning_case& c :
+       {warning_case{0.01, 0.0, 0.0, false, true}, warning_case{-0.0100001, 0.0, 0.0, true, false},
+        warning_case{0.0, 6.0, 0.0, false, false}, warning_case{0.0, 6.0, 50.0, false, false},
+        warning_case{0.0, 5.0, 0.0, false, true}, warning_case{-1.0, 0.0, 0.0, true, false}}) {
     s_->event_balance_fraction = c.fraction;
     s_->rain_volume = 100.0;
+    s_->event_interception_volume = c.intercepted;
     s_->ov_volume = c.remaining;
     const auto [text, screen] = report_and_screen();
     const std::size_t tail = text.find("THE FOLLOWING WARNINGS ARE GIVEN:\n");
@@ -214,6 +216,13 @@ TEST_F(ReportTailTest, LookUpTableDepthsWarnAndMapTypesChooseTheirHeadings) {
   s_->job.map_type = 3;
   text = report_and_screen().first;
   EXPECT_NE(text.find("TIMESTEP(S):\n     overland flow depth.\n"), std::string::npos) << text;
+  for (const int64_t ascii : {1, 4}) {
+    s_->job.map_type = ascii;
+    text = report_and_screen().first;
+    EXPECT_NE(text.find("TIMESTEP(S):\nASCII VUL maps of:\n     overland flow depth.\n"),
+              std::string::npos)
+        << ascii << text;
+  }
 }
 
 TEST_F(ReportTailTest, RichardsSectionListsItsElevenLinesAndAnEmptyColumnHasNoError) {

@@ -347,3 +347,116 @@ TEST_F(SedimentSummariesTest, EventChannelBalanceSumsEachLoadWithTheLakes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The event report writes the overland summary for the first overland method (codes up to 9)
+// and the channel part for every code when channel sediment is routed.
+TEST_F(SedimentSummariesTest, EventReportWritesTheOverlandSummaryForErosionCodesUpToNine) {
+  for (const int64_t code : {1, 9, 10}) {
+    SCOPED_TRACE(code);
+    if (static_cast<FILE*>(s_->summary) == nullptr) {
+      ASSERT_TRUE(s_->summary.open("s.out", "w"));
+    }
+    s_->soil_erosion = code;
+    s_->channel_sediment = 1;
+    write_event_sediment_report(s_->summary, *s_);
+    const std::string text = summary();
+    EXPECT_EQ(text.starts_with("Overland Sediment Summary\n"
+                               "Quantities, except for amounts to Superlinks, are running totals "
+                               "for simulation - NOT EVENT \n"
+                               "Quantities for amount of sediment to superlink is for the single "
+                               "event\n"),
+              code <= 9)
+        << text;
+    EXPECT_NE(text.find("Channel sediment routing mass quantities\nQuanties are this Event \n"),
+              std::string::npos)
+        << text;
+  }
+}
+
+// Two lakes, each with amounts of its own; row 0 and element 0 stand for all lakes.
+TEST_F(SedimentSummariesTest, EventLakeSummaryListsEachLakesAmounts) {
+  s_->soil_erosion = 10;
+  s_->channel_sediment = 1;
+  s_->chan_lakes = 1;
+  s_->num_lakes = 2;
+  s_->lake_wash_in_event = 4.5;
+  s_->lake_wash_settled_event = 2.0;
+  std::vector<double> sand_in{0.1875, 0.0625, 0.125};
+  std::vector<double> depo_in{1.0, 0.375, 0.625};
+  std::vector<double> initial{1.5, 0.5, 1.0};
+  // Per lake: to the channels, from the channels, from the overland, settled, in suspension,
+  // volume fraction, concentration.
+  std::vector<std::vector<double>> rows{{0.75, 0.375, 4.5, 2.0, 6.5, 0.0, 0.0},
+                                        {0.25, 0.125, 1.5, 0.75, 2.5, 0.000002, 5.3},
+                                        {0.5, 0.25, 3.0, 1.25, 4.0, 0.0000035, 9.25}};
+  std::vector<std::vector<double>> cells(7, std::vector<double>(3));
+  std::vector<std::vector<double*>> tables(7, std::vector<double*>(3));
+  for (int t = 0; t < 7; ++t) {
+    for (int l = 0; l < 3; ++l) {
+      cells[t][l] = rows[l][t];
+      tables[t][l] = &cells[t][l];
+    }
+  }
+  s_->event_lake_sand_in = sand_in.data();
+  s_->event_lake_depo_in = depo_in.data();
+  s_->init_sed_vol_lake = initial.data();
+  double*** fields[] = {
+      &s_->SS_vol_lake_to_chan, &s_->SS_vol_chan_to_lake, &s_->SS_vol_overland_to_lake,
+      &s_->SS_vol_lake_settled, &s_->SS_vol_lake,         &s_->SS_conc_vol_lake,
+      &s_->SS_conc_lake};
+  for (int t = 0; t < 7; ++t) *fields[t] = tables[t].data();
+  write_event_sediment_report(s_->summary, *s_);
+  for (double*** field : fields) *field = nullptr;
+  s_->event_lake_sand_in = s_->event_lake_depo_in = s_->init_sed_vol_lake = nullptr;
+  const std::string text = summary();
+  EXPECT_NE(text.find("Event sand from chan to lakes:                   0.18750000 m3\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Event wash-load from chan to lakes :             0.37500000 m3\n"
+                      "Event wash-load from lake to chan:               0.75000000 m3\n"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with(
+      "\n"
+      "Lake Summary \n"
+      "Quanties are for this event \n"
+      "Net wash-load into lakes from overland:                           4.50000000 m3\n"
+      "Total wash-load settled in lakes:                                 2.00000000 m3\n"
+      "Total sand-load from upstream channel settled in lake bed:        0.18750000 m3\n"
+      "Total overland sand-load settled in lake boundaries:              1.00000000 m3\n"
+      "\n"
+      "Summary for lake 1 \n"
+      "Quanties are for this event \n"
+      "Initial vol of SS in lake:                        0.50000000 m3 \n"
+      "Event vol of SS from lake to chan                 0.25000000 m3 \n"
+      "Event vol of SS from chan to lake                 0.12500000 m3 \n"
+      "Event net vol of SS from overland to lake         1.50000000 m3 \n"
+      "Event vol of SS settled in lake                   0.75000000 m3 \n"
+      "Total Suspended Sediment in lake                  2.50000000 m3 \n"
+      "\n"
+      "Suspended Sediment Concentration                    2.00000000 cc/m3\n"
+      "Suspended Sediment Concentration                    5.30000000 mg/L\n"
+      "\n"
+      "Event sand settled into lake bottom:              0.06250000 m3 \n"
+      "Event sand settled in lake boundary:              0.37500000 m3 \n"
+      "Summary for lake 2 \n"
+      "Quanties are for this event \n"
+      "Initial vol of SS in lake:                        1.00000000 m3 \n"
+      "Event vol of SS from lake to chan                 0.50000000 m3 \n"
+      "Event vol of SS from chan to lake                 0.25000000 m3 \n"
+      "Event net vol of SS from overland to lake         3.00000000 m3 \n"
+      "Event vol of SS settled in lake                   1.25000000 m3 \n"
+      "Total Suspended Sediment in lake                  4.00000000 m3 \n"
+      "\n"
+      "Suspended Sediment Concentration                    3.50000000 cc/m3\n"
+      "Suspended Sediment Concentration                    9.25000000 mg/L\n"
+      "\n"
+      "Event sand settled into lake bottom:              0.12500000 m3 \n"
+      "Event sand settled in lake boundary:              0.62500000 m3 \n"
+      "\n"))
+      << text;
+}
+
+}  // namespace
