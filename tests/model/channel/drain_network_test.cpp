@@ -364,6 +364,7 @@ TEST_F(DrainNetworkTest, SetupTiesOutletsAndCountsThem) {
   }
 
   // A channel outlet whose card names neither a link nor a node.
+  network({0, 999}, {{1, 2}});
   d().junct_i[2] = 0;
   d().junct_j[2] = 0;
   EXPECT_EQ(setup(), 400);
