@@ -145,6 +145,9 @@ void global_balances(main_var_struct& s) {
     out += s.total_recharge_volume - s.gw_recharge_volume;
     if (bmp) out -= s.bmp_to_gw_volume;
     out += s.gw_deep_leakage_volume + s.gw_pumping_volume;
+    // The aquifer's storage takes in what its XY boundaries gave and gave up what they took.
+    in += s.xy_gw_gain;
+    out += s.xy_gw_loss;
   }
   if (s.gw_simulation != 0) {
     // Water between the soil and the aquifer is still in the model.

@@ -618,6 +618,31 @@ const term_case kTermCases[] = {
        s.total_discharge_volume = 36.0;
      },
      0.0, 0.0, 5.0, 0.0, 400.0 / 60.0, 0.0, nullptr},
+    // The same aquifer, started 1 m3 lower, gained 2 and lost 1 at its XY boundaries:
+    // 609 + 47 + 2 = 611 + 46 + 1.
+    {"groundwater run books what its XY boundaries gave and took",
+     [](main_var_struct& s) {
+       s.gw_simulation = 1;
+       cells(&s.elevgw, {95.0, 95.0, 95.0, 95.0});
+       cells(&s.bottom_elev, {90.0, 90.0, 90.0, 90.0});
+       cells(&s.gw_array_porosity, {0.3, 0.3, 0.3, 0.3});
+       cells(&s.bottomfav, {1.0, 0.0, 0.0, 0.0});
+       s.init_gw_volume = 589.0;
+       s.init_surface_volume = 20.0;
+       s.h[1] = 0.1;
+       s.total_precip_volume = 50.0;
+       s.gw_bound_flux_volume = -3.0;
+       s.xy_gw_gain = 2.0;
+       s.xy_gw_loss = 1.0;
+       s.total_infil_volume = 15.0;
+       s.total_recharge_volume = 15.0;
+       s.gw_recharge_volume = 11.0;
+       s.gw_deep_leakage_volume = 0.25;
+       s.gw_pumping_volume = 0.75;
+       s.total_et_volume = s.direct_evap_volume = 5.0;
+       s.total_discharge_volume = 36.0;
+     },
+     0.0, 0.0, 5.0, 0.0, 400.0 / 60.0, 0.0, nullptr},
     // Half a cubic metre of rain, half of it to the outlet: 50 percent lost, however small.
     {"a run with less than a cubic metre",
      [](main_var_struct& s) {
