@@ -19,6 +19,7 @@
 #include "g_file.h"
 #include "link_type.h"
 #include "lumo_writer.h"
+#include "map_datasets.h"
 #include "model_state.h"
 #include "model_state_test.h"
 #include "program_runner.h"
@@ -86,6 +87,7 @@ TEST_F(FinalMapsTest, MaxDepthDatasetGetsOneStepAndItsEndRecord) {
   s_->elapsed_minutes = 61.0;
   s_->h_max_flood = values_.data();
   std::snprintf(s_->flood_grid_file, sizeof s_->flood_grid_file, "%s", "fg.vul");
+  main_mapwrite_startfiles(*s_, err_);
   write_max_depth_map(*s_);
   s_->flood_grid_fp.close();
   const std::string text = read_file("fg.vul");

@@ -74,4 +74,27 @@ TEST_F(MapDatasetsTest, DrainRoutingAndPerStepMapsWriteNoEndRecord) {
   EXPECT_FALSE(std::filesystem::exists("depth.vul"));
 }
 
+// The maximum-depth dataset is opened with the others at start-up; the end of the run adds its
+// one step and end record. A name that cannot be created stops the start-up.
+TEST_F(MapDatasetsTest, FloodGridDatasetOpensAtStartUpAndAMissingFolderStopsIt) {
+  s_->depth = s_->cum_discharge_map = 0;
+  s_->map_dataset = 1;
+  s_->flood_grid = 1;
+  std::snprintf(s_->flood_grid_file, sizeof s_->flood_grid_file, "%s", "fg.vul");
+  main_mapwrite_startfiles(*s_, err_);
+  EXPECT_FALSE(s_->flood_grid_fp == nullptr);
+  s_->flood_grid_fp.close();
+  EXPECT_EQ(program_runner::read_file("fg.vul"),
+            "DATASET\nOBJTYPE grid2d\nBEGSCL\nOBJID 1021\nND 2\nNC 2\nNAME flood_grid\n");
+
+  std::snprintf(s_->flood_grid_file, sizeof s_->flood_grid_file, "%s", "missing/fg.vul");
+  try {
+    main_mapwrite_startfiles(*s_, err_);
+    ADD_FAILURE() << "no throw";
+  } catch (const err_struct& thrown) {
+    EXPECT_EQ(thrown.code, 59);
+    EXPECT_STREQ(thrown.file_name, "missing/fg.vul");
+  }
+}
+
 }  // namespace
