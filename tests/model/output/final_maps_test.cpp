@@ -313,6 +313,28 @@ TEST_F(FinalMapsTest, LumoInflowFileEndsHereUnlessTheMapTypeIsTrof) {
   }
 }
 
+// The snow water equivalent and snow depth datasets end whatever the map type and the routing:
+// "ENDDS\n", or the eight bytes of 210 when binary; a dataset switched off gets nothing.
+TEST_F(FinalMapsTest, OpenSnowDatasetsGetTheirEndRecordInTheMapsForm) {
+  s_->chan_drain_routing = 1;
+  for (const int64_t binary : {0, 1}) {
+    const std::string end = binary != 0 ? std::string("\xd2\0\0\0\0\0\0\0", 8) : "ENDDS\n";
+    for (const bool swe : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "binary " << binary << ", swe " << swe);
+      s_->map_dataset_binary = binary;
+      s_->options.snow_swe_file_flag = swe ? 1 : 0;
+      s_->options.snow_sd_file_flag = swe ? 0 : 1;
+      ASSERT_TRUE(s_->swe_map_fp.open("swe.vul", "wb"));
+      ASSERT_TRUE(s_->sd_map_fp.open("sd.vul", "wb"));
+      end_snow_datasets(*s_);
+      s_->swe_map_fp.close();
+      s_->sd_map_fp.close();
+      EXPECT_EQ(read_file("swe.vul"), swe ? end : "");
+      EXPECT_EQ(read_file("sd.vul"), swe ? "" : end);
+    }
+  }
+}
+
 // The grid writer of the integer maps gives byte for byte what printing "%ld " value by value
 // and a newline per row gives: for negative and extreme values, an empty row, a row of one
 // value, rows that span several of its blocks and more blocks than it holds at a time, on a
