@@ -615,8 +615,8 @@ TEST_F(ConstituentSectionsTest, EndOfRunNutrientBalancesTakeTheKineticsAndTheLak
   EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_CON_ERROR[1], 2300.0 / 76.0);
   EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_OUT[1], 20.0);
   EXPECT_TRUE(holds(text, "DLV gain/loss                           2.00 \n")) << text;
-  for (auto* balance : {&s.OV_MASS_ERROR, &s.CHAN_MASS_BALANCE, &s.LAKE_MASS_BALANCE,
-                        &s.GLOBAL_MASS_CON_ERROR}) {
+  for (auto* balance :
+       {&s.OV_MASS_ERROR, &s.CHAN_MASS_BALANCE, &s.LAKE_MASS_BALANCE, &s.GLOBAL_MASS_CON_ERROR}) {
     EXPECT_EQ((*balance)[2], 0.0);
   }
   EXPECT_TRUE(holds(text, "Lake Contaminant Transport Summary for Constituent     2 \n"));

@@ -333,6 +333,15 @@ TEST_F(FinalMapsTest, OpenSnowDatasetsGetTheirEndRecordInTheMapsForm) {
       EXPECT_EQ(read_file("sd.vul"), swe ? "" : end);
     }
   }
+  // The snow-temperature dataset ends through its own writer.
+  s_->map_dataset_binary = 0;
+  s_->options.snow_swe_file_flag = s_->options.snow_sd_file_flag = 0;
+  s_->options.snow_temp = 1;
+  s_->snow_temperature.init_file(2, "st.vul", "", "", 1060, "Snow_Temperature", *s_);
+  end_snow_datasets(*s_);
+  s_->snow_temperature.fp.close();
+  EXPECT_TRUE(read_file("st.vul").ends_with("NAME Snow_Temperature\nENDDS\n"))
+      << read_file("st.vul");
 }
 
 // The grid writer of the integer maps gives byte for byte what printing "%ld " value by value

@@ -212,9 +212,9 @@ TEST_F(SedimentSummariesTest, RunWithALakeBooksItInTheChannelBalancesAndListsIts
   s_->tot_lake_sand_in = sand_in.data();
   s_->tot_lake_depo_in = depo_in.data();
   // [lake][class], lake 0 all lakes.
-  std::vector<std::vector<double>> to_chan{{1.0, 9.0}, {1.0, 9.0}}, from_chan{{0.5, 9.0}, {0.5, 9.0}},
-      from_overland{{}, {0.25, 9.0}}, settled{{}, {0.125, 9.0}}, suspended{{}, {2.0, 9.0}},
-      volume_conc{{}, {1e-4, 9.0}}, conc{{}, {265.0, 9.0}};
+  std::vector<std::vector<double>> to_chan{{1.0, 9.0}, {1.0, 9.0}},
+      from_chan{{0.5, 9.0}, {0.5, 9.0}}, from_overland{{}, {0.25, 9.0}}, settled{{}, {0.125, 9.0}},
+      suspended{{}, {2.0, 9.0}}, volume_conc{{}, {1e-4, 9.0}}, conc{{}, {265.0, 9.0}};
   std::vector<std::vector<double*>> rows;
   for (auto* table :
        {&to_chan, &from_chan, &from_overland, &settled, &suspended, &volume_conc, &conc}) {
@@ -234,41 +234,41 @@ TEST_F(SedimentSummariesTest, RunWithALakeBooksItInTheChannelBalancesAndListsIts
   s_->SS_vol_lake = s_->SS_conc_vol_lake = s_->SS_conc_lake = nullptr;
   s_->new_bed_elevations_fp.close();
   const std::string text = summary();
-  EXPECT_TRUE(text.ends_with(
-      "Total sand from chan to lakes:                   1.50000000 m3\n"
-      "Total sand outlet discharge:                     2.00000000 m3\n"
-      "Final sand in channels:                          0.00000000 m3\n"
-      "\n"
-      "Total wash-load to chan from overland:           3.00000000 m3\n"
-      "Total wash-load from chan to lakes :             0.50000000 m3\n"
-      "Total wash-load from lake to chan:               1.00000000 m3\n"
-      "Total wash-load outlet discharge:                2.00000000 m3\n"
-      "Final wash-load remaining in suspension:         0.00000000 m3\n"
-      "\n Total channel sediment mass-balance:\n"
-      "Mass conservation error for wash load:      37.500000 percent\n"
-      "Mass conservation error for sand load:      30.000000 percent\n"
-      "Overall channel sediment mass cons. error:  33.333333 percent\n"
-      "\n"
-      "Lake Summary \n"
-      "Net wash-load into lakes from overland:                            2.5 m3\n"
-      "Total wash-load settled in lakes:                                  1.3 m3\n"
-      "Total sand-load from upstream channel settled in lake bed:         1.5 m3\n"
-      "Total overland sand-load settled in lake boundaries:               0.6 m3\n"
-      "\n"
-      "Summary for lake 1 \n"
-      "\n"
-      "Total vol of SS from lake to chan                 1.00000000 m3 \n"
-      "Total vol of SS from chan to lake                 0.50000000 m3 \n"
-      "Total net vol of SS from overland to lake         0.25000000 m3 \n"
-      "Total vol of SS settled in lake                   0.12500000 m3 \n"
-      "Total Suspended Sediment in lake                  2.00000000 m3 \n"
-      "\n"
-      "Suspended Sediment Concentration                  100.00000000 cc/m3\n"
-      "Suspended Sediment Concentration                  265.00000000 mg/L\n"
-      "\n"
-      "Total sand settled into lake bottom:              1.50000000 m3 \n"
-      "Total sand settled in lake boundary:              0.60000000 m3 \n"
-      "\n"))
+  EXPECT_TRUE(
+      text.ends_with("Total sand from chan to lakes:                   1.50000000 m3\n"
+                     "Total sand outlet discharge:                     2.00000000 m3\n"
+                     "Final sand in channels:                          0.00000000 m3\n"
+                     "\n"
+                     "Total wash-load to chan from overland:           3.00000000 m3\n"
+                     "Total wash-load from chan to lakes :             0.50000000 m3\n"
+                     "Total wash-load from lake to chan:               1.00000000 m3\n"
+                     "Total wash-load outlet discharge:                2.00000000 m3\n"
+                     "Final wash-load remaining in suspension:         0.00000000 m3\n"
+                     "\n Total channel sediment mass-balance:\n"
+                     "Mass conservation error for wash load:      37.500000 percent\n"
+                     "Mass conservation error for sand load:      30.000000 percent\n"
+                     "Overall channel sediment mass cons. error:  33.333333 percent\n"
+                     "\n"
+                     "Lake Summary \n"
+                     "Net wash-load into lakes from overland:                            2.5 m3\n"
+                     "Total wash-load settled in lakes:                                  1.3 m3\n"
+                     "Total sand-load from upstream channel settled in lake bed:         1.5 m3\n"
+                     "Total overland sand-load settled in lake boundaries:               0.6 m3\n"
+                     "\n"
+                     "Summary for lake 1 \n"
+                     "\n"
+                     "Total vol of SS from lake to chan                 1.00000000 m3 \n"
+                     "Total vol of SS from chan to lake                 0.50000000 m3 \n"
+                     "Total net vol of SS from overland to lake         0.25000000 m3 \n"
+                     "Total vol of SS settled in lake                   0.12500000 m3 \n"
+                     "Total Suspended Sediment in lake                  2.00000000 m3 \n"
+                     "\n"
+                     "Suspended Sediment Concentration                  100.00000000 cc/m3\n"
+                     "Suspended Sediment Concentration                  265.00000000 mg/L\n"
+                     "\n"
+                     "Total sand settled into lake bottom:              1.50000000 m3 \n"
+                     "Total sand settled in lake boundary:              0.60000000 m3 \n"
+                     "\n"))
       << text;
 }
 
