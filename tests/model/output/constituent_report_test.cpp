@@ -16,6 +16,7 @@
 #include "model_state.h"
 #include "model_state_test.h"
 #include "nutrient_names.h"
+#include "overland_sediment.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -271,9 +272,21 @@ TEST_F(ConstituentSectionsTest, SoilOnlyNutrientHasASoilSummaryAndNoOverlandLine
   EXPECT_DOUBLE_EQ(s.SOIL_MASS_ERROR[1], 100.0);
 }
 
+// With sediment-bound constituents each node also carries, per fine class, the attached
+// concentration of the class's sediment index (class 1 index 2, class 2 index 1) on its wash
+// load: (20 x 0.1 + 10 x 0.2) + (40 x 0.3 + 30 x 0.4) = 28 g.
 TEST_F(ConstituentSectionsTest, ChannelAndLakeMassesStayInTheGlobalFinalMass) {
   s.chan_con_trans = 1;
   s.chan_explicit = 1;
+  s.sediment_contam = 1;
+  s.num_fine_classes = 2;
+  s.ov_sed = std::make_unique<ov_sed_var_struct>();
+  std::vector<int64_t> sed_class{0, 2, 1};
+  s.ov_sed->sed_class = sed_class.data();
+  double wash[3][2][3] = {{}, {{}, {0.0, 0.1, 0.2}}, {{}, {0.0, 0.3, 0.4}}};
+  double* wash_links[3][2] = {{}, {nullptr, wash[1][1]}, {nullptr, wash[2][1]}};
+  double** wash_nodes[3] = {nullptr, wash_links[1], wash_links[2]};
+  s.ch_wash_vol = wash_nodes;
   s.constituent_transport_on = 1;
   constituents({kContaminant});
   lakes(1);
@@ -292,15 +305,23 @@ TEST_F(ConstituentSectionsTest, ChannelAndLakeMassesStayInTheGlobalFinalMass) {
   s.chan_node_conc.add_arrays(1, 0.0, 6);
   s.chan_node_conc[1][4] = 100.0;  // link 1 node 1
   s.chan_node_conc[1][5] = 100.0;
+  s.chan_sed_contam_node_conc.add_arrays(1, 0.0, 6, 2);
+  s.chan_sed_contam_node_conc[1][4][1] = 10.0;
+  s.chan_sed_contam_node_conc[1][4][2] = 20.0;
+  s.chan_sed_contam_node_conc[1][5][1] = 30.0;
+  s.chan_sed_contam_node_conc[1][5][2] = 40.0;
   gather_final_lake_constituent_masses(s);
   gather_final_channel_constituent_masses(s);
   reset_constituent_final_masses(s);
   s.nx = nullptr;
   s.chan_dx = nullptr;
   s.area = nullptr;
+  s.ch_wash_vol = nullptr;
+  s.ov_sed->sed_class = nullptr;
   EXPECT_DOUBLE_EQ(s.LAKE_MASS_FINAL[1], 4.0);
   EXPECT_DOUBLE_EQ(s.CHAN_MASS_FINAL[1], 5.0);
-  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_FINAL[1], 9.0);
+  EXPECT_DOUBLE_EQ(s.CHAN_SED_TOT_MASS[1], 0.028);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_FINAL[1], 9.028);
 }
 
 }  // namespace
