@@ -72,6 +72,9 @@ TEST_F(FinalMapsTest, MaxDepthMapFallsBackToTheFailsafeNameWhenItsFolderIsMissin
   s_->flood_grid = 1;
   s_->maps_per_step = 1;
   s_->h_max_flood = values_.data();
+  // A card without a name writes no map, not even the failsafe one.
+  write_max_depth_map(*s_);
+  EXPECT_FALSE(std::filesystem::exists("maxdep_failsafe.asc"));
   std::snprintf(s_->flood_grid_file, sizeof s_->flood_grid_file, "%s", "fg.asc");
   write_max_depth_map(*s_);
   EXPECT_EQ(read_file("fg.asc"), kEsriHeader + kDepths);
