@@ -9,7 +9,6 @@
 #include "binary_writer.h"
 #include "c_format.h"
 #include "err_struct.h"
-#include "grid_dataset_openers.h"
 #include "grid_map_writers.h"
 #include "link_node_format.h"
 #include "link_node_records.h"
@@ -18,8 +17,6 @@
 #include "vul_hydrograph.h"
 
 namespace {
-
-constexpr int kFloodGridKind = 11;
 
 void end_record(FILE* file, bool binary) {
   if (binary) {
@@ -54,17 +51,7 @@ void write_max_depth_map(main_var_struct& s) {
     file.close();
     return;
   }
-  if (s.flood_grid_fp == nullptr) {
-    int32_t trof_id = 0;
-    try {
-      Mapwrite_OpenAGridFile(write_id_array[kFloodGridKind], s.flood_grid_file,
-                             write_names_array[kFloodGridKind], s.flood_grid_fp, trof_id, s);
-    } catch (err_struct&) {
-      // The map has no file to go to; the rest of the run's output is still written.
-      c_printf("Can't open map for writing out maximum depths: %s\n", s.flood_grid_file);
-      return;
-    }
-  }
+  // The dataset was opened with its header at start-up.
   if (s.flood_grid_fp == nullptr) return;
   const double minutes = s.elapsed_minutes;
   write_VUL_map(s.flood_grid_fp, minutes, s.grid_rows, s.grid_cols, s.mask, s.h_max_flood,

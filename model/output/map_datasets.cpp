@@ -66,13 +66,13 @@ const map_kind_row kRows[] = {
     {10, [](const S& s) { return s.ov_con_trans != 0 && s.ov_con_map != 0; },
      [](const S& s) -> const char* { return s.options.ov_con_map_file; },
      [](S& s) -> gFILE& { return s.contaminant_conc_map_fp; }},
+    {11, [](const S& s) { return s.flood_grid != 0 && s.flood_grid_file[0] != '\0'; },
+     [](const S& s) -> const char* { return s.flood_grid_file; },
+     [](S& s) -> gFILE& { return s.flood_grid_fp; }},
     {14, [](const S& s) { return s.options.snow_swe_file_flag != 0; },
      [](const S& s) -> const char* { return s.options.snow_swe_file; },
      [](S& s) -> gFILE& { return s.swe_map_fp; }},
 };
-// The flood-grid dataset (kind 11) is opened with the end-of-run maximum-depth map, so that no
-// header is left without its step and end record.
-
 // The snow depth has no map kind of its own; its dataset takes the id after the last of the
 // kind run 1010-1024.
 constexpr int64_t kSnowDepthId = 1025;

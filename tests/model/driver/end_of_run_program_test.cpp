@@ -71,6 +71,13 @@ TEST_F(EndOfRunProgramTest, PondDepthDatasetGetsOneStepAndItsEndRecord) {
             "DATASET\nOBJTYPE grid2d\nBEGSCL\nOBJID 1021\nND 9\nNC 9\nNAME flood_grid\n" + step +
                 "0.000000\nENDDS\n");
 
+  // The dataset is opened with the others at start-up: a name that cannot be created stops the
+  // run before it starts.
+  r = run_pond("8.64", pond_project::kTransport + "FLOOD_GRID \"missing/fg.vul\"\n");
+  EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("missing/fg.vul"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Running"), std::string::npos) << r.out;
+
   // Binary: the 160-byte header, the step (200, 1, the time, nine flags, nine depths), then 210.
   r = run_pond("8.64", cards + "MAP_TYPE 2\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;

@@ -16,6 +16,7 @@
 #include "model_state.h"
 #include "model_state_test.h"
 #include "nutrient_names.h"
+#include "overland_sediment.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -271,9 +272,21 @@ TEST_F(ConstituentSectionsTest, SoilOnlyNutrientHasASoilSummaryAndNoOverlandLine
   EXPECT_DOUBLE_EQ(s.SOIL_MASS_ERROR[1], 100.0);
 }
 
+// With sediment-bound constituents each node also carries, per fine class, the attached
+// concentration of the class's sediment index (class 1 index 2, class 2 index 1) on its wash
+// load: (20 x 0.1 + 10 x 0.2) + (40 x 0.3 + 30 x 0.4) = 28 g.
 TEST_F(ConstituentSectionsTest, ChannelAndLakeMassesStayInTheGlobalFinalMass) {
   s.chan_con_trans = 1;
   s.chan_explicit = 1;
+  s.sediment_contam = 1;
+  s.num_fine_classes = 2;
+  s.ov_sed = std::make_unique<ov_sed_var_struct>();
+  std::vector<int64_t> sed_class{0, 2, 1};
+  s.ov_sed->sed_class = sed_class.data();
+  double wash[3][2][3] = {{}, {{}, {0.0, 0.1, 0.2}}, {{}, {0.0, 0.3, 0.4}}};
+  double* wash_links[3][2] = {{}, {nullptr, wash[1][1]}, {nullptr, wash[2][1]}};
+  double** wash_nodes[3] = {nullptr, wash_links[1], wash_links[2]};
+  s.ch_wash_vol = wash_nodes;
   s.constituent_transport_on = 1;
   constituents({kContaminant});
   lakes(1);
@@ -292,15 +305,23 @@ TEST_F(ConstituentSectionsTest, ChannelAndLakeMassesStayInTheGlobalFinalMass) {
   s.chan_node_conc.add_arrays(1, 0.0, 6);
   s.chan_node_conc[1][4] = 100.0;  // link 1 node 1
   s.chan_node_conc[1][5] = 100.0;
+  s.chan_sed_contam_node_conc.add_arrays(1, 0.0, 6, 2);
+  s.chan_sed_contam_node_conc[1][4][1] = 10.0;
+  s.chan_sed_contam_node_conc[1][4][2] = 20.0;
+  s.chan_sed_contam_node_conc[1][5][1] = 30.0;
+  s.chan_sed_contam_node_conc[1][5][2] = 40.0;
   gather_final_lake_constituent_masses(s);
   gather_final_channel_constituent_masses(s);
   reset_constituent_final_masses(s);
   s.nx = nullptr;
   s.chan_dx = nullptr;
   s.area = nullptr;
+  s.ch_wash_vol = nullptr;
+  s.ov_sed->sed_class = nullptr;
   EXPECT_DOUBLE_EQ(s.LAKE_MASS_FINAL[1], 4.0);
   EXPECT_DOUBLE_EQ(s.CHAN_MASS_FINAL[1], 5.0);
-  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_FINAL[1], 9.0);
+  EXPECT_DOUBLE_EQ(s.CHAN_SED_TOT_MASS[1], 0.028);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_FINAL[1], 9.028);
 }
 
 }  // namespace
@@ -569,6 +590,58 @@ TEST_F(ConstituentSectionsTest, EndOfRunLakeErrorTakesTheChannelExchangeAsInput)
   EXPECT_TRUE(holds(text, "Mass decay loss                         2.00 \n \n"
                           "Contam mass balance error              25.0000 percent \n"))
       << text;
+}
+
+// The end-of-run balances of a nutrient species with its kinetics, beside a contaminant that
+// nothing reached. Nutrient, overland: in = 50 initial + 4 point + 6 rain + 2 kinetic gain = 62;
+// out = 20 final + 10 infiltrated + 8 outlet + 5 into the lake + 1 kinetic loss = 44. Channels:
+// in = 1 point + 10 initial + 20 overland + 4 from the lake + 3 and 2 gained by the channel and
+// lake kinetics = 40; out = 15 outlet + 5 final + 1 exchanged + 6 into the lake + 2 and 1 lost
+// to the kinetics = 30. Globally: in = 5 + 60 + 6 + 5 gained = 76; out = 10 + 30 + 3 lost + 10
+// infiltrated = 53. The contaminant's balances have no input and report 0.
+TEST_F(ConstituentSectionsTest, EndOfRunNutrientBalancesTakeTheKineticsAndTheLake) {
+  s.ov_con_trans = s.chan_con_trans = s.nutrients = s.constituent_transport_on = 1;
+  constituents({kNutrientConstituent, kContaminant});
+  lakes(1);
+  s.OV_MASS_INIT[1] = 50.0;
+  s.OV_POINT_MASS[1] = 4.0;
+  s.OV_PRECIP_MASS[1] = 6.0;
+  s.OV_DLV_GAIN_MASS[1] = 2.0;
+  s.OV_MASS_FINAL[1] = 20.0;
+  s.OV_INFIL_MASS[1] = 10.0;
+  s.OV_MASS_OUT[1] = 8.0;
+  s.LAKE_OV_INFLOW_MASS[1] = 5.0;
+  s.OV_DLV_LOSS_MASS[1] = 1.0;
+  s.CHAN_POINT_MASS[1] = 1.0;
+  s.CHAN_MASS_INIT[1] = 10.0;
+  s.CHAN_LAT_MASS[1] = 20.0;
+  s.LAKE_CHAN_OUTFLOW_MASS[1] = 4.0;
+  s.CHAN_DLV_MASS_IN[1] = 3.0;
+  s.LAKE_DLV_MASS_IN[1] = 2.0;
+  s.CHAN_MASS_OUT[1] = 15.0;
+  s.CHAN_MASS_FINAL[1] = 5.0;
+  s.LAKE_CHAN_EXCHANGE_MASS[1] = 1.0;
+  s.LAKE_CHAN_INFLOW_MASS[1] = 6.0;
+  s.CHAN_DLV_MASS_OUT[1] = 2.0;
+  s.LAKE_DLV_MASS_OUT[1] = 1.0;
+  s.GLOBAL_POINT_SOURCE[1] = 5.0;
+  s.GLOBAL_MASS_INIT[1] = 60.0;
+  s.GLOBAL_PRECIP_MASS[1] = 6.0;
+  s.GLOBAL_MASS_OUT[1] = 10.0;
+  s.GLOBAL_MASS_FINAL[1] = 30.0;
+  write_constituent_summaries(s);
+  const std::string text = written();
+  EXPECT_DOUBLE_EQ(s.OV_MASS_ERROR[1], 1800.0 / 62.0);
+  EXPECT_DOUBLE_EQ(s.CHAN_MASS_BALANCE[1], 25.0);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_CON_ERROR[1], 2300.0 / 76.0);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_OUT[1], 20.0);
+  EXPECT_TRUE(holds(text, "DLV gain/loss                           2.00 \n")) << text;
+  for (auto* balance :
+       {&s.OV_MASS_ERROR, &s.CHAN_MASS_BALANCE, &s.LAKE_MASS_BALANCE, &s.GLOBAL_MASS_CON_ERROR}) {
+    EXPECT_EQ((*balance)[2], 0.0);
+  }
+  EXPECT_TRUE(holds(text, "Lake Contaminant Transport Summary for Constituent     2 \n"));
+  EXPECT_FALSE(holds(text, "nan percent")) << text;
 }
 
 // The event's gathered masses. Soil: constituent 1 holds 1 + 2 g in the two layers of cell 1

@@ -19,6 +19,7 @@
 #include "g_file.h"
 #include "link_type.h"
 #include "lumo_writer.h"
+#include "map_datasets.h"
 #include "model_state.h"
 #include "model_state_test.h"
 #include "program_runner.h"
@@ -71,6 +72,9 @@ TEST_F(FinalMapsTest, MaxDepthMapFallsBackToTheFailsafeNameWhenItsFolderIsMissin
   s_->flood_grid = 1;
   s_->maps_per_step = 1;
   s_->h_max_flood = values_.data();
+  // A card without a name writes no map, not even the failsafe one.
+  write_max_depth_map(*s_);
+  EXPECT_FALSE(std::filesystem::exists("maxdep_failsafe.asc"));
   std::snprintf(s_->flood_grid_file, sizeof s_->flood_grid_file, "%s", "fg.asc");
   write_max_depth_map(*s_);
   EXPECT_EQ(read_file("fg.asc"), kEsriHeader + kDepths);
@@ -86,6 +90,7 @@ TEST_F(FinalMapsTest, MaxDepthDatasetGetsOneStepAndItsEndRecord) {
   s_->elapsed_minutes = 61.0;
   s_->h_max_flood = values_.data();
   std::snprintf(s_->flood_grid_file, sizeof s_->flood_grid_file, "%s", "fg.vul");
+  main_mapwrite_startfiles(*s_, err_);
   write_max_depth_map(*s_);
   s_->flood_grid_fp.close();
   const std::string text = read_file("fg.vul");
@@ -309,6 +314,37 @@ TEST_F(FinalMapsTest, LumoInflowFileEndsHereUnlessTheMapTypeIsTrof) {
     // The TROF variant has nothing to end: the handle stays as it was.
     EXPECT_EQ(static_cast<FILE*>(writer.file) == nullptr, type != 4);
   }
+}
+
+// The snow water equivalent and snow depth datasets end whatever the map type and the routing:
+// "ENDDS\n", or the eight bytes of 210 when binary; a dataset switched off gets nothing.
+TEST_F(FinalMapsTest, OpenSnowDatasetsGetTheirEndRecordInTheMapsForm) {
+  s_->chan_drain_routing = 1;
+  for (const int64_t binary : {0, 1}) {
+    const std::string end = binary != 0 ? std::string("\xd2\0\0\0\0\0\0\0", 8) : "ENDDS\n";
+    for (const bool swe : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "binary " << binary << ", swe " << swe);
+      s_->map_dataset_binary = binary;
+      s_->options.snow_swe_file_flag = swe ? 1 : 0;
+      s_->options.snow_sd_file_flag = swe ? 0 : 1;
+      ASSERT_TRUE(s_->swe_map_fp.open("swe.vul", "wb"));
+      ASSERT_TRUE(s_->sd_map_fp.open("sd.vul", "wb"));
+      end_snow_datasets(*s_);
+      s_->swe_map_fp.close();
+      s_->sd_map_fp.close();
+      EXPECT_EQ(read_file("swe.vul"), swe ? end : "");
+      EXPECT_EQ(read_file("sd.vul"), swe ? "" : end);
+    }
+  }
+  // The snow-temperature dataset ends through its own writer.
+  s_->map_dataset_binary = 0;
+  s_->options.snow_swe_file_flag = s_->options.snow_sd_file_flag = 0;
+  s_->options.snow_temp = 1;
+  s_->snow_temperature.init_file(2, "st.vul", "", "", 1060, "Snow_Temperature", *s_);
+  end_snow_datasets(*s_);
+  s_->snow_temperature.fp.close();
+  EXPECT_TRUE(read_file("st.vul").ends_with("NAME Snow_Temperature\nENDDS\n"))
+      << read_file("st.vul");
 }
 
 // The grid writer of the integer maps gives byte for byte what printing "%ld " value by value

@@ -190,6 +190,102 @@ TEST_F(SedimentSummariesTest, DikeListNamesTheOvertoppedCellsOnlyWithLowSpots) {
             "Dike Overtopped in cell:  7 \n\n");
 }
 
+// The end of a run with two lakes on the network: the lake terms (entry 0, all lakes) enter the
+// channel balances and each lake lists its own books. Sand: in = 4 from the overland + 1 at the
+// start, out = 2 through the outlet + 1.5 into the lakes: 30 %. Wash load: in = 3 + 1 from the
+// lakes, out = 2 + 0.5 into them: 37.5 %. Overall 3 of 9. Slot 1 of each lake row holds another
+// class's amount, which none of the lines shows.
+TEST_F(SedimentSummariesTest, RunWithLakesBooksThemInTheChannelBalancesAndListsTheirOwnBooks) {
+  s_->soil_erosion = 12;
+  s_->channel_sediment = 1;
+  s_->chan_lakes = 1;
+  s_->num_lakes = 2;
+  s_->tot_sed_to_chan = to_channels_.data();
+  s_->chan_sand_init_vol = 1.0;
+  s_->sand_to_chan_total = 4.0;
+  s_->sand_out_total = 2.0;
+  s_->wash_out_total = 2.0;
+  s_->lake_wash_in_total = 2.5;
+  s_->lake_wash_settled_total = 1.3;
+  std::vector<double> sand_in{1.5, 1.0, 0.5};
+  std::vector<double> depo_in{0.6, 0.4, 0.2};
+  s_->tot_lake_sand_in = sand_in.data();
+  s_->tot_lake_depo_in = depo_in.data();
+  // [lake][class]
+  std::vector<std::vector<double>> to_chan{{1.0, 9.0}, {0.75, 9.0}, {0.25, 9.0}},
+      from_chan{{0.5, 9.0}, {0.375, 9.0}, {0.125, 9.0}}, from_overland{{}, {0.25, 9.0}, {0.5, 9.0}},
+      settled{{}, {0.125, 9.0}, {0.0625, 9.0}}, suspended{{}, {2.0, 9.0}, {1.0, 9.0}},
+      volume_conc{{}, {1e-4, 9.0}, {2e-4, 9.0}}, conc{{}, {265.0, 9.0}, {530.0, 9.0}};
+  std::vector<std::vector<double*>> rows;
+  for (auto* table :
+       {&to_chan, &from_chan, &from_overland, &settled, &suspended, &volume_conc, &conc}) {
+    rows.push_back({(*table)[0].data(), (*table)[1].data(), (*table)[2].data()});
+  }
+  s_->GLOBAL_SS_vol_lake_to_chan = rows[0].data();
+  s_->GLOBAL_SS_vol_chan_to_lake = rows[1].data();
+  s_->GLOBAL_SS_vol_overland_to_lake = rows[2].data();
+  s_->GLOBAL_SS_vol_lake_settled = rows[3].data();
+  s_->SS_vol_lake = rows[4].data();
+  s_->SS_conc_vol_lake = rows[5].data();
+  s_->SS_conc_lake = rows[6].data();
+  ASSERT_TRUE(write_sediment_summaries(*s_, err_));
+  s_->tot_lake_sand_in = s_->tot_lake_depo_in = nullptr;
+  s_->GLOBAL_SS_vol_lake_to_chan = s_->GLOBAL_SS_vol_chan_to_lake = nullptr;
+  s_->GLOBAL_SS_vol_overland_to_lake = s_->GLOBAL_SS_vol_lake_settled = nullptr;
+  s_->SS_vol_lake = s_->SS_conc_vol_lake = s_->SS_conc_lake = nullptr;
+  s_->new_bed_elevations_fp.close();
+  const std::string text = summary();
+  EXPECT_TRUE(
+      text.ends_with("Total sand from chan to lakes:                   1.50000000 m3\n"
+                     "Total sand outlet discharge:                     2.00000000 m3\n"
+                     "Final sand in channels:                          0.00000000 m3\n"
+                     "\n"
+                     "Total wash-load to chan from overland:           3.00000000 m3\n"
+                     "Total wash-load from chan to lakes :             0.50000000 m3\n"
+                     "Total wash-load from lake to chan:               1.00000000 m3\n"
+                     "Total wash-load outlet discharge:                2.00000000 m3\n"
+                     "Final wash-load remaining in suspension:         0.00000000 m3\n"
+                     "\n Total channel sediment mass-balance:\n"
+                     "Mass conservation error for wash load:      37.500000 percent\n"
+                     "Mass conservation error for sand load:      30.000000 percent\n"
+                     "Overall channel sediment mass cons. error:  33.333333 percent\n"
+                     "\n"
+                     "Lake Summary \n"
+                     "Net wash-load into lakes from overland:                            2.5 m3\n"
+                     "Total wash-load settled in lakes:                                  1.3 m3\n"
+                     "Total sand-load from upstream channel settled in lake bed:         1.5 m3\n"
+                     "Total overland sand-load settled in lake boundaries:               0.6 m3\n"
+                     "\n"
+                     "Summary for lake 1 \n"
+                     "\n"
+                     "Total vol of SS from lake to chan                 0.75000000 m3 \n"
+                     "Total vol of SS from chan to lake                 0.37500000 m3 \n"
+                     "Total net vol of SS from overland to lake         0.25000000 m3 \n"
+                     "Total vol of SS settled in lake                   0.12500000 m3 \n"
+                     "Total Suspended Sediment in lake                  2.00000000 m3 \n"
+                     "\n"
+                     "Suspended Sediment Concentration                  100.00000000 cc/m3\n"
+                     "Suspended Sediment Concentration                  265.00000000 mg/L\n"
+                     "\n"
+                     "Total sand settled into lake bottom:              1.00000000 m3 \n"
+                     "Total sand settled in lake boundary:              0.40000000 m3 \n"
+                     "Summary for lake 2 \n"
+                     "\n"
+                     "Total vol of SS from lake to chan                 0.25000000 m3 \n"
+                     "Total vol of SS from chan to lake                 0.12500000 m3 \n"
+                     "Total net vol of SS from overland to lake         0.50000000 m3 \n"
+                     "Total vol of SS settled in lake                   0.06250000 m3 \n"
+                     "Total Suspended Sediment in lake                  1.00000000 m3 \n"
+                     "\n"
+                     "Suspended Sediment Concentration                  200.00000000 cc/m3\n"
+                     "Suspended Sediment Concentration                  530.00000000 mg/L\n"
+                     "\n"
+                     "Total sand settled into lake bottom:              0.50000000 m3 \n"
+                     "Total sand settled in lake boundary:              0.20000000 m3 \n"
+                     "\n"))
+      << text;
+}
+
 TEST_F(SedimentSummariesTest, ErosionCodeNineStillWritesTheOverlandSummary) {
   s_->soil_erosion = 9;
   ASSERT_TRUE(write_sediment_summaries(*s_, err_));
