@@ -365,6 +365,29 @@ void cells(double** array, std::initializer_list<double> values) {
   for (double v : values) (*array)[i++] = v;
 }
 
+// An aquifer of 4 x 5 m x 0.3 x 100 m2 = 600 m3 that held 590 and 20 on the surface; 50 of
+// rain, 3 out over its head boundaries. The soil passed 15 down, of which the aquifer took 11;
+// 1 more is on its way.
+void groundwater_run(main_var_struct& s) {
+  s.gw_simulation = 1;
+  cells(&s.elevgw, {95.0, 95.0, 95.0, 95.0});
+  cells(&s.bottom_elev, {90.0, 90.0, 90.0, 90.0});
+  cells(&s.gw_array_porosity, {0.3, 0.3, 0.3, 0.3});
+  cells(&s.bottomfav, {1.0, 0.0, 0.0, 0.0});
+  s.init_gw_volume = 590.0;
+  s.init_surface_volume = 20.0;
+  s.h[1] = 0.1;
+  s.total_precip_volume = 50.0;
+  s.gw_bound_flux_volume = -3.0;
+  s.total_infil_volume = 15.0;
+  s.total_recharge_volume = 15.0;
+  s.gw_recharge_volume = 11.0;
+  s.gw_deep_leakage_volume = 0.25;
+  s.gw_pumping_volume = 0.75;
+  s.total_et_volume = s.direct_evap_volume = 5.0;
+  s.total_discharge_volume = 36.0;
+}
+
 // Each case moves water through the terms of one option, with every term of its own size, so a
 // term left out, counted twice or with the wrong sign opens a balance that should close.
 const term_case kTermCases[] = {
@@ -592,55 +615,22 @@ const term_case kTermCases[] = {
        s.bmp_to_gw_volume = 2.0;
      },
      9.5, 9.5, 0.0, 100.0 / 10.5, 0.0, 100.0 / 8.5, nullptr},
-    // An aquifer of 4 x 5 m x 0.3 x 100 m2 = 600 m3 that held 590 and 20 on the surface; 50 of
-    // rain, 3 out over its head boundaries. The soil passed 15 down, of which the aquifer took 11;
-    // 1 more is on its way. Overall: 610 + 47 = 600 + 10 surface + 1 on its way + 36 discharge +
-    // 5 evaporated + 4 + 0.25 leakage + 0.75 pumping. Surface: (50 + 20) - (5 + 36 + 15 + 10) of
-    // 50 + 10.
+    // The aquifer of groundwater_run. Overall: 610 + 47 = 600 + 10 surface + 1 on its way + 36
+    // discharge + 5 evaporated + 4 + 0.25 leakage + 0.75 pumping. Surface: (50 + 20) - (5 + 36 +
+    // 15 + 10) of 50 + 10.
     {"groundwater run books the recharge the aquifer did not take, leakage and pumping",
      [](main_var_struct& s) {
-       s.gw_simulation = 1;
-       cells(&s.elevgw, {95.0, 95.0, 95.0, 95.0});
-       cells(&s.bottom_elev, {90.0, 90.0, 90.0, 90.0});
-       cells(&s.gw_array_porosity, {0.3, 0.3, 0.3, 0.3});
-       cells(&s.bottomfav, {1.0, 0.0, 0.0, 0.0});
-       s.init_gw_volume = 590.0;
-       s.init_surface_volume = 20.0;
-       s.h[1] = 0.1;
-       s.total_precip_volume = 50.0;
-       s.gw_bound_flux_volume = -3.0;
-       s.total_infil_volume = 15.0;
-       s.total_recharge_volume = 15.0;
-       s.gw_recharge_volume = 11.0;
-       s.gw_deep_leakage_volume = 0.25;
-       s.gw_pumping_volume = 0.75;
-       s.total_et_volume = s.direct_evap_volume = 5.0;
-       s.total_discharge_volume = 36.0;
+       groundwater_run(s);
      },
      0.0, 0.0, 5.0, 0.0, 400.0 / 60.0, 0.0, nullptr},
     // The same aquifer, started 1 m3 lower, gained 2 and lost 1 at its XY boundaries:
     // 609 + 47 + 2 = 611 + 46 + 1.
     {"groundwater run books what its XY boundaries gave and took",
      [](main_var_struct& s) {
-       s.gw_simulation = 1;
-       cells(&s.elevgw, {95.0, 95.0, 95.0, 95.0});
-       cells(&s.bottom_elev, {90.0, 90.0, 90.0, 90.0});
-       cells(&s.gw_array_porosity, {0.3, 0.3, 0.3, 0.3});
-       cells(&s.bottomfav, {1.0, 0.0, 0.0, 0.0});
+       groundwater_run(s);
        s.init_gw_volume = 589.0;
-       s.init_surface_volume = 20.0;
-       s.h[1] = 0.1;
-       s.total_precip_volume = 50.0;
-       s.gw_bound_flux_volume = -3.0;
        s.xy_gw_gain = 2.0;
        s.xy_gw_loss = 1.0;
-       s.total_infil_volume = 15.0;
-       s.total_recharge_volume = 15.0;
-       s.gw_recharge_volume = 11.0;
-       s.gw_deep_leakage_volume = 0.25;
-       s.gw_pumping_volume = 0.75;
-       s.total_et_volume = s.direct_evap_volume = 5.0;
-       s.total_discharge_volume = 36.0;
      },
      0.0, 0.0, 5.0, 0.0, 400.0 / 60.0, 0.0, nullptr},
     // Half a cubic metre of rain, half of it to the outlet: 50 percent lost, however small.
