@@ -6,6 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "allocators.h"
+#include "err_struct.h"
+#include "snow_record.h"
+
 namespace {
 
 // Cells 1..n whose 24-hour tables start at `start` degrees, as the caller creates them.
@@ -79,6 +83,29 @@ TEST(FrostIndex, OverlandLakeCellKeepsZero) {
   c.lakes[1] = 1;
   c.step(0.5, 1);
   EXPECT_EQ(c.cfgi[1], 0.0);
+}
+
+TEST(FrostIndex, RunTakesTheLakesAsTheyAreNow) {
+  // Cell 1 was flooded by its overland lake after start-up, cell 2 has dried out of it: the
+  // index follows the lake's present cells, not the start-up map.
+  snow_record r(2);
+  main_var_struct& s = *r;
+  d_alloc(&s.CFGI, 2, "CFGI");
+  l_alloc(&s.oland_lake_mask, 2, "oland_lake_mask");
+  l_alloc(&s.oland_lake_new, 2, "oland_lake_new");
+  s.overland_lake_map = 1;
+  s.oland_lake_mask[2] = 1;
+  s.oland_lake_new[1] = 1;
+  s.temp_hr.assign(3 * 25, -24.0);
+  s.daily_temp.assign(3, -24.0 * 24.0);
+  for (int64_t c = 1; c <= 2; ++c) {
+    s.temper_gridded[c] = -24.0;
+    s.CFGI[c] = 5.0;
+  }
+  err_struct err;
+  frost_index(s, err);
+  EXPECT_EQ(s.CFGI[1], 0.0);
+  EXPECT_NEAR(s.CFGI[2], 0.99875 * 5.0 + 1.0, 1e-12);
 }
 
 }  // namespace
