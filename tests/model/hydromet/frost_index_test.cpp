@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -76,6 +77,28 @@ TEST(FrostIndex, HourlyTableShiftsOldestOutOfTheSum) {
   EXPECT_EQ(c.hours[25 + 2], 0.0);
   EXPECT_DOUBLE_EQ(c.sums[1], -48.0);
   EXPECT_NEAR(c.cfgi[1], 48.0 / 24.0 / 24.0, 1e-12);
+}
+
+TEST(FrostIndex, SumHoldsExactlyTheLastTwentyFourHours) {
+  // Hours 1, 2, ..., 30 after a day at 0: each sum is that of the newest 24 hours alone.
+  frost_cells c(1, 0.0);
+  for (int hour = 1; hour <= 30; ++hour) {
+    c.temp[1] = hour;
+    c.step();
+    const int oldest = std::max(1, hour - 23);
+    EXPECT_DOUBLE_EQ(c.sums[1], (hour + oldest) * (hour - oldest + 1) / 2.0) << hour;
+    EXPECT_EQ(c.hours[25 + 1], hour);
+    EXPECT_EQ(c.hours[25 + 24], hour >= 24 ? hour - 23 : 0.0);
+  }
+}
+
+TEST(FrostIndex, ChannelLakeCellKeepsZeroAndItsNeighbourFreezes) {
+  frost_cells c(2, -24.0);
+  std::vector<long> channel_lakes = {0, 3, 0};
+  frost_index(c.cells, c.snow.data(), 0, c.lakes.data(), c.cfgi.data(), 1, channel_lakes.data(),
+              c.temp.data(), 0.5, c.hours.data(), c.sums.data());
+  EXPECT_EQ(c.cfgi[1], 0.0);
+  EXPECT_NEAR(c.cfgi[2], 1.0, 1e-12);
 }
 
 TEST(FrostIndex, OverlandLakeCellKeepsZero) {
