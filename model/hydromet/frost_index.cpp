@@ -33,7 +33,8 @@ void frost_index(int64_t cell_count, const double* snow_depth, int64_t olake_fla
 }
 
 void frost_index(main_var_struct& s, err_struct&) {
-  frost_index(s.cell_count, s.snowdepth_m, s.overland_lake_map, s.oland_lake_mask, s.CFGI,
+  // The lakes' present cells, as the lake-extent step leaves them.
+  frost_index(s.cell_count, s.snowdepth_m, s.overland_lake_map, s.oland_lake_new, s.CFGI,
               s.chan_lakes, s.lake_mask, s.temper_gridded, s.cfgi_k, s.temp_hr.data(),
               s.daily_temp.data());
 }

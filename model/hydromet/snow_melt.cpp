@@ -17,7 +17,8 @@ bool skipped_cell(const main_var_struct& s, int64_t i) {
     const long kind = s.boundary_type[i];
     if (kind == 2 || kind == 3 || kind == 9) return true;
   }
-  if (s.overland_lake_map != 0 && s.oland_lake_mask != nullptr && s.oland_lake_mask[i] > 0) {
+  // The lakes' present cells: the lake-extent step floods and drains cells during the run.
+  if (s.overland_lake_map != 0 && s.oland_lake_new != nullptr && s.oland_lake_new[i] > 0) {
     return true;
   }
   return s.chan_lakes != 0 && s.lake_mask != nullptr && s.lake_mask[i] > 0;

@@ -323,4 +323,56 @@ TEST_F(EvapoTransTest, PenmanMonteithWithoutWindTakesTheRadiationTerm) {
   EXPECT_NEAR(s.pot_et[1], expected, 1e-3 * expected);
 }
 
+TEST_F(EvapoTransTest, SlopedCellTakesTheBeamAtItsIncidenceAngle) {
+  // At 10 h on 1 June, 40 degrees north, a slope of rise 0.3 in x and 0.2 in y, worked out
+  // here: the beam falls at cos i and the diffuse light at cos^2(beta / 2). A flat cell whose
+  // measured light carries those factors is the same run.
+  const double pi = 22.0 / 7.0;
+  const double doy = 152.0;
+  const double delta = 23.45 * pi / 180.0 * std::cos((172.0 - doy) * 2.0 * pi / 365.0);
+  const double omega = 330.0 * pi / 180.0;
+  const double phi = 40.0 * pi / 180.0;
+  const double sin_a =
+      std::cos(omega) * std::cos(phi) * std::cos(delta) + std::sin(phi) * std::sin(delta);
+  const double a = std::asin(sin_a);
+  const double azimuth = std::asin(std::sin(omega) * std::cos(delta) / std::cos(a));
+  const double sx = 0.3, sy = -0.2;
+  const double beta = std::atan(std::sqrt(sx * sx + sy * sy));
+  const double aspect = pi / 2.0 - std::atan(sy / sx);
+  const double cos_i =
+      std::cos(beta) * sin_a + std::sin(beta) * std::cos(a) * std::cos(azimuth - aspect);
+  ASSERT_GT(cos_i, 0.0);
+
+  main_var_struct& s = *s_;
+  s.sox[1] = 0.3;
+  s.soy[1] = 0.2;
+  noon_.hour = 10;
+  evapo_trans(s, noon_);
+  const double sloped_et = s.pot_et[1], sloped_ground = s.Ts[1], sloped_flux = s.fTs[1];
+  const double half = std::cos(beta / 2.0);
+  noon_.direct *= cos_i / sin_a;
+  noon_.diffuse *= half * half;
+  evapo_trans(s, noon_);
+  EXPECT_NEAR(s.Ts[2], sloped_ground, 1e-9);
+  EXPECT_NEAR(s.fTs[2], sloped_flux, 1e-12);
+  EXPECT_NEAR(s.pot_et[2], sloped_et, 1e-9 * sloped_et);
+}
+
+TEST_F(EvapoTransTest, CondensingNightGivesNoNegativeRates) {
+  // A clear, humid, windy midnight: the ground cools below the air, so the vapour deficit and
+  // the available energy are negative and both Penman-Monteith rates are held at 0.
+  penman(0.3, 0.8, 80.0);
+  main_var_struct& s = *s_;
+  et_station night = noon_;
+  night.hour = 0;
+  night.humidity = 100.0;
+  night.cloud_cover = 0.0;
+  night.direct = 0.0;
+  night.diffuse = 0.0;
+  evapo_trans(s, night);
+  ASSERT_LT(s.Ts[1], night.temperature + 273.15);
+  EXPECT_EQ(s.pot_et[1], 0.0);
+  EXPECT_EQ(s.pot_aet[1], 0.0);
+}
+
 }  // namespace

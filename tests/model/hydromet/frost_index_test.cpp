@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "allocators.h"
+#include "err_struct.h"
+#include "snow_record.h"
 
 namespace {
 
@@ -74,11 +79,56 @@ TEST(FrostIndex, HourlyTableShiftsOldestOutOfTheSum) {
   EXPECT_NEAR(c.cfgi[1], 48.0 / 24.0 / 24.0, 1e-12);
 }
 
+TEST(FrostIndex, SumHoldsExactlyTheLastTwentyFourHours) {
+  // Hours 1, 2, ..., 30 after a day at 0: each sum is that of the newest 24 hours alone.
+  frost_cells c(1, 0.0);
+  for (int hour = 1; hour <= 30; ++hour) {
+    c.temp[1] = hour;
+    c.step();
+    const int oldest = std::max(1, hour - 23);
+    EXPECT_DOUBLE_EQ(c.sums[1], (hour + oldest) * (hour - oldest + 1) / 2.0) << hour;
+    EXPECT_EQ(c.hours[25 + 1], hour);
+    EXPECT_EQ(c.hours[25 + 24], hour >= 24 ? hour - 23 : 0.0);
+  }
+}
+
+TEST(FrostIndex, ChannelLakeCellKeepsZeroAndItsNeighbourFreezes) {
+  frost_cells c(2, -24.0);
+  std::vector<long> channel_lakes = {0, 3, 0};
+  frost_index(c.cells, c.snow.data(), 0, c.lakes.data(), c.cfgi.data(), 1, channel_lakes.data(),
+              c.temp.data(), 0.5, c.hours.data(), c.sums.data());
+  EXPECT_EQ(c.cfgi[1], 0.0);
+  EXPECT_NEAR(c.cfgi[2], 1.0, 1e-12);
+}
+
 TEST(FrostIndex, OverlandLakeCellKeepsZero) {
   frost_cells c(1, -30.0);
   c.lakes[1] = 1;
   c.step(0.5, 1);
   EXPECT_EQ(c.cfgi[1], 0.0);
+}
+
+TEST(FrostIndex, RunTakesTheLakesAsTheyAreNow) {
+  // Cell 1 was flooded by its overland lake after start-up, cell 2 has dried out of it: the
+  // index follows the lake's present cells, not the start-up map.
+  snow_record r(2);
+  main_var_struct& s = *r;
+  d_alloc(&s.CFGI, 2, "CFGI");
+  l_alloc(&s.oland_lake_mask, 2, "oland_lake_mask");
+  l_alloc(&s.oland_lake_new, 2, "oland_lake_new");
+  s.overland_lake_map = 1;
+  s.oland_lake_mask[2] = 1;
+  s.oland_lake_new[1] = 1;
+  s.temp_hr.assign(3 * 25, -24.0);
+  s.daily_temp.assign(3, -24.0 * 24.0);
+  for (int64_t c = 1; c <= 2; ++c) {
+    s.temper_gridded[c] = -24.0;
+    s.CFGI[c] = 5.0;
+  }
+  err_struct err;
+  frost_index(s, err);
+  EXPECT_EQ(s.CFGI[1], 0.0);
+  EXPECT_NEAR(s.CFGI[2], 0.99875 * 5.0 + 1.0, 1e-12);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ TEST(RainIntercept, ThroughfallAndStoreFollowTheRoomLeft) {
       {"store fills within the step", 2.0, 0.5, 1.8, 6.0, 600.0, 2.4, 2.4},
       {"full store without coverage passes the rain", 2.0, 0.0, 2.0, 6.0, 600.0, 6.0, 2.0},
       {"full store with coverage", 2.0, 0.5, 2.5, 6.0, 600.0, 3.0, 3.0},
+      {"drizzle on a full store", 2.0, 0.0, 2.0, 0.6, 600.0, 0.6, 2.0},
       {"negative rate", 2.0, 0.5, 0.0, -1.0, 600.0, 0.0, 0.0},
   };
   for (const case_row& c : rows) {

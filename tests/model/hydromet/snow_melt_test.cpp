@@ -92,7 +92,10 @@ TEST_F(SnowMeltTest, RainOnSnowNeedsTheSixHourMeanAndTheNewestHour) {
     main_var_struct& s = *fresh;
     mild_january_snow(s);
     for (int k = 1; k <= 6; ++k) s.SNOW_PRECIP_6HR[1][k] = r.slots[k];
+    testing::internal::CaptureStdout();
     snow_melt(s, 3600.0);
+    // Only one of the two melt terms is ever positive, so neither case reports a clash.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     // Rain melt replaces the melt-factor melt of 0.75 mm.
     const double mr = 6.12e-10 * (std::pow(278.15, 4) - std::pow(273.15, 4));
     const double input = r.rain_melt ? mr : 0.75;
@@ -113,6 +116,19 @@ TEST_F(SnowMeltTest, EnergyBalanceMeltOfTheWorkedHour) {
   EXPECT_NEAR(0.25 - s_.snowdepth[1], q / 80.0 * 0.01, 1e-12);
   // The pack loses exactly what the melt layers receive.
   EXPECT_NEAR(0.25 - s_.snowdepth[1], s_.snow_melt_to_ov[1], 1e-15);
+}
+
+TEST_F(SnowMeltTest, EnergyDeficitOfAColdHourMeltsNothing) {
+  // At -10 C the pack loses more energy than it gains; that builds no negative melt water.
+  s_.nwsrfs_snow = 0;
+  s_.eb_snow = 1;
+  s_.temper_gridded[1] = -10.0;
+  EXPECT_EQ(snow_melt(s_, 3600.0), 1);
+  EXPECT_EQ(s_.snowdepth[1], 0.25);
+  EXPECT_EQ(s_.snow_melt_to_ov[1], 0.0);
+  EXPECT_EQ(s_.Melt_Waves[1][1][0], 0.0);
+  EXPECT_EQ(s_.melt_present, 0);
+  EXPECT_EQ(s_.melt_occurred[1], 0);
 }
 
 TEST_F(SnowMeltTest, VanishedPackResetsTheCellAndReportsNoSnow) {
@@ -356,6 +372,25 @@ TEST(SnowMeltLayers, PercolationTimeFromThePermeabilityOrTheConductivity) {
               m / 1.8341703, 1e-9);
   EXPECT_NEAR(Determine_Vertical_Percolation_Rate_Through_Snow(m, 0.5, 0.6, 0.0, 1.2504780e-3),
               m / 1.8341703, 1e-9);
+  // A pack that conducts nothing has no wave speed: the melt leaves within the hour.
+  EXPECT_EQ(Determine_Vertical_Percolation_Rate_Through_Snow(m, 0.5, 0.6, 2e-6, 0.0), m);
+}
+
+TEST(SnowMeltDeficit, HeavyColdPrecipitationSetsTheIndexToTheAirTemperature) {
+  // TIPM 0.2 over one hour: k = 1 - 0.8^(1/6). More than 1.5 mm in the newest hour below
+  // freezing takes the air temperature; otherwise the index moves toward it by k.
+  const double k = 1.0 - std::pow(0.8, 1.0 / 6.0);
+  struct row {
+    double slot1, t, ati_before, ati_after, ati_old;
+  };
+  for (const row r : {row{2.0, -3.0, -1.0, -3.0, -1.0}, row{1.5, -3.0, -1.0, -1.0 - 2.0 * k, -1.0},
+                      row{2.0, 1.0, -1.0, -1.0 + 2.0 * k, -1.0}, row{0.0, -3.0, 0.5, -3.0 * k, 0.0},
+                      row{0.0, 4.0, -0.1, 0.0, -0.1}}) {
+    double ati = r.ati_before, ati_old = 99.0;
+    Adjust_Temperature_Indices(0.2, r.slot1, 1.0, r.t, ati, ati_old);
+    EXPECT_NEAR(ati, r.ati_after, 1e-12) << r.slot1 << " " << r.t;
+    EXPECT_EQ(ati_old, r.ati_old);
+  }
 }
 
 TEST_F(SnowMeltTest, OverlandAndChannelLakeCellsAreSkippedOnlyWithTheirFlag) {
@@ -375,10 +410,13 @@ TEST_F(SnowMeltTest, OverlandAndChannelLakeCellsAreSkippedOnlyWithTheirFlag) {
     main_var_struct& s = *fresh;
     mild_january_snow(s);
     l_alloc(&s.oland_lake_mask, 1, "oland_lake_mask");
+    l_alloc(&s.oland_lake_new, 1, "oland_lake_new");
     l_alloc(&s.lake_mask, 1, "lake_mask");
     s.overland_lake_map = r.overland_flag;
     s.chan_lakes = r.channel_flag;
-    s.oland_lake_mask[1] = r.overland_mask;
+    // The overland lakes have grown or shrunk since start-up: their present cells count.
+    s.oland_lake_new[1] = r.overland_mask;
+    s.oland_lake_mask[1] = 1 - r.overland_mask;
     s.lake_mask[1] = r.channel_mask;
     EXPECT_EQ(snow_melt(s, 3600.0), r.skipped ? 0 : 1) << r.name;
     EXPECT_EQ(s.snowdepth[1] == 0.25, r.skipped) << r.name;
@@ -386,27 +424,36 @@ TEST_F(SnowMeltTest, OverlandAndChannelLakeCellsAreSkippedOnlyWithTheirFlag) {
 }
 
 TEST_F(SnowMeltTest, SnowPackModelRunsOnTheStartOfStepPackInCentimetres) {
-  // The same model run by hand on 25 cm of water equivalent and 50 cm of depth.
-  s_.nwsrfs_snow = 0;
-  s_.eb_snow = 1;
-  s_.snap_snow_depth = 1;
-  s_.temper_gridded[1] = 5.0;
-  s_.hmet_temperature = 5.0;
-  s_.snowdepth_m[1] = 0.5;
-  s_.snap_veska_params[1][9] = 0.2;
-  double params[12] = {};
-  for (int k = 1; k <= 11; ++k) params[k] = s_.snap_veska_params[1][k];
-  params[5] = 50.0;
-  params[6] = 25.0;
-  double st[24] = {};
-  st[12] = 25.0;
-  double wave_rows[52][6] = {};
-  double* wave[52];
-  for (int k = 0; k < 52; ++k) wave[k] = wave_rows[k];
-  SNAP(0, 0.0, 5.0, s_.hmet_rel_humidity, s_.hmet_wind_speed, 0.0, 0.0, params, 3600, st, wave);
-  snow_melt(s_, 3600.0);
-  EXPECT_DOUBLE_EQ(s_.snowdepth_m[1], params[5] / 100.0);
-  EXPECT_DOUBLE_EQ(s_.snap_veska_params[1][6], params[6]);
+  // The same model run by hand on 25 cm of water equivalent and 50 cm of depth, or, for a pack
+  // without a depth yet, 10 × 0.25 as the depth in centimetres.
+  struct row {
+    double depth_m, depth_cm;
+  };
+  for (const row r : {row{0.5, 50.0}, row{0.0, 2.5}}) {
+    snow_record fresh;
+    main_var_struct& s = *fresh;
+    s.eb_snow = 1;
+    s.snap_snow_depth = 1;
+    s.snowdepth[1] = 0.25;
+    s.vel_gridded[1] = 2.057776;
+    s.temper_gridded[1] = 5.0;
+    s.hmet_temperature = 5.0;
+    s.snowdepth_m[1] = r.depth_m;
+    s.snap_veska_params[1][9] = 0.2;
+    double params[12] = {};
+    for (int k = 1; k <= 11; ++k) params[k] = s.snap_veska_params[1][k];
+    params[5] = r.depth_cm;
+    params[6] = 25.0;
+    double st[24] = {};
+    st[12] = 25.0;
+    double wave_rows[52][6] = {};
+    double* wave[52];
+    for (int k = 0; k < 52; ++k) wave[k] = wave_rows[k];
+    SNAP(0, 0.0, 5.0, s.hmet_rel_humidity, s.hmet_wind_speed, 0.0, 0.0, params, 3600, st, wave);
+    snow_melt(s, 3600.0);
+    EXPECT_DOUBLE_EQ(s.snowdepth_m[1], params[5] / 100.0) << r.depth_m;
+    EXPECT_DOUBLE_EQ(s.snap_veska_params[1][6], params[6]) << r.depth_m;
+  }
 }
 
 TEST(SnowMeltDeficit, ColdGainTakesTheMeltFactorRatioAndNoneWithoutAMaximum) {
