@@ -162,6 +162,14 @@ TEST_F(StreamAnalyzerTest, ArrayNamesSelectTheirTablesByPrefixWithoutRegardToCas
     EXPECT_NE(out.find("Link   2, Node   2\n====> 1 out of 5"), std::string::npos) << name << out;
     s.analyzers.reset();
   }
+  s.area[1][2] = 5.0;
+  const std::string area = run("2DS Area S == 5 sct\n", 8);
+  EXPECT_NE(area.find("Link   2, Node   1\n====> 1 out of 5"), std::string::npos) << area;
+  s.analyzers.reset();
+  // depth 0.1 j i: only node 2 of link 2 (0.4) is above 0.35, also for a longer name
+  const std::string depths = run("2DS DEPTHS S > 0.35 sct\n", 8);
+  EXPECT_NE(depths.find("Link   2, Node   2\n====> 1 out of 5"), std::string::npos) << depths;
+  s.analyzers.reset();
   const std::string none = run("2DS velocity S == 5 sct\n", 8);
   EXPECT_EQ(none, "Set up 1 analyzers...\n");  // no table: never tested
 }
@@ -239,11 +247,14 @@ TEST_F(StreamAnalyzerTest, OneDimensionalNamesSelectTheConstituentsChannelVector
     s.analyzers.reset();
   }
   // Tables that lack nodes of the network select nothing rather than being read past their end.
-  s.nx[2] = 5;
-  EXPECT_EQ(run("1DS gwmass_1 S > 0 sct\n", 8),
-            "Error: unable to find 1DS array [gwmass]\nSet up 1 analyzers...\n");
-  s.nx[2] = 2;
-  s.analyzers.reset();
+  for (long* nodes : {&s.nx[1], &s.nx[2]}) {
+    const long kept = *nodes;
+    *nodes = 9;
+    EXPECT_EQ(run("1DS gwmass_1 S > 0 sct\n", 8),
+              "Error: unable to find 1DS array [gwmass]\nSet up 1 analyzers...\n");
+    *nodes = kept;
+    s.analyzers.reset();
+  }
   s.num_constituents = 0;
 }
 
