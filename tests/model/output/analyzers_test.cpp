@@ -46,6 +46,8 @@ TEST(AnalyzerKeywords, KindsOperatorsAndFlagsReadAsTheFileFormatSays) {
                                                    {"DLV_OVER", 3},
                                                    {"DLV_ST", 4},
                                                    {"DLV_SL", 5},
+                                                   {"DLV_STREAM", 4},
+                                                   {"DLV_SLX", 5},
                                                    {"1ds flow", -1},
                                                    {"DLV_O", -1}}) {
     char line[64];
@@ -273,6 +275,26 @@ TEST_F(StreamAnalyzerTest, OverlongFieldsSkipTheLineAndAnUnopenableFileFallsBack
             std::string::npos)
       << out;
   EXPECT_NE(out.find("====> 5 out of 5 nodes passed the logic test.\n"), std::string::npos);
+}
+
+TEST_F(StreamAnalyzerTest, FieldsAtTheirLimitsAreKeptAndOneCharacterMoreSkipsTheLine) {
+  // Lines of 1,023 and 1,024 characters, padded by leading zeros of the threshold.
+  auto line_of = [](std::size_t length) {
+    const std::string head = "2DS flow S < ";
+    const std::string tail = "1 s";
+    return head + std::string(length - head.size() - tail.size(), '0') + tail;
+  };
+  ASSERT_EQ(line_of(1023).size(), 1023u);
+  const std::string out = run("2DS " + std::string(63, 'd') + " S < 1 s\n" +
+                                  "2DS flow S <<<<<<<<< 1 s\n" + line_of(1023) + "\n" +
+                                  line_of(1024) + "\n",
+                              8);
+  const std::string values =
+      "\n\nValues in the 2D stream array flow at the beginning of the simulation at 06-01-2005, "
+      "0:0: 0: \nTTTTT";
+  EXPECT_EQ(out, "Warning: analyzer line 4 of file " + folder_.file("an.txt") +
+                     " skipped: a field is longer than its limit.\nSet up 3 analyzers...\n" +
+                     values + values);
 }
 
 TEST_F(StreamAnalyzerTest, TheListBelongsToItsRunAndClosesItsFilesWithIt) {
