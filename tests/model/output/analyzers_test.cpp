@@ -143,7 +143,8 @@ class StreamAnalyzerTest : public ModelStateTest {
 
 TEST_F(StreamAnalyzerTest, DepthIsWaterSurfaceMinusBedAndEveryFormCountsItsPassingNodes) {
   // depths 0.1, 0.2, 0.3 on link 1 and 0.2, 0.4 on link 2: three exceed 0.25, the last link too
-  const std::string out = run("2DS depth S > 0.25 sct\n2DS depth S > 0.25 scv\n", 8);
+  const std::string out =
+      run("2DS depth S > 0.25 sct\n2DS depth S > 0.25 scv\n2DS depth S > 0.25 std\n", 8);
   EXPECT_NE(out.find("\n\nResults for logic test of the 2D stream array depth at the beginning of "
                      "the simulation at 06-01-2005, 0:0: 0.  Nodes with values > 0.250000:\n"
                      "Link   1, Node   3\nLink   2, Node   2\n====> 2 out of 5 nodes passed the "
@@ -154,7 +155,11 @@ TEST_F(StreamAnalyzerTest, DepthIsWaterSurfaceMinusBedAndEveryFormCountsItsPassi
                      "====> 2 out of 5 nodes passed the logic test.\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Set up 2 analyzers...\n"), std::string::npos);
+  EXPECT_NE(
+      out.find(": \nLink   1, Node   3:        0.300000\nLink   2, Node   2:        0.400000\n"),
+      std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Set up 3 analyzers...\n"), std::string::npos);
 }
 
 TEST_F(StreamAnalyzerTest, ArrayNamesSelectTheirTablesByPrefixWithoutRegardToCase) {
@@ -285,10 +290,10 @@ TEST_F(StreamAnalyzerTest, FieldsAtTheirLimitsAreKeptAndOneCharacterMoreSkipsThe
     return head + std::string(length - head.size() - tail.size(), '0') + tail;
   };
   ASSERT_EQ(line_of(1023).size(), 1023u);
-  const std::string out = run("2DS " + std::string(63, 'd') + " S < 1 s\n" +
-                                  "2DS flow S <<<<<<<<< 1 s\n" + line_of(1023) + "\n" +
-                                  line_of(1024) + "\n",
-                              8);
+  const std::string out =
+      run("2DS " + std::string(63, 'd') + " S < 1 s\n" + "2DS flow S <<<<<<<<< 1 s\n" +
+              line_of(1023) + "\n" + line_of(1024) + "\n",
+          8);
   const std::string values =
       "\n\nValues in the 2D stream array flow at the beginning of the simulation at 06-01-2005, "
       "0:0: 0: \nTTTTT";
