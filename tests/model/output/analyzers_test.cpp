@@ -162,6 +162,27 @@ TEST_F(StreamAnalyzerTest, DepthIsWaterSurfaceMinusBedAndEveryFormCountsItsPassi
   EXPECT_NE(out.find("Set up 3 analyzers...\n"), std::string::npos);
 }
 
+TEST_F(StreamAnalyzerTest, EachOperatorTreatsAValueEqualToTheThresholdAsItsOwnDefinitionSays) {
+  // discharges 11, 12, 13 on link 1 and 21, 22 on link 2; the threshold is the value 12
+  for (int j = 1; j <= 3; ++j) {
+    for (int i = 1; i <= 2; ++i) s.qp[j][i] = 10.0 * i + j;
+  }
+  const struct {
+    const char* op;
+    int passed;
+  } cases[] = {{"<", 1}, {"<=", 2}, {">", 3}, {">=", 4}, {"==", 1}};
+  for (const auto& c : cases) {
+    const std::string out = run(std::string("2DS flow S ") + c.op + " 12 sct\n", 8);
+    EXPECT_NE(out.find("Nodes with values " + std::string(c.op) + " 12.000000:\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("====> " + std::to_string(c.passed) + " out of 5 nodes passed"),
+              std::string::npos)
+        << c.op << out;
+    s.analyzers.reset();
+  }
+}
+
 TEST_F(StreamAnalyzerTest, ArrayNamesSelectTheirTablesByPrefixWithoutRegardToCase) {
   s.qp[2][2] = 5.0;
   for (const char* name : {"flow", "Flow", "FLOW", "flowrate"}) {
