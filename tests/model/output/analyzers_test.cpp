@@ -108,6 +108,28 @@ TEST_F(AnalyzerPhases, IntervalEventAndCrashFlagsSelectThePhasesTheyName) {
   EXPECT_EQ(crash.phases, (std::vector<int64_t>{32}));
 }
 
+TEST_F(AnalyzerPhases, IntervalFiresAtThePassThatReachesItWhateverTheClocksRounding) {
+  main_var_struct& state = *s_;
+  state.update_tolerance = 0.01 / 86400.0;
+  const double origin = greg_2_jul(2005, 6, 1, 0, 0, 0.0);
+  state.current_time = origin;
+  counting_analyzer a(&rio_);
+  char line[] = "x t < 0 s 600";
+  a.ParseLine(&state, line);
+  // One-minute passes for a day, the clock counted from its origin as the time loop counts it:
+  // a ten-minute interval fires at every tenth pass.
+  std::vector<int64_t> fired;
+  std::vector<int64_t> expected;
+  for (int64_t k = 0; k <= 1440; ++k) {
+    state.current_time = origin + static_cast<double>(k) * (60.0 / 86400.0);
+    const size_t before = a.phases.size();
+    a.Do_Analysis(analyzer_phase::time_step);
+    if (a.phases.size() > before) fired.push_back(k);
+    if (k % 10 == 0) expected.push_back(k);
+  }
+  EXPECT_EQ(fired, expected);
+}
+
 // Two links of three and two nodes with hand-filled water levels, beds and discharges.
 class StreamAnalyzerTest : public ModelStateTest {
  protected:
