@@ -411,6 +411,27 @@ TEST_F(AnalyzerProgramTest, ValleyStreamTestsPrintAtStartUp) {
       << r.out;
 }
 
+TEST_F(AnalyzerProgramTest, ValleyIntervalTestsFireEveryTenMinutesOfTheRun) {
+  valley_project::write_inputs(dir_);
+  write("an.txt", "2DS flow t > 1e9 sc 600\n");
+  write("valley.prj", valley_project::kProject + "ANALYZERS \"an.txt\"\n");
+  const program_runner::program_result r =
+      run_in_folder(VESKA_BIN, "valley.prj", "OMP_NUM_THREADS=1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // Ten-second passes for two hours: the first pass fires, then every sixtieth, to the last.
+  std::string shown;
+  const std::string before = "array flow at 06-01-2005, ";
+  for (std::size_t at = r.out.find(before); at != std::string::npos;
+       at = r.out.find(before, at + 1)) {
+    shown +=
+        r.out.substr(at + before.size(), r.out.find('.', at + before.size()) - at - before.size()) +
+        " ";
+  }
+  EXPECT_EQ(shown,
+            "0:0: 0 0:10: 0 0:20: 0 0:30: 0 0:40: 0 0:50: 0 1:0: 0 1:10: 0 1:20: 0 1:30: 0 "
+            "1:40: 0 1:50: 0 2:0: 0 ");
+}
+
 TEST_F(AnalyzerProgramTest, ValleyTracerRunTestsItsChannelConstituentVectors) {
   valley_project::tracer::write_inputs(dir_);
   write("an.txt", "1DS pointconc_1 S > 50 sct\n1DS conc_1 S == 0 sct\n");
