@@ -235,6 +235,10 @@ TEST_F(StreamAnalyzerTest, RightHandDivisionByExactlyZeroGivesTheFixedValue) {
   EXPECT_DOUBLE_EQ(op.compute_val(2, 1), 0.0);
   op.set_rh_op(op_plus, s.yp);
   EXPECT_DOUBLE_EQ(op.compute_val(1, 1), 3.0 + s.yp[1][1]);
+  op.set_rh_op(op_times, s.yp);
+  EXPECT_DOUBLE_EQ(op.compute_val(1, 1), 3.0 * s.yp[1][1]);
+  op.set_rh_op(op_none, s.yp);  // no arithmetic operator: the table's own value
+  EXPECT_DOUBLE_EQ(op.compute_val(1, 1), 3.0);
 }
 
 TEST_F(StreamAnalyzerTest, OneDimensionalNamesReportMissingConstituentsAndRanges) {
