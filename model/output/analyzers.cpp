@@ -48,7 +48,7 @@ void simtime::setupdate(double days) {
 
 bool simtime::has_passed() {
   const double now = clock_ != nullptr ? *clock_ : 0.0;
-  if (now < next_) return false;
+  if (now < next_ - tolerance_) return false;
   last_ = now;
   next_ = now + interval_;
   return true;
@@ -120,7 +120,7 @@ void analyzer::ParseLine(main_var_struct* state, char* line) {
   if ((time_flags_ & analyzer_phase::time_step) != 0) {
     int64_t seconds = 0;
     daReadLong(line, seconds);
-    timer_.settime(&state->current_time);
+    timer_.settime(&state->current_time, state->update_tolerance);
     timer_.setupdate(seconds);
   }
   if ((print_flags_ & analyzer_print::file) != 0) {

@@ -46,10 +46,14 @@ constexpr int64_t values = 32;
 }  // namespace analyzer_print
 
 // Interval timer on the model clock (Julian days). It fires at the first look at or after its
-// next time and does not catch up missed intervals.
+// next time and does not catch up missed intervals. A clock less than `tolerance` days short of
+// the next time has reached it: the clock's rounding must not put a firing off by a step.
 class simtime {
  public:
-  void settime(double* clock) { clock_ = clock; }
+  void settime(double* clock, double tolerance = 0.0) {
+    clock_ = clock;
+    tolerance_ = tolerance;
+  }
   void setupdate(int64_t seconds) { setupdate(static_cast<double>(seconds) / 86400.0); }
   void setupdate(double days);
   bool has_passed();
@@ -59,6 +63,7 @@ class simtime {
   double last_ = 0.0;
   double next_ = 0.0;
   double interval_ = 0.0;
+  double tolerance_ = 0.0;
 };
 
 // One threshold test of a model array, read from a line of the analyzer file.

@@ -46,6 +46,8 @@ TEST(AnalyzerKeywords, KindsOperatorsAndFlagsReadAsTheFileFormatSays) {
                                                    {"DLV_OVER", 3},
                                                    {"DLV_ST", 4},
                                                    {"DLV_SL", 5},
+                                                   {"DLV_STREAM", 4},
+                                                   {"DLV_SLX", 5},
                                                    {"1ds flow", -1},
                                                    {"DLV_O", -1}}) {
     char line[64];
@@ -106,6 +108,28 @@ TEST_F(AnalyzerPhases, IntervalEventAndCrashFlagsSelectThePhasesTheyName) {
   EXPECT_EQ(crash.phases, (std::vector<int64_t>{32}));
 }
 
+TEST_F(AnalyzerPhases, IntervalFiresAtThePassThatReachesItWhateverTheClocksRounding) {
+  main_var_struct& state = *s_;
+  state.update_tolerance = 0.01 / 86400.0;
+  const double origin = greg_2_jul(2005, 6, 1, 0, 0, 0.0);
+  state.current_time = origin;
+  counting_analyzer a(&rio_);
+  char line[] = "x t < 0 s 600";
+  a.ParseLine(&state, line);
+  // One-minute passes for a day, the clock counted from its origin as the time loop counts it:
+  // a ten-minute interval fires at every tenth pass.
+  std::vector<int64_t> fired;
+  std::vector<int64_t> expected;
+  for (int64_t k = 0; k <= 1440; ++k) {
+    state.current_time = origin + static_cast<double>(k) * (60.0 / 86400.0);
+    const size_t before = a.phases.size();
+    a.Do_Analysis(analyzer_phase::time_step);
+    if (a.phases.size() > before) fired.push_back(k);
+    if (k % 10 == 0) expected.push_back(k);
+  }
+  EXPECT_EQ(fired, expected);
+}
+
 // Two links of three and two nodes with hand-filled water levels, beds and discharges.
 class StreamAnalyzerTest : public ModelStateTest {
  protected:
@@ -141,7 +165,8 @@ class StreamAnalyzerTest : public ModelStateTest {
 
 TEST_F(StreamAnalyzerTest, DepthIsWaterSurfaceMinusBedAndEveryFormCountsItsPassingNodes) {
   // depths 0.1, 0.2, 0.3 on link 1 and 0.2, 0.4 on link 2: three exceed 0.25, the last link too
-  const std::string out = run("2DS depth S > 0.25 sct\n2DS depth S > 0.25 scv\n", 8);
+  const std::string out =
+      run("2DS depth S > 0.25 sct\n2DS depth S > 0.25 scv\n2DS depth S > 0.25 std\n", 8);
   EXPECT_NE(out.find("\n\nResults for logic test of the 2D stream array depth at the beginning of "
                      "the simulation at 06-01-2005, 0:0: 0.  Nodes with values > 0.250000:\n"
                      "Link   1, Node   3\nLink   2, Node   2\n====> 2 out of 5 nodes passed the "
@@ -152,7 +177,32 @@ TEST_F(StreamAnalyzerTest, DepthIsWaterSurfaceMinusBedAndEveryFormCountsItsPassi
                      "====> 2 out of 5 nodes passed the logic test.\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Set up 2 analyzers...\n"), std::string::npos);
+  EXPECT_NE(
+      out.find(": \nLink   1, Node   3:        0.300000\nLink   2, Node   2:        0.400000\n"),
+      std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Set up 3 analyzers...\n"), std::string::npos);
+}
+
+TEST_F(StreamAnalyzerTest, EachOperatorTreatsAValueEqualToTheThresholdAsItsOwnDefinitionSays) {
+  // discharges 11, 12, 13 on link 1 and 21, 22 on link 2; the threshold is the value 12
+  for (int j = 1; j <= 3; ++j) {
+    for (int i = 1; i <= 2; ++i) s.qp[j][i] = 10.0 * i + j;
+  }
+  const struct {
+    const char* op;
+    int passed;
+  } cases[] = {{"<", 1}, {"<=", 2}, {">", 3}, {">=", 4}, {"==", 1}};
+  for (const auto& c : cases) {
+    const std::string out = run(std::string("2DS flow S ") + c.op + " 12 sct\n", 8);
+    EXPECT_NE(out.find("Nodes with values " + std::string(c.op) + " 12.000000:\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("====> " + std::to_string(c.passed) + " out of 5 nodes passed"),
+              std::string::npos)
+        << c.op << out;
+    s.analyzers.reset();
+  }
 }
 
 TEST_F(StreamAnalyzerTest, ArrayNamesSelectTheirTablesByPrefixWithoutRegardToCase) {
@@ -162,6 +212,14 @@ TEST_F(StreamAnalyzerTest, ArrayNamesSelectTheirTablesByPrefixWithoutRegardToCas
     EXPECT_NE(out.find("Link   2, Node   2\n====> 1 out of 5"), std::string::npos) << name << out;
     s.analyzers.reset();
   }
+  s.area[1][2] = 5.0;
+  const std::string area = run("2DS Area S == 5 sct\n", 8);
+  EXPECT_NE(area.find("Link   2, Node   1\n====> 1 out of 5"), std::string::npos) << area;
+  s.analyzers.reset();
+  // depth 0.1 j i: only node 2 of link 2 (0.4) is above 0.35, also for a longer name
+  const std::string depths = run("2DS DEPTHS S > 0.35 sct\n", 8);
+  EXPECT_NE(depths.find("Link   2, Node   2\n====> 1 out of 5"), std::string::npos) << depths;
+  s.analyzers.reset();
   const std::string none = run("2DS velocity S == 5 sct\n", 8);
   EXPECT_EQ(none, "Set up 1 analyzers...\n");  // no table: never tested
 }
@@ -177,6 +235,10 @@ TEST_F(StreamAnalyzerTest, RightHandDivisionByExactlyZeroGivesTheFixedValue) {
   EXPECT_DOUBLE_EQ(op.compute_val(2, 1), 0.0);
   op.set_rh_op(op_plus, s.yp);
   EXPECT_DOUBLE_EQ(op.compute_val(1, 1), 3.0 + s.yp[1][1]);
+  op.set_rh_op(op_times, s.yp);
+  EXPECT_DOUBLE_EQ(op.compute_val(1, 1), 3.0 * s.yp[1][1]);
+  op.set_rh_op(op_none, s.yp);  // no arithmetic operator: the table's own value
+  EXPECT_DOUBLE_EQ(op.compute_val(1, 1), 3.0);
 }
 
 TEST_F(StreamAnalyzerTest, OneDimensionalNamesReportMissingConstituentsAndRanges) {
@@ -239,11 +301,14 @@ TEST_F(StreamAnalyzerTest, OneDimensionalNamesSelectTheConstituentsChannelVector
     s.analyzers.reset();
   }
   // Tables that lack nodes of the network select nothing rather than being read past their end.
-  s.nx[2] = 5;
-  EXPECT_EQ(run("1DS gwmass_1 S > 0 sct\n", 8),
-            "Error: unable to find 1DS array [gwmass]\nSet up 1 analyzers...\n");
-  s.nx[2] = 2;
-  s.analyzers.reset();
+  for (long* nodes : {&s.nx[1], &s.nx[2]}) {
+    const long kept = *nodes;
+    *nodes = 9;
+    EXPECT_EQ(run("1DS gwmass_1 S > 0 sct\n", 8),
+              "Error: unable to find 1DS array [gwmass]\nSet up 1 analyzers...\n");
+    *nodes = kept;
+    s.analyzers.reset();
+  }
   s.num_constituents = 0;
 }
 
@@ -262,6 +327,26 @@ TEST_F(StreamAnalyzerTest, OverlongFieldsSkipTheLineAndAnUnopenableFileFallsBack
             std::string::npos)
       << out;
   EXPECT_NE(out.find("====> 5 out of 5 nodes passed the logic test.\n"), std::string::npos);
+}
+
+TEST_F(StreamAnalyzerTest, FieldsAtTheirLimitsAreKeptAndOneCharacterMoreSkipsTheLine) {
+  // Lines of 1,023 and 1,024 characters, padded by leading zeros of the threshold.
+  auto line_of = [](std::size_t length) {
+    const std::string head = "2DS flow S < ";
+    const std::string tail = "1 s";
+    return head + std::string(length - head.size() - tail.size(), '0') + tail;
+  };
+  ASSERT_EQ(line_of(1023).size(), 1023u);
+  const std::string out =
+      run("2DS " + std::string(63, 'd') + " S < 1 s\n" + "2DS flow S <<<<<<<<< 1 s\n" +
+              line_of(1023) + "\n" + line_of(1024) + "\n",
+          8);
+  const std::string values =
+      "\n\nValues in the 2D stream array flow at the beginning of the simulation at 06-01-2005, "
+      "0:0: 0: \nTTTTT";
+  EXPECT_EQ(out, "Warning: analyzer line 4 of file " + folder_.file("an.txt") +
+                     " skipped: a field is longer than its limit.\nSet up 3 analyzers...\n" +
+                     values + values);
 }
 
 TEST_F(StreamAnalyzerTest, TheListBelongsToItsRunAndClosesItsFilesWithIt) {
@@ -328,6 +413,27 @@ TEST_F(AnalyzerProgramTest, ValleyStreamTestsPrintAtStartUp) {
       << r.out;
   EXPECT_NE(r.out.find("====> 6 out of 6 nodes passed the logic test.\n"), std::string::npos)
       << r.out;
+}
+
+TEST_F(AnalyzerProgramTest, ValleyIntervalTestsFireEveryTenMinutesOfTheRun) {
+  valley_project::write_inputs(dir_);
+  write("an.txt", "2DS flow t > 1e9 sc 600\n");
+  write("valley.prj", valley_project::kProject + "ANALYZERS \"an.txt\"\n");
+  const program_runner::program_result r =
+      run_in_folder(VESKA_BIN, "valley.prj", "OMP_NUM_THREADS=1");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // Ten-second passes for two hours: the first pass fires, then every sixtieth, to the last.
+  std::string shown;
+  const std::string before = "array flow at 06-01-2005, ";
+  for (std::size_t at = r.out.find(before); at != std::string::npos;
+       at = r.out.find(before, at + 1)) {
+    shown +=
+        r.out.substr(at + before.size(), r.out.find('.', at + before.size()) - at - before.size()) +
+        " ";
+  }
+  EXPECT_EQ(shown,
+            "0:0: 0 0:10: 0 0:20: 0 0:30: 0 0:40: 0 0:50: 0 1:0: 0 1:10: 0 1:20: 0 1:30: 0 "
+            "1:40: 0 1:50: 0 2:0: 0 ");
 }
 
 TEST_F(AnalyzerProgramTest, ValleyTracerRunTestsItsChannelConstituentVectors) {

@@ -12,6 +12,7 @@
 
 #include "allocators.h"
 #include "err_struct.h"
+#include "link_type.h"
 #include "model_state.h"
 #include "model_state_test.h"
 #include "program_runner.h"
@@ -94,6 +95,45 @@ TEST_F(ConstituentDatasetsTest, NothingOpensWithoutAllContamOutputOrOverlandTran
   }
   EXPECT_FALSE(fs::exists("a.conc"));
   EXPECT_FALSE(fs::exists("a.chan.conc"));
+}
+
+TEST_F(ConstituentDatasetsTest, ChannelDatasetsOfEachContaminantReadItsOwnRows) {
+  main_var_struct& s = *s_;
+  s.chan_con_trans = 1;
+  s.links = 1;
+  s.maxnodes = 3;
+  for (long** list : {&s.nx, &s.nx1, &s.ltype, &s.lake2link}) l_alloc(list, 1, "links");
+  s.nx[1] = 3;
+  s.nx1[1] = 3;
+  s.ltype[1] = kLinkTrapezoid;
+  d2_alloc(3, 1, &s.bel, "bel");
+  // Node j of the link at j + 4; constituent c holds c + j / 10 (mass: 100 times that).
+  s.chan_node_conc.add_arrays(3, 0.0, 8);
+  s.chan_node_mass.add_arrays(3, 0.0, 8);
+  for (long c = 1; c <= 3; ++c) {
+    for (long j = 1; j <= 3; ++j) {
+      s.chan_node_conc[c][j + 4] = c + j / 10.0;
+      s.chan_node_mass[c][j + 4] = 100.0 * (c + j / 10.0);
+    }
+  }
+  main_write_open_constituentdatasets(s, err_);
+  ASSERT_EQ(s.con_ln_dataset_count, 2);
+  for (std::size_t j = 1; j <= 2; ++j) {
+    for (std::size_t e = 1; e <= 2; ++e) s.con_ln_datasets[j][e]->write_ts();
+  }
+  end_constituent_datasets(s);
+  s.con_ln_datasets.clear();
+  s.con_map_datasets.clear();
+  const std::string start = "NUM_LINKS     1\nTIME_STEP     15\nNUM_TS        15\n";
+  const std::string conc = program_runner::read_file("a.chan.conc");
+  const std::string mass = program_runner::read_file("b.chan.mass");
+  EXPECT_EQ(conc.rfind("VESKA_LINKNODE_CONCENTRATION\n" + start, 0), 0u) << conc;
+  EXPECT_EQ(mass.rfind("VESKA_LINKNODE_MASS\n" + start, 0), 0u) << mass;
+  EXPECT_NE(conc.find("TS    0\n3   1  1.10000   1  1.20000"), std::string::npos) << conc;
+  EXPECT_NE(mass.find("TS    0\n3   1  210.00000   1  220.00000"), std::string::npos) << mass;
+  EXPECT_TRUE(fs::exists("a.chan.mass"));
+  EXPECT_TRUE(fs::exists("b.chan.conc"));
+  EXPECT_FALSE(fs::exists(".chan.conc"));  // the nutrient species has no base name
 }
 
 }  // namespace

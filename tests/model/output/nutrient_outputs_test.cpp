@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +145,30 @@ TEST_F(NutrientOutputsTest, ChannelTotalFileThatCannotBeCreatedIsRecordedWithIts
     EXPECT_STREQ(err.file_name, "nodir/total");
     EXPECT_EQ(static_cast<FILE*>(s.nutrient_main->oh_output.conc_files[0]), nullptr);
   }
+}
+
+TEST_F(NutrientOutputsTest, SpeciesMassFileThatCannotBeCreatedIsReportedAndEndsTheOpening) {
+  nutr_oh_output& oh = s_->nutrient_main->oh_output;
+  for (int i : {0, 1}) {
+    oh.flag[i] = 1;
+    std::snprintf(oh.file_name[i], kNutrientNameSize, "%s", i == 0 ? "g" : "h");
+  }
+  std::filesystem::create_directory("g.mass");  // the concentration file opens, the mass not
+  testing::internal::CaptureStdout();
+  ntr_OpenNutrientHydOut(*s_, err_);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Error opening nutrient mass output file (hydrograph style )\nfor the "
+                     "Nitrite (NO2-) hydrograph file. \nGiven filename: g.mass\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(err_.code, 4);
+  EXPECT_EQ(err_.stop, 1);
+  EXPECT_STREQ(err_.file_kind, "nutrient mass");
+  EXPECT_STREQ(err_.file_name, "g.mass");
+  EXPECT_NE(static_cast<FILE*>(oh.conc_files[0]), nullptr);
+  EXPECT_EQ(static_cast<FILE*>(oh.conc_files[1]), nullptr);  // the next species is not tried
+  EXPECT_FALSE(std::filesystem::exists("h.conc"));
+  oh.conc_files[0].close();
 }
 
 }  // namespace

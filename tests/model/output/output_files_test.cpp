@@ -232,6 +232,38 @@ const opening_case kOpeningCases[] = {
        s.mtable_flags.evapotranspiration = 1;
      },
      0, "", ""},
+    {"evapotranspiration maps only with Penman",
+     [](S& s) {
+       touch("met.txt");
+       s.long_term = 1;
+       set_name(s.hmet_file, "met.txt");
+       s.vheight = 1;
+       s.wilting_point = 1;
+       set_name(s.vheight_file, "vh.asc");
+       set_name(s.wilting_point_file, "wp.asc");
+     },
+     0, "", ""},
+    {"wilting point map missing with Penman",
+     [](S& s) {
+       touch("met.txt");
+       s.long_term = 1;
+       s.et_calc_penman = 1;
+       set_name(s.hmet_file, "met.txt");
+       s.wilting_point = 1;
+       set_name(s.wilting_point_file, "wp.asc");
+     },
+     4, "wilting point", "wp.asc"},
+    {"channel depth hotstart to read missing",
+     [](S& s) {
+       touch("sc.txt");
+       touch("ch.txt");
+       s.chan_explicit = 1;
+       set_name(s.stream_cell_file, "sc.txt");
+       set_name(s.channel_input_file, "ch.txt");
+       s.read_chan_hotstart = 1;
+       set_name(s.chan_hotstart_in_depth, "hs.dht");
+     },
+     4, "channel depth", "hs.dht"},
     {"contaminant map missing",
      [](S& s) {
        s.contam_map = 1;
