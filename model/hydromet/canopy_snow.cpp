@@ -70,6 +70,8 @@ void canopy_interception_sublimation_and_drip(int64_t cell_count, double dt, dou
       const double taken = std::min(caught - i0, p);
       p -= taken;
       store = (i0 + taken) / 1000.0;
+      // The rain-to-surface step has already put this snowfall on the ground pack.
+      c.swe[i] = std::max(0.0, c.swe[i] - taken / 1000.0);
     }
     if (store > kTiny && smax > kTiny) {
       double e = sublimation(1000.0 * store, smax, lai, c.albedo[i], c.solar[i], c.wind[i], t,

@@ -29,16 +29,20 @@ TEST(CanopySnow, LeafAreaFollowsTheMonth) {
   EXPECT_EQ(canopy_leaf_area(11, 1.0, 3.0), 1.0);
 }
 
-TEST(CanopySnow, CatchFollowsTheCapacityOfTheMonth) {
+TEST(CanopySnow, CatchFollowsTheCapacityOfTheMonthAndLeavesThePack) {
   for (int64_t month : {1, 7}) {
     canopy_cell c;
     c.rh[1] = 100.0;  // saturated air: no sublimation
     c.precip[1] = 5.0;
+    // The rain-to-surface step has put the 5 mm on a 0.1 m pack already.
+    c.swe[1] = 0.105;
     c.step(month);
     const double smax = 4.4 * (month == 1 ? 1.0 : 3.0);
     const double caught = 0.7 * smax * (1.0 - std::exp(-5.0 / smax));
     EXPECT_NEAR(c.precip[1], 5.0 - caught, 1e-12) << month;
     EXPECT_NEAR(c.store[1] * 1000.0 + c.precip[1], 5.0, 1e-9) << month;
+    EXPECT_NEAR(c.swe[1], 0.105 - caught / 1000.0, 1e-15) << month;
+    EXPECT_NEAR(c.swe[1] + c.store[1], 0.105, 1e-15) << month;
     EXPECT_EQ(c.present, 1);
   }
 }
