@@ -81,8 +81,9 @@ TEST(CanopySnow, DryAirSublimatesWithoutVegetationHeights) {
   c.solar[1] = 400.0;
   c.store[1] = 2e-3;
   c.step(1);
-  EXPECT_GT(c.sub[1], 0.0);
-  EXPECT_TRUE(std::isfinite(c.sub[1]));
+  // Worked by hand from the particle model at -5 C, wind 2 m/s, LAI 1, albedo 0.8:
+  // Re 107.3, Sh 8.068, dm/dt -7.163e-10 kg/s, Ce 0.01371.
+  EXPECT_NEAR(c.sub[1], 1.4728436957e-4, 1e-13);
   EXPECT_NEAR(c.store[1] + c.sub[1], 2e-3, 1e-15);
   EXPECT_NEAR(c.sublimated, c.sub[1] * 100.0, 1e-15);
 }
@@ -92,10 +93,12 @@ TEST(CanopySnow, CellWithoutLeavesIsSkipped) {
   c.lai_max[1] = 0.0;
   c.precip[1] = 5.0;
   c.sub[1] = 7.0;
+  c.drip[1] = 7.0;
   c.step(7);
   EXPECT_EQ(c.precip[1], 5.0);
   EXPECT_EQ(c.store[1], 0.0);
   EXPECT_EQ(c.sub[1], 0.0);
+  EXPECT_EQ(c.drip[1], 0.0);
 }
 
 }  // namespace
