@@ -47,6 +47,28 @@ TEST(CanopySnow, CatchFollowsTheCapacityOfTheMonthAndLeavesThePack) {
   }
 }
 
+TEST(CanopySnow, StoreAboveTheCapacityOfTheMonthFallsWithTheSnowfall) {
+  // 2 mm of snow on a canopy holding 6 mm: in November (LAI 1, capacity 4.4 mm) the store
+  // keeps 4.4 mm; in a leafless January (LAI_Min 0) it keeps nothing. What it lets go joins
+  // the snowfall and the ground pack.
+  struct row {
+    int64_t month;
+    double lai_min, kept;
+  };
+  for (const row& r : {row{11, 1.0, 4.4}, row{1, 0.0, 0.0}}) {
+    canopy_cell c;
+    c.rh[1] = 100.0;
+    c.lai_min[1] = r.lai_min;
+    c.store[1] = 6e-3;
+    c.precip[1] = 2.0;
+    c.swe[1] = 0.102;
+    c.step(r.month);
+    EXPECT_NEAR(c.store[1], r.kept / 1000.0, 1e-15) << r.month;
+    EXPECT_NEAR(c.precip[1], 2.0 + 6.0 - r.kept, 1e-12) << r.month;
+    EXPECT_NEAR(c.swe[1], 0.108 - r.kept / 1000.0, 1e-15) << r.month;
+  }
+}
+
 TEST(CanopySnow, FullCanopyCatchesNothing) {
   canopy_cell c;
   c.rh[1] = 100.0;
