@@ -72,6 +72,36 @@ TEST(SnapPack, DensificationBeyondTheLimitIsCut) {
   }
 }
 
+TEST(SnapPack, DensificationFollowsMetamorphismAndOverburden) {
+  // 10 cm at 0.1 g/cm3 and -5 C, worked by hand: r1 = -2.778e-6 e^0.2 = -3.393057e-6 and
+  // r2 = -(10 · 0.1 · 490.5) / (9e6 e^(2.3 - 0.4)) = -8.151490e-6, each cut to ten decimals;
+  // the density W (1 - Swi) / D is taken over the depth before the change.
+  snap_cell c(10.0, 1.0, 0.1);
+  c.step(0.0, -5.0);
+  EXPECT_NEAR(c.params[5], 10.0 * (1.0 + 3600.0 * (-3.393e-6 - 8.1514e-6)), 1e-12);
+  EXPECT_NEAR(c.params[9], 0.093, 1e-15);
+  EXPECT_NEAR(c.params[4], 0.93 * 0.907, 1e-15);
+}
+
+TEST(SnapPack, ColdContentAboveTheInputTakesItAll) {
+  // A carried pack with Tc 200 over a 2 cm frozen layer: L = 1.0405 · 0.3 · 2 · 200 exceeds
+  // M = 3330464 J of the heat of 0.01 C air; J becomes 0, Tc = (L - M) 0.9611 / (2 · 0.3),
+  // and the retention step averages the air in as a fourth cold step.
+  snap_cell c(10.0, 3.0, 0.3);
+  c.params[2] = 10.0;
+  c.carried(10.0, 0.3, 0.6, 0.0);
+  c.st[9] = 200.0;
+  c.st[14] = 3.0;
+  c.st[17] = 2.0;
+  c.step(0.0, 0.01);
+  const double m = 3600.0 * 0.01 * 1.8;
+  const double tc = (1.0405 * 0.3 * 2.0 * 200.0 - m) * 0.9611 / 0.6;
+  EXPECT_NEAR(c.st[9], (3.0 * tc - 0.01) / 4.0, 1e-12);
+  EXPECT_EQ(c.st[14], 4.0);
+  EXPECT_EQ(c.st[15], 0.0);
+  EXPECT_EQ(c.st[18], 0.0);
+}
+
 TEST(SnapPack, TinyInputFormsNoWave) {
   snap_cell c(10.0, 3.0, 0.3);
   c.carried(10.0, 0.3, 0.6, 11.0);
@@ -251,15 +281,16 @@ TEST(SnapPack, WaterInputOfAStepOnAPackOfGivenDepth) {
     const char* name;
     double p, ta;
     bool carried_cold;
-    double depth, density, porosity, swi, df, retained, wave;
+    double depth, density, porosity, swi, df, retained, wet, wave;
   };
   const double rain_wave = 0.32889134967379896;
   const row rows[] = {
       {"snow at -5 C", 0.5, -5.0, false, 16.25, 0.2153846153846154, 0.7296923076923076,
-       0.07002432447125226, 1.6540430859866395, 0.0, 0.0},
-      {"rain at 2 C", 1.0, 2.0, false, 10.0, 0.3, 0.67, 0.029496662975489307, 0.0, 0.7, rain_wave},
+       0.07002432447125226, 1.6540430859866395, 0.0, 0.0, 0.0},
+      {"rain at 2 C", 1.0, 2.0, false, 10.0, 0.3, 0.67, 0.029496662975489307, 0.0, 0.7, 10.0,
+       rain_wave},
       {"rain on a cold pack", 1.0, 2.0, true, 10.0, 0.3, 0.6,
-       0.07 - 1e-5 - 0.04 - 0.0015 * (rain_wave - 3.1215 / 3330464.0), 0.0, 0.7,
+       0.07 - 1e-5 - 0.04 - 0.0015 * (rain_wave - 3.1215 / 3330464.0), 0.0, 0.7, 10.0,
        rain_wave - 3.1215 / 3330464.0},
   };
   for (const row& r : rows) {
@@ -278,6 +309,7 @@ TEST(SnapPack, WaterInputOfAStepOnAPackOfGivenDepth) {
     EXPECT_NEAR(c.params[7], r.swi, 1e-15) << r.name;
     EXPECT_NEAR(c.st[17], r.df, 1e-12) << r.name;
     EXPECT_NEAR(c.st[18], r.retained, 1e-15) << r.name;
+    EXPECT_NEAR(c.st[4], r.wet, 1e-12) << r.name;
     EXPECT_EQ(c.st[15], r.wave > 0.0 ? 1.0 : 0.0) << r.name;
     EXPECT_NEAR(c.wave[1][3], r.wave, 1e-15) << r.name;
   }
