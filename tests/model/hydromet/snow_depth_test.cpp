@@ -118,7 +118,9 @@ TEST(SnowDepth, DensityFollowsMetamorphismCompactionAndNewSnow) {
   // - wet snow below 0.15 g/cm3 (no density term in the metamorphism), W 50, Ts -2, T 1;
   // - wet snow above 0.15 g/cm3, W 100, Ts -2, T 1;
   // - 5 mm of snow at -8 C on W 100 at 0.2 g/cm3 and Ts -5: dc 49.93469 cm, dn 6.136141 cm;
-  // - the same snowfall at 1 C under a base temperature of 2 C: dn 3.148615 cm.
+  // - the same snowfall at 1 C under a base temperature of 2 C: dn 3.148615 cm, and at 0 C
+  //   under a base of 0 C: dn 3.361094 cm;
+  // - 20 mm of snow kept without depth or density gains neither without snowfall.
   struct row {
     const char* name;
     double swe, depth, density, temp, layer, t, p, mbase, new_depth, new_density;
@@ -132,6 +134,9 @@ TEST(SnowDepth, DensityFollowsMetamorphismCompactionAndNewSnow) {
        0.18726313781097192},
       {"snowfall below the base", 0.105, 0.5, 0.2, -5.0, 0.0, 1.0, 5.0, 2.0, 0.5308330613666027,
        0.1978022991440715},
+      {"snowfall at the base", 0.105, 0.5, 0.2, -5.0, 0.0, 0.0, 5.0, 0.0, 0.5329578581130624,
+       0.19701370080507408},
+      {"old snow without a depth", 0.02, 0.0, 0.0, -2.0, 0.0, 2.0, 0.0, 0.0, 0.0, 0.0},
   };
   for (const row& r : rows) {
     snow_column c;
