@@ -63,13 +63,16 @@ void canopy_interception_sublimation_and_drip(int64_t cell_count, double dt, dou
     const double lai = canopy_leaf_area(month, c.LAI_Min[i], c.LAI_Max[i]);
     const double smax = 4.4 * lai;
     const double t = c.temperature[i];
-    if (p > kTiny && pxtemp >= t && smax > kTiny) {
+    if (p > kTiny && pxtemp >= t) {
       const double i0 = 1000.0 * store;
-      const double caught =
-          std::clamp(i0 + 0.7 * (smax - i0) * (1.0 - std::exp(-p / smax)), 0.0, smax);
+      // A canopy without capacity (a leafless month) lets its snow fall with the snowfall.
+      const double fill = smax > kTiny ? 1.0 - std::exp(-p / smax) : 1.0;
+      const double caught = std::clamp(i0 + 0.7 * (smax - i0) * fill, 0.0, smax);
       const double taken = std::min(caught - i0, p);
       p -= taken;
       store = (i0 + taken) / 1000.0;
+      // The rain-to-surface step has already put this snowfall on the ground pack.
+      c.swe[i] = std::max(0.0, c.swe[i] - taken / 1000.0);
     }
     if (store > kTiny && smax > kTiny) {
       double e = sublimation(1000.0 * store, smax, lai, c.albedo[i], c.solar[i], c.wind[i], t,

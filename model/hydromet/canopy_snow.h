@@ -14,7 +14,7 @@ struct canopy_snow_cells {
   const double* SHD = nullptr;
   const double* LAI_Min = nullptr;
   const double* LAI_Max = nullptr;
-  double* swe = nullptr;               // m, gains the unloading
+  double* swe = nullptr;               // m, gives up what the canopy catches, gains the unloading
   double* Intercepted_Snow = nullptr;  // m of water
   double* Sublimated_from_Canopy = nullptr;
   double* Drip_from_Canopy = nullptr;

@@ -60,13 +60,46 @@ TEST(SnapPack, PackBelowATenthOfACentimetreVanishes) {
 }
 
 TEST(SnapPack, DensificationBeyondTheLimitIsCut) {
-  // W (1 - Swi) / D = 0.6 before the change.
-  snap_cell c(10.0, 6.0 / 0.93, 0.6);
-  c.step(0.0, -1.0);
-  EXPECT_DOUBLE_EQ(c.params[9], 0.55);
-  EXPECT_NEAR(c.params[7], 0.07, 1e-4);
-  EXPECT_NEAR(c.params[6], c.params[5] * 0.55 / 0.93, 1e-12);
-  EXPECT_LT(c.params[5], 10.0);
+  // W (1 - Swi) / D = 0.6 before the change; the porosity follows the cut density.
+  for (double ta : {-1.0, 0.0}) {
+    snap_cell c(10.0, 6.0 / 0.93, 0.6);
+    c.step(0.0, ta);
+    EXPECT_DOUBLE_EQ(c.params[9], 0.55) << ta;
+    EXPECT_NEAR(c.params[7], 0.07, 1e-4) << ta;
+    EXPECT_NEAR(c.params[6], c.params[5] * 0.55 / 0.93, 1e-12) << ta;
+    EXPECT_NEAR(c.params[4], 0.93 * 0.45, 1e-15) << ta;
+    EXPECT_LT(c.params[5], 10.0) << ta;
+  }
+}
+
+TEST(SnapPack, DensificationFollowsMetamorphismAndOverburden) {
+  // 10 cm at 0.1 g/cm3 and -5 C, worked by hand: r1 = -2.778e-6 e^0.2 = -3.393057e-6 and
+  // r2 = -(10 · 0.1 · 490.5) / (9e6 e^(2.3 - 0.4)) = -8.151490e-6, each cut to ten decimals;
+  // the density W (1 - Swi) / D is taken over the depth before the change.
+  snap_cell c(10.0, 1.0, 0.1);
+  c.step(0.0, -5.0);
+  EXPECT_NEAR(c.params[5], 10.0 * (1.0 + 3600.0 * (-3.393e-6 - 8.1514e-6)), 1e-12);
+  EXPECT_NEAR(c.params[9], 0.093, 1e-15);
+  EXPECT_NEAR(c.params[4], 0.93 * 0.907, 1e-15);
+}
+
+TEST(SnapPack, ColdContentAboveTheInputTakesItAll) {
+  // A carried pack with Tc 200 over a 2 cm frozen layer: L = 1.0405 · 0.3 · 2 · 200 exceeds
+  // M = 3330464 J of the heat of 0.01 C air; J becomes 0, Tc = (L - M) 0.9611 / (2 · 0.3),
+  // and the retention step averages the air in as a fourth cold step.
+  snap_cell c(10.0, 3.0, 0.3);
+  c.params[2] = 10.0;
+  c.carried(10.0, 0.3, 0.6, 0.0);
+  c.st[9] = 200.0;
+  c.st[14] = 3.0;
+  c.st[17] = 2.0;
+  c.step(0.0, 0.01);
+  const double m = 3600.0 * 0.01 * 1.8;
+  const double tc = (1.0405 * 0.3 * 2.0 * 200.0 - m) * 0.9611 / 0.6;
+  EXPECT_NEAR(c.st[9], (3.0 * tc - 0.01) / 4.0, 1e-12);
+  EXPECT_EQ(c.st[14], 4.0);
+  EXPECT_EQ(c.st[15], 0.0);
+  EXPECT_EQ(c.st[18], 0.0);
 }
 
 TEST(SnapPack, TinyInputFormsNoWave) {
@@ -232,6 +265,75 @@ TEST(SnapOutflow, AWaveLeavesWithItsTailAndGivesOnlyTheWaterBeforeIt) {
                           (1.0 / std::sqrt(age) - 1.0 / std::sqrt(age + 1000.0));
   EXPECT_NEAR(c.st[19], expected, 1e-12);
   EXPECT_GT(expected, 0.0);
+}
+
+TEST(SnapPack, WaterInputOfAStepOnAPackOfGivenDepth) {
+  // Slot 2 holds the pack at 10 cm (no densification), density 0.3, Swi 0.07, no wind. Worked
+  // by hand:
+  // - 0.5 cm of snow at -5 C: D 16.25, rho 3.5 / 16.25, porosity 0.93 (1 - rho); heat input
+  //   J = 3600 (-5 · 1.8) / 3330464; Tc 5 after one cold step, df = sqrt(5 · 2 kc · 3600 /
+  //   (0.07 · 333.05)) with kc at the new density; Swi + 5e-6 · 5 - 0.00015 df / D - 0.0015 J.
+  // - 1 cm of rain at 2 C: J = 3600 · 3.6 / 3330464 + (2 / 80 + 1) · 1, of which D · Swi = 0.7
+  //   wets the dry pack and the rest forms the wave; Swi - 1e-5 - 0.04 - 0.0015 · wave.
+  // - the same rain on a pack carried over with Tc 5 and a frozen layer of 2 cm: the cold
+  //   content L = 1.0405 · 0.3 · 2 · 5 takes J L / (3330464 J) before the wetting.
+  struct row {
+    const char* name;
+    double p, ta;
+    bool carried_cold;
+    double depth, density, porosity, swi, df, retained, wet, wave;
+  };
+  const double rain_wave = 0.32889134967379896;
+  const row rows[] = {
+      {"snow at -5 C", 0.5, -5.0, false, 16.25, 0.2153846153846154, 0.7296923076923076,
+       0.07002432447125226, 1.6540430859866395, 0.0, 0.0, 0.0},
+      {"rain at 2 C", 1.0, 2.0, false, 10.0, 0.3, 0.67, 0.029496662975489307, 0.0, 0.7, 10.0,
+       rain_wave},
+      {"rain on a cold pack", 1.0, 2.0, true, 10.0, 0.3, 0.6,
+       0.07 - 1e-5 - 0.04 - 0.0015 * (rain_wave - 3.1215 / 3330464.0), 0.0, 0.7, 10.0,
+       rain_wave - 3.1215 / 3330464.0},
+  };
+  for (const row& r : rows) {
+    snap_cell c(10.0, 3.0, 0.3);
+    c.params[2] = 10.0;
+    if (r.carried_cold) {
+      c.carried(10.0, 0.3, 0.6, 0.0);
+      c.st[9] = 5.0;
+      c.st[14] = 3.0;
+      c.st[17] = 2.0;
+    }
+    c.step(r.p, r.ta);
+    EXPECT_NEAR(c.params[5], r.depth, 1e-12) << r.name;
+    EXPECT_NEAR(c.params[9], r.density, 1e-15) << r.name;
+    EXPECT_NEAR(c.params[4], r.porosity, 1e-15) << r.name;
+    EXPECT_NEAR(c.params[7], r.swi, 1e-15) << r.name;
+    EXPECT_NEAR(c.st[17], r.df, 1e-12) << r.name;
+    EXPECT_NEAR(c.st[18], r.retained, 1e-15) << r.name;
+    EXPECT_NEAR(c.st[4], r.wet, 1e-12) << r.name;
+    EXPECT_EQ(c.st[15], r.wave > 0.0 ? 1.0 : 0.0) << r.name;
+    EXPECT_NEAR(c.wave[1][3], r.wave, 1e-15) << r.name;
+  }
+}
+
+TEST(SnapPack, WithoutAPackTheWaterLeavesAtOnce) {
+  // Rain of 0.5 cm at 2 C on bare ground: J = (2 / 80 + 1) · 0.5 forms a wave that leaves
+  // whole within the step.
+  snap_cell c(0.0, 0.0, 0.3);
+  c.step(0.5, 2.0);
+  EXPECT_NEAR(c.st[19], 1.025 * 0.5, 1e-15);
+  EXPECT_EQ(c.st[15], 0.0);
+  EXPECT_EQ(c.st[4], 0.0);
+  EXPECT_EQ(c.params[7], 0.07);
+  // A record carried over without depth drops the waves it still lists and restarts its clock.
+  snap_cell bare(0.0, 0.0, 0.3);
+  bare.carried(0.0, 0.3, 0.6, 0.0);
+  bare.st[15] = 1.0;
+  const double stale[6] = {0.0, -1800.0, 5.0, 0.3, 100.0, -1.0};
+  for (int v = 1; v <= 5; ++v) bare.wave[1][v] = stale[v];
+  bare.step(0.0, 2.0);
+  EXPECT_EQ(bare.st[19], 0.0);
+  EXPECT_EQ(bare.st[15], 0.0);
+  EXPECT_EQ(bare.st[8], 3600.0);
 }
 
 }  // namespace

@@ -9,9 +9,10 @@ namespace {
 
 struct snow_column {
   double depth = 0.0, temp = 0.0, density = 0.0, prev = 0.0;
-  void step(double swe, double layer, double melt, double t, double p, double dh = 1.0) {
+  void step(double swe, double layer, double melt, double t, double p, double dh = 1.0,
+            double mbase = 0.0) {
     Calculate_Snow_Depth_NWSRFS_Method(1, swe, depth, layer, melt, t, dh, p, temp, density, prev,
-                                       0.0);
+                                       mbase);
   }
 };
 
@@ -110,6 +111,55 @@ TEST(SnowDepth, SnowTemperatureAboveZeroIsCutToZero) {
   c.prev = -3.0;
   c.step(0.075, 0.002, 0.0, 8.0, 0.0);
   EXPECT_EQ(c.temp, 0.0);
+}
+
+TEST(SnowDepth, DensityFollowsMetamorphismCompactionAndNewSnow) {
+  // Worked by hand from the closed forms of an hour's step (W old snow in mm):
+  // - wet snow below 0.15 g/cm3 (no density term in the metamorphism), W 50, Ts -2, T 1;
+  // - wet snow above 0.15 g/cm3, W 100, Ts -2, T 1;
+  // - 5 mm of snow at -8 C on W 100 at 0.2 g/cm3 and Ts -5: dc 49.93469 cm, dn 6.136141 cm;
+  // - the same snowfall at 1 C under a base temperature of 2 C: dn 3.148615 cm, and at 0 C
+  //   under a base of 0 C: dn 3.361094 cm;
+  // - 20 mm of snow kept without depth or density gains neither without snowfall.
+  struct row {
+    const char* name;
+    double swe, depth, density, temp, layer, t, p, mbase, new_depth, new_density;
+  };
+  const row rows[] = {
+      {"wet, light", 0.05, 0.5, 0.1, -2.0, 0.001, 1.0, 0.0, 0.0, 0.49256692598591323,
+       0.10150904854182177},
+      {"wet, dense", 0.1, 0.4, 0.25, -2.0, 0.001, 1.0, 0.0, 0.0, 0.3993547244963372,
+       0.25040394883551},
+      {"new snow on old", 0.105, 0.5, 0.2, -5.0, 0.0, -8.0, 5.0, 0.0, 0.5607083232044825,
+       0.18726313781097192},
+      {"snowfall below the base", 0.105, 0.5, 0.2, -5.0, 0.0, 1.0, 5.0, 2.0, 0.5308330613666027,
+       0.1978022991440715},
+      {"snowfall at the base", 0.105, 0.5, 0.2, -5.0, 0.0, 0.0, 5.0, 0.0, 0.5329578581130624,
+       0.19701370080507408},
+      {"old snow without a depth", 0.02, 0.0, 0.0, -2.0, 0.0, 2.0, 0.0, 0.0, 0.0, 0.0},
+  };
+  for (const row& r : rows) {
+    snow_column c;
+    c.depth = r.depth;
+    c.density = r.density;
+    c.temp = r.temp;
+    c.step(r.swe, r.layer, 0.0, r.t, r.p, 1.0, r.mbase);
+    EXPECT_NEAR(c.depth, r.new_depth, 1e-12) << r.name;
+    EXPECT_NEAR(c.density, r.new_density, 1e-12) << r.name;
+  }
+}
+
+TEST(SnowDepth, EqualOldAndNewSnowDepthsKeepTheSnowTemperature) {
+  // 40.689 mm of snow at -8 C (new-snow density 0.0814853) on W 100 at 0.2 g/cm3 gives
+  // dn = dc = 49.93469 cm.
+  snow_column c;
+  c.depth = 0.5;
+  c.density = 0.2;
+  c.temp = -5.0;
+  c.prev = -3.0;
+  c.step(0.14068900405701687, 0.0, 0.0, -8.0, 40.68900405701687);
+  EXPECT_NEAR(c.depth, 0.9986938305417696, 1e-12);
+  EXPECT_EQ(c.temp, -5.0);
 }
 
 }  // namespace
