@@ -202,6 +202,29 @@ TEST_F(DistributionTest, BandsGiveTheGageValuesAtItsElevationAndTheProfileAbove)
   EXPECT_DOUBLE_EQ(s.temper_gridded_sum[2], s.temper_gridded[2]);
 }
 
+TEST_F(DistributionTest, GageJustBelowALevelBoundaryKeepsTheLevelsOfTheStartUp) {
+  // Gage at 299.95 m over a lowest cell of 100 m: level 3.9995, which the start-up places on
+  // level 4; the profile of each update must stand on the same level.
+  main_var_struct& s = *s_;
+  s.elev[2] = 250.0;
+  double* gage = s.Gage_XYZ_Lev_P_rh_c_w_t_qh[1];
+  gage[kGageZ] = 299.95;
+  gage[kGageLev] = (299.95 - 100.0) / 100.0 + 2.0;
+  const int64_t kg = gage_level_index(gage[kGageLev]);
+  ASSERT_EQ(kg, 4);
+  Assign_Elevation_Bands_to_Cells(2, s.elev, 100.0, 100.0, 299.95, kg, 6, s.LR_Num,
+                                  s.El_T_P_e_es_LR[1]);
+  ASSERT_EQ(s.LR_Num[1], 3);
+  ASSERT_EQ(s.LR_Num[2], 4);
+  testing::internal::CaptureStdout();
+  Determine_Variable_HMET_for_Entire_Basin(s, r_);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // Both cells lie below the unsaturated gage: warmer by the dry rate.
+  EXPECT_NEAR(s.temper_gridded[2], 20.0 + 49.95 * kDry, 1e-9);
+  EXPECT_NEAR(s.temper_gridded[1], 20.0 + 199.95 * kDry, 1e-9);
+  EXPECT_DOUBLE_EQ(s.El_T_P_e_es_LR[1][3][kBandEl], 199.95);
+}
+
 TEST_F(DistributionTest, FreshSnowResetsTheAlbedoAndMidnightRestartsTheDay) {
   main_var_struct& s = *s_;
   s.alb[1] = s.alb[2] = 0.2;
