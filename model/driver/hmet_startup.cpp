@@ -24,9 +24,7 @@ void veska_sim::main_setup_hmet_elevation_adjustments() {
     const double dz = s.elev[c] - gage[kGageZ];
     s.Dist_Cell2Gage[c][1] = std::sqrt(dx * dx + dy * dy + dz * dz);
   }
-  const double level = std::trunc(gage[kGageLev] + 0.001);
-  const int64_t kg =
-      std::isfinite(level) && std::fabs(level) < 1e15 ? static_cast<int64_t>(level) : -1;
+  const int64_t kg = gage_level_index(gage[kGageLev]);
   if (!Assign_Elevation_Bands_to_Cells(s.cell_count, s.elev, s.hmet_band_width, s.hmet_elev_min,
                                        gage[kGageZ], kg, s.hmet_band_count, s.LR_Num,
                                        s.El_T_P_e_es_LR[1])) {

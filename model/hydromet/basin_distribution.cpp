@@ -16,6 +16,11 @@ void band_message() { std::fputs(kBandMessage, stdout); }
 
 }  // namespace
 
+int64_t gage_level_index(double level) {
+  const double index = std::trunc(level + 0.001);
+  return std::isfinite(index) && std::fabs(index) < 1e15 ? static_cast<int64_t>(index) : -1;
+}
+
 bool Assign_Elevation_Bands_to_Cells(int64_t cells, const double* elev, double band_height,
                                      double zmin, double gage_elevation, int64_t kg, int64_t nbands,
                                      long* LR_Num, double** band_table) {
@@ -214,9 +219,7 @@ void Determine_Variable_HMET_for_Entire_Basin(main_var_struct& s, const basin_re
   double** gages = s.Gage_XYZ_Lev_P_rh_c_w_t_qh;
   if (!single_rate) {
     for (int64_t g = 1; g <= s.hmet_station_count; ++g) {
-      const double level = gages[g][kGageLev];
-      const int64_t kg =
-          std::isfinite(level) && std::fabs(level) < 1e15 ? static_cast<int64_t>(level) : -1;
+      const int64_t kg = gage_level_index(gages[g][kGageLev]);
       Distribute_Lapse_Rates(delta_z, gages[g][kGageZ], kg, nbands, gages[g][kGageT],
                              gages[g][kGageP], gages[g][kGageRH] / 100.0, s.El_T_P_e_es_LR[g]);
     }

@@ -24,6 +24,11 @@ enum gage_column : int {
 // Columns of a level row of `El_T_P_e_es_LR` (levels 0 to nbands).
 enum band_column : int { kBandEl = 1, kBandT, kBandP, kBandE, kBandEs, kBandLR };
 
+// Index of the gage's level from its real level `Lev`. The start-up's band assignment and
+// every update's profile take the same index, so that a gage just below a level boundary
+// keeps the level elevations the cells were placed by.
+int64_t gage_level_index(double level);
+
 // Sets the level elevations from the gage level `kg` and each cell's band. False (nothing
 // written) when kg is not a level 0 to nbands.
 bool Assign_Elevation_Bands_to_Cells(int64_t cells, const double* elev, double band_height,

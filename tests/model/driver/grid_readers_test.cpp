@@ -250,7 +250,11 @@ TEST_F(GridReadersTest, LongTermRunsPlaceTheStationAndEveryCellInTheElevationBan
   d2_alloc(s.cell_count, 1, &s.Dist_Cell2Gage, "Dist_Cell2Gage");
   d3_alloc(1, s.hmet_band_count, 6, &s.El_T_P_e_es_LR, "El_T_P_e_es_LR");
   l_alloc(&s.LR_Num, s.cell_count, "LR_Num");
+  s.yes_dalr_flag = 1;
+  s.yes_dalr_flag_value = 0.0065;
   g.sim.main_setup_hmet_elevation_adjustments();
+  // The single lapse rate of the card is the one the distribution applies.
+  EXPECT_DOUBLE_EQ(s.orographic_lapse_rate, 0.0065);
   const double* gage = s.Gage_XYZ_Lev_P_rh_c_w_t_qh[1];
   // Without a station elevation the station stands at the lowest cell, on level 2.
   EXPECT_DOUBLE_EQ(gage[3], s.hmet_elev_min);

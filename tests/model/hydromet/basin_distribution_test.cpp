@@ -73,6 +73,19 @@ TEST(ElevationBands, LapseProfileCoolsUpwardsAndSaturatesAloft) {
   d2_free(&table);
 }
 
+TEST(ElevationBands, SaturatedLevelTakesTheMoistAdiabaticRate) {
+  // A level at 10 C under a gage at 20 C and 1000 mb, vapour ratio 0.02, previous rate 0.0065.
+  double row[7] = {};
+  const double rate = Calculate_Lapse_Rate(1000.0, 293.15, 0.02, 10.0, 0.0065, row);
+  EXPECT_NEAR(row[kBandP], 833.1932811622568, 1e-9);
+  EXPECT_NEAR(row[kBandEs], 12.271695993898764, 1e-12);
+  EXPECT_NEAR(row[kBandE], 16.663865623245137, 1e-9);
+  EXPECT_NEAR(rate, 0.0049419204732605755, 1e-12);
+  EXPECT_DOUBLE_EQ(row[kBandLR], rate);
+  // Close to the textbook moist adiabat g (1 + L rs / (Rd T)) / (cp + 0.622 L^2 rs / (Rd T^2)).
+  EXPECT_NEAR(rate, 0.004942408168242279, 1e-6);
+}
+
 TEST(BasinValues, LeafAreaAndHumidity) {
   EXPECT_DOUBLE_EQ(Calculate_LAI(4, 3.0, 1.0), 2.0);
   EXPECT_DOUBLE_EQ(Calculate_LAI(10, 3.0, 1.0), 2.0);
@@ -198,8 +211,32 @@ TEST_F(DistributionTest, BandsGiveTheGageValuesAtItsElevationAndTheProfileAbove)
   EXPECT_NEAR(s.temper_gridded[2], levels[4][kBandT], 1e-12);
   EXPECT_NEAR(s.temper_gridded[2], 20.0 - 200.0 * kDry, 1e-9);
   EXPECT_DOUBLE_EQ(s.cloud_cover_gridded[2], 2.0);
+  EXPECT_DOUBLE_EQ(s.vel_gridded[2], 3.0);
   EXPECT_EQ(s.albedo_hour_count, 1);
   EXPECT_DOUBLE_EQ(s.temper_gridded_sum[2], s.temper_gridded[2]);
+}
+
+TEST_F(DistributionTest, GageJustBelowALevelBoundaryKeepsTheLevelsOfTheStartUp) {
+  // Gage at 299.95 m over a lowest cell of 100 m: level 3.9995, which the start-up places on
+  // level 4; the profile of each update must stand on the same level.
+  main_var_struct& s = *s_;
+  s.elev[2] = 250.0;
+  double* gage = s.Gage_XYZ_Lev_P_rh_c_w_t_qh[1];
+  gage[kGageZ] = 299.95;
+  gage[kGageLev] = (299.95 - 100.0) / 100.0 + 2.0;
+  const int64_t kg = gage_level_index(gage[kGageLev]);
+  ASSERT_EQ(kg, 4);
+  Assign_Elevation_Bands_to_Cells(2, s.elev, 100.0, 100.0, 299.95, kg, 6, s.LR_Num,
+                                  s.El_T_P_e_es_LR[1]);
+  ASSERT_EQ(s.LR_Num[1], 3);
+  ASSERT_EQ(s.LR_Num[2], 4);
+  testing::internal::CaptureStdout();
+  Determine_Variable_HMET_for_Entire_Basin(s, r_);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // Both cells lie below the unsaturated gage: warmer by the dry rate.
+  EXPECT_NEAR(s.temper_gridded[2], 20.0 + 49.95 * kDry, 1e-9);
+  EXPECT_NEAR(s.temper_gridded[1], 20.0 + 199.95 * kDry, 1e-9);
+  EXPECT_DOUBLE_EQ(s.El_T_P_e_es_LR[1][3][kBandEl], 199.95);
 }
 
 TEST_F(DistributionTest, FreshSnowResetsTheAlbedoAndMidnightRestartsTheDay) {
@@ -238,6 +275,34 @@ TEST_F(DistributionTest, CanopyTransmissionFollowsTheLeafArea) {
   Determine_Variable_HMET_for_Entire_Basin(s, r_);
   // Midway between the leaf-area limits tau lies midway between Kt and the minimum.
   EXPECT_NEAR(s.inc_solar_rad[1] / july, 0.6 / 0.8, 1e-12);
+}
+
+TEST_F(DistributionTest, CanopyTransmissionAtTheLeafAreaTolerancesAndUnderDeepSnow) {
+  main_var_struct& s = *s_;
+  Determine_Variable_HMET_for_Entire_Basin(s, r_);
+  const double open = s.inc_solar_rad[1];  // tau 1 without the Penman-Monteith switch
+  s.et_calc_penman = 1;
+  s.veg_trans_min = 0.4;
+  for (double** a : {&s.veg, &s.Kt}) d_alloc(a, 2, "penman");
+  s.veg[1] = 1.0;
+  s.Kt[1] = 0.8;
+  struct row {
+    double lai_min, lai_max;
+    int64_t month;
+    double snow_depth, tau;
+  };
+  for (const row c :
+       {row{1.0, 3.0, 4, 0.0, 0.6}, row{1.0, 3.0, 7, 0.0, 0.8}, row{1.0, 3.0, 1, 0.0, 0.8},
+        row{1.0, 1.0003, 4, 0.0, 0.6}, row{1.0, 1.0001, 4, 0.0, 0.8}, row{1.0, 3.0, 4, 1.0, 1.0},
+        row{1.0, 3.0, 4, 0.9, 0.6}}) {
+    s.LAI_Min[1] = c.lai_min;
+    s.LAI_Max[1] = c.lai_max;
+    s.snowdepth_m[1] = c.snow_depth;
+    r_.month = c.month;
+    Determine_Variable_HMET_for_Entire_Basin(s, r_);
+    EXPECT_NEAR(s.inc_solar_rad[1] / open, c.tau, 1e-9)
+        << c.lai_min << " " << c.lai_max << " " << c.month << " " << c.snow_depth;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +62,58 @@ TEST(TerrainShading, RayHeightGrowsWithTheCotangentOfTheZenith) {
   EXPECT_NEAR(Calculate_Sun_Elevation(0.3, 30.0), 30.0 / std::tan(0.3), 1e-9);
   EXPECT_NEAR(Calculate_Sun_Elevation(1.2, 30.0), 30.0 / std::tan(1.2), 1e-6);
   EXPECT_NEAR(Calculate_Sun_Elevation(2.0, 30.0), 30.0 / std::tan(2.0), 1e-6);
+}
+
+TEST(TerrainShading, RayHeightAtTheExactZenithsAndOutsideZeroToPi) {
+  const double quarter = 0.7853981625;
+  EXPECT_EQ(Calculate_Sun_Elevation(0.0, 30.0), 999999999.9);
+  EXPECT_EQ(Calculate_Sun_Elevation(3.0 * quarter, 30.0), -30.0);
+  EXPECT_EQ(Calculate_Sun_Elevation(3.14159265, 30.0), -999999999.9);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Calculate_Sun_Elevation(-0.1, 30.0), 0.0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "We have an Issue with the Zenith Angle, Please Fix!!!!     ");
+}
+
+TEST(TerrainShading, UnitStepPointsAlongTheAzimuth) {
+  constexpr double pi = 3.141592654;
+  for (int k = 0; k <= 8; ++k) {
+    for (const double offset : {0.0, 5e-5, -5e-5, 1.5e-4, -1.5e-4, 0.3, -0.3}) {
+      const double azimuth = k * pi / 4.0 + offset;
+      if (azimuth < 0.0 || azimuth > 2.0 * pi) continue;
+      double dr = 0.0, dc = 0.0, length = 0.0;
+      Find_Position_Based_on_Angle(azimuth, dr, dc, length);
+      // Rows grow southwards and columns eastwards; within 1e-4 of a multiple of pi/4 the
+      // step is that direction's own.
+      const double expected = std::fabs(offset) < 1e-4 ? k * pi / 4.0 : azimuth;
+      const double direction = std::atan2(dc, -dr);
+      EXPECT_NEAR(std::remainder(direction - expected, 2.0 * pi), 0.0, 1e-9) << k << " " << offset;
+      EXPECT_DOUBLE_EQ(std::max(std::fabs(dr), std::fabs(dc)), 1.0) << k << " " << offset;
+      EXPECT_DOUBLE_EQ(length, std::hypot(dr, dc));
+    }
+  }
+}
+
+TEST(TerrainShading, PointElevationBetweenTwoCellsAndAtTheGridEdge) {
+  ShadingGrid g(5, 5, 100.0);
+  g.elevation(5, 3) = 200.0;
+  // The second cell may lie on the last row.
+  EXPECT_DOUBLE_EQ(Determine_Point_Elevation(g.grid(), 4, 3, 5, 3, 0.25), 125.0);
+  // Off the grid a cell gives no elevation: the other one's is taken.
+  EXPECT_DOUBLE_EQ(Determine_Point_Elevation(g.grid(), 5, 3, 6, 3, 0.25), 200.0);
+  EXPECT_DOUBLE_EQ(Determine_Point_Elevation(g.grid(), 0, 3, 5, 3, 0.25), 200.0);
+  EXPECT_DOUBLE_EQ(Determine_Point_Elevation(g.grid(), 0, 3, 6, 3, 0.25), 99999999.99);
+}
+
+TEST(TerrainShading, RidgeOnTheLastInnerRowOrDueNorthShadesItsNeighbour) {
+  ShadingGrid g(5, 5, 100.0);
+  for (int64_t j = 1; j <= 5; ++j) {
+    g.elevation(4, j) = 120.0;  // row rows - 1, south of the cell
+    g.elevation(2, j) = 120.0;  // row 2, north of it
+  }
+  EXPECT_EQ(Direction_Shading(g.grid(), 3, 3, 1.3, 3.141592654), 1.0);
+  EXPECT_EQ(Direction_Shading(g.grid(), 3, 3, 1.3, 0.0), 1.0);
+  EXPECT_EQ(Direction_Shading(g.grid(), 3, 3, 1.3, 2.0 * 3.141592654), 1.0);
 }
 
 TEST(TerrainShading, MarchStepsAndNearestIntegers) {
