@@ -35,7 +35,8 @@ class HmetReaderTest : public ::testing::Test {
     file_ = std::fopen(folder_.file("met.txt").c_str(), "r");
   }
   int64_t call(int64_t number) {
-    return reader_.read_hmet(file_, "met.txt", number, formats_, true, v_, facts_, days_, err_);
+    return reader_.read_hmet(file_, "met.txt", number, formats_, true, false, v_, facts_, days_,
+                             err_);
   }
   // The message of the 400 that the call throws.
   std::string failure(int64_t number) {
@@ -58,7 +59,8 @@ TEST_F(HmetReaderTest, OkbScanFindsTheWindowAndReadsConvertTheRecord) {
   formats_.okb = 1;
   open(okb(12) + okb(13) + okb(14));
   testing::internal::CaptureStdout();
-  EXPECT_EQ(reader_.read_hmet(file_, "met.txt", 1, formats_, false, v_, facts_, days_, err_), 0);
+  EXPECT_EQ(reader_.read_hmet(file_, "met.txt", 1, formats_, false, false, v_, facts_, days_, err_),
+            0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "End of hmet_OKB file encountered after 3 lines\n");
   EXPECT_EQ(facts_.record_count, 3);
@@ -107,9 +109,9 @@ TEST_F(HmetReaderTest, OkbMissingValuesTakeTheLastValidOnesAndAreCounted) {
   EXPECT_EQ(facts_.missing_count, 2);
   open(okb(5, "29.875 40 10 10 80 500 800") + okb(5, "999.0 40 10 10 80 500 800"));
   hmet_io fresh;
-  fresh.read_hmet(file_, "met.txt", 1, formats_, true, v_, facts_, days_, err_);
-  fresh.read_hmet(file_, "met.txt", 2, formats_, true, v_, facts_, days_, err_);
-  fresh.read_hmet(file_, "met.txt", 3, formats_, true, v_, facts_, days_, err_);
+  fresh.read_hmet(file_, "met.txt", 1, formats_, true, false, v_, facts_, days_, err_);
+  fresh.read_hmet(file_, "met.txt", 2, formats_, true, false, v_, facts_, days_, err_);
+  fresh.read_hmet(file_, "met.txt", 3, formats_, true, false, v_, facts_, days_, err_);
   EXPECT_DOUBLE_EQ(v_.pressure, 29.875 * 1013.25 / 29.92);
 }
 
@@ -173,11 +175,12 @@ TEST_F(HmetReaderTest, SamsonCountsOneMoreThanItsLinesWithOrWithoutTheLastLineEn
     }
     hmet_io reader;
     open(text);
-    reader.read_hmet(file_, "met.txt", 1, formats_, true, v_, facts_, days_, err_);
+    reader.read_hmet(file_, "met.txt", 1, formats_, true, false, v_, facts_, days_, err_);
     EXPECT_EQ(facts_.record_count, 8761);
     int64_t delivered = 0;
     for (int64_t n = 2;
-         reader.read_hmet(file_, "met.txt", n, formats_, true, v_, facts_, days_, err_) == 1; ++n) {
+         reader.read_hmet(file_, "met.txt", n, formats_, true, false, v_, facts_, days_, err_) == 1;
+         ++n) {
       ++delivered;
     }
     EXPECT_EQ(delivered, 8760) << (final_line_end ? "with" : "without") << " last line end";
@@ -209,10 +212,10 @@ TEST_F(HmetReaderTest, SamsonHour24RollsIntoTheNextDayByTheGregorianRule) {
   for (const auto& c : cases) {
     hmet_io reader;
     open(kSamsonHeaders + samson(c.two_digit_year, 2, 28, 24) + "\n");
-    reader.read_hmet(file_, "met.txt", 1, formats_, true, v_, facts_, days_, err_);
+    reader.read_hmet(file_, "met.txt", 1, formats_, true, false, v_, facts_, days_, err_);
     EXPECT_EQ(v_.day, c.day);
     days_[2] = 0;
-    reader.read_hmet(file_, "met.txt", 2, formats_, true, v_, facts_, days_, err_);
+    reader.read_hmet(file_, "met.txt", 2, formats_, true, false, v_, facts_, days_, err_);
     EXPECT_EQ(v_.year, 1900 + c.two_digit_year);
     EXPECT_EQ(v_.month, c.month);
     EXPECT_EQ(v_.day, c.day);
@@ -318,9 +321,39 @@ TEST_F(HmetReaderTest, SurfaceAirwaysEmptyLastLineEndsTheScan) {
   formats_.surfaways = 1;
   open(airways_day(1) + "\n");
   testing::internal::CaptureStdout();
-  reader_.read_hmet(file_, "met.txt", 1, formats_, false, v_, facts_, days_, err_);
+  reader_.read_hmet(file_, "met.txt", 1, formats_, false, false, v_, facts_, days_, err_);
   EXPECT_TRUE(testing::internal::GetCapturedStdout().starts_with(
       "End of hmet_NCDC file encountered after 7 lines\n"));
+}
+
+// The end-of-file line of a scan: calibration runs silence it for OKB only; the Surface
+// Airways element table is printed in every run.
+TEST_F(HmetReaderTest, ScanEndLinesFollowTheirOwnQuietFlags) {
+  const std::string okb_end = "End of hmet_OKB file encountered after 1 lines\n";
+  const std::string airways_end = "End of hmet_NCDC file encountered after 7 lines\n";
+  const std::string table = "DRAD GRAD PRES RHUM TMPD TSKC WIND\n 1  1  1  1  1  1  1\n";
+  struct {
+    bool okb, super_quiet, calibration_quiet;
+    std::string screen;
+  } cases[] = {{true, false, false, okb_end},
+               {true, false, true, ""},
+               {true, true, false, ""},
+               {false, false, false, airways_end + table},
+               {false, false, true, airways_end + table},
+               {false, true, false, table}};
+  for (const auto& c : cases) {
+    hmet_formats formats;
+    (c.okb ? formats.okb : formats.surfaways) = 1;
+    open(c.okb ? okb(12) : airways_day(1) + "\n");
+    hmet_io reader;
+    testing::internal::CaptureStdout();
+    reader.read_hmet(file_, "met.txt", 1, formats, c.super_quiet, c.calibration_quiet, v_, facts_,
+                     days_, err_);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.screen)
+        << c.okb << c.super_quiet << c.calibration_quiet;
+    std::fclose(file_);
+    file_ = nullptr;
+  }
 }
 
 TEST_F(HmetReaderTest, SurfaceAirwaysMissingWindDaysRaiseTheWindText) {
