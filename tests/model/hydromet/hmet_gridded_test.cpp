@@ -145,6 +145,14 @@ TEST_F(GriddedWeatherTest, QuietScanPrintsNothingAndABadStemIsAFormatError) {
   call(1, false, true);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "End of hmet_ASCII file encountered after 3 lines\n");
+  // A stem may be the ten digits alone.
+  std::fclose(list);
+  write("list.txt", "2008050100\n");
+  list = std::fopen("list.txt", "r");
+  call(1, true);
+  EXPECT_EQ(facts.record_count, 1);
+  EXPECT_EQ(values.year * 1000000 + values.month * 10000 + values.day * 100 + values.hour,
+            2008050100);
   std::fclose(list);
   write("list.txt", "s2005060112\nshort\n");
   list = std::fopen("list.txt", "r");
@@ -184,6 +192,11 @@ TEST_F(GriddedWeatherTest, CountsOfTheFirstFiveMustAgreeAndShortGridsAreRefused)
   EXPECT_EQ(refusal(3),
             "\nError: the gridded weather file s2005060113_Grad.asc holds 3 values "
             "where its header gives 2 columns by 2 rows.\n");
+
+  // A cloud grid of nothing but no-data values counts 0 against the others' 4.
+  write("s2005060114_Clod.asc", grid_text("-999999 -999999\n-999999 -999999\n"));
+  err.message.str("");
+  EXPECT_EQ(refusal(4), "\n\nERROR!!! Cloud/Precip/Pressure/PlHm data counts DO NOT MATCH\n\n");
 }
 
 // An hour whose first five files give no value at all has nothing to fill the cells from:
