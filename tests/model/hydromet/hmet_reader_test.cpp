@@ -263,9 +263,10 @@ TEST_F(HmetReaderTest, SamsonMissingTemperatureAndWindAreRepaired) {
   EXPECT_EQ(call(5), -1);
 }
 
-// One Surface Airways line: element, date and the values of hours 0..n-1.
+// One Surface Airways line: element, date and the values of hours 0..n-1; the unused columns
+// 24-25 hold digits.
 std::string airways(const std::string& element, int day, const std::string& value, int n = 24) {
-  std::string line = "SAO12345678" + element + "  " + "2005" + "06" + "  " + c_format("%02d", day) +
+  std::string line = "SAO12345678" + element + "  " + "2005" + "06" + "12" + c_format("%02d", day) +
                      c_format("%03d", n);
   for (int k = 0; k < n; ++k) line += c_format("%02d00", k) + " " + value + "  ";
   return line + "\n";
@@ -293,6 +294,7 @@ TEST_F(HmetReaderTest, SurfaceAirwaysDecodesOneDayIntoHourlyRecords) {
   EXPECT_DOUBLE_EQ(v_.direct_rad, 600.0);
   EXPECT_DOUBLE_EQ(v_.diffuse_rad, 200.0);
   EXPECT_NEAR(v_.temperature, 26.666667, 1e-6);
+  EXPECT_DOUBLE_EQ(v_.rel_humidity, 40.0);
   int64_t calls = 1;
   while (call(2 + calls) != -1) ++calls;
   EXPECT_EQ(calls, 48);
@@ -315,6 +317,73 @@ TEST_F(HmetReaderTest, SurfaceAirwaysMissingValuesKeepTheLastValidOnes) {
   EXPECT_NEAR(v_.pressure, 1013.25, 0.01);
   EXPECT_DOUBLE_EQ(v_.cloud_cover, 5.0);
   EXPECT_EQ(facts_.missing_count, 48);
+}
+
+// The scan's first and last dates are those of the first and last hours the reads deliver.
+TEST_F(HmetReaderTest, SurfaceAirwaysScanDatesAreTheFirstAndLastDeliveredHours) {
+  formats_.surfaways = 1;
+  open(airways_day(30) + airways_day(31));
+  testing::internal::CaptureStdout();
+  call(1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(v_.year * 1000000 + v_.month * 10000 + v_.day * 100 + v_.hour, 2005063000);
+  EXPECT_EQ(
+      facts_.end_year * 1000000 + facts_.end_month * 10000 + facts_.end_day * 100 + facts_.end_hour,
+      2005063123);
+  call(2);
+  EXPECT_EQ(v_.year * 1000000 + v_.month * 10000 + v_.day * 100 + v_.hour, 2005063000);
+  for (int64_t n = 3; n <= 49; ++n) call(n);
+  EXPECT_EQ(v_.year * 1000000 + v_.month * 10000 + v_.day * 100 + v_.hour, 2005063123);
+  EXPECT_EQ(call(50), -1);
+}
+
+// A day without radiation lines has no radiation, whatever the tables held the day before.
+TEST_F(HmetReaderTest, SurfaceAirwaysDayWithoutRadiationLinesDeliversNone) {
+  formats_.surfaways = 1;
+  std::string second_day = airways_day(2);
+  for (const char* element : {"DR  ", "GR  "}) {
+    const std::string line = airways(element, 2, element[0] == 'D' ? "06000" : "02000");
+    second_day.erase(second_day.find(line), line.size());
+  }
+  open(airways_day(1) + second_day);
+  testing::internal::CaptureStdout();
+  call(1);
+  testing::internal::GetCapturedStdout();
+  for (int64_t n = 2; n <= 26; ++n) call(n);
+  EXPECT_EQ(v_.day, 2);
+  EXPECT_EQ(v_.direct_rad, 0.0);
+  EXPECT_EQ(v_.diffuse_rad, 0.0);
+  EXPECT_DOUBLE_EQ(v_.rel_humidity, 40.0);
+}
+
+// The reads stop where the scan stopped: a second line of the same element ends the data.
+TEST_F(HmetReaderTest, SurfaceAirwaysRepeatedElementEndsTheDataForTheReadsToo) {
+  formats_.surfaways = 1;
+  open(airways_day(1) + airways("WI  ", 2, "27010") + airways_day(3));
+  testing::internal::CaptureStdout();
+  call(1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(facts_.record_count, 24);
+  int64_t calls = 0;
+  while (call(2 + calls) != -1) ++calls;
+  EXPECT_EQ(calls, 24);
+}
+
+// The first line of the next day is read, and its repairs counted, with the day before it.
+TEST_F(HmetReaderTest, SurfaceAirwaysNextDaysFirstLineIsRepairedWhenRead) {
+  formats_.surfaways = 1;
+  std::string second_day = airways_day(2);
+  const std::string direct = airways("DR  ", 2, "06000");
+  second_day.replace(0, direct.size(), airways("DR  ", 2, "99999"));
+  open(airways_day(1) + second_day);
+  testing::internal::CaptureStdout();
+  call(1);
+  testing::internal::GetCapturedStdout();
+  call(2);
+  EXPECT_EQ(facts_.missing_count, 24);
+  for (int64_t n = 3; n <= 26; ++n) call(n);
+  EXPECT_EQ(facts_.missing_count, 24);
+  EXPECT_DOUBLE_EQ(v_.direct_rad, 600.0);
 }
 
 TEST_F(HmetReaderTest, SurfaceAirwaysEmptyLastLineEndsTheScan) {
