@@ -132,10 +132,20 @@ TEST_F(HmetReaderTest, OkbRecordOutsideTheCalendarIsRefused) {
             "1 to 12, day 1 to 31, hour 0 to 24).\n");
 }
 
-// A SAMSON data line with the given date and the fields of the format table.
+// The fields of a SAMSON data line other than its date, as their columns hold them.
+struct samson_fields {
+  const char* direct = " 600";
+  const char* diffuse = " 200";
+  const char* cloud = " 3";
+  const char* rh = " 50";
+  const char* pressure = "1000";
+};
+
+// A SAMSON data line with the given date and the fields of the format table; every column
+// outside the fields holds a digit, as the flag columns of real files do.
 std::string samson(int year, int month, int day, int hour, const char* temperature = "20.0",
-                   const char* wind = "5.0") {
-  std::string line(90, ' ');
+                   const char* wind = "5.0", const samson_fields& f = {}) {
+  std::string line(90, '7');
   const auto put = [&](std::size_t first, const std::string& text) {
     line.replace(first - 1, text.size(), text);
   };
@@ -143,12 +153,12 @@ std::string samson(int year, int month, int day, int hour, const char* temperatu
   put(5, c_format("%2d", month));
   put(8, c_format("%2d", day));
   put(11, c_format("%2d", hour));
-  put(34, " 600");
-  put(42, " 200");
-  put(50, " 3");
+  put(34, f.direct);
+  put(42, f.diffuse);
+  put(50, f.cloud);
   put(56, c_format("%5s", temperature));
-  put(68, " 50");
-  put(72, "1000");
+  put(68, c_format("%3s", f.rh));
+  put(72, f.pressure);
   put(80, c_format("%6s", wind));
   return line;
 }
@@ -224,6 +234,50 @@ TEST_F(HmetReaderTest, SamsonHour24RollsIntoTheNextDayByTheGregorianRule) {
     std::fclose(file_);
     file_ = nullptr;
   }
+}
+
+// Direct, diffuse and humidity are repaired from the same hour's last record, cloud cover and
+// pressure from the latest record.
+TEST_F(HmetReaderTest, SamsonMissingFieldsTakeTheSameHoursOrTheLatestValue) {
+  formats_.samson = 1;
+  const samson_fields first{" 610", " 210", " 4", " 61", "1010"};
+  const samson_fields second{" 620", " 220", " 5", " 62", "1020"};
+  const samson_fields missing{"9999", "9999", "99", "999", "9999"};
+  open(kSamsonHeaders + samson(96, 6, 1, 1, "20.0", "10.125", first) + "\n" +
+       samson(96, 6, 1, 2, "20.0", "5.0", second) + "\n" +
+       samson(96, 6, 2, 1, "20.0", "5.0", missing) + "\n");
+  call(1);
+  call(2);
+  EXPECT_EQ(v_.hour, 1);
+  EXPECT_DOUBLE_EQ(v_.direct_rad, 610.0);
+  EXPECT_DOUBLE_EQ(v_.diffuse_rad, 210.0);
+  EXPECT_DOUBLE_EQ(v_.cloud_cover, 4.0);
+  EXPECT_DOUBLE_EQ(v_.rel_humidity, 61.0);
+  EXPECT_DOUBLE_EQ(v_.pressure, 1010.0);
+  EXPECT_DOUBLE_EQ(v_.wind_speed, 10.125);
+  call(3);
+  call(4);
+  EXPECT_DOUBLE_EQ(v_.direct_rad, 610.0);
+  EXPECT_DOUBLE_EQ(v_.diffuse_rad, 210.0);
+  EXPECT_DOUBLE_EQ(v_.rel_humidity, 61.0);
+  EXPECT_DOUBLE_EQ(v_.cloud_cover, 5.0);
+  EXPECT_DOUBLE_EQ(v_.pressure, 1020.0);
+  EXPECT_EQ(facts_.missing_count, 5);
+}
+
+TEST_F(HmetReaderTest, SamsonFaultsNameTheirLine) {
+  formats_.samson = 1;
+  open(kSamsonHeaders + samson(96, 6, 1, 1) + "\n" + samson(96, 6, 1, 0) + "\n");
+  EXPECT_EQ(failure(1),
+            "Error: hmet_SAMSON file met.txt, line 4: 1996 6 1 hour 0 is not a record date "
+            "(month 1 to 12, day 1 to 31, hour 1 to 24).\n");
+  err_.message.str("");
+  std::fclose(file_);
+  open(kSamsonHeaders + samson(96, 6, 1, 1, "20.0", "5.0", {.direct = "9999"}) + "\n");
+  call(1);
+  EXPECT_EQ(failure(2),
+            "Error: hmet_SAMSON file met.txt, line 3: the direct radiation is missing and no "
+            "earlier record gives a value to use in its place.\n");
 }
 
 TEST(HmetDates, Hour24RollsOverMonthAndYearEnds) {
