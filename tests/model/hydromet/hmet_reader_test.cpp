@@ -115,6 +115,24 @@ TEST_F(HmetReaderTest, OkbMissingValuesTakeTheLastValidOnesAndAreCounted) {
   EXPECT_DOUBLE_EQ(v_.pressure, 29.875 * 1013.25 / 29.92);
 }
 
+// Humidity, temperature and global radiation are repaired from the same hour's last record,
+// sky cover and wind speed from the latest record.
+TEST_F(HmetReaderTest, OkbEachMissingFieldTakesTheSameHoursOrTheLatestValue) {
+  formats_.okb = 1;
+  open(okb(5, "29.92 41 20 30 50 600 900") + okb(6, "29.92 42 40 50 68 600 700") +
+       okb(5, "29.92 999 999 999 999 600 10000"));
+  call(1);
+  call(2);
+  call(3);
+  call(4);
+  EXPECT_DOUBLE_EQ(v_.rel_humidity, 41.0);
+  EXPECT_DOUBLE_EQ(v_.temperature, (50.0 - 32.0) * 0.5555555555555556);
+  EXPECT_DOUBLE_EQ(v_.diffuse_rad, 300.0);
+  EXPECT_DOUBLE_EQ(v_.cloud_cover, 4.0);
+  EXPECT_DOUBLE_EQ(v_.wind_speed, 50 * 0.514444);
+  EXPECT_EQ(facts_.missing_count, 5);
+}
+
 TEST_F(HmetReaderTest, OkbValueMissingBeforeAnyValidOneStopsWithItsLineAndField) {
   formats_.okb = 1;
   open(okb(12, "29.92 999 10 10 80 600 800") + okb(13));
