@@ -391,6 +391,28 @@ TEST_F(HmetReaderTest, SurfaceAirwaysMissingValuesKeepTheLastValidOnes) {
   EXPECT_EQ(facts_.missing_count, 48);
 }
 
+// The missing codes at their lower ends, with a line of an element the reader does not use.
+TEST_F(HmetReaderTest, SurfaceAirwaysMissingCodesAtTheirEdgesAndOtherElements) {
+  formats_.surfaways = 1;
+  std::string second_day = airways_day(2);
+  const std::string cover = airways("TS  ", 2, "01005"), wind = airways("WI  ", 2, "27010");
+  second_day.replace(second_day.find(cover), cover.size(),
+                     airways("SD  ", 2, "00300") + airways("TS  ", 2, "99900"));
+  second_day.replace(second_day.find(wind), wind.size(), airways("WI  ", 2, "27999"));
+  open(airways_day(1) + second_day);
+  testing::internal::CaptureStdout();
+  call(1);
+  testing::internal::GetCapturedStdout();
+  for (int64_t n = 2; n <= 49; ++n) call(n);
+  EXPECT_EQ(v_.day, 2);
+  EXPECT_EQ(v_.hour, 23);
+  EXPECT_DOUBLE_EQ(v_.cloud_cover, 5.0);
+  EXPECT_DOUBLE_EQ(v_.wind_speed, 10 * 0.514444);
+  EXPECT_NEAR(v_.temperature, 26.666667, 1e-6);
+  EXPECT_DOUBLE_EQ(v_.direct_rad, 600.0);
+  EXPECT_EQ(facts_.missing_count, 48);
+}
+
 // The scan's first and last dates are those of the first and last hours the reads deliver.
 TEST_F(HmetReaderTest, SurfaceAirwaysScanDatesAreTheFirstAndLastDeliveredHours) {
   formats_.surfaways = 1;
