@@ -210,7 +210,7 @@ int64_t gridded_hmet_reader::read(FILE* list, int64_t call_number, hmet_values& 
   for (int k = kCloud; k <= kTemperature; ++k) {
     if (!grids[k].open) continue;
     if (common >= 0 && grids[k].above_floor != common) {
-      std::fputs("\n\nERROR!!! Counts DO NOT MATCH\n", stdout);
+      std::puts("\n\nERROR!!! Counts DO NOT MATCH\n");
       err.code = 400;
       err.message << "\n\nERROR!!! Cloud/Precip/Pressure/PlHm data counts DO NOT MATCH\n\n";
       throw 400;
@@ -218,10 +218,17 @@ int64_t gridded_hmet_reader::read(FILE* list, int64_t call_number, hmet_values& 
     common = grids[k].above_floor;
   }
   for (int k = 0; k < 8; ++k) {
-    if (!grids[k].open) {
-      if (talk) c_printf("WARNING!!! CANNOT OPEN %s FILE\n", kVariables[k].missing_name);
-      continue;
+    if (!grids[k].open && talk) {
+      c_printf("WARNING!!! CANNOT OPEN %s FILE\n", kVariables[k].missing_name);
     }
+    // The first five files give the hour its values; without one value among them there is
+    // nothing to fill the cells from.
+    if (k == 0 && common <= 0) {
+      err.code = 400;
+      err.message << "\nERROR!!  Memory NOT Allocated!\n";
+      throw 400;
+    }
+    if (!grids[k].open) continue;
     if (talk) c_printf("Filling %s Array\n", kVariables[k].filling_name);
     refuse_short_grid(names[k], grids[k], err);
   }

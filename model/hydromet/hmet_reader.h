@@ -27,14 +27,15 @@ class hmet_io {
   hmet_io& operator=(const hmet_io&) = delete;
 
   // Call 1 scans the whole file, fills `facts` and the first record's date into `values`,
-  // rewinds and returns 0. Later calls deliver the next record: -1 at the end of the data,
+  // rewinds and returns 0; its end-of-file line is silenced by `super_quiet`, and for OKB also
+  // by `calibration_quiet`. Later calls deliver the next record: -1 at the end of the data,
   // else OKB the number of fields read, SAMSON 1, Surface Airways 0, gridded ASCII 1. Format
   // errors throw 400 with the message in `err`. The gridded format writes its per-cell values
   // into `grid` (needed from call 2 on) and its basin mean temperature into `values`.
   int64_t read_hmet(FILE* file, const char* file_name, int64_t call_number,
-                    const hmet_formats& formats, bool quiet, hmet_values& values,
-                    hmet_file_facts& facts, int32_t* days_in_month, err_struct& err,
-                    const hmet_model_grid* grid = nullptr);
+                    const hmet_formats& formats, bool super_quiet, bool calibration_quiet,
+                    hmet_values& values, hmet_file_facts& facts, int32_t* days_in_month,
+                    err_struct& err, const hmet_model_grid* grid = nullptr);
 
  private:
   okb_reader okb_;

@@ -17,7 +17,6 @@ int64_t read_hmet_into_state(main_var_struct& s, hmet_io& hmet, int64_t call_num
   facts.record_count = s.hmet_file_records;
   facts.missing_count = s.hmet_missing_count;
   const hmet_formats formats{s.hmet_okb, s.hmet_samson, s.hmet_surfaways, s.hmet_ascii};
-  const bool quiet = s.super_quiet != 0 || s.calibration_quiet == 1;
   hmet_model_grid grid;
   grid.west = s.map_west;
   grid.north = s.map_north;
@@ -33,8 +32,9 @@ int64_t read_hmet_into_state(main_var_struct& s, hmet_io& hmet, int64_t call_num
   grid.rh = s.rh_gridded;
   grid.pres = s.pres_gridded;
   grid.vel = s.vel_gridded;
-  const int64_t result = hmet.read_hmet(s.hmet_fp, s.hmet_file, call_number, formats, quiet, v,
-                                        facts, days_in_month, err, &grid);
+  const int64_t result =
+      hmet.read_hmet(s.hmet_fp, s.hmet_file, call_number, formats, s.super_quiet != 0,
+                     s.calibration_quiet == 1, v, facts, days_in_month, err, &grid);
   s.hmet_missing_count = facts.missing_count;
   if (call_number == 1) {
     s.hmet_end_year = facts.end_year;

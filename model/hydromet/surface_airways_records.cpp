@@ -144,40 +144,42 @@ bool surface_airways_reader::next_line(FILE* file, const char* name, sa_line& ou
   return true;
 }
 
-void surface_airways_reader::store(const sa_line& line, const char* name, hmet_file_facts& facts,
-                                   err_struct& err) {
-  const int e = element_of(line.element);
-  if (e == kOther) return;
-  if (e == kDR) direct_present_ = true;
-  if (e == kGR) diffuse_present_ = true;
+surface_airways_reader::sa_values surface_airways_reader::decode(const sa_line& line,
+                                                                 const char* name,
+                                                                 hmet_file_facts& facts,
+                                                                 err_struct& err) {
+  sa_values out;
+  out.element = element_of(line.element);
+  out.count = line.count;
+  if (out.element == kOther) return out;
   const int64_t n = line_counter_;
   for (int64_t k = 1; k <= line.count; ++k) {
     const std::size_t at = static_cast<std::size_t>(k);
     const int64_t value = line.values[at];
-    double* slot = nullptr;
-    switch (e) {
+    double& slot = out.values[at];
+    out.given[at] = true;
+    switch (out.element) {
       case kDR:
-        day_[0][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k,
-                                    memory_.direct, kFormat, name, n, "DR", facts, err);
+        slot = hmet_repaired(value == kMissing, static_cast<double>(value), k, memory_.direct,
+                             kFormat, name, n, "DR", facts, err);
         break;
       case kGR:
-        day_[1][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k,
-                                    memory_.global, kFormat, name, n, "GR", facts, err);
+        slot = hmet_repaired(value == kMissing, static_cast<double>(value), k, memory_.global,
+                             kFormat, name, n, "GR", facts, err);
         break;
       case kPR:
-        day_[2][at] = hmet_repaired(value == kMissing, static_cast<double>(value), -1,
-                                    memory_.pressure, kFormat, name, n, "PR", facts, err);
+        slot = hmet_repaired(value == kMissing, static_cast<double>(value), -1, memory_.pressure,
+                             kFormat, name, n, "PR", facts, err);
         break;
       case kRH:
-        day_[3][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k,
-                                    memory_.humidity, kFormat, name, n, "RH", facts, err);
+        slot = hmet_repaired(value == kMissing, static_cast<double>(value), k, memory_.humidity,
+                             kFormat, name, n, "RH", facts, err);
         break;
       case kTM:
-        day_[4][at] = hmet_repaired(value == kMissing, static_cast<double>(value), k,
-                                    memory_.temperature, kFormat, name, n, "TM", facts, err);
+        slot = hmet_repaired(value == kMissing, static_cast<double>(value), k, memory_.temperature,
+                             kFormat, name, n, "TM", facts, err);
         break;
       case kTS:
-        slot = &day_[5][at];
         if (value >= 99900 && value <= 99999) {
           // The total cover is repaired; the opaque cover keeps its previous value.
           double total = 0.0;
@@ -185,18 +187,32 @@ void surface_airways_reader::store(const sa_line& line, const char* name, hmet_f
             hmet_missing_first_value(kFormat, name, n, "TS", err);
           }
           ++facts.missing_count;
+          out.given[at] = false;
         } else {
           memory_.total_sky.remember(-1, static_cast<double>(value / 100));
-          *slot = static_cast<double>(value % 100);
+          slot = static_cast<double>(value % 100);
         }
         break;
       case kWI:
-        day_[6][at] = hmet_repaired(value % 1000 == 999, static_cast<double>(value % 1000), -1,
-                                    memory_.wind, kFormat, name, n, "WI", facts, err);
+        slot = hmet_repaired(value % 1000 == 999, static_cast<double>(value % 1000), -1,
+                             memory_.wind, kFormat, name, n, "WI", facts, err);
         break;
       default:
         break;
     }
+  }
+  return out;
+}
+
+void surface_airways_reader::store(const sa_values& line) {
+  if (line.element < 0 || line.element >= kOther) return;
+  if (line.element == kDR) direct_present_ = true;
+  if (line.element == kGR) diffuse_present_ = true;
+  // The day tables in the order of the elements, DR to WI.
+  auto& table = day_[static_cast<std::size_t>(line.element)];
+  for (int64_t k = 1; k <= line.count; ++k) {
+    const std::size_t at = static_cast<std::size_t>(k);
+    if (line.given[at]) table[at] = line.values[at];
   }
 }
 
@@ -206,21 +222,23 @@ bool surface_airways_reader::assemble_day(FILE* file, const char* name, hmet_fil
   diffuse_present_ = false;
   if (!has_pending_) {
     if (!next_line(file, name, pending_, err)) return false;
+    pending_values_ = decode(pending_, name, facts, err);
   }
   has_pending_ = false;
   const sa_line first = pending_;
   year_ = first.year;
   month_ = first.month;
   day_of_month_ = first.day;
-  store(first, name, facts, err);
+  store(pending_values_);
   sa_line line;
   while (next_line(file, name, line, err)) {
     if (line.day != first.day) {
       pending_ = line;
+      pending_values_ = decode(line, name, facts, err);
       has_pending_ = true;
       break;
     }
-    store(line, name, facts, err);
+    store(decode(line, name, facts, err));
   }
   return true;
 }

@@ -71,8 +71,9 @@ class GriddedWeatherTest : public ::testing::Test {
   static void write(const std::string& name, const std::string& text) {
     std::ofstream(name) << text;
   }
-  int64_t call(int64_t n, bool quiet = false) {
-    return io.read_hmet(list, "list.txt", n, formats, quiet, values, facts, nullptr, err, &grid);
+  int64_t call(int64_t n, bool quiet = false, bool calibration_quiet = false) {
+    return io.read_hmet(list, "list.txt", n, formats, quiet, calibration_quiet, values, facts,
+                        nullptr, err, &grid);
   }
   // The 400 of a call, with the screen text it printed.
   std::string refusal(int64_t n, std::string* screen = nullptr) {
@@ -138,6 +139,20 @@ TEST_F(GriddedWeatherTest, QuietScanPrintsNothingAndABadStemIsAFormatError) {
   testing::internal::CaptureStdout();
   call(1, true);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // A calibration run does not silence this line.
+  std::rewind(list);
+  testing::internal::CaptureStdout();
+  call(1, false, true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "End of hmet_ASCII file encountered after 3 lines\n");
+  // A stem may be the ten digits alone.
+  std::fclose(list);
+  write("list.txt", "2008050100\n");
+  list = std::fopen("list.txt", "r");
+  call(1, true);
+  EXPECT_EQ(facts.record_count, 1);
+  EXPECT_EQ(values.year * 1000000 + values.month * 10000 + values.day * 100 + values.hour,
+            2008050100);
   std::fclose(list);
   write("list.txt", "s2005060112\nshort\n");
   list = std::fopen("list.txt", "r");
@@ -169,7 +184,7 @@ TEST_F(GriddedWeatherTest, CountsOfTheFirstFiveMustAgreeAndShortGridsAreRefused)
   std::string screen;
   EXPECT_EQ(refusal(2, &screen),
             "\n\nERROR!!! Cloud/Precip/Pressure/PlHm data counts DO NOT MATCH\n\n");
-  EXPECT_NE(screen.find("ERROR!!! Counts DO NOT MATCH\n"), std::string::npos);
+  EXPECT_EQ(screen, "\n\nERROR!!! Counts DO NOT MATCH\n\n");
 
   // A short global-radiation grid is not compared but cannot be sampled.
   write("s2005060113_Grad.asc", grid_text("800 800\n800\n"));
@@ -177,6 +192,28 @@ TEST_F(GriddedWeatherTest, CountsOfTheFirstFiveMustAgreeAndShortGridsAreRefused)
   EXPECT_EQ(refusal(3),
             "\nError: the gridded weather file s2005060113_Grad.asc holds 3 values "
             "where its header gives 2 columns by 2 rows.\n");
+
+  // A cloud grid of nothing but no-data values counts 0 against the others' 4.
+  write("s2005060114_Clod.asc", grid_text("-999999 -999999\n-999999 -999999\n"));
+  err.message.str("");
+  EXPECT_EQ(refusal(4), "\n\nERROR!!! Cloud/Precip/Pressure/PlHm data counts DO NOT MATCH\n\n");
+}
+
+// An hour whose first five files give no value at all has nothing to fill the cells from:
+// all five missing, or every value below the no-data floor.
+TEST_F(GriddedWeatherTest, HourWithoutAnyValueOfTheFirstFiveStops) {
+  call(1, true);
+  for (const char* suffix : {"Clod", "Prcp", "Pres", "RlHm", "Temp"}) {
+    std::remove((std::string("s2005060112_") + suffix + ".asc").c_str());
+    write(std::string("s2005060113_") + suffix + ".asc",
+          grid_text("-999999 -999999\n-999999 -999999\n"));
+  }
+  std::string screen;
+  EXPECT_EQ(refusal(2, &screen), "\nERROR!!  Memory NOT Allocated!\n");
+  EXPECT_EQ(screen, "WARNING!!! CANNOT OPEN Cloud FILE\n");
+  err.message.str("");
+  EXPECT_EQ(refusal(3, &screen), "\nERROR!!  Memory NOT Allocated!\n");
+  EXPECT_EQ(screen, "");
 }
 
 TEST_F(GriddedWeatherTest, EachGridIsSampledThroughItsOwnHeader) {
