@@ -257,4 +257,54 @@ TEST_F(LinkNodeFormatTest, StreamFileOpensWithTheRunsHeaderOrRefusesNamingTheFil
   EXPECT_FALSE(std::filesystem::exists(short_name));
 }
 
+// Each requested dataset gets the header of its own kind in its own file; the channel datasets
+// only with channel routing, the superlink ones only with the superlink network.
+TEST_F(LinkNodeFormatTest, StartUpWritesEachRequestedHeaderToItsOwnFile) {
+  err_struct err;
+  main_var_struct& s = *s_;
+  s.hyd_interval_steps = 30;  // 30 steps of 10 s: 5 minutes
+  s.time_step = 10.0;
+  s.run_total_time = 122;
+  s.start_yyyymmdd = 20050601;
+  s.start_hhmm = 1330;
+  s.links = 4;
+  s.num_superlinks = 2;
+  s.chan_depth = s.chan_sed_flux = s.chan_discharge = s.chan_stage = s.chan_velocity = 1;
+  s.flood_stream = 1;
+  s.options.pipe_flow = s.options.pipe_head = s.options.pipe_tile = 1;
+  const struct {
+    gFILE main_var_struct::*handle;
+    const char* card;
+    bool superlink;
+  } files[] = {{&main_var_struct::chan_depth_fp, "VESKA_LINKNODE_STREAM_DEPTH", false},
+               {&main_var_struct::chan_sed_flux_fp, "VESKA_LINKNODE_STREAM_SED_FLUX", false},
+               {&main_var_struct::chan_discharge_fp, "VESKA_LINKNODE_STREAM_FLOW", false},
+               {&main_var_struct::chan_stage_fp, "VESKA_LINKNODE_STREAM_STAGE", false},
+               {&main_var_struct::chan_velocity_fp, "VESKA_LINKNODE_STREAM_VELOCITY", false},
+               {&main_var_struct::flood_stream_fp, "VESKA_LINKNODE_FLOOD_STREAM_DEPTH", false},
+               {&main_var_struct::pipe_flow_fp, "VESKA_LINKNODE_SUPERLINK_FLOW", true},
+               {&main_var_struct::pipe_head_fp, "VESKA_LINKNODE_SUPERLINK_HEAD", true},
+               {&main_var_struct::pipe_tile_fp, "VESKA_LINKNODE_SUPERLINK_TILE_FLOW", true}};
+  for (const bool networks : {false, true}) {
+    SCOPED_TRACE(networks);
+    s.chan_explicit = networks ? 1 : 0;
+    s.storm_sewer = networks ? 1 : 0;
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+      (s.*files[k].handle).open(folder_.file("ln" + std::to_string(k)).c_str(), "w");
+    }
+    main_write_openlinknodedatasets(s, err);
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+      SCOPED_TRACE(files[k].card);
+      (s.*files[k].handle).close();
+      // The flood stream dataset needs no channel routing.
+      const bool written = networks || k == 5;
+      const std::string header =
+          std::string(files[k].card) + "\nNUM_LINKS     " + (files[k].superlink ? "2" : "4") +
+          "\nTIME_STEP     5\nNUM_TS        24\nSTART_TIME     1  6 2005 13 30  0\n";
+      EXPECT_EQ(program_runner::read_file(folder_.file("ln" + std::to_string(k))),
+                written ? header : "");
+    }
+  }
+}
+
 }  // namespace
