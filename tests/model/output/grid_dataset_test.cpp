@@ -63,7 +63,8 @@ TEST_F(GridDatasetTest, BaseNameGetsOneBackslashAtMost) {
   };
   s_->maps_per_step = 1;
   for (const name_case& c :
-       {name_case{"", "Snow_Temperature.0001"}, name_case{"out\\", "out\\Snow_Temperature.0001"}}) {
+       {name_case{"", "Snow_Temperature.0001"}, name_case{"o", "o\\Snow_Temperature.0001"},
+        name_case{"out\\", "out\\Snow_Temperature.0001"}}) {
     output_2dg_dataset fresh(&rio_);
     fresh.init_data(values_.data(), mask_.data(), 1010, 510, 1000, 500, 1, 1, -999.99, 1.0, 4, 10);
     fresh.init_file(1, c.base, "", "", 1060, "Snow_Temperature", *s_);
@@ -103,6 +104,42 @@ TEST_F(GridDatasetTest, DatasetsEndWithTheirEndRecord) {
   const std::string b = program_runner::read_file("snow.bin");
   ASSERT_EQ(b.size(), 160u + 18u + 10u + 8u);
   EXPECT_EQ(b.substr(b.size() - 8), std::string("\xd2\0\0\0\0\0\0\0", 8));
+}
+
+// A per-class source is written as the per-cell sum over its classes, or as the difference of
+// the sums of two sources.
+TEST_F(GridDatasetTest, PerClassSourcesWriteTheirCellSumsOrTheDifferenceOfTwoSums) {
+  std::vector<std::vector<long>> rows{{0, 0, 0}, {0, 1, 1}};
+  std::vector<long*> mask{rows[0].data(), rows[1].data()};
+  std::vector<std::vector<double>> first{{0, 0, 0}, {0, 1.0, 2.0}, {0, 0.5, 0.25}};
+  std::vector<std::vector<double>> second{{0, 0, 0}, {0, 0.5, 0.5}, {0, 0.125, 0.125}};
+  std::vector<double*> first_rows{first[0].data(), first[1].data(), first[2].data()};
+  std::vector<double*> second_rows{second[0].data(), second[1].data(), second[2].data()};
+  s_->grid_rows = 1;
+  s_->grid_cols = 2;
+  s_->maps_per_step = 0;
+  s_->map_dataset_binary = 0;
+  struct sum_case {
+    bool difference;
+    const char* values;
+  };
+  for (const sum_case& c :
+       {sum_case{false, "3.000000\n0.750000\n"}, sum_case{true, "2.000000\n0.500000\n"}}) {
+    SCOPED_TRACE(c.difference);
+    output_2dg_dataset dataset(&rio_);
+    if (c.difference) {
+      dataset.init_sed_2d_diff_data(first_rows.data(), second_rows.data(), mask.data(), 10, 20, 0,
+                                    0, 1, 2, -999.99, 1.0, 4, 10, 2, 2);
+    } else {
+      dataset.init_sed_2d_data(first_rows.data(), mask.data(), 10, 20, 0, 0, 1, 2, -999.99, 1.0, 4,
+                               10, 2, 2);
+    }
+    dataset.init_file(2, "sums.vul", "", "", 1070, "sums", *s_);
+    dataset.write_ts(1.0);
+    dataset.fp.close();
+    const std::string text = program_runner::read_file("sums.vul");
+    EXPECT_EQ(text.substr(text.find("TS 1 ")), std::string("TS 1 1.000000\n1\n1\n") + c.values);
+  }
 }
 
 }  // namespace

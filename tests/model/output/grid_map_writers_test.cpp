@@ -134,6 +134,35 @@ TEST_F(GridMapWritersTest, EsriValuesAreWhatPrintfWritesOnAGridOfManyBlocks) {
             expected);
 }
 
+// A grid of more than 64 formatting blocks is written in several rounds; the rows of a later
+// round keep their place and their packed values.
+TEST_F(GridMapWritersTest, EsriGridOfSeveralRoundsKeepsItsLastRows) {
+  constexpr int64_t kRows = 65;  // one block per row at this width, so two rounds
+  constexpr int64_t kCols = 65536;
+  std::vector<long> outside(kCols + 2, 0);
+  std::vector<long> first(kCols + 2, 0);
+  std::vector<long> last(kCols + 2, 0);
+  first[1] = 1;
+  last[kCols] = 1;
+  std::vector<long*> mask(kRows + 2, outside.data());
+  mask[1] = first.data();
+  mask[kRows] = last.data();
+  const std::vector<double> values{0.0, 1.5, 2.25};
+  const std::string text = written([&](FILE* f) {
+    write_double_ascii_map(f, mask.data(), 650, 0, 655360, 0, kRows, kCols, values.data(), 10);
+  });
+  const std::string header =
+      "ncols \t65536\nnrows \t65\nxllcenter      5.00\nyllcenter      5.00\n"
+      "cellsize     10.00\nNODATA_value -9999.9999\n";
+  std::string nodata;
+  for (int64_t c = 1; c < kCols; ++c) nodata += "-9999.9999 ";
+  // Rows with an active cell hold "x.xxxx " in place of one "-9999.9999 ".
+  const std::size_t inside = nodata.size() + 8;
+  ASSERT_EQ(text.size(), header.size() + (kRows - 2) * (inside + 4) + 2 * inside);
+  EXPECT_EQ(text.substr(header.size(), inside), "1.5000 " + nodata + "\n");
+  EXPECT_EQ(text.substr(text.size() - inside), nodata + "2.2500 \n");
+}
+
 TEST_F(GridMapWritersTest, EsriLowerLeftTakesTheSmallerEdgesWhenTheyAreSwapped) {
   const std::string text = written([&](FILE* f) {
     write_double_ascii_map(f, grid_.mask(), 940, 1000, 500, 590, 2, 3, grid_.values.data(), 30);

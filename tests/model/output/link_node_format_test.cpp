@@ -88,6 +88,34 @@ TEST_F(LinkNodeFormatTest, StepBlockWritesValuesFillersAndRatios) {
             "TS    4\n3   1  2.00000   1  0.00000   0  -999.999   \n-1 7.50000   \n\n");
 }
 
+TEST_F(LinkNodeFormatTest, StepBlockWithoutWrittenCountsWritesEveryNodeAsValueOrDifference) {
+  node_table values(2, 2);
+  node_table bed(2, 2);
+  values.cells[1][1] = 0.5;
+  values.cells[2][1] = 0.25;
+  values.cells[1][2] = 1.5;
+  bed.cells[1][1] = 0.125;
+  bed.cells[2][1] = 0.25;
+  const long limit[] = {0, 2, 1};
+  const long types[] = {0, kLinkTrapezoid, kLinkStructure};
+  const link_node_network net{.links = 2, .node_limit = limit, .link_types = types};
+  struct form_case {
+    int64_t form;
+    const char* block;
+  };
+  // Without written counts the ratio form writes the difference too; structures show their
+  // node-1 value in the plain form only.
+  for (const form_case& c : {form_case{0, "2   1  0.50000   1  0.25000   \n-2  1.50000   \n\n"},
+                             form_case{1, "2   1  0.37500   1  0.00000   \n0  -999.999   \n\n"},
+                             form_case{2, "2   1  0.37500   1  0.00000   \n0  -999.999   \n\n"}}) {
+    SCOPED_TRACE(c.form);
+    EXPECT_EQ(written([&](FILE* f) {
+                WriteLNTimeStep(f, net, 3, values.get(), bed.get(), c.form, nullptr);
+              }),
+              std::string("TS    3\n") + c.block);
+  }
+}
+
 TEST_F(LinkNodeFormatTest, SuperlinkCountIsPipesPlusOneInBothForms) {
   node_table flow(5, 1);
   for (int j = 1; j <= 5; ++j) flow.cells[j][1] = j;
@@ -141,6 +169,27 @@ TEST_F(LinkNodeFormatTest, DatasetScalesItsSourceAndClearsNodesAtTheLimit) {
               "START_TIME     0  0    0  0  0  0\nTS    0\n" +
                   block + "TS    1\n" + block + "ENDDS\n");
   }
+}
+
+TEST_F(LinkNodeFormatTest, DatasetWritesStructuresAsZeroAndEveryWrittenNodeBelowTheLimit) {
+  replace_io rio;
+  const long limit[] = {0, 1, 3};
+  const long count[] = {0, 1, 2};
+  const long types[] = {0, kLinkStructure, kLinkTrapezoid};
+  node_table table(3, 2);
+  table.cells[1][1] = 9.0;  // a structure's source never reaches the file
+  table.cells[1][2] = 0.5;
+  table.cells[2][2] = 0.25;
+  output_ln_dataset dataset(&rio);
+  dataset.init_2D_data(26, table.get(), const_cast<long*>(limit), const_cast<long*>(count),
+                       const_cast<long*>(types), nullptr, nullptr, nullptr, 0, 2, 3, nullptr, 0, 0);
+  dataset.init_file(folder_.file("mass").c_str(), "", ".lnd", 2.0);
+  dataset.write_ts();
+  dataset.fp.close();
+  EXPECT_EQ(program_runner::read_file(folder_.file("mass.lnd")),
+            "VESKA_LINKNODE_MASS\nNUM_LINKS     2\nTIME_STEP     15\nNUM_TS        15\n"
+            "START_TIME     0  0    0  0  0  0\nTS    0\n"
+            "-2  0.00000   \n2   1  1.00000   1  0.50000   \n\n");
 }
 
 TEST_F(LinkNodeFormatTest, DatasetWithoutFileReportsEachStepAndCountsIt) {
@@ -206,6 +255,56 @@ TEST_F(LinkNodeFormatTest, StreamFileOpensWithTheRunsHeaderOrRefusesNamingTheFil
   }
   EXPECT_NE(err.message.str().find("below one minute"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(short_name));
+}
+
+// Each requested dataset gets the header of its own kind in its own file; the channel datasets
+// only with channel routing, the superlink ones only with the superlink network.
+TEST_F(LinkNodeFormatTest, StartUpWritesEachRequestedHeaderToItsOwnFile) {
+  err_struct err;
+  main_var_struct& s = *s_;
+  s.hyd_interval_steps = 30;  // 30 steps of 10 s: 5 minutes
+  s.time_step = 10.0;
+  s.run_total_time = 122;
+  s.start_yyyymmdd = 20050601;
+  s.start_hhmm = 1330;
+  s.links = 4;
+  s.num_superlinks = 2;
+  s.chan_depth = s.chan_sed_flux = s.chan_discharge = s.chan_stage = s.chan_velocity = 1;
+  s.flood_stream = 1;
+  s.options.pipe_flow = s.options.pipe_head = s.options.pipe_tile = 1;
+  const struct {
+    gFILE main_var_struct::*handle;
+    const char* card;
+    bool superlink;
+  } files[] = {{&main_var_struct::chan_depth_fp, "VESKA_LINKNODE_STREAM_DEPTH", false},
+               {&main_var_struct::chan_sed_flux_fp, "VESKA_LINKNODE_STREAM_SED_FLUX", false},
+               {&main_var_struct::chan_discharge_fp, "VESKA_LINKNODE_STREAM_FLOW", false},
+               {&main_var_struct::chan_stage_fp, "VESKA_LINKNODE_STREAM_STAGE", false},
+               {&main_var_struct::chan_velocity_fp, "VESKA_LINKNODE_STREAM_VELOCITY", false},
+               {&main_var_struct::flood_stream_fp, "VESKA_LINKNODE_FLOOD_STREAM_DEPTH", false},
+               {&main_var_struct::pipe_flow_fp, "VESKA_LINKNODE_SUPERLINK_FLOW", true},
+               {&main_var_struct::pipe_head_fp, "VESKA_LINKNODE_SUPERLINK_HEAD", true},
+               {&main_var_struct::pipe_tile_fp, "VESKA_LINKNODE_SUPERLINK_TILE_FLOW", true}};
+  for (const bool networks : {false, true}) {
+    SCOPED_TRACE(networks);
+    s.chan_explicit = networks ? 1 : 0;
+    s.storm_sewer = networks ? 1 : 0;
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+      (s.*files[k].handle).open(folder_.file("ln" + std::to_string(k)).c_str(), "w");
+    }
+    main_write_openlinknodedatasets(s, err);
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+      SCOPED_TRACE(files[k].card);
+      (s.*files[k].handle).close();
+      // The flood stream dataset needs no channel routing.
+      const bool written = networks || k == 5;
+      const std::string header =
+          std::string(files[k].card) + "\nNUM_LINKS     " + (files[k].superlink ? "2" : "4") +
+          "\nTIME_STEP     5\nNUM_TS        24\nSTART_TIME     1  6 2005 13 30  0\n";
+      EXPECT_EQ(program_runner::read_file(folder_.file("ln" + std::to_string(k))),
+                written ? header : "");
+    }
+  }
 }
 
 }  // namespace
