@@ -185,7 +185,7 @@ TEST_F(RadarTest, HeaderValuesFollowTheFirstWordOfEachLine) {
 
 TEST_F(RadarTest, HeaderWithoutColumnsIsRefused) {
   for (const char* header : {"ncols\nnrows 3\n", "ncols 3\nnrows 0\n",
-                             "ncols 4\nnrows 3000000000000000000\n"}) {
+                             "ncols 3\nnrows 4000000000000000000\n"}) {
     SCOPED_TRACE(header);
     const std::string name = write("bad.asc", header);
     err_struct err;
