@@ -62,6 +62,11 @@ void inv_dist_rain(double cell_size, int64_t period, const int64_t* const* mask,
     for (int64_t c = 1; c <= cols; ++c) {
       const int64_t cell = mask[r][c];
       if (cell <= 0) continue;
+      // An event may name no gages; it brings no rain rather than a 0/0 rate.
+      if (gage_count < 1) {
+        ri[cell] = 0.0;
+        continue;
+      }
       if (gage_count == 1) {
         ri[cell] = rates[1][period];
         continue;
@@ -91,6 +96,11 @@ void thiess_rain(int64_t period, int64_t gage_count, const int64_t* nearest,
                  const double* const* rates, double* ri, int64_t cell_count) {
 #pragma omp parallel for schedule(static) if (team_pays(cell_count))
   for (int64_t cell = 1; cell <= cell_count; ++cell) {
+    // Without gages no nearest gage was searched for, and no rain falls.
+    if (gage_count < 1) {
+      ri[cell] = 0.0;
+      continue;
+    }
     const int64_t g = gage_count == 1 ? 1 : nearest[cell];
     ri[cell] = rates[g][period];
   }

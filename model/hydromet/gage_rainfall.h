@@ -16,11 +16,13 @@ bool find_neighbor(int64_t gage_count, const int64_t* const* mask, const double*
                    double cell_size, int64_t rows, int64_t cols, err_struct& err);
 
 // ri[cell] = the inverse-distance-squared mean of the period's gage rates; a gage nearer than
-// one cell size gives its rate alone, and a single gage gives its rate everywhere.
+// one cell size gives its rate alone, a single gage gives its rate everywhere, and an event
+// without gages gives 0.
 void inv_dist_rain(double cell_size, int64_t period, const int64_t* const* mask, int64_t gage_count,
                    const double* northing, const double* easting, double north, double west,
                    const double* const* rates, double* ri, int64_t rows, int64_t cols);
 
-// ri[cell] = the period's rate of the cell's nearest gage (of gage 1 when there is one gage).
+// ri[cell] = the period's rate of the cell's nearest gage (of gage 1 when there is one gage, 0
+// when there is none; `nearest` is then not read).
 void thiess_rain(int64_t period, int64_t gage_count, const int64_t* nearest,
                  const double* const* rates, double* ri, int64_t cell_count);

@@ -153,6 +153,20 @@ TEST_F(PrecipProgramTest, GagesOutOfReachStopTheNearestGageSearch) {
   EXPECT_EQ(run("RAIN_INV_DISTANCE\n", "rain.gag").status, 0);
 }
 
+TEST_F(PrecipProgramTest, AnEventWithoutGagesRunsDry) {
+  write("rain.gag",
+        "EVENT \"dry\"\nNRGAG 0\nNRPDS 3\nGAGES 2005 6 1 0 0\nGAGES 2005 6 1 0 15\n"
+        "GAGES 2005 6 1 0 30\n");
+  for (const char* method : {"RAIN_THIESSEN\n", "RAIN_INV_DISTANCE\n"}) {
+    SCOPED_TRACE(method);
+    const program_result r = run(method, "rain.gag");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(summary().find("Total amount of precip=                                   0.00\n"),
+              std::string::npos)
+        << summary();
+  }
+}
+
 TEST_F(PrecipProgramTest, LongRecordGapIsWarnedAndTakenWhole) {
   write("rain.gag",
         "EVENT \"gap\"\nNRGAG 1\nNRPDS 2\nCOORD 520 985\nGAGES 2005 3 1 10 0 0\n"

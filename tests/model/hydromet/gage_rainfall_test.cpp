@@ -85,6 +85,16 @@ TEST(GageRainfall, OneGageGivesItsRateEverywhereWithBothMethods) {
   for (int64_t c = 1; c <= g.count(); ++c) EXPECT_EQ(g.ri[c], 4.25);
 }
 
+TEST(GageRainfall, AnEventWithoutGagesRainsNothing) {
+  grid g(3, 4);
+  g.inverse_distance();
+  for (int64_t c = 1; c <= g.count(); ++c) EXPECT_EQ(g.ri[c], 0.0);
+  g.ri.assign(g.ri.size(), -1.0);
+  // No nearest-gage array exists for such an event.
+  thiess_rain(1, 0, nullptr, g.rates.data(), g.ri.data(), g.count());
+  for (int64_t c = 1; c <= g.count(); ++c) EXPECT_EQ(g.ri[c], 0.0);
+}
+
 TEST(GageRainfall, TiesGoToTheLowerNumberedGage) {
   grid g(1, 3);
   // Both gages 15 m from the middle cell's centre, and within one cell size of neither.
@@ -138,6 +148,28 @@ TEST(GageRainfall, NoGageWithinReachStoresCode4000Once) {
             "Failure to identify closest raingauge in find_neighbor\n"
             "check rain gage data file, particularly gage coordinates\n");
   EXPECT_EQ(err.code, 4000);
+}
+
+TEST(GageRainfall, AGageFartherThanNineHundredThousandUnitsIsNoNearestGage) {
+  // One cell; its nearest gage at the given distance due east, a second one farther still.
+  struct row {
+    double distance;
+    bool found;
+    int64_t nearest;  // 0: left unassigned
+  } rows[] = {{899999.0, true, 1}, {900000.0, true, 1}, {900001.0, false, 1},
+              {999999.0, false, 1}, {1000000.0, false, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.distance);
+    grid g(1, 1);
+    g.add_gage(g.cx(1) + r.distance, g.cy(1), 1.0);
+    g.add_gage(g.cx(1) + r.distance + 5.0, g.cy(1), 2.0);
+    err_struct err;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(g.neighbours(err), r.found);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(err.code, r.found ? 0 : 4000);
+    EXPECT_EQ(g.nearest[1], r.nearest);
+  }
 }
 
 TEST(GageRainfall, ResultsOnEightThreadsEqualThoseOnOne) {

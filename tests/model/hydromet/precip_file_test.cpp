@@ -179,10 +179,25 @@ TEST_F(PrecipFileTest, RadarFileEventKeepsNamesAndRepeatsTheLast) {
   EXPECT_EQ(names_[1], "b.asc");
   EXPECT_EQ(names_[2], "c.asc");
   EXPECT_EQ(names_[3], "c.asc");
+  file_.close();
+
+  // The white space after a date may hold the line end, and the name then stands on the next
+  // line; without a name table the event still reads.
+  open("EVENT r\nNRGAG files\nNRPDS 2\nRADAR 2005 1 1 0 0\n  d.asc\nRADAR 2005 1 1 0 5 e.asc\n");
+  ASSERT_EQ(read(true), 1);
+  EXPECT_EQ(names_[0], "d.asc");
+  EXPECT_EQ(names_[1], "e.asc");
+  EXPECT_EQ(names_[2], "e.asc");
+  file_.close();
+  open("EVENT r\nNRGAG files\nNRPDS 2\nRADAR 2005 1 1 0 0 d.asc\nRADAR 2005 1 1 0 5 e.asc\n");
+  ASSERT_EQ(read(false), 1);
+  EXPECT_EQ(radar_, 2);
+  EXPECT_EQ(gages_, 1);
 }
 
 TEST_F(PrecipFileTest, PrematureEndsReturnMinusOne) {
-  for (const char* text : {"EVENT t\nNRGAG 1\n", "EVENT t\nNRGAG 1\nNRPDS 2\n",
+  for (const char* text : {"EVENT t\nNRGAG 1\n", "EVENT t\nNRPDS 1\nNRGAG\n",
+                           "EVENT t\nNRGAG 1\nNRPDS 2\n",
                            "EVENT t\nNRGAG 1\nNRPDS 2\nCOORD 1 1\nGAGES 2005 1 1 0 0 1\n"}) {
     open(text);
     testing::internal::CaptureStdout();
@@ -252,7 +267,7 @@ TEST_F(PrecipFileTest, OverlongLinesAndEventsAreRefused) {
   open("EVENT " + std::string(253, 'x') + "\nNRGAG 0\nNRPDS 0\n");
   EXPECT_EQ(read(), 1);
   file_.close();
-  EXPECT_NE(refusal("EVENT " + std::string(300, 'x') + "\nNRGAG 1\n").find("longer than 254"),
+  EXPECT_NE(refusal("EVENT " + std::string(254, 'x') + "\nNRGAG 1\n").find("longer than 254"),
             std::string::npos);
   file_.close();
   EXPECT_NE(refusal("EVENT t\nNRGAG 1\nNRPDS 1\nCOORD 1 1 " + std::string(300, 'y') + "\n")
@@ -265,9 +280,22 @@ TEST_F(PrecipFileTest, OverlongLinesAndEventsAreRefused) {
 }
 
 TEST_F(PrecipFileTest, NoEventCardWithinTenThousandWordsIsRefused) {
-  std::string text;
-  for (int i = 0; i < 10001; ++i) text += "word ";
-  EXPECT_NE(refusal(text).find("find the first event card."), std::string::npos);
+  std::string words;
+  for (int i = 0; i < 10000; ++i) words += "word ";
+  open(words + "EVENT t\nNRGAG 0\nNRPDS 0\n");
+  EXPECT_EQ(read(), 1) << "ten thousand words before the card are skipped";
+  file_.close();
+  EXPECT_NE(refusal(words + "word ").find("find the first event card."), std::string::npos);
+  file_.close();
+
+  // The count cards must come within ten thousand words of the title line, themselves included.
+  const std::string fewer = words.substr(10);
+  open("EVENT t\n" + fewer + "NRGAG 0 NRPDS 0\n");
+  EXPECT_EQ(read(), 1);
+  file_.close();
+  EXPECT_NE(refusal("EVENT t\n" + words + "NRGAG 0 NRPDS 0\n")
+                .find("find the NRPDS or NRGAG card for the event entitled:\n    t\n\n\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -145,7 +145,54 @@ TEST_F(RadarTest, UnreadableOrMismatchedFileKeepsThePreviousGridWithAWarning) {
   }
 }
 
+TEST_F(RadarTest, PeakOfAGridBelowOneAndAnIndexOutsideTheGridStopsTheCopy) {
+  map(radar_file("1 2 3\n4 5 6\n7 8 9\n"));
+  testing::internal::CaptureStdout();
+  ReadRadarPrecip(write("dry.asc", radar_file("0 0 0\n0 0.5 0\n0 0 0\n")).c_str(), radar_, 1,
+                  rio_);
+  PutRadarPrecipToGrid(radar_);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Peak rainfall rate read: 0.500000 mm/hr\n"
+            "Peak rainfall applied to watershed: 0.500000 mm/hr\n");
+
+  ReadRadarPrecip(write("wet.asc", radar_file("1 2 3\n4 5 6\n7 8 9\n")).c_str(), radar_, 1, rio_);
+  radar_.cell_map[3] = 9;  // one past the last radar cell
+  for (double& r : rain_) r = -1.0;
+  testing::internal::CaptureStdout();
+  PutRadarPrecipToGrid(radar_);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: cellnum=9, totcells=9\n");
+  EXPECT_EQ(rain_[2], 1.0);
+  EXPECT_EQ(rain_[3], -1.0);  // from the bad cell on the previous rain stays
+  EXPECT_EQ(rain_[36], -1.0);
+  radar_.cell_map[3] = -1;
+  testing::internal::CaptureStdout();
+  PutRadarPrecipToGrid(radar_);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: cellnum=-1, totcells=9\n");
+}
+
+TEST_F(RadarTest, HeaderValuesFollowTheFirstWordOfEachLine) {
+  const std::string name =
+      write("h.asc", "ncols 1\nnrows 1\nxllcorner 512.5\nyllcorner\ncellsize 20\nnodata -5\n");
+  ASSERT_EQ(ReadRadarHeader(radar_, name.c_str(), rio_, err_), 0);
+  EXPECT_EQ(radar_.radar_cols, 1);
+  EXPECT_EQ(radar_.radar_rows, 1);
+  EXPECT_EQ(radar_.radar_west, 512.5);
+  EXPECT_EQ(radar_.radar_north, 20.0) << "a line without its value gives 0";
+  EXPECT_EQ(radar_.radar_cell_size, 20.0);
+  EXPECT_EQ(radar_.radar_nodata, -5.0);
+  EXPECT_NE(radar_.grid, nullptr);
+}
+
 TEST_F(RadarTest, HeaderWithoutColumnsIsRefused) {
+  for (const char* header : {"ncols\nnrows 3\n", "ncols 3\nnrows 0\n",
+                             "ncols 3\nnrows 4000000000000000000\n"}) {
+    SCOPED_TRACE(header);
+    const std::string name = write("bad.asc", header);
+    err_struct err;
+    EXPECT_THROW(ReadRadarHeader(radar_, name.c_str(), rio_, err), int);
+    EXPECT_EQ(err.message.str().rfind("Error: radar header in file " + name + " gives ", 0), 0u);
+  }
+
   const std::string name = write("z.asc", radar_file("", 0, 3));
   try {
     ReadRadarHeader(radar_, name.c_str(), rio_, err_);
