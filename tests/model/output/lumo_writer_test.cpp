@@ -127,14 +127,28 @@ TEST_F(LumoFluxTest, MapWithoutListTracksTheGridOnly) {
   write(dir.file("seg.asc"), grid_map("1 0 -4"));
   init();
   EXPECT_EQ(flux->segment_count, 1);
-  EXPECT_EQ(flux->cell_segment[3], 0);  // below 1: no segment
   EXPECT_EQ(flux->node_count, 0);
+}
+
+// Only a face with segment 0 on exactly one side counts: a negative number is neither segment 0
+// nor a segment of its own.
+TEST_F(LumoFluxTest, NegativeSegmentNumberIsNotSegmentZero) {
+  write(dir.file("seg.asc"), grid_map("1 -4 0"));
+  init();
+  const long rightcon[4] = {0, 2, 3, 0};
+  const long belowcon[4] = {0, 0, 0, 0};
+  const double qx[4] = {0, 7.0, 3.0, 0.0};
+  const double qy[4] = {0, 0, 0, 0};
+  writer.lumoTrackFlux(flux, qx, qy, 3, rightcon, belowcon, 0, nullptr, 2.0);
+  writer.lumoWriteFlux(flux, 152.0);
+  flux->flux_file.close();
+  EXPECT_EQ(slurp(dir.file("seg.out")), "   jday   1         \n1.000     0.00      \n");
 }
 
 TEST_F(LumoFluxTest, RefusalsEndWithTheirCodes) {
   struct Case {
     const char* name;
-    const char* map;  // null: no map file
+    const char* map;   // null: no map file
     const char* list;  // null: no list file
     int code;
   } cases[] = {
