@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "err_struct.h"
@@ -78,6 +79,38 @@ TEST_F(NutrientOutputsTest, WithoutRequestsTheListsHoldTenEntriesOfThreeUnopened
   ntr_WriteNutrients(*s_);
   end_nutrient_datasets(*s_);
   EXPECT_EQ(err_.code, 0);
+}
+
+// Every overland species opens a mass and a concentration dataset with its own id and name;
+// ids 1043 to 1045 and 1054 belong to no species.
+TEST_F(NutrientOutputsTest, OverlandSpeciesDatasetsCarryTheirIdsAndNames) {
+  const struct {
+    const char* stem;
+    int mass_id;
+    int conc_id;
+  } species[] = {{"no2", 1025, 1026}, {"no3", 1028, 1029},  {"nh4", 1031, 1032},
+                 {"on", 1034, 1035},  {"op", 1037, 1038},   {"dp", 1040, 1041},
+                 {"alg", 1046, 1047}, {"cbod", 1049, 1050}, {"do", 1052, 1053}};
+  s_->grid_rows = 1;
+  s_->grid_cols = 2;
+  nutr_main& module = *s_->nutrient_main;
+  for (int i = 0; i < 9; ++i) {
+    module.ov_output.flag[i] = 1;
+    std::snprintf(module.ov_output.file_name[i], kNutrientNameSize, "%s", species[i].stem);
+  }
+  Mapwrite_OpenTheNutrientFiles(*s_, err_);
+  s_->nutrient_main.reset();
+  for (const auto& sp : species) {
+    SCOPED_TRACE(sp.stem);
+    const std::string stem = sp.stem;
+    for (const auto& [suffix, id] :
+         {std::pair{".mass", sp.mass_id}, std::pair{".conc", sp.conc_id}}) {
+      EXPECT_EQ(program_runner::read_file(stem + suffix),
+                "DATASET\nOBJTYPE grid2d\nBEGSCL\nOBJID " + std::to_string(id) +
+                    "\nND 2\nNC 2\nNAME OV_" + stem + std::string(suffix).replace(0, 1, "_") +
+                    "\n");
+    }
+  }
 }
 
 // The species mass is divided by its factor 1000 and the total multiplied by it; node j of the
