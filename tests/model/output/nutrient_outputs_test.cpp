@@ -146,6 +146,44 @@ TEST_F(NutrientOutputsTest, StreamSpeciesAndTotalNitrogenStepsReadTheirOwnNodes)
       << total;
 }
 
+// Each channel total opens its own link/node dataset, and only when it is asked for.
+TEST_F(NutrientOutputsTest, EachChannelTotalOpensOnlyItsOwnDataset) {
+  using O = tavrinoption_values;
+  const struct {
+    int64_t O::*on;
+    char (O::*name)[kOptionNameSize];
+    output_ln_dataset nutr_st_output::*dataset;
+    const char* header;
+  } cases[] = {
+      {&O::total_chan_n, &O::total_chan_n_file, &nutr_st_output::total_n,
+       "VESKA_LINKNODE_TOTAL_NITROGEN\n"},
+      {&O::total_chan_kn, &O::total_chan_kn_file, &nutr_st_output::total_kn,
+       "VESKA_LINKNODE_TOTAL_KJELDAHL_NITROGEN\n"},
+      {&O::total_chan_p, &O::total_chan_p_file, &nutr_st_output::total_p,
+       "VESKA_LINKNODE_TOTAL_PHOSPHORUS\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    s_->nutrient_main = std::make_unique<nutr_main>(&rio_);
+    m_ = nutrient_states_of(s_->nutrient_main.get());
+    testing::internal::CaptureStdout();
+    m_->st.Malloc(1, 3, rows_.data(), spacing_.data(), 20.0, nullptr, nullptr, nullptr, nullptr);
+    testing::internal::GetCapturedStdout();
+    m_->st.Init(2, 4, nx_.data(), ltype_.data(), 1, nullptr, s_->nutrient_main.get(), 7.2);
+    for (const auto& other : cases) s_->options.*other.on = 0;
+    s_->options.*c.on = 1;
+    std::snprintf(s_->options.*c.name, kOptionNameSize, "%s", "total");
+    Mapwrite_OpenTheNutrientFiles(*s_, err_);
+    nutr_st_output& st = s_->nutrient_main->st_output;
+    for (const auto& other : cases) {
+      EXPECT_EQ(static_cast<FILE*>((st.*other.dataset).fp) != nullptr, &other == &c)
+          << other.header;
+    }
+    s_->nutrient_main.reset();
+    EXPECT_EQ(program_runner::read_file("total").rfind(c.header, 0), 0u);
+  }
+}
+
 // The channel totals open before the outlet graphs; the first that fails is recorded and ends
 // the opening.
 TEST_F(NutrientOutputsTest, ChannelTotalFileThatCannotBeCreatedIsRecordedWithItsRole) {
