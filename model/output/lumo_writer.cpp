@@ -52,21 +52,20 @@ bool read_segment_list(lumo_data_struct& flux, const char* name, int64_t links, 
   if (rio->GetLine(line.data(), list)) daReadLong(line.data(), count);
   if (count <= 0) return false;
 
-  flux.node_count = count;
-  flux.link_list = new int64_t[count]();
-  flux.node_list = new int64_t[count]();
-  flux.segment_list = new int64_t[count]();
+  // The count is only the file's claim: entries are kept as their lines come, so a count far
+  // beyond the lines the file holds sizes nothing. A missing line refers to segment 0.
+  std::vector<int64_t> links_read, nodes_read, segments_read;
   bool bad = false;
-  for (int64_t e = 0; e < count; ++e) {
+  for (int64_t e = 0; e < count && !bad; ++e) {
     int64_t link = 0, node = 0, segment = 0;
     if (rio->GetLine(line.data(), list)) {
       daReadLong(line.data(), link);
       daReadLong(line.data(), node);
       daReadLong(line.data(), segment);
     }
-    flux.link_list[e] = link;
-    flux.node_list[e] = node;
-    flux.segment_list[e] = segment;
+    links_read.push_back(link);
+    nodes_read.push_back(node);
+    segments_read.push_back(segment);
     const bool segment_known = segment > 0 && segment <= flux.segment_count &&
                                flux.segment_active != nullptr && flux.segment_active[segment] != 0;
     // Link and node index the discharge table at every pass.
@@ -76,6 +75,13 @@ bool read_segment_list(lumo_data_struct& flux, const char* name, int64_t links, 
   }
   list.close();
   if (bad) throw 97;
+  flux.node_count = count;
+  flux.link_list = new int64_t[count]();
+  flux.node_list = new int64_t[count]();
+  flux.segment_list = new int64_t[count]();
+  std::copy(links_read.begin(), links_read.end(), flux.link_list);
+  std::copy(nodes_read.begin(), nodes_read.end(), flux.node_list);
+  std::copy(segments_read.begin(), segments_read.end(), flux.segment_list);
   return true;
 }
 

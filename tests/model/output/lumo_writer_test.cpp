@@ -177,6 +177,7 @@ TEST_F(LumoFluxTest, RefusalsEndWithTheirCodes) {
       {"node beyond the link", "1 1 1", "2\n1 1 1\n1 4 1\n", 97},
       {"node 0", "1 1 1", "1\n1 0 1\n", 97},
       {"link 0", "1 1 1", "1\n0 1 1\n", 97},
+      {"count far beyond the lines", "1 1 1", "4000000000000\n1 1 1\n", 97},
   };
   for (const Case& c : cases) {
     std::remove(dir.file("seg.asc").c_str());
