@@ -1,5 +1,6 @@
 #include "lumo_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -24,16 +25,12 @@ bool read_segment_map(lumo_data_struct& flux, const char* name, long** mask, int
   double north = 0.0, south = 0.0, east = 0.0, west = 0.0;
   int64_t map_rows = rows;
   int64_t map_cols = cols;
-  read_grass_map(map, name, 4, north, south, east, west, map_rows, map_cols, mask, nullptr,
-                 nullptr, flux.cell_segment, rows, cols, quiet, rio);
+  read_grass_map(map, name, 4, north, south, east, west, map_rows, map_cols, mask, nullptr, nullptr,
+                 flux.cell_segment, rows, cols, quiet, rio);
   map.close();
 
   int64_t largest = 0;
-  for (int64_t i = 1; i <= cells; ++i) {
-    // Segment numbers below 1 count as no segment.
-    if (flux.cell_segment[i] < 1) flux.cell_segment[i] = 0;
-    largest = std::max<int64_t>(largest, flux.cell_segment[i]);
-  }
+  for (int64_t i = 1; i <= cells; ++i) largest = std::max<int64_t>(largest, flux.cell_segment[i]);
   if (largest <= 0) throw 95;
   flux.segment_count = largest;
   d_alloc(&flux.flux_sums, static_cast<long>(largest), "lumo flux sums");
@@ -55,30 +52,36 @@ bool read_segment_list(lumo_data_struct& flux, const char* name, int64_t links, 
   if (rio->GetLine(line.data(), list)) daReadLong(line.data(), count);
   if (count <= 0) return false;
 
-  flux.node_count = count;
-  flux.link_list = new int64_t[count]();
-  flux.node_list = new int64_t[count]();
-  flux.segment_list = new int64_t[count]();
+  // The count is only the file's claim: entries are kept as their lines come, so a count far
+  // beyond the lines the file holds sizes nothing. A missing line refers to segment 0.
+  std::vector<int64_t> links_read, nodes_read, segments_read;
   bool bad = false;
-  for (int64_t e = 0; e < count; ++e) {
+  for (int64_t e = 0; e < count && !bad; ++e) {
     int64_t link = 0, node = 0, segment = 0;
     if (rio->GetLine(line.data(), list)) {
       daReadLong(line.data(), link);
       daReadLong(line.data(), node);
       daReadLong(line.data(), segment);
     }
-    flux.link_list[e] = link;
-    flux.node_list[e] = node;
-    flux.segment_list[e] = segment;
+    links_read.push_back(link);
+    nodes_read.push_back(node);
+    segments_read.push_back(segment);
     const bool segment_known = segment > 0 && segment <= flux.segment_count &&
                                flux.segment_active != nullptr && flux.segment_active[segment] != 0;
     // Link and node index the discharge table at every pass.
-    const bool node_known = link >= 1 && link <= links && nx != nullptr && node >= 1 &&
-                            node <= nx[link];
+    const bool node_known =
+        link >= 1 && link <= links && nx != nullptr && node >= 1 && node <= nx[link];
     if (!segment_known || !node_known) bad = true;
   }
   list.close();
   if (bad) throw 97;
+  flux.node_count = count;
+  flux.link_list = new int64_t[count]();
+  flux.node_list = new int64_t[count]();
+  flux.segment_list = new int64_t[count]();
+  std::copy(links_read.begin(), links_read.end(), flux.link_list);
+  std::copy(nodes_read.begin(), nodes_read.end(), flux.node_list);
+  std::copy(segments_read.begin(), segments_read.end(), flux.segment_list);
   return true;
 }
 
@@ -122,8 +125,7 @@ int64_t lumo_write_data::lumoFluxInit(lumo_data_struct* flux, const lumo_options
 
   const bool have_map = read_segment_map(*flux, options.lumo_segment_map_file, mask, rows, cols,
                                          cells, map_quiet, rio);
-  const bool have_list =
-      read_segment_list(*flux, options.lumo_nodes_to_segs_file, links, nx, rio);
+  const bool have_list = read_segment_list(*flux, options.lumo_nodes_to_segs_file, links, nx, rio);
   if (!have_map && !have_list) throw 96;
 
   if (!flux->flux_file.open(options.lumo_segment_fluxes_file, "w")) {
@@ -140,13 +142,13 @@ int64_t lumo_write_data::lumoFluxInit(lumo_data_struct* flux, const lumo_options
 
 void lumo_write_data::lumoTrackFlux(lumo_data_struct* flux, const double* qx, const double* qy,
                                     int64_t cells, const long* rightcon, const long* belowcon,
-                                    int64_t channel_routing, double* const* qp,
-                                    double cell_size) {
+                                    int64_t channel_routing, double* const* qp, double cell_size) {
   if (flux == nullptr || flux->segment_count <= 0) return;
   ++flux->step_count;
   const int64_t* segment = flux->cell_segment;
   double* sums = flux->flux_sums;
-  // Only faces between a segment cell and a cell of no segment carry flow into the segments.
+  // Only faces between a cell of segment 0 and a cell of another number carry flow into the
+  // segments; a negative number is no segment of its own, so its flow is booked nowhere.
   auto add_faces = [&](const double* q, const long* neighbour) {
     if (q == nullptr || neighbour == nullptr) return;
     for (int64_t i = 1; i <= cells; ++i) {
@@ -155,7 +157,8 @@ void lumo_write_data::lumoTrackFlux(lumo_data_struct* flux, const double* qx, co
       const int64_t a = segment[i];
       const int64_t b = segment[k];
       if ((a == 0) == (b == 0)) continue;
-      sums[std::max(a, b)] += std::fabs(q[i]) * cell_size;
+      const int64_t g = std::max(a, b);
+      if (g >= 1) sums[g] += std::fabs(q[i]) * cell_size;
     }
   };
   if (segment != nullptr) {

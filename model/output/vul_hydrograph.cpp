@@ -1,5 +1,6 @@
 #include "vul_hydrograph.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -28,9 +29,8 @@ void WriteVulHydrograph(gFILE& outlet, gFILE& vul, gFILE& cells, const char*, in
                         input_layer* replace, const hyd_location_list& locations) {
   FILE* out = vul;
   const bool with_cells = cells != nullptr;
-  const int64_t n = with_cells && locations.link != nullptr && locations.node != nullptr
-                        ? locations.count
-                        : 0;
+  const int64_t n =
+      with_cells && locations.link != nullptr && locations.node != nullptr ? locations.count : 0;
   c_fprintf(out, "VEISKA_VUL_HYDROGRAPH_FILE\n");
   for (const int64_t number : {n, start_date, start_time, interval_steps, outputs}) {
     c_fprintf(out, "%ld\n", number);
@@ -48,9 +48,10 @@ void WriteVulHydrograph(gFILE& outlet, gFILE& vul, gFILE& cells, const char*, in
     if (!daReadDouble(line.data(), discharge)) discharge = 0.0;
     put_value(out, k, discharge);
   }
-  if (!with_cells || outputs <= 0) return;
-  // hydro_table: M rows of N values; lines past the end of the file stay 0.
-  std::vector<double> table(static_cast<std::size_t>(outputs * n), 0.0);
+  if (!with_cells) return;
+  // hydro_table: M rows of N values; lines past the end of the file stay 0. Without outputs each
+  // cell block is still its newline.
+  std::vector<double> table(static_cast<std::size_t>(std::max<int64_t>(outputs, 0) * n), 0.0);
   for (int64_t k = 0; k < outputs; ++k) {
     if (!next_line(line, cells, replace)) break;
     double time = 0.0;
@@ -63,6 +64,7 @@ void WriteVulHydrograph(gFILE& outlet, gFILE& vul, gFILE& cells, const char*, in
   }
   for (int64_t j = 0; j < n; ++j) {
     c_fprintf(out, "\n");
-    for (int64_t k = 0; k < outputs; ++k) put_value(out, k, table[static_cast<std::size_t>(k * n + j)]);
+    for (int64_t k = 0; k < outputs; ++k)
+      put_value(out, k, table[static_cast<std::size_t>(k * n + j)]);
   }
 }

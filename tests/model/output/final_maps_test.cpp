@@ -225,7 +225,7 @@ TEST(VulHydrographTest, CellBlocksFollowTheOutletValuesInTenPerLine) {
     int outputs;
     int outlet_lines;
   };
-  const vul_case cases[] = {{10, 10}, {11, 11}, {11, 4}};
+  const vul_case cases[] = {{10, 10}, {11, 11}, {11, 4}, {0, 0}};
   for (const vul_case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.outputs << " outputs, " << c.outlet_lines << " lines");
     scratch_folder folder;
@@ -263,6 +263,41 @@ TEST(VulHydrographTest, ClosedCellFileGivesNoCells) {
   vul.close();
   EXPECT_EQ(read_file(folder.file("v.hyd")),
             "VEISKA_VUL_HYDROGRAPH_FILE\n0\n20050601\n1230\n6\n3\n" + block(3, 0.5));
+}
+
+// A cell hydrograph file shorter than the run's outputs gives 0 for the outputs it lacks.
+TEST(VulHydrographTest, ShortCellFileGivesZeroForTheMissingOutputs) {
+  scratch_folder folder;
+  write_file(folder.file("o.hyd"), outlet_lines(3));
+  write_file(folder.file("c.hyd"), "    5.00   2.5\n");
+  gFILE outlet;
+  gFILE cells;
+  gFILE vul;
+  ASSERT_TRUE(outlet.open(folder.file("o.hyd").c_str(), "r"));
+  ASSERT_TRUE(cells.open(folder.file("c.hyd").c_str(), "r"));
+  ASSERT_TRUE(vul.open(folder.file("v.hyd").c_str(), "w"));
+  const long links[] = {0, 2};
+  const long nodes[] = {0, 4};
+  WriteVulHydrograph(outlet, vul, cells, "v.hyd", 20050601, 0, 6, 3, nullptr, {1, links, nodes});
+  vul.close();
+  EXPECT_EQ(read_file(folder.file("v.hyd")),
+            "VEISKA_VUL_HYDROGRAPH_FILE\n1\n20050601\n0\n6\n3\n   2    4\n" + block(3, 0.5) +
+                "\n     2.5000      0.0000      0.0000 ");
+}
+
+// An outlet line that does not read as numbers still takes its place, with the value 0.
+TEST(VulHydrographTest, UnreadableOutletLineGivesZero) {
+  scratch_folder folder;
+  write_file(folder.file("o.hyd"), "Time Discharge\n" + outlet_lines(1));
+  gFILE outlet;
+  gFILE cells;
+  gFILE vul;
+  ASSERT_TRUE(outlet.open(folder.file("o.hyd").c_str(), "r"));
+  ASSERT_TRUE(vul.open(folder.file("v.hyd").c_str(), "w"));
+  WriteVulHydrograph(outlet, vul, cells, "v.hyd", 20050601, 0, 6, 2, nullptr, {});
+  vul.close();
+  EXPECT_EQ(read_file(folder.file("v.hyd")),
+            "VEISKA_VUL_HYDROGRAPH_FILE\n0\n20050601\n0\n6\n2\n     0.0000      0.5000 ");
 }
 
 TEST_F(FinalMapsTest, VulHydrographReadsBackTheRunsStillOpenOutletFile) {

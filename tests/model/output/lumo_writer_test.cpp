@@ -127,14 +127,43 @@ TEST_F(LumoFluxTest, MapWithoutListTracksTheGridOnly) {
   write(dir.file("seg.asc"), grid_map("1 0 -4"));
   init();
   EXPECT_EQ(flux->segment_count, 1);
-  EXPECT_EQ(flux->cell_segment[3], 0);  // below 1: no segment
   EXPECT_EQ(flux->node_count, 0);
+
+  // An empty list file is a missing list too.
+  write(dir.file("nodes.txt"), "");
+  lumo_data_struct* fresh = new lumo_data_struct(&rio);
+  EXPECT_EQ(writer.lumoFluxInit(fresh, options, mask, 1, 3, 3, 152.0, 1, &rio, 1, nx, &err), 0);
+  EXPECT_EQ(fresh->node_count, 0);
+  lumoFluxFree(&fresh);
+}
+
+// The first and the last node of the only link are both listed nodes.
+TEST_F(LumoFluxTest, ListTakesTheFirstAndTheLastNodeOfALink) {
+  write(dir.file("seg.asc"), grid_map("1 1 1"));
+  write(dir.file("nodes.txt"), "2\n1 1 1\n1 3 1\n");
+  init();
+  EXPECT_EQ(flux->node_count, 2);
+}
+
+// Only a face with segment 0 on exactly one side counts: a negative number is neither segment 0
+// nor a segment of its own.
+TEST_F(LumoFluxTest, NegativeSegmentNumberIsNotSegmentZero) {
+  write(dir.file("seg.asc"), grid_map("1 -4 0"));
+  init();
+  const long rightcon[4] = {0, 2, 3, 0};
+  const long belowcon[4] = {0, 0, 0, 0};
+  const double qx[4] = {0, 7.0, 3.0, 0.0};
+  const double qy[4] = {0, 0, 0, 0};
+  writer.lumoTrackFlux(flux, qx, qy, 3, rightcon, belowcon, 0, nullptr, 2.0);
+  writer.lumoWriteFlux(flux, 152.0);
+  flux->flux_file.close();
+  EXPECT_EQ(slurp(dir.file("seg.out")), "   jday   1         \n1.000     0.00      \n");
 }
 
 TEST_F(LumoFluxTest, RefusalsEndWithTheirCodes) {
   struct Case {
     const char* name;
-    const char* map;  // null: no map file
+    const char* map;   // null: no map file
     const char* list;  // null: no list file
     int code;
   } cases[] = {
@@ -146,6 +175,9 @@ TEST_F(LumoFluxTest, RefusalsEndWithTheirCodes) {
       {"segment 0", "1 1 1", "1\n1 1 0\n", 97},
       {"link beyond the network", "1 1 1", "1\n5 1 1\n", 97},
       {"node beyond the link", "1 1 1", "2\n1 1 1\n1 4 1\n", 97},
+      {"node 0", "1 1 1", "1\n1 0 1\n", 97},
+      {"link 0", "1 1 1", "1\n0 1 1\n", 97},
+      {"count far beyond the lines", "1 1 1", "4000000000000\n1 1 1\n", 97},
   };
   for (const Case& c : cases) {
     std::remove(dir.file("seg.asc").c_str());

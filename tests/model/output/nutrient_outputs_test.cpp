@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "err_struct.h"
@@ -82,6 +83,38 @@ TEST_F(NutrientOutputsTest, WithoutRequestsTheListsHoldTenEntriesOfThreeUnopened
   EXPECT_EQ(err_.code, 0);
 }
 
+// Every overland species opens a mass and a concentration dataset with its own id and name;
+// ids 1043 to 1045 and 1054 belong to no species.
+TEST_F(NutrientOutputsTest, OverlandSpeciesDatasetsCarryTheirIdsAndNames) {
+  const struct {
+    const char* stem;
+    int mass_id;
+    int conc_id;
+  } species[] = {{"no2", 1025, 1026}, {"no3", 1028, 1029},  {"nh4", 1031, 1032},
+                 {"on", 1034, 1035},  {"op", 1037, 1038},   {"dp", 1040, 1041},
+                 {"alg", 1046, 1047}, {"cbod", 1049, 1050}, {"do", 1052, 1053}};
+  s_->grid_rows = 1;
+  s_->grid_cols = 2;
+  nutr_main& module = *s_->nutrient_main;
+  for (int i = 0; i < 9; ++i) {
+    module.ov_output.flag[i] = 1;
+    std::snprintf(module.ov_output.file_name[i], kNutrientNameSize, "%s", species[i].stem);
+  }
+  Mapwrite_OpenTheNutrientFiles(*s_, err_);
+  s_->nutrient_main.reset();
+  for (const auto& sp : species) {
+    SCOPED_TRACE(sp.stem);
+    const std::string stem = sp.stem;
+    for (const auto& [suffix, id] :
+         {std::pair{".mass", sp.mass_id}, std::pair{".conc", sp.conc_id}}) {
+      EXPECT_EQ(program_runner::read_file(stem + suffix),
+                "DATASET\nOBJTYPE grid2d\nBEGSCL\nOBJID " + std::to_string(id) +
+                    "\nND 2\nNC 2\nNAME OV_" + stem + std::string(suffix).replace(0, 1, "_") +
+                    "\n");
+    }
+  }
+}
+
 // The species mass is divided by its factor 1000 and the total multiplied by it; node j of the
 // link comes from species element j + link x capacity.
 TEST_F(NutrientOutputsTest, StreamSpeciesAndTotalNitrogenStepsReadTheirOwnNodes) {
@@ -113,6 +146,44 @@ TEST_F(NutrientOutputsTest, StreamSpeciesAndTotalNitrogenStepsReadTheirOwnNodes)
   EXPECT_EQ(total.rfind("VESKA_LINKNODE_TOTAL_NITROGEN\n", 0), 0u) << total;
   EXPECT_NE(total.find("TS    0\n3   1  1000000.00000   1  2000000.00000   "), std::string::npos)
       << total;
+}
+
+// Each channel total opens its own link/node dataset, and only when it is asked for.
+TEST_F(NutrientOutputsTest, EachChannelTotalOpensOnlyItsOwnDataset) {
+  using O = tavrinoption_values;
+  const struct {
+    int64_t O::*on;
+    char (O::*name)[kOptionNameSize];
+    output_ln_dataset nutr_st_output::*dataset;
+    const char* header;
+  } cases[] = {
+      {&O::total_chan_n, &O::total_chan_n_file, &nutr_st_output::total_n,
+       "VESKA_LINKNODE_TOTAL_NITROGEN\n"},
+      {&O::total_chan_kn, &O::total_chan_kn_file, &nutr_st_output::total_kn,
+       "VESKA_LINKNODE_TOTAL_KJELDAHL_NITROGEN\n"},
+      {&O::total_chan_p, &O::total_chan_p_file, &nutr_st_output::total_p,
+       "VESKA_LINKNODE_TOTAL_PHOSPHORUS\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    s_->nutrient_main = std::make_unique<nutr_main>(&rio_);
+    m_ = nutrient_states_of(s_->nutrient_main.get());
+    testing::internal::CaptureStdout();
+    m_->st.Malloc(1, 3, rows_.data(), spacing_.data(), 20.0, nullptr, nullptr, nullptr, nullptr);
+    testing::internal::GetCapturedStdout();
+    m_->st.Init(2, 4, nx_.data(), ltype_.data(), 1, nullptr, s_->nutrient_main.get(), 7.2);
+    for (const auto& other : cases) s_->options.*other.on = 0;
+    s_->options.*c.on = 1;
+    std::snprintf(s_->options.*c.name, kOptionNameSize, "%s", "total");
+    Mapwrite_OpenTheNutrientFiles(*s_, err_);
+    nutr_st_output& st = s_->nutrient_main->st_output;
+    for (const auto& other : cases) {
+      EXPECT_EQ(static_cast<FILE*>((st.*other.dataset).fp) != nullptr, &other == &c)
+          << other.header;
+    }
+    s_->nutrient_main.reset();
+    EXPECT_EQ(program_runner::read_file("total").rfind(c.header, 0), 0u);
+  }
 }
 
 // The channel totals open before the outlet graphs; the first that fails is recorded and ends
