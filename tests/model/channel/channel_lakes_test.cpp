@@ -219,17 +219,21 @@ TEST_F(ChannelLakeInputTest, LakeWithItsOwnBedThicknessLosesWaterThroughTheCells
   EXPECT_EQ(mv.gwbound[3], 0);
 }
 
-// Without a thickness of its own a lake takes the project's when the project turns lake losses
-// on; outside a groundwater run no cell changes its groundwater boundary.
+// Without a thickness of its own a lake loses nothing while the project's lake losses are off.
+TEST_F(ChannelLakeInputTest, LakeWithoutBedThicknessLosesNothingWhileTheProjectsLossesAreOff) {
+  mv.m_lake_value = 25.0;
+  const std::string out = read(lake_channel(std::string(kLevels) + "NUMPTS 3\n1 1 1 2 1 3\n"));
+  EXPECT_EQ(out.find("Simulating Lake Losses"), std::string::npos) << out;
+  EXPECT_EQ(mv.calc_loss[1], 0);
+}
+
+// It takes the project's thickness when the project turns lake losses on; outside a groundwater
+// run no cell changes its groundwater boundary.
 TEST_F(ChannelLakeInputTest, LakeWithoutBedThicknessTakesTheProjectsWhenLossesAreOn) {
   l_alloc(&mv.gwbound, 19, "gwbound");
   mv.m_lake_value = 25.0;
-  std::string out = read(lake_channel(std::string(kLevels) + "NUMPTS 3\n1 1 1 2 1 3\n"));
-  EXPECT_EQ(out.find("Simulating Lake Losses"), std::string::npos) << out;
-  EXPECT_EQ(mv.calc_loss[1], 0);
-
   mv.m_lake = 1;
-  out = read(lake_channel(std::string(kLevels) + "NUMPTS 3\n1 1 1 2 1 3\n"));
+  const std::string out = read(lake_channel(std::string(kLevels) + "NUMPTS 3\n1 1 1 2 1 3\n"));
   EXPECT_NE(out.find("Simulating Lake Losses for Lake #1, Bed Thickness: 25.0 cm\n"),
             std::string::npos)
       << out;
