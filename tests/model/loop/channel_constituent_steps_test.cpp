@@ -118,6 +118,27 @@ TEST(ChannelTransportStepTest, LakeMassAndNodesTogetherKeepTheInput) {
   EXPECT_GT(s.LAKE_CHAN_OUTFLOW_MASS[1], 0.0);
 }
 
+TEST(ChannelTransportStepTest, NodeResultsGiveTheFluxPerSecondAndAddToTheTotalMass) {
+  channel_constituent_state st(1, 3, 1, 0, true);
+  auto& s = st.s;
+  for (long k = 1; k <= 3; ++k) s.qp_vol[k][1] = 2.0;  // m3 through each face in the 10 s step
+  st.set_conc(1, 1, 1, 4.0);                           // 40 g in node 1, nothing upstream
+  s.chan_tot_node_mass[1][st.slot(1, 2)] = 1.0;
+  s.chan_tot_node_mass[1][st.slot(1, 3)] = -5.0;
+  channel_transport_step(s, st.err);
+  // Node 1 passes on F = 2 c_end with c_end = (40 - F) / 10: F = 20 / 3 g.
+  const double F = 20.0 / 3.0;
+  EXPECT_NEAR(s.chan_node_mass[1][st.slot(1, 1)], 40.0 - F, 1e-5);
+  EXPECT_NEAR(s.dissolved_chan_flux[1][st.slot(1, 1)], F / 10.0, 1e-6);
+  EXPECT_GT(s.dissolved_chan_flux[1][st.slot(1, 2)], 0.0);
+  // The sorbed totals gain the dissolved mass; a negative one ends at 0.
+  EXPECT_NEAR(s.chan_tot_node_mass[1][st.slot(1, 1)], s.chan_node_mass[1][st.slot(1, 1)], 1e-12);
+  EXPECT_NEAR(s.chan_tot_node_mass[1][st.slot(1, 2)], 1.0 + s.chan_node_mass[1][st.slot(1, 2)],
+              1e-12);
+  EXPECT_LT(s.chan_node_mass[1][st.slot(1, 3)], 5.0);
+  EXPECT_EQ(s.chan_tot_node_mass[1][st.slot(1, 3)], 0.0);
+}
+
 struct schedule_case {
   const char* what;
   double offset_s;  // of the due time from the clock
