@@ -118,6 +118,60 @@ TEST(ChannelTransportStepTest, LakeMassAndNodesTogetherKeepTheInput) {
   EXPECT_GT(s.LAKE_CHAN_OUTFLOW_MASS[1], 0.0);
 }
 
+TEST(ChannelTransportStepTest, NodeResultsGiveTheFluxPerSecondAndAddToTheTotalMass) {
+  channel_constituent_state st(1, 3, 1, 0, true);
+  auto& s = st.s;
+  for (long k = 1; k <= 3; ++k) s.qp_vol[k][1] = 2.0;  // m3 through each face in the 10 s step
+  st.set_conc(1, 1, 1, 4.0);                           // 40 g in node 1, nothing upstream
+  s.chan_tot_node_mass[1][st.slot(1, 2)] = 1.0;
+  s.chan_tot_node_mass[1][st.slot(1, 3)] = -5.0;
+  channel_transport_step(s, st.err);
+  // Node 1 passes on F = 2 c_end with c_end = (40 - F) / 10: F = 20 / 3 g.
+  const double F = 20.0 / 3.0;
+  EXPECT_NEAR(s.chan_node_mass[1][st.slot(1, 1)], 40.0 - F, 1e-5);
+  EXPECT_NEAR(s.dissolved_chan_flux[1][st.slot(1, 1)], F / 10.0, 1e-6);
+  EXPECT_GT(s.dissolved_chan_flux[1][st.slot(1, 2)], 0.0);
+  // The sorbed totals gain the dissolved mass; a negative one ends at 0.
+  EXPECT_NEAR(s.chan_tot_node_mass[1][st.slot(1, 1)], s.chan_node_mass[1][st.slot(1, 1)], 1e-12);
+  EXPECT_NEAR(s.chan_tot_node_mass[1][st.slot(1, 2)], 1.0 + s.chan_node_mass[1][st.slot(1, 2)],
+              1e-12);
+  EXPECT_LT(s.chan_node_mass[1][st.slot(1, 3)], 5.0);
+  EXPECT_EQ(s.chan_tot_node_mass[1][st.slot(1, 3)], 0.0);
+}
+
+TEST(ChannelTransportStepTest, OneNodeLinksAroundALakeAccountForEveryGramAtTheOutlet) {
+  // 1 -> lake 2 -> 3, one node each; 7 g a step enter node 1 of link 1 and leave at the outlet.
+  channel_constituent_state st(3, 1, 1, 1);
+  auto& s = st.s;
+  s.ltype[2] = kLinkLake;
+  s.lake2link[2] = 1;
+  s.lake_volume[1] = s.lake_volume_last_chan[1] = 50.0;
+  s.chan_point_on = 1;
+  const double step_days = channel_constituent_state::kStep / kDay;
+  s.chan_exit_src_last = s.current_time - step_days;
+  double fed = 0.0;
+  for (int step = 0; step < 30; ++step) {
+    if (step > 0) s.current_time += step_days;
+    s.chan_trans_next = s.chan_exit_src_next = s.current_time;
+    s.chan_next_time = s.current_time + step_days;
+    for (long j = 1; j <= 3; ++j) s.qp_vol[1][j] = 3.0;
+    s.chan_exit_volume = 3.0;
+    s.chan_point_mass_flux[1][st.slot(1, 1)] += 7.0;
+    fed += 7.0;
+    channel_source_term_step(s, st.err);
+    channel_transport_step(s, st.err);
+  }
+  const double lake = s.lake_mass[1][1];
+  const double held = s.chan_node_mass[1][st.slot(1, 1)] + lake + s.chan_node_mass[1][st.outlet()];
+  const double out = s.CHAN_MASS_OUT[1] * 1000.0;
+  EXPECT_GT(out, 0.0);
+  EXPECT_NEAR(held + out, fed, 1e-9 * fed);
+  EXPECT_NEAR(lake, (s.LAKE_CHAN_INFLOW_MASS[1] - s.LAKE_CHAN_OUTFLOW_MASS[1]) * 1000.0, 1e-9);
+  EXPECT_NEAR(s.CHAN_POINT_MASS[1] * 1000.0, fed, 1e-9);
+  EXPECT_NEAR(s.GLOBAL_MASS_OUT[1], s.CHAN_MASS_OUT[1], 1e-15);
+  EXPECT_NEAR(s.event_chan_mass_out[1], s.CHAN_MASS_OUT[1], 1e-15);
+}
+
 struct schedule_case {
   const char* what;
   double offset_s;  // of the due time from the clock

@@ -25,7 +25,8 @@ TEST(ChannelTimeCheckTest, ProratesOnlyStepsShorterByMoreThanTheTolerance) {
   struct row {
     double h, T, expected;
   } rows[] = {{10.0, 60.0, 1.0}, {10.0, 10.0, 6.0}, {10.0, 10.0 + 1e-7, 6.0},
-              {10.0, 0.0, 6.0},  {60.0, 10.0, 6.0}, {10.0, 10.001, 6.0 * 10.0 / 10.001}};
+              {10.0, 0.0, 6.0},  {60.0, 10.0, 6.0}, {10.0, 10.001, 6.0 * 10.0 / 10.001},
+              {0.25, 0.5, 3.0}};  // steps and intervals below a second prorate alike
   for (const row& r : rows) {
     EXPECT_DOUBLE_EQ(chan_time_check(r.h, r.T, eps, 6.0), r.expected) << r.T;
     EXPECT_DOUBLE_EQ(lake_time_check(r.h, r.T, eps, 6.0), r.expected) << r.T;
@@ -188,12 +189,13 @@ TEST(LakeSourceTermsTest, RainAndGroundwaterVolumesClearAfterTheLastConstituent)
   st.s.lake_precip_vol[1] = 4.0;
   st.s.precip_conc[1] = 2.0;
   st.s.precip_conc[2] = 3.0;
+  st.s.lake_precip_mass[2][1] = 1.5;  // rain of an earlier step not yet taken by the lake
   lake_precip_source(lake_precip_source_args_of(st.s, 1));
   EXPECT_EQ(st.s.lake_precip_vol[1], 4.0);
   lake_precip_source(lake_precip_source_args_of(st.s, 2));
   EXPECT_EQ(st.s.lake_precip_vol[1], 0.0);
   EXPECT_DOUBLE_EQ(st.s.lake_precip_mass[1][1], 8.0);
-  EXPECT_DOUBLE_EQ(st.s.lake_precip_mass[2][1], 12.0);
+  EXPECT_DOUBLE_EQ(st.s.lake_precip_mass[2][1], 13.5);
 }
 
 TEST(ChannelDecaySourceTest, GathersOverTheSmallerVolumeAndSkipsStructures) {

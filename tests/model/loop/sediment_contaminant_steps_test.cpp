@@ -216,11 +216,16 @@ TEST_F(ChannelSedimentContamTest, LakeLosesTheSettledSorbedMassOnce) {
   s.lake_sed_contam_conc[1][1][1] = 30.0;
   s.SS_vol_lake_settled_copy[1][1] = 0.2;
   s.ov_lake_sed_source[1][1] = 4.0;
+  s.chan_lake_sed_source[1][1] = 3.0;
   mainloop_chan_sediment_contam(s, err_);
   EXPECT_DOUBLE_EQ(s.lake_settled_sed_mass[1][1], 6.0);
-  EXPECT_DOUBLE_EQ(s.lake_sed_contam_source[1][1], 98.0);  // wholly dissolved
+  EXPECT_DOUBLE_EQ(s.lake_sed_contam_source[1][1], 101.0);  // wholly dissolved
   EXPECT_DOUBLE_EQ(s.OV_LAKE_SED_CONTAM_MASS[1], 0.004);
+  EXPECT_DOUBLE_EQ(s.event_ov_lake_sed_contam_mass[1], 0.004);
+  EXPECT_DOUBLE_EQ(s.CHAN_LAKE_SED_CONTAM_MASS[1], 0.003);
+  EXPECT_DOUBLE_EQ(s.event_chan_lake_sed_contam_mass[1], 0.003);
   EXPECT_EQ(s.ov_lake_sed_source[1][1], 0.0);
+  EXPECT_EQ(s.chan_lake_sed_source[1][1], 0.0);
   EXPECT_EQ(s.SS_vol_lake_settled_copy[1][1], 0.0);
 
   // The next step without new settling takes nothing more off the lake.
@@ -229,7 +234,30 @@ TEST_F(ChannelSedimentContamTest, LakeLosesTheSettledSorbedMassOnce) {
   s.current_time = s.chan_trans_next = s.current_time + kStepDays;
   mainloop_chan_sediment_contam(s, err_);
   EXPECT_DOUBLE_EQ(s.lake_settled_sed_mass[1][1], 6.0);
-  EXPECT_DOUBLE_EQ(s.lake_sed_contam_source[1][1], 108.0);
+  EXPECT_DOUBLE_EQ(s.lake_sed_contam_source[1][1], 111.0);
+}
+
+TEST_F(ChannelSedimentContamTest, SorbedMassLeavingTheOutletIsBookedInKilograms) {
+  build(false);
+  main_var_struct& s = *s_;
+  const long first = chan_node_slot(1, 1, 2);
+  const long outlet = chan_node_slot(1, 2, 2);
+  s.chan_tot_node_mass[1][first] = 12.0;
+  s.chan_tot_node_mass[1][outlet] = 40.0;
+  s.chan_sed_contam_node_conc[1][first][1] = 2.0;
+  s.chan_sed_contam_node_conc[1][outlet][1] = 5.0;
+  s.qsmax[first][1] = 0.03;   // m3/s of sediment into the outlet node
+  s.qsmax[outlet][1] = 0.01;  // and out of it
+  mainloop_chan_sediment_contam(s, err_);
+  // Over 10 s: 0.6 g from node 1 into the outlet, 0.5 g out of the network.
+  EXPECT_NEAR(s.CHAN_OUTLET_SED_MASS[1], 0.5e-3, 1e-12);
+  EXPECT_NEAR(s.event_chan_outlet_sed_mass[1], 0.5e-3, 1e-12);
+  EXPECT_NEAR(s.GLOBAL_MASS_OUT[1], 0.5e-3, 1e-12);
+  EXPECT_NEAR(s.attached_chan_flux[1][outlet], 0.05, 1e-9);
+  EXPECT_NEAR(s.attached_chan_flux[1][first], 0.06, 1e-9);
+  // Wholly dissolved: what the node holds after the move goes to the water.
+  EXPECT_NEAR(s.chan_node_sed_source_mass[1][first], 12.0 - 0.6, 1e-9);
+  EXPECT_NEAR(s.chan_node_sed_source_mass[1][outlet], 40.0 + 0.6 - 0.5, 1e-9);
 }
 
 }  // namespace

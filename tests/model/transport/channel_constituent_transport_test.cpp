@@ -223,4 +223,111 @@ TEST(ChannelTransporterTest, NetworkWithLakeAndStructureChangesOnlyBySources) {
   EXPECT_NEAR(n.inflow_mass[1], n.inflow_dmt, 1e-12);
 }
 
+TEST(ChannelTransporterTest, StructureInReverseFlowCarriesTheConcentrationBelowIt) {
+  // One-node links 1 -> structure 2 -> 3, all flow upstream, over half the step.
+  hand_channel_network n(3, 1);
+  n.ltype[2] = kLinkStructure;
+  n.uniform(1.0, -2.0);
+  n.set_conc(1, 1, 1.0);
+  n.set_conc(3, 1, 5.0);
+  std::vector<double> F(n.F.size(), 99.0), D(n.F.size(), 99.0);
+  const chan_transport_network view = n.view();
+  compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0, 5.0,
+                 10.0);
+  EXPECT_DOUBLE_EQ(F[n.slot(2, 1)], 5.0 * -2.0 * 0.5);
+  EXPECT_DOUBLE_EQ(F[n.slot(1, 1)], 5.0 * -2.0 * 0.5);  // the face above the structure
+  EXPECT_EQ(D[n.slot(1, 1)], 0.0);
+  const double before = n.network_mass();
+  n.run(1.0);
+  EXPECT_NEAR(n.network_mass(), before, 1e-12);
+  // The corrector keeps each mean flux as the previous one, so it settles on the end-of-step
+  // concentration: F = -2 c_end with c_end = (50 + F) / 10, F = -25 / 3.
+  EXPECT_NEAR(n.mass[n.slot(1, 1)], 10.0 + 25.0 / 3.0, 1e-5);
+  EXPECT_NEAR(n.mass[n.slot(3, 1)], 50.0 - 25.0 / 3.0, 1e-5);
+}
+
+TEST(ChannelTransporterTest, LakeJunctionsCarryTheirSubstepShareOfTheFaceVolume) {
+  // 1 -> lake 2 -> 3, sub-step 5 s of a 10 s step.
+  const double q_cases[] = {4.0, -4.0};
+  for (double q : q_cases) {
+    hand_channel_network n(3, 2, 1);
+    n.ltype[2] = kLinkLake;
+    n.lake2link[2] = 1;
+    n.uniform(1.0, q);
+    n.set_conc(1, 2, 2.0);
+    n.set_conc(3, 1, 7.0);
+    n.lake_conc[1] = 3.0;
+    std::vector<double> F(n.F.size(), 99.0), D(n.F.size(), 99.0);
+    const chan_transport_network view = n.view();
+    compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(),
+                   n.lake_conc.data(), 1, 5.0, 10.0);
+    // Into the lake: upwind, the lake's concentration in reverse flow.
+    EXPECT_DOUBLE_EQ(F[n.slot(1, 2)], (q > 0.0 ? 2.0 : 3.0) * q * 0.5) << q;
+    // Out of the lake across its last node's face.
+    EXPECT_DOUBLE_EQ(F[n.slot(2, 2)], (q > 0.0 ? 3.0 : 7.0) * q * 0.5) << q;
+  }
+}
+
+TEST(ChannelTransporterTest, DispersionTakesTheSmallerProductOfTheTwoNodes) {
+  struct dispersion_case {
+    const char* what;
+    double a1, a2, e1, e2, expected;
+  };
+  // c 4 and 1 over the downstream link's 10 m; link 1 has 5 m nodes.
+  const dispersion_case cases[] = {
+      {"upstream product smaller", 0.5, 0.8, 0.3, 0.2, 3.0 * 0.15 / 10.0},
+      {"downstream product smaller", 0.5, 0.4, 0.3, 0.2, 3.0 * 0.08 / 10.0},
+      {"dry downstream node", 0.5, 0.0, 0.3, 0.2, 0.0},
+      {"dry upstream node", 0.0, 0.4, 0.3, 0.2, 0.0},
+  };
+  for (const dispersion_case& c : cases) {
+    for (long nodes : {1L, 2L}) {
+      // Two nodes of one link, or the junction between two one-node links.
+      hand_channel_network n(nodes == 1 ? 2 : 1, nodes);
+      n.dx[1] = nodes == 1 ? 5.0 : 10.0;
+      const long up = n.slot(1, 1);
+      const long down = nodes == 1 ? n.slot(2, 1) : n.slot(1, 2);
+      n.area_old_t[1][1] = n.area_t[1][1] = c.a1;
+      double& a2 = nodes == 1 ? n.area_old_t[1][2] : n.area_old_t[2][1];
+      a2 = c.a2;
+      n.conc[up] = 4.0;
+      n.conc[down] = 1.0;
+      n.disp[up] = c.e1;
+      n.disp[down] = c.e2;
+      std::vector<double> F(n.F.size(), 0.0), D(n.F.size(), 99.0);
+      const chan_transport_network view = n.view();
+      compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0,
+                     10.0, 10.0);
+      EXPECT_NEAR(D[up], c.expected, 1e-15) << c.what << ", " << nodes << " node(s)";
+    }
+  }
+}
+
+TEST(ChannelTransporterTest, LakeBetweenOneNodeLinksPassesOnWhatItsFacesCarry) {
+  // 1 -> lake 2 -> 3, one node each (10 m3), 2 m3 through every face in a 10 s step.
+  hand_channel_network n(3, 1, 1);
+  n.ltype[2] = kLinkLake;
+  n.lake2link[2] = 1;
+  n.uniform(1.0, 2.0);
+  n.lake_volume[1] = n.lake_volume_last[1] = 100.0;
+  n.lake_mass[1] = 300.0;
+  n.lake_conc[1] = 3.0;
+  n.lake_source[1] = 0.2;
+  n.set_conc(1, 1, 5.0);
+  n.set_conc(3, 1, 1.0);
+  const chan_transport_stats st = n.run(10.0);
+  EXPECT_EQ(st.substeps, 1);
+  // Into the lake at the settled end-of-step concentration: F = 2 (50 - F) / 10.
+  const double in = 25.0 / 3.0;
+  EXPECT_NEAR(n.mass[n.slot(1, 1)], 50.0 - in, 1e-5);
+  EXPECT_NEAR(n.inflow_mass[1], in, 1e-5);
+  EXPECT_NEAR(n.inflow_dmt, in, 1e-5);
+  // Out of the lake at its concentration of the sub-step's start; the outlet keeps it.
+  EXPECT_DOUBLE_EQ(n.outflow_mass[1], 6.0);
+  EXPECT_DOUBLE_EQ(n.outflow_dmt, 6.0);
+  EXPECT_NEAR(n.mass[n.slot(3, 1)], 16.0, 1e-12);
+  EXPECT_NEAR(n.lake_mass[1], 300.0 + in - 6.0 + 0.2 * 10.0, 1e-5);
+  EXPECT_NEAR(n.lake_conc[1], n.lake_mass[1] / 100.0, 1e-12);
+}
+
 }  // namespace

@@ -202,6 +202,28 @@ TEST(ChanSedimentContam, ALakeLosesTheSorbedMassOnTheSettledVolume) {
   EXPECT_NEAR(n.lake_total[1], 100.0 + 4.0 - 6.0, 1e-12);
 }
 
+TEST(ChanSedimentContam, ALakeBetweenLinksGainsWhatEntersLessWhatTheLinkBelowReceives) {
+  sorbed_network n;
+  n.ltype[2] = kLinkLake;
+  n.lake2link[2] = 1;
+  n.lake_conc.get()[1][1] = 8.0;
+  n.lake_total[1] = 50.0;
+  for (long j : {1L, 3L}) {
+    for (long k = 1; k <= 2; ++k) n.total[n.at(j, k)] = 20.0;
+  }
+  n.node_conc.get()[n.at(1, 2)][1] = 40.0;
+  n.qsmax.get()[n.at(1, 2)][1] = 0.01;   // into the lake: 4 g
+  n.qsmax.get()[n.at(2, 1)][1] = 0.005;  // within the lake
+  n.qsmax.get()[n.at(2, 2)][1] = 0.02;   // out of the lake into link 3: 1.6 g
+  const double before = n.node_sum() + n.lake_total[1];
+  chan_sediment_contam(n.carriage(true));
+  EXPECT_NEAR(n.lake_source[1], 4.0 - 1.6, 1e-12);
+  EXPECT_NEAR(n.total[n.at(1, 2)], 20.0 - 4.0, 1e-12);
+  EXPECT_NEAR(n.total[n.at(3, 1)], 20.0 + 1.6, 1e-12);
+  EXPECT_NEAR(n.lake_total[1], 50.0 + 2.4, 1e-12);
+  EXPECT_NEAR(n.node_sum() + n.lake_total[1], before, 1e-12);
+}
+
 TEST(UpdateChanSedContamConc, SplitsNodeMassBetweenWaterAndSuspendedSediment) {
   struct split_case {
     double kd;  // l/kg
