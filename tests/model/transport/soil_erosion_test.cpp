@@ -134,6 +134,10 @@ TEST(TransportCapacity, EachMedianBandHasItsFormulaAndEdgesTakeTheUpperBand) {
       {6, 190.0, 0.0092 * std::pow(u - 1.8, 5.06)},
       {5, 33.0, 10.96478 * std::pow(S, 1.94) * std::pow(y, 1.19)},
       {6, 61.0, 0.029 * std::pow(u - 1.45, 3.74)},
+      {5, 61.0, 9.332543 * std::pow(S, 1.77) * std::pow(y, 1.79)},
+      {5, 122.0, 64.56542 * std::pow(S, 2.96) * std::pow(y, 2.18)},
+      {6, 33.0, 0.052 * std::pow(u - 1.4, 2.95)},
+      {6, 122.0, 0.024 * std::pow(u - 1.55, 4.14)},
       // Inside each band.
       {3, 90.0, 0.006025596 * std::pow(x3, 1.52) * std::pow(90.0, 0.59)},
       {4, 90.0, 1.977e-6 * std::pow(x4, 1.044) * std::pow(90.0, 0.478)},
@@ -326,9 +330,10 @@ TEST(ErosionLakes, LakeReleasesItsSuspendedFinesOnlyWhenTheSwitchIsOn) {
     f.release = release;
     f.qx[1] = 0.5;
     f.lake_conc.get()[1][1] = -0.002;  // the magnitude counts
+    f.v(2, 1, kSusp) = 1e-4;            // what the land cell already carries stays
     f.run();
     const double expected = release == 0 ? 0.0 : 0.002 * 0.5 * 10.0;
-    EXPECT_DOUBLE_EQ(f.v(2, 1, kSusp) + f.v(2, 1, kDep), expected) << release;
+    EXPECT_DOUBLE_EQ(f.v(2, 1, kSusp) + f.v(2, 1, kDep), 1e-4 + expected) << release;
     EXPECT_DOUBLE_EQ(f.lake_to_land.get()[1][1], expected);
     EXPECT_DOUBLE_EQ(f.land_to_lake.get()[1][1], -expected);
     EXPECT_DOUBLE_EQ(f.qsmax.get()[1][1], expected / 10.0);
