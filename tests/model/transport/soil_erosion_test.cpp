@@ -67,6 +67,14 @@ TEST(RainSplash, SmallSplashLiftsLooseMaterialOnlyAndChannelsKeepTheirSoil) {
   EXPECT_EQ(splash(channel, 36.0, 0.0), 0.0);
   EXPECT_EQ(channel.v(1, 1, kSoil), 0.0);
   EXPECT_EQ(channel.v(1, 1, kDep), 1e-6);
+
+  // Loose material short of the splash goes up whole, and the parent soil gives the rest.
+  erosion_fixture short_of(1, 1, 1);
+  short_of.v(1, 1, kDep) = 1e-4;
+  EXPECT_NEAR(splash(short_of, 36.0, 0.0), 2.233528e-04, 1e-10);
+  EXPECT_NEAR(short_of.v(1, 1, kSusp), 2.233528e-04, 1e-10);
+  EXPECT_NEAR(short_of.v(1, 1, kSoil), -(2.233528e-04 - 1e-4), 1e-10);
+  EXPECT_EQ(short_of.v(1, 1, kDep), 0.0);
 }
 
 double capacity(erosion_fixture& f, long formula, double S, double h, double q) {
@@ -80,6 +88,11 @@ TEST(TransportCapacity, FormulasOneAndTwoMatchHandValues) {
   f.diameter[1] = 0.5;
   EXPECT_NEAR(capacity(f, 2, 0.01, 0.01, 0.001), 2.341992e-03, 1e-9);
   EXPECT_NEAR(capacity(f, 1, 0.01, 0.01, 0.001), 1.172729e-05, 1e-11);
+  // Formula 2 takes the cell's multiplier, and a depth of exactly 1e-16 m still carries.
+  f.formula = 2;
+  EXPECT_NEAR(Tc_Calculation(f.grid(), f.sediment(), erosion_cell{1, 0.01, 1e-16},
+                             capacity_terms{0.001, 2.0, volume_factor(10.0, 10.0), 1.0}),
+              2.0 * 2.341992e-03, 2e-9);
   for (long formula = 0; formula <= 7; ++formula) {
     EXPECT_EQ(capacity(f, formula, 0.01, 0.0, 0.001), 0.0) << formula;
     EXPECT_EQ(capacity(f, formula, 0.01, 0.01, 0.0), 0.0) << formula;
@@ -174,6 +187,14 @@ TEST(FlowDetachment, ScalesWithShearAndTheUnusedCapacity) {
   erosion_fixture half(1, 1, 1);
   half.v(1, 1, kSusp) = 0.5;
   EXPECT_NEAR(detach(half, 0.01, 1.0), 0.5 * full, 1e-18);
+
+  // Loose material of a quarter of the detachment goes up whole; the soil gives
+  // (1 - 1/4) of its share.
+  erosion_fixture some_loose(1, 1, 1);
+  some_loose.v(1, 1, kDep) = 0.25 * full;
+  EXPECT_NEAR(detach(some_loose, 0.01, 1.0), full, 1e-18);
+  EXPECT_NEAR(some_loose.v(1, 1, kSoil), -0.75 * full, 1e-18);
+  EXPECT_EQ(some_loose.v(1, 1, kDep), 0.0);
 
   erosion_fixture quarter(1, 1, 1);  // a quarter of the bed blocked
   EXPECT_NEAR(detach(quarter, 0.01, 1.0, 0.25), 0.75 * full, 1e-18);
