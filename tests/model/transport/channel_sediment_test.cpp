@@ -158,6 +158,12 @@ TEST(ChanSedxport, DryNodeNeitherTakesLateralSandNorMovesAny) {
   edge.qlat_sed.get()[1][1][2] = 0.02;
   edge.run_sand();
   EXPECT_DOUBLE_EQ(edge.totalsand[1], 0.02);
+  flowing_link draw;
+  for (long i = 1; i <= 3; ++i) draw.qp.get()[i][1] = -1.0;
+  draw.depth.get()[3][1] = 1e-16;
+  draw.store(3)[1] = 0.002;
+  draw.run_sand();
+  EXPECT_NEAR(draw.store(2)[1], 0.002, 1e-15);
   EXPECT_NEAR(c.store(2)[1] + c.store(3)[1] + c.qs_out_chan_sand[1] * c.sand_opt.dt, 0.03, 1e-15);
 }
 
