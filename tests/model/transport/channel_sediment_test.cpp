@@ -151,6 +151,19 @@ TEST(ChanSedxport, DryNodeNeitherTakesLateralSandNorMovesAny) {
   EXPECT_EQ(c.store(1)[1], 0.01);
   EXPECT_EQ(c.qsmax.get()[c.flat(1, 1)][2], 0.0);
   EXPECT_DOUBLE_EQ(c.totalsand[1], 0.03);
+
+  // A depth of exactly 1e-16 m counts as wet.
+  flowing_link edge;
+  edge.depth.get()[1][1] = 1e-16;
+  edge.qlat_sed.get()[1][1][2] = 0.02;
+  edge.run_sand();
+  EXPECT_DOUBLE_EQ(edge.totalsand[1], 0.02);
+  flowing_link draw;
+  for (long i = 1; i <= 3; ++i) draw.qp.get()[i][1] = -1.0;
+  draw.depth.get()[3][1] = 1e-16;
+  draw.store(3)[1] = 0.002;
+  draw.run_sand();
+  EXPECT_NEAR(draw.store(2)[1], 0.002, 1e-15);
   EXPECT_NEAR(c.store(2)[1] + c.store(3)[1] + c.qs_out_chan_sand[1] * c.sand_opt.dt, 0.03, 1e-15);
 }
 
@@ -308,6 +321,54 @@ TEST(ChanSedxport, EveryNodeTotalsItsSlotsAndAnEarlierRateDoesNotLinger) {
   EXPECT_NEAR(c.store(3)[0], 0.006, 1e-15);
   for (long i = 1; i <= 3; ++i) {
     EXPECT_DOUBLE_EQ(c.store(i)[0], c.store(i)[1] + c.store(i)[2]) << i;
+  }
+}
+
+TEST(ChanSedxport, LastNodeSendsIntoNodeOneBelowOrIntoTheLakeOverTwiceItsLength) {
+  // A junction: node 1 of link 2 is dry, so it keeps what lands on it.
+  sediment_chain junction(2, 2, 100.0, 0.001);
+  junction.set_depth(0.5);
+  junction.depth.get()[1][2] = 0.0;
+  for (long k = 1; k <= 2; ++k) {
+    for (long i = 1; i <= 2; ++i) junction.qp.get()[i][k] = 1.0;
+  }
+  junction.ch_sand_vol.get()[2][1][1] = 0.003;
+  junction.run_sand();
+  EXPECT_EQ(junction.ch_sand_vol.get()[2][1][1], 0.0);
+  EXPECT_NEAR(junction.ch_sand_vol.get()[1][2][1], 0.003, 1e-15);
+  EXPECT_EQ(junction.ch_sand_vol.get()[2][2][1], 0.0);
+  EXPECT_NEAR(junction.qsmax.get()[junction.flat(1, 2)][2], 0.003 / 100.0, 1e-15);
+
+  // The last node of link 1 stands 0.2 m above the lake's level, over 2 x 100 m: slope 0.001,
+  // so the worked example's capacity carries sand into the lake.
+  sediment_chain lake(2, 2, 100.0, 0.001);
+  lake.set_depth(0.5);
+  lake.make_lake(2, 1, lake.bel.get()[2][1] + 0.5 - 0.2, 1000.0);
+  for (long i = 1; i <= 2; ++i) lake.qp.get()[i][1] = 1.0;
+  lake.ch_sand_vol.get()[2][1][1] = 1.0;
+  lake.run_sand();
+  const double q = 1.469050e-04;
+  EXPECT_NEAR(lake.scratch.sand_capacity[lake.flat(1, 2)], q, 1e-10);
+  EXPECT_NEAR(lake.qsmax.get()[lake.flat(1, 2)][2], q, 1e-10);
+  EXPECT_NEAR(lake.lake_depo_vol.get()[1][1], q * 100.0, 1e-8);
+  EXPECT_NEAR(lake.ch_sand_vol.get()[2][1][1], 1.0 - q * 100.0, 1e-8);
+}
+
+TEST(ChanSedxport, UpstreamFlowDrawsFromBelowAStructureUnlessThatNodeIsTheOutlet) {
+  for (const long below_nodes : {2L, 1L}) {
+    sediment_chain c(3, 2, 100.0, 0.001);
+    c.set_depth(0.5);
+    c.ltype[2] = kLinkStructure;
+    c.nx[3] = below_nodes;
+    for (long k = 1; k <= 3; ++k) {
+      for (long i = 1; i <= 2; ++i) c.qp.get()[i][k] = -1.0;
+    }
+    c.ch_sand_vol.get()[1][3][1] = 0.002;
+    c.run_sand();
+    const double drawn = below_nodes == 2 ? 0.002 : 0.0;
+    EXPECT_NEAR(c.ch_sand_vol.get()[2][1][1], drawn, 1e-15) << below_nodes;
+    EXPECT_NEAR(c.ch_sand_vol.get()[1][3][1], 0.002 - drawn, 1e-15) << below_nodes;
+    EXPECT_NEAR(c.qsmax.get()[c.flat(1, 2)][2], -drawn / 100.0, 1e-15) << below_nodes;
   }
 }
 

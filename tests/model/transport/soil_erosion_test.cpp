@@ -67,6 +67,14 @@ TEST(RainSplash, SmallSplashLiftsLooseMaterialOnlyAndChannelsKeepTheirSoil) {
   EXPECT_EQ(splash(channel, 36.0, 0.0), 0.0);
   EXPECT_EQ(channel.v(1, 1, kSoil), 0.0);
   EXPECT_EQ(channel.v(1, 1, kDep), 1e-6);
+
+  // Loose material short of the splash goes up whole, and the parent soil gives the rest.
+  erosion_fixture short_of(1, 1, 1);
+  short_of.v(1, 1, kDep) = 1e-4;
+  EXPECT_NEAR(splash(short_of, 36.0, 0.0), 2.233528e-04, 1e-10);
+  EXPECT_NEAR(short_of.v(1, 1, kSusp), 2.233528e-04, 1e-10);
+  EXPECT_NEAR(short_of.v(1, 1, kSoil), -(2.233528e-04 - 1e-4), 1e-10);
+  EXPECT_EQ(short_of.v(1, 1, kDep), 0.0);
 }
 
 double capacity(erosion_fixture& f, long formula, double S, double h, double q) {
@@ -80,6 +88,11 @@ TEST(TransportCapacity, FormulasOneAndTwoMatchHandValues) {
   f.diameter[1] = 0.5;
   EXPECT_NEAR(capacity(f, 2, 0.01, 0.01, 0.001), 2.341992e-03, 1e-9);
   EXPECT_NEAR(capacity(f, 1, 0.01, 0.01, 0.001), 1.172729e-05, 1e-11);
+  // Formula 2 takes the cell's multiplier, and a depth of exactly 1e-16 m still carries.
+  f.formula = 2;
+  EXPECT_NEAR(Tc_Calculation(f.grid(), f.sediment(), erosion_cell{1, 0.01, 1e-16},
+                             capacity_terms{0.001, 2.0, volume_factor(10.0, 10.0), 1.0}),
+              2.0 * 2.341992e-03, 2e-9);
   for (long formula = 0; formula <= 7; ++formula) {
     EXPECT_EQ(capacity(f, formula, 0.01, 0.0, 0.001), 0.0) << formula;
     EXPECT_EQ(capacity(f, formula, 0.01, 0.01, 0.0), 0.0) << formula;
@@ -134,6 +147,10 @@ TEST(TransportCapacity, EachMedianBandHasItsFormulaAndEdgesTakeTheUpperBand) {
       {6, 190.0, 0.0092 * std::pow(u - 1.8, 5.06)},
       {5, 33.0, 10.96478 * std::pow(S, 1.94) * std::pow(y, 1.19)},
       {6, 61.0, 0.029 * std::pow(u - 1.45, 3.74)},
+      {5, 61.0, 9.332543 * std::pow(S, 1.77) * std::pow(y, 1.79)},
+      {5, 122.0, 64.56542 * std::pow(S, 2.96) * std::pow(y, 2.18)},
+      {6, 33.0, 0.052 * std::pow(u - 1.4, 2.95)},
+      {6, 122.0, 0.024 * std::pow(u - 1.55, 4.14)},
       // Inside each band.
       {3, 90.0, 0.006025596 * std::pow(x3, 1.52) * std::pow(90.0, 0.59)},
       {4, 90.0, 1.977e-6 * std::pow(x4, 1.044) * std::pow(90.0, 0.478)},
@@ -170,6 +187,14 @@ TEST(FlowDetachment, ScalesWithShearAndTheUnusedCapacity) {
   erosion_fixture half(1, 1, 1);
   half.v(1, 1, kSusp) = 0.5;
   EXPECT_NEAR(detach(half, 0.01, 1.0), 0.5 * full, 1e-18);
+
+  // Loose material of a quarter of the detachment goes up whole; the soil gives
+  // (1 - 1/4) of its share.
+  erosion_fixture some_loose(1, 1, 1);
+  some_loose.v(1, 1, kDep) = 0.25 * full;
+  EXPECT_NEAR(detach(some_loose, 0.01, 1.0), full, 1e-18);
+  EXPECT_NEAR(some_loose.v(1, 1, kSoil), -0.75 * full, 1e-18);
+  EXPECT_EQ(some_loose.v(1, 1, kDep), 0.0);
 
   erosion_fixture quarter(1, 1, 1);  // a quarter of the bed blocked
   EXPECT_NEAR(detach(quarter, 0.01, 1.0, 0.25), 0.75 * full, 1e-18);
@@ -326,9 +351,10 @@ TEST(ErosionLakes, LakeReleasesItsSuspendedFinesOnlyWhenTheSwitchIsOn) {
     f.release = release;
     f.qx[1] = 0.5;
     f.lake_conc.get()[1][1] = -0.002;  // the magnitude counts
+    f.v(2, 1, kSusp) = 1e-4;            // what the land cell already carries stays
     f.run();
     const double expected = release == 0 ? 0.0 : 0.002 * 0.5 * 10.0;
-    EXPECT_DOUBLE_EQ(f.v(2, 1, kSusp) + f.v(2, 1, kDep), expected) << release;
+    EXPECT_DOUBLE_EQ(f.v(2, 1, kSusp) + f.v(2, 1, kDep), 1e-4 + expected) << release;
     EXPECT_DOUBLE_EQ(f.lake_to_land.get()[1][1], expected);
     EXPECT_DOUBLE_EQ(f.land_to_lake.get()[1][1], -expected);
     EXPECT_DOUBLE_EQ(f.qsmax.get()[1][1], expected / 10.0);

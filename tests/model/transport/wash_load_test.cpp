@@ -300,6 +300,44 @@ TEST(WashLakes, SettlingAddsUpOverEveryLakeCell) {
   EXPECT_NEAR(c.SS_vol_lake.get()[1][1], 1.0 - 1.2e-3, 1e-15);
 }
 
+TEST(WashLakes, EachLakeSettlesUpToWhatItHoldsItself) {
+  // Lake 1 (link 2, cell 1 under 2 m) would settle 6e-4 m3 but holds 1e-4; lake 2 (link 3,
+  // cell 2 under 1 m) is capped by its own 1e-4 only.
+  sediment_chain c(3, 2, 100.0, 0.001);
+  c.set_depth(0.5);
+  c.make_lake(2, 1, 100.0, 1000.0);
+  c.make_lake(3, 2, 100.0, 1000.0);
+  node_cube vol_sed{3, 4, 5};
+  node_table<long> mask{3, 4};
+  mask.get()[1][2] = 1;
+  mask.get()[1][3] = 2;
+  std::vector<long> lake_mask{0, 1, 2};
+  std::vector<double> elev{0.0, 98.0, 99.0};
+  std::vector<long> rows1{0, 1}, cols1{0, 2}, rows2{0, 1}, cols2{0, 3};
+  std::vector<long*> search1{nullptr, rows1.data(), cols1.data()};
+  std::vector<long*> search2{nullptr, rows2.data(), cols2.data()};
+  std::vector<long**> search{nullptr, search1.data(), search2.data()};
+  c.numpts[1] = 1;
+  c.numpts[2] = 1;
+  c.lakes.vol_sed = vol_sed.get();
+  c.lakes.lake_mask = lake_mask.data();
+  c.lakes.lake_search = search.data();
+  c.lakes.elev = elev.data();
+  c.lakes.mask = mask.get();
+  c.lakes.cell_count = 2;
+  c.lakes.grid_size = 10.0;
+  for (long lake = 1; lake <= 2; ++lake) {
+    c.SS_vol_lake.get()[lake][1] = 1e-4;
+    c.SS_conc_vol_lake.get()[lake][1] = 0.001;
+  }
+  c.run_wash();
+  for (long lake = 1; lake <= 2; ++lake) {
+    EXPECT_NEAR(c.SS_vol_lake_settled.get()[lake][1], 1e-4, 1e-18) << lake;
+    EXPECT_NEAR(vol_sed.get()[lake][1][3], 1e-4, 1e-18) << lake;
+    EXPECT_NEAR(c.SS_vol_lake.get()[lake][1], 0.0, 1e-18) << lake;
+  }
+}
+
 TEST(WashFaces, LakeInletFacesAndAStructureLimitedByItsSource) {
   // Link 1 -> lake (link 2): downstream the face takes c × q up to the node's volume; upstream
   // the lake gives its concentration × q up to what it holds; a lake above gives nothing here.
@@ -335,6 +373,32 @@ TEST(WashFaces, LakeInletFacesAndAStructureLimitedByItsSource) {
                  s.ch_wash_vol.get(), flux.get());
   EXPECT_DOUBLE_EQ(flux.get()[s.flat(2, 2)][1], 0.05);
   EXPECT_DOUBLE_EQ(flux.get()[s.flat(1, 2)][1], 0.05);
+
+  // Reverse flow through the structure draws on node 1 of link 3.
+  s.SS_node_conc_vol.get()[s.flat(3, 1)][1] = 0.002;
+  s.ch_wash_vol.get()[1][3][1] = 0.05;
+  s.SS_node_conc_vol.get()[s.flat(1, 2)][1] = 0.0;
+  s.ch_wash_vol.get()[2][1][1] = 0.0;
+  for (long i = 1; i <= 2; ++i) s.qp_vol_sed.get()[i][2] = -10.0;
+  compute_fluxes(s.net, s.lakes, s.qp_vol_sed.get(), 1, s.SS_node_conc_vol.get(),
+                 s.ch_wash_vol.get(), flux.get());
+  EXPECT_DOUBLE_EQ(flux.get()[s.flat(2, 2)][1], -0.02);
+  EXPECT_DOUBLE_EQ(flux.get()[s.flat(1, 2)][1], -0.02);
+}
+
+TEST(WashFaces, ALakeAboveAJunctionGivesFromItsWellMixedStore) {
+  // Lake 1 (link 1) empties into link 2 at c = 0.003, holding 0.2 m3.
+  for (const double q : {10.0, 100.0}) {
+    sediment_chain c(2, 2, 100.0, 0.001);
+    c.make_lake(1, 1, 100.0, 500.0);
+    c.SS_conc_vol_lake.get()[1][1] = 0.003;
+    c.SS_vol_lake.get()[1][1] = 0.2;
+    c.qp_vol_sed.get()[c.nx[1]][1] = q;
+    node_table<double> flux(c.flats, 3);
+    compute_fluxes(c.net, c.lakes, c.qp_vol_sed.get(), 1, c.SS_node_conc_vol.get(),
+                   c.ch_wash_vol.get(), flux.get());
+    EXPECT_DOUBLE_EQ(flux.get()[c.flat(1, c.nx[1])][1], q == 10.0 ? 0.03 : 0.2) << q;
+  }
 }
 
 TEST(WashFaces, AStructureAboveAJunctionDoesNotShareTheHeadNodesReverseDraw) {
