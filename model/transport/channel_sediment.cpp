@@ -78,7 +78,7 @@ void node_section(const sand_call& c, long j, long k, double y, double& area, do
   radius = perimeter > kTiny ? area / perimeter : 0.0;
 }
 
-// Adds the step's lateral sand of a wet node to its slots and to the run's lateral total.
+// Adds the step's lateral sand of a node to its slots and to the run's lateral total.
 void add_lateral_sand(const sand_call& c, long j, long k) {
   const long nf = c.opt.n_fine;
   double* store = c.sed.ch_sand_vol[k][j];
@@ -274,14 +274,15 @@ void chan_sedxport(chan_network& net, const chan_node_state& state, chan_sand_st
     }
   }
 
-  // Capacities: every stream node, erodible or not, takes its lateral sand when wet.
+  // Capacities: every stream node, erodible or not, takes its lateral sand. The cells gave
+  // it up already, so a dry node keeps it on its bed rather than losing it.
   double slope = 1.0;
   for (long j = 1; j <= nlinks; ++j) {
     if (is_structure_lake_or_flooded(net.ltype[j])) continue;
     for (long k = 1; k <= net.nx[j]; ++k) {
+      add_lateral_sand(c, j, k);
       const double y = c.depth(k, j);
       if (y < kTiny) continue;
-      add_lateral_sand(c, j, k);
       double area = 0.0;
       double radius = 0.0;
       node_section(c, j, k, y, area, radius);

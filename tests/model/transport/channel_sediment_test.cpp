@@ -140,7 +140,7 @@ TEST(ChanSedxport, NodeCapacityIsTheWorkedExampleAndAnAmpleCapacityEmptiesSlotsI
   EXPECT_NEAR(ample.store(2)[2], 0.006, 1e-15);
 }
 
-TEST(ChanSedxport, DryNodeNeitherTakesLateralSandNorMovesAny) {
+TEST(ChanSedxport, DryNodeKeepsItsLateralSandOnItsBedAndMovesNone) {
   flowing_link c;
   c.depth.get()[1][1] = 0.0;
   c.store(1)[1] = 0.01;
@@ -148,9 +148,9 @@ TEST(ChanSedxport, DryNodeNeitherTakesLateralSandNorMovesAny) {
   c.qlat_sed.get()[2][1][2] = 0.03;
   c.qlat_sed.get()[2][1][1] = 0.5;  // a fine class is not the sand kernel's
   c.run_sand();
-  EXPECT_EQ(c.store(1)[1], 0.01);
+  EXPECT_DOUBLE_EQ(c.store(1)[1], 0.03);
   EXPECT_EQ(c.qsmax.get()[c.flat(1, 1)][2], 0.0);
-  EXPECT_DOUBLE_EQ(c.totalsand[1], 0.03);
+  EXPECT_DOUBLE_EQ(c.totalsand[1], 0.05);
 
   // A depth of exactly 1e-16 m counts as wet.
   flowing_link edge;
