@@ -40,8 +40,9 @@ TEST(SunGeometry, NoonSunStandsDueSouthAndTheDayIsSymmetric) {
                     Sun_Zenith_Angle(latitude, afternoon, delta), 1e-12);
         const double a = Sun_Azimuth_Angle(latitude, morning, delta);
         const double b = Sun_Azimuth_Angle(latitude, afternoon, delta);
-        EXPECT_NEAR(std::remainder(a + b, kPiSun), 0.0, 1e-9)
-            << latitude << " " << day << " " << hour;
+        // East of the meridian before noon, west of it after.
+        EXPECT_LT(a, kPiSun);
+        EXPECT_NEAR(a + b, 2.0 * kPiSun, 1e-9) << latitude << " " << day << " " << hour;
         EXPECT_NEAR(Sun_Zenith_Angle(latitude, morning, delta) +
                         Solar_Elevation_Angle(morning, delta, latitude),
                     kPiSun / 2.0, 1e-8);
