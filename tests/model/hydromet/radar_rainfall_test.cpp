@@ -205,4 +205,28 @@ TEST_F(RadarTest, HeaderWithoutColumnsIsRefused) {
   EXPECT_EQ(radar_.grid, nullptr);
 }
 
+TEST_F(RadarTest, HeaderWithoutAPositiveCellSizeIsRefused) {
+  struct row {
+    const char* cell_line;
+    const char* shown;
+  };
+  for (const row r : {row{"cellsize 0", "0.000000"}, row{"cellsize -20", "-20.000000"},
+                      row{"cellsize", "0.000000"}}) {
+    SCOPED_TRACE(r.cell_line);
+    const std::string name = write("cell.asc", std::string("ncols 3\nnrows 3\nxllcorner 500\n") +
+                                                   "yllcorner 1000\n" + r.cell_line +
+                                                   "\nNODATA_value -9999\n");
+    err_struct err;
+    try {
+      ReadRadarHeader(radar_, name.c_str(), rio_, err);
+      ADD_FAILURE() << "no throw";
+    } catch (int code) {
+      EXPECT_EQ(code, 400);
+    }
+    EXPECT_EQ(err.message.str(), "Error: radar header in file " + name + " gives a cell size of " +
+                                     r.shown + " on line 5.\n");
+    EXPECT_EQ(radar_.grid, nullptr);
+  }
+}
+
 }  // namespace
