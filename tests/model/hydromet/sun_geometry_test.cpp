@@ -208,4 +208,20 @@ TEST_F(RadiationTest, LowSunStillCountsAsDayAndAWeakBeamIsShaded) {
   EXPECT_EQ(r_short_[1], 0.0);
 }
 
+TEST(SunGeometry, AzimuthAtWorkedHoursOnTheWholeCircle) {
+  // Latitude 40: at the equinox at 9:00 tan(A - pi) = tan(-45 deg) / sin(40 deg), 122.73 deg;
+  // at 15:00 with a declination of 0.3 rad, 252.90 deg; with 0.4 rad at 6:00 the sun rises
+  // north of east, 72.05 deg, and at 18:00 it sets north of west, 287.95 deg.
+  struct row {
+    double hour, declination, azimuth;
+  };
+  for (const row r : {row{9.0, 0.0, 2.1420846015003545}, row{15.0, 0.3, 4.4139122075360415},
+                      row{6.0, 0.4, 1.257579215420032}, row{18.0, 0.4, 5.025606084579969}}) {
+    EXPECT_NEAR(Sun_Azimuth_Angle(40.0, Hour_Angle(r.hour), r.declination), r.azimuth, 1e-12)
+        << r.hour;
+  }
+  // A noon sun in the zenith still counts as due south.
+  EXPECT_EQ(Sun_Azimuth_Angle(0.0, 0.0, 0.0), kPiSun);
+}
+
 }  // namespace
