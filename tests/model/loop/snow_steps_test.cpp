@@ -227,4 +227,14 @@ TEST_F(CanopySnowStepTest, WarmCanopyDripsOntoTheGround) {
   EXPECT_NEAR(s_.snowdepth[1] + s_.snow_melt_to_ov[1], drip, 1e-15);
 }
 
+TEST_F(CanopySnowStepTest, SnowFlagFallsOnceCanopyAndGroundAreBare) {
+  // 0.001 mm drops at once at +2 C and melts within the hour: no snow is left anywhere.
+  s_.temper_gridded[1] = 2.0;
+  s_.Intercepted_Snow[1] = 1e-6;
+  snow_call(kHour);
+  EXPECT_EQ(s_.Intercepted_Snow[1], 0.0);
+  EXPECT_EQ(s_.snowdepth[1], 0.0);
+  EXPECT_EQ(s_.snow_fell, 0);
+}
+
 }  // namespace
