@@ -213,9 +213,9 @@ TEST_F(RadarTest, HeaderWithoutAPositiveCellSizeIsRefused) {
   for (const row r : {row{"cellsize 0", "0.000000"}, row{"cellsize -20", "-20.000000"},
                       row{"cellsize", "0.000000"}}) {
     SCOPED_TRACE(r.cell_line);
-    const std::string name = write("cell.asc", std::string("ncols 3\nnrows 3\nxllcorner 500\n") +
-                                                   "yllcorner 1000\n" + r.cell_line +
-                                                   "\nNODATA_value -9999\n");
+    const std::string name =
+        write("cell.asc", std::string("ncols 3\nnrows 3\nxllcorner 500\n") + "yllcorner 1000\n" +
+                              r.cell_line + "\nNODATA_value -9999\n");
     err_struct err;
     try {
       ReadRadarHeader(radar_, name.c_str(), rio_, err);
@@ -227,6 +227,28 @@ TEST_F(RadarTest, HeaderWithoutAPositiveCellSizeIsRefused) {
                                      r.shown + " on line 5.\n");
     EXPECT_EQ(radar_.grid, nullptr);
   }
+}
+
+TEST_F(RadarTest, FineCellSizeIsTakenAndAMissingHeaderStopsTheMapping) {
+  // A grid in degrees has cells well below one unit.
+  const std::string name = write("fine.asc",
+                                 "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\n"
+                                 "cellsize 0.01\nNODATA_value -9999\n");
+  ASSERT_EQ(ReadRadarHeader(radar_, name.c_str(), rio_, err_), 0);
+  EXPECT_EQ(radar_.radar_cell_size, 0.01);
+  EXPECT_DOUBLE_EQ(radar_.radar_north, 0.03);
+
+  const std::string missing = folder_.file("none.asc");
+  testing::internal::CaptureStdout();
+  try {
+    SetupRadarMapping(missing.c_str(), radar_, numbers_, rio_, err_);
+    ADD_FAILURE() << "no throw";
+  } catch (int code) {
+    EXPECT_EQ(code, -1);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "Error: unable to read radar header in file " + missing + "\n"),
+            std::string::npos);
 }
 
 }  // namespace
