@@ -251,4 +251,22 @@ TEST_F(RadarTest, FineCellSizeIsTakenAndAMissingHeaderStopsTheMapping) {
             std::string::npos);
 }
 
+TEST_F(RadarTest, HeaderOfAnotherSizeReplacesTheGridAndOneOfTheSameSizeKeepsIt) {
+  struct row {
+    int ncols, nrows;
+    double first;
+  };
+  for (const row r : {row{3, 3, 1.0}, row{3, 4, 0.0}, row{4, 3, 0.0}}) {
+    SCOPED_TRACE(std::to_string(r.ncols) + " x " + std::to_string(r.nrows));
+    map(radar_file("1 2 3\n4 5 6\n7 8 9\n"));
+    testing::internal::CaptureStdout();
+    ReadRadarPrecip(write("a.asc", radar_file("1 2 3\n4 5 6\n7 8 9\n")).c_str(), radar_, 1, rio_);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(radar_.grid[0], 1.0);
+    const std::string name = write("next.asc", radar_file("", r.ncols, r.nrows));
+    ASSERT_EQ(ReadRadarHeader(radar_, name.c_str(), rio_, err_), 0);
+    EXPECT_EQ(radar_.grid[0], r.first);
+  }
+}
+
 }  // namespace
