@@ -33,6 +33,18 @@ void frost_index(int64_t cell_count, const double* snow_depth, int64_t olake_fla
 }
 
 void frost_index(main_var_struct& s, err_struct&) {
+  constexpr std::size_t kSlots = 25;
+  if (s.temp_hr.empty()) {
+    // The first record stands for each of the 24 hours before it.
+    const std::size_t rows = static_cast<std::size_t>(s.cell_count + 1);
+    s.temp_hr.assign(rows * kSlots, 0.0);
+    s.daily_temp.assign(rows, 0.0);
+    for (int64_t c = 1; c <= s.cell_count; ++c) {
+      const std::size_t row = static_cast<std::size_t>(c) * kSlots;
+      for (std::size_t h = 1; h <= 24; ++h) s.temp_hr[row + h] = s.temper_gridded[c];
+      s.daily_temp[static_cast<std::size_t>(c)] = 24.0 * s.temper_gridded[c];
+    }
+  }
   // The lakes' present cells, as the lake-extent step leaves them.
   frost_index(s.cell_count, s.snowdepth_m, s.overland_lake_map, s.oland_lake_new, s.CFGI,
               s.chan_lakes, s.lake_mask, s.temper_gridded, s.cfgi_k, s.temp_hr.data(),

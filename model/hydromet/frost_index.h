@@ -12,5 +12,5 @@ void frost_index(int64_t cell_count, const double* snow_depth, int64_t olake_fla
                  const long* olake_mask, double* cfgi, int64_t clake_flag, const long* clake_mask,
                  const double* cell_temp, double k, double* temp_hr, double* daily_temp);
 
-// The index of the run's cells, on the tables the evapotranspiration step created.
+// One hourly record's update of the run's cells; the first call creates the hourly tables.
 void frost_index(main_var_struct& s, err_struct& err);

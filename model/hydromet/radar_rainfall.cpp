@@ -85,6 +85,12 @@ int64_t ReadRadarHeader(radar_container& radar, const char* file, replace_io& ri
                             file, cols, rows);
     throw 400;
   }
+  // Model cells are placed on the radar grid by dividing by the cell size.
+  if (!(cell > 0.0)) {
+    err.message << c_format("Error: radar header in file %s gives a cell size of %lf on line 5.\n",
+                            file, cell);
+    throw 400;
+  }
   radar.radar_cols = cols;
   radar.radar_rows = rows;
   radar.radar_xll = xll;

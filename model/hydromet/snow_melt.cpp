@@ -243,7 +243,9 @@ int64_t snow_melt(main_var_struct& s, double dt) {
 
     if (s.snap_snow_depth != 0) {
       double* params = s.snap_veska_params[i];
-      params[5] = s.snowdepth_m[i] > kTiny ? 100.0 * s.snowdepth_m[i] : 10.0 * swe0;
+      // The pack model works in centimetres; a pack without a depth yet starts as new snow of
+      // 100 kg/m3, ten times its water equivalent deep.
+      params[5] = s.snowdepth_m[i] > kTiny ? 100.0 * s.snowdepth_m[i] : 100.0 * 10.0 * swe0;
       params[6] = 100.0 * swe0;
       s.sn_stat[i][21] = 0.0;
       SNAP(0, p / 10.0, s.hmet_temperature, s.hmet_rel_humidity, s.hmet_wind_speed, 0.0, 0.0,

@@ -51,6 +51,14 @@ double Sun_Zenith_Angle(double latitude_degrees, double hour_angle, double decli
 }
 
 double Sun_Azimuth_Angle(double latitude_degrees, double hour_angle, double declination) {
+  // The arctangent places the sun only within half a turn; the morning's reading is the right
+  // one, and the afternoon sun stands at the mirror image of the morning's about the meridian,
+  // so that the shading march looks west after noon.
+  if (hour_angle > 0.0) {
+    return 2.0 * kPiSun - Sun_Azimuth_Angle(latitude_degrees, -hour_angle, declination);
+  }
+  // Noon is due south, also for a sun in the zenith, where the quotient is 0 / 0.
+  if (hour_angle == 0.0) return kPiSun;
   const double phi = latitude_degrees * kPiSun / 180.0;
   double azimuth = std::atan(std::sin(hour_angle) / (std::cos(hour_angle) * std::sin(phi) -
                                                      std::tan(declination) * std::cos(phi)));

@@ -11,7 +11,7 @@ double Solar_Declination_Angle(int64_t day_of_year);
 // 0 within 0.01 h of noon; 0 after a message for an hour outside 0 to 24.
 double Hour_Angle(double hour);
 double Sun_Zenith_Angle(double latitude_degrees, double hour_angle, double declination);
-// Measured from north through east, between 0 and pi.
+// Measured from north through east: pi at noon, below pi in the morning, above it after noon.
 double Sun_Azimuth_Angle(double latitude_degrees, double hour_angle, double declination);
 double Solar_Elevation_Angle(double hour_angle, double declination, double latitude_degrees);
 

@@ -7,7 +7,6 @@
 #include "c_format.h"
 #include "err_struct.h"
 #include "evapotranspiration.h"
-#include "frost_index.h"
 #include "hmet_reader.h"
 #include "lake_evaporation.h"
 #include "loop_steps.h"
@@ -17,7 +16,6 @@
 namespace {
 
 constexpr double kFreezing = 273.15;
-constexpr int64_t kHourSlots = 25;
 
 bool lake_cell(const main_var_struct& s, int64_t c) {
   if (s.overland_lake_map != 0 && s.oland_lake_mask != nullptr && s.oland_lake_mask[c] != 0) {
@@ -144,19 +142,6 @@ void mainloop_ET(main_var_struct& s, err_struct& err, hmet_io&) {
   w.record_count = s.hmet_record_count;
   evapo_trans(s, w);
   if (s.chan_lakes != 0) lake_evap(s, err);
-  if (s.cfgi != 0) {
-    if (s.temp_hr.empty()) {
-      const std::size_t rows = static_cast<std::size_t>(s.cell_count + 1);
-      s.temp_hr.assign(rows * kHourSlots, 0.0);
-      s.daily_temp.assign(rows, 0.0);
-      for (int64_t c = 1; c <= s.cell_count; ++c) {
-        const std::size_t row = static_cast<std::size_t>(c) * kHourSlots;
-        for (std::size_t h = 1; h <= 24; ++h) s.temp_hr[row + h] = s.temper_gridded[c];
-        s.daily_temp[static_cast<std::size_t>(c)] = 24.0 * s.temper_gridded[c];
-      }
-    }
-    frost_index(s, err);
-  }
   if (s.gtfsm != 0 && s.SE != nullptr) unfrozen_fractions(s, err);
   if (s.inf_richards != 0 || s.inf_moisture_state != 0) {
     report(s, err);

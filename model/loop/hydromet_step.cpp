@@ -6,6 +6,7 @@
 #include "basin_distribution.h"
 #include "dates.h"
 #include "err_struct.h"
+#include "frost_index.h"
 #include "hmet_reader.h"
 #include "loop_steps.h"
 #include "model_state.h"
@@ -169,5 +170,8 @@ void mainloop_Read_HMET(main_var_struct& s, err_struct& err, hmet_io& hmet,
   if (s.long_term == 0) return;
   while (record_reached(s.hmet_next_time, s.current_time, kUpdateTolerance)) {
     if (!take_record(s, err, hmet, days_in_month)) return;
+    // The index builds by the hour: each record the step passed adds its own hour, with its
+    // own temperatures, also when one step spans several records.
+    if (s.cfgi != 0 && s.snow_calibrate != 1) frost_index(s, err);
   }
 }

@@ -22,7 +22,8 @@ bool channel_lake_cell(const main_var_struct& s, int64_t i) {
   return s.chan_lakes != 0 && s.lake_mask != nullptr && s.lake_mask[i] > 0;
 }
 
-void canopy_step(main_var_struct& s, double dt) {
+// Returns 1 when the canopy still holds snow.
+int64_t canopy_step(main_var_struct& s, double dt) {
   canopy_snow_cells c;
   c.albedo = s.albedo_w_snow;
   c.wind = s.vel_gridded;
@@ -37,9 +38,11 @@ void canopy_step(main_var_struct& s, double dt) {
   c.Sublimated_from_Canopy = s.Sublimated_from_Canopy;
   c.Drip_from_Canopy = s.Drip_from_Canopy;
   c.precip = s.H_Val;
+  int64_t held = 0;
   canopy_interception_sublimation_and_drip(s.cell_count, dt, s.grid_size, s.current_month,
                                            s.snow_pxtemp_value, c, s.canopy_sublimation_volume,
-                                           s.snow_fell);
+                                           held);
+  return held;
 }
 
 }  // namespace
@@ -62,8 +65,11 @@ void mainloop_snowmelt(main_var_struct& s, err_struct&) {
   }
   if (s.snow_fell == 1 && due) {
     s.melt_present = 0;
-    if (s.snow_canopy_intercept == 1) canopy_step(s, canopy_dt);
-    s.snow_fell = snow_melt(s, dt);
+    const int64_t canopy_held = s.snow_canopy_intercept == 1 ? canopy_step(s, canopy_dt) : 0;
+    // Snow left in the canopy keeps the step running after the ground pack has gone, so that
+    // it goes on sublimating and dripping.
+    const int64_t ground_held = snow_melt(s, dt);
+    s.snow_fell = ground_held == 1 || canopy_held == 1 ? 1 : 0;
     if (s.melt_present == 1 && s.melt_routing_on == 0) {
       s.melt_routing_on = 1;
       s.melt_ov_next_time = s.current_time;

@@ -131,4 +131,14 @@ TEST(FrostIndex, RunTakesTheLakesAsTheyAreNow) {
   EXPECT_NEAR(s.CFGI[2], 0.99875 * 5.0 + 1.0, 1e-12);
 }
 
+TEST(FrostIndex, MeanJustAboveFreezingThawsAtTheThawingRateUnderSnow) {
+  // +0.5 C under 10 cm of snow with K 0.5: the thaw is damped by exp(-0.4 x 0.5 x 10).
+  frost_cells c(1, 0.5);
+  c.snow[1] = 0.1;
+  c.cfgi[1] = 1.0;
+  c.step();
+  const double decay = 0.99875 + 0.00125 * (1.0 - std::exp(-2.0));
+  EXPECT_NEAR(c.cfgi[1], decay - 0.5 / 24.0 * std::exp(-2.0), 1e-12);
+}
+
 }  // namespace

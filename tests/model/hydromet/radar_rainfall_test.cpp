@@ -205,4 +205,68 @@ TEST_F(RadarTest, HeaderWithoutColumnsIsRefused) {
   EXPECT_EQ(radar_.grid, nullptr);
 }
 
+TEST_F(RadarTest, HeaderWithoutAPositiveCellSizeIsRefused) {
+  struct row {
+    const char* cell_line;
+    const char* shown;
+  };
+  for (const row r : {row{"cellsize 0", "0.000000"}, row{"cellsize -20", "-20.000000"},
+                      row{"cellsize", "0.000000"}}) {
+    SCOPED_TRACE(r.cell_line);
+    const std::string name =
+        write("cell.asc", std::string("ncols 3\nnrows 3\nxllcorner 500\n") + "yllcorner 1000\n" +
+                              r.cell_line + "\nNODATA_value -9999\n");
+    err_struct err;
+    try {
+      ReadRadarHeader(radar_, name.c_str(), rio_, err);
+      ADD_FAILURE() << "no throw";
+    } catch (int code) {
+      EXPECT_EQ(code, 400);
+    }
+    EXPECT_EQ(err.message.str(), "Error: radar header in file " + name + " gives a cell size of " +
+                                     r.shown + " on line 5.\n");
+    EXPECT_EQ(radar_.grid, nullptr);
+  }
+}
+
+TEST_F(RadarTest, FineCellSizeIsTakenAndAMissingHeaderStopsTheMapping) {
+  // A grid in degrees has cells well below one unit.
+  const std::string name = write("fine.asc",
+                                 "ncols 3\nnrows 3\nxllcorner 0\nyllcorner 0\n"
+                                 "cellsize 0.01\nNODATA_value -9999\n");
+  ASSERT_EQ(ReadRadarHeader(radar_, name.c_str(), rio_, err_), 0);
+  EXPECT_EQ(radar_.radar_cell_size, 0.01);
+  EXPECT_DOUBLE_EQ(radar_.radar_north, 0.03);
+
+  const std::string missing = folder_.file("none.asc");
+  testing::internal::CaptureStdout();
+  try {
+    SetupRadarMapping(missing.c_str(), radar_, numbers_, rio_, err_);
+    ADD_FAILURE() << "no throw";
+  } catch (int code) {
+    EXPECT_EQ(code, -1);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                "Error: unable to read radar header in file " + missing + "\n"),
+            std::string::npos);
+}
+
+TEST_F(RadarTest, HeaderOfAnotherSizeReplacesTheGridAndOneOfTheSameSizeKeepsIt) {
+  struct row {
+    int ncols, nrows;
+    double first;
+  };
+  for (const row r : {row{3, 3, 1.0}, row{3, 4, 0.0}, row{4, 3, 0.0}}) {
+    SCOPED_TRACE(std::to_string(r.ncols) + " x " + std::to_string(r.nrows));
+    map(radar_file("1 2 3\n4 5 6\n7 8 9\n"));
+    testing::internal::CaptureStdout();
+    ReadRadarPrecip(write("a.asc", radar_file("1 2 3\n4 5 6\n7 8 9\n")).c_str(), radar_, 1, rio_);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(radar_.grid[0], 1.0);
+    const std::string name = write("next.asc", radar_file("", r.ncols, r.nrows));
+    ASSERT_EQ(ReadRadarHeader(radar_, name.c_str(), rio_, err_), 0);
+    EXPECT_EQ(radar_.grid[0], r.first);
+  }
+}
+
 }  // namespace

@@ -425,19 +425,21 @@ TEST_F(SnowMeltTest, OverlandAndChannelLakeCellsAreSkippedOnlyWithTheirFlag) {
 
 TEST_F(SnowMeltTest, SnowPackModelRunsOnTheStartOfStepPackInCentimetres) {
   // The same model run by hand on 25 cm of water equivalent and 50 cm of depth, or, for a pack
-  // without a depth yet, 10 × 0.25 as the depth in centimetres.
+  // without a depth yet, ten times the water equivalent: 250 cm; the step's snowfall of 8 mm
+  // enters as 0.8 cm.
   struct row {
-    double depth_m, depth_cm;
+    double depth_m, depth_cm, temperature = 5.0, snowfall_mm = 0.0;
   };
-  for (const row r : {row{0.5, 50.0}, row{0.0, 2.5}}) {
+  for (const row r : {row{0.5, 50.0}, row{0.0, 250.0}, row{0.5, 50.0, -5.0, 8.0}}) {
     snow_record fresh;
     main_var_struct& s = *fresh;
     s.eb_snow = 1;
     s.snap_snow_depth = 1;
     s.snowdepth[1] = 0.25;
     s.vel_gridded[1] = 2.057776;
-    s.temper_gridded[1] = 5.0;
-    s.hmet_temperature = 5.0;
+    s.temper_gridded[1] = r.temperature;
+    s.hmet_temperature = r.temperature;
+    s.H_Val[1] = r.snowfall_mm;
     s.snowdepth_m[1] = r.depth_m;
     s.snap_veska_params[1][9] = 0.2;
     double params[12] = {};
@@ -449,7 +451,8 @@ TEST_F(SnowMeltTest, SnowPackModelRunsOnTheStartOfStepPackInCentimetres) {
     double wave_rows[52][6] = {};
     double* wave[52];
     for (int k = 0; k < 52; ++k) wave[k] = wave_rows[k];
-    SNAP(0, 0.0, 5.0, s.hmet_rel_humidity, s.hmet_wind_speed, 0.0, 0.0, params, 3600, st, wave);
+    SNAP(0, r.snowfall_mm / 10.0, r.temperature, s.hmet_rel_humidity, s.hmet_wind_speed, 0.0, 0.0,
+         params, 3600, st, wave);
     snow_melt(s, 3600.0);
     EXPECT_DOUBLE_EQ(s.snowdepth_m[1], params[5] / 100.0) << r.depth_m;
     EXPECT_DOUBLE_EQ(s.snap_veska_params[1][6], params[6]) << r.depth_m;
@@ -525,6 +528,24 @@ TEST_F(SnowMeltTest, RetentionWaveReleasesAtTheTravelTimeThroughThePack) {
   const double melt = 0.25 - s_.snowdepth[1];
   EXPECT_NEAR(melt, 3.856616 / 80.0 * 0.01, 1e-9);
   EXPECT_NEAR(s_.Melt_Waves[1][6][1], melt / 6.0, 1e-15);
+}
+
+TEST_F(SnowMeltTest, FreshPackStartsAsNewSnowTenTimesItsWaterDeep) {
+  // 1 cm of water with no depth yet on a cold, still hour: 10 cm of pack at 0.1 g/cm3, which
+  // settles by well under one percent in the hour and keeps its water.
+  s_.nwsrfs_snow = 0;
+  s_.eb_snow = 1;
+  s_.snap_snow_depth = 1;
+  s_.snowdepth[1] = 0.01;
+  s_.snowdepth_m[1] = 0.0;
+  s_.vel_gridded[1] = 0.0;
+  s_.temper_gridded[1] = -5.0;
+  s_.hmet_temperature = -5.0;
+  snow_melt(s_, 3600.0);
+  EXPECT_GT(s_.snowdepth_m[1], 0.099);
+  EXPECT_LE(s_.snowdepth_m[1], 0.1);
+  EXPECT_NEAR(s_.snap_veska_params[1][9], 0.1, 1e-12);
+  EXPECT_NEAR(s_.snap_veska_params[1][6], 1.0, 1e-12);
 }
 
 }  // namespace

@@ -40,8 +40,9 @@ TEST(SunGeometry, NoonSunStandsDueSouthAndTheDayIsSymmetric) {
                     Sun_Zenith_Angle(latitude, afternoon, delta), 1e-12);
         const double a = Sun_Azimuth_Angle(latitude, morning, delta);
         const double b = Sun_Azimuth_Angle(latitude, afternoon, delta);
-        EXPECT_NEAR(std::remainder(a + b, kPiSun), 0.0, 1e-9)
-            << latitude << " " << day << " " << hour;
+        // East of the meridian before noon, west of it after.
+        EXPECT_LT(a, kPiSun);
+        EXPECT_NEAR(a + b, 2.0 * kPiSun, 1e-9) << latitude << " " << day << " " << hour;
         EXPECT_NEAR(Sun_Zenith_Angle(latitude, morning, delta) +
                         Solar_Elevation_Angle(morning, delta, latitude),
                     kPiSun / 2.0, 1e-8);
@@ -205,6 +206,22 @@ TEST_F(RadiationTest, LowSunStillCountsAsDayAndAWeakBeamIsShaded) {
   balance(0.0, 0.0, 1.5);
   EXPECT_GT(inc_[1], 0.0);
   EXPECT_EQ(r_short_[1], 0.0);
+}
+
+TEST(SunGeometry, AzimuthAtWorkedHoursOnTheWholeCircle) {
+  // Latitude 40: at the equinox at 9:00 tan(A - pi) = tan(-45 deg) / sin(40 deg), 122.73 deg;
+  // at 15:00 with a declination of 0.3 rad, 252.90 deg; with 0.4 rad at 6:00 the sun rises
+  // north of east, 72.05 deg, and at 18:00 it sets north of west, 287.95 deg.
+  struct row {
+    double hour, declination, azimuth;
+  };
+  for (const row r : {row{9.0, 0.0, 2.1420846015003545}, row{15.0, 0.3, 4.4139122075360415},
+                      row{6.0, 0.4, 1.257579215420032}, row{18.0, 0.4, 5.025606084579969}}) {
+    EXPECT_NEAR(Sun_Azimuth_Angle(40.0, Hour_Angle(r.hour), r.declination), r.azimuth, 1e-12)
+        << r.hour;
+  }
+  // A noon sun in the zenith still counts as due south.
+  EXPECT_EQ(Sun_Azimuth_Angle(0.0, 0.0, 0.0), kPiSun);
 }
 
 }  // namespace

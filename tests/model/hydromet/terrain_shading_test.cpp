@@ -165,4 +165,38 @@ TEST(TerrainShading, RidgeShadesItsLeeCellAtLowSunNotAtNoon) {
   EXPECT_FALSE(g.shaded(2, 3, 12));
 }
 
+TEST(TerrainShading, MorningAndAfternoonShadeMirroredSlopes) {
+  // A valley running north-south between ridges on columns 2 and 8, mirrored about column 5.
+  ShadingGrid g(5, 9, 100.0);
+  for (int64_t i = 1; i <= 5; ++i) g.elevation(i, 2) = g.elevation(i, 8) = 130.0;
+  // On the equator at the equinox the sun stands due east all morning and due west all
+  // afternoon, 45 degrees up at hours 9 and 15: a cell lies in shadow when a ridge rises more
+  // than its distance above it, so each 30 m ridge shades the two valley cells below its sunless
+  // face and the edge cell behind it.
+  Calculate_HOURLY_Shaded_Raster(g.flags(), g.grid(), 0.0, 0.0);
+  for (int64_t j = 1; j <= 9; ++j) {
+    EXPECT_EQ(g.shaded(3, j, 9), j == 1 || j == 6 || j == 7) << "column " << j;
+    EXPECT_EQ(g.shaded(3, j, 15), j == 3 || j == 4 || j == 9) << "column " << j;
+  }
+  // Sloping sides and a winter sun in mid latitudes: a cell at hour 12 - h sees what its mirror
+  // image sees at hour 12 + h.
+  ShadingGrid v(7, 9, 0.0);
+  const double side[10] = {0, 160, 150, 120, 105, 100, 105, 120, 150, 160};
+  for (int64_t i = 1; i <= 7; ++i) {
+    for (int64_t j = 1; j <= 9; ++j) v.elevation(i, j) = side[j] + 2.0 * static_cast<double>(i);
+  }
+  Calculate_HOURLY_Shaded_Raster(v.flags(), v.grid(), 40.0, Solar_Declination_Angle(355));
+  int64_t shaded_by_day = 0;
+  for (int h = 1; h < 12; ++h) {
+    for (int64_t i = 1; i <= 7; ++i) {
+      for (int64_t j = 1; j <= 9; ++j) {
+        EXPECT_EQ(v.shaded(i, j, 12 - h), v.shaded(i, 10 - j, 12 + h))
+            << "row " << i << " column " << j << " hour " << 12 - h;
+        if (h < 4 && v.shaded(i, j, 12 - h)) ++shaded_by_day;
+      }
+    }
+  }
+  EXPECT_GT(shaded_by_day, 0);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "loop_steps.h"
 #include "simulation_clock.h"
 #include "snow_record.h"
+#include "water_storage.h"
 
 namespace {
 
@@ -172,6 +173,68 @@ TEST_F(SnowStepsTest, ReleaseWithNothingWaitingSleepsUntilTheNextEvent) {
   EXPECT_EQ(s_.melt_routing_on, 0);
   EXPECT_EQ(s_.melt_ov_next_time, 130.0);
   EXPECT_NEAR(s_.melt_ov_last_time, 129.99, 1e-12);
+}
+
+// A spruce cell (leaf area 2 in January, capacity 8.8 mm) holding 2 mm of snow in its canopy
+// and none on the ground, in 2 m/s of wind at 50 % humidity without sunshine, hour by hour.
+class CanopySnowStepTest : public SnowStepsTest {
+ protected:
+  void SetUp() override {
+    SnowStepsTest::SetUp();
+    s_.eb_snow = 1;
+    s_.snow_canopy_intercept = 1;
+    s_.snow_fell = 1;
+    s_.current_month = 1;
+    s_.snow_interval = 3600.0;
+    s_.snow_interval_days = kHour;
+    s_.snow_last_time = s_.current_time - kHour;
+    s_.SHD[1] = 1.0;
+    s_.LAI_Min[1] = s_.LAI_Max[1] = 2.0;
+    s_.albedo_w_snow[1] = 0.8;
+    s_.vel_gridded[1] = 2.0;
+    s_.Intercepted_Snow[1] = 0.002;
+  }
+};
+
+TEST_F(CanopySnowStepTest, CanopySnowGoesOnSublimatingAfterTheGroundSnowHasGone) {
+  // At -5 C the particles' mass balance gives 0.11958 mm in the first hour and, from the
+  // smaller store, 0.11524 mm in the second.
+  s_.temper_gridded[1] = -5.0;
+  const double first = 1.1958261026616285e-4, second = 1.152398241542576e-4;
+  snow_call(kHour);
+  EXPECT_NEAR(s_.Sublimated_from_Canopy[1], first, 1e-15);
+  EXPECT_EQ(s_.snow_fell, 1);
+  snow_call(kHour);
+  EXPECT_NEAR(s_.Sublimated_from_Canopy[1], second, 1e-15);
+  EXPECT_NEAR(s_.Intercepted_Snow[1], 0.002 - first - second, 1e-15);
+  EXPECT_NEAR(s_.canopy_sublimation_volume, (first + second) * 100.0, 1e-12);
+  EXPECT_EQ(s_.Drip_from_Canopy[1], 0.0);
+  EXPECT_EQ(s_.snowdepth[1], 0.0);
+  // The snow the canopy still holds stays in the stored water.
+  EXPECT_NEAR(snow_storage(s_), (0.002 - first - second) * 100.0, 1e-12);
+}
+
+TEST_F(CanopySnowStepTest, WarmCanopyDripsOntoTheGround) {
+  // At +2 C: 0.17046 mm sublimates and 1.99 K x 5.8e-5 x 3600 s / 1000 = 0.415512 mm drops to
+  // the ground in the first hour; what the canopy loses is those two and nothing more.
+  s_.temper_gridded[1] = 2.0;
+  const double sublimated = 1.704604793422847e-4, drip = 1.99 * 5.8e-5 * 3.6;
+  snow_call(kHour);
+  EXPECT_NEAR(s_.Sublimated_from_Canopy[1], sublimated, 1e-15);
+  EXPECT_NEAR(s_.Drip_from_Canopy[1], drip, 1e-15);
+  EXPECT_NEAR(0.002 - s_.Intercepted_Snow[1], sublimated + drip, 1e-15);
+  // The drip joins the ground pack, part of it melting in the same hour.
+  EXPECT_NEAR(s_.snowdepth[1] + s_.snow_melt_to_ov[1], drip, 1e-15);
+}
+
+TEST_F(CanopySnowStepTest, SnowFlagFallsOnceCanopyAndGroundAreBare) {
+  // 0.001 mm drops at once at +2 C and melts within the hour: no snow is left anywhere.
+  s_.temper_gridded[1] = 2.0;
+  s_.Intercepted_Snow[1] = 1e-6;
+  snow_call(kHour);
+  EXPECT_EQ(s_.Intercepted_Snow[1], 0.0);
+  EXPECT_EQ(s_.snowdepth[1], 0.0);
+  EXPECT_EQ(s_.snow_fell, 0);
 }
 
 }  // namespace

@@ -136,7 +136,31 @@ class WeatherStepsTest : public ModelStateTest {
     mainloop_ET(s, err_, hmet_);
     s.current_time += kHour;
   }
+  // One pass of a run whose steps last `step` days.
+  void pass_of(double step) {
+    s_->time_step_days = step;
+    pass();
+    s_->current_time += step - kHour;
+  }
   double first_hour() const { return greg_2_jul(2005, 6, 1, 0, 0, 0.0); }
+  // The frozen-ground index over the records of 12:00 to 14:00 in passes of `step` days.
+  void frost_over(double step, int passes) {
+    main_var_struct& s = *s_;
+    s.cfgi = 1;
+    s.cfgi_k = 0.5;
+    start(
+        "2005 6 1 12 29.92 40 10 10 -4 600 800\n2005 6 1 13 29.92 40 10 10 -40 600 800\n"
+        "2005 6 1 14 29.92 40 10 10 -40 600 800\n2005 6 1 15 29.92 40 10 10 -40 600 800\n",
+        first_hour() + 12 * kHour);
+    const double noon = 20.0 / 24.0;
+    const double one = 0.99875 * noon + 500.0 / 576.0;
+    const double two = 0.99875 * one + 520.0 / 576.0;
+    pass_of(step);
+    EXPECT_NEAR(s.CFGI[1], noon, 1e-12);
+    for (int k = 1; k < passes; ++k) pass_of(step);
+    EXPECT_NEAR(s.CFGI[1], two, 1e-12);
+    EXPECT_NEAR(s.daily_temp[1], -22.0 * 20.0 - 2.0 * 40.0, 1e-9);
+  }
 };
 
 TEST_F(WeatherStepsTest, StartDateAfterTheFirstRecordSkipsTheRecordsBefore) {
@@ -268,6 +292,11 @@ TEST_F(WeatherStepsTest, FrostIndexHistoryStartsWithTheFirstHourTwentyFourTimes)
   // A warm day keeps the ground unfrozen.
   EXPECT_EQ(s.CFGI[2], 0.0);
 }
+
+// -20 C at noon, then -40 C: each hour's record adds its own share of the day's mean, whether
+// the hours come one step each or two to a step.
+TEST_F(WeatherStepsTest, FrostIndexTakesEveryHourOfAnHourlyRun) { frost_over(kHour, 3); }
+TEST_F(WeatherStepsTest, FrostIndexTakesEveryHourOfATwoHourStep) { frost_over(2.0 * kHour, 2); }
 
 TEST_F(WeatherStepsTest, UnfrozenFractionFollowsTheGroundTemperature) {
   main_var_struct& s = *s_;
