@@ -125,8 +125,9 @@ class LayeredSoilColumnTest : public ModelStateTest {
  protected:
   err_struct err_;
 
-  void SetUp() override {
-    main_var_struct& s = *s_;
+  void SetUp() override { fill(*s_); }
+
+  void fill(main_var_struct& s) {
     s.cell_count = 2;
     s.grid_size = 10.0;
     s.soil_con_trans = 1;
@@ -209,6 +210,41 @@ TEST_F(LayeredSoilColumnTest, LayersTakeTheHorizonPorositiesAndThicknesses) {
         s.soil_conc[1][c.cell][c.layer],
         soil_layer_conc(s.soil_mass[1][c.cell][c.layer], c.porosity, c.thickness, 100.0));
   }
+}
+
+// With groundwater on the drained water is the aquifer's recharge: the column moves its mass
+// with it as it would without groundwater, leaves it for the aquifer's update and does not move
+// mass with it again at its next step; only water drained since then carries mass.
+TEST_F(LayeredSoilColumnTest, WithGroundwaterTheDrainedWaterStaysForTheAquiferAndCarriesMassOnce) {
+  main_var_struct& s = *s_;
+  replace_io rio;
+  auto plain = std::make_unique<main_var_struct>(&rio);
+  fill(*plain);
+  mainloop_soil_contaminant(*plain, err_);
+  s.gw_simulation = 1;
+  mainloop_soil_contaminant(s, err_);
+  const double first = s.SOIL_GW_DOWN_MASS[1];
+  EXPECT_GT(first, 0.0);
+  EXPECT_DOUBLE_EQ(first, plain->SOIL_GW_DOWN_MASS[1]);
+  EXPECT_EQ(plain->bottomfav[1], 0.0);
+  EXPECT_DOUBLE_EQ(s.bottomfav[1], 0.2);
+  EXPECT_DOUBLE_EQ(s.bottomfav[2], 0.2);
+  EXPECT_EQ(s.total_recharge_volume, 0.0);  // the aquifer's update books it
+
+  const auto next_step = [&s] {
+    s.current_time = s.soil_trans_next;
+    s.sm_next_time = s.current_time + kMinute;
+  };
+  next_step();
+  mainloop_soil_contaminant(s, err_);
+  EXPECT_DOUBLE_EQ(s.SOIL_GW_DOWN_MASS[1], first);
+  EXPECT_DOUBLE_EQ(s.bottomfav[1], 0.2);
+
+  next_step();
+  for (long i = 1; i <= 2; ++i) s.bottomfav[i] += 0.1;
+  mainloop_soil_contaminant(s, err_);
+  EXPECT_GT(s.SOIL_GW_DOWN_MASS[1], first);
+  EXPECT_DOUBLE_EQ(s.bottomfav[2], 0.3);
 }
 
 TEST_F(LayeredSoilColumnTest, SoilTypeOutsideTheTableIsRefused) {
