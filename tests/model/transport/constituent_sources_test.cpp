@@ -102,12 +102,14 @@ TEST_F(SourceFileTest, FirstOfTwoEqualDistributionNamesIsUsed) {
 TEST_F(SourceFileTest, BlocksThatCannotBeReadYieldNoSource) {
   write_file(dir.file("negative.txt"), "-3\n1 1\n");
   write_file(dir.file("short.txt"), "3\n1 1\n");
+  write_file(dir.file("huge.txt"), "4000000000000000000\n1 1\n");
   const std::vector<std::string> bodies = {
       "pointsource cells\nEND_POINTSOURCE\n",                           // lower case
       "POINTSOURCE nowhere\nEND_POINTSOURCE\n",                         // no entry
       "SOURCECELLS x " + dir.file("missing.txt") + "\nPOINTSOURCE x\nEND_POINTSOURCE\n",
       "SOURCECELLS x " + dir.file("negative.txt") + "\nPOINTSOURCE x\nEND_POINTSOURCE\n",
       "SOURCECELLS x " + dir.file("short.txt") + "\nPOINTSOURCE x\nEND_POINTSOURCE\n",
+      "SOURCECELLS x " + dir.file("huge.txt") + "\nPOINTSOURCE x\nEND_POINTSOURCE\n",
       "SOURCECELLS cells " + cells() + "\nPOINTSOURCE cells\nFLOW flow1\n",  // no end card
   };
   for (const std::string& body : bodies) {
