@@ -121,8 +121,7 @@ TEST_F(SoilColumnStepTest, ExchangesAreAddedToTheirTotalsInKilogramsAndCleared) 
   EXPECT_DOUBLE_EQ(s.event_soil_exchange_in[1], 0.00025);
   EXPECT_DOUBLE_EQ(s.SOIL_DLV_UPTAKE_MASS[1], 0.00025);
   EXPECT_EQ(s.soil_surface_exchange[1][2], 0.0);
-  EXPECT_NEAR(s.soil_mass[1][1][1] + 1000.0 * s.SOIL_DECAY_MASS[1] / 2.0, 2.0 + 3.0 - 0.5,
-              1e-9);
+  EXPECT_NEAR(s.soil_mass[1][1][1] + 1000.0 * s.SOIL_DECAY_MASS[1] / 2.0, 2.0 + 3.0 - 0.5, 1e-9);
   EXPECT_EQ(s.SED_SOIL_ERODE_MASS[1], 0.0);
   EXPECT_EQ(s.sed_deposited_mass[1][1], 1.5);
   EXPECT_DOUBLE_EQ(s.soil_diss_fraction[1][1][1], dissolved_fraction(0.5, 0.3, 0.45));
