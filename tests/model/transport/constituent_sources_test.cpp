@@ -119,6 +119,17 @@ TEST_F(SourceFileTest, BlocksThatCannotBeReadYieldNoSource) {
   }
 }
 
+TEST_F(SourceFileTest, DistributionFileOfNoLocationsGivesASourceWithoutLocations) {
+  write_file(dir.file("none.txt"), "0\n");
+  auto c = read("SOURCECELLS x " + dir.file("none.txt") + "\nPOINTSOURCE x\nEND_POINTSOURCE\n");
+  ASSERT_EQ(count_points(*c), 1);
+  EXPECT_EQ(c->point_sources->location_count, 0);
+  nutr_pointsource again;
+  char rest[] = "x";
+  EXPECT_EQ(reader.ReadPointSourceFile(rest, c.get(), &again), 0);
+  EXPECT_EQ(again.location_count, 0);
+}
+
 TEST_F(SourceFileTest, NonPointBlockKeepsMassSeriesAndTheInstantFlagOnly) {
   auto c = read("SOURCEGRID g " + dir.file("cat.asc") +
                 "\nNONPOINTSOURCE g\nIS_INSTANT\nNH4_CONC no3s\nEND_POINTSOURCE\n"
