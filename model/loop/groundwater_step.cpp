@@ -3,6 +3,7 @@
 // when the aquifer reaches the ground, and the stream exchange while channel routing is idle.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "allocators.h"
@@ -386,6 +387,8 @@ void couple_green_ampt(main_var_struct& s, err_struct& err, const gw_work& work)
     if (code != 5 && code != 2) s.gw_recharge_volume += recharge;
     s.total_recharge_volume += recharge;
     s.bottomfav[c] = 0.0;
+    // The soil column moves mass only with drainage the aquifer has not taken.
+    if (static_cast<std::size_t>(c) < s.soil_drainage_moved.size()) s.soil_drainage_moved[c] = 0.0;
     if (std::isnan(s.elevgw[c])) {
       err.message << "A non-real value for the groudwater head was detected for in cell " << c
                   << " after running the groundwater flow routine.\n";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "constituent_rows.h"
 #include "event_totals.h"
@@ -164,6 +166,29 @@ bool has_soil_water_arrays(const main_var_struct& s) {
   return s.Ws1_L1 != nullptr && s.Ws1_L2 != nullptr && s.L1L2_Flux != nullptr && water_table;
 }
 
+// The drainage (cm) the column moves its mass with. Without groundwater that is bottomfav, which
+// the step then books as recharge and clears. With groundwater bottomfav stays the aquifer's
+// recharge until its own update takes it, so the column takes only what drained since its last
+// step: soil_drainage_moved holds that share during the step and all of bottomfav after it.
+const double* drainage_to_move(main_var_struct& s) {
+  if (s.gw_simulation == 0) return s.bottomfav;
+  std::vector<double>& moved = s.soil_drainage_moved;
+  const std::size_t cells = static_cast<std::size_t>(s.cell_count);
+  if (moved.size() < cells + 1) moved.resize(cells + 1, 0.0);
+  for (std::size_t i = 1; i <= cells; ++i) moved[i] = s.bottomfav[i] - moved[i];
+  return moved.data();
+}
+
+void finish_drainage(main_var_struct& s) {
+  if (s.gw_simulation != 0) {
+    for (long i = 1; i <= s.cell_count; ++i) s.soil_drainage_moved[i] = s.bottomfav[i];
+    return;
+  }
+  // The drainage the column moved its mass with is still the soil's recharge.
+  book_soil_drainage(s);
+  for (long i = 1; i <= s.cell_count; ++i) s.bottomfav[i] = 0.0;
+}
+
 }  // namespace
 
 void soil_column_step(main_var_struct& s, err_struct& err) {
@@ -175,18 +200,16 @@ void soil_column_step(main_var_struct& s, err_struct& err) {
   if (layers >= 1 && has_soil_water_arrays(s)) {
     check_soil_types(s, err);
     refresh_water_contents(s, layers);
+    const double* drained = drainage_to_move(s);
     for (long c = 1; c <= s.num_constituents; ++c) {
       prepare_layers(s, c, dt, layers);
-      s.soil_transport.soil_contaminant_transport(soil_column_state_of(s, c),
-                                                  soil_column_options_of(s, c, layers));
+      soil_column_state column = soil_column_state_of(s, c);
+      column.bottomfav = drained;
+      s.soil_transport.soil_contaminant_transport(column, soil_column_options_of(s, c, layers));
       write_back_and_book(s, c, layers);
     }
-    // The drainage the column moved its mass with is still the soil's recharge.
-    book_soil_drainage(s);
-    for (long i = 1; i <= s.cell_count; ++i) {
-      s.bottomfav[i] = 0.0;
-      s.soil_exfil_vol[i] = 0.0;
-    }
+    finish_drainage(s);
+    for (long i = 1; i <= s.cell_count; ++i) s.soil_exfil_vol[i] = 0.0;
   }
   s.soil_trans_last = s.current_time;
   // Without soil-moisture accounting the column follows the infiltration step.

@@ -540,6 +540,9 @@ struct main_var_struct {
   flex_array_2d<double> soil_mass_work;
   flex_array_2d<double> soil_conc_work;
   flex_array_1d<double> soil_exfil_vol;  // per cell; each registry call adds N cells
+  // Per cell, the part of bottomfav (cm) the soil column has already moved its mass with and the
+  // aquifer has not yet taken; it lets both consumers of one accumulator see each drop once.
+  std::vector<double> soil_drainage_moved;
   // Overland sediment volumes of the sediment-bound exchange [cell][class] (owned).
   double** ov_sed_vol_qsx = nullptr;
   double** ov_sed_vol_qsy = nullptr;

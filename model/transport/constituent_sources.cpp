@@ -1,5 +1,6 @@
 #include "constituent_sources.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -176,20 +177,29 @@ int64_t ConstituentSourceReader::ReadPointSourceFile(char* rest, sourcefile_cont
     file.close();
     return -1;
   }
+  // The locations are kept as their lines arrive, so a count beyond the file's lines sizes
+  // nothing before the block is dropped.
+  std::vector<int64_t> first;
+  std::vector<int64_t> second;
+  for (int64_t i = 0; i < n; ++i) {
+    int64_t a = 0;
+    int64_t b = 0;
+    if (!replace_->GetLine(line.data(), file) || !daReadLong(line.data(), a) ||
+        !daReadLong(line.data(), b)) {
+      file.close();
+      return -1;
+    }
+    first.push_back(a);
+    second.push_back(b);
+  }
+  file.close();
   delete[] source->location_a;
   delete[] source->location_b;
   source->location_count = n;
   source->location_a = new int64_t[n > 0 ? n : 1]();
   source->location_b = new int64_t[n > 0 ? n : 1]();
-  for (int64_t i = 0; i < n; ++i) {
-    if (!replace_->GetLine(line.data(), file) ||
-        !daReadLong(line.data(), source->location_a[i]) ||
-        !daReadLong(line.data(), source->location_b[i])) {
-      file.close();
-      return -1;
-    }
-  }
-  file.close();
+  std::copy(first.begin(), first.end(), source->location_a);
+  std::copy(second.begin(), second.end(), source->location_b);
   return 0;
 }
 

@@ -214,8 +214,10 @@ TEST_F(GroundwaterMember, RechargeOfTheIntervalIsBookedByStepAndBoundaryCode) {
     r.s.gwbound[2] = c.code;
     r.s.bottomfav[1] = 2.0;  // cm over 100 m2 cells: 2 m3
     r.s.bottomfav[2] = 3.0;
+    r.s.soil_drainage_moved = {0.0, 2.0, 1.0};  // what the soil column moved mass with
     r.step();
     ASSERT_EQ(r.err.code, 0);
+    EXPECT_EQ(r.s.soil_drainage_moved, std::vector<double>(3, 0.0));
     EXPECT_DOUBLE_EQ(r.s.event_recharge_depth_sum, c.event_depth);
     EXPECT_DOUBLE_EQ(r.s.gw_recharge_volume, c.aquifer_volume);
     EXPECT_DOUBLE_EQ(r.s.total_recharge_volume, 5.0);

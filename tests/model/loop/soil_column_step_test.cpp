@@ -91,6 +91,43 @@ TEST_F(SoilColumnStepTest, DrainedWaterIsBookedAsRechargeBeforeTheColumnClearsIt
   EXPECT_DOUBLE_EQ(s.soil_trans_next, s.sm_next_time);
 }
 
+// Each exchange of the step is added, in kg, to the totals the run already holds, and cleared:
+// 4 + 2 g exfiltrated by the contaminant feed its own overland row, 3 + 3 g infiltrated, 0.5 g
+// taken up by the surface water in cell 1 and 0.25 g given back in cell 2. Without sediment
+// transport the bed exchange is neither moved nor booked.
+TEST_F(SoilColumnStepTest, ExchangesAreAddedToTheirTotalsInKilogramsAndCleared) {
+  main_var_struct& s = *s_;
+  s.water_soil_partition_coef[1] = 0.5;  // the contaminant sorbs; the nutrient never does
+  for (long c = 1; c <= 2; ++c) {
+    s.SOIL_EXFIL_MASS[c] = 1.0;
+    s.event_soil_infil_mass[c] = 1.0;
+  }
+  s.soil_exfil_source[1][1] = 4.0;
+  s.soil_exfil_source[1][2] = 2.0;
+  s.soil_surface_exchange[1][1] = 0.5;
+  s.soil_surface_exchange[1][2] = -0.25;
+  s.sed_deposited_mass.add_arrays(2, 0.0, 2);
+  s.SED_SOIL_ERODE_MASS.add_cells(2, 0.0);
+  s.sed_deposited_mass[1][1] = 1.5;
+  mainloop_soil_contaminant(s, err_);
+  EXPECT_DOUBLE_EQ(s.SOIL_EXFIL_MASS[1], 1.006);
+  EXPECT_DOUBLE_EQ(s.SOIL_EXFIL_MASS[2], 1.0);
+  EXPECT_DOUBLE_EQ(s.ov_exfil_source[1][1], 4.0);
+  EXPECT_DOUBLE_EQ(s.ov_exfil_source[1][2], 2.0);
+  EXPECT_EQ(s.ov_exfil_source[2][1], 0.0);
+  EXPECT_EQ(s.soil_exfil_source[1][1], 0.0);
+  for (long c = 1; c <= 2; ++c) EXPECT_DOUBLE_EQ(s.event_soil_infil_mass[c], 1.006) << c;
+  EXPECT_DOUBLE_EQ(s.event_soil_exchange_out[1], 0.0005);
+  EXPECT_DOUBLE_EQ(s.event_soil_exchange_in[1], 0.00025);
+  EXPECT_DOUBLE_EQ(s.SOIL_DLV_UPTAKE_MASS[1], 0.00025);
+  EXPECT_EQ(s.soil_surface_exchange[1][2], 0.0);
+  EXPECT_NEAR(s.soil_mass[1][1][1] + 1000.0 * s.SOIL_DECAY_MASS[1] / 2.0, 2.0 + 3.0 - 0.5, 1e-9);
+  EXPECT_EQ(s.SED_SOIL_ERODE_MASS[1], 0.0);
+  EXPECT_EQ(s.sed_deposited_mass[1][1], 1.5);
+  EXPECT_DOUBLE_EQ(s.soil_diss_fraction[1][1][1], dissolved_fraction(0.5, 0.3, 0.45));
+  EXPECT_EQ(s.soil_diss_fraction[2][1][1], 1.0);
+}
+
 TEST_F(SoilColumnStepTest, BedExchangeEntersTheTopLayerAndIsBookedOnce) {
   main_var_struct& s = *s_;
   s.sediment_contam = 1;
@@ -125,8 +162,9 @@ class LayeredSoilColumnTest : public ModelStateTest {
  protected:
   err_struct err_;
 
-  void SetUp() override {
-    main_var_struct& s = *s_;
+  void SetUp() override { fill(*s_); }
+
+  void fill(main_var_struct& s) {
     s.cell_count = 2;
     s.grid_size = 10.0;
     s.soil_con_trans = 1;
@@ -185,6 +223,10 @@ TEST_F(LayeredSoilColumnTest, EachCellMovesMassThroughItsOwnLayersAndConservesIt
   EXPECT_NEAR(after, before + 6.0 - out, 1e-12 * before);
   EXPECT_GT(s.SOIL_GW_DOWN_MASS[1], 0.0);
   EXPECT_GT(s.SOIL_DECAY_MASS[1], 0.0);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_OUT[1], s.SOIL_GW_DOWN_MASS[1]);
+  EXPECT_DOUBLE_EQ(s.event_soil_gw_down_mass[1], s.SOIL_GW_DOWN_MASS[1]);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_DECAY[1], s.SOIL_DECAY_MASS[1]);
+  EXPECT_DOUBLE_EQ(s.event_soil_decay_mass[1], s.SOIL_DECAY_MASS[1]);
   EXPECT_EQ(s.soil_mass[1][2][3], 7.0);
   EXPECT_DOUBLE_EQ(s.land_mass[1][2], column_mass(2, 2));
   EXPECT_DOUBLE_EQ(s.soil_trans_next, s.sm_next_time);
@@ -193,15 +235,22 @@ TEST_F(LayeredSoilColumnTest, EachCellMovesMassThroughItsOwnLayersAndConservesIt
 TEST_F(LayeredSoilColumnTest, LayersTakeTheHorizonPorositiesAndThicknesses) {
   main_var_struct& s = *s_;
   mainloop_soil_contaminant(s, err_);
+  // Water contents without a water table: cell 1 shares its 2 cm of the first horizon over the
+  // two 5 cm layers above it, cell 2 holds its 2 cm in a 4 cm layer; the 4 cm of the second
+  // horizon fill its 20 cm.
   struct layer_case {
     long cell, layer;
-    double porosity, thickness;
+    double porosity, thickness, theta;
   };
-  const layer_case cases[] = {
-      {1, 1, 0.4, 0.05}, {1, 2, 0.4, 0.05}, {1, 3, 0.3, 0.2}, {2, 1, 0.5, 0.04}, {2, 2, 0.35, 0.2}};
+  const layer_case cases[] = {{1, 1, 0.4, 0.05, 0.2},
+                              {1, 2, 0.4, 0.05, 0.2},
+                              {1, 3, 0.3, 0.2, 0.2},
+                              {2, 1, 0.5, 0.04, 0.5},
+                              {2, 2, 0.35, 0.2, 0.2}};
   for (const layer_case& c : cases) {
     SCOPED_TRACE(testing::Message() << "cell " << c.cell << " layer " << c.layer);
     EXPECT_EQ(s.THETAS[c.cell][c.layer], c.porosity);
+    EXPECT_DOUBLE_EQ(s.THETA[c.cell][c.layer], c.theta);
     EXPECT_EQ(s.soil_transport.theta[c.cell][c.layer], s.THETA[c.cell][c.layer]);
     EXPECT_DOUBLE_EQ(s.soil_diss_fraction[1][c.cell][c.layer],
                      dissolved_fraction(0.5, s.THETA[c.cell][c.layer], c.porosity));
@@ -211,10 +260,48 @@ TEST_F(LayeredSoilColumnTest, LayersTakeTheHorizonPorositiesAndThicknesses) {
   }
 }
 
+// With groundwater on the drained water is the aquifer's recharge: the column moves its mass
+// with it as it would without groundwater, leaves it for the aquifer's update and does not move
+// mass with it again at its next step; only water drained since then carries mass.
+TEST_F(LayeredSoilColumnTest, WithGroundwaterTheDrainedWaterStaysForTheAquiferAndCarriesMassOnce) {
+  main_var_struct& s = *s_;
+  replace_io rio;
+  auto plain = std::make_unique<main_var_struct>(&rio);
+  fill(*plain);
+  mainloop_soil_contaminant(*plain, err_);
+  s.gw_simulation = 1;
+  mainloop_soil_contaminant(s, err_);
+  const double first = s.SOIL_GW_DOWN_MASS[1];
+  EXPECT_GT(first, 0.0);
+  EXPECT_DOUBLE_EQ(first, plain->SOIL_GW_DOWN_MASS[1]);
+  EXPECT_EQ(plain->bottomfav[1], 0.0);
+  EXPECT_DOUBLE_EQ(s.bottomfav[1], 0.2);
+  EXPECT_DOUBLE_EQ(s.bottomfav[2], 0.2);
+  EXPECT_EQ(s.total_recharge_volume, 0.0);  // the aquifer's update books it
+
+  // Without groundwater each step drains only its own water: none, then 0.1 cm.
+  const auto next_step = [this](main_var_struct& m, double drained) {
+    m.current_time = m.soil_trans_next;
+    m.sm_next_time = m.current_time + kMinute;
+    for (long i = 1; i <= 2; ++i) m.bottomfav[i] += drained;
+    mainloop_soil_contaminant(m, err_);
+  };
+  for (const double drained : {0.0, 0.1, 0.0}) {
+    next_step(*plain, drained);
+    next_step(s, drained);
+    EXPECT_DOUBLE_EQ(s.SOIL_GW_DOWN_MASS[1], plain->SOIL_GW_DOWN_MASS[1]) << drained;
+  }
+  EXPECT_GT(s.SOIL_GW_DOWN_MASS[1], first);
+  EXPECT_DOUBLE_EQ(s.bottomfav[1], 0.3);
+  EXPECT_DOUBLE_EQ(s.bottomfav[2], 0.3);
+}
+
 TEST_F(LayeredSoilColumnTest, SoilTypeOutsideTheTableIsRefused) {
   main_var_struct& s = *s_;
-  s.soiltype[2] = main_var_struct::kSoilTypeEntries;
-  EXPECT_THROW(mainloop_soil_contaminant(s, err_), int);
+  for (long bad = 1; bad <= 2; ++bad) {
+    for (long i = 1; i <= 2; ++i) s.soiltype[i] = i == bad ? main_var_struct::kSoilTypeEntries : i;
+    EXPECT_THROW(mainloop_soil_contaminant(s, err_), int) << bad;
+  }
   EXPECT_NE(err_.message.str().find("the soil type map"), std::string::npos);
 }
 

@@ -102,12 +102,14 @@ TEST_F(SourceFileTest, FirstOfTwoEqualDistributionNamesIsUsed) {
 TEST_F(SourceFileTest, BlocksThatCannotBeReadYieldNoSource) {
   write_file(dir.file("negative.txt"), "-3\n1 1\n");
   write_file(dir.file("short.txt"), "3\n1 1\n");
+  write_file(dir.file("huge.txt"), "4000000000000000000\n1 1\n");
   const std::vector<std::string> bodies = {
       "pointsource cells\nEND_POINTSOURCE\n",                           // lower case
       "POINTSOURCE nowhere\nEND_POINTSOURCE\n",                         // no entry
       "SOURCECELLS x " + dir.file("missing.txt") + "\nPOINTSOURCE x\nEND_POINTSOURCE\n",
       "SOURCECELLS x " + dir.file("negative.txt") + "\nPOINTSOURCE x\nEND_POINTSOURCE\n",
       "SOURCECELLS x " + dir.file("short.txt") + "\nPOINTSOURCE x\nEND_POINTSOURCE\n",
+      "SOURCECELLS x " + dir.file("huge.txt") + "\nPOINTSOURCE x\nEND_POINTSOURCE\n",
       "SOURCECELLS cells " + cells() + "\nPOINTSOURCE cells\nFLOW flow1\n",  // no end card
   };
   for (const std::string& body : bodies) {
@@ -115,6 +117,17 @@ TEST_F(SourceFileTest, BlocksThatCannotBeReadYieldNoSource) {
     EXPECT_EQ(count_points(*c), 0) << body;
     EXPECT_EQ(c->nonpoint_sources, nullptr) << body;
   }
+}
+
+TEST_F(SourceFileTest, DistributionFileOfNoLocationsGivesASourceWithoutLocations) {
+  write_file(dir.file("none.txt"), "0\n");
+  auto c = read("SOURCECELLS x " + dir.file("none.txt") + "\nPOINTSOURCE x\nEND_POINTSOURCE\n");
+  ASSERT_EQ(count_points(*c), 1);
+  EXPECT_EQ(c->point_sources->location_count, 0);
+  nutr_pointsource again;
+  char rest[] = "x";
+  EXPECT_EQ(reader.ReadPointSourceFile(rest, c.get(), &again), 0);
+  EXPECT_EQ(again.location_count, 0);
 }
 
 TEST_F(SourceFileTest, NonPointBlockKeepsMassSeriesAndTheInstantFlagOnly) {

@@ -121,6 +121,9 @@ struct soil_columns {
 struct balance_case {
   const char* kind;
   bool wholly_dissolved;  // nutrient species: no partitioning, no decay
+  // Groundwater rises through cell 2, whose top layer the surface water empties by uptake: the
+  // surface gets less by what the layer could not give.
+  bool exfiltrating = false;
 };
 
 class SoilColumnBalance : public ::testing::TestWithParam<balance_case> {};
@@ -137,7 +140,15 @@ TEST_P(SoilColumnBalance, LayerMassChangesByExactlyWhatCrossedItsBounds) {
     const double down_before = s.seep_down[1], up_before = s.seep_up[1];
     const double decay_before = s.decayed[1];
     if (!GetParam().wholly_dissolved) s.decay(3600.0);
-    s.transport();
+    soil_columns::records a = s.args();
+    if (GetParam().exfiltrating) {
+      a.o.water_table = 1;
+      s.yes_exfil[2] = 1;
+      s.exfil_volume[2] = 2.0;
+      s.gw.get()[1][2] = 5.0;
+      s.infil.get()[1][2] = 0.0;  // nothing infiltrates where groundwater comes up
+    }
+    s.column.soil_contaminant_transport(a.st, a.o);
     const double expected = s.row_sum(s.infil) + (s.seep_up[1] - up_before) -
                             (s.seep_down[1] - down_before) - (s.row_sum(s.exfil) - exfil_before) -
                             (s.decayed[1] - decay_before) - s.row_sum(s.uptake) + s.row_sum(s.bed);
@@ -151,7 +162,8 @@ TEST_P(SoilColumnBalance, LayerMassChangesByExactlyWhatCrossedItsBounds) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SoilColumnBalance,
                          ::testing::Values(balance_case{"contaminant", false},
-                                           balance_case{"nutrient", true}),
+                                           balance_case{"nutrient", true},
+                                           balance_case{"exfiltrating", false, true}),
                          [](const auto& info) { return std::string(info.param.kind); });
 
 TEST(SoilColumnTransport, ExfiltratingCellPassesGroundwaterMassThroughEveryInterface) {
@@ -258,6 +270,7 @@ TEST(SoilColumnTransport, InterfacesCarryThePoreWaterOfTheLayerAboveThem) {
     double mixing_cm, moist_depth_cm;
     long layers;
     double mass[3], seep_down, porosity[3], thickness[3];
+    double dissolved = 1.0;
   };
   const double redist2 = 0.0003 * 20.0 / 0.114, redist3 = 0.0006 * 30.0 / 0.183;
   const double share = 38.0 / 39.0 * 1.5;  // the infiltrated share below the mixing depth
@@ -284,6 +297,17 @@ TEST(SoilColumnTransport, InterfacesCarryThePoreWaterOfTheLayerAboveThem) {
        redist3,
        {0.45, 0.45, 0.45},
        {0.01, 0.38, 0.61}},
+      // Only the dissolved quarter of each layer's mass is in its pore water.
+      {"redistribution, a quarter dissolved",
+       false,
+       1.0,
+       100.0,
+       3,
+       {5.0 + 1.5 - 0.125, 20.0 + 0.125 - redist2 / 4, 30.0 + (redist2 - redist3) / 4},
+       redist3 / 4,
+       {0.45, 0.45, 0.45},
+       {0.01, 0.38, 0.61},
+       0.25},
       {"layered, mixing depth inside the first horizon",
        true,
        1.0,
@@ -305,7 +329,7 @@ TEST(SoilColumnTransport, InterfacesCarryThePoreWaterOfTheLayerAboveThem) {
   };
   for (const column_case& k : cases) {
     soil_columns s;
-    for (long j = 1; j <= 3; ++j) s.dfrac.get()[1][j] = 1.0;
+    for (long j = 1; j <= 3; ++j) s.dfrac.get()[1][j] = k.dissolved;
     s.l1l2[1] = 0.03;
     s.bottomfav[1] = 0.06;
     layered soils[2];

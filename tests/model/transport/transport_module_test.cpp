@@ -88,9 +88,9 @@ class ModuleTableTest : public ::testing::Test {
 
 TEST_F(ModuleTableTest, CellsTakeTheRowOfTheirOwnIdAndZerosWithoutOne) {
   write_file(dir.file("mt.cmt"), "INDEX_MAP " + dir.file("ids.asc") + " soils\nDLV_TAB soils\n"
-                            "NUM_IDS 4\nID description\n" +
-                                row("3", "1.5 2.5") + row("10", "10.5 20.5") +
-                                row("0", "7 7") + row("7", "7.5 8.5"));
+                            "NUM_IDS 5\nID description\n" +
+                                row("10", "10.5 20.5") + row("3", "1.5 2.5") +
+                                row("0", "7 7") + row("7", "7.5 8.5") + row("1", "1 1"));
   add_table("dlv_tab");
   tables.read_tables(&state, &rio, &err);
   ASSERT_EQ(first.num_cells, 3);
@@ -101,7 +101,11 @@ TEST_F(ModuleTableTest, CellsTakeTheRowOfTheirOwnIdAndZerosWithoutOne) {
   EXPECT_DOUBLE_EQ(second[2], 2.5);
   EXPECT_DOUBLE_EQ(first[3], 0.0);
   EXPECT_DOUBLE_EQ(second[3], 0.0);
+  // The largest ID on the first row still sizes the inverse; ID 1 has a place in it.
+  EXPECT_EQ(tables.first_table->id_inverse.num_cells, 10);
+  EXPECT_EQ(tables.first_table->id_inverse[10], 1);
   EXPECT_EQ(tables.first_table->id_inverse[7], 4);
+  EXPECT_EQ(tables.first_table->id_inverse[1], 5);
 }
 
 TEST_F(ModuleTableTest, PrecipitationLineAndShortRowsAreAccepted) {
