@@ -118,8 +118,8 @@ TEST_F(RecordTest, SuperlinkDatasetsWriteFlowHeadAndTileFlowPerSuperlink) {
   s.num_superlinks = 1;
   l_alloc(&s.superlink_cnodes, 1, "superlink_cnodes");
   s.superlink_cnodes[1] = 2;
-  for (double*** table : {&s.Q_node, &s.slink_node_depth, &s.slink_node_Zinv,
-                          &s.superlink_tile_flow}) {
+  for (double*** table :
+       {&s.Q_node, &s.slink_node_depth, &s.slink_node_Zinv, &s.superlink_tile_flow}) {
     d2_alloc(4, 1, table, "superlink table");
   }
   for (int j = 1; j <= 3; ++j) {

@@ -270,7 +270,6 @@ TEST_F(MapOutputStepTest, BinarySnowDatasetsEndWith210AndPerStepMapsOpenNone) {
   EXPECT_FALSE(std::filesystem::exists("per_step"));
 }
 
-
 // The sediment maps are filled from the erosion state as they are written: the class fluxes
 // summed in cm3/s, the net volume of each cell as a depth in mm, the suspended concentration of
 // class 0; each needs erosion and its own switch.
