@@ -92,15 +92,73 @@ TEST_F(ChannelDatasetTest, SedimentFluxIsWrittenWithoutRoutingAndItsTotalsAreCle
   s.qsmax[5][3] = 5.0;
   s.qsmax[6][1] = 0.25e-6;
   open(s.chan_sed_flux_fp, s.chan_sed_flux, "s.lnd");
-  open(s.chan_depth_fp, s.chan_depth, "d.lnd");  // needs the routing: stays empty
+  // The other channel datasets need the routing: they stay empty.
+  open(s.chan_depth_fp, s.chan_depth, "d.lnd");
+  open(s.chan_discharge_fp, s.chan_discharge, "q.lnd");
+  open(s.chan_velocity_fp, s.chan_velocity, "v.lnd");
+  open(s.chan_stage_fp, s.chan_stage, "h.lnd");
   write_channel_link_node_steps(s);
 
   EXPECT_EQ(read(s.chan_sed_flux_fp, "s.lnd"),
             "TS    0\n3   1  3.00000   1  0.25000   0  -999.999   \n\n");
   EXPECT_EQ(read(s.chan_depth_fp, "d.lnd"), "");
+  EXPECT_EQ(read(s.chan_discharge_fp, "q.lnd"), "");
+  EXPECT_EQ(read(s.chan_velocity_fp, "v.lnd"), "");
+  EXPECT_EQ(read(s.chan_stage_fp, "h.lnd"), "");
   for (int node = 0; node <= 3; ++node) {
     EXPECT_EQ(s.qsmax_total[node][1], 0.0) << node;
   }
+}
+
+// One superlink of two pipes: flow and tile flow per pipe, the head at every node (three); the
+// second head array is not added. Each file numbers its own steps.
+TEST_F(RecordTest, SuperlinkDatasetsWriteFlowHeadAndTileFlowPerSuperlink) {
+  main_var_struct& s = *s_;
+  s.storm_sewer = 1;
+  s.num_superlinks = 1;
+  l_alloc(&s.superlink_cnodes, 1, "superlink_cnodes");
+  s.superlink_cnodes[1] = 2;
+  for (double*** table :
+       {&s.Q_node, &s.slink_node_depth, &s.slink_node_Zinv, &s.superlink_tile_flow}) {
+    d2_alloc(4, 1, table, "superlink table");
+  }
+  for (int j = 1; j <= 3; ++j) {
+    s.Q_node[j][1] = 0.25 * j;
+    s.slink_node_depth[j][1] = 1.5 + j;
+    s.slink_node_Zinv[j][1] = 100.0;
+    s.superlink_tile_flow[j][1] = 0.125 * j;
+  }
+  const struct {
+    gFILE& file;
+    int64_t& option;
+    const char* name;
+  } files[] = {{s.pipe_flow_fp, s.options.pipe_flow, "flow.lnd"},
+               {s.pipe_head_fp, s.options.pipe_head, "head.lnd"},
+               {s.pipe_tile_fp, s.options.pipe_tile, "tile.lnd"}};
+  for (const auto& f : files) {
+    f.option = 1;
+    ASSERT_TRUE(f.file.open(folder_.file(f.name).c_str(), "w"));
+  }
+  s.tile_drains = 1;
+  write_superlink_link_node_steps(s);
+  write_superlink_link_node_steps(s);
+  s.tile_drains = 0;  // no tile drains: no tile step
+  write_superlink_link_node_steps(s);
+  for (const auto& f : files) f.file.close();
+
+  const std::string flow = "3   1  0.25000   1  0.50000   \n\n";
+  const std::string head = "3   1  2.50000   1  3.50000   1  4.50000   \n\n";
+  const std::string tile = "3   1  0.12500   1  0.25000   \n\n";
+  EXPECT_EQ(program_runner::read_file(folder_.file("flow.lnd")),
+            "TS    0\n" + flow + "TS    1\n" + flow + "TS    2\n" + flow);
+  EXPECT_EQ(program_runner::read_file(folder_.file("head.lnd")),
+            "TS    0\n" + head + "TS    1\n" + head + "TS    2\n" + head);
+  EXPECT_EQ(program_runner::read_file(folder_.file("tile.lnd")),
+            "TS    0\n" + tile + "TS    1\n" + tile);
+  EXPECT_EQ(s.pipe_tile_step, 2);
+  s.storm_sewer = 0;  // without the storm sewer nothing is written
+  write_superlink_link_node_steps(s);
+  EXPECT_EQ(s.pipe_flow_step, 3);
 }
 
 // 45 cells of permafrost, soil class 1 with nodes at 0, 0.5 and 1 m and the output depths
@@ -163,6 +221,16 @@ TEST_F(PermafrostProfileTest, FewerThan45CellsGiveTimeAndAirTemperatureOnly) {
   EXPECT_EQ(text(),
             "Time             Air Temp(C) Depth(m) Soil Temp(C)Depth(m) Soil Temp(C)\n"
             "      0.00000000   -4.500  \n     10.00000000   -4.500  \n");
+}
+
+// The surface node is reported when it is an output depth; a long-term run prints the clock.
+TEST_F(PermafrostProfileTest, SurfaceNodeAndLongTermClock) {
+  s_->permafrost_soil.Dn_out[1][1] = 0.0;
+  s_->long_term = 1;
+  s_->current_time = 2453000.25;
+  s_->elapsed_minutes = 30.0;
+  write_permafrost_profile(*s_);
+  EXPECT_EQ(text(), "2453000.25000000   -4.500   0.0000      -3.0000  1.0000       1.2500 \n");
 }
 
 }  // namespace

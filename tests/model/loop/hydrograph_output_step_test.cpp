@@ -13,8 +13,11 @@
 #include "allocators.h"
 #include "err_struct.h"
 #include "loop_steps.h"
+#include "lumo_writer.h"
 #include "model_state.h"
 #include "model_state_test.h"
+#include "option_records.h"
+#include "overland_sediment.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -442,6 +445,186 @@ TEST_F(HydrographStepTest, OutletSuspendedSedimentLineGivesTheOutletNodeConcentr
   s_->nx = nullptr;
   s_->chan_sed_conc = nullptr;
   s_->qs_out_chan_sand = s_->qs_out_chan_wash = nullptr;
+}
+
+// The outlet sediment file with channel sediment: the time in its form, then the wash load of
+// each fine class and each sand slot, in cubic feet with QOUT_CFS; without channel sediment the
+// overland export of the step over the time step.
+TEST_F(HydrographStepTest, OutletSedimentFluxLineTakesTheTimeFormOfItsRunKind) {
+  long nx[2] = {0, 2};
+  double sand[4] = {0.0, 0.25, 0.125, 0.0};
+  double wash[3] = {0.0, 0.5, 0.0};
+  s_->soil_erosion = 1;
+  s_->links = 1;
+  s_->maxnodes = 3;
+  s_->nx = nx;
+  s_->num_fine_classes = 1;
+  s_->num_sand_classes = 1;
+  s_->sed_flags.num_classes = 2;
+  s_->qs_out_chan_sand = sand;
+  s_->qs_out_chan_wash = wash;
+  s_->ov_sed = std::make_unique<ov_sed_var_struct>();
+  s_->ov_sed->outlet_volume = 0.3;
+  s_->current_year = 2005;
+  s_->day_of_year = 1;
+  const struct {
+    long channel, long_term, strict, cfs;
+    const char* line;
+  } rows[] = {
+      {1, 0, 0, 0, "    1.0000000000     0.5000000000     0.2500000000     0.1250000000\n"},
+      {1, 0, 1, 0, "2453000.5013888888     0.5000000000     0.2500000000     0.1250000000\n"},
+      {1, 1, 0, 0, "   2005.00273973     0.5000000000     0.2500000000     0.1250000000\n"},
+      {1, 0, 0, 1, "      1.00000000    17.6573335000     8.8286667500     4.4143333750\n"},
+      {1, 1, 0, 1, "   2005.00273973    17.6573335000     8.8286667500     4.4143333750\n"},
+      {1, 0, 1, 1, "2453000.50138889     17.6573335000     8.8286667500     4.4143333750\n"},
+      // 0.3 m3 over a 30 s step.
+      {0, 0, 0, 0, "      1.00000000     0.0100000000\n"},
+      {0, 0, 0, 1, "      1.00000000     0.3531466700\n"},
+  };
+  for (const auto& r : rows) {
+    s_->channel_sediment = r.channel;
+    s_->long_term = r.long_term;
+    s_->strict_julian_date = r.strict;
+    s_->q_in_cfs = r.cfs;
+    const std::string path = open_on(folder_, s_->sed_flags.outlet_sed_flux_fp, "sed.out");
+    passes(2, 2);
+    s_->sed_flags.outlet_sed_flux_fp.close();
+    EXPECT_EQ(program_runner::read_file(path), r.line)
+        << r.channel << r.long_term << r.strict << r.cfs;
+  }
+  s_->nx = nullptr;
+  s_->qs_out_chan_sand = s_->qs_out_chan_wash = nullptr;
+}
+
+// The sediment output nodes: every fine and sand column of qsmax at each node (in cubic feet
+// with QOUT_CFS), and the suspended concentration, which is never converted.
+TEST_F(HydrographStepTest, SedimentLocationsGiveEveryColumnAtEachOutputNode) {
+  std::vector<double> cells(8 * 4, 0.0);
+  std::vector<double*> qsmax(8);
+  std::vector<double> conc_cells(8 * 3, 0.0);
+  std::vector<double*> conc(8);
+  for (size_t k = 0; k < 8; ++k) {
+    qsmax[k] = &cells[4 * k];
+    conc[k] = &conc_cells[3 * k];
+  }
+  // Link 1 of nodes of capacity 4: node 2 at 6, node 1 at 5.
+  qsmax[6][1] = 0.5;
+  qsmax[6][2] = 0.25;
+  qsmax[6][3] = 0.125;
+  qsmax[5][1] = 1.0;
+  qsmax[5][2] = 2.0;
+  qsmax[5][3] = 4.0;
+  conc[6][0] = 3.5;
+  conc[5][0] = 7.25;
+  long slink[3] = {0, 1, 1};
+  long snode[3] = {0, 2, 1};
+  s_->channel_sediment = 1;
+  s_->links = 1;
+  s_->maxnodes = 3;
+  s_->num_fine_classes = 1;
+  s_->num_sand_classes = 1;
+  s_->n_sed_locations = 2;
+  s_->slink = slink;
+  s_->snode = snode;
+  s_->qsmax = qsmax.data();
+  s_->chan_sed_conc = conc.data();
+  s_->q_in_cfs = 1;
+  const std::string sed = open_on(folder_, s_->out_sed_location_fp, "sedloc.out");
+  const std::string tss = open_on(folder_, s_->sed_flags.out_tss_loc_fp, "tss.out");
+  passes(2, 2);
+  s_->out_sed_location_fp.close();
+  s_->sed_flags.out_tss_loc_fp.close();
+  s_->slink = s_->snode = nullptr;
+  s_->qsmax = s_->chan_sed_conc = nullptr;
+  EXPECT_EQ(program_runner::read_file(sed),
+            "    1.00000000    17.6573335000     8.8286667500     4.4143333750 "
+            "   35.3146670000    70.6293340000   141.2586680000 \n");
+  EXPECT_EQ(program_runner::read_file(tss), "    1.00000000           3.5000          7.2500\n");
+}
+
+// Concentration and mass-flux locations: every constituent at the location's node, the attached
+// flux after the dissolved one with sediment-bound contaminants; none is a discharge.
+TEST_F(HydrographStepTest, ConstituentLocationsGiveEachConstituentAtTheLocationNode) {
+  long hlink[2] = {0, 1};
+  long hnode[2] = {0, 2};
+  s_->links = 1;
+  s_->maxnodes = 3;
+  s_->num_flat_nodes = 8;
+  s_->hlink = hlink;
+  s_->hnode = hnode;
+  s_->n_hyd_locations = 1;
+  s_->num_constituents = 2;
+  s_->sediment_contam = 1;
+  s_->q_in_cfs = 1;
+  s_->chan_node_conc.add_arrays(2, 8);
+  s_->dissolved_chan_flux.add_arrays(2, 8);
+  s_->attached_chan_flux.add_arrays(2, 8);
+  s_->chan_node_conc[1][6] = 1.5;
+  s_->chan_node_conc[2][6] = 2.25;
+  s_->chan_node_conc[1][5] = 9.0;  // node 1 of the link
+  s_->dissolved_chan_flux[1][6] = 0.5;
+  s_->dissolved_chan_flux[2][6] = 0.75;
+  s_->attached_chan_flux[1][6] = 0.125;
+  s_->attached_chan_flux[2][6] = 0.0625;
+  const std::string con = open_on(folder_, s_->out_con_location_fp, "con.out");
+  const std::string mass = open_on(folder_, s_->out_mass_location_fp, "mass.out");
+  passes(2, 2);
+  s_->out_con_location_fp.close();
+  s_->out_mass_location_fp.close();
+  s_->hlink = s_->hnode = nullptr;
+  EXPECT_EQ(program_runner::read_file(con), "    1.00000000     1.500000     2.250000 \n");
+  EXPECT_EQ(program_runner::read_file(mass),
+            "    1.00000000     0.500000     0.125000     0.750000     0.062500 \n");
+}
+
+// With the Richards soil the soil-moisture file gives each location's listed nodes, in order.
+TEST_F(HydrographStepTest, RichardsSoilMoistureGivesTheListedNodesOfEachLocation) {
+  double cell1[4] = {0.0, 0.11, 0.12, 0.13};
+  double cell2[4] = {0.0, 0.21, 0.22, 0.23};
+  double* theta[3] = {nullptr, cell1, cell2};
+  s_->inf_richards = 1;
+  s_->in_theta_location = 1;
+  s_->THETA = theta;
+  s_->cell_loc = {0, 2, 1};
+  s_->cell_num = {0, 2, 1};
+  s_->theta_loc_width = 2;
+  // Location k, entry n at k * (width + 1) + n.
+  s_->theta_loc_nodes = {0, 0, 0, 0, 3, 1, 0, 2, 0};
+  const std::string path = open_on(folder_, s_->out_theta_location_fp, "theta.out");
+  passes(2, 2);
+  s_->out_theta_location_fp.close();
+  s_->THETA = nullptr;
+  EXPECT_EQ(program_runner::read_file(path),
+            "    1.00000000     0.230000     0.210000     0.120000 \n");
+}
+
+// The LUMO inflow line: the day of the year with the hour and minute, seconds left out, also in
+// long-term runs with Julian dates.
+TEST_F(HydrographStepTest, LumoInflowLineTakesTheDayOfYearWithHourAndMinute) {
+  lumo_options options;
+  options.lumo_input = 1;
+  s_->lumo_options_ref = &options;
+  replace_io rio;
+  lumo_write_data lumo(&rio);
+  const std::string path = folder_.file("lumo.in");
+  lumo.lumoInitializeWrite(path.c_str(), &err_);
+  s_->long_term = 1;
+  s_->strict_julian_date = 1;
+  s_->current_year = 2005;
+  s_->day_of_year = 40;
+  s_->current_hour = 21;
+  s_->current_minute = 36;  // 40 + 0.875 + 0.025
+  s_->current_second = 59;
+  s_->outlet_discharge = 2.5;
+  s_->step_count = 0;
+  mainloop_hydrograph_output(*s_, err_, &lumo);
+  s_->current_hour = 2;
+  s_->current_minute = 24;  // 40 + 0.0833 + 0.0167
+  mainloop_hydrograph_output(*s_, err_, &lumo);
+  lumo.lumoFinalizeWrite();
+  s_->lumo_options_ref = nullptr;
+  EXPECT_EQ(program_runner::read_file(path),
+            "  output from VESKA\n\n    JDAY     QIN\n40.9     2.5    \n40.1     2.5    \n");
 }
 
 TEST(SedimentOutflows, WritesOnlyTheSandElementsTheArrayHolds) {

@@ -14,6 +14,7 @@
 #include "map_datasets.h"
 #include "model_state.h"
 #include "model_state_test.h"
+#include "overland_sediment.h"
 #include "program_runner.h"
 #include "replace_io.h"
 #include "scratch_folder.h"
@@ -267,6 +268,61 @@ TEST_F(MapOutputStepTest, BinarySnowDatasetsEndWith210AndPerStepMapsOpenNone) {
   main_mapwrite_startfiles(*s_, err_);
   end_snow_datasets(*s_);
   EXPECT_FALSE(std::filesystem::exists("per_step"));
+}
+
+// The sediment maps are filled from the erosion state as they are written: the class fluxes
+// summed in cm3/s, the net volume of each cell as a depth in mm, the suspended concentration of
+// class 0; each needs erosion and its own switch.
+TEST_F(MapOutputStepTest, SedimentMapsAreFilledFromTheErosionStateAsTheyAreWritten) {
+  main_var_struct& s = *s_;
+  s.maps_per_step = 1;
+  s.map_interval_steps = 1;
+  s.soil_erosion = 1;
+  s.sed_flags.num_classes = 2;
+  s.sed_flags.max_sed_flux = 1;
+  std::snprintf(s.sed_flags.max_sed_flux_file, kOptionNameSize, "%s", "./");
+  std::snprintf(s.sed_flags.net_sed_volume_file, kOptionNameSize, "%s", "./");
+  s.ov_sed = std::make_unique<ov_sed_var_struct>();
+  ov_sed_var_struct& sed = *s.ov_sed;
+  d2_alloc(2, 2, &sed.ov_qsmax, "ov_qsmax");
+  d2_alloc(2, 2, &sed.ov_qsvol, "ov_qsvol");
+  d2_alloc(2, 2, &sed.ov_qsconc, "ov_qsconc");
+  d_alloc(&sed.ov_qsmax_total, 2, "ov_qsmax_total");
+  d_alloc(&sed.ov_net_sed, 2, "ov_net_sed");
+  d_alloc(&sed.ov_conc, 2, "ov_conc");
+  sed.ov_qsmax[1][1] = 1e-6;
+  sed.ov_qsmax[1][2] = 2e-6;
+  sed.ov_qsmax[2][2] = 0.5e-6;
+  sed.ov_qsvol[1][0] = 0.2;  // m3 on 100 m2
+  sed.ov_qsvol[1][1] = 9.0;  // a class of its own: not the cell's net volume
+  sed.ov_qsvol[2][0] = -0.05;
+  sed.ov_qsconc[1][0] = 1.25;
+  sed.ov_qsconc[2][0] = 0.75;
+  sed.ov_qsconc[2][1] = 9.0;
+  const std::string header =
+      "ncols \t2\nnrows \t1\nxllcenter      5.00\nyllcenter      5.00\n"
+      "cellsize     10.00\nNODATA_value -9999.9999\n";
+
+  EXPECT_EQ(pass(0), "opening file ./max_sed_flux.0001.asc\n");
+  EXPECT_EQ(program_runner::read_file("max_sed_flux.0001.asc"), header + "3.0000 0.5000 \n");
+  s.sed_flags.net_sed_volume = 1;
+  EXPECT_EQ(pass(1),
+            "opening file ./max_sed_flux.0002.asc\nopening file ./net_sed_volume.0002.asc\n");
+  EXPECT_EQ(program_runner::read_file("net_sed_volume.0002.asc"), header + "2.0000 -0.5000 \n");
+  s.soil_erosion = 0;
+  EXPECT_EQ(pass(2), "");
+
+  // The dataset form also writes the suspended concentration.
+  s.soil_erosion = 1;
+  s.maps_per_step = 0;
+  s.map_dataset = 1;
+  s.sed_flags.max_sed_flux = 0;
+  s.sed_flags.net_sed_volume = 0;
+  s.sed_flags.vol_sed_susp = 1;
+  ASSERT_TRUE(s.sed_flags.vol_sed_susp_fp.open("susp.vul", "w"));
+  pass(3);
+  s.sed_flags.vol_sed_susp_fp.close();
+  EXPECT_EQ(program_runner::read_file("susp.vul"), "TS 1 3.000000\n1\n1\n1.250000\n0.750000\n");
 }
 
 }  // namespace

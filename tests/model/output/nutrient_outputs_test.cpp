@@ -148,7 +148,7 @@ TEST_F(NutrientOutputsTest, StreamSpeciesAndTotalNitrogenStepsReadTheirOwnNodes)
       << total;
 }
 
-// Each channel total opens its own link/node dataset, and only when it is asked for.
+// Each channel total opens its own link/node dataset, and gets steps, only when it is asked for.
 TEST_F(NutrientOutputsTest, EachChannelTotalOpensOnlyItsOwnDataset) {
   using O = tavrinoption_values;
   const struct {
@@ -181,8 +181,14 @@ TEST_F(NutrientOutputsTest, EachChannelTotalOpensOnlyItsOwnDataset) {
       EXPECT_EQ(static_cast<FILE*>((st.*other.dataset).fp) != nullptr, &other == &c)
           << other.header;
     }
+    // A map step writes a step of the asked-for total only: an unopened dataset would complain.
+    testing::internal::CaptureStdout();
+    ntr_WriteNutrients(*s_);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     s_->nutrient_main.reset();
-    EXPECT_EQ(program_runner::read_file("total").rfind(c.header, 0), 0u);
+    const std::string total = program_runner::read_file("total");
+    EXPECT_EQ(total.rfind(c.header, 0), 0u);
+    EXPECT_NE(total.find("TS    0\n3   1  0.00000   1  0.00000   "), std::string::npos) << total;
   }
 }
 

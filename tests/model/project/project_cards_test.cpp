@@ -1288,6 +1288,20 @@ TEST_F(ProjectCardsTest, WritesTheNutrientCardsIntoTheNutrientObject) {
   EXPECT_STREQ(module.aqenv.file_name, "aq.dat");
 }
 
+// A value is a number only when it starts as one: a file whose name begins with "inf" or
+// "nan" is not read as infinity or not-a-number.
+TEST_F(ProjectCardsTest, NutrientInitialValuesSpellingInfOrNanAreFileNames) {
+  read("VESKAPROJECT\nNUTRIENTS\nOV_INIT_NO2 inflow.asc\nST_INIT_NO3 NaN.map\nOV_DOC_FOC -.25\n");
+  ASSERT_NE(options->nutrient_object, nullptr);
+  const nutr_main& module = *options->nutrient_object;
+  EXPECT_EQ(module.ov_input.option[0], kNutrientFromFile);
+  EXPECT_STREQ(module.ov_input.file_name[0], "inflow.asc");
+  EXPECT_EQ(module.st_input.option[1], kNutrientFromFile);
+  EXPECT_STREQ(module.st_input.file_name[1], "NaN.map");
+  EXPECT_EQ(module.ov_input.option[10], kNutrientUniform);
+  EXPECT_EQ(module.ov_input.value[10], -0.25);
+}
+
 TEST_F(ProjectCardsTest, ASecondNutrientsCardGivesAFreshObject) {
   read("VESKAPROJECT\nNUTRIENTS\nOV_INIT_NO3 1.5\nNUTRIENTS\n");
   ASSERT_NE(options->nutrient_object, nullptr);
