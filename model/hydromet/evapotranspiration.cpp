@@ -58,8 +58,10 @@ sky sky_of(const et_station& w, double phi) {
     k.air_mass = 1.0 / (std::sin(k.elevation) + 0.15 * std::pow(degrees + 3.885, -1.253));
     k.rayleigh = 0.128 - 0.054 * std::log10(k.air_mass);
   }
-  const double ratio = std::sin(omega) * std::cos(delta) / std::cos(k.elevation);
-  k.sun_azimuth = std::asin(std::fmax(-1.0, std::fmin(1.0, ratio)));
+  // Azimuth from south, positive west. The southward part decides the half-plane: an arcsine
+  // alone would put an early or late summer sun, north of the east-west line, to the south.
+  k.sun_azimuth = std::atan2(std::sin(omega) * std::cos(delta) * std::cos(phi),
+                             k.sin_elevation * std::sin(phi) - std::sin(delta));
   const double g = 2.0 * kPi * static_cast<double>(doy - 1) / 365.0;
   k.eccentricity = 1.00011 + 0.034221 * std::cos(g) + 0.00128 * std::sin(g) +
                    0.000719 * std::cos(2.0 * g) + 0.000077 * std::sin(2.0 * g);
@@ -167,7 +169,9 @@ double evapo_trans(main_var_struct& s, const et_station& w) {
       const double sx = s.sox != nullptr ? s.sox[c] : 0.0;
       const double sy = s.soy != nullptr ? -s.soy[c] : 0.0;
       const double beta = std::atan(std::sqrt(sx * sx + sy * sy));
-      const double aspect = sx == 0.0 ? 0.0 : kPi / 2.0 - std::atan(sy / sx);
+      // The downhill direction on the same circle as the sun's azimuth (sx falls to the
+      // east, sy to the north), so east and west, north and south faces stay apart.
+      const double aspect = std::atan2(-sx, -sy);
       cos_i = std::cos(beta) * std::sin(k.elevation) +
               std::sin(beta) * std::cos(k.elevation) * std::cos(k.sun_azimuth - aspect);
       if (w.direct < 9999.0) {

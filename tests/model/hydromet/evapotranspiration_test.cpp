@@ -324,38 +324,59 @@ TEST_F(EvapoTransTest, PenmanMonteithWithoutWindTakesTheRadiationTerm) {
 }
 
 TEST_F(EvapoTransTest, SlopedCellTakesTheBeamAtItsIncidenceAngle) {
-  // At 10 h on 1 June, 40 degrees north, a slope of rise 0.3 in x and 0.2 in y, worked out
-  // here: the beam falls at cos i and the diffuse light at cos^2(beta / 2). A flat cell whose
-  // measured light carries those factors is the same run.
+  // On 1 June, 40 degrees north, cos i is worked out here as the dot product of the sun's
+  // direction and the slope's normal, with no azimuth or aspect: the beam falls at cos i and
+  // the diffuse light at cos^2(beta / 2). A flat cell whose measured light carries those
+  // factors is the same run. The slopes face every quarter, and at 6 h the sun stands north
+  // of the east-west line.
   const double pi = 22.0 / 7.0;
   const double doy = 152.0;
   const double delta = 23.45 * pi / 180.0 * std::cos((172.0 - doy) * 2.0 * pi / 365.0);
-  const double omega = 330.0 * pi / 180.0;
   const double phi = 40.0 * pi / 180.0;
-  const double sin_a =
-      std::cos(omega) * std::cos(phi) * std::cos(delta) + std::sin(phi) * std::sin(delta);
-  const double a = std::asin(sin_a);
-  const double azimuth = std::asin(std::sin(omega) * std::cos(delta) / std::cos(a));
-  const double sx = 0.3, sy = -0.2;
-  const double beta = std::atan(std::sqrt(sx * sx + sy * sy));
-  const double aspect = pi / 2.0 - std::atan(sy / sx);
-  const double cos_i =
-      std::cos(beta) * sin_a + std::sin(beta) * std::cos(a) * std::cos(azimuth - aspect);
-  ASSERT_GT(cos_i, 0.0);
+  struct slope_case {
+    const char* what;
+    int64_t hour;
+    double sox, soy;  // fall to the east, rise to the north
+  };
+  const slope_case cases[] = {
+      {"south-east face in the morning", 10, 0.3, 0.2},
+      {"south-west face in the morning", 10, -0.3, 0.2},
+      {"south-west face in the afternoon", 14, -0.3, 0.2},
+      {"north face at noon", 12, 0.0, -0.3},
+      {"south face at noon", 12, 0.0, 0.3},
+      {"north-east face at sunrise", 6, 0.2, -0.2},
+  };
+  for (const slope_case& c : cases) {
+    // The hour angle as the model counts it, from midnight and with 22/7 for pi, so the
+    // morning's differs from a true one by the 2 x 22/7 - 2 pi it never takes off.
+    const double hour = static_cast<double>(c.hour);
+    const double hour_angle = (hour <= 12.0 ? hour + 12.0 : hour - 12.0) * 15.0 * pi / 180.0;
+    const double sin_a = std::cos(hour_angle) * std::cos(phi) * std::cos(delta) +
+                         std::sin(phi) * std::sin(delta);
+    const double east = -std::cos(delta) * std::sin(hour_angle);
+    const double north = std::sin(delta) * std::cos(phi) -
+                         std::cos(delta) * std::cos(hour_angle) * std::sin(phi);
+    const double length = std::sqrt(1.0 + c.sox * c.sox + c.soy * c.soy);
+    const double cos_i = (c.sox * east - c.soy * north + sin_a) / length;
+    ASSERT_GT(cos_i, 0.0) << c.what;
+    const double beta = std::atan(std::sqrt(c.sox * c.sox + c.soy * c.soy));
 
-  main_var_struct& s = *s_;
-  s.sox[1] = 0.3;
-  s.soy[1] = 0.2;
-  noon_.hour = 10;
-  evapo_trans(s, noon_);
-  const double sloped_et = s.pot_et[1], sloped_ground = s.Ts[1], sloped_flux = s.fTs[1];
-  const double half = std::cos(beta / 2.0);
-  noon_.direct *= cos_i / sin_a;
-  noon_.diffuse *= half * half;
-  evapo_trans(s, noon_);
-  EXPECT_NEAR(s.Ts[2], sloped_ground, 1e-9);
-  EXPECT_NEAR(s.fTs[2], sloped_flux, 1e-12);
-  EXPECT_NEAR(s.pot_et[2], sloped_et, 1e-9 * sloped_et);
+    main_var_struct& s = *s_;
+    s.sox[1] = c.sox;
+    s.soy[1] = c.soy;
+    et_station w = noon_;
+    w.hour = c.hour;
+    evapo_trans(s, w);
+    const double sloped_et = s.pot_et[1], sloped_ground = s.Ts[1], sloped_flux = s.fTs[1];
+    const double half = std::cos(beta / 2.0);
+    w.direct *= cos_i / sin_a;
+    w.diffuse *= half * half;
+    evapo_trans(s, w);
+    const double tolerance = 1e-9;
+    EXPECT_NEAR(s.Ts[2], sloped_ground, tolerance) << c.what;
+    EXPECT_NEAR(s.fTs[2], sloped_flux, tolerance * std::fabs(sloped_flux)) << c.what;
+    EXPECT_NEAR(s.pot_et[2], sloped_et, tolerance * sloped_et) << c.what;
+  }
 }
 
 TEST_F(EvapoTransTest, CondensingNightGivesNoNegativeRates) {
