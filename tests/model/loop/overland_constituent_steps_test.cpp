@@ -163,6 +163,15 @@ TEST_F(OverlandConstituentStepsTest, KineticsFactorTwoRunsDecayEverySecondUpdate
   s.current_time += kStep;
   mainloop_ov_source_term(s, err_);
   EXPECT_NEAR(s.ov_decay_src_interval, 20.0, 1e-4);
+
+  // With soil transport the exchange follows every overland update; decay keeps the factor.
+  fresh();
+  s_->first_order_reactions = 1;
+  s_->kinetics_timestep_factor = 2.0;
+  s_->soil_con_trans = 1;
+  mainloop_ov_source_term(*s_, err_);
+  EXPECT_NEAR(s_->ov_uptake_src_next, s_->current_time + kStep, 1e-12);
+  EXPECT_NEAR(s_->ov_decay_src_next, s_->current_time + 2 * kStep, 1e-12);
 }
 
 // The nutrient kinetics, overland and in the soil, run on the kinetics factor's multiple of
