@@ -163,6 +163,15 @@ TEST_F(OverlandConstituentStepsTest, KineticsFactorTwoRunsDecayEverySecondUpdate
   s.current_time += kStep;
   mainloop_ov_source_term(s, err_);
   EXPECT_NEAR(s.ov_decay_src_interval, 20.0, 1e-4);
+
+  // With soil transport the exchange follows every overland update; decay keeps the factor.
+  fresh();
+  s_->first_order_reactions = 1;
+  s_->kinetics_timestep_factor = 2.0;
+  s_->soil_con_trans = 1;
+  mainloop_ov_source_term(*s_, err_);
+  EXPECT_NEAR(s_->ov_uptake_src_next, s_->current_time + kStep, 1e-12);
+  EXPECT_NEAR(s_->ov_decay_src_next, s_->current_time + 2 * kStep, 1e-12);
 }
 
 // The nutrient kinetics, overland and in the soil, run on the kinetics factor's multiple of
@@ -267,9 +276,26 @@ TEST_F(OverlandConstituentStepsTest, SedimentBoundTotalsTakeTheDissolvedMassBack
   EXPECT_EQ(s.sed_attached_mass[1][1], 5.0);  // the option is off: nothing added
   s.sediment_contam = 1;
   due_now();
+  s.sed_source_dmt[1] = 6.0;  // what the source application took from the sorbed part
   mainloop_overland_transport(s, err_);
   EXPECT_NEAR(s.sed_attached_mass[1][1], 5.0 + s.ov_contam_mass[1][1], 1e-12);
   EXPECT_EQ(s.sed_attached_mass[1][2], 0.0);
+  EXPECT_NEAR(s.SED_SOURCE_MASS[1], 6.0 / 1000.0, 1e-15);
+  EXPECT_NEAR(s.event_sed_source_mass[1], 6.0 / 1000.0, 1e-15);
+  EXPECT_EQ(s.sed_source_dmt[1], 0.0);
+}
+
+// The infiltration term gathers the water's concentration times each cell's infiltrated volume
+// of the interval, the first constituent included, and then starts the next interval at zero.
+TEST_F(OverlandConstituentStepsTest, InfiltrationTermGathersTheInfiltratedMassAndClearsTheVolume) {
+  main_var_struct& s = *s_;
+  s.ov_infil_vol[2] = 0.5;
+  mainloop_ov_source_term(s, err_);
+  EXPECT_DOUBLE_EQ(s.ov_infil_source[1][2], 0.5 * 2.0);
+  EXPECT_EQ(s.ov_infil_source[1][1], 0.0);
+  EXPECT_EQ(s.ov_infil_vol[2], 0.0);
+  EXPECT_NEAR(s.ov_infil_src_interval, 10.0, 1e-4);
+  EXPECT_EQ(s.ov_infil_src_next, s.infil_next_time);
 }
 
 TEST_F(OverlandConstituentStepsTest, OffOrNotDueLeavesDepthsAndScheduleAlone) {
@@ -305,6 +331,7 @@ TEST_F(OverlandConstituentStepsTest, DryCellMassGoesToSoilLandSurfaceOrLake) {
       s.lake_mask[3] = 1;
       s.new_flooded_grid[3] = 1;  // numbered, but not a lake cell
       s.lake_ov_inflow_mass.add_arrays(1, 0.0, 1);
+      s.lake_ov_inflow_mass[1][1] = 4.0;  // handed over earlier, not yet taken by the lake
       s.lake_conc.add_arrays(1, 0.0, 1);
     }
     mainloop_overland_transport(s, err_);
@@ -312,7 +339,7 @@ TEST_F(OverlandConstituentStepsTest, DryCellMassGoesToSoilLandSurfaceOrLake) {
     EXPECT_EQ(s.ov_contam_conc[1][3], 0.0) << c.what;
     const double in_soil = s.soil_infil_mass[1][3];
     const double on_land = s.land_mass[1][3];
-    const double in_lake = c.lake != 0 ? s.lake_ov_inflow_mass[1][1] : 0.0;
+    const double in_lake = c.lake != 0 ? s.lake_ov_inflow_mass[1][1] - 4.0 : 0.0;
     EXPECT_NEAR(in_soil + on_land + in_lake, 20.0, 1e-9) << c.what;
     EXPECT_NEAR(s.OV_INFIL_MASS[1] * 1000.0, c.soil != 0 ? 20.0 : 0.0, 1e-9) << c.what;
     if (c.lake != 0) {

@@ -117,6 +117,43 @@ TEST_F(OverlandSedimentContamTest, ZeroPartitionHandsTheWholeTotalToTheWater) {
   EXPECT_NEAR(s.sed_source[1][1], 50.0 - 30.0, 1e-12);
 }
 
+// The outlet's sorbed mass is booked into the run and event totals alike without channel
+// routing; with it, the channel side takes the outlet volume and nothing is booked here.
+TEST_F(OverlandSedimentContamTest, OutletTotalsAndVolumeFollowTheChannelRouting) {
+  for (long routing : {0, 1}) {
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    main_var_struct& s = *s_;
+    s.chan_explicit = routing;
+    mainloop_ov_sediment_contam(s, err_);
+    if (routing == 0) {
+      EXPECT_GT(s.SED_OUT_MASS[1], 0.0);
+      EXPECT_EQ(s.event_sed_out_mass[1], s.SED_OUT_MASS[1]);
+      EXPECT_EQ(s.sed_contam_work2[1][2], 0.0);
+      EXPECT_EQ(s.ov_sed_outlet_volume[1], 0.0);
+    } else {
+      EXPECT_EQ(s.SED_OUT_MASS[1], 0.0);
+      EXPECT_EQ(s.event_sed_out_mass[1], 0.0);
+      EXPECT_EQ(s.ov_sed_outlet_volume[1], 0.001);
+    }
+  }
+}
+
+// A cell of a lake keeps its total and gets no exchange amount, but its update volumes are
+// spent like every other cell's.
+TEST_F(OverlandSedimentContamTest, LakeCellIsLeftAloneButItsUpdateVolumesAreCleared) {
+  main_var_struct& s = *s_;
+  s.chan_lakes = 1;
+  l_alloc(&s.lake_mask, kCells, "lake_mask");
+  s.lake_mask[1] = 1;
+  mainloop_ov_sediment_contam(s, err_);
+  EXPECT_EQ(s.sed_attached_mass[1][1], 50.0);
+  EXPECT_EQ(s.sed_source[1][1], 0.0);
+  EXPECT_NE(s.sed_source[1][2], 0.0);
+  EXPECT_EQ(s.ov_sed_vol_qsx[1][1], 0.0);
+  EXPECT_EQ(s.ov_sed_vol_deposited[2][1], 0.0);
+}
+
 TEST_F(OverlandSedimentContamTest, DoesNothingWhenOffOrNotDue) {
   for (int off : {0, 1}) {
     if (off == 1) {

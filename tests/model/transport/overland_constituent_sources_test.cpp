@@ -199,12 +199,44 @@ TEST(InfSourceTest, LakeCellDropsWhatItGathered) {
   EXPECT_EQ(volume[1], 0.0);
 }
 
+// What an update gathers adds to what the accumulator already held, and a drying cell reaches
+// the soil also when its constituent is the last row of the soil table.
+TEST(InfSourceTest, AddsToTheAccumulatorAndReachesTheLastSoilRow) {
+  cells g;
+  g.fill(1, 2.0);
+  g.h[1] = 0.0;  // dried while 0.5 m3 infiltrated: its 20 g leave at once
+  g.fill(2, 2.0);
+  g.acc[2] = 3.0;
+  std::vector<double> volume = {0.0, 0.5, 0.5, 0.0};
+  std::vector<double> soil(g.n + 1);
+  double* soil_rows[2] = {nullptr, soil.data()};
+  double dmt[2] = {};
+  inf_source_args a;
+  a.k = 1;
+  a.cells = g.n;
+  a.ov_infil_source = g.acc_rows;
+  a.infil_volume = volume.data();
+  a.ov_constituent_conc = g.conc_rows;
+  a.constituents = 1;
+  a.h = g.h.data();
+  a.ov_constituent_mass = g.mass_rows;
+  a.soil_infil_mass = soil_rows;
+  a.soil_infil_rows = 1;
+  a.ov_infil_dmt = dmt;
+  inf_source(a);
+  EXPECT_DOUBLE_EQ(soil[1], 20.0);
+  EXPECT_DOUBLE_EQ(dmt[1], 20.0);
+  EXPECT_DOUBLE_EQ(g.acc[2], 3.0 + 0.5 * 2.0);
+}
+
 // The exchange term over one cell; soil-side values per case.
 struct uptake_case {
   double h, land, conc, static_conc;
   long soil_transport;
   double soil_mass, theta, expected;
   const char* what;
+  double coef = 1.0;        // m/s
+  double acc_before = 0.0;  // what the accumulator held from earlier updates
 };
 
 TEST(UptakeSourceTest, ExchangesWithinItsLimits) {
@@ -216,13 +248,18 @@ TEST(UptakeSourceTest, ExchangesWithinItsLimits) {
       {0.1, 5.0, 12.0, 10.0, 0, 0.0, 0.0, 0.0, "never from water to a static soil"},
       {0.1, 5.0, 0.0, 0.0, 1, 4.0, 0.0, 0.0, "soil layer without water"},
       {0.1, 5.0, 2.0, 0.0, 1, 0.0, 0.3, -20.0, "water to soil at most the dissolved mass"},
+      // 1e-5 m/s x (10 - 4) g/m3 x 100 m2 x 100 s, well short of both limits.
+      {0.1, 5.0, 4.0, 10.0, 0, 0.0, 0.0, 0.6, "gain by the concentration difference", 1e-5, 0.25},
+      // The 4 g layer, wholly dissolved in 0.1 m x 0.3: Cs = 4/3 g/m3 below the water's 2.
+      {0.1, 5.0, 2.0, 0.0, 1, 4.0, 0.3, (4.0 / 3.0 - 2.0) * 0.1, "loss by the difference", 1e-5,
+       0.25},
   };
   for (const uptake_case& c : cases) {
     double layer_depth[2] = {0.0, 0.1};
     double conc_cells[2] = {0.0, c.conc}, mass_cells[2] = {0.0, c.conc * c.h * 100.0},
-           land_cells[2] = {0.0, c.land}, acc_cells[2] = {}, coef_cells[2] = {0.0, 1.0},
-           static_cells[2] = {0.0, c.static_conc}, h_cells[2] = {0.0, c.h},
-           theta_cells[2] = {0.0, c.theta};
+           land_cells[2] = {0.0, c.land}, acc_cells[2] = {0.0, c.acc_before},
+           coef_cells[2] = {0.0, c.coef}, static_cells[2] = {0.0, c.static_conc},
+           h_cells[2] = {0.0, c.h}, theta_cells[2] = {0.0, c.theta};
     double* conc_rows[2] = {nullptr, conc_cells};
     double* mass_rows[2] = {nullptr, mass_cells};
     double* land_rows[2] = {nullptr, land_cells};
@@ -253,7 +290,7 @@ TEST(UptakeSourceTest, ExchangesWithinItsLimits) {
     a.mixing_layer_depth = 10.0;  // cm
     a.ov_constituent_mass = mass_rows;
     ov_first_order_uptake_source(a);
-    EXPECT_NEAR(acc_cells[1], c.expected, 1e-9) << c.what;
+    EXPECT_NEAR(acc_cells[1], c.acc_before + c.expected, 1e-9) << c.what;
     EXPECT_NEAR(land_cells[1], c.land - c.expected, 1e-9) << c.what;
   }
 }

@@ -586,6 +586,58 @@ TEST(OverlandTransporterTest, MassCrossingALakeFaceGoesToTheLake) {
   EXPECT_EQ(g.mass[3], lake_cell_before);
 }
 
+// A cell the lake has just taken (lake number 1, state 1) is no lake cell yet: it is moved as
+// an ordinary cell and nothing crossing its faces is booked to the lake.
+TEST(OverlandTransporterTest, CellALakeHasJustTakenIsMovedAsAnOrdinaryCell) {
+  test_grid g(1, 3, 0.1);
+  for (long c = 1; c <= g.n; ++c) {
+    g.set_conc(c, 2.0);
+    g.qx[c] = 0.002;
+  }
+  std::vector<long> number = {0, 0, 0, 1};
+  std::vector<long> state = {0, 0, 0, 1};
+  std::vector<double> lake_conc_row = {0.0, 5.0};
+  std::vector<double> inflow_row = {0.0, 0.0};
+  double* lake_conc[2] = {nullptr, lake_conc_row.data()};
+  double* inflow[2] = {nullptr, inflow_row.data()};
+  g.o.lakes_present = 1;
+  g.st.ov_lake_number = number.data();
+  g.st.ov_lake_cell_state = state.data();
+  g.st.lake_conc = lake_conc;
+  g.st.lake_ov_inflow_mass = inflow;
+  const double before = g.total();
+  generic_overland_transporter(g.grid, g.st, g.o);
+  EXPECT_EQ(inflow_row[1], 0.0);
+  EXPECT_NEAR(g.total(), before, 1e-12 * before);
+  EXPECT_GT(g.mass[3], 20.0);  // it gained what cell 2 sent east
+}
+
+// North cell 1 of a column drains south into cell 2. The predictor takes it below zero, so its
+// predicted concentration is 0 and the corrector's face flux is half the predictor's: cell 1
+// ends exactly empty and cell 2 gains exactly what it held. A dry cell's flow carries nothing.
+TEST(OverlandTransporterTest, CellDrainedBelowZeroInThePredictorSendsHalfTheFlux) {
+  struct drain_case {
+    const char* what;
+    double h1, q, conc1, mass2;
+  } const cases[] = {
+      // 10 g; 2 m3/s x 1 g/m3 x 10 s = 20 g predicted out, averaged with 0 -> 10 g.
+      {"wet cell drained past empty", 0.1, 2.0, 1.0, 10.0},
+      {"dry cell still flowing", 0.0, 0.01, 0.0, 0.0},
+  };
+  for (const drain_case& c : cases) {
+    test_grid g(2, 1, 0.1);
+    g.h[1] = c.h1;
+    g.conc[1] = c.conc1;
+    g.mass[1] = c.conc1 * c.h1 * 100.0;
+    g.qy[1] = c.q;
+    generic_overland_transporter(g.grid, g.st, g.o);
+    EXPECT_NEAR(g.mass[1], 0.0, 1e-12) << c.what;
+    EXPECT_NEAR(g.mass[2], c.mass2, 1e-12) << c.what;
+    EXPECT_NEAR(g.conc[2], c.mass2 / 10.0, 1e-12) << c.what;
+    EXPECT_EQ(g.neg[1], 0.0) << c.what;
+  }
+}
+
 // The blocks the step must still visit after the call: where a cell holds a negative mass, or
 // is dry with at least 1e-16 g. Up to 1024 cells each cell is a block; beyond, blocks of
 // cells b·n/1024 + 1 .. (b + 1)·n/1024.

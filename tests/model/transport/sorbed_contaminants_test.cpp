@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "soil_erosion_fixture.h"
+#include "soil_layers.h"
 
 namespace {
 
@@ -121,6 +122,107 @@ TEST(UpdateSedContamConc, ZeroPartitionLeavesEverythingDissolvedAndDryCellsKeepT
   EXPECT_DOUBLE_EQ(p.sed_conc.get()[1][0], 2650.0 * 0.3 / 10.0);  // sand left out
   EXPECT_DOUBLE_EQ(p.dissolved.get()[1][2], 0.25);
   EXPECT_DOUBLE_EQ(p.sed_conc.get()[2][0], 0.0);
+}
+
+// Sand first, then a fine class: every class gets its concentration, and only the fine one,
+// the last, takes part in the split. c1 = 2650 x 0.3 / 10 = 79.5, c2 = 53, Kd' = 1.
+TEST(UpdateSedContamConc, LastClassTakesPartInTheSplitAndSandOnlyInItsConcentration) {
+  sorbed_pair p;
+  p.sand = {0, 1, 0};
+  p.susp.get()[1][1] = 0.3;
+  p.susp.get()[1][2] = 0.2;
+  p.total.get()[1][1] = 80.0;
+  update_sed_contam_conc(p.split());
+  EXPECT_DOUBLE_EQ(p.sed_conc.get()[1][1], 79.5);
+  EXPECT_DOUBLE_EQ(p.sed_conc.get()[1][2], 53.0);
+  EXPECT_DOUBLE_EQ(p.sed_conc.get()[1][0], 53.0);
+  EXPECT_DOUBLE_EQ(p.sorbed_share.get()[1][1][1], 0.0);
+  EXPECT_DOUBLE_EQ(p.sorbed_share.get()[1][1][2], 53.0 / 54.0);
+  EXPECT_NEAR(p.dissolved.get()[1][1], 1.0 / 54.0, 1e-15);
+  EXPECT_DOUBLE_EQ(p.sorbed_conc.get()[1][1][1], 0.0);
+  EXPECT_DOUBLE_EQ(p.sorbed_conc.get()[1][1][2], 80.0 * 53.0 / 54.0 / 0.2);
+}
+
+// Cell 1 erodes 0.02 m3 of its fine class and 0.05 m3 of sand from a top layer of 40 g, 20 %
+// dissolved, whose soil is a quarter fine: the fine sediment lifts 0.02 x 40 x 0.8 / (Vs x 0.25),
+// Vs the solid volume of the mixing layer, mixing depth (cm) x 100 m2 / 100 x (1 - porosity).
+TEST(OvSedimentContam, ErosionLiftsTheSorbedMassOfTheFineSedimentOfTheMixingLayer) {
+  struct erosion_case {
+    const char* what;
+    long layered_soils;
+    double mixing_cm, fine_fraction, lifted;
+  } const cases[] = {
+      {"porosity map 0.4, Vs 0.6 m3", 0, 1.0, 0.25, 0.02 * 40.0 * 0.8 / (0.6 * 0.25)},
+      {"top horizon porosity 0.5, Vs 0.5 m3", 1, 1.0, 0.25, 0.02 * 40.0 * 0.8 / (0.5 * 0.25)},
+      {"no mixing depth: the horizon's 2 cm, Vs 1 m3", 1, 0.0, 0.25, 0.02 * 40.0 * 0.8 / 0.25},
+      {"no fine sediment in the soil", 0, 1.0, 0.0, 0.0},
+      {"no mixing layer", 0, 0.0, 0.25, 0.0},
+  };
+  for (const erosion_case& c : cases) {
+    sorbed_pair p;
+    p.soil_mass.get()[1][1] = 40.0;
+    p.soil_dfrac.get()[1][1] = 0.2;
+    p.sed_fract.get()[1][1][1] = c.fine_fraction;
+    p.sed_fract.get()[1][2][1] = 1.0 - c.fine_fraction;
+    p.eroded.get()[1][1] = 0.02;
+    p.eroded.get()[1][2] = 0.05;
+    p.total.get()[1][1] = 10.0;
+    layered soils[1];
+    soils[0].porosity[0] = 0.5;
+    soils[0].depth[0] = 2.0;
+    const std::vector<long> soiltype = {0, 0, 0};
+    ov_sediment_contam_args a = p.args();
+    a.mixing_depth = c.mixing_cm;
+    a.layered_soils = c.layered_soils;
+    a.layered_soil = soils;
+    a.layered_soil_types = 1;
+    a.soiltype = soiltype.data();
+    const double net = ov_sediment_contam(a);
+    EXPECT_NEAR(p.total.get()[1][1], 10.0 + c.lifted, 1e-12) << c.what;
+    EXPECT_NEAR(p.bed.get()[1][1], -c.lifted, 1e-12) << c.what;
+    EXPECT_NEAR(net, -c.lifted, 1e-12) << c.what;
+    EXPECT_DOUBLE_EQ(p.susp.get()[1][1], 0.02) << c.what;
+    EXPECT_DOUBLE_EQ(p.susp.get()[1][2], 0.05) << c.what;
+    EXPECT_DOUBLE_EQ(p.susp.get()[1][0], 0.02) << c.what;  // the fine classes only
+  }
+}
+
+// Cell 1 above cell 2, 50 g per m3 of suspended sediment in cell 1 after the first split.
+// Southward sediment takes cell 1's concentration into cell 2, or into a lake on cell 2, which
+// gains it; northward sediment from that lake brings the lake's 30 g/m3.
+TEST(OvSedimentContam, NorthSouthAndLakeFacesCarryTheUpwindSorbedConcentration) {
+  struct face_case {
+    const char* what;
+    bool lake;
+    double q, cell1_gain, cell2_gain, lake_gain;
+  } const cases[] = {
+      {"south into cell 2", false, 0.01, -0.5, 0.5, 0.0},
+      {"south into the lake", true, 0.01, -0.5, 0.0, 0.5},
+      {"north out of the lake", true, -0.01, 0.3, 0.0, -0.3},
+  };
+  for (const face_case& c : cases) {
+    sorbed_pair p;
+    p.susp.get()[1][1] = p.susp.get()[1][0] = 0.1;
+    const double conc = 2650.0 * 0.1 / (0.1 * 100.0);
+    const double before = 50.0 * 0.1 / (conc / (1.0 + conc));
+    p.total.get()[1][1] = before;
+    p.qsy.get()[1][1] = c.q;
+    p.lake_conc.get()[1][1][1] = 30.0;
+    const std::vector<long> above = {0, 0, 1}, below = {0, 2, 0};
+    const std::vector<long> lake_number = {0, 0, c.lake ? 1 : 0};
+    ov_sediment_contam_args a = p.args();
+    a.rightcon = a.leftcon = p.none.data();
+    a.abovecon = above.data();
+    a.belowcon = below.data();
+    a.lakes_present = 1;
+    a.ov_lake_number = lake_number.data();
+    a.lake_count = 1;
+    ov_sediment_contam(a);
+    EXPECT_NEAR(p.total.get()[1][1], before + c.cell1_gain, 1e-12) << c.what;
+    EXPECT_NEAR(p.total.get()[1][2], c.cell2_gain, 1e-12) << c.what;
+    EXPECT_NEAR(p.lake_source.get()[1][1], c.lake_gain, 1e-12) << c.what;
+    EXPECT_NEAR(p.susp.get()[1][1], 0.1 - c.q, 1e-15) << c.what;
+  }
 }
 
 TEST(OvSedimentContam, EastFaceCarriesFaceVolumeTimesSorbedConcentration) {
