@@ -1399,6 +1399,7 @@ struct main_var_struct {
   double init_gw_volume = 0.0;
   double init_snow_volume = 0.0;  // snow and held melt water at the start of the run
   double init_melt_volume = 0.0;
+  double init_canopy_snow_volume = 0.0;  // snow held by the canopies at the start of the run
   double init_lake_volume = 0.0;
   double final_gw_volume = 0.0;
   double gw_balance_error = 0.0;  // percent, of the groundwater section of the summary
@@ -1409,6 +1410,7 @@ struct main_var_struct {
   double final_chan_volume = 0.0;
   double final_snow_volume = 0.0;
   double final_melt_volume = 0.0;
+  double final_canopy_snow_volume = 0.0;
   double final_lake_volume = 0.0;
   double ov_bdy_in_total = 0.0;
   double ov_bdy_out_total = 0.0;

@@ -200,6 +200,41 @@ TEST_F(RunFinishTest, SnowAtTheStartIsStorageLikeTheSnowAtTheEnd) {
   EXPECT_NEAR(s_->surface_balance_error, 0.0, 1e-12);
 }
 
+// The canopy's snow is storage at both ends and its sublimation leaves the run, in both
+// balances; the cells hold 0.05 m each (20 m3) where the canopy ends with snow.
+TEST_F(RunFinishTest, CanopySnowIsStorageAndItsSublimationALoss) {
+  struct canopy_case {
+    const char* name;
+    double precip, discharge, canopy_start, canopy_end_depth, sublimated;
+    double overall, surface;
+  };
+  const canopy_case cases[] = {
+      {"all sublimated", 10.0, 10.0, 20.0, 0.0, 20.0, 0.0, 0.0},
+      {"caught and held", 30.0, 10.0, 0.0, 0.05, 0.0, 0.0, 0.0},
+      // 30 m3 in and stored, 40 found: a third created, against S0 + I and Is + Ss1 = 30.
+      {"too much sublimated", 10.0, 10.0, 20.0, 0.05, 10.0, -100.0 / 3.0, -100.0 / 3.0},
+  };
+  for (const canopy_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    s_->snow_canopy_intercept = 1;
+    d_alloc(&s_->Intercepted_Snow, 4, "Intercepted_Snow");
+    for (int i = 1; i <= 4; ++i) s_->Intercepted_Snow[i] = c.canopy_end_depth;
+    s_->init_canopy_snow_volume = c.canopy_start;
+    s_->canopy_sublimation_volume = c.sublimated;
+    s_->total_precip_volume = c.precip;
+    s_->total_discharge_volume = c.discharge;
+    const std::string summary = finish();
+    EXPECT_NEAR(s_->final_canopy_snow_volume, c.canopy_end_depth * 400.0, 1e-12);
+    // The snow row keeps the snow on the ground only.
+    EXPECT_NE(summary.find("Final volume of snow=                                     0.00\n"),
+              std::string::npos);
+    EXPECT_NEAR(s_->overall_balance_error, c.overall, 1e-9);
+    EXPECT_NEAR(s_->surface_balance_error, c.surface, 1e-9);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -746,7 +781,8 @@ namespace {
 
 // A run of plain Green-Ampt without lakes or groundwater writes only the rows every run has.
 // S0 = 33, inputs 100 rain + 1 + 2 point sources, S1 = 5 on the surface, outputs 96 discharged
-// + 4 evaporated + 30 infiltrated: 1 of 136 lost; the surface loses the same 1 of 103 + 5.
+// + 4 evaporated + 30 infiltrated + 0.5 sublimated from the canopy: 0.5 of 136 lost; the
+// surface loses the same 0.5 of 103 + 5.
 TEST_F(RunFinishTest, PlainGreenAmptRunWritesTheRowsEveryRunHas) {
   main_var_struct& s = *s_;
   s.inf_green_ampt = 1;
@@ -795,8 +831,8 @@ TEST_F(RunFinishTest, PlainGreenAmptRunWritesTheRowsEveryRunHas) {
       "Total lateral inflow into channels=                      60.00\n"
       "Total amount of discharge=                               96.00\n"
       "\n"
-      "Mass balance error of surface components =                0.925926 percent\n\n"
-      "Overall mass balance error =                              0.735294 percent\n \n";
+      "Mass balance error of surface components =                0.462963 percent\n\n"
+      "Overall mass balance error =                              0.367647 percent\n \n";
   EXPECT_EQ(summary.substr(0, expected.size()), expected);
   EXPECT_EQ(summary.find("Simple soil"), std::string::npos) << summary;
   EXPECT_EQ(summary.find("WARNING"), std::string::npos) << summary;
