@@ -315,7 +315,7 @@ void write_totals(main_var_struct& s) {
   if (lakes) {
     c_fprintf(out, "\n");
     c_fprintf(out, "Volume precip to lakes=                         %14.2lf\n",
-              s.lake_precip_volume);
+              s.total_lake_rain_volume);
     c_fprintf(out, "Volume of overland flow into lakes=             %14.2lf\n",
               s.lake_in_total - s.gw_to_lake_volume);
     c_fprintf(out, "Volume of overland flow from lakes=             %14.2lf\n",

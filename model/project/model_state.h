@@ -1368,7 +1368,6 @@ struct main_var_struct {
   double bmp_to_gw_volume = 0.0;
   double chan_lateral_volume = 0.0;
   double total_discharge_volume = 0.0;
-  double lake_precip_volume = 0.0;
   double lake_in_total = 0.0;
   double lake_out_total = 0.0;
   double ov_lake_in_total = 0.0;
