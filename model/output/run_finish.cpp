@@ -111,7 +111,7 @@ void global_balances(main_var_struct& s) {
   const double olake0 = s.overland_lake_map != 0 ? s.ov_lake_volume_init : 0.0;
   const double olake1 = s.overland_lake_map != 0 ? s.ov_lake_volume : 0.0;
   const double snow0 = s.init_snow_volume + s.init_melt_volume + s.init_canopy_snow_volume;
-  const double snow1 = s.final_snow_volume + s.final_melt_volume + s.final_canopy_snow_volume;
+  const double canopy1 = s.final_canopy_snow_volume;
   // The conceptual stores hold the infiltrated water until they hand it to the channels.
   const bool stores = s.conceptual_gw != 0;
   const double stores0 = stores ? s.cgw_initial_storage : 0.0;
@@ -119,8 +119,8 @@ void global_balances(main_var_struct& s) {
   const double s0 = s.init_chan_volume + s.init_surface_volume + s.init_soil_volume +
                     s.init_gw_volume + s.init_lake_volume + olake0 + snow0 + stores0;
   double s1 = s.final_chan_volume + s.final_surface_volume + s.final_soil_volume +
-              s.final_gw_volume + snow1 + s.final_lake_volume + s.sewer_volume_final + olake1 +
-              stores1;
+              s.final_gw_volume + s.final_snow_volume + s.final_melt_volume + s.final_lake_volume +
+              s.sewer_volume_final + olake1 + stores1 + canopy1;
   double in = s.gw_bound_flux_volume + s.total_precip_volume + s.ov_point_source_volume +
               s.gw_to_lake_volume + s.chan_point_volume + s.ov_bdy_in_total;
   if (bmp) in += s.bmp_to_ov_volume;
@@ -166,7 +166,8 @@ void global_balances(main_var_struct& s) {
                     s.total_discharge_volume + s.total_infil_volume + s.ov_bdy_out_total +
                     s.lake_evap_total + s.sewer_ov_in + s.drain_ov_in +
                     s.canopy_sublimation_volume;
-  double ss1 = snow1 + s.final_chan_volume + s.final_surface_volume + s.final_lake_volume + olake1;
+  double ss1 = s.final_snow_volume + s.final_chan_volume + s.final_melt_volume +
+               s.final_surface_volume + s.final_lake_volume + olake1 + canopy1;
   if (bmp) ss1 += s.bmp_precip_volume + s.bmp_ov_in_volume;
   // Without inputs the error is a share of the initial storage; water found without either was
   // created.
@@ -517,12 +518,12 @@ void write_sacramento_section(main_var_struct& s) {
   s.sac_deep_recharge = s.sac_deep_total * a;
 
   const double snow0 = s.init_snow_volume + s.init_melt_volume + s.init_canopy_snow_volume;
-  const double snow1 = s.final_snow_volume + s.final_melt_volume + s.final_canopy_snow_volume;
   // The storm-drain volume stays out of the final storage here. Infiltration not yet taken in
   // by the stores and base flow not yet received by the channels are still in the model;
   // nothing is in transit before the first update.
   const double s1 = s.final_chan_volume + s.final_surface_volume + s.final_soil_volume +
-                    s.final_gw_volume + snow1 + s.final_lake_volume + sacramento_transit(s);
+                    s.final_gw_volume + s.final_snow_volume + s.final_melt_volume +
+                    s.final_lake_volume + sacramento_transit(s) + s.final_canopy_snow_volume;
   const double s0 = s.init_chan_volume + s.init_surface_volume + s.init_soil_volume +
                     s.init_gw_volume + s.init_lake_volume + snow0;
   s.global_storage_start = s0;
@@ -539,7 +540,8 @@ void write_sacramento_section(main_var_struct& s) {
                             s.ov_point_source_volume + s.chan_point_volume;
   const double surface_out =
       stream_loss + s.total_discharge_volume + s.direct_evap_volume + s.total_infil_volume +
-      s.final_chan_volume + snow1 + s.final_surface_volume + s.canopy_sublimation_volume;
+      s.final_chan_volume + s.final_snow_volume + s.final_melt_volume + s.final_surface_volume +
+      s.canopy_sublimation_volume + s.final_canopy_snow_volume;
   const double surface_residual =
       surface_in + s.init_chan_volume + s.init_surface_volume + snow0 - surface_out;
   // Without inputs the surface only held water: its error is a share of that storage.
