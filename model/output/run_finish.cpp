@@ -555,23 +555,26 @@ void write_sacramento_section(main_var_struct& s) {
 
 double run_snow_volume(const main_var_struct& s) {
   if (s.snow_fell == 0) return 0.0;
+  const double area = s.grid_size * s.grid_size;
   double volume = 0.0;
-  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.snowdepth, i);
-  return volume * s.grid_size * s.grid_size;
+  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.snowdepth, i) * area;
+  return volume;
 }
 
 double run_melt_volume(const main_var_struct& s) {
   if (s.melt_present == 0) return 0.0;
+  const double area = s.grid_size * s.grid_size;
   double volume = 0.0;
-  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.snow_melt_to_ov, i);
-  return volume * s.grid_size * s.grid_size;
+  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.snow_melt_to_ov, i) * area;
+  return volume;
 }
 
 double run_canopy_snow_volume(const main_var_struct& s) {
   if (s.snow_canopy_intercept == 0) return 0.0;
+  const double area = s.grid_size * s.grid_size;
   double volume = 0.0;
-  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.Intercepted_Snow, i);
-  return volume * s.grid_size * s.grid_size;
+  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.Intercepted_Snow, i) * area;
+  return volume;
 }
 
 void main_finish_output(main_var_struct& s, err_struct& err, lumo_write_data* lumo) {
