@@ -512,6 +512,39 @@ const term_case kTermCases[] = {
        s.total_recharge_volume = 20.0;
      },
      102.0, 102.0, 0.0, 0.0, 0.0, 0.0, nullptr},
+    // The same BMPs with 2 m3 left on the surface, which the outlet then lacks: the surface
+    // ends with its water and the BMPs' 11 m3 alike.
+    {"BMPs take and return water, the surface keeps some",
+     [](main_var_struct& s) {
+       s.ov_BMP = 1;
+       s.inf_redistribution = 1;
+       cells(&s.Ws1, {102.0, 0.0, 0.0, 0.0});
+       s.h[2] = 0.02;
+       s.init_soil_volume = s.init_simple_soil_volume = 100.0;
+       s.total_precip_volume = 95.0;
+       s.bmp_precip_volume = 3.0;
+       s.bmp_ov_in_volume = 8.0;
+       s.bmp_to_ov_volume = 5.0;
+       s.bmp_to_gw_volume = 2.0;
+       s.total_discharge_volume = 57.0;
+       s.total_infil_volume = 30.0;
+       s.total_et_volume = 10.0;
+       s.total_recharge_volume = 20.0;
+     },
+     102.0, 102.0, 0.0, 0.0, 0.0, 0.0, nullptr},
+    // An overland lake starts with 30 m3 and ends with 40: 30 + 20 rain = 40 + 10 discharged.
+    {"an overland lake is storage at both ends",
+     [](main_var_struct& s) {
+       s.overland_lake_map = 1;
+       s.olake_count = 1;
+       s.olakes = T_alloc<lk>(1);
+       s.olakes[1].volume = 40.0;
+       s.ov_lake_volume_init = 30.0;
+       s.total_precip_volume = 20.0;
+       s.total_discharge_volume = 10.0;
+     },
+     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+     "Final volume in overland lakes=                          40.00\n"},
     // Without a soil layer the infiltrated 30 m3 leave the balance, not the 7 of recharge; the
     // river takes 4 and gives 1. Overall and surface: 100 + 1 = 65 + 30 + 4 + 2 evaporated
     // directly from the surface.
