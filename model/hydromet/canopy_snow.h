@@ -18,7 +18,7 @@ struct canopy_snow_cells {
   double* Intercepted_Snow = nullptr;  // m of water
   double* Sublimated_from_Canopy = nullptr;
   double* Drip_from_Canopy = nullptr;
-  double* precip = nullptr;  // mm of the step, loses what the canopy catches
+  double* precip = nullptr;              // mm of the step, loses what the canopy catches
   double* intercepted_volume = nullptr;  // run total (m3) of the snowfall caught, when given
 };
 

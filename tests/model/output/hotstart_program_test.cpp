@@ -115,7 +115,8 @@ TEST_F(HotstartProgramTest, GreenAmptSoilMoistureHotstartHoldsEachCellsMoisture)
   }
   const std::string soil =
       "GREEN_AMPT\nCONDUCTIVITY \"k.asc\"\nCAPILLARY \"cap.asc\"\nPOROSITY \"por.asc\"\n";
-  program_result r = run("a", kRain + soil + "MOISTURE \"moi.asc\"\nWRITE_SM_HOTSTART \"sm.asc\"\n");
+  program_result r =
+      run("a", kRain + soil + "MOISTURE \"moi.asc\"\nWRITE_SM_HOTSTART \"sm.asc\"\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   r = run("b", kRain + soil +
                    "MOISTURE \"moi2.asc\"\nREAD_SM_HOTSTART \"sm.asc\"\n"
@@ -210,13 +211,13 @@ TEST_F(ChannelHotstartTest, ARunReadingAndWritingTheSameStemStartsFromTheFile) {
   write("valley.prj", valley_project::kProject + "WRITE_CHAN_HOTSTART \"ch\"\n");
   program_result r = run_in_folder(VESKA_BIN, "valley.prj");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  write("other.prj", valley_project::kProject +
-                         "READ_CHAN_HOTSTART \"ch\"\nWRITE_CHAN_HOTSTART \"other\"\n");
+  write("other.prj",
+        valley_project::kProject + "READ_CHAN_HOTSTART \"ch\"\nWRITE_CHAN_HOTSTART \"other\"\n");
   r = run_in_folder(VESKA_BIN, "other.prj");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const double from_file = after(read("valley.sum"), "Initial volume in channels=");
-  write("same.prj", valley_project::kProject +
-                        "READ_CHAN_HOTSTART \"ch\"\nWRITE_CHAN_HOTSTART \"ch\"\n");
+  write("same.prj",
+        valley_project::kProject + "READ_CHAN_HOTSTART \"ch\"\nWRITE_CHAN_HOTSTART \"ch\"\n");
   r = run_in_folder(VESKA_BIN, "same.prj");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const double same = after(read("valley.sum"), "Initial volume in channels=");
