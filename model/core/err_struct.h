@@ -10,7 +10,8 @@ class gFILE;
 // message needs) or append free text to `message`; main_err() issues the pending code to
 // standard output and the log file and sets or clears the stop request.
 struct err_struct {
-  static constexpr int kFileKindSize = 60;    // 59 characters and the terminator
+  // Wide enough for a file name: the location-output messages name their file through it.
+  static constexpr int kFileKindSize = 2056;  // 2055 characters and the terminator
   static constexpr int kFileNameSize = 2056;  // 2055 characters and the terminator
 
   int64_t code = 0;

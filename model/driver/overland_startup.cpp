@@ -17,6 +17,7 @@
 #include "overland_hotstart.h"
 #include "richards_column.h"
 #include "roughness_inputs.h"
+#include "run_finish.h"
 #include "run_mode.h"
 #include "startup_readers.h"
 #include "surface_storages.h"
@@ -258,8 +259,9 @@ void veska_sim::compute_OV_VOLSTART() {
   s.init_surface_volume = volume;
   // A run may start under snow (its initial snow water equivalent): that water is storage
   // at the start as much as the snow left at the end.
-  s.init_snow_volume = snow_storage(s);
-  s.init_melt_volume = melt_storage(s);
+  s.init_snow_volume = run_snow_volume(s);
+  s.init_melt_volume = run_melt_volume(s);
+  s.init_canopy_snow_volume = run_canopy_snow_volume(s);
 }
 
 void veska_sim::Read_Theta_Locations() {

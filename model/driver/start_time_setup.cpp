@@ -43,6 +43,12 @@ void veska_sim::main_set_start_time_info() {
   main_var_struct& s = *state;
   if (s.long_term == 0 && s.uniform_rain == 0) {
     s.run_start_time = s.event_start_jul[1];
+    // The run starts with the first event of the precipitation file.
+    int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    double seconds = 0.0;
+    calc_date(s.run_start_time, year, month, day, hour, minute, seconds);
+    s.start_yyyymmdd = day + month * 100 + year * 10000;
+    s.start_hhmm = minute + hour * 100;
   }
   if (s.long_term != 0) {
     s.run_start_time = greg_2_jul(s.hmet_year, s.hmet_month, s.hmet_day, s.hmet_hour, 0, 0.0);

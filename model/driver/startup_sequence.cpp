@@ -106,7 +106,6 @@ void veska_sim::main_veska_init(const char* project_file, run_results* sink, con
     member body;
   } kChecked[] = {
       {"main_mapwrite_startfiles", &veska_sim::main_mapwrite_startfiles},
-      {"main_write_openlinknodedatasets", &veska_sim::main_write_openlinknodedatasets},
       {"main_write_open_constituentdatasets", &veska_sim::main_write_open_constituentdatasets},
       {"main_BuildCheckConnectivity", &veska_sim::main_BuildCheckConnectivity},
       {"main_calc_slopes", &veska_sim::main_calc_slopes},
@@ -115,6 +114,8 @@ void veska_sim::main_veska_init(const char* project_file, run_results* sink, con
       {"main_precip_hmet_init", &veska_sim::main_precip_hmet_init},
       {"main_infil_init", &veska_sim::main_infil_init},
       {"main_set_start_time_info", &veska_sim::main_set_start_time_info},
+      // The link/node headers show the run's start, known only from here on.
+      {"main_write_openlinknodedatasets", &veska_sim::main_write_openlinknodedatasets},
       {"main_timeseries_init", &veska_sim::main_timeseries_init},
       {"main_channel_init", &veska_sim::main_channel_init},
   };

@@ -70,6 +70,7 @@ void canopy_interception_sublimation_and_drip(int64_t cell_count, double dt, dou
       const double caught = std::clamp(i0 + 0.7 * (smax - i0) * fill, 0.0, smax);
       const double taken = std::min(caught - i0, p);
       p -= taken;
+      if (c.intercepted_volume != nullptr) *c.intercepted_volume += taken / 1000.0 * area;
       store = (i0 + taken) / 1000.0;
       // The rain-to-surface step has already put this snowfall on the ground pack.
       c.swe[i] = std::max(0.0, c.swe[i] - taken / 1000.0);

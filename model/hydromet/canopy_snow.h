@@ -18,7 +18,8 @@ struct canopy_snow_cells {
   double* Intercepted_Snow = nullptr;  // m of water
   double* Sublimated_from_Canopy = nullptr;
   double* Drip_from_Canopy = nullptr;
-  double* precip = nullptr;  // mm of the step, loses what the canopy catches
+  double* precip = nullptr;              // mm of the step, loses what the canopy catches
+  double* intercepted_volume = nullptr;  // run total (m3) of the snowfall caught, when given
 };
 
 // One snow step of `dt` seconds over cells 1..cell_count. The canopy wind factor is 0.4,

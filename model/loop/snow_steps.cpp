@@ -38,6 +38,7 @@ int64_t canopy_step(main_var_struct& s, double dt) {
   c.Sublimated_from_Canopy = s.Sublimated_from_Canopy;
   c.Drip_from_Canopy = s.Drip_from_Canopy;
   c.precip = s.H_Val;
+  c.intercepted_volume = &s.snow_intercept_volume;
   int64_t held = 0;
   canopy_interception_sublimation_and_drip(s.cell_count, dt, s.grid_size, s.current_month,
                                            s.snow_pxtemp_value, c, s.canopy_sublimation_volume,

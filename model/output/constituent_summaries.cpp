@@ -559,7 +559,9 @@ void gather_final_channel_constituent_masses(main_var_struct& s) {
   const switches w = switches_of(s);
   if (!w.channel) return;
   for (int64_t k = 1; k <= constituent_count(s); ++k) {
-    if (w.explicit_routing && !w.lakes) set(s.GLOBAL_MASS_FINAL, k, 0.0);
+    // Without lakes to start it, the final mass starts here, explicit routing or not: what the
+    // last event left in it is gathered again by the sections that follow.
+    if (!w.lakes) set(s.GLOBAL_MASS_FINAL, k, 0.0);
     const double dissolved = channel_constituent_mass(s, k);
     set(s.CHAN_MASS_FINAL, k, dissolved);
     add(s.GLOBAL_MASS_FINAL, k, dissolved);

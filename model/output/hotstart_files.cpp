@@ -1,5 +1,9 @@
 #include "hotstart_files.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "c_format.h"
 #include "err_struct.h"
 #include "g_file.h"
@@ -30,11 +34,20 @@ bool write_map(main_var_struct& s, const char* name, const double* values) {
   return true;
 }
 
+// The pair is opened at start-up without emptying it, so that a run that starts from the same
+// files reads them whole; what they held goes only now, as the run's state is written.
+void empty_for_writing(gFILE& file) {
+  std::fflush(file);
+  if (ftruncate(fileno(file), 0) == 0) std::rewind(file);
+}
+
 }  // namespace
 
 void write_channel_hotstart(main_var_struct& s) {
   if (s.write_chan_hotstart == 0 || s.nx == nullptr || s.ltype == nullptr) return;
   if (s.chan_hotstart_depth_out_fp == nullptr || s.chan_hotstart_flow_out_fp == nullptr) return;
+  empty_for_writing(s.chan_hotstart_depth_out_fp);
+  empty_for_writing(s.chan_hotstart_flow_out_fp);
   if (s.chan_lakes != 0) {
     for (long k = 1; k <= s.links; ++k) {
       if (is_lake_or_structure(s.ltype[k])) continue;
@@ -75,6 +88,11 @@ void write_overland_hotstart(main_var_struct& s) {
 void write_soil_moisture_hotstart(main_var_struct& s) {
   s.read_sm_hotstart_fp.close();
   if (s.options.write_sm_hotstart == 0) return;
+  // Green-Ampt keeps the soil's moisture as its initial water content, which the wetting
+  // front leaves as it is; the other methods keep theta_all up to date themselves.
+  if (s.inf_green_ampt != 0 && s.thi != nullptr && s.theta_all != nullptr) {
+    for (int64_t i = 1; i <= s.cell_count; ++i) s.theta_all[i] = s.thi[i];
+  }
   const char* name = s.options.write_sm_hotstart_file;
   if (!write_map(s, name, s.theta_all)) {
     c_printf("Can't open soil moisture hotstart file for writing: %s\n", name);

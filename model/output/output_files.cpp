@@ -321,12 +321,12 @@ const open_row kRows[] = {
     {.applies = [](const S& s) { return explicit_channels(s) && s.write_chan_hotstart != 0; },
      .handle = &S::chan_hotstart_depth_out_fp,
      .name = &S::chan_hotstart_out_depth,
-     .mode = "w",
+     .mode = "a",  // emptied when written: a run may start from the same files
      .role = "channel depth"},
     {.applies = [](const S& s) { return explicit_channels(s) && s.write_chan_hotstart != 0; },
      .handle = &S::chan_hotstart_flow_out_fp,
      .name = &S::chan_hotstart_out_flow,
-     .mode = "w",
+     .mode = "a",  // emptied when written: a run may start from the same files
      .role = "channel discharge"},
     {.applies = [](const S& s) { return s.options.ov_init_depth != 0; },
      .handle = &S::read_ov_hotstart_fp,

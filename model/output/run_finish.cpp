@@ -71,12 +71,9 @@ void final_storages(main_var_struct& s) {
   }
   s.final_chan_volume = s.chan_explicit != 0 ? channel_storage(s) : 0.0;
 
-  s.final_snow_volume = 0.0;
-  s.final_melt_volume = 0.0;
-  for (int64_t i = 1; i <= s.cell_count; ++i) {
-    if (s.snow_fell != 0) s.final_snow_volume += cell_value(s.snowdepth, i) * area;
-    if (s.melt_present != 0) s.final_melt_volume += cell_value(s.snow_melt_to_ov, i) * area;
-  }
+  s.final_snow_volume = run_snow_volume(s);
+  s.final_melt_volume = run_melt_volume(s);
+  s.final_canopy_snow_volume = run_canopy_snow_volume(s);
   if (head_boundaries(s)) {
     s.ov_bdy_in_total = s.ov_bdy_q_in + s.ov_bdy_head_in;
     s.ov_bdy_out_total = s.ov_bdy_head_out + s.ov_bdy_slope_out + s.ov_bdy_q_out;
@@ -113,7 +110,8 @@ void global_balances(main_var_struct& s) {
   // The overland lakes hold water of the surface as well.
   const double olake0 = s.overland_lake_map != 0 ? s.ov_lake_volume_init : 0.0;
   const double olake1 = s.overland_lake_map != 0 ? s.ov_lake_volume : 0.0;
-  const double snow0 = s.init_snow_volume + s.init_melt_volume;
+  const double snow0 = s.init_snow_volume + s.init_melt_volume + s.init_canopy_snow_volume;
+  const double canopy1 = s.final_canopy_snow_volume;
   // The conceptual stores hold the infiltrated water until they hand it to the channels.
   const bool stores = s.conceptual_gw != 0;
   const double stores0 = stores ? s.cgw_initial_storage : 0.0;
@@ -122,12 +120,12 @@ void global_balances(main_var_struct& s) {
                     s.init_gw_volume + s.init_lake_volume + olake0 + snow0 + stores0;
   double s1 = s.final_chan_volume + s.final_surface_volume + s.final_soil_volume +
               s.final_gw_volume + s.final_snow_volume + s.final_melt_volume + s.final_lake_volume +
-              s.sewer_volume_final + olake1 + stores1;
+              s.sewer_volume_final + olake1 + stores1 + canopy1;
   double in = s.gw_bound_flux_volume + s.total_precip_volume + s.ov_point_source_volume +
               s.gw_to_lake_volume + s.chan_point_volume + s.ov_bdy_in_total;
   if (bmp) in += s.bmp_to_ov_volume;
   double out = s.total_discharge_volume + s.total_et_volume + s.ov_bdy_out_total +
-               s.lake_to_gw_volume + s.lake_evap_total;
+               s.lake_to_gw_volume + s.lake_evap_total + s.canopy_sublimation_volume;
   if (bmp) out += s.bmp_precip_volume + s.bmp_ov_in_volume - s.bmp_to_gw_volume;
   if (s.gw_simulation == 0) {
     const bool plain_green_ampt = s.inf_green_ampt != 0 && s.inf_redistribution == 0 &&
@@ -166,9 +164,9 @@ void global_balances(main_var_struct& s) {
                      s.drain_to_chan + s.drain_to_ov + olake0 + snow0;
   const double os = s.lake_to_gw_volume + s.river_to_gw_volume + s.direct_evap_volume +
                     s.total_discharge_volume + s.total_infil_volume + s.ov_bdy_out_total +
-                    s.lake_evap_total + s.sewer_ov_in + s.drain_ov_in;
+                    s.lake_evap_total + s.sewer_ov_in + s.drain_ov_in + s.canopy_sublimation_volume;
   double ss1 = s.final_snow_volume + s.final_chan_volume + s.final_melt_volume +
-               s.final_surface_volume + s.final_lake_volume + olake1;
+               s.final_surface_volume + s.final_lake_volume + olake1 + canopy1;
   if (bmp) ss1 += s.bmp_precip_volume + s.bmp_ov_in_volume;
   // Without inputs the error is a share of the initial storage; water found without either was
   // created.
@@ -317,7 +315,7 @@ void write_totals(main_var_struct& s) {
   if (lakes) {
     c_fprintf(out, "\n");
     c_fprintf(out, "Volume precip to lakes=                         %14.2lf\n",
-              s.lake_precip_volume);
+              s.total_lake_rain_volume);
     c_fprintf(out, "Volume of overland flow into lakes=             %14.2lf\n",
               s.lake_in_total - s.gw_to_lake_volume);
     c_fprintf(out, "Volume of overland flow from lakes=             %14.2lf\n",
@@ -518,30 +516,31 @@ void write_sacramento_section(main_var_struct& s) {
   s.river_to_gw_volume = s.sac_baseflow_volume;
   s.sac_deep_recharge = s.sac_deep_total * a;
 
-  const double snow0 = s.init_snow_volume + s.init_melt_volume;
+  const double snow0 = s.init_snow_volume + s.init_melt_volume + s.init_canopy_snow_volume;
   // The storm-drain volume stays out of the final storage here. Infiltration not yet taken in
   // by the stores and base flow not yet received by the channels are still in the model;
   // nothing is in transit before the first update.
   const double s1 = s.final_chan_volume + s.final_surface_volume + s.final_soil_volume +
                     s.final_gw_volume + s.final_snow_volume + s.final_melt_volume +
-                    s.final_lake_volume + sacramento_transit(s);
+                    s.final_lake_volume + sacramento_transit(s) + s.final_canopy_snow_volume;
   const double s0 = s.init_chan_volume + s.init_surface_volume + s.init_soil_volume +
                     s.init_gw_volume + s.init_lake_volume + snow0;
   s.global_storage_start = s0;
   s.global_storage_end = s1;
   const double in = s.total_precip_volume + s.gw_bound_flux_volume + s.ov_point_source_volume +
                     s.chan_point_volume + s.xy_gw_gain;
-  const double gone =
-      s.total_et_volume + s.total_discharge_volume + s.sac_deep_recharge + s.xy_gw_loss;
+  const double gone = s.total_et_volume + s.total_discharge_volume + s.sac_deep_recharge +
+                      s.xy_gw_loss + s.canopy_sublimation_volume;
   // Positive means water created; 0 - keeps a closed balance at +0.
   s.overall_balance_error = 0.0 - 100.0 * balance_fraction(s0 + in, s1 + gone);
 
   // The base flow enters the surface through the channels, as the rain does over the grid.
   const double surface_in = s.gw_to_river_volume + s.sac_baseflow_to_chan + s.total_precip_volume +
                             s.ov_point_source_volume + s.chan_point_volume;
-  const double surface_out =
-      stream_loss + s.total_discharge_volume + s.direct_evap_volume + s.total_infil_volume +
-      s.final_chan_volume + s.final_snow_volume + s.final_melt_volume + s.final_surface_volume;
+  const double surface_out = stream_loss + s.total_discharge_volume + s.direct_evap_volume +
+                             s.total_infil_volume + s.final_chan_volume + s.final_snow_volume +
+                             s.final_melt_volume + s.final_surface_volume +
+                             s.canopy_sublimation_volume + s.final_canopy_snow_volume;
   const double surface_residual =
       surface_in + s.init_chan_volume + s.init_surface_volume + snow0 - surface_out;
   // Without inputs the surface only held water: its error is a share of that storage.
@@ -552,6 +551,30 @@ void write_sacramento_section(main_var_struct& s) {
 }
 
 }  // namespace
+
+double run_snow_volume(const main_var_struct& s) {
+  if (s.snow_fell == 0) return 0.0;
+  const double area = s.grid_size * s.grid_size;
+  double volume = 0.0;
+  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.snowdepth, i) * area;
+  return volume;
+}
+
+double run_melt_volume(const main_var_struct& s) {
+  if (s.melt_present == 0) return 0.0;
+  const double area = s.grid_size * s.grid_size;
+  double volume = 0.0;
+  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.snow_melt_to_ov, i) * area;
+  return volume;
+}
+
+double run_canopy_snow_volume(const main_var_struct& s) {
+  if (s.snow_canopy_intercept == 0) return 0.0;
+  const double area = s.grid_size * s.grid_size;
+  double volume = 0.0;
+  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.Intercepted_Snow, i) * area;
+  return volume;
+}
 
 void main_finish_output(main_var_struct& s, err_struct& err, lumo_write_data* lumo) {
   if (s.gw_simulation != 0) write_groundwater_section(s);

@@ -9,6 +9,13 @@ class lumo_write_data;
 // exchange writer, whose inflow file ends here (null: none).
 void main_finish_output(main_var_struct& state, err_struct& err, lumo_write_data* lumo = nullptr);
 
+// The snow stores of the run's balance (m3), measured over every active cell at the run's start
+// and at its end alike: the snow water equivalent while snow is present, the melt water held
+// while melt is present, and the snow the canopies hold.
+double run_snow_volume(const main_var_struct& state);
+double run_melt_volume(const main_var_struct& state);
+double run_canopy_snow_volume(const main_var_struct& state);
+
 // Closes the run's files.
 void main_close_all_files(main_var_struct& state);
 

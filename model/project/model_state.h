@@ -1371,7 +1371,6 @@ struct main_var_struct {
   double bmp_to_gw_volume = 0.0;
   double chan_lateral_volume = 0.0;
   double total_discharge_volume = 0.0;
-  double lake_precip_volume = 0.0;
   double lake_in_total = 0.0;
   double lake_out_total = 0.0;
   double ov_lake_in_total = 0.0;
@@ -1402,6 +1401,7 @@ struct main_var_struct {
   double init_gw_volume = 0.0;
   double init_snow_volume = 0.0;  // snow and held melt water at the start of the run
   double init_melt_volume = 0.0;
+  double init_canopy_snow_volume = 0.0;  // snow held by the canopies at the start of the run
   double init_lake_volume = 0.0;
   double final_gw_volume = 0.0;
   double gw_balance_error = 0.0;  // percent, of the groundwater section of the summary
@@ -1412,6 +1412,7 @@ struct main_var_struct {
   double final_chan_volume = 0.0;
   double final_snow_volume = 0.0;
   double final_melt_volume = 0.0;
+  double final_canopy_snow_volume = 0.0;
   double final_lake_volume = 0.0;
   double ov_bdy_in_total = 0.0;
   double ov_bdy_out_total = 0.0;

@@ -217,9 +217,9 @@ TEST(ErrStruct, LogFileReceivesTheSameBytes) {
 
 TEST(ErrStruct, FileTextsAreCutToTheirFields) {
   err_struct err;
-  err.set_file_kind(std::string(100, 'k').c_str());
+  err.set_file_kind(std::string(3000, 'k').c_str());
   err.set_file_name(std::string(3000, 'n').c_str());
-  EXPECT_EQ(std::string(err.file_kind), std::string(59, 'k'));
+  EXPECT_EQ(std::string(err.file_kind), std::string(2055, 'k'));
   EXPECT_EQ(std::string(err.file_name), std::string(2055, 'n'));
 }
 

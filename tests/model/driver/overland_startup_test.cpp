@@ -294,6 +294,29 @@ TEST_F(OverlandStartupTest, InitialSurfaceVolumeLeavesChannelLakesOut) {
   EXPECT_NEAR(s.init_surface_volume, 810.0, 1e-9);
 }
 
+// The run's balance measures its snow stores over every active cell at the end, channel-lake
+// cells too, so the start measures them alike; the canopy snow is a store of its own.
+TEST_F(OverlandStartupTest, InitialSnowStoresCoverEveryCellAndKeepTheCanopyApart) {
+  main_var_struct& s = grid(10, 10, 30.0);
+  for (double** a : {&s.snowdepth, &s.Intercepted_Snow}) d_alloc(a, 100, "snow");
+  for (long i = 1; i <= 100; ++i) {
+    s.snowdepth[i] = 0.1;
+    s.Intercepted_Snow[i] = 0.02;
+  }
+  s.snow_fell = 1;
+  s.snow_canopy_intercept = 1;
+  s.chan_lakes = 1;
+  l_alloc(&s.lake_mask, 101, "lake_mask");
+  for (long i = 1; i <= 10; ++i) s.lake_mask[i] = 1;
+  ASSERT_EQ(call(&veska_sim::compute_OV_VOLSTART), 0);
+  EXPECT_NEAR(s.init_snow_volume, 100 * 0.1 * 900.0, 1e-9);
+  EXPECT_NEAR(s.init_canopy_snow_volume, 100 * 0.02 * 900.0, 1e-9);
+  // Without the canopy card the canopy holds nothing.
+  s.snow_canopy_intercept = 0;
+  ASSERT_EQ(call(&veska_sim::compute_OV_VOLSTART), 0);
+  EXPECT_EQ(s.init_canopy_snow_volume, 0.0);
+}
+
 TEST_F(OverlandStartupTest, RoughnessMustBePositive) {
   main_var_struct& s = grid(2, 2, 10.0);
   for (double** a : {&s.dist_rough, &s.roughness_exp}) d_alloc(a, 5, "rough");

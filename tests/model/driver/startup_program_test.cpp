@@ -301,16 +301,16 @@ TEST_F(StartupProgramTest, MissingHydrographIntervalWarnsAtEveryCheckAndTheRunGo
   const program_result r = run_project(cards);
   const std::string warning =
       "\nWarning: Write hydrograph time step not specified, defaulting to 1 hour.\n";
-  // Issued at every check: two before the grid is read, sixteen after, of which four come
+  // Issued at every check: two before the grid is read, sixteen after, of which three come
   // before the connectivity start-up.
   std::string before;
   std::string after;
   for (int k = 0; k < 2; ++k) before += warning;
   for (int k = 0; k < 16; ++k) after += warning;
   const std::string repeated = before + small_watershed::kReadingLines + after;
-  const std::size_t four = 4 * warning.size();
-  const std::string printed = before + small_watershed::kReadingLines + after.substr(0, four) +
-                              small_watershed::kConnectivityLine + after.substr(four);
+  const std::size_t three = 3 * warning.size();
+  const std::string printed = before + small_watershed::kReadingLines + after.substr(0, three) +
+                              small_watershed::kConnectivityLine + after.substr(three);
   ASSERT_EQ(r.out.rfind(kBanner + kReading + kFinished + printed, 0), 0u) << r.out;
   EXPECT_TRUE(
       std::regex_match(r.out.substr((kBanner + kReading + kFinished + printed).size()), kRunTail))

@@ -83,12 +83,12 @@ const std::vector<std::string> kStages = {
     "Read_Overland_Contaminants", "Read_Theta_Locations", "Read_BMPs", "ReadOVHotstart",
     "ReadSMHotstart", "Read_New_Streams", "Read_Superlink", "Read_Drain_Pipe_Network",
     // the later stages
-    "main_mapwrite_startfiles", "main_write_openlinknodedatasets",
-    "main_write_open_constituentdatasets", "main_BuildCheckConnectivity", "main_calc_slopes",
-    "main_calc_slopes_2_Sides", "main_setup_hmet_elevation_adjustments", "main_precip_hmet_init",
-    "main_infil_init", "main_set_start_time_info", "main_timeseries_init", "main_channel_init",
-    "main_calib_init", "main_yrm_init", "main_init_Graphics", "compute_OV_VOLSTART",
-    "init_ov_constituent_mb", "main_time_step_setup"};
+    "main_mapwrite_startfiles", "main_write_open_constituentdatasets",
+    "main_BuildCheckConnectivity", "main_calc_slopes", "main_calc_slopes_2_Sides",
+    "main_setup_hmet_elevation_adjustments", "main_precip_hmet_init", "main_infil_init",
+    "main_set_start_time_info", "main_write_openlinknodedatasets", "main_timeseries_init",
+    "main_channel_init", "main_calib_init", "main_yrm_init", "main_init_Graphics",
+    "compute_OV_VOLSTART", "init_ov_constituent_mb", "main_time_step_setup"};
 
 TEST_F(StartupSequenceTest, RunsTheStagesAndReadersInTheirOrder) {
   project("ANALYZERS a.txt\n");

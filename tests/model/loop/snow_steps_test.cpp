@@ -2,6 +2,8 @@
 // water reaches the surface.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "day_fractions.h"
 #include "err_struct.h"
 #include "loop_steps.h"
@@ -90,6 +92,33 @@ TEST_F(SnowStepsTest, EnergyBalanceRunsAtEveryCallAndMarksSnowCells) {
   EXPECT_EQ(s_.snow_no_infil_cell[2], 1);
   snow_call(kHour / 4.0);
   EXPECT_NEAR(0.25 - s_.snowdepth[2], 2.0 * (0.25 - after_one), 1e-12);
+}
+
+// January snowfall of 5 mm on a canopy of leaf area 2 (capacity 8.8 mm) at -5 C: the canopy
+// takes 0.7 x 8.8 x (1 - exp(-5 / 8.8)) mm of it, and the run total books that over 100 m2.
+TEST_F(SnowStepsTest, CanopyStepBooksTheSnowfallItCatches) {
+  s_.eb_snow = 1;
+  s_.snow_fell = 1;
+  s_.snow_canopy_intercept = 1;
+  s_.snow_pxtemp_value = 0.0;
+  s_.current_month = 1;
+  s_.SHD[1] = 1.0;
+  s_.LAI_Min[1] = 2.0;
+  s_.LAI_Max[1] = 4.0;
+  s_.temper_gridded[1] = -5.0;
+  s_.H_Val[1] = 5.0;
+  s_.snowdepth[1] = 0.1;
+  s_.snow_interval_days = kHour;
+  s_.snow_last_time = s_.current_time - kHour;
+  snow_call(kHour);
+  const double caught_mm = 0.7 * 8.8 * (1.0 - std::exp(-5.0 / 8.8));
+  EXPECT_NEAR(s_.snow_intercept_volume, caught_mm / 1000.0 * 100.0, 1e-12);
+  // A canopy already full catches nothing more.
+  s_.Intercepted_Snow[1] = 8.8 / 1000.0;
+  s_.H_Val[1] = 5.0;
+  const double before = s_.snow_intercept_volume;
+  snow_call(kHour);
+  EXPECT_NEAR(s_.snow_intercept_volume, before, 1e-15);
 }
 
 TEST_F(SnowStepsTest, ReleaseTakesTheHoursRateForEachHourOfTheStep) {

@@ -324,6 +324,40 @@ TEST_F(ConstituentSectionsTest, ChannelAndLakeMassesStayInTheGlobalFinalMass) {
   EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_FINAL[1], 9.028);
 }
 
+// Channel transport without explicit routing or lakes: the end of the run gathers the final
+// mass afresh, whatever the last event left in it. Overland 2 + 3 kg dissolved and 1 kg
+// undissolved; in = 5 initial + 4 point sources + 3 rain = 12; out = 6 final + 2 through the
+// outlet + 4 infiltrated = 12.
+TEST_F(ConstituentSectionsTest, GlobalFinalMassCountsTheOverlandOnceWithoutExplicitRouting) {
+  s.chan_con_trans = 1;
+  s.ov_con_trans = 1;
+  s.constituent_transport_on = 1;
+  s.cell_count = 3;
+  constituents({kContaminant});
+  s.ov_contam_mass.add_arrays(1, 0.0, 3);
+  s.land_mass.add_arrays(1, 0.0, 3);
+  s.ov_contam_mass[1][1] = 2000.0;
+  s.ov_contam_mass[1][2] = 3000.0;
+  s.land_mass[1][3] = 1000.0;
+  s.GLOBAL_MASS_FINAL[1] = 6.0;  // the last event's gathering
+  s.GLOBAL_MASS_INIT[1] = 5.0;
+  s.GLOBAL_POINT_SOURCE[1] = 4.0;
+  s.GLOBAL_PRECIP_MASS[1] = 3.0;
+  s.GLOBAL_MASS_OUT[1] = 2.0;
+  s.OV_INFIL_MASS[1] = 4.0;
+  gather_final_lake_constituent_masses(s);
+  gather_final_channel_constituent_masses(s);
+  reset_constituent_final_masses(s);
+  write_constituent_summaries(s);
+  const std::string text = written();
+  EXPECT_DOUBLE_EQ(s.OV_MASS_FINAL[1], 5.0);
+  EXPECT_DOUBLE_EQ(s.OV_LAND_MASS_FINAL[1], 1.0);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_FINAL[1], 6.0);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_OUT[1], 6.0);
+  EXPECT_DOUBLE_EQ(s.GLOBAL_MASS_CON_ERROR[1], 0.0);
+  EXPECT_TRUE(holds(text, "Total final Mass                        6.00 \n \n")) << text;
+}
+
 }  // namespace
 
 namespace {

@@ -28,15 +28,20 @@ TEST_F(ChannelHotstartFilesTest, WritesTheNodesOfEachLinkAndDriesThoseALakeFlood
   struct network_case {
     const char* name;
     int64_t lakes;
+    long links;  // 3 leaves the structure out, so the flooded link is the last
     long link2_type;
     const char* depth;
     const char* flow;
   };
   const network_case cases[] = {
-      {"with lakes the lake is skipped, the flooded link and the added node lie dry", 1, kLinkLake,
+      {"with lakes the lake is skipped, the flooded link and the added node lie dry", 1, 4,
+       kLinkLake,
        "1 1 111.000000 \n2 1 112.000000 \n3 1 112.500000 \n1 3 130.500000 \n2 3 131.500000 \n",
        "1 1 1.100000\n2 1 1.200000\n3 1 0.000000\n1 3 0.000000\n2 3 0.000000\n"},
-      {"without lakes every node read is written as it is", 0, kLinkTrapezoid,
+      {"with lakes the last link is written too", 1, 3, kLinkLake,
+       "1 1 111.000000 \n2 1 112.000000 \n3 1 112.500000 \n1 3 130.500000 \n2 3 131.500000 \n",
+       "1 1 1.100000\n2 1 1.200000\n3 1 0.000000\n1 3 0.000000\n2 3 0.000000\n"},
+      {"without lakes every node read is written as it is", 0, 4, kLinkTrapezoid,
        "1 1 111.000000 \n2 1 112.000000 \n1 2 121.000000 \n1 3 131.000000 \n2 3 132.000000 \n",
        "1 1 1.100000\n2 1 1.200000\n1 2 2.100000\n1 3 3.100000\n2 3 3.200000\n"},
   };
@@ -46,7 +51,7 @@ TEST_F(ChannelHotstartFilesTest, WritesTheNodesOfEachLinkAndDriesThoseALakeFlood
     main_var_struct& s = *s_;
     s.write_chan_hotstart = 1;
     s.chan_lakes = c.lakes;
-    s.links = 4;
+    s.links = c.links;
     l_alloc(&s.nx, 4, "nx");
     l_alloc(&s.og_nx1, 4, "og_nx1");
     l_alloc(&s.ltype, 4, "ltype");

@@ -102,6 +102,34 @@ TEST_F(HotstartProgramTest, AnUnwritableOverlandHotstartIsSkippedAndTheRunSuccee
       << r.out;
 }
 
+// Green-Ampt keeps its soil moisture as the initial water content: the hotstart holds each
+// cell's own, and a run started from it writes the same moisture back, whatever its own map.
+TEST_F(HotstartProgramTest, GreenAmptSoilMoistureHotstartHoldsEachCellsMoisture) {
+  std::vector<std::string> moisture;
+  for (int i = 0; i < 36; ++i) moisture.push_back(std::to_string(0.2 + 0.005 * (i % 7)));
+  write("moi.asc", plane_project::map_of(moisture));
+  write("moi2.asc", plane_project::map_of(std::vector<std::string>(36, "0.4")));
+  for (const char* name : {"k.asc", "cap.asc", "por.asc"}) {
+    const char* value = name[0] == 'k' ? "1.0" : name[0] == 'c' ? "10" : "0.45";
+    write(name, plane_project::map_of(std::vector<std::string>(36, value)));
+  }
+  const std::string soil =
+      "GREEN_AMPT\nCONDUCTIVITY \"k.asc\"\nCAPILLARY \"cap.asc\"\nPOROSITY \"por.asc\"\n";
+  program_result r =
+      run("a", kRain + soil + "MOISTURE \"moi.asc\"\nWRITE_SM_HOTSTART \"sm.asc\"\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = run("b", kRain + soil +
+                   "MOISTURE \"moi2.asc\"\nREAD_SM_HOTSTART \"sm.asc\"\n"
+                   "WRITE_SM_HOTSTART \"sm2.asc\"\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* name : {"sm.asc", "sm2.asc"}) {
+    SCOPED_TRACE(name);
+    const std::vector<double> written = map_values(read(name));
+    ASSERT_EQ(written.size(), 36u);
+    for (int i = 0; i < 36; ++i) EXPECT_NEAR(written[i], 0.2 + 0.005 * (i % 7), 1e-6) << i;
+  }
+}
+
 // The closed aquifer of the groundwater checks: a level water table at 95 m over a bottom at
 // 90 m under the plane, no rain.
 class GroundwaterHotstartTest : public HotstartProgramTest {
@@ -175,6 +203,29 @@ TEST_F(ChannelHotstartTest, TheValleyWritesEveryComputationalNodeOfItsLink) {
     EXPECT_EQ(depth[i].back(), ' ');
     EXPECT_EQ(flow[i].rfind(std::to_string(i + 1) + " 1 ", 0), 0u) << flow[i];
   }
+}
+
+// A run that reads and writes the same channel hotstart starts from what the file held: its
+// channels hold at the start what those of a run reading the file under another name hold.
+TEST_F(ChannelHotstartTest, ARunReadingAndWritingTheSameStemStartsFromTheFile) {
+  write("valley.prj", valley_project::kProject + "WRITE_CHAN_HOTSTART \"ch\"\n");
+  program_result r = run_in_folder(VESKA_BIN, "valley.prj");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  write("other.prj",
+        valley_project::kProject + "READ_CHAN_HOTSTART \"ch\"\nWRITE_CHAN_HOTSTART \"other\"\n");
+  r = run_in_folder(VESKA_BIN, "other.prj");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const double from_file = after(read("valley.sum"), "Initial volume in channels=");
+  write("same.prj",
+        valley_project::kProject + "READ_CHAN_HOTSTART \"ch\"\nWRITE_CHAN_HOTSTART \"ch\"\n");
+  r = run_in_folder(VESKA_BIN, "same.prj");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const double same = after(read("valley.sum"), "Initial volume in channels=");
+  EXPECT_GT(from_file, 0.0);
+  EXPECT_NEAR(same, from_file, 1e-9);
+  // The file ends with the run's state, one line per node, as the other run wrote it.
+  EXPECT_EQ(lines_of(read("ch.dht")).size(), 6u);
+  EXPECT_EQ(read("ch.dht"), read("other.dht"));
 }
 
 }  // namespace

@@ -193,6 +193,24 @@ TEST_F(MapOutputProgramTest, LinkNodeDatasetsGetTheirHeaders) {
   EXPECT_EQ(read("q.lnd").substr(0, 27 + lines.size()), "VESKA_LINKNODE_STREAM_FLOW\n" + lines);
 }
 
+// A single event from a precipitation file starts the run at the event's first record.
+TEST_F(MapOutputProgramTest, LinkNodeHeadersShowTheStartOfAPrecipitationFileEvent) {
+  valley_project::write_inputs(dir_);
+  write("rain.gag",
+        "EVENT \"storm\"\nNRGAG 1\nNRPDS 2\nCOORD 515 1030\nGAGES 2005 7 14 13 30 10.0\n"
+        "GAGES 2005 7 14 15 30 0.0\n");
+  const std::string uniform =
+      "PRECIP_UNIF\nRAIN_INTENSITY 36\nRAIN_DURATION 120\nSTART_DATE 2005 6 1\nSTART_TIME 0 0\n";
+  write("valley.prj",
+        program_text::replaced(valley_project::kProject, uniform, "PRECIP_FILE \"rain.gag\"\n") +
+            "CHAN_DEPTH \"depth.lnd\"\n");
+  const program_result r = run_in_folder(VESKA_BIN, "valley.prj");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(read("depth.lnd").substr(0, 112),
+            "VESKA_LINKNODE_STREAM_DEPTH\nNUM_LINKS     1\nTIME_STEP     1\nNUM_TS        120\n"
+            "START_TIME    14  7 2005 13 30  0\n");
+}
+
 TEST_F(MapOutputProgramTest, LinkNodeDatasetRefusesAnIntervalBelowOneMinute) {
   valley_project::write_inputs(dir_);
   std::string project = valley_project::kProject;

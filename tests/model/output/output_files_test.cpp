@@ -145,6 +145,32 @@ const opening_case kOpeningCases[] = {
        set_name(s.out_hyd_location_file, "no/h.out");
      },
      51, "no/h.out", "hl.loc"},
+    // Names of 100 characters reach the messages whole, also where they stand as the file kind.
+    {"long hydrograph location output name",
+     [](S& s) {
+       touch("hl.loc");
+       s.in_hyd_location = 1;
+       set_name(s.in_hyd_location_file, "hl.loc");
+       set_name(s.out_hyd_location_file, ("no/" + std::string(93, 'h') + ".out").c_str());
+     },
+     51,
+     "no/"
+     "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh"
+     ".out",
+     "hl.loc"},
+    {"long theta location file name",
+     [](S& s) {
+       const std::string loc = std::string(96, 't') + ".loc";
+       touch(loc.c_str());
+       s.in_theta_location = 1;
+       set_name(s.in_theta_location_file, loc.c_str());
+       set_name(s.out_theta_location_file, "no/th.out");
+     },
+     48,
+     "tttttttttttttttttttttttttttttttttttttttttttttttt"
+     "tttttttttttttttttttttttttttttttttttttttttttttttt"
+     ".loc",
+     "no/th.out (out_theta_location_file)"},
     {"depth location output not creatable",
      [](S& s) {
        s.out_dep_location = 1;

@@ -200,6 +200,41 @@ TEST_F(RunFinishTest, SnowAtTheStartIsStorageLikeTheSnowAtTheEnd) {
   EXPECT_NEAR(s_->surface_balance_error, 0.0, 1e-12);
 }
 
+// The canopy's snow is storage at both ends and its sublimation leaves the run, in both
+// balances; the cells hold 0.05 m each (20 m3) where the canopy ends with snow.
+TEST_F(RunFinishTest, CanopySnowIsStorageAndItsSublimationALoss) {
+  struct canopy_case {
+    const char* name;
+    double precip, discharge, canopy_start, canopy_end_depth, sublimated;
+    double overall, surface;
+  };
+  const canopy_case cases[] = {
+      {"all sublimated", 10.0, 10.0, 20.0, 0.0, 20.0, 0.0, 0.0},
+      {"caught and held", 30.0, 10.0, 0.0, 0.05, 0.0, 0.0, 0.0},
+      // 30 m3 in and stored, 40 found: a third created, against S0 + I and Is + Ss1 = 30.
+      {"too much sublimated", 10.0, 10.0, 20.0, 0.05, 10.0, -100.0 / 3.0, -100.0 / 3.0},
+  };
+  for (const canopy_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_ = std::make_unique<main_var_struct>(&rio_);
+    SetUp();
+    s_->snow_canopy_intercept = 1;
+    d_alloc(&s_->Intercepted_Snow, 4, "Intercepted_Snow");
+    for (int i = 1; i <= 4; ++i) s_->Intercepted_Snow[i] = c.canopy_end_depth;
+    s_->init_canopy_snow_volume = c.canopy_start;
+    s_->canopy_sublimation_volume = c.sublimated;
+    s_->total_precip_volume = c.precip;
+    s_->total_discharge_volume = c.discharge;
+    const std::string summary = finish();
+    EXPECT_NEAR(s_->final_canopy_snow_volume, c.canopy_end_depth * 400.0, 1e-12);
+    // The snow row keeps the snow on the ground only.
+    EXPECT_NE(summary.find("Final volume of snow=                                     0.00\n"),
+              std::string::npos);
+    EXPECT_NEAR(s_->overall_balance_error, c.overall, 1e-9);
+    EXPECT_NEAR(s_->surface_balance_error, c.surface, 1e-9);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -477,6 +512,39 @@ const term_case kTermCases[] = {
        s.total_recharge_volume = 20.0;
      },
      102.0, 102.0, 0.0, 0.0, 0.0, 0.0, nullptr},
+    // The same BMPs with 2 m3 left on the surface, which the outlet then lacks: the surface
+    // ends with its water and the BMPs' 11 m3 alike.
+    {"BMPs take and return water, the surface keeps some",
+     [](main_var_struct& s) {
+       s.ov_BMP = 1;
+       s.inf_redistribution = 1;
+       cells(&s.Ws1, {102.0, 0.0, 0.0, 0.0});
+       s.h[2] = 0.02;
+       s.init_soil_volume = s.init_simple_soil_volume = 100.0;
+       s.total_precip_volume = 95.0;
+       s.bmp_precip_volume = 3.0;
+       s.bmp_ov_in_volume = 8.0;
+       s.bmp_to_ov_volume = 5.0;
+       s.bmp_to_gw_volume = 2.0;
+       s.total_discharge_volume = 57.0;
+       s.total_infil_volume = 30.0;
+       s.total_et_volume = 10.0;
+       s.total_recharge_volume = 20.0;
+     },
+     102.0, 102.0, 0.0, 0.0, 0.0, 0.0, nullptr},
+    // An overland lake starts with 30 m3 and ends with 40: 30 + 20 rain = 40 + 10 discharged.
+    {"an overland lake is storage at both ends",
+     [](main_var_struct& s) {
+       s.overland_lake_map = 1;
+       s.olake_count = 1;
+       s.olakes = T_alloc<lk>(1);
+       s.olakes[1].volume = 40.0;
+       s.ov_lake_volume_init = 30.0;
+       s.total_precip_volume = 20.0;
+       s.total_discharge_volume = 10.0;
+     },
+     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+     "Final volume in overland lakes=                          40.00\n"},
     // Without a soil layer the infiltrated 30 m3 leave the balance, not the 7 of recharge; the
     // river takes 4 and gives 1. Overall and surface: 100 + 1 = 65 + 30 + 4 + 2 evaporated
     // directly from the surface.
@@ -516,7 +584,7 @@ const term_case kTermCases[] = {
        s.m_lake = 1;
        s.lake_volume = {0.0, 40.0};
        s.init_lake_volume = 30.0;
-       s.lake_precip_volume = 5.0;
+       s.total_lake_rain_volume = 5.0;
        s.lake_in_total = 20.0;
        s.lake_out_total = 9.0;
        s.lake_evap_total = 1.0;
@@ -746,7 +814,8 @@ namespace {
 
 // A run of plain Green-Ampt without lakes or groundwater writes only the rows every run has.
 // S0 = 33, inputs 100 rain + 1 + 2 point sources, S1 = 5 on the surface, outputs 96 discharged
-// + 4 evaporated + 30 infiltrated: 1 of 136 lost; the surface loses the same 1 of 103 + 5.
+// + 4 evaporated + 30 infiltrated + 0.5 sublimated from the canopy: 0.5 of 136 lost; the
+// surface loses the same 0.5 of 103 + 5.
 TEST_F(RunFinishTest, PlainGreenAmptRunWritesTheRowsEveryRunHas) {
   main_var_struct& s = *s_;
   s.inf_green_ampt = 1;
@@ -795,8 +864,8 @@ TEST_F(RunFinishTest, PlainGreenAmptRunWritesTheRowsEveryRunHas) {
       "Total lateral inflow into channels=                      60.00\n"
       "Total amount of discharge=                               96.00\n"
       "\n"
-      "Mass balance error of surface components =                0.925926 percent\n\n"
-      "Overall mass balance error =                              0.735294 percent\n \n";
+      "Mass balance error of surface components =                0.462963 percent\n\n"
+      "Overall mass balance error =                              0.367647 percent\n \n";
   EXPECT_EQ(summary.substr(0, expected.size()), expected);
   EXPECT_EQ(summary.find("Simple soil"), std::string::npos) << summary;
   EXPECT_EQ(summary.find("WARNING"), std::string::npos) << summary;
