@@ -38,6 +38,7 @@ TEST(AquaticEnvironmentTest, FilesGiveTheirCodesAndMapNames) {
     long ids;
     const char* ov_map;
     const char* st_map;
+    const char* message = nullptr;
   } cases[] = {
       {"header followed by words",
        "AQUATIC_ENV_DLV10 v10 more words\nOV_MAP a.asc\nNUM_IDS 1\n"
@@ -49,12 +50,16 @@ TEST(AquaticEnvironmentTest, FilesGiveTheirCodesAndMapNames) {
       {"ids 1 and 3 of 3, empty lines between", h + "NUM_IDS 3\nids\n\n1\nDEFAULT\n\n3\nDEFAULT\n",
        0, 3, "", ""},
       {"id above the count", h + "NUM_IDS 3\nids\n1\nDEFAULT\n4\nDEFAULT\n", 78, 3, "", ""},
-      {"id 0", h + "NUM_IDS 3\nids\n0\nDEFAULT\n", 400, 3, "", ""},
+      {"id 0", h + "NUM_IDS 3\nids\n0\nDEFAULT\n", 400, 3, "", "",
+       "Error: An index [0] on line 4 of the aquatic environment file aq.txt is below 1\n"},
+      {"negative id after a block", h + "NUM_IDS 3\nids\n2\nDEFAULT\n-2\nDEFAULT", 400, 3, "", "",
+       "Error: An index [-2] on line 6 of the aquatic environment file aq.txt is below 1\n"},
       {"two OV_MAP lines", h + "OV_MAP a.asc\nOV_MAP b.asc\nNUM_IDS 1\nids\n1\nDEFAULT\n", 0, 1,
        "b.asc", ""},
       {"map line as the heading", h + "NUM_IDS 1\nST_MAP s.txt\n1\nDEFAULT\n", 0, 1, "", "s.txt"},
       {"map line among the blocks", h + "NUM_IDS 1\nids\n1\nDEFAULT\nOV_MAP late.asc\n", 400, 1,
-       "late.asc", ""},
+       "late.asc", "",
+       "Error: An index [0] on line 6 of the aquatic environment file aq.txt is below 1\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,10 +81,20 @@ TEST(AquaticEnvironmentTest, FilesGiveTheirCodesAndMapNames) {
       EXPECT_EQ(r.err.value2, 3);
     }
     if (c.code == 400) {
-      EXPECT_EQ(r.err.message.str(),
-                "Error: An index [0] in the aquatic environment table is below 1\n");
+      EXPECT_EQ(r.err.message.str(), c.message);
     }
   }
+}
+
+TEST(AquaticEnvironmentTest, CountOfIdsThatNoMemoryHoldsIsRefusedWithItsLine) {
+  read_result r;
+  read_file_text("AQUATIC_ENV_DLV10\nOV_MAP a.asc\nNUM_IDS 9223372036854775807\nids\n1\nDEFAULT\n",
+                 r);
+  EXPECT_FALSE(r.passed);
+  EXPECT_EQ(r.err.code, 400);
+  EXPECT_EQ(r.err.message.str(),
+            "Error: NUM_IDS 9223372036854775807 on line 3 of the aquatic environment file aq.txt "
+            "is more ids than memory can hold\n");
 }
 
 // Value line k (1..10) of a block holds 100 k + j for its j-th value.
