@@ -1,9 +1,10 @@
-// The nutrient initial-condition readers of the stream and soil states.
+// The nutrient initial-condition readers of the overland, stream and soil states.
 
 #include "nutrient_initial_conditions.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,124 @@ TEST(NutrientInitialConditionsTest, StreamMassesFollowConcentrationsAndDryNodesE
     EXPECT_EQ(sp.mass.cells[dry], 0.0);
     EXPECT_EQ(sp.dmdt.cells[dry], 0.0);
     EXPECT_DOUBLE_EQ(sp.mass.cells[stream_network::node(2, 1)], 2.0 * 20.0 * 4.0);
+  }
+}
+
+// True when out holds every text, each after the one before.
+bool texts_in_order(const std::string& out, const std::vector<std::string>& texts) {
+  std::size_t at = 0;
+  for (const std::string& t : texts) {
+    at = out.find(t, at);
+    if (at == std::string::npos) return false;
+    at += t.size();
+  }
+  return true;
+}
+
+// A GRASS map of the two-cell grid with the given row of values.
+std::string two_cell_map(const std::string& values) {
+  return "north: 10\nsouth: 0\neast: 20\nwest: 0\nrows: 1\ncols: 2\n" + values + "\n";
+}
+
+// Ammonium from a map, organic carbon from its table, its fraction uniform over the table's
+// value and the dispersion from a map: each item takes its own source and prints its own text.
+TEST(NutrientInitialConditionsTest, OverlandItemsTakeTheirOwnSourceAndText) {
+  two_cell_grid g("DLV_C \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "0.3 0.6") +
+                  "DISPERSION \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "9"));
+  g.s.mtable_flags.dlv_carbon = 1;
+  g.s.mtable_flags.dlv_dispersion = 1;
+  g.s.grid_size = 10.0;
+  d_alloc(&g.s.h, 2, "h");
+  g.s.h[1] = 0.2;
+  g.s.h[2] = 0.05;
+  program_runner::write_file(g.folder.path() / "nh4.asc", two_cell_map("2 4"));
+  program_runner::write_file(g.folder.path() / "disp.asc", two_cell_map("0.5 1.5"));
+  nutr_main owner(&g.rio);
+  nutr_ov_input& in = owner.ov_input;
+  in.option[kNH4] = 1;
+  std::snprintf(in.file_name[kNH4], kNutrientNameSize, "%s", g.folder.file("nh4.asc").c_str());
+  in.option[9] = 2;
+  in.option[10] = 3;
+  in.value[10] = 0.75;
+  in.option[11] = 1;
+  std::snprintf(in.file_name[11], kNutrientNameSize, "%s", g.folder.file("disp.asc").c_str());
+  nutrient_states* m = nutrient_states_of(&owner);
+  testing::internal::CaptureStdout();
+  m->ov.Malloc(2, g.s.h, 10.0, 20.0, nullptr);
+  ntr_ReadOVNtrInit(g.s, g.err, g.table, owner);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g.err.code, 0);
+  EXPECT_TRUE(texts_in_order(
+      out, {"Assigning parameters from a continuous map for the constituent Ammonium (NH4+)\n",
+            "Assigning parameters for the Dissolved Org. Carbon constituent from the mapping "
+            "table.\n",
+            "Opening file: \n",
+            "Assigning spatially uniform parameters for the Dissolved Org. Carbon, Fraction Org. "
+            "C. constituent\n",
+            "Assigning parameters from a continuous map for the overland constituent Dispersion "
+            "coefficient\n"}))
+      << out;
+
+  const VESKA_DLV_AQUATIC_SPECIES& nh4 = m->ov.species[kNH4];
+  const double conc[] = {0.0, 2.0, 4.0};
+  const double depth[] = {0.0, 0.2, 0.05};
+  for (long c = 1; c <= 2; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(nh4.conc.cells[c], conc[c]);
+    // g/m3 x m of water x 100 m2 of cell: grams.
+    EXPECT_DOUBLE_EQ(nh4.mass.cells[c], conc[c] * depth[c] * 100.0);
+    EXPECT_EQ(m->ov.doc.cells[c], 0.3);
+    EXPECT_EQ(m->ov.foc.cells[c], 0.75);
+    EXPECT_EQ(m->ov.dispersion.cells[c], c == 1 ? 0.5 : 1.5);
+  }
+}
+
+// A refusal ends the overland reader: the items after it keep what they had.
+TEST(NutrientInitialConditionsTest, OverlandRefusalEndsTheReaderAndLeavesLaterItems) {
+  const struct {
+    const char* what;
+    int item;
+    int32_t option;
+    int64_t code;
+    const char* kind;
+    const char* text;
+  } cases[] = {
+      {"table without its table", kNO3, 2, 119, "Nitrate (NO3-)", ""},
+      {"map that does not open", kNO3, 1, 80, "",
+       "Error opening initial condition continuous map file \nfor the grid Nitrate (NO3-) "
+       "constituent. \nGiven filename: none.asc\n"},
+      {"dispersion map that does not open", 11, 1, 80, "",
+       "Error opening initial condition continuous map file \nfor the overland grid Dispersion "
+       "coefficient constituent. \nGiven filename: none.asc\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    two_cell_grid g("");
+    g.s.grid_size = 10.0;
+    d_alloc(&g.s.h, 2, "h");
+    g.s.h[1] = g.s.h[2] = 1.0;
+    nutr_main owner(&g.rio);
+    nutr_ov_input& in = owner.ov_input;
+    in.option[c.item] = c.option;
+    std::snprintf(in.file_name[c.item], kNutrientNameSize, "%s", "none.asc");
+    in.option[kNO2] = 3;  // before the refusal: applied
+    in.value[kNO2] = 1.5;
+    in.option[kNH4] = 3;  // after it: never reached when nitrate refuses
+    in.value[kNH4] = 2.5;
+    nutrient_states* m = nutrient_states_of(&owner);
+    testing::internal::CaptureStdout();
+    m->ov.Malloc(2, g.s.h, 10.0, 20.0, nullptr);
+    ntr_ReadOVNtrInit(g.s, g.err, g.table, owner);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g.err.code, c.code);
+    EXPECT_STREQ(g.err.file_kind, c.kind);
+    EXPECT_STREQ(g.err.file_name, c.code == 80 ? "none.asc" : "");
+    EXPECT_NE(out.find(c.text), std::string::npos) << out;
+    EXPECT_EQ(m->ov.species[kNO2].conc.cells[2], 1.5);
+    EXPECT_EQ(m->ov.species[kNO2].mass.cells[2], 150.0);
+    const bool nitrate_refused = c.item == kNO3;
+    EXPECT_EQ(m->ov.species[kNH4].conc.cells[1], nitrate_refused ? 0.0 : 2.5);
+    EXPECT_EQ(out.find("Ammonium"), nitrate_refused ? std::string::npos : out.find("Ammonium"));
   }
 }
 
