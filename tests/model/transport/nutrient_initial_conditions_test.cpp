@@ -216,6 +216,20 @@ TEST(NutrientInitialConditionsTest, GroundwaterTablesFillTheRowsTheArrayHas) {
   EXPECT_EQ(g.s.gw_conc.row_count, 6);
 }
 
+// DLV_GW_OTH gives rows f+8 and f+9; row f+7 (CBOD) has no groundwater column.
+TEST(NutrientInitialConditionsTest, GroundwaterOtherTableFillsItsTwoRows) {
+  two_cell_grid g("DLV_GW_OTH \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "8 9"));
+  g.s.mtable_flags.dlv_gw_other = 1;
+  g.s.gw_conc.add_arrays(10, -1.0, 2);
+  ntr_ReadGWNtrInit(g.s, g.table);
+  EXPECT_EQ(g.err.code, 0);
+  for (long c = 1; c <= 2; ++c) {
+    EXPECT_EQ(g.s.gw_conc[8][c], -1.0);
+    EXPECT_EQ(g.s.gw_conc[9][c], 8.0);
+    EXPECT_EQ(g.s.gw_conc[10][c], 9.0);
+  }
+}
+
 TEST(NutrientInitialConditionsTest, SoilCarbonTableFillsItsPoolsWhenItsCardIsGiven) {
   for (const int32_t card : {0, 2}) {
     SCOPED_TRACE(card);
@@ -237,6 +251,49 @@ TEST(NutrientInitialConditionsTest, SoilCarbonTableFillsItsPoolsWhenItsCardIsGiv
     }
     // The land-surface rows keep the table values as read.
     EXPECT_DOUBLE_EQ(g.s.land_mass[1][1], card == 2 ? 0.5 : 0.0);
+  }
+}
+
+// The nitrogen and phosphorus columns go to the pools in list order, scaled by 1000 in the top
+// layer; the Km and Koc columns become each cell's six half-saturation and six sorption values.
+TEST(NutrientInitialConditionsTest, SoilTablesFillPoolsInListOrderAndEachCellsConstants) {
+  two_cell_grid g("DLV_SOIL_N \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "1 2 3 4 5") +
+                  "DLV_SOIL_P \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "6 7 8 9 10 11") +
+                  "DLV_SOIL_KM \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "21 22 23 24 25 26") +
+                  "DLV_SOIL_KOC \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "31 32 33 34 35 36"));
+  g.s.mtable_flags.dlv_soil_nitrogen = 1;
+  g.s.mtable_flags.dlv_soil_phosphorus = 1;
+  g.s.mtable_flags.dlv_soil_km = 1;
+  g.s.mtable_flags.dlv_soil_koc = 1;
+  g.s.options.soils_dlv_n = 2;
+  g.s.options.soils_dlv_p = 2;
+  g.s.land_mass.add_arrays(13, 0.0, 2);
+  nutr_main owner(&g.rio);
+  nutrient_states* m = nutrient_states_of(&owner);
+  testing::internal::CaptureStdout();
+  m->soil.malloc(2, 2, 0, nullptr, &owner, nullptr);
+  testing::internal::GetCapturedStdout();
+  ntr_ReadDLVSoils(g.s, g.table, owner);
+  EXPECT_EQ(g.err.code, 0);
+  nutr_soil& soil = m->soil;
+  for (long c = 1; c <= 2; ++c) {
+    SCOPED_TRACE(c);
+    // Pool p (list entry p + 1) holds column p - 1 of the two tables, from the ammonium pool
+    // (N column 1) to organic stable phosphorus (P column 6).
+    EXPECT_EQ(soil.pool(0)[c][1], 0.0);
+    EXPECT_EQ(soil.pool(1)[c][1], 0.0);
+    for (int p = 2; p < kSoilNutrientPools; ++p) {
+      EXPECT_DOUBLE_EQ(soil.pool(p)[c][1], 1000.0 * (p - 1)) << p;
+      EXPECT_EQ(soil.pool(p)[c][2], 0.0) << "the lower layer stays";
+      EXPECT_EQ(g.s.land_mass[1 + p][c], p - 1) << "the land-surface row keeps the table value";
+    }
+    EXPECT_DOUBLE_EQ(soil.nitrogen.organic_fresh.content[c][1], 4000.0);
+    EXPECT_DOUBLE_EQ(soil.phosphorus.mineral_solution.content[c][1], 7000.0);
+    ASSERT_EQ(soil.cell_props.size(), 3u);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(soil.cell_props[static_cast<std::size_t>(c)].values[k], 21.0 + k) << k;
+      EXPECT_EQ(soil.cell_props[static_cast<std::size_t>(c)].values[6 + k], 31.0 + k) << k;
+    }
   }
 }
 
@@ -287,6 +344,62 @@ TEST(NutrientInitialConditionsTest, OverlandTablesGiveRainByListPositionAndAlgae
     const bool carded = k == kNO2 || k == kAlgae;
     EXPECT_DOUBLE_EQ(sp.mass.cells[1], carded ? conc[k] * 0.1 * 100.0 : 0.0);
     EXPECT_EQ(sp.mass.cells[2], 0.0);
+  }
+}
+
+// The stream reader over the run's network: DLV_C gives organic carbon and its fraction but
+// marks no species, so nitrite from the mapping table is refused; the first and the last species
+// take their uniform values.
+TEST(NutrientInitialConditionsTest, StreamReaderFillsEverySpeciesAndMarksOnlyItsTables) {
+  scratch_folder folder;
+  program_runner::write_file(folder.path() / "sm.txt", "STREAM_MAP\nNLINKS 2\n5\n5\n");
+  program_runner::write_file(folder.path() / "st.cmt",
+                             "VESKA_STREAM_INDEX_MAP_TABLES\nST_INDEX_MAP \"" +
+                                 folder.file("sm.txt") + "\" STREAMS\nDLV_C STREAMS\nNUM_IDS 1\n" +
+                                 "ID DESCRIPTION\n" + table_row("5", "0.4 0.8"));
+  stream_network net;
+  long types[] = {0, kLinkTrapezoid, kLinkTrapezoid};
+  replace_io rio;
+  main_var_struct s{&rio};
+  s.links = stream_network::kLinks;
+  s.maxnodes = stream_network::kMaxNodes;
+  s.nx = net.nodes;
+  s.ltype = types;
+  s.area = net.area.data();
+  s.chan_dx = net.spacing;
+  s.st_mapping_table = 1;
+  std::snprintf(s.st_mapping_table_file, sizeof s.st_mapping_table_file, "%s",
+                folder.file("st.cmt").c_str());
+  s.st_mtable_flags.dlv_carbon = 1;
+  err_struct err;
+  GISMTable table(&err, nullptr, nullptr, &rio);
+  nutr_main owner(&rio);
+  owner.st_input.option[kNO2] = 2;
+  owner.st_input.option[kDO] = 3;
+  owner.st_input.value[kDO] = 6.5;
+  nutrient_states* m = nutrient_states_of(&owner);
+  testing::internal::CaptureStdout();
+  m->st.Malloc(s.links, s.maxnodes, net.area.data(), net.spacing, 20.0, types, nullptr, nullptr,
+               nullptr);
+  ntr_ReadSTNtrInit(s, err, table, owner);
+  testing::internal::GetCapturedStdout();
+  s.nx = nullptr;
+  s.ltype = nullptr;
+  s.area = nullptr;
+  s.chan_dx = nullptr;
+
+  EXPECT_EQ(err.code, 120);
+  EXPECT_STREQ(err.file_kind, "Nitrite (NO2-)");
+  for (long l = 1; l <= 2; ++l) {
+    for (long n = 1; n <= net.nodes[l]; ++n) {
+      SCOPED_TRACE(std::to_string(l) + " " + std::to_string(n));
+      const long x = stream_network::node(l, n);
+      EXPECT_EQ(m->st.species[kDO].conc[x], 6.5);
+      EXPECT_DOUBLE_EQ(m->st.species[kDO].mass[x], net.spacing[l] * net.area[n][l] * 6.5);
+      EXPECT_EQ(m->st.species[kNO2].conc[x], 0.0);
+      EXPECT_EQ(m->st.doc[x], 0.4);
+      EXPECT_EQ(m->st.foc[x], 0.8);
+    }
   }
 }
 
