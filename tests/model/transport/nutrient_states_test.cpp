@@ -104,8 +104,10 @@ TEST(NutrientStatesTest, SpeciesAndStreamRowsLendTheModulesOwnStorage) {
   setup_tmp_array_ntr_soils(*m, tables, 0);
   for (int p = 1; p <= kSoilNutrientPools; ++p) EXPECT_EQ(tables[p], m->soil.pool(p - 1)) << p;
 
+  rows[kNutrientSpecies + 1] = &marker;
   m->stream_rows(0, rows);
   EXPECT_EQ(rows[kCBOD + 1], m->st.species[kCBOD].conc.cells);
+  EXPECT_EQ(rows[kNutrientSpecies + 1], &marker) << "the stream rows stop at the ninth species";
   m->stream_rows(2, rows);
   for (int k = 1; k <= kNutrientSpecies; ++k) EXPECT_EQ(rows[k], m->st.dispersion.cells);
   EXPECT_EQ(m->st.species[kAlgae].conc.num_cells, 4 * 3) << "(N + 1)(L + 1) node slots";
