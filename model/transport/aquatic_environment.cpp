@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,20 @@ void copy_text(char (&field)[N], const std::string& text) {
   field[length] = '\0';
 }
 
+// The number of the line last read: the line ends counted up to the file position, and one
+// more when the last line has no line end. The position is kept.
+long line_number(gFILE& file) {
+  FILE* stream = file;
+  const long position = std::ftell(stream);
+  if (position <= 0) return 0;
+  std::rewind(stream);
+  long lines = 0;
+  int c = '\n';
+  for (long k = 0; k < position && (c = std::fgetc(stream)) != EOF; ++k) lines += c == '\n';
+  std::fseek(stream, position, SEEK_SET);
+  return c == '\n' ? lines : lines + 1;
+}
+
 bool is_blank(const char* line) {
   for (; *line != '\0'; ++line) {
     if (*line != ' ' && *line != '\t' && *line != '\r' && *line != ',') return false;
@@ -92,6 +108,14 @@ void read_values(char* line, const value_line& layout, DLV_AQUATIC_ENVIRONMENT& 
     if (!daReadDouble(line, value)) return;
     record.values[layout.first + k * layout.stride] = value;
   }
+}
+
+void refuse_num_ids(gFILE& file, const nutr_aqenv& aqenv, err_struct& err) {
+  err.code = 400;
+  err.message << c_format<long, long, const char*>(
+      "Error: NUM_IDS %ld on line %ld of the aquatic environment file %s is more ids than memory "
+      "can hold\n",
+      aqenv.num_ids, line_number(file), aqenv.file_name);
 }
 
 }  // namespace
@@ -148,8 +172,9 @@ bool ntraq_Read_ids(gFILE& file, nutr_aqenv& aqenv, err_struct& err, input_layer
     // An id below 1 has no record to go into.
     if (id < 1) {
       err.code = 400;
-      err.message << c_format<int64_t>(
-          "Error: An index [%ld] in the aquatic environment table is below 1\n", id);
+      err.message << c_format<int64_t, long, const char*>(
+          "Error: An index [%ld] on line %ld of the aquatic environment file %s is below 1\n", id,
+          line_number(file), aqenv.file_name);
       return false;
     }
     if (!lines.next()) return true;
@@ -172,8 +197,17 @@ bool ntraq_Read_contents(gFILE& file, nutr_aqenv& aqenv, err_struct& err, input_
   }
   ntraq_Read_mapnames(file, aqenv, layer);
   ntraq_Read_num_ids(file, aqenv, layer);
-  aqenv.id_table.assign(static_cast<std::size_t>(std::max<long>(aqenv.num_ids, 0) + 1),
-                        DLV_AQUATIC_ENVIRONMENT{});
+  // NUM_IDS sizes the id table: a count that no memory holds is refused, not a crash.
+  try {
+    aqenv.id_table.assign(static_cast<std::size_t>(std::max<long>(aqenv.num_ids, 0)) + 1,
+                          DLV_AQUATIC_ENVIRONMENT{});
+  } catch (const std::length_error&) {
+    refuse_num_ids(file, aqenv, err);
+    return false;
+  } catch (const std::bad_alloc&) {
+    refuse_num_ids(file, aqenv, err);
+    return false;
+  }
   // The line after NUM_IDS is a heading.
   line_source lines(file, layer);
   if (lines.next()) ntraq_Read_ids(file, aqenv, err, layer);

@@ -22,10 +22,11 @@ int64_t ntraq_Read_mapnames(gFILE& file, nutr_aqenv& aqenv, input_layer* layer);
 // found. The file is left after that line.
 int64_t ntraq_Read_num_ids(gFILE& file, nutr_aqenv& aqenv, input_layer* layer);
 // The id blocks to the end of the file. False after an id outside 1 to the number of ids,
-// which is left pending in err (78 above, 400 below 1); the blocks after it are not read.
+// which is left pending in err (78 above, 400 below 1, naming the file and line); the blocks
+// after it are not read.
 bool ntraq_Read_ids(gFILE& file, nutr_aqenv& aqenv, err_struct& err, input_layer* layer);
 // The steps above in their order, the id table sized to the number of ids. False, with 77
-// pending, when the header is wrong.
+// pending, when the header is wrong, and with 400 pending when no memory holds the id table.
 bool ntraq_Read_contents(gFILE& file, nutr_aqenv& aqenv, err_struct& err, input_layer* layer);
 // The overland id map, one id per active cell; 81 when it does not open.
 void ntraq_Read_OV_Map(main_var_struct& s, err_struct& err, nutr_aqenv& aqenv);

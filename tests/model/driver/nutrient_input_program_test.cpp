@@ -129,7 +129,8 @@ TEST_F(NutrientInputProgramTest, AquaticEnvironmentRefusalsStopWithTheirCodes) {
        true,
        "AQUATIC_ENV_DLV10\nOV_MAP aqid.asc\nNUM_IDS 1\nid blocks\n0\nDEFAULT\n",
        {"In map aqid.asc category 1 has 9 values\n",
-        "Error: An index [0] in the aquatic environment table is below 1\n", kPremature},
+        "Error: An index [0] on line 5 of the aquatic environment file aq.txt is below 1\n",
+        kPremature},
        144},
   };
   // The overland id map is read after a refused id as well.

@@ -1,9 +1,10 @@
-// The nutrient initial-condition readers of the stream and soil states.
+// The nutrient initial-condition readers of the overland, stream and soil states.
 
 #include "nutrient_initial_conditions.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,20 @@ TEST(NutrientInitialConditionsTest, GroundwaterTablesFillTheRowsTheArrayHas) {
   EXPECT_EQ(g.s.gw_conc.row_count, 6);
 }
 
+// DLV_GW_OTH gives rows f+8 and f+9; row f+7 (CBOD) has no groundwater column.
+TEST(NutrientInitialConditionsTest, GroundwaterOtherTableFillsItsTwoRows) {
+  two_cell_grid g("DLV_GW_OTH \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "8 9"));
+  g.s.mtable_flags.dlv_gw_other = 1;
+  g.s.gw_conc.add_arrays(10, -1.0, 2);
+  ntr_ReadGWNtrInit(g.s, g.table);
+  EXPECT_EQ(g.err.code, 0);
+  for (long c = 1; c <= 2; ++c) {
+    EXPECT_EQ(g.s.gw_conc[8][c], -1.0);
+    EXPECT_EQ(g.s.gw_conc[9][c], 8.0);
+    EXPECT_EQ(g.s.gw_conc[10][c], 9.0);
+  }
+}
+
 TEST(NutrientInitialConditionsTest, SoilCarbonTableFillsItsPoolsWhenItsCardIsGiven) {
   for (const int32_t card : {0, 2}) {
     SCOPED_TRACE(card);
@@ -236,6 +251,49 @@ TEST(NutrientInitialConditionsTest, SoilCarbonTableFillsItsPoolsWhenItsCardIsGiv
     }
     // The land-surface rows keep the table values as read.
     EXPECT_DOUBLE_EQ(g.s.land_mass[1][1], card == 2 ? 0.5 : 0.0);
+  }
+}
+
+// The nitrogen and phosphorus columns go to the pools in list order, scaled by 1000 in the top
+// layer; the Km and Koc columns become each cell's six half-saturation and six sorption values.
+TEST(NutrientInitialConditionsTest, SoilTablesFillPoolsInListOrderAndEachCellsConstants) {
+  two_cell_grid g("DLV_SOIL_N \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "1 2 3 4 5") +
+                  "DLV_SOIL_P \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "6 7 8 9 10 11") +
+                  "DLV_SOIL_KM \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "21 22 23 24 25 26") +
+                  "DLV_SOIL_KOC \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "31 32 33 34 35 36"));
+  g.s.mtable_flags.dlv_soil_nitrogen = 1;
+  g.s.mtable_flags.dlv_soil_phosphorus = 1;
+  g.s.mtable_flags.dlv_soil_km = 1;
+  g.s.mtable_flags.dlv_soil_koc = 1;
+  g.s.options.soils_dlv_n = 2;
+  g.s.options.soils_dlv_p = 2;
+  g.s.land_mass.add_arrays(13, 0.0, 2);
+  nutr_main owner(&g.rio);
+  nutrient_states* m = nutrient_states_of(&owner);
+  testing::internal::CaptureStdout();
+  m->soil.malloc(2, 2, 0, nullptr, &owner, nullptr);
+  testing::internal::GetCapturedStdout();
+  ntr_ReadDLVSoils(g.s, g.table, owner);
+  EXPECT_EQ(g.err.code, 0);
+  nutr_soil& soil = m->soil;
+  for (long c = 1; c <= 2; ++c) {
+    SCOPED_TRACE(c);
+    // Pool p (list entry p + 1) holds column p - 1 of the two tables, from the ammonium pool
+    // (N column 1) to organic stable phosphorus (P column 6).
+    EXPECT_EQ(soil.pool(0)[c][1], 0.0);
+    EXPECT_EQ(soil.pool(1)[c][1], 0.0);
+    for (int p = 2; p < kSoilNutrientPools; ++p) {
+      EXPECT_DOUBLE_EQ(soil.pool(p)[c][1], 1000.0 * (p - 1)) << p;
+      EXPECT_EQ(soil.pool(p)[c][2], 0.0) << "the lower layer stays";
+      EXPECT_EQ(g.s.land_mass[1 + p][c], p - 1) << "the land-surface row keeps the table value";
+    }
+    EXPECT_DOUBLE_EQ(soil.nitrogen.organic_fresh.content[c][1], 4000.0);
+    EXPECT_DOUBLE_EQ(soil.phosphorus.mineral_solution.content[c][1], 7000.0);
+    ASSERT_EQ(soil.cell_props.size(), 3u);
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ(soil.cell_props[static_cast<std::size_t>(c)].values[k], 21.0 + k) << k;
+      EXPECT_EQ(soil.cell_props[static_cast<std::size_t>(c)].values[6 + k], 31.0 + k) << k;
+    }
   }
 }
 
@@ -289,6 +347,62 @@ TEST(NutrientInitialConditionsTest, OverlandTablesGiveRainByListPositionAndAlgae
   }
 }
 
+// The stream reader over the run's network: DLV_C gives organic carbon and its fraction but
+// marks no species, so nitrite from the mapping table is refused; the first and the last species
+// take their uniform values.
+TEST(NutrientInitialConditionsTest, StreamReaderFillsEverySpeciesAndMarksOnlyItsTables) {
+  scratch_folder folder;
+  program_runner::write_file(folder.path() / "sm.txt", "STREAM_MAP\nNLINKS 2\n5\n5\n");
+  program_runner::write_file(folder.path() / "st.cmt",
+                             "VESKA_STREAM_INDEX_MAP_TABLES\nST_INDEX_MAP \"" +
+                                 folder.file("sm.txt") + "\" STREAMS\nDLV_C STREAMS\nNUM_IDS 1\n" +
+                                 "ID DESCRIPTION\n" + table_row("5", "0.4 0.8"));
+  stream_network net;
+  long types[] = {0, kLinkTrapezoid, kLinkTrapezoid};
+  replace_io rio;
+  main_var_struct s{&rio};
+  s.links = stream_network::kLinks;
+  s.maxnodes = stream_network::kMaxNodes;
+  s.nx = net.nodes;
+  s.ltype = types;
+  s.area = net.area.data();
+  s.chan_dx = net.spacing;
+  s.st_mapping_table = 1;
+  std::snprintf(s.st_mapping_table_file, sizeof s.st_mapping_table_file, "%s",
+                folder.file("st.cmt").c_str());
+  s.st_mtable_flags.dlv_carbon = 1;
+  err_struct err;
+  GISMTable table(&err, nullptr, nullptr, &rio);
+  nutr_main owner(&rio);
+  owner.st_input.option[kNO2] = 2;
+  owner.st_input.option[kDO] = 3;
+  owner.st_input.value[kDO] = 6.5;
+  nutrient_states* m = nutrient_states_of(&owner);
+  testing::internal::CaptureStdout();
+  m->st.Malloc(s.links, s.maxnodes, net.area.data(), net.spacing, 20.0, types, nullptr, nullptr,
+               nullptr);
+  ntr_ReadSTNtrInit(s, err, table, owner);
+  testing::internal::GetCapturedStdout();
+  s.nx = nullptr;
+  s.ltype = nullptr;
+  s.area = nullptr;
+  s.chan_dx = nullptr;
+
+  EXPECT_EQ(err.code, 120);
+  EXPECT_STREQ(err.file_kind, "Nitrite (NO2-)");
+  for (long l = 1; l <= 2; ++l) {
+    for (long n = 1; n <= net.nodes[l]; ++n) {
+      SCOPED_TRACE(std::to_string(l) + " " + std::to_string(n));
+      const long x = stream_network::node(l, n);
+      EXPECT_EQ(m->st.species[kDO].conc[x], 6.5);
+      EXPECT_DOUBLE_EQ(m->st.species[kDO].mass[x], net.spacing[l] * net.area[n][l] * 6.5);
+      EXPECT_EQ(m->st.species[kNO2].conc[x], 0.0);
+      EXPECT_EQ(m->st.doc[x], 0.4);
+      EXPECT_EQ(m->st.foc[x], 0.8);
+    }
+  }
+}
+
 TEST(NutrientInitialConditionsTest, StreamMassesFollowConcentrationsAndDryNodesEmpty) {
   nutr_main owner(nullptr);
   nutrient_states* m = nutrient_states_of(&owner);
@@ -316,6 +430,124 @@ TEST(NutrientInitialConditionsTest, StreamMassesFollowConcentrationsAndDryNodesE
     EXPECT_EQ(sp.mass.cells[dry], 0.0);
     EXPECT_EQ(sp.dmdt.cells[dry], 0.0);
     EXPECT_DOUBLE_EQ(sp.mass.cells[stream_network::node(2, 1)], 2.0 * 20.0 * 4.0);
+  }
+}
+
+// True when out holds every text, each after the one before.
+bool texts_in_order(const std::string& out, const std::vector<std::string>& texts) {
+  std::size_t at = 0;
+  for (const std::string& t : texts) {
+    at = out.find(t, at);
+    if (at == std::string::npos) return false;
+    at += t.size();
+  }
+  return true;
+}
+
+// A GRASS map of the two-cell grid with the given row of values.
+std::string two_cell_map(const std::string& values) {
+  return "north: 10\nsouth: 0\neast: 20\nwest: 0\nrows: 1\ncols: 2\n" + values + "\n";
+}
+
+// Ammonium from a map, organic carbon from its table, its fraction uniform over the table's
+// value and the dispersion from a map: each item takes its own source and prints its own text.
+TEST(NutrientInitialConditionsTest, OverlandItemsTakeTheirOwnSourceAndText) {
+  two_cell_grid g("DLV_C \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "0.3 0.6") +
+                  "DISPERSION \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "9"));
+  g.s.mtable_flags.dlv_carbon = 1;
+  g.s.mtable_flags.dlv_dispersion = 1;
+  g.s.grid_size = 10.0;
+  d_alloc(&g.s.h, 2, "h");
+  g.s.h[1] = 0.2;
+  g.s.h[2] = 0.05;
+  program_runner::write_file(g.folder.path() / "nh4.asc", two_cell_map("2 4"));
+  program_runner::write_file(g.folder.path() / "disp.asc", two_cell_map("0.5 1.5"));
+  nutr_main owner(&g.rio);
+  nutr_ov_input& in = owner.ov_input;
+  in.option[kNH4] = 1;
+  std::snprintf(in.file_name[kNH4], kNutrientNameSize, "%s", g.folder.file("nh4.asc").c_str());
+  in.option[9] = 2;
+  in.option[10] = 3;
+  in.value[10] = 0.75;
+  in.option[11] = 1;
+  std::snprintf(in.file_name[11], kNutrientNameSize, "%s", g.folder.file("disp.asc").c_str());
+  nutrient_states* m = nutrient_states_of(&owner);
+  testing::internal::CaptureStdout();
+  m->ov.Malloc(2, g.s.h, 10.0, 20.0, nullptr);
+  ntr_ReadOVNtrInit(g.s, g.err, g.table, owner);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(g.err.code, 0);
+  EXPECT_TRUE(texts_in_order(
+      out, {"Assigning parameters from a continuous map for the constituent Ammonium (NH4+)\n",
+            "Assigning parameters for the Dissolved Org. Carbon constituent from the mapping "
+            "table.\n",
+            "Opening file: \n",
+            "Assigning spatially uniform parameters for the Dissolved Org. Carbon, Fraction Org. "
+            "C. constituent\n",
+            "Assigning parameters from a continuous map for the overland constituent Dispersion "
+            "coefficient\n"}))
+      << out;
+
+  const VESKA_DLV_AQUATIC_SPECIES& nh4 = m->ov.species[kNH4];
+  const double conc[] = {0.0, 2.0, 4.0};
+  const double depth[] = {0.0, 0.2, 0.05};
+  for (long c = 1; c <= 2; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(nh4.conc.cells[c], conc[c]);
+    // g/m3 x m of water x 100 m2 of cell: grams.
+    EXPECT_DOUBLE_EQ(nh4.mass.cells[c], conc[c] * depth[c] * 100.0);
+    EXPECT_EQ(m->ov.doc.cells[c], 0.3);
+    EXPECT_EQ(m->ov.foc.cells[c], 0.75);
+    EXPECT_EQ(m->ov.dispersion.cells[c], c == 1 ? 0.5 : 1.5);
+  }
+}
+
+// A refusal ends the overland reader: the items after it keep what they had.
+TEST(NutrientInitialConditionsTest, OverlandRefusalEndsTheReaderAndLeavesLaterItems) {
+  const struct {
+    const char* what;
+    int item;
+    int32_t option;
+    int64_t code;
+    const char* kind;
+    const char* text;
+  } cases[] = {
+      {"table without its table", kNO3, 2, 119, "Nitrate (NO3-)", ""},
+      {"map that does not open", kNO3, 1, 80, "",
+       "Error opening initial condition continuous map file \nfor the grid Nitrate (NO3-) "
+       "constituent. \nGiven filename: none.asc\n"},
+      {"dispersion map that does not open", 11, 1, 80, "",
+       "Error opening initial condition continuous map file \nfor the overland grid Dispersion "
+       "coefficient constituent. \nGiven filename: none.asc\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    two_cell_grid g("");
+    g.s.grid_size = 10.0;
+    d_alloc(&g.s.h, 2, "h");
+    g.s.h[1] = g.s.h[2] = 1.0;
+    nutr_main owner(&g.rio);
+    nutr_ov_input& in = owner.ov_input;
+    in.option[c.item] = c.option;
+    std::snprintf(in.file_name[c.item], kNutrientNameSize, "%s", "none.asc");
+    in.option[kNO2] = 3;  // before the refusal: applied
+    in.value[kNO2] = 1.5;
+    in.option[kNH4] = 3;  // after it: never reached when nitrate refuses
+    in.value[kNH4] = 2.5;
+    nutrient_states* m = nutrient_states_of(&owner);
+    testing::internal::CaptureStdout();
+    m->ov.Malloc(2, g.s.h, 10.0, 20.0, nullptr);
+    ntr_ReadOVNtrInit(g.s, g.err, g.table, owner);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g.err.code, c.code);
+    EXPECT_STREQ(g.err.file_kind, c.kind);
+    EXPECT_STREQ(g.err.file_name, c.code == 80 ? "none.asc" : "");
+    EXPECT_NE(out.find(c.text), std::string::npos) << out;
+    EXPECT_EQ(m->ov.species[kNO2].conc.cells[2], 1.5);
+    EXPECT_EQ(m->ov.species[kNO2].mass.cells[2], 150.0);
+    const bool nitrate_refused = c.item == kNO3;
+    EXPECT_EQ(m->ov.species[kNH4].conc.cells[1], nitrate_refused ? 0.0 : 2.5);
+    EXPECT_EQ(out.find("Ammonium"), nitrate_refused ? std::string::npos : out.find("Ammonium"));
   }
 }
 

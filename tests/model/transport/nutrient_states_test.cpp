@@ -104,16 +104,19 @@ TEST(NutrientStatesTest, SpeciesAndStreamRowsLendTheModulesOwnStorage) {
   setup_tmp_array_ntr_soils(*m, tables, 0);
   for (int p = 1; p <= kSoilNutrientPools; ++p) EXPECT_EQ(tables[p], m->soil.pool(p - 1)) << p;
 
+  rows[kNutrientSpecies + 1] = &marker;
   m->stream_rows(0, rows);
   EXPECT_EQ(rows[kCBOD + 1], m->st.species[kCBOD].conc.cells);
+  EXPECT_EQ(rows[kNutrientSpecies + 1], &marker) << "the stream rows stop at the ninth species";
   m->stream_rows(2, rows);
   for (int k = 1; k <= kNutrientSpecies; ++k) EXPECT_EQ(rows[k], m->st.dispersion.cells);
   EXPECT_EQ(m->st.species[kAlgae].conc.num_cells, 4 * 3) << "(N + 1)(L + 1) node slots";
 }
 
 // Pools of a grid large enough for the team, layer 1: cell 1 Ammonium -2; cell 2 Nitrate -0.5
-// and Mineral Solution Phosphorus 1; the other cells hold nothing to exchange. Returns both
-// accumulators after three exchange steps.
+// and Mineral Solution Phosphorus 1; cell 3 Organic Active Nitrogen -1; cell 4 Organic Active
+// Phosphorus -0.25; the last cell Mineral Solution Phosphorus -4; cell 5 -3 in each of the eight
+// pools without a species. Returns both accumulators after three exchange steps.
 constexpr long kExchangeCells = kParallelWork;
 
 std::vector<double> three_exchange_steps(int threads, long first) {
@@ -126,6 +129,10 @@ std::vector<double> three_exchange_steps(int threads, long first) {
   soil.pool(3)[2][1] = -0.5;
   soil.pool(8)[2][1] = 1.0;
   soil.pool(2)[3][2] = -9.0;  // below layer 1: never exchanged
+  soil.pool(4)[3][1] = -1.0;
+  soil.pool(10)[4][1] = -0.25;
+  soil.pool(8)[kCells][1] = -4.0;
+  for (int p : {0, 1, 5, 6, 7, 9, 11, 12}) soil.pool(p)[5][1] = -3.0;
 
   const long rows = first + kSoilNutrientPools;
   flex_array_2d<double> ov_side, soil_side;
@@ -167,9 +174,15 @@ TEST(NutrientStatesTest, ExchangeStepsAddNegativeLayerOnePoolsToBothAccumulators
     EXPECT_EQ(at(first + 2, 1, 1), -6.0);
     EXPECT_EQ(at(first + kNO3, 2, 0), -1.5);
     EXPECT_EQ(at(first + 3, 2, 1), -1.5);
+    EXPECT_EQ(at(first + kON, 3, 0), -3.0);
+    EXPECT_EQ(at(first + 4, 3, 1), -3.0);
+    EXPECT_EQ(at(first + kOP, 4, 0), -0.75);
+    EXPECT_EQ(at(first + 10, 4, 1), -0.75);
+    EXPECT_EQ(at(first + kDP, kCells, 0), -12.0);
+    EXPECT_EQ(at(first + 8, kCells, 1), -12.0);
     int touched = 0;
     for (double v : one) touched += v != 0.0 ? 1 : 0;
-    EXPECT_EQ(touched, 4) << "nothing else changes";
+    EXPECT_EQ(touched, 10) << "nothing else changes";
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "nutrient_states.h"
@@ -97,15 +98,18 @@ TEST(NutrientTotalsTest, DiluteAmmoniumCountsInStreamsButNotInCellsOrLakes) {
   f.ov.compute_nh3();
   EXPECT_EQ(f.ov.nh3[1], 0.0);
 
-  std::vector<double> lake_volume{0.0, volume};
+  // The last lake holds twenty times as much: above the floor.
+  std::vector<double> lake_volume{0.0, volume, volume};
   nutr_lk lk;
   quiet();
-  lk.malloc(1, lake_volume.data(), kCelsius, nullptr);
+  lk.malloc(2, lake_volume.data(), kCelsius, nullptr);
   loud();
   lk.init(nullptr, 1, nullptr, kPh, 0, nullptr, nullptr);
   lk.species[kNH4].mass[1] = nh4;
+  lk.species[kNH4].mass[2] = 20.0 * nh4;
   lk.compute_nh3();
   EXPECT_EQ(lk.nh3[1], 0.0);
+  EXPECT_NEAR(lk.nh3[2], expected_nh3(20.0 * nh4), 1e-20);
 
   // Node area 1 m2 over 2 m spacing; node capacity 3 (two nodes per link and the spare).
   std::vector<double> area_rows(3 * 3, 1.0);
@@ -123,6 +127,71 @@ TEST(NutrientTotalsTest, DiluteAmmoniumCountsInStreamsButNotInCellsOrLakes) {
   st.compute_nh3();
   EXPECT_GT(st.nh3[2][1], 0.0);
   EXPECT_NEAR(st.nh3[2][1], expected_nh3(nh4), 1e-20);
+  // The stream nitrogen totals carry the ammonia of their node.
+  EXPECT_NEAR(st.compute_total_n()[2][1], nh4 + expected_nh3(nh4), 1e-20);
+  EXPECT_NEAR(st.compute_total_kn()[2][1], nh4 + expected_nh3(nh4), 1e-20);
+}
+
+// Ammonium exactly at its floor (1e-7 mol/m3 in cells and lakes, 1e-8 in streams) gives
+// ammonia; one step below it gives none. Every element holds 1 m3 of water.
+TEST(NutrientTotalsTest, AmmoniaCountsFromItsFloorUpward) {
+  for (const double floor : {1e-7, 1e-8}) {
+    SCOPED_TRACE(floor);
+    const double at_floor = floor * 18.039;  // grams in 1 m3: exactly the floor again
+    ASSERT_EQ(at_floor / 18.039 / 1.0, floor);
+    for (const double nh4 : {at_floor, std::nextafter(at_floor, 0.0)}) {
+      const bool some = nh4 == at_floor;
+      std::vector<double> depth{0.0, 1.0};
+      nutr_ov ov;
+      std::vector<double> lake_volume{0.0, 1.0};
+      nutr_lk lk;
+      std::vector<double> area_rows(2 * 2, 1.0);
+      std::vector<double*> area{nullptr, &area_rows[2]};
+      std::vector<double> spacing{0.0, 1.0};
+      std::vector<long> nodes{0, 1};
+      nutr_st st;
+      quiet();
+      ov.Malloc(1, depth.data(), 1.0, kCelsius, nullptr);
+      lk.malloc(1, lake_volume.data(), kCelsius, nullptr);
+      st.Malloc(1, 1, area.data(), spacing.data(), kCelsius, nullptr, nullptr, nullptr, nullptr);
+      loud();
+      ov.Init(1, nullptr, 1.0, nullptr, kPh);
+      lk.init(nullptr, 1, nullptr, kPh, 0, nullptr, nullptr);
+      st.Init(2, 2, nodes.data(), nullptr, 1, nullptr, nullptr, kPh);
+      ov.species[kNH4].mass[1] = nh4;
+      lk.species[kNH4].mass[1] = nh4;
+      st.species[kNH4].mass[1 + 1 * 2] = nh4;
+      ov.compute_nh3();
+      lk.compute_nh3();
+      st.compute_nh3();
+      const double expected = expected_nh3(nh4);
+      const double cell = floor == 1e-7 && some ? expected : 0.0;
+      const double node = floor == 1e-7 || some ? expected : 0.0;  // streams count from 1e-8
+      EXPECT_NEAR(ov.nh3[1], cell, expected * 1e-12);
+      EXPECT_NEAR(lk.nh3[1], cell, expected * 1e-12);
+      EXPECT_NEAR(st.nh3[1][1], node, expected * 1e-12);
+    }
+  }
+}
+
+// The node volume is its flow area times the link's node spacing: 1e-2 m2 over 5e-3 m is
+// 5e-5 m3, too little for ammonia.
+TEST(NutrientTotalsTest, StreamNodeVolumeIsFlowAreaTimesSpacing) {
+  std::vector<double> area_rows(2 * 2, 1e-2);
+  std::vector<double*> area{nullptr, &area_rows[2]};
+  std::vector<double> spacing{0.0, 5e-3};
+  std::vector<long> nodes{0, 1};
+  nutr_st st;
+  quiet();
+  st.Malloc(1, 1, area.data(), spacing.data(), kCelsius, nullptr, nullptr, nullptr, nullptr);
+  loud();
+  st.Init(2, 2, nodes.data(), nullptr, 1, nullptr, nullptr, kPh);
+  st.species[kNH4].mass[1 + 1 * 2] = 1.0;
+  st.compute_nh3();
+  EXPECT_EQ(st.nh3[1][1], 0.0);
+  spacing[1] = 2e-2;  // 2e-4 m3
+  st.compute_nh3();
+  EXPECT_NEAR(st.nh3[1][1], expected_nh3(1.0), 1e-15);
 }
 
 // The totals table [node][link] takes node j of link i from species element j + i x capacity.

@@ -34,6 +34,31 @@ TEST(NutrientIndexMappingTest, MapsSpeciesAndPoolsBothWaysAndLeavesOthersAlone) 
   EXPECT_EQ(ntr_GetValFromOtherArray(values.data(), 5, 6, true, true), 7.0);
 }
 
+// Every position 0..12 in both directions, and the first positions past the tables.
+TEST(NutrientIndexMappingTest, EveryPositionMapsToItsCounterpartFromFirstToLast) {
+  const long first = 5;
+  // Species -> pool and pool -> species, position by position; -1 has no counterpart.
+  const long to_soil[13] = {-1, 3, 2, 4, 10, 8, -1, -1, -1, -1, -1, -1, -1};
+  const long to_ov[13] = {-1, -1, 2, 1, 3, -1, -1, -1, 5, -1, 4, -1, -1};
+  for (long k = 0; k <= 12; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(ntr_GetIndexForOtherArray(first, first + k, true, true),
+              to_soil[k] == -1 ? -1 : first + to_soil[k]);
+    EXPECT_EQ(ntr_GetIndexForOtherArray(first, first + k, false, true),
+              to_ov[k] == -1 ? -1 : first + to_ov[k]);
+  }
+  for (const bool direction : {true, false}) {
+    EXPECT_EQ(ntr_GetIndexForOtherArray(first, first + 13, direction, true), first + 13);
+    EXPECT_EQ(ntr_GetIndexForOtherArray(first, first - 1, direction, true), first - 1);
+    EXPECT_EQ(ntr_GetIndexForOtherArray(1, 1, direction, true), -1) << "nitrite, pool 0";
+  }
+  EXPECT_EQ(ntr_GetIndexForOtherArray(1, 11, false, true), 5) << "pool 10 with first 1";
+  std::vector<double> values(20, 0.0);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = 100.0 + static_cast<double>(i);
+  EXPECT_EQ(ntr_GetValFromOtherArray(values.data(), first, first + 4, true, true), 115.0);
+  EXPECT_EQ(ntr_GetValFromOtherArray(values.data(), first, first + 8, false, true), 110.0);
+}
+
 TEST(TimeCheckTest, AppliesAShareOnlyWhenTheStepFallsShortOfTheInterval) {
   EXPECT_DOUBLE_EQ(time_check(60, 60.4, 3.0), 3.0);
   EXPECT_DOUBLE_EQ(time_check(60, 61, 3.0), 3.0 * 60 / 61);
