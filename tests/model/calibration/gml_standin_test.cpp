@@ -310,7 +310,9 @@ TEST_P(TwoPointTest, ForwardDifferenceOfQuadraticResponse) {
   EXPECT_NE(j.out.find("Calculating Jacobian matrix: running model 1 times ...\n"),
             std::string::npos);
   EXPECT_NEAR(natural_value(c.kcf.params[1], c.kcf.params[1].perturbed1), t.x1, 1e-12);
-  const double slope = (t.x1 * t.x1 - t.value * t.value) / (stored(t.x1) - stored(t.value));
+  // A step that leaves the value where it is gives no quotient; its column is 0.
+  const double slope =
+      t.x1 == t.value ? 0.0 : (t.x1 * t.x1 - t.value * t.value) / (stored(t.x1) - stored(t.value));
   for (int i = 1; i <= 5; ++i) {
     EXPECT_NEAR(j.rows[i][1], slope * kX[i], 1e-7 * std::fabs(slope * kX[i])) << i;
   }
@@ -324,6 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                       two_point_case{"at_upper_down_passes_lower", "none", 3, 2.98, 3, true, 2.98},
                       two_point_case{"zero", "none", 0, -1, 1, false, 0.01},
                       two_point_case{"zero_at_upper", "none", 0, -1, 0, true, -0.01},
+                      two_point_case{"zero_up_passes_upper", "none", 0, -1, 0.005, false, 0.0},
                       two_point_case{"log_up", "log", 3, 1, 100, false, 3.03},
                       two_point_case{"log_up_passes_upper", "log", 3, 1, 3.02, false, 2.97},
                       two_point_case{"log_at_upper", "log", 3, 1, 3, true, 2.97},
