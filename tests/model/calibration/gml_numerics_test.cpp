@@ -403,6 +403,13 @@ TEST(JacobianRefresh, SecantCyclicListRotatesOverAdjustableParameters) {
   k.groups[1].forcen = "switch";
   NumberPerturbations(k, 1, nullptr, 4, count);
   EXPECT_EQ(count, 10);
+
+  // A ratio at the threshold is not poor: the rotation goes on, two runs per central column.
+  k.phi_ratio = 0.5;
+  const std::vector<int64_t> list = cyclic_refresh_list(k, 5, position);
+  EXPECT_EQ(list, (std::vector<int64_t>{0, 2, 4, 5}));
+  NumberPerturbations(k, 1, list.data(), 5, count);
+  EXPECT_EQ(count, 6);
 }
 
 }  // namespace

@@ -401,6 +401,22 @@ TEST_F(GmlStandinTest, UnreadableInitialRunEndsTheSearch) {
   EXPECT_EQ(g_calls, 1);
 }
 
+TEST_F(GmlStandinTest, UnreadableInitialRunNamesTheOutputFileThatIsMissing) {
+  // y5 comes from a second output file that the model never writes.
+  KALDControlFile k = line_record({3.1, 4.9, 7.2, 8.8, 11.1}, "always_2", "parabolic");
+  k.ninsfle = 2;
+  k.instructions.resize(3);
+  k.instructions[2] = {"other.ins", "other.out"};
+  write_file("line.ins", "kif @\nl1 !y1!\nl1 !y2!\nl1 !y3!\nl1 !y4!\n");
+  write_file("other.ins", "kif @\nl1 !y5!\n");
+  calibration_case c(std::move(k), &line_model);
+  const std::string out = search(c, {}, 1);
+  EXPECT_NE(out.find("Error: model output file other.out could not be read after the initial "
+                     "model run.\n"),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(GmlStandinTest, IterationWithoutAnyReadableTrialEndsAtItsStart) {
   // Every lambda trial fails: the best point is the start, and the final statistics come from
   // the first iteration's Jacobian, dQ/di = 0.001.
@@ -717,6 +733,32 @@ TEST_F(GmlStandinTest, WorseLaterTrialOfASwitchGroupKeepsTheBestPoint) {
   EXPECT_NEAR(c.kcf.params[2].parval, fit.intercept, 1e-7);
 }
 
+TEST_F(GmlStandinTest, StoppedSearchReportsTheObjectiveOfTheFinalRunAtTheBestPoint) {
+  // The one trial of iteration 1 (run 4) answers 100 too high and is kept as the only one, so
+  // iteration 2 starts above the starting phi and the stop test ends the search there (two
+  // iterations since the lowest phi, NPHINORED 1). The final run is made at the start values,
+  // and the results give its objective, sum (y - 0.5 x)^2, not that of the kept trial.
+  const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
+  KALDControlFile k = two_parameter_line(y, "always_2");
+  k.noptmax = 5;
+  k.nphinored = 1;
+  calibration_case c(std::move(k), &worse_trial_line_model);
+  g_worse_trial_bad_call = 4;
+  const std::string out = search(c);
+  EXPECT_NE(out.find("Running model one last time with best parameters..."), std::string::npos);
+  EXPECT_EQ(g_calls, 5);
+  EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, 0.5);
+  EXPECT_DOUBLE_EQ(c.kcf.params[2].parval, 0.0);
+  double start_phi = 0;
+  for (int i = 1; i <= 5; ++i) start_phi += std::pow(y[i - 1] - 0.5 * kX[i], 2);
+  const std::string rec = read_file("case.rec");
+  EXPECT_NE(rec.find("optimization iterations have elapsed since lowest"), std::string::npos);
+  const std::string heading = "Sum of squared weighted residuals (ie phi)\t\t: ";
+  const size_t at = rec.rfind(heading);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::atof(rec.c_str() + at + heading.size()) / start_phi, 1.0, 1e-5);
+}
+
 TEST_F(GmlStandinTest, IterationOfOneTrialLeavesLambdaDividedByItsFactor) {
   // A single trial that ends the iteration did not raise lambda, so one more lambda step
   // follows: 10 / RLAMFAC 2.
@@ -734,24 +776,40 @@ TEST_F(GmlStandinTest, IterationOfOneTrialLeavesLambdaDividedByItsFactor) {
 
 namespace {
 
-TEST_F(GmlStandinTest, TrialTakenBackFromItsLowerBoundIsOnlyCutThereAgain) {
+TEST_F(GmlStandinTest, TrialTakenBackFromItsBoundIsOnlyCutThereAgain) {
   // y = x·p^2 observed at p = 1 from p = 3 with the lower bound 2.9: the Gauss-Newton step
   // (about -1.33) is cut at the bound. That trial lowers phi only to 54.9 / 64 of the start,
   // so it is taken back, and the value, back inside its bounds, is no longer at its bound: the
   // second trial is cut at the bound the same way, nothing is frozen and the relative phi
-  // reduction of 0 between the two ends the iteration at the bound.
-  KALDControlFile k = line_record({1, 2, 3, 4, 5}, "always_2", "parabolic");
-  k.params[1].parval = 3.0;
-  k.params[1].parlbnd = 2.9;
-  k.numlam = 3;
-  calibration_case c(std::move(k), &parabola_model);
-  const std::string out = search(c);
-  EXPECT_EQ(out.find("frozen"), std::string::npos) << out;
-  EXPECT_EQ(out.find("all parameters at their limits"), std::string::npos);
-  EXPECT_NE(out.find("No more lambdas: relative phi reduction between lambdas less than"),
-            std::string::npos);
-  EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, 2.9);
-  EXPECT_EQ(g_calls, 5);  // initial, perturbation, two trials and the final run
+  // reduction of 0 between the two ends the iteration at the bound. The same upwards from
+  // p = 3 towards 5 with the upper bound 3.1, also from 1.5e-8 below that bound, which is
+  // not close enough to count as at the bound; there the model sees the bound and the start
+  // as the same seven-digit value, so the best point stays the start.
+  const struct {
+    double observed_p;
+    double start;
+    double lower;
+    double upper;
+    double result;
+  } cases[] = {{1, 3, 2.9, 100, 2.9}, {5, 3, 1, 3.1, 3.1}, {5, 3.1 - 1.5e-8, 1, 3.1, 3.1 - 1.5e-8}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.start);
+    std::vector<double> y;
+    for (int i = 1; i <= 5; ++i) y.push_back(kX[i] * t.observed_p * t.observed_p);
+    KALDControlFile k = line_record(y, "always_2", "parabolic");
+    k.params[1].parval = t.start;
+    k.params[1].parlbnd = t.lower;
+    k.params[1].parubnd = t.upper;
+    k.numlam = 3;
+    calibration_case c(std::move(k), &parabola_model);
+    const std::string out = search(c);
+    EXPECT_EQ(out.find("frozen"), std::string::npos) << out;
+    EXPECT_EQ(out.find("all parameters at their limits"), std::string::npos);
+    EXPECT_NE(out.find("No more lambdas: relative phi reduction between lambdas less than"),
+              std::string::npos);
+    EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, t.result);
+    EXPECT_EQ(g_calls, 5);  // initial, perturbation, two trials and the final run
+  }
 }
 
 }  // namespace
