@@ -326,6 +326,45 @@ TEST(Covariance, OneParameterAndTooFewDegreesOfFreedom) {
   EXPECT_EQ(singular, kTooFewDegreesOfFreedom);
 }
 
+TEST(Covariance, PriorRowsJoinTheNormalMatrixOnlyInEstimationMode) {
+  // The line a + b x at x = 0, 1, 2 with the prior item b of weight 2 (row (0, 1), Q = 4) and
+  // phi 6. Estimation: A = [3 3; 3 9], A^-1 = [9 -3; -3 3] / 18 over 3 + 1 - 2 degrees of
+  // freedom. Regularisation: A = [3 3; 3 5], A^-1 = [5 -3; -3 3] / 6, the prior item still
+  // counted. A prior weight of 0 adds nothing and is not counted.
+  const struct {
+    const char* mode;
+    double prior_weight;
+    double cov[3];  // [1][1], [1][2], [2][2]
+  } cases[] = {{"estimation", 2.0, {1.5, -0.5, 0.5}},
+               {"regularisation", 2.0, {2.5, -1.5, 1.5}},
+               {"regularization", 2.0, {2.5, -1.5, 1.5}},
+               {"estimation", 0.0, {5.0, -3.0, 3.0}}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(std::string(t.mode) + " " + std::to_string(t.prior_weight));
+    KALDControlFile k = bare_record(2, {0.0, 0.0, 0.0});
+    k.kaldmode = t.mode;
+    k.nprior = 1;
+    k.prior.resize(2);
+    k.prior[1].weight = t.prior_weight;
+    matrices m(k, {{1, 0}, {1, 1}, {1, 2}, {0, 1}});
+    m.w[4][4] = t.prior_weight * t.prior_weight;
+    owned_dmatrix cov(2, 2), cor(2, 2);
+    int16_t singular = 0;
+    ParamCovMatrix(m.j.get(), m.w.get(), 6.0, cov.get(), k, singular);
+    ASSERT_EQ(singular, 0);
+    EXPECT_NEAR(cov[1][1], t.cov[0], 1e-12);
+    EXPECT_NEAR(cov[1][2], t.cov[1], 1e-12);
+    EXPECT_NEAR(cov[2][1], t.cov[1], 1e-12);
+    EXPECT_NEAR(cov[2][2], t.cov[2], 1e-12);
+    ParamCorCoeffMatrix(cov.get(), cor.get(), k);
+    const double r = t.cov[1] / std::sqrt(t.cov[0] * t.cov[2]);
+    EXPECT_NEAR(cor[1][2], r, 1e-12);
+    EXPECT_NEAR(cor[2][1], r, 1e-12);
+    EXPECT_NEAR(cor[1][1], 1.0, 1e-12);
+    EXPECT_NEAR(cor[2][2], 1.0, 1e-12);
+  }
+}
+
 TEST(Covariance, InsensitiveParameterMakesTheNormalMatrixSingular) {
   KALDControlFile k = bare_record(2, {0.0, 0.0, 0.0});
   matrices m(k, {{1, 0}, {2, 0}, {3, 0}});
@@ -364,6 +403,13 @@ TEST(JacobianRefresh, SecantCyclicListRotatesOverAdjustableParameters) {
   k.groups[1].forcen = "switch";
   NumberPerturbations(k, 1, nullptr, 4, count);
   EXPECT_EQ(count, 10);
+
+  // A ratio at the threshold is not poor: the rotation goes on, two runs per central column.
+  k.phi_ratio = 0.5;
+  const std::vector<int64_t> list = cyclic_refresh_list(k, 5, position);
+  EXPECT_EQ(list, (std::vector<int64_t>{0, 2, 4, 5}));
+  NumberPerturbations(k, 1, list.data(), 5, count);
+  EXPECT_EQ(count, 6);
 }
 
 }  // namespace

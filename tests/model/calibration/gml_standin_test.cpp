@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -176,6 +177,33 @@ TEST_F(GmlStandinTest, OneGaussNewtonIterationReachesTheLeastSquaresLine) {
   EXPECT_LT(sen.find("ITERATION NO."), sen.find("COMPLETION OF OPTIMISATION PROCESS"));
 }
 
+TEST_F(GmlStandinTest, MarquardtTrialOfTheLineIsTheDampedStepAtItsOptimalLength) {
+  // From a = 0.5, b = 0 with lambda 10: (N + 10 min(N_jj) I) u = J'r with N = J'J of the
+  // columns (x, 1), then u scaled by beta = u'J'r / u'Nu. The one trial is kept.
+  const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
+  KALDControlFile k = two_parameter_line(y, "always_2");
+  k.rlambda1 = 10;
+  calibration_case c(std::move(k), &line_model);
+  const std::string out = search(c);
+  EXPECT_NE(out.find("\tLambda = 1.000000E+01 ----->\n"), std::string::npos);
+
+  double n11 = 0, n12 = 0, n22 = 5, g1 = 0, g2 = 0;
+  for (int i = 1; i <= 5; ++i) {
+    const double r = y[i - 1] - 0.5 * kX[i];
+    n11 += kX[i] * kX[i];
+    n12 += kX[i];
+    g1 += kX[i] * r;
+    g2 += r;
+  }
+  const double damping = 10.0 * std::min(n11, n22);
+  const double det = (n11 + damping) * (n22 + damping) - n12 * n12;
+  const double u1 = ((n22 + damping) * g1 - n12 * g2) / det;
+  const double u2 = ((n11 + damping) * g2 - n12 * g1) / det;
+  const double beta = (u1 * g1 + u2 * g2) / (n11 * u1 * u1 + 2 * n12 * u1 * u2 + n22 * u2 * u2);
+  EXPECT_NEAR(c.kcf.params[1].parval, 0.5 + beta * u1, 1e-9);
+  EXPECT_NEAR(c.kcf.params[2].parval, beta * u2, 1e-9);
+}
+
 // The five-row, one-column Jacobian of a first iteration and what its refresh printed.
 struct one_parameter_jacobian {
   double cells[6][2] = {};
@@ -198,8 +226,12 @@ struct one_parameter_jacobian {
 };
 
 struct three_point_case {
+  const char* name;
   const char* method;
+  double lower;
+  double upper;
   bool at_lower_bound;
+  bool at_upper_bound;
   double factor;  // derivative / (x·p); 2 is the exact one
 };
 
@@ -210,8 +242,10 @@ TEST_P(ThreePointTest, DerivativeOfQuadraticResponse) {
   const three_point_case t = GetParam();
   KALDControlFile k = line_record({}, "always_3", t.method);
   k.params[1].parval = 3.0;
-  k.params[1].parlbnd = t.at_lower_bound ? 3.0 : 1.0;
+  k.params[1].parlbnd = t.lower;
+  k.params[1].parubnd = t.upper;
   k.params[1].at_lower = t.at_lower_bound;
+  k.params[1].at_upper = t.at_upper_bound;
   calibration_case c(std::move(k), &parabola_model);
   c.run_base();
   one_parameter_jacobian j;
@@ -224,15 +258,113 @@ TEST_P(ThreePointTest, DerivativeOfQuadraticResponse) {
   for (int i = 1; i <= 5; ++i) EXPECT_NEAR(rows[i][1], t.factor * kX[i] * 3.0, 1e-6) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, ThreePointTest,
-                         ::testing::Values(three_point_case{"parabolic", false, 2.0},
-                                           three_point_case{"parabolic", true, 2.0},
-                                           three_point_case{"outside_pts", false, 2.0},
-                                           three_point_case{"outside_pts", true, 2.03}),
-                         [](const ::testing::TestParamInfo<three_point_case>& info) {
-                           return std::string(info.param.method) +
-                                  (info.param.at_lower_bound ? "_at_lower_bound" : "");
-                         });
+// The outside points of p = 3 and their quotient of x·p^2: +-1 % gives 6 exactly; at the
+// upper bound, or when +1 % passes it, 2.97 and 2.94 give 5.91; at the lower bound, or when
+// -1 % passes it, 3.03 and 3.06 give 6.09.
+INSTANTIATE_TEST_SUITE_P(
+    Methods, ThreePointTest,
+    ::testing::Values(
+        three_point_case{"parabolic", "parabolic", 1, 100, false, false, 2.0},
+        three_point_case{"parabolic_at_lower_bound", "parabolic", 3, 100, true, false, 2.0},
+        three_point_case{"parabolic_at_upper_bound", "parabolic", 1, 3, false, true, 2.0},
+        three_point_case{"outside_pts", "outside_pts", 1, 100, false, false, 2.0},
+        three_point_case{"outside_pts_at_lower_bound", "outside_pts", 3, 100, true, false,
+                         6.09 / 3},
+        three_point_case{"outside_pts_at_upper_bound", "outside_pts", 1, 3, false, true, 5.91 / 3},
+        three_point_case{"outside_pts_up_step_passes_upper", "outside_pts", 1, 3.02, false, false,
+                         5.91 / 3},
+        three_point_case{"outside_pts_down_step_passes_lower", "outside_pts", 2.98, 100, false,
+                         false, 6.09 / 3}),
+    [](const ::testing::TestParamInfo<three_point_case>& info) { return info.param.name; });
+
+struct two_point_case {
+  const char* name;
+  const char* partrans;
+  double value;  // natural
+  double lower;  // natural
+  double upper;  // natural
+  bool at_upper_bound;
+  double x1;  // the natural perturbed value
+};
+
+class TwoPointTest : public GmlStandinTest, public ::testing::WithParamInterface<two_point_case> {};
+
+// The forward difference of y = x·p^2 at its perturbed value, J = x (p1^2 - p0^2) / (t1 - t0)
+// with t the stored (log10 for "log") values.
+TEST_P(TwoPointTest, ForwardDifferenceOfQuadraticResponse) {
+  const two_point_case t = GetParam();
+  const bool log = std::string(t.partrans) == "log";
+  auto stored = [log](double v) { return log ? std::log10(v) : v; };
+  KALDControlFile k = line_record({}, "always_2", "parabolic");
+  ParameterEntry& p = k.params[1];
+  p.partrans = t.partrans;
+  p.parval = stored(t.value);
+  p.parlbnd = stored(t.lower);
+  p.parubnd = stored(t.upper);
+  p.at_upper = t.at_upper_bound;
+  calibration_case c(std::move(k), &parabola_model);
+  c.run_base();
+  one_parameter_jacobian j;
+  ASSERT_EQ(j.refresh(c, 0), 0);
+  EXPECT_EQ(j.calls, 1);
+  EXPECT_NE(j.out.find("Calculating Jacobian matrix: running model 1 times ...\n"),
+            std::string::npos);
+  EXPECT_NEAR(natural_value(c.kcf.params[1], c.kcf.params[1].perturbed1), t.x1, 1e-12);
+  // A step that leaves the value where it is gives no quotient; its column is 0.
+  const double slope =
+      t.x1 == t.value ? 0.0 : (t.x1 * t.x1 - t.value * t.value) / (stored(t.x1) - stored(t.value));
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_NEAR(j.rows[i][1], slope * kX[i], 1e-7 * std::fabs(slope * kX[i])) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TwoPointTest,
+    ::testing::Values(two_point_case{"up", "none", 3, 1, 100, false, 3.03},
+                      two_point_case{"up_passes_upper", "none", 3, 1, 3.02, false, 2.97},
+                      two_point_case{"at_upper", "none", 3, 1, 3, true, 2.97},
+                      two_point_case{"at_upper_down_passes_lower", "none", 3, 2.98, 3, true, 2.98},
+                      two_point_case{"zero", "none", 0, -1, 1, false, 0.01},
+                      two_point_case{"zero_at_upper", "none", 0, -1, 0, true, -0.01},
+                      two_point_case{"zero_up_passes_upper", "none", 0, -1, 0.005, false, 0.0},
+                      two_point_case{"log_up", "log", 3, 1, 100, false, 3.03},
+                      two_point_case{"log_up_passes_upper", "log", 3, 1, 3.02, false, 2.97},
+                      two_point_case{"log_at_upper", "log", 3, 1, 3, true, 2.97},
+                      two_point_case{"log_below_1e-8", "log", 1e-9, 1e-12, 100, false, 0.01}),
+    [](const ::testing::TestParamInfo<two_point_case>& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+TEST_F(GmlStandinTest, InterimWeightColumnIsZeroAndTakesNoRun) {
+  // The line a·x + b with b an "iw_" parameter: only a is perturbed, and b's column is cleared.
+  KALDControlFile k = two_parameter_line({}, "always_2");
+  k.params[2].parnme = "iw_b";
+  calibration_case c(std::move(k), &line_model);
+  c.run_base();
+  double cells[6][3];
+  double* rows[6];
+  for (int i = 0; i < 6; ++i) {
+    rows[i] = cells[i];
+    for (double& cell : cells[i]) cell = 7.0;
+  }
+  std::vector<int64_t> map = {0, 1, 2};
+  int64_t calls = 0;
+  int64_t cyclic = 0;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ModelSensitivityMatrix(c.kcf, map.data(), rows, calls, 0, c.tpl, c.fw, c.ins, 1, cyclic,
+                                   c.argv.data()),
+            0);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Calculating Jacobian matrix: running model 1 times ...\n"),
+            std::string::npos);
+  EXPECT_EQ(calls, 1);
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_NEAR(rows[i][1], kX[i], 1e-9) << i;
+    EXPECT_EQ(rows[i][2], 0.0) << i;
+  }
+}
 
 TEST_F(GmlStandinTest, BestFitThreePointMethodFailsBeforeAnyRun) {
   calibration_case c(line_record({}, "always_3", "best_fit"), &parabola_model);
@@ -267,6 +399,22 @@ TEST_F(GmlStandinTest, UnreadableInitialRunEndsTheSearch) {
   EXPECT_NE(read_file("case.rec").find(message), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("jac.txt"));
   EXPECT_EQ(g_calls, 1);
+}
+
+TEST_F(GmlStandinTest, UnreadableInitialRunNamesTheOutputFileThatIsMissing) {
+  // y5 comes from a second output file that the model never writes.
+  KALDControlFile k = line_record({3.1, 4.9, 7.2, 8.8, 11.1}, "always_2", "parabolic");
+  k.ninsfle = 2;
+  k.instructions.resize(3);
+  k.instructions[2] = {"other.ins", "other.out"};
+  write_file("line.ins", "kif @\nl1 !y1!\nl1 !y2!\nl1 !y3!\nl1 !y4!\n");
+  write_file("other.ins", "kif @\nl1 !y5!\n");
+  calibration_case c(std::move(k), &line_model);
+  const std::string out = search(c, {}, 1);
+  EXPECT_NE(out.find("Error: model output file other.out could not be read after the initial "
+                     "model run.\n"),
+            std::string::npos)
+      << out;
 }
 
 TEST_F(GmlStandinTest, IterationWithoutAnyReadableTrialEndsAtItsStart) {
@@ -585,6 +733,32 @@ TEST_F(GmlStandinTest, WorseLaterTrialOfASwitchGroupKeepsTheBestPoint) {
   EXPECT_NEAR(c.kcf.params[2].parval, fit.intercept, 1e-7);
 }
 
+TEST_F(GmlStandinTest, StoppedSearchReportsTheObjectiveOfTheFinalRunAtTheBestPoint) {
+  // The one trial of iteration 1 (run 4) answers 100 too high and is kept as the only one, so
+  // iteration 2 starts above the starting phi and the stop test ends the search there (two
+  // iterations since the lowest phi, NPHINORED 1). The final run is made at the start values,
+  // and the results give its objective, sum (y - 0.5 x)^2, not that of the kept trial.
+  const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
+  KALDControlFile k = two_parameter_line(y, "always_2");
+  k.noptmax = 5;
+  k.nphinored = 1;
+  calibration_case c(std::move(k), &worse_trial_line_model);
+  g_worse_trial_bad_call = 4;
+  const std::string out = search(c);
+  EXPECT_NE(out.find("Running model one last time with best parameters..."), std::string::npos);
+  EXPECT_EQ(g_calls, 5);
+  EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, 0.5);
+  EXPECT_DOUBLE_EQ(c.kcf.params[2].parval, 0.0);
+  double start_phi = 0;
+  for (int i = 1; i <= 5; ++i) start_phi += std::pow(y[i - 1] - 0.5 * kX[i], 2);
+  const std::string rec = read_file("case.rec");
+  EXPECT_NE(rec.find("optimization iterations have elapsed since lowest"), std::string::npos);
+  const std::string heading = "Sum of squared weighted residuals (ie phi)\t\t: ";
+  const size_t at = rec.rfind(heading);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::atof(rec.c_str() + at + heading.size()) / start_phi, 1.0, 1e-5);
+}
+
 TEST_F(GmlStandinTest, IterationOfOneTrialLeavesLambdaDividedByItsFactor) {
   // A single trial that ends the iteration did not raise lambda, so one more lambda step
   // follows: 10 / RLAMFAC 2.
@@ -602,24 +776,40 @@ TEST_F(GmlStandinTest, IterationOfOneTrialLeavesLambdaDividedByItsFactor) {
 
 namespace {
 
-TEST_F(GmlStandinTest, TrialTakenBackFromItsLowerBoundIsOnlyCutThereAgain) {
+TEST_F(GmlStandinTest, TrialTakenBackFromItsBoundIsOnlyCutThereAgain) {
   // y = x·p^2 observed at p = 1 from p = 3 with the lower bound 2.9: the Gauss-Newton step
   // (about -1.33) is cut at the bound. That trial lowers phi only to 54.9 / 64 of the start,
   // so it is taken back, and the value, back inside its bounds, is no longer at its bound: the
   // second trial is cut at the bound the same way, nothing is frozen and the relative phi
-  // reduction of 0 between the two ends the iteration at the bound.
-  KALDControlFile k = line_record({1, 2, 3, 4, 5}, "always_2", "parabolic");
-  k.params[1].parval = 3.0;
-  k.params[1].parlbnd = 2.9;
-  k.numlam = 3;
-  calibration_case c(std::move(k), &parabola_model);
-  const std::string out = search(c);
-  EXPECT_EQ(out.find("frozen"), std::string::npos) << out;
-  EXPECT_EQ(out.find("all parameters at their limits"), std::string::npos);
-  EXPECT_NE(out.find("No more lambdas: relative phi reduction between lambdas less than"),
-            std::string::npos);
-  EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, 2.9);
-  EXPECT_EQ(g_calls, 5);  // initial, perturbation, two trials and the final run
+  // reduction of 0 between the two ends the iteration at the bound. The same upwards from
+  // p = 3 towards 5 with the upper bound 3.1, also from 1.5e-8 below that bound, which is
+  // not close enough to count as at the bound; there the model sees the bound and the start
+  // as the same seven-digit value, so the best point stays the start.
+  const struct {
+    double observed_p;
+    double start;
+    double lower;
+    double upper;
+    double result;
+  } cases[] = {{1, 3, 2.9, 100, 2.9}, {5, 3, 1, 3.1, 3.1}, {5, 3.1 - 1.5e-8, 1, 3.1, 3.1 - 1.5e-8}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.start);
+    std::vector<double> y;
+    for (int i = 1; i <= 5; ++i) y.push_back(kX[i] * t.observed_p * t.observed_p);
+    KALDControlFile k = line_record(y, "always_2", "parabolic");
+    k.params[1].parval = t.start;
+    k.params[1].parlbnd = t.lower;
+    k.params[1].parubnd = t.upper;
+    k.numlam = 3;
+    calibration_case c(std::move(k), &parabola_model);
+    const std::string out = search(c);
+    EXPECT_EQ(out.find("frozen"), std::string::npos) << out;
+    EXPECT_EQ(out.find("all parameters at their limits"), std::string::npos);
+    EXPECT_NE(out.find("No more lambdas: relative phi reduction between lambdas less than"),
+              std::string::npos);
+    EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, t.result);
+    EXPECT_EQ(g_calls, 5);  // initial, perturbation, two trials and the final run
+  }
 }
 
 }  // namespace
