@@ -195,7 +195,55 @@ INSTANTIATE_TEST_SUITE_P(
                    {1.0, -1.0, 0.25},
                    {0.0, 0.0, 0.25},
                    "      parameter \"p1" + kGradientOut + "      parameter \"p2" + kGradientOut,
-                   2}),
+                   2},
+        bound_case{"LowerCrossingCutsTheStepAtTheBound",
+                   {0.0, 0.0},
+                   {0.0, -3.0},
+                   {0.0, 0.0},
+                   {0.0, -1.0},
+                   {0.0, -1.0},
+                   "",
+                   0},
+        bound_case{"AtLowerBoundPushedOutWithDescentOutFreezesInTheFirstPass",
+                   {1.0, -1.0},
+                   {0.0, -0.5},
+                   {0.0, -1.0},
+                   {1.0, -1.0},
+                   {0.0, 0.0},
+                   "      parameter \"p2" + kGradientOut,
+                   1},
+        bound_case{"FreeParameterAtItsLowerBoundWithNoStepStaysFree",
+                   {1.0, -1.0},
+                   {0.5, 0.0},
+                   {1.0, 0.0},
+                   {1.0, -1.0},
+                   {0.0, 0.0},
+                   "      parameter \"p1" + kGradientOut,
+                   1},
+        bound_case{"DescentExactlyOnTheLowerBoundFreezesByFallback",
+                   {0.0, -1.0},
+                   {0.0, -0.5},
+                   {0.0, 0.0},
+                   {0.0, -1.0},
+                   {0.0, 0.0},
+                   "      parameter \"p2" + kUpdateOut,
+                   1},
+        bound_case{"ReducedSolvePushesALeftBoundBackOutAndFreezesIt",
+                   {1.0, -1.0, 0.0},
+                   {0.5, 0.5, 0.0},
+                   {1.0, -1.0, 0.0},
+                   {1.0, -1.0, 0.0},
+                   {0.0, 0.0, 0.0},
+                   "      parameter \"p1" + kGradientOut + "      parameter \"p2" + kGradientOut,
+                   2},
+        bound_case{"OvershootWithinTheToleranceIsClampedWithoutFreezing",
+                   {0.0, -1.0},
+                   {0.0, -5e-9},
+                   {0.0, 0.0},
+                   {0.0, -1.0},
+                   {0.0, 0.0},
+                   "",
+                   0}),
     [](const ::testing::TestParamInfo<bound_case>& info) { return std::string(info.param.name); });
 
 TEST(BoundsAndFreezingLog, LogParameterAtLowerBoundAndTiedChildOfLogParent) {
@@ -234,6 +282,101 @@ TEST(BoundsAndFreezingLog, LogParameterAtLowerBoundAndTiedChildOfLogParent) {
   UpdateParameters2(m.j.get(), m.a.get(), m.w.get(), k, u, map.data(), rec);
   std::fclose(rec);
   EXPECT_NEAR(k.params[3].parval, 3.0 * 20.0, 1e-9);
+}
+
+// Lambda trials of one iteration, each undone by the caller as a rejected trial is: a zero step
+// at a bound keeps the parameter at that bound, and a freeze is announced once.
+TEST(BoundsAndFreezing, AtBoundFlagsOutlastAZeroStepAndAFreezeIsAnnouncedOnce) {
+  const struct {
+    double start[2];
+    std::vector<double> residuals;
+    double push[2];
+    std::string message;
+  } cases[] = {
+      {{1.0, 0.0}, {1.0, 0.0}, {0.5, 0.0}, "      parameter \"p1" + kGradientOut},
+      {{0.0, -1.0}, {0.0, -1.0}, {0.0, -0.5}, "      parameter \"p2" + kGradientOut},
+  };
+  for (const auto& c : cases) {
+    KALDControlFile k = bare_record(2, c.residuals);
+    set_bounds(k);
+    matrices m(k, {{1, 0}, {0, 1}});
+    std::vector<int64_t> map = adjustable_map(k);
+    for (int i = 1; i <= 2; ++i) {
+      ParameterEntry& p = k.params[i];
+      p.parval = c.start[i - 1];
+      p.at_upper = p.parval >= p.parubnd;
+      p.at_lower = p.parval <= p.parlbnd;
+    }
+    std::FILE* rec = std::tmpfile();
+    auto trial = [&](double u1, double u2) {
+      double u[3] = {0.0, u1, u2};
+      ::testing::internal::CaptureStdout();
+      UpdateParameters2(m.j.get(), m.a.get(), m.w.get(), k, u, map.data(), rec);
+      const std::string out = ::testing::internal::GetCapturedStdout();
+      for (int i = 1; i <= 2; ++i) {
+        ParameterEntry& p = k.params[i];
+        p.parval -= u[i];
+        if (p.parval < p.parubnd) p.at_upper = 0;
+        if (p.parval > p.parlbnd) p.at_lower = 0;
+      }
+      return out;
+    };
+    EXPECT_EQ(trial(0.0, 0.0), "");
+    EXPECT_EQ(trial(c.push[0], c.push[1]), c.message);
+    EXPECT_EQ(trial(c.push[0], c.push[1]), "");
+    EXPECT_EQ(k.nfrozen, 1);
+    EXPECT_DOUBLE_EQ(k.params[1].parval, c.start[0]);
+    EXPECT_DOUBLE_EQ(k.params[2].parval, c.start[1]);
+    std::fclose(rec);
+  }
+}
+
+TEST(BoundsAndFreezing, InsensitiveParameterIsLeftOutAndTheStepScaledOverObservationsAndPrior) {
+  // One observation (derivative 1, residual 2) and the prior item p1 = 1 of weight 1: with
+  // lambda 1 the damped step 3 / (2·2) = 0.75 is stretched to the minimum along it, 1.5.
+  KALDControlFile k = bare_record(2, {2.0});
+  k.nprior = 1;
+  k.prior.resize(2);
+  k.prior[1].pival = 1.0;
+  k.prior[1].weight = 1.0;
+  k.rlambda1 = 1.0;
+  matrices m(k, {{1, 0}, {1, 0}});
+  m.w[2][2] = 1.0;
+  m.a[1][1] = 1.0;
+  k.params[2].held = 1;
+  k.nheld = 1;
+  std::vector<int64_t> map = adjustable_map(k);
+  double u[3] = {0.0, 99.0, 99.0};
+  std::FILE* rec = std::tmpfile();
+  UpdateParameters2(m.j.get(), m.a.get(), m.w.get(), k, u, map.data(), rec);
+  std::fclose(rec);
+  EXPECT_NEAR(u[1], 1.5, 1e-12);
+  EXPECT_EQ(u[2], 0.0);
+  EXPECT_NEAR(k.params[1].parval, 1.5, 1e-12);
+  EXPECT_EQ(k.params[2].parval, 0.0);
+}
+
+TEST(SecantUpdate, CorrectsObservationAndPriorRowsByTheRankOneFormula) {
+  // d = (0.5, -0.5) in stored units (p1 is "log"), s = dᵀd = 0.5. Observation row (1, 2):
+  // J·d = -0.5 against the change 1, e = 3, row (2.5, 0.5). Prior row (2, 0) against A = (1, 1):
+  // A·d = 0, J·d = 1, e = -2, row (1, 1).
+  KALDControlFile k = bare_record(2, {0.0});
+  k.params[1].partrans = "log";
+  k.nprior = 1;
+  k.prior.resize(2);
+  matrices m(k, {{1, 2}, {2, 0}});
+  m.a[1][1] = m.a[1][2] = 1.0;
+  k.params[1].previous_value = 1.0;
+  k.params[1].parval = 1.5;
+  k.params[2].previous_value = 1.0;
+  k.params[2].parval = 0.5;
+  k.obs[1].sim0 = 10.0;
+  k.obs[1].sim1 = 11.0;
+  BroydenRankOneUpdate(k, m.j.get(), m.a.get());
+  EXPECT_DOUBLE_EQ(m.j[1][1], 2.5);
+  EXPECT_DOUBLE_EQ(m.j[1][2], 0.5);
+  EXPECT_DOUBLE_EQ(m.j[2][1], 1.0);
+  EXPECT_DOUBLE_EQ(m.j[2][2], 1.0);
 }
 
 TEST(SecantUpdate, MeetsTheSecantConditionAndKeepsUnmovedColumns) {
