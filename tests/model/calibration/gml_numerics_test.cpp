@@ -452,6 +452,59 @@ TEST(Sensitivities, ClosingBlocksPerGroupAndOverall) {
   EXPECT_DOUBLE_EQ(k.params[1].sensitivity, 2.5);
 }
 
+TEST(Sensitivities, PriorItemsEnterByModeAndEachGroupCountsItsOwnMembers) {
+  // Observations of derivatives 3 (group obs) and 4 (group b); prior item 1 (group obs,
+  // weight 0.5, Jacobian row 5, coefficient 1) and prior item 2 (group b, weight 0).
+  KALDControlFile k = bare_record(1, {0.0, 0.0});
+  k.nobsgp = 2;
+  k.obsgroups.push_back(ObservationGroupEntry{"b", 0.0});
+  k.obs[2].obgnme = "b";
+  k.nprior = 2;
+  k.prior.resize(3);
+  k.prior[1].weight = 0.5;
+  k.prior[1].obgnme = "obs";
+  k.prior[2].weight = 0.0;
+  k.prior[2].obgnme = "b";
+  k.wfcurrent = 0.5;
+  matrices m(k, {{3}, {4}, {5}, {7}});
+  m.a[1][1] = 1.0;
+  m.a[2][1] = 1.0;
+  std::FILE* rec = std::tmpfile();
+  // Estimation: (3² + 4² + (0.5 × 5)²) over three terms.
+  EXPECT_EQ(CheckForInsensitiveParameters(k, m.j.get(), m.a.get(), rec), 0);
+  EXPECT_DOUBLE_EQ(k.params[1].sensitivity, std::sqrt(31.25) / 3.0);
+  // Regularisation: the prior item enters as (0.5 × 1 × 0.5)², whatever the Jacobian's row.
+  for (const char* mode : {"regularisation", "regularization"}) {
+    k.kaldmode = mode;
+    CheckForInsensitiveParameters(k, m.j.get(), m.a.get(), rec);
+    EXPECT_DOUBLE_EQ(k.params[1].sensitivity, std::sqrt(25.0625) / 3.0) << mode;
+  }
+  std::fclose(rec);
+
+  k.kaldmode = "estimation";
+  std::FILE* sen = std::tmpfile();
+  WriteSenFile(k, m.j.get(), m.a.get(), 3, sen, 1, FileWrite{"case", "", "", "", "", ""});
+  const std::string header =
+      " Parameter name    Group          Current value    Sensitivity       \n";
+  EXPECT_EQ(file_text(sen),
+            "\n                        COMPLETION OF OPTIMISATION PROCESS\n\n"
+            " Composite sensitivities for observation group \"obs\" ----->\n\n"
+            " Number of observations with non-zero weight =\t2\n" +
+                header + "p1\tg\t0.000000\t1.952562\n\n\n" +
+                " Composite sensitivities for observation group \"b\" ----->\n\n"
+                " Number of observations with non-zero weight =\t1\n" +
+                header + "p1\tg\t0.000000\t4.000000\n\n\n" +
+                " Composite sensitivities for all observations/prior info ----->\n\n"
+                " Number of observations with non-zero weight =\t3\n" +
+                header + "p1\tg\t0.000000\t1.863390\n");
+  std::fclose(sen);
+
+  // The observation-only form: sqrt(3² + 4²) over the two positively weighted observations.
+  k.params[1].sensitivity = -1.0;
+  EXPECT_EQ(ComputeSensitivities(k, m.j.get(), m.w.get()), 0);
+  EXPECT_DOUBLE_EQ(k.params[1].sensitivity, 2.5);
+}
+
 TEST(Covariance, OneParameterAndTooFewDegreesOfFreedom) {
   KALDControlFile k = bare_record(1, {0.0, 0.0, 0.0});
   k.obs[3].weight = 0.0;  // adds nothing and is not counted
