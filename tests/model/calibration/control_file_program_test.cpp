@@ -91,6 +91,10 @@ TEST_F(ControlFileProgramTest, SlmRefusesCasesItCannotSearch) {
        "\nThe intial value for the following parameter is outside of its specified bounds: "
        "ri\nModify the input control file and try again.",
        false},
+      {"ri none relative 20.0", "ri fixed relative 20.0",
+       "\n\nThe number of adjustable model parameters is zero. \nModify the input control file "
+       "and try again. \n\n\n",
+       false},
       {"norestart estimation", "norestart regularisation",
        "\nNo search is made in mode regularisation: only \"estimation\" runs a search.\n", true},
       {"10 0.005 3 3", "-2 0.005 3 3", "Error reading KALD control file case.kld near line 9.\n",
