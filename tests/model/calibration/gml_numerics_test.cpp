@@ -372,7 +372,7 @@ TEST(SecantUpdate, CorrectsObservationAndPriorRowsByTheRankOneFormula) {
   k.params[2].parval = 0.5;
   k.obs[1].sim0 = 10.0;
   k.obs[1].sim1 = 11.0;
-  BroydenRankOneUpdate(k, m.j.get(), m.a.get());
+  EXPECT_EQ(BroydenRankOneUpdate(k, m.j.get(), m.a.get()), 0);
   EXPECT_DOUBLE_EQ(m.j[1][1], 2.5);
   EXPECT_DOUBLE_EQ(m.j[1][2], 0.5);
   EXPECT_DOUBLE_EQ(m.j[2][1], 1.0);
@@ -402,7 +402,7 @@ TEST(SecantUpdate, MeetsTheSecantConditionAndKeepsUnmovedColumns) {
   // No step at all leaves the Jacobian as it is.
   for (int i = 1; i <= 3; ++i) k.params[i].parval = k.params[i].previous_value;
   const double before = m.j[1][1];
-  BroydenRankOneUpdate(k, m.j.get(), m.a.get());
+  EXPECT_EQ(BroydenRankOneUpdate(k, m.j.get(), m.a.get()), 0);
   EXPECT_DOUBLE_EQ(m.j[1][1], before);
 }
 
