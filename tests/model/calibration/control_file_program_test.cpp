@@ -91,6 +91,10 @@ TEST_F(ControlFileProgramTest, SlmRefusesCasesItCannotSearch) {
        "\nThe intial value for the following parameter is outside of its specified bounds: "
        "ri\nModify the input control file and try again.",
        false},
+      {"ri none relative 20.0", "ri fixed relative 20.0",
+       "\n\nThe number of adjustable model parameters is zero. \nModify the input control file "
+       "and try again. \n\n\n",
+       false},
       {"norestart estimation", "norestart regularisation",
        "\nNo search is made in mode regularisation: only \"estimation\" runs a search.\n", true},
       {"10 0.005 3 3", "-2 0.005 3 3", "Error reading KALD control file case.kld near line 9.\n",
@@ -113,6 +117,23 @@ TEST_F(ControlFileProgramTest, SlmRefusesCasesItCannotSearch) {
       EXPECT_TRUE(contains(read("case.rec"), "CONTROL DATA INPUT"));
     }
   }
+  // A tied parameter whose parent starts at zero has no ratio to keep.
+  std::remove((dir_ / "case.rec").c_str());
+  write("case.kld",
+        fixture_c::replaced(
+            fixture_k::control_file(observed_, "ri none relative 20.0 10.0 100.0 rain 1.0 0.0 1\n",
+                                    "ri none relative 20.0 10.0 100.0 rain 1.0 0.0 1\n"
+                                    "z none relative 0.0 -1.0 1.0 rain 1.0 0.0 1\n"
+                                    "t tied relative 1.0 0.0 10.0 rain 1.0 0.0 1\n"
+                                    "t z\n"),
+            "1 3 1 0 1\n", "3 3 1 0 1\n"));
+  write("plane.tpl", "ktf $\n$ri      $ $z      $ $t      $\n");
+  const program_result tied = veska("-slm case.kld");
+  EXPECT_EQ(tied.status, 1);
+  EXPECT_TRUE(contains(tied.out, "\nThe parent of tied parameter t has the value zero.\n"))
+      << tied.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "case.rec"));
+
   write("case.kld", fixture_k::control_file(observed_));
   write("plane.tpl", "xtf $\n$ri      $\n");
   const program_result r = veska("-slm case.kld");

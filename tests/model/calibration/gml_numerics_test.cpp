@@ -195,7 +195,63 @@ INSTANTIATE_TEST_SUITE_P(
                    {1.0, -1.0, 0.25},
                    {0.0, 0.0, 0.25},
                    "      parameter \"p1" + kGradientOut + "      parameter \"p2" + kGradientOut,
-                   2}),
+                   2},
+        bound_case{"PushedOutWhileDescentPointsInLeavesTheBoundInTheReducedSolve",
+                   {1.0, -1.0},
+                   {0.5, -0.5},
+                   {-1.0, -1.0},
+                   {0.0, -1.0},
+                   {-1.0, 0.0},
+                   "      parameter \"p2" + kGradientOut,
+                   1},
+        bound_case{"LowerCrossingCutsTheStepAtTheBound",
+                   {0.0, 0.0},
+                   {0.0, -3.0},
+                   {0.0, 0.0},
+                   {0.0, -1.0},
+                   {0.0, -1.0},
+                   "",
+                   0},
+        bound_case{"AtLowerBoundPushedOutWithDescentOutFreezesInTheFirstPass",
+                   {1.0, -1.0},
+                   {0.0, -0.5},
+                   {0.0, -1.0},
+                   {1.0, -1.0},
+                   {0.0, 0.0},
+                   "      parameter \"p2" + kGradientOut,
+                   1},
+        bound_case{"FreeParameterAtItsLowerBoundWithNoStepStaysFree",
+                   {1.0, -1.0},
+                   {0.5, 0.0},
+                   {1.0, 0.0},
+                   {1.0, -1.0},
+                   {0.0, 0.0},
+                   "      parameter \"p1" + kGradientOut,
+                   1},
+        bound_case{"DescentExactlyOnTheLowerBoundFreezesByFallback",
+                   {0.0, -1.0},
+                   {0.0, -0.5},
+                   {0.0, 0.0},
+                   {0.0, -1.0},
+                   {0.0, 0.0},
+                   "      parameter \"p2" + kUpdateOut,
+                   1},
+        bound_case{"ReducedSolvePushesALeftBoundBackOutAndFreezesIt",
+                   {1.0, -1.0, 0.0},
+                   {0.5, 0.5, 0.0},
+                   {1.0, -1.0, 0.0},
+                   {1.0, -1.0, 0.0},
+                   {0.0, 0.0, 0.0},
+                   "      parameter \"p1" + kGradientOut + "      parameter \"p2" + kGradientOut,
+                   2},
+        bound_case{"OvershootWithinTheToleranceIsClampedWithoutFreezing",
+                   {0.0, -1.0},
+                   {0.0, -5e-9},
+                   {0.0, 0.0},
+                   {0.0, -1.0},
+                   {0.0, 0.0},
+                   "",
+                   0}),
     [](const ::testing::TestParamInfo<bound_case>& info) { return std::string(info.param.name); });
 
 TEST(BoundsAndFreezingLog, LogParameterAtLowerBoundAndTiedChildOfLogParent) {
@@ -236,6 +292,101 @@ TEST(BoundsAndFreezingLog, LogParameterAtLowerBoundAndTiedChildOfLogParent) {
   EXPECT_NEAR(k.params[3].parval, 3.0 * 20.0, 1e-9);
 }
 
+// Lambda trials of one iteration, each undone by the caller as a rejected trial is: a zero step
+// at a bound keeps the parameter at that bound, and a freeze is announced once.
+TEST(BoundsAndFreezing, AtBoundFlagsOutlastAZeroStepAndAFreezeIsAnnouncedOnce) {
+  const struct {
+    double start[2];
+    std::vector<double> residuals;
+    double push[2];
+    std::string message;
+  } cases[] = {
+      {{1.0, 0.0}, {1.0, 0.0}, {0.5, 0.0}, "      parameter \"p1" + kGradientOut},
+      {{0.0, -1.0}, {0.0, -1.0}, {0.0, -0.5}, "      parameter \"p2" + kGradientOut},
+  };
+  for (const auto& c : cases) {
+    KALDControlFile k = bare_record(2, c.residuals);
+    set_bounds(k);
+    matrices m(k, {{1, 0}, {0, 1}});
+    std::vector<int64_t> map = adjustable_map(k);
+    for (int i = 1; i <= 2; ++i) {
+      ParameterEntry& p = k.params[i];
+      p.parval = c.start[i - 1];
+      p.at_upper = p.parval >= p.parubnd;
+      p.at_lower = p.parval <= p.parlbnd;
+    }
+    std::FILE* rec = std::tmpfile();
+    auto trial = [&](double u1, double u2) {
+      double u[3] = {0.0, u1, u2};
+      ::testing::internal::CaptureStdout();
+      UpdateParameters2(m.j.get(), m.a.get(), m.w.get(), k, u, map.data(), rec);
+      const std::string out = ::testing::internal::GetCapturedStdout();
+      for (int i = 1; i <= 2; ++i) {
+        ParameterEntry& p = k.params[i];
+        p.parval -= u[i];
+        if (p.parval < p.parubnd) p.at_upper = 0;
+        if (p.parval > p.parlbnd) p.at_lower = 0;
+      }
+      return out;
+    };
+    EXPECT_EQ(trial(0.0, 0.0), "");
+    EXPECT_EQ(trial(c.push[0], c.push[1]), c.message);
+    EXPECT_EQ(trial(c.push[0], c.push[1]), "");
+    EXPECT_EQ(k.nfrozen, 1);
+    EXPECT_DOUBLE_EQ(k.params[1].parval, c.start[0]);
+    EXPECT_DOUBLE_EQ(k.params[2].parval, c.start[1]);
+    std::fclose(rec);
+  }
+}
+
+TEST(BoundsAndFreezing, InsensitiveParameterIsLeftOutAndTheStepScaledOverObservationsAndPrior) {
+  // One observation (derivative 1, residual 2) and the prior item p1 = 1 of weight 1: with
+  // lambda 1 the damped step 3 / (2·2) = 0.75 is stretched to the minimum along it, 1.5.
+  KALDControlFile k = bare_record(2, {2.0});
+  k.nprior = 1;
+  k.prior.resize(2);
+  k.prior[1].pival = 1.0;
+  k.prior[1].weight = 1.0;
+  k.rlambda1 = 1.0;
+  matrices m(k, {{1, 0}, {1, 0}});
+  m.w[2][2] = 1.0;
+  m.a[1][1] = 1.0;
+  k.params[2].held = 1;
+  k.nheld = 1;
+  std::vector<int64_t> map = adjustable_map(k);
+  double u[3] = {0.0, 99.0, 99.0};
+  std::FILE* rec = std::tmpfile();
+  UpdateParameters2(m.j.get(), m.a.get(), m.w.get(), k, u, map.data(), rec);
+  std::fclose(rec);
+  EXPECT_NEAR(u[1], 1.5, 1e-12);
+  EXPECT_EQ(u[2], 0.0);
+  EXPECT_NEAR(k.params[1].parval, 1.5, 1e-12);
+  EXPECT_EQ(k.params[2].parval, 0.0);
+}
+
+TEST(SecantUpdate, CorrectsObservationAndPriorRowsByTheRankOneFormula) {
+  // d = (0.5, -0.5) in stored units (p1 is "log"), s = dᵀd = 0.5. Observation row (1, 2):
+  // J·d = -0.5 against the change 1, e = 3, row (2.5, 0.5). Prior row (2, 0) against A = (1, 1):
+  // A·d = 0, J·d = 1, e = -2, row (1, 1).
+  KALDControlFile k = bare_record(2, {0.0});
+  k.params[1].partrans = "log";
+  k.nprior = 1;
+  k.prior.resize(2);
+  matrices m(k, {{1, 2}, {2, 0}});
+  m.a[1][1] = m.a[1][2] = 1.0;
+  k.params[1].previous_value = 1.0;
+  k.params[1].parval = 1.5;
+  k.params[2].previous_value = 1.0;
+  k.params[2].parval = 0.5;
+  k.obs[1].sim0 = 10.0;
+  k.obs[1].sim1 = 11.0;
+  EXPECT_EQ(BroydenRankOneUpdate(k, m.j.get(), m.a.get()), 0);
+  EXPECT_DOUBLE_EQ(m.j[1][1], 2.5);
+  EXPECT_DOUBLE_EQ(m.j[1][2], 0.5);
+  EXPECT_DOUBLE_EQ(m.j[2][1], 1.0);
+  EXPECT_DOUBLE_EQ(m.j[2][2], 1.0);
+}
+
 TEST(SecantUpdate, MeetsTheSecantConditionAndKeepsUnmovedColumns) {
   KALDControlFile k = bare_record(3, {0.0, 0.0});
   matrices m(k, {{1, 2, 3}, {4, 5, 6}});
@@ -259,7 +410,7 @@ TEST(SecantUpdate, MeetsTheSecantConditionAndKeepsUnmovedColumns) {
   // No step at all leaves the Jacobian as it is.
   for (int i = 1; i <= 3; ++i) k.params[i].parval = k.params[i].previous_value;
   const double before = m.j[1][1];
-  BroydenRankOneUpdate(k, m.j.get(), m.a.get());
+  EXPECT_EQ(BroydenRankOneUpdate(k, m.j.get(), m.a.get()), 0);
   EXPECT_DOUBLE_EQ(m.j[1][1], before);
 }
 
@@ -306,6 +457,59 @@ TEST(Sensitivities, ClosingBlocksPerGroupAndOverall) {
             std::string::npos);
   EXPECT_NE(text.find(" Composite sensitivities for all observations/prior info ----->\n\n"),
             std::string::npos);
+  EXPECT_DOUBLE_EQ(k.params[1].sensitivity, 2.5);
+}
+
+TEST(Sensitivities, PriorItemsEnterByModeAndEachGroupCountsItsOwnMembers) {
+  // Observations of derivatives 3 (group obs) and 4 (group b); prior item 1 (group obs,
+  // weight 0.5, Jacobian row 5, coefficient 1) and prior item 2 (group b, weight 0).
+  KALDControlFile k = bare_record(1, {0.0, 0.0});
+  k.nobsgp = 2;
+  k.obsgroups.push_back(ObservationGroupEntry{"b", 0.0});
+  k.obs[2].obgnme = "b";
+  k.nprior = 2;
+  k.prior.resize(3);
+  k.prior[1].weight = 0.5;
+  k.prior[1].obgnme = "obs";
+  k.prior[2].weight = 0.0;
+  k.prior[2].obgnme = "b";
+  k.wfcurrent = 0.5;
+  matrices m(k, {{3}, {4}, {5}, {7}});
+  m.a[1][1] = 1.0;
+  m.a[2][1] = 1.0;
+  std::FILE* rec = std::tmpfile();
+  // Estimation: (3² + 4² + (0.5 × 5)²) over three terms.
+  EXPECT_EQ(CheckForInsensitiveParameters(k, m.j.get(), m.a.get(), rec), 0);
+  EXPECT_DOUBLE_EQ(k.params[1].sensitivity, std::sqrt(31.25) / 3.0);
+  // Regularisation: the prior item enters as (0.5 × 1 × 0.5)², whatever the Jacobian's row.
+  for (const char* mode : {"regularisation", "regularization"}) {
+    k.kaldmode = mode;
+    CheckForInsensitiveParameters(k, m.j.get(), m.a.get(), rec);
+    EXPECT_DOUBLE_EQ(k.params[1].sensitivity, std::sqrt(25.0625) / 3.0) << mode;
+  }
+  std::fclose(rec);
+
+  k.kaldmode = "estimation";
+  std::FILE* sen = std::tmpfile();
+  WriteSenFile(k, m.j.get(), m.a.get(), 3, sen, 1, FileWrite{"case", "", "", "", "", ""});
+  const std::string header =
+      " Parameter name    Group          Current value    Sensitivity       \n";
+  EXPECT_EQ(file_text(sen),
+            "\n                        COMPLETION OF OPTIMISATION PROCESS\n\n"
+            " Composite sensitivities for observation group \"obs\" ----->\n\n"
+            " Number of observations with non-zero weight =\t2\n" +
+                header + "p1\tg\t0.000000\t1.952562\n\n\n" +
+                " Composite sensitivities for observation group \"b\" ----->\n\n"
+                " Number of observations with non-zero weight =\t1\n" +
+                header + "p1\tg\t0.000000\t4.000000\n\n\n" +
+                " Composite sensitivities for all observations/prior info ----->\n\n"
+                " Number of observations with non-zero weight =\t3\n" +
+                header + "p1\tg\t0.000000\t1.863390\n");
+  std::fclose(sen);
+
+  // The observation-only form: sqrt(3² + 4²) over the two positively weighted observations.
+  k.params[1].sensitivity = -1.0;
+  EXPECT_EQ(ComputeSensitivities(k, m.j.get(), m.w.get()), 0);
   EXPECT_DOUBLE_EQ(k.params[1].sensitivity, 2.5);
 }
 

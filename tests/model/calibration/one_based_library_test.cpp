@@ -179,6 +179,64 @@ TEST(OneBasedLibrary, SvdReassemblesMatrixAndSolvesLeastSquares) {
   EXPECT_NEAR(x[2], -1.0, 1e-12);
 }
 
+TEST(OneBasedLibrary, SvdFactorsAreOrthonormalAndReassembleAnyScale) {
+  // A zero below a non-zero column, rank-deficient matrices (the U column of a zero singular
+  // value must stay a unit vector) and entries far below 1, where convergence is judged
+  // against the matrix's own norm.
+  const struct {
+    const char* name;
+    rows_t rows;
+  } cases[] = {
+      {"zero at the foot of a column", {{2.0, 1.0, 0.0}, {1.0, 3.0, 1.0}, {0.0, 1.0, 4.0}}},
+      {"rank two", {{1.0, 2.0, 3.0}, {2.0, 4.0, 6.0}, {1.0, 0.0, 1.0}}},
+      {"zero last column", {{1.0, 2.0, 0.0}, {3.0, 4.0, 0.0}, {5.0, 6.0, 0.0}}},
+      {"scaled by 1e-20", {{1e-20, 2e-20, 0.0}, {3e-20, 4e-20, 1e-20}, {0.0, 5e-20, 2e-20}}},
+  };
+  for (const auto& c : cases) {
+    matrix u(c.rows), v(3, 3);
+    double w[4] = {};
+    dsvdcmp(u.get(), 3, 3, w, v.get());
+    double largest = 0.0;
+    for (const auto& row : c.rows) {
+      for (const double x : row) largest = std::fmax(largest, std::fabs(x));
+    }
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_GE(w[i], 0.0) << c.name;
+      for (int j = 1; j <= 3; ++j) {
+        double a = 0.0, utu = 0.0, vtv = 0.0;
+        for (int k = 1; k <= 3; ++k) {
+          a += u[i][k] * w[k] * v[j][k];
+          utu += u[k][i] * u[k][j];
+          vtv += v[k][i] * v[k][j];
+        }
+        EXPECT_NEAR(a, c.rows[i - 1][j - 1], 1e-13 * largest) << c.name;
+        EXPECT_NEAR(utu, i == j ? 1.0 : 0.0, 1e-13) << c.name;
+        EXPECT_NEAR(vtv, i == j ? 1.0 : 0.0, 1e-13) << c.name;
+      }
+    }
+  }
+}
+
+TEST(OneBasedLibrary, MatrixOperationsCoverEveryElement) {
+  matrix a(rows_t{{1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}}), b(rows_t{{1.0, 0.0}, {0.0, 2.0}, {1.0, 1.0}});
+  matrix t(3, 2), scaled(2, 3), sum(2, 3), product(2, 2);
+  dmtranspose(a.get(), 2, 3, t.get());
+  dmsmy(a.get(), 2, 3, -2.0, scaled.get());
+  dmadd(a.get(), 2, 3, scaled.get(), sum.get());
+  dmmult(a.get(), 2, 3, b.get(), 3, 2, product.get());
+  for (int i = 1; i <= 2; ++i) {
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_EQ(t[j][i], a[i][j]);
+      EXPECT_EQ(scaled[i][j], -2.0 * a[i][j]);
+      EXPECT_EQ(sum[i][j], -a[i][j]);
+    }
+  }
+  EXPECT_EQ(product[1][1], 4.0);
+  EXPECT_EQ(product[1][2], 7.0);
+  EXPECT_EQ(product[2][1], 10.0);
+  EXPECT_EQ(product[2][2], 16.0);
+}
+
 TEST(OneBasedLibrary, SvdBacksubstitutionOmitsZeroSingularValue) {
   matrix u(rows_t{{1.0, 0.0}, {0.0, 1.0}}), v(rows_t{{1.0, 0.0}, {0.0, 1.0}});
   const double w[3] = {0.0, 2.0, 0.0};
@@ -231,6 +289,23 @@ TEST(OneBasedLibrary, Ran1ReachesKnownSeedAndRepeatsFromSameNegativeSeed) {
   // Instances do not share state: the process-wide generator starts its own sequence.
   int64_t shared = -1;
   EXPECT_EQ(ran1(&shared), first[0]);
+}
+
+TEST(OneBasedLibrary, Ran1ShufflesTheMinimalStandardSequence) {
+  // Worked out apart from the library: 8 warm-up steps from seed 1, a 32-entry table filled
+  // from its last entry down, each output the table entry chosen by the previous one / 67108864.
+  ran1_generator g;
+  int64_t seed = -1;
+  const struct {
+    double value;
+    int64_t seed;
+  } expected[] = {{0.41599935685098144, 530511967},
+                  {0.09196489075755929, 2110010672},
+                  {0.7564104859514211, 1551901393}};
+  for (const auto& e : expected) {
+    EXPECT_DOUBLE_EQ(g.next(&seed), e.value);
+    EXPECT_EQ(seed, e.seed);
+  }
 }
 
 TEST(OneBasedLibraryDeathTest, FailuresEndTheProcessWithStatusOne) {

@@ -127,6 +127,83 @@ TEST(ObservationUpgradeMembers, SvdDropsTheZeroSingularValueOfTwinColumns) {
   EXPECT_NEAR(u[2], 5.0 / 12.0, 1e-12);
 }
 
+// Observations o1..on of weight 1 and the given residuals; parameters p1..pm, all "none".
+struct observation_case {
+  KALDControlFile kcf;
+  owned_dmatrix j;
+  owned_dmatrix w;
+
+  observation_case(const std::vector<std::vector<double>>& rows,
+                   const std::vector<double>& residuals, double lambda)
+      : j(static_cast<int64_t>(rows.size()), static_cast<int64_t>(rows[0].size())),
+        w(static_cast<int64_t>(rows.size()), static_cast<int64_t>(rows.size())) {
+    const int64_t n = static_cast<int64_t>(rows.size());
+    const int64_t m = static_cast<int64_t>(rows[0].size());
+    kcf.npar = m;
+    kcf.nobs = n;
+    kcf.rlambda1 = lambda;
+    kcf.params.resize(m + 1);
+    for (int64_t k = 1; k <= m; ++k) kcf.params[k].partrans = "none";
+    kcf.obs.resize(n + 1);
+    w.fill(0.0);
+    for (int64_t i = 1; i <= n; ++i) {
+      for (int64_t k = 1; k <= m; ++k) j[i][k] = rows[i - 1][k - 1];
+      kcf.obs[i].obsval = residuals[i - 1];
+      kcf.obs[i].weight = 1.0;
+      w[i][i] = 1.0;
+    }
+    NumAdjustableParams(kcf);
+  }
+};
+
+using observation_member = int16_t (*)(double**, double**, KALDControlFile&, double*);
+
+const struct {
+  const char* name;
+  observation_member solve;
+} kPlainMembers[] = {
+    {"1a", GMLParameterUpgrade1a},
+    {"1aGeneral",
+     [](double** j, double** w, KALDControlFile& k, double* u) {
+       return GMLParameterUpgrade1aGeneral(j, k.nobs, k.nadj, w, k, u);
+     }},
+    {"1a3", GMLParameterUpgrade1a3},
+    {"1aSVD", GMLParameterUpgrade1aSVD},
+};
+
+TEST(ObservationUpgradeMembers, OneParameterTakesTheDampedGaussNewtonStep) {
+  // J = (1, 2), r = (1, 1): JᵀWr = 3, N = 5, and lambda 0.5 gives 3 / (5 × 1.5).
+  for (const auto& m : kPlainMembers) {
+    observation_case c({{1.0}, {2.0}}, {1.0, 1.0}, 0.5);
+    double u[2] = {0.0, 99.0};
+    EXPECT_EQ(m.solve(c.j.get(), c.w.get(), c.kcf, u), 0);
+    EXPECT_NEAR(u[1], 0.4, 1e-12) << m.name;
+  }
+}
+
+TEST(ObservationUpgradeMembers, LuMembersLeaveTheUpgradeAtZeroWhenAColumnIsZero) {
+  for (const auto& m : kPlainMembers) {
+    if (std::string(m.name) == "1aSVD") continue;
+    observation_case c({{1.0, 0.0}, {2.0, 0.0}}, {1.0, 1.0}, 0.5);
+    double u[3] = {0.0, 99.0, 99.0};
+    m.solve(c.j.get(), c.w.get(), c.kcf, u);
+    EXPECT_EQ(u[1], 0.0) << m.name;
+    EXPECT_EQ(u[2], 0.0) << m.name;
+  }
+}
+
+TEST(ObservationUpgradeMembers, SvdDropsANearlyZeroSingularValueInTheLastPlace) {
+  // Columns 2 and 3 differ by 1e-3 in one element; the scaled system's smallest singular value,
+  // about 2e-8, comes last and is dropped, so they share about cᵀr / cᵀc = 0.6 instead of
+  // taking the exact solution (1001, -1000). Column 1 fits the third residual alone.
+  observation_case c({{0.0, 1.0, 1.0}, {0.0, 2.0, 2.001}, {1.0, 0.0, 0.0}}, {1.0, 1.0, 2.0}, 0.0);
+  double u[4] = {};
+  GMLParameterUpgrade1aSVD(c.j.get(), c.w.get(), c.kcf, u);
+  EXPECT_NEAR(u[1], 2.0, 1e-9);
+  EXPECT_NEAR(u[2], 0.3, 1e-3);
+  EXPECT_NEAR(u[3], 0.3, 1e-3);
+}
+
 TEST(RegularisedUpgradeMembers, GiveTheGaussNewtonStepWhenThePriorHoldsAtTheSolution) {
   for (auto solve : {GMLParameterUpgrade1a2Reg, GMLParameterUpgrade1a2RegTemp}) {
     linear_case c(0.0, {0.5, 0.25});
