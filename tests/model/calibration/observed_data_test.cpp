@@ -105,8 +105,14 @@ TEST(ObservedScores, CountingWeightsZeroPeaksAndNegativeValues) {
       {"tiny weights", "1\n10 1e-6 100 0.0000005\n", {12}, {90}, -1, 0, 0, -1},
       {"volume weight at 1e-6", "1\n10 0 100 1e-6\n", {12}, {90}, -1, 0, 0, -1},
       // A zero observed volume adds wv * |Vs| to the cost (ratio 10 / 100).
-      {"zero observed volume", "2\n10 0 100 0\n10 0 0 2\n", {12, 12}, {50, 90}, -1, 9,
-       kUnchecked, 180},
+      {"zero observed volume",
+       "2\n10 0 100 0\n10 0 0 2\n",
+       {12, 12},
+       {50, 90},
+       -1,
+       9,
+       kUnchecked,
+       180},
       // Negative means below -1e-16.
       {"peak just below -1e-16", "1\n10 1 100 0\n", {-1.5e-16}, {90}, F, F, F, F},
       {"peak at -1e-16", "1\n10 1 100 0\n", {-1e-16}, {90}, 10 * 10, 10, kUnchecked, 1},

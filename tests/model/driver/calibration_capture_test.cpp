@@ -7,8 +7,8 @@
 #include <string>
 
 #include "grid_fixture.h"
-#include "program_runner.h"
 #include "model_state.h"
+#include "program_runner.h"
 #include "run_results.h"
 #include "scratch_folder.h"
 #include "valley_project.h"
@@ -94,8 +94,8 @@ TEST(CalibrationSetup, UniformRainEventIsCapturedAtEachHydrographLocation) {
   const std::string line = program_runner::read_file("veska_optim.out");
   long event = 0;
   double values[6] = {};
-  ASSERT_EQ(std::sscanf(line.c_str(), "%ld %lf %lf %lf %lf %lf %lf", &event, &values[0],
-                        &values[1], &values[2], &values[3], &values[4], &values[5]),
+  ASSERT_EQ(std::sscanf(line.c_str(), "%ld %lf %lf %lf %lf %lf %lf", &event, &values[0], &values[1],
+                        &values[2], &values[3], &values[4], &values[5]),
             7)
       << line;
   EXPECT_EQ(event, 1);
