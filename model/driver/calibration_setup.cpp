@@ -12,7 +12,9 @@ void veska_sim::main_calib_init() {
   }
   run_results& sink = *s.calib_results;
   const int64_t locations = (s.optimize_sed != 0 ? s.n_sed_locations : s.n_hyd_locations) + 1;
-  const int64_t events = s.event_count - s.first_event + 1;
+  // Uniform rain is one event of its own; the precipitation scan that counts events never runs.
+  const int64_t precipitation_events = s.uniform_rain == 1 ? 1 : s.event_count;
+  const int64_t events = precipitation_events - s.first_event + 1;
   sink.allocate(events, locations);
   s.calib_capture = &sink;
 }

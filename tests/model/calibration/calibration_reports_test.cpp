@@ -265,4 +265,34 @@ TEST(FinalResults, PriorInformationIsEvaluatedOnStoredValues) {
       std::string::npos);
 }
 
+// With "b" tied between two adjustable parameters, the tied list shows it and the prior
+// information takes its coefficients over a and c only: 20 + 2·3.
+TEST(FinalResults, TiedParameterIsListedAndLeftOutOfPriorInformation) {
+  KALDControlFile k = report_record();
+  k.params[2].partrans = "tied";
+  k.params[3].partrans = "none";
+  NumAdjustableParams(k);
+  k.nprior = 1;
+  k.prior.resize(2);
+  k.prior[1].pilbl = "pi1";
+  k.prior[1].pival = 25.0;
+  k.prior[1].weight = 2.0;
+  k.prior[1].obgnme = "flow";
+  double** prior = dmatrix(1, 1, 1, 2);
+  prior[1][1] = 1.0;
+  prior[1][2] = 2.0;
+  const std::string text = written([&](std::FILE* f) {
+    WriteDataToFiles3(f, 0.125, nullptr, nullptr, nullptr, nullptr, k, 1, prior);
+  });
+  free_dmatrix(prior, 1, 1, 1, 2);
+  EXPECT_NE(text.find("a               20.000000\nc                3.000000\n\n\n\n"
+                      "Tied parameters ----->\n\nb                1.000000\n\n\nObservations"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("pi1\t\t25.00000000000000000000\t26.00000000000000000000\t"
+                      "-1.00000000000000000000\t2.000000\tflow\n"),
+            std::string::npos)
+      << text;
+}
+
 }  // namespace

@@ -82,6 +82,16 @@ TEST(ObservedScores, EqualObservedPeaksMakeTheHmleTheMeanSquaredError) {
   EXPECT_NEAR(obs.compute_weighted_hmle(run.events()), 6.5, 1e-9);
 }
 
+// Observed peaks 3, 7 and 20 with errors 1, -2 and 4.5: |R| has its zero inside [0.1, 3], at
+// lambda 0.2079952, where the HMLE is 4.32762945 (golden-section search worked apart).
+TEST(ObservedScores, HmleSearchFindsTheInteriorZeroOfR) {
+  working_folder folder;
+  observed_data obs;
+  read_rows(obs, "3\n3 1 1 0\n7 1 1 0\n20 1 1 0\n");
+  const simulated_run run({2, 9, 15.5}, {1, 1, 1});
+  EXPECT_NEAR(obs.compute_weighted_hmle(run.events()), 4.3276294509923865, 1e-9);
+}
+
 TEST(ObservedScores, CountingWeightsZeroPeaksAndNegativeValues) {
   const double F = observed_data::kFailure;
   const double kUnchecked = std::nan("");
@@ -93,6 +103,19 @@ TEST(ObservedScores, CountingWeightsZeroPeaksAndNegativeValues) {
   } cases[] = {
       // Weights at 1e-6 do not count: nothing counts.
       {"tiny weights", "1\n10 1e-6 100 0.0000005\n", {12}, {90}, -1, 0, 0, -1},
+      {"volume weight at 1e-6", "1\n10 0 100 1e-6\n", {12}, {90}, -1, 0, 0, -1},
+      // A zero observed volume adds wv * |Vs| to the cost (ratio 10 / 100).
+      {"zero observed volume",
+       "2\n10 0 100 0\n10 0 0 2\n",
+       {12, 12},
+       {50, 90},
+       -1,
+       9,
+       kUnchecked,
+       180},
+      // Negative means below -1e-16.
+      {"peak just below -1e-16", "1\n10 1 100 0\n", {-1.5e-16}, {90}, F, F, F, F},
+      {"peak at -1e-16", "1\n10 1 100 0\n", {-1e-16}, {90}, 10 * 10, 10, kUnchecked, 1},
       // A zero observed peak adds wp * |Ps| to the cost; its logarithm is not checked.
       {"zero observed peak", "1\n0 2 100 0\n", {3}, {90}, F, 3, kUnchecked, 6},
       {"counted negative peak", "1\n10 1 100 0\n", {-1}, {90}, F, F, F, F},

@@ -114,6 +114,17 @@ TEST(StopCheck, ReportsOnlyTheFirstCriterionThatHolds) {
     EXPECT_EQ(out.screen, c.message) << c.what;
     EXPECT_EQ(out.record, c.message) << c.what;
   }
+
+  // A relative distance equal to PHIREDSTP counts: (10 - 5) / 10 = 0.5.
+  KALDControlFile k = stop_settings();
+  k.nphistp = 2;
+  k.phiredstp = 0.5;
+  const double history[] = {0.0, 10.0, 5.0};
+  int64_t stop = -1;
+  const captured out =
+      capture([&](std::FILE* rec) { StopCheck(rec, 2, 2, 0, history, 5.0, 5.0, k, stop, 17); });
+  EXPECT_EQ(stop, 1);
+  EXPECT_EQ(out.record.rfind("Optimization complete: the  2 lowest phi's", 0), 0u) << out.record;
 }
 
 TEST(CheckToEndCurrentIteration, ChoosesTheTrialThatEndsTheLambdas) {
@@ -145,6 +156,13 @@ TEST(CheckToEndCurrentIteration, ChoosesTheTrialThatEndsTheLambdas) {
        "No more lambdas: phi is less than 0.300000 of starting phi\n\n",
        "No more lambdas: phi is less than 0.300000 of starting phi\n\n"},
       {"undelivered trials are never chosen", {0, NAN, 100, NAN}, 0.01, 0, "", ""},
+      {"first trial sufficient",
+       {0, 29},
+       0.01,
+       1,
+       "No more lambdas: phi is less than 0.300000 of starting phi\n\n",
+       "No more lambdas: phi is less than 0.300000 of starting phi\n\n"},
+      {"large reduction between lambdas goes on", {0, 100, 50}, 0.01, 0, "", ""},
   };
   for (const test_case& c : cases) {
     KALDControlFile k = stop_settings();

@@ -199,8 +199,9 @@ TEST_F(StartupSequenceTest, OptimizeCardWithoutSinkGivesAnOwnedSink) {
   EXPECT_STREQ(sim.state->optimize_file, "opt.out");
   ASSERT_NE(sim.state->calib_results, nullptr);
   EXPECT_TRUE(sim.state->calib_results_owned);
-  EXPECT_EQ(sim.state->calib_results->event_count, 0);
-  EXPECT_EQ(sim.state->calib_results->event_slots(), 2);
+  // The project's uniform rain is its one event.
+  EXPECT_EQ(sim.state->calib_results->event_count, 1);
+  EXPECT_EQ(sim.state->calib_results->event_slots(), 3);
   // Released with the simulation object; the address sanitizer reports a leak otherwise.
 }
 
