@@ -269,6 +269,13 @@ TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndRepl
   EXPECT_NE(rec.find(" Results of CT inversion run number 1 --->"), std::string::npos);
   EXPECT_EQ(rec.find(" Results of CT inversion run number 2 --->"), std::string::npos);
   EXPECT_NEAR(optimised_after(rec, "\tri\t3.0387538709E+01\t") / 36.0, 1.0, 1e-4);
+  // The search's counted runs follow the three samples; a final run after the iteration limit
+  // is made but not counted.
+  const double runs = number_after(rec, " Number of model runs for latest CT run   = ");
+  EXPECT_GT(runs, 2.0);
+  EXPECT_EQ(number_after(rec, " Total number of model calls so far       = "), 3.0 + runs);
+  const bool uncounted = contains(read("case.rec"), "Optimization complete: Maximum");
+  EXPECT_EQ(fixture_c::count_lines(read("runs.txt")), 3 + static_cast<int>(runs) + uncounted);
   const std::string tail =
       "\n\n\n\n                   RESULTS OF GLOBAL SEARCH PROCESS\n\nThe global search process "
       "yielded a total objective function value of 0.000000\nThis value was obtained from "
@@ -304,6 +311,10 @@ TEST_F(ControlFileProgramTest, TrajectoryRepulsionChoosesASecondStartBesideAFixe
   EXPECT_TRUE(contains(rec.substr(second), "\tri\t6.2106198781E+01\t") ||
               contains(rec.substr(second), "\tri\t7.8243172675E+01\t"));
   EXPECT_TRUE(contains(rec, "This value was obtained from inversion run number 1\n\n"));
+  const char* runs_label = " Number of model runs for latest CT run   = ";
+  const char* total_label = " Total number of model calls so far       = ";
+  EXPECT_EQ(number_after(rec, total_label, second),
+            3.0 + number_after(rec, runs_label) + number_after(rec, runs_label, second));
 }
 
 TEST_F(ControlFileProgramTest, MlslSearchesOnceAndStopsAtItsStepLimit) {

@@ -83,10 +83,10 @@ TEST(StopCheck2Test, StopsOnlyWithinThePositiveRepulsionDistanceOfEarlierPoints)
     int64_t nprev, stop;
   };
   const point cases[] = {
-      {0.0, 5.1, 0.5, 2, 0},   // a repulsion distance of zero never stops
-      {0.1, 5.0, 0.5, 2, 0},   // on a stored point: distance zero
-      {0.1, 5.5, 0.5, 2, 1},   // 0.05 of the range away
-      {0.5, 10.0, 0.5, 2, 0},  // exactly the repulsion distance away
+      {0.0, 5.1, 0.5, 2, 0},          // a repulsion distance of zero never stops
+      {0.1, 5.0, 0.5, 2, 0},          // on a stored point: distance zero
+      {0.1, 5.5, 0.5, 2, 1},          // 0.05 of the range away
+      {0.5, 10.0, 0.5, 2, 0},         // exactly the repulsion distance away
       {0.1, 5.0 + 5e-10, 0.5, 2, 0},  // 5e-11 away counts as on the point
       {0.1, 5.0 + 5e-9, 0.5, 2, 1},
       {0.1, 5.0, 0.65, 2, 0},  // the smaller range of b makes 0.15 a distance of 0.15
@@ -172,8 +172,8 @@ class TrajectorySearchTest : public ::testing::Test {
     c.open();
     traj.append(c.kcf);
     ::testing::internal::CaptureStdout();
-    const int16_t status = GML_MS2(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par,
-                                   c.tpl, c.ins, traj, runs);
+    const int16_t status = GML_MS2(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par, c.tpl,
+                                   c.ins, traj, runs);
     ::testing::internal::GetCapturedStdout();
     c.close_case_files();
     return status;
@@ -265,8 +265,8 @@ TEST_F(TrajectorySearchTest, Ms2WithoutRepulsionWritesTheOutputsOfGml) {
   traj.append(c.kcf);
   int64_t runs = 0;
   ::testing::internal::CaptureStdout();
-  const int16_t status = GML_MS2(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par, c.tpl,
-                                 c.ins, traj, runs);
+  const int16_t status =
+      GML_MS2(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par, c.tpl, c.ins, traj, runs);
   ::testing::internal::GetCapturedStdout();
   c.close_case_files();
   ASSERT_EQ(status, 0);
