@@ -100,6 +100,14 @@ TEST(StopCheck2Test, StopsOnlyWithinThePositiveRepulsionDistanceOfEarlierPoints)
     EXPECT_EQ(StopCheck2(c.nprev, traj.points.get(), traj.count, k, stop), 0);
     EXPECT_EQ(stop, c.stop) << c.a << " " << c.b << " " << c.nprev;
   }
+  // Differences are divided by the width of the range, here 6: 0.5 / 6 = 0.083.
+  k.params[1].parlbnd = 4.0;
+  k.repulsion_distance = 0.05;
+  set_values(k, 5.5, 0.5);
+  int64_t wide = -1;
+  StopCheck2(1, traj.points.get(), traj.count, k, wide);
+  EXPECT_EQ(wide, 0);
+  k.params[1].parlbnd = 0.0;
   // A parameter that cannot move adds nothing rather than 0/0.
   k.params[2].parlbnd = k.params[2].parubnd = 0.5;
   k.repulsion_distance = 0.1;
@@ -129,6 +137,7 @@ TEST(FarthestCandidateTest, TakesTheLargestSingleDistanceNotTheFarthestNearestPo
   // No candidate at a positive distance: the first unused one in rank order.
   for (auto& p : k.params) p.parlbnd = p.parubnd = 0.0;
   EXPECT_EQ(farthest_candidate(k, candidates, {true, false}, traj), 1);
+  EXPECT_EQ(farthest_candidate(k, candidates, {false, false}, traj), 0);
 }
 
 int g_model_calls = 0;
@@ -292,6 +301,46 @@ TEST_F(TrajectorySearchTest, MlslWithoutIterationsAddsNoPointButScoresTheStart) 
   EXPECT_EQ(runs, 1);
   EXPECT_GT(traj.objectives[1][1], 0.0);
   EXPECT_DOUBLE_EQ(traj.objectives[1][1], c.kcf.obsgroups[1].phi_contribution);
+}
+
+TEST_F(TrajectorySearchTest, MlslMeasuresTheRelativeChangeOfALogParameterOnItsLogarithm) {
+  // From 35 to about 36: 0.029 of the value, but only 0.008 of its logarithm 1.544, so with a
+  // limit of 0.01 over one iteration only the MLSL search stops at its second iteration.
+  for (const bool mlsl : {false, true}) {
+    calibration_case c(fixture_c::record_r(), &linear_plane);
+    observe_noisy(c);
+    ParameterEntry& ri = c.kcf.params[1];
+    ri.partrans = "log";
+    ri.parval = std::log10(35.0);
+    ri.parlbnd = 1.0;
+    ri.parubnd = 2.0;
+    c.kcf.relparstp = 0.01;
+    c.kcf.nrelpar = 1;
+    c.open();
+    trajectory_store traj(c.kcf.npar, c.kcf.noptmax + 1);
+    traj.append(c.kcf);
+    int64_t runs = 0;
+    ::testing::internal::CaptureStdout();
+    if (mlsl) {
+      GML_MLSL(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par, c.tpl, c.ins, traj, runs);
+    } else {
+      GML_MS2(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par, c.tpl, c.ins, traj, runs);
+    }
+    ::testing::internal::GetCapturedStdout();
+    c.close_case_files();
+    EXPECT_NEAR(std::pow(10.0, ri.parval), 36.0, 0.05) << mlsl;
+    EXPECT_TRUE(fixture_c::contains(file("case.rec"),
+                                    "Optimization complete: relative parameter change less than "
+                                    "0.010000\n"))
+        << mlsl;
+    // The initial run, one perturbation, one lambda trial and the final run; the MS2 search
+    // makes at least one more iteration.
+    if (mlsl) {
+      EXPECT_EQ(runs, 4);
+    } else {
+      EXPECT_GT(runs, 4);
+    }
+  }
 }
 
 }  // namespace
