@@ -252,7 +252,7 @@ TEST_F(ControlFileProgramTest, GlobalDriversRefuseInputsTheyCannotRun) {
 }
 
 TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndReplaysSeeds) {
-  write("tr.in", "Y 4321 3 2 0 0.01\n");
+  write("tr.in", "Y 4321 3 3 0 0.01\n");  // T may equal S
   program_result r = veska("-tr case.kld");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read("RandomNumberSeeds.prn"),
@@ -260,8 +260,11 @@ TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndRepl
   const std::string rec = read("slm_rvq_ms2.rec");
   EXPECT_TRUE(
       contains(rec, "Input unsigned long random seed                             : 4321\n"));
-  EXPECT_TRUE(
-      contains(rec, "Improvement fraction judged to be negligible                : 0.010000\n"));
+  EXPECT_TRUE(contains(rec,
+                       "Number of pre-inversion runs to carry out                   : 3\n"
+                       "Maximum number of CT inversions to carry out                : 3\n"
+                       "Number of CT runs with no objective function improvement    : 0\n"
+                       "Improvement fraction judged to be negligible                : 0.010000\n"));
   for (const char* line :
        {"\n6.2106198781E+01\t", "\n7.8243172675E+01\t", "\n3.0387538709E+01\t"}) {
     EXPECT_TRUE(contains(rec, line)) << line;
@@ -297,24 +300,44 @@ TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndRepl
 TEST_F(ControlFileProgramTest, TrajectoryRepulsionChoosesASecondStartBesideAFixedParameter) {
   // The fixed parameter's bounds are equal, so its term of every distance would be 0/0.
   std::string kld = fixture_k::control_file(observed_, "1 3 1 0 1", "2 3 1 0 1");
-  kld = fixture_c::replaced(kld, "* observation groups\n",
-                            "fx fixed relative 5.0 5.0 5.0 rain 1.0 0.0 1\n* observation groups\n");
+  kld = fixture_c::replaced(kld, "* parameter data\n",
+                            "* parameter data\nfx fixed relative 5.0 5.0 5.0 rain 1.0 0.0 1\n");
   write("case.kld", kld);
-  write("tr.in", "Y 4321 3 2 1 0.01\n");
+  write("tr.in", "Y 4321 3 3 1 0.01\n");
   const program_result r = veska("-tr case.kld");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string rec = read("slm_rvq_ms2.rec");
   const std::size_t second = rec.find(" Results of CT inversion run number 2 --->");
   ASSERT_NE(second, std::string::npos) << rec;
-  // The second search starts from a sample other than the best one (3.0387538709E+01).
-  EXPECT_FALSE(contains(rec.substr(second), "\tri\t3.0387538709E+01\t"));
-  EXPECT_TRUE(contains(rec.substr(second), "\tri\t6.2106198781E+01\t") ||
-              contains(rec.substr(second), "\tri\t7.8243172675E+01\t"));
+  // The second search starts from the sample farthest from the first search's points (30.4 and
+  // about 36), not from the best one nor from the second best (6.2106198781E+01).
+  EXPECT_TRUE(contains(rec.substr(second, 400), "\tri\t7.8243172675E+01\t"))
+      << rec.substr(second, 400);
   EXPECT_TRUE(contains(rec, "This value was obtained from inversion run number 1\n\n"));
   const char* runs_label = " Number of model runs for latest CT run   = ";
   const char* total_label = " Total number of model calls so far       = ";
   EXPECT_EQ(number_after(rec, total_label, second),
             3.0 + number_after(rec, runs_label) + number_after(rec, runs_label, second));
+}
+
+TEST_F(ControlFileProgramTest, TrajectoryRepulsionWithNoOrOneSample) {
+  write("tr.in", "Y 4321 0 0 0 0.01\n");
+  program_result r = veska("-tr case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "runs.txt"));
+  EXPECT_EQ(read("slm_rvq_ms2.rec"),
+            "\n\n                   RESULTS OF CT OPTIMIZATION RUNS\n\n\n\n\n\n\n"
+            "                   RESULTS OF GLOBAL SEARCH PROCESS\n\nThe global search process "
+            "yielded a total objective function value of -999.999000\nThis value was obtained "
+            "from inversion run number 0\n\n");
+
+  write("tr.in", "Y 4321 1 1 0 0.01\n");
+  r = veska("-tr case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string rec = read("slm_rvq_ms2.rec");
+  const std::size_t first = rec.find(" Results of CT inversion run number 1 --->");
+  ASSERT_NE(first, std::string::npos) << rec;
+  EXPECT_TRUE(contains(rec.substr(first), "\tri\t6.2106198781E+01\t")) << rec;
 }
 
 TEST_F(ControlFileProgramTest, MlslSearchesOnceAndStopsAtItsStepLimit) {
