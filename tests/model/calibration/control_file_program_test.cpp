@@ -269,8 +269,12 @@ TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndRepl
        {"\n6.2106198781E+01\t", "\n7.8243172675E+01\t", "\n3.0387538709E+01\t"}) {
     EXPECT_TRUE(contains(rec, line)) << line;
   }
-  EXPECT_NE(rec.find(" Results of CT inversion run number 1 --->"), std::string::npos);
+  const std::size_t first = rec.find(" Results of CT inversion run number 1 --->");
+  ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(rec.find(" Results of CT inversion run number 2 --->"), std::string::npos);
+  // One observation group: its row repeats the totals.
+  EXPECT_TRUE(contains(rec.substr(first), "\n\tflow\t"));
+  EXPECT_EQ(number_after(rec, "\n\tflow\t", first), number_after(rec, "\n\ttotal\t", first));
   EXPECT_NEAR(optimised_after(rec, "\tri\t3.0387538709E+01\t") / 36.0, 1.0, 1e-4);
   // The search's counted runs follow the three samples; a final run after the iteration limit
   // is made but not counted.
@@ -314,10 +318,33 @@ TEST_F(ControlFileProgramTest, TrajectoryRepulsionChoosesASecondStartBesideAFixe
   EXPECT_TRUE(contains(rec.substr(second, 400), "\tri\t7.8243172675E+01\t"))
       << rec.substr(second, 400);
   EXPECT_TRUE(contains(rec, "This value was obtained from inversion run number 1\n\n"));
+  // Both searches reach phi 0, which is no improvement: K = 1 ends the run before a third.
+  EXPECT_FALSE(contains(rec, " Results of CT inversion run number 3 --->"));
   const char* runs_label = " Number of model runs for latest CT run   = ";
   const char* total_label = " Total number of model calls so far       = ";
   EXPECT_EQ(number_after(rec, total_label, second),
             3.0 + number_after(rec, runs_label) + number_after(rec, runs_label, second));
+}
+
+TEST_F(ControlFileProgramTest, TrajectoryRepulsionEndsAfterKSearchesWithoutImprovement) {
+  // With noisy observations every search ends near the same phi above zero, which betters the
+  // best by less than 1 %, but by more than -100 %.
+  const double noisy[3] = {observed_[0] * 1.001, observed_[1] * 0.999, observed_[2]};
+  write("case.kld", fixture_k::control_file(noisy));
+  struct setting {
+    const char* input;
+    int searches;
+  };
+  for (const setting& c : {setting{"Y 4321 3 3 1 0.01\n", 2}, setting{"Y 4321 3 3 1 -1.0\n", 3}}) {
+    write("tr.in", c.input);
+    const program_result r = veska("-tr case.kld");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string rec = read("slm_rvq_ms2.rec");
+    for (int i = 1; i <= 3; ++i) {
+      const std::string heading = c_format(" Results of CT inversion run number %d --->", i);
+      EXPECT_EQ(contains(rec, heading), i <= c.searches) << c.input << heading;
+    }
+  }
 }
 
 TEST_F(ControlFileProgramTest, TrajectoryRepulsionWithNoOrOneSample) {
