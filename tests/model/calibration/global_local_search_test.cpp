@@ -142,6 +142,7 @@ TEST(FarthestCandidateTest, TakesTheLargestSingleDistanceNotTheFarthestNearestPo
 
 int g_model_calls = 0;
 bool g_first_call_fails = false;
+int g_offset_call = 0;  // this call adds 0.05 to every discharge
 
 // A stand-in for the plane whose outlet discharge is ri / 1000 at every minute; when told to,
 // its first call writes no output.
@@ -153,7 +154,8 @@ int64_t linear_plane(const char*, const char*) {
     std::fclose(in);
   }
   std::string text = "header\n";
-  for (int m = 0; m <= 60; ++m) text += c_format("%d 0 %.10f\n", m, ri / 1000.0);
+  const double offset = g_model_calls == g_offset_call ? 0.05 : 0.0;
+  for (int m = 0; m <= 60; ++m) text += c_format("%d 0 %.10f\n", m, ri / 1000.0 + offset);
   program_runner::write_file("plane.hyd", text);
   return 0;
 }
@@ -164,6 +166,7 @@ class TrajectorySearchTest : public ::testing::Test {
     fixture_c::write_files(folder.path());
     g_model_calls = 0;
     g_first_call_fails = false;
+    g_offset_call = 0;
   }
   std::string file(const char* name) const { return read_file(folder.path() / name); }
 
@@ -233,6 +236,25 @@ TEST_F(TrajectorySearchTest, Ms2CountsTheRunOfAnUnreadableStart) {
   EXPECT_EQ(g_model_calls, 1);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(traj.count, 1);
+}
+
+TEST_F(TrajectorySearchTest, Ms2StoppedNearItsStartEndsWithTheObjectiveOfItsBestPoint) {
+  // The only lambda trial reads discharges 0.05 too high, so the point it leaves is worse than
+  // the start; the repulsion stop then runs the model again at the start, the best point.
+  calibration_case c(fixture_c::record_r(), &linear_plane);
+  observe_noisy(c);
+  c.kcf.numlam = 1;
+  c.kcf.repulsion_distance = 0.5;
+  g_offset_call = 3;  // the initial run, one perturbation, then the trial
+  trajectory_store traj(c.kcf.npar, c.kcf.noptmax + 1);
+  int64_t runs = 0;
+  ASSERT_EQ(ms2(c, traj, runs), 0);
+  EXPECT_EQ(runs, 4);
+  EXPECT_EQ(traj.count, 2);
+  EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, 20.0);
+  const double e = 3.6e-5;
+  EXPECT_NEAR(c.kcf.obsgroups[1].phi_contribution,
+              std::pow(0.016 + e, 2) + std::pow(0.016 - e, 2) + 2.56e-4, 1e-12);
 }
 
 TEST_F(TrajectorySearchTest, MlslStoresTheObjectiveOfEachAcceptedPoint) {
