@@ -49,6 +49,7 @@ class gml_run {
  private:
   enum class ending { next_iteration, stop_path, limit_path, finish };
 
+  int16_t search();
   void start();
   bool initial_run();
   ending iteration();
@@ -568,7 +569,7 @@ void gml_run::finish() {
                     singular, prior_.get());
 }
 
-int16_t gml_run::run() {
+int16_t gml_run::search() {
   start();
   if (!restart_pending_) {
     if (!initial_run()) return 1;
@@ -581,9 +582,15 @@ int16_t gml_run::run() {
     if (next == ending::limit_path) limit_path_final_run();
   }
   finish();
+  return status_;
+}
+
+// The caller's totals hear of every model run made, also when the search ended early.
+int16_t gml_run::run() {
+  const int16_t status = search();
   if (variant_.model_runs != nullptr) *variant_.model_runs = state_.model_calls;
   if (variant_.final_objective != nullptr) *variant_.final_objective = state_.phi;
-  return status_;
+  return status;
 }
 
 }  // namespace

@@ -273,7 +273,7 @@ TEST_F(ControlFileProgramTest, GlobalDriversRefuseInputsTheyCannotRun) {
 }
 
 TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndReplaysSeeds) {
-  write("tr.in", "Y 4321 3 2 0 0.01\n");
+  write("tr.in", "Y 4321 3 3 0 0.01\n");  // T may equal S
   program_result r = veska("-tr case.kld");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read("RandomNumberSeeds.prn"),
@@ -281,15 +281,29 @@ TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndRepl
   const std::string rec = read("slm_rvq_ms2.rec");
   EXPECT_TRUE(
       contains(rec, "Input unsigned long random seed                             : 4321\n"));
-  EXPECT_TRUE(
-      contains(rec, "Improvement fraction judged to be negligible                : 0.010000\n"));
+  EXPECT_TRUE(contains(rec,
+                       "Number of pre-inversion runs to carry out                   : 3\n"
+                       "Maximum number of CT inversions to carry out                : 3\n"
+                       "Number of CT runs with no objective function improvement    : 0\n"
+                       "Improvement fraction judged to be negligible                : 0.010000\n"));
   for (const char* line :
        {"\n6.2106198781E+01\t", "\n7.8243172675E+01\t", "\n3.0387538709E+01\t"}) {
     EXPECT_TRUE(contains(rec, line)) << line;
   }
-  EXPECT_NE(rec.find(" Results of CT inversion run number 1 --->"), std::string::npos);
+  const std::size_t first = rec.find(" Results of CT inversion run number 1 --->");
+  ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(rec.find(" Results of CT inversion run number 2 --->"), std::string::npos);
+  // One observation group: its row repeats the totals.
+  EXPECT_TRUE(contains(rec.substr(first), "\n\tflow\t"));
+  EXPECT_EQ(number_after(rec, "\n\tflow\t", first), number_after(rec, "\n\ttotal\t", first));
   EXPECT_NEAR(optimised_after(rec, "\tri\t3.0387538709E+01\t") / 36.0, 1.0, 1e-4);
+  // The search's counted runs follow the three samples; a final run after the iteration limit
+  // is made but not counted.
+  const double runs = number_after(rec, " Number of model runs for latest CT run   = ");
+  EXPECT_GT(runs, 2.0);
+  EXPECT_EQ(number_after(rec, " Total number of model calls so far       = "), 3.0 + runs);
+  const bool uncounted = contains(read("case.rec"), "Optimization complete: Maximum");
+  EXPECT_EQ(fixture_c::count_lines(read("runs.txt")), 3 + static_cast<int>(runs) + uncounted);
   const std::string tail =
       "\n\n\n\n                   RESULTS OF GLOBAL SEARCH PROCESS\n\nThe global search process "
       "yielded a total objective function value of 0.000000\nThis value was obtained from "
@@ -311,20 +325,67 @@ TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndRepl
 TEST_F(ControlFileProgramTest, TrajectoryRepulsionChoosesASecondStartBesideAFixedParameter) {
   // The fixed parameter's bounds are equal, so its term of every distance would be 0/0.
   std::string kld = fixture_k::control_file(observed_, "1 3 1 0 1", "2 3 1 0 1");
-  kld = fixture_c::replaced(kld, "* observation groups\n",
-                            "fx fixed relative 5.0 5.0 5.0 rain 1.0 0.0 1\n* observation groups\n");
+  kld = fixture_c::replaced(kld, "* parameter data\n",
+                            "* parameter data\nfx fixed relative 5.0 5.0 5.0 rain 1.0 0.0 1\n");
   write("case.kld", kld);
-  write("tr.in", "Y 4321 3 2 1 0.01\n");
+  write("tr.in", "Y 4321 3 3 1 0.01\n");
   const program_result r = veska("-tr case.kld");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string rec = read("slm_rvq_ms2.rec");
   const std::size_t second = rec.find(" Results of CT inversion run number 2 --->");
   ASSERT_NE(second, std::string::npos) << rec;
-  // The second search starts from a sample other than the best one (3.0387538709E+01).
-  EXPECT_FALSE(contains(rec.substr(second), "\tri\t3.0387538709E+01\t"));
-  EXPECT_TRUE(contains(rec.substr(second), "\tri\t6.2106198781E+01\t") ||
-              contains(rec.substr(second), "\tri\t7.8243172675E+01\t"));
+  // The second search starts from the sample farthest from the first search's points (30.4 and
+  // about 36), not from the best one nor from the second best (6.2106198781E+01).
+  EXPECT_TRUE(contains(rec.substr(second, 400), "\tri\t7.8243172675E+01\t"))
+      << rec.substr(second, 400);
   EXPECT_TRUE(contains(rec, "This value was obtained from inversion run number 1\n\n"));
+  // Both searches reach phi 0, which is no improvement: K = 1 ends the run before a third.
+  EXPECT_FALSE(contains(rec, " Results of CT inversion run number 3 --->"));
+  const char* runs_label = " Number of model runs for latest CT run   = ";
+  const char* total_label = " Total number of model calls so far       = ";
+  EXPECT_EQ(number_after(rec, total_label, second),
+            3.0 + number_after(rec, runs_label) + number_after(rec, runs_label, second));
+}
+
+TEST_F(ControlFileProgramTest, TrajectoryRepulsionEndsAfterKSearchesWithoutImprovement) {
+  // With noisy observations every search ends near the same phi above zero, which betters the
+  // best by less than 1 %, but by more than -100 %.
+  const double noisy[3] = {observed_[0] * 1.001, observed_[1] * 0.999, observed_[2]};
+  write("case.kld", fixture_k::control_file(noisy));
+  struct setting {
+    const char* input;
+    int searches;
+  };
+  for (const setting& c : {setting{"Y 4321 3 3 1 0.01\n", 2}, setting{"Y 4321 3 3 1 -1.0\n", 3}}) {
+    write("tr.in", c.input);
+    const program_result r = veska("-tr case.kld");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string rec = read("slm_rvq_ms2.rec");
+    for (int i = 1; i <= 3; ++i) {
+      const std::string heading = c_format(" Results of CT inversion run number %d --->", i);
+      EXPECT_EQ(contains(rec, heading), i <= c.searches) << c.input << heading;
+    }
+  }
+}
+
+TEST_F(ControlFileProgramTest, TrajectoryRepulsionWithNoOrOneSample) {
+  write("tr.in", "Y 4321 0 0 0 0.01\n");
+  program_result r = veska("-tr case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "runs.txt"));
+  EXPECT_EQ(read("slm_rvq_ms2.rec"),
+            "\n\n                   RESULTS OF CT OPTIMIZATION RUNS\n\n\n\n\n\n\n"
+            "                   RESULTS OF GLOBAL SEARCH PROCESS\n\nThe global search process "
+            "yielded a total objective function value of -999.999000\nThis value was obtained "
+            "from inversion run number 0\n\n");
+
+  write("tr.in", "Y 4321 1 1 0 0.01\n");
+  r = veska("-tr case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string rec = read("slm_rvq_ms2.rec");
+  const std::size_t first = rec.find(" Results of CT inversion run number 1 --->");
+  ASSERT_NE(first, std::string::npos) << rec;
+  EXPECT_TRUE(contains(rec.substr(first), "\tri\t6.2106198781E+01\t")) << rec;
 }
 
 TEST_F(ControlFileProgramTest, MlslSearchesOnceAndStopsAtItsStepLimit) {

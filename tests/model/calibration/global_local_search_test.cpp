@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "c_format.h"
 #include "fixture_c.h"
 #include "global_drivers.h"
 #include "scratch_folder.h"
@@ -81,9 +83,12 @@ TEST(StopCheck2Test, StopsOnlyWithinThePositiveRepulsionDistanceOfEarlierPoints)
     int64_t nprev, stop;
   };
   const point cases[] = {
-      {0.0, 5.1, 0.5, 2, 0},   // a repulsion distance of zero never stops
-      {0.1, 5.0, 0.5, 2, 0},   // on a stored point: distance zero
-      {0.1, 5.5, 0.5, 2, 1},   // 0.05 of the range away
+      {0.0, 5.1, 0.5, 2, 0},          // a repulsion distance of zero never stops
+      {0.1, 5.0, 0.5, 2, 0},          // on a stored point: distance zero
+      {0.1, 5.5, 0.5, 2, 1},          // 0.05 of the range away
+      {0.5, 10.0, 0.5, 2, 0},         // exactly the repulsion distance away
+      {0.1, 5.0 + 5e-10, 0.5, 2, 0},  // 5e-11 away counts as on the point
+      {0.1, 5.0 + 5e-9, 0.5, 2, 1},
       {0.1, 5.0, 0.65, 2, 0},  // the smaller range of b makes 0.15 a distance of 0.15
       {0.1, 1.05, 0.1, 1, 0},  // near column 2, which the search stored itself
       {0.1, 1.05, 0.1, 2, 1},
@@ -95,6 +100,14 @@ TEST(StopCheck2Test, StopsOnlyWithinThePositiveRepulsionDistanceOfEarlierPoints)
     EXPECT_EQ(StopCheck2(c.nprev, traj.points.get(), traj.count, k, stop), 0);
     EXPECT_EQ(stop, c.stop) << c.a << " " << c.b << " " << c.nprev;
   }
+  // Differences are divided by the width of the range, here 6: 0.5 / 6 = 0.083.
+  k.params[1].parlbnd = 4.0;
+  k.repulsion_distance = 0.05;
+  set_values(k, 5.5, 0.5);
+  int64_t wide = -1;
+  StopCheck2(1, traj.points.get(), traj.count, k, wide);
+  EXPECT_EQ(wide, 0);
+  k.params[1].parlbnd = 0.0;
   // A parameter that cannot move adds nothing rather than 0/0.
   k.params[2].parlbnd = k.params[2].parubnd = 0.5;
   k.repulsion_distance = 0.1;
@@ -124,14 +137,146 @@ TEST(FarthestCandidateTest, TakesTheLargestSingleDistanceNotTheFarthestNearestPo
   // No candidate at a positive distance: the first unused one in rank order.
   for (auto& p : k.params) p.parlbnd = p.parubnd = 0.0;
   EXPECT_EQ(farthest_candidate(k, candidates, {true, false}, traj), 1);
+  EXPECT_EQ(farthest_candidate(k, candidates, {false, false}, traj), 0);
+}
+
+int g_model_calls = 0;
+bool g_first_call_fails = false;
+int g_offset_call = 0;  // this call adds 0.05 to every discharge
+
+// A stand-in for the plane whose outlet discharge is ri / 1000 at every minute; when told to,
+// its first call writes no output.
+int64_t linear_plane(const char*, const char*) {
+  if (++g_model_calls == 1 && g_first_call_fails) return 1;
+  double ri = 0.0;
+  if (std::FILE* in = std::fopen("values.in", "r")) {
+    if (std::fscanf(in, "%lf", &ri) != 1) ri = 0.0;
+    std::fclose(in);
+  }
+  std::string text = "header\n";
+  const double offset = g_model_calls == g_offset_call ? 0.05 : 0.0;
+  for (int m = 0; m <= 60; ++m) text += c_format("%d 0 %.10f\n", m, ri / 1000.0 + offset);
+  program_runner::write_file("plane.hyd", text);
+  return 0;
 }
 
 class TrajectorySearchTest : public ::testing::Test {
  protected:
-  void SetUp() override { fixture_c::write_files(folder.path()); }
+  void SetUp() override {
+    fixture_c::write_files(folder.path());
+    g_model_calls = 0;
+    g_first_call_fails = false;
+    g_offset_call = 0;
+  }
   std::string file(const char* name) const { return read_file(folder.path() / name); }
+
+  // The stand-in case whose residuals at ri = 36 are 0.036 x (0.001, -0.001, 0), so that the
+  // search goes on past its first iteration: the least-squares phi is 2 x (3.6e-5)^2.
+  static void observe_noisy(calibration_case& c) {
+    c.observe(36.0);
+    c.kcf.obs[1].obsval *= 1.001;
+    c.kcf.obs[2].obsval *= 0.999;
+    g_model_calls = 0;
+  }
+
+  // The search from the start point stored as the trajectory's first column.
+  static int16_t ms2(calibration_case& c, trajectory_store& traj, int64_t& runs) {
+    c.open();
+    traj.append(c.kcf);
+    ::testing::internal::CaptureStdout();
+    const int16_t status = GML_MS2(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par, c.tpl,
+                                   c.ins, traj, runs);
+    ::testing::internal::GetCapturedStdout();
+    c.close_case_files();
+    return status;
+  }
+
   working_folder folder;
 };
+
+TEST_F(TrajectorySearchTest, Ms2StopsAtItsSecondIterationNearItsOwnStart) {
+  // The first iteration jumps from 20 to 36, 16 / 90 = 0.178 of the range from the start.
+  struct setting {
+    double repulsion;
+    bool stops;
+  };
+  for (const setting& s : {setting{0.5, true}, setting{0.1, false}}) {
+    calibration_case c(fixture_c::record_r(), &linear_plane);
+    observe_noisy(c);
+    c.kcf.repulsion_distance = s.repulsion;
+    trajectory_store traj(c.kcf.npar, c.kcf.noptmax + 1);
+    int64_t runs = 0;
+    ASSERT_EQ(ms2(c, traj, runs), 0);
+    EXPECT_NEAR(c.kcf.params[1].parval, 36.0, 1e-4);
+    EXPECT_DOUBLE_EQ(traj.points[1][1], 20.0);
+    EXPECT_NEAR(traj.points[1][2], 36.0, 1e-4);
+    const std::string rec = file("case.rec");
+    if (s.stops) {
+      // The initial run, one perturbation, one lambda trial and the counted final run.
+      EXPECT_EQ(runs, 4);
+      EXPECT_EQ(g_model_calls, 4);
+      EXPECT_EQ(traj.count, 2);
+      EXPECT_FALSE(fixture_c::contains(rec, "Optimization complete"));
+      EXPECT_TRUE(fixture_c::contains(
+          rec, "\nThe model has been run one final time using best parameters.\n"));
+    } else {
+      EXPECT_GT(runs, 4);
+      EXPECT_GT(traj.count, 2);
+    }
+  }
+}
+
+TEST_F(TrajectorySearchTest, Ms2CountsTheRunOfAnUnreadableStart) {
+  calibration_case c(fixture_c::record_r(), &linear_plane);
+  observe_noisy(c);
+  g_first_call_fails = true;
+  trajectory_store traj(c.kcf.npar, c.kcf.noptmax + 1);
+  int64_t runs = 0;
+  EXPECT_EQ(ms2(c, traj, runs), 1);
+  EXPECT_EQ(g_model_calls, 1);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(traj.count, 1);
+}
+
+TEST_F(TrajectorySearchTest, Ms2StoppedNearItsStartEndsWithTheObjectiveOfItsBestPoint) {
+  // The only lambda trial reads discharges 0.05 too high, so the point it leaves is worse than
+  // the start; the repulsion stop then runs the model again at the start, the best point.
+  calibration_case c(fixture_c::record_r(), &linear_plane);
+  observe_noisy(c);
+  c.kcf.numlam = 1;
+  c.kcf.repulsion_distance = 0.5;
+  g_offset_call = 3;  // the initial run, one perturbation, then the trial
+  trajectory_store traj(c.kcf.npar, c.kcf.noptmax + 1);
+  int64_t runs = 0;
+  ASSERT_EQ(ms2(c, traj, runs), 0);
+  EXPECT_EQ(runs, 4);
+  EXPECT_EQ(traj.count, 2);
+  EXPECT_DOUBLE_EQ(c.kcf.params[1].parval, 20.0);
+  const double e = 3.6e-5;
+  EXPECT_NEAR(c.kcf.obsgroups[1].phi_contribution,
+              std::pow(0.016 + e, 2) + std::pow(0.016 - e, 2) + 2.56e-4, 1e-12);
+}
+
+TEST_F(TrajectorySearchTest, MlslStoresTheObjectiveOfEachAcceptedPoint) {
+  calibration_case c(fixture_c::record_r(), &linear_plane);
+  observe_noisy(c);
+  c.kcf.noptmax = 2;
+  c.open();
+  trajectory_store traj(c.kcf.npar, c.kcf.noptmax + 1);
+  traj.append(c.kcf);
+  int64_t runs = 0;
+  ::testing::internal::CaptureStdout();
+  GML_MLSL(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par, c.tpl, c.ins, traj, runs);
+  ::testing::internal::GetCapturedStdout();
+  c.close_case_files();
+  // Start 20: residuals 0.016 x 3 plus the noise; iteration 2 adds the least-squares point.
+  ASSERT_EQ(traj.count, 2);
+  const double e = 3.6e-5;
+  EXPECT_NEAR(traj.objectives[1][1], std::pow(0.016 + e, 2) + std::pow(0.016 - e, 2) + 2.56e-4,
+              1e-12);
+  EXPECT_NEAR(traj.objectives[1][2], 2 * e * e, 1e-11);
+  EXPECT_NEAR(traj.points[1][2], 36.0, 1e-4);
+}
 
 TEST_F(TrajectorySearchTest, Ms2WithoutRepulsionWritesTheOutputsOfGml) {
   std::string rec, sen;
@@ -151,8 +296,8 @@ TEST_F(TrajectorySearchTest, Ms2WithoutRepulsionWritesTheOutputsOfGml) {
   traj.append(c.kcf);
   int64_t runs = 0;
   ::testing::internal::CaptureStdout();
-  const int16_t status = GML_MS2(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par, c.tpl,
-                                 c.ins, traj, runs);
+  const int16_t status =
+      GML_MS2(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par, c.tpl, c.ins, traj, runs);
   ::testing::internal::GetCapturedStdout();
   c.close_case_files();
   ASSERT_EQ(status, 0);
@@ -178,6 +323,46 @@ TEST_F(TrajectorySearchTest, MlslWithoutIterationsAddsNoPointButScoresTheStart) 
   EXPECT_EQ(runs, 1);
   EXPECT_GT(traj.objectives[1][1], 0.0);
   EXPECT_DOUBLE_EQ(traj.objectives[1][1], c.kcf.obsgroups[1].phi_contribution);
+}
+
+TEST_F(TrajectorySearchTest, MlslMeasuresTheRelativeChangeOfALogParameterOnItsLogarithm) {
+  // From 35 to about 36: 0.029 of the value, but only 0.008 of its logarithm 1.544, so with a
+  // limit of 0.01 over one iteration only the MLSL search stops at its second iteration.
+  for (const bool mlsl : {false, true}) {
+    calibration_case c(fixture_c::record_r(), &linear_plane);
+    observe_noisy(c);
+    ParameterEntry& ri = c.kcf.params[1];
+    ri.partrans = "log";
+    ri.parval = std::log10(35.0);
+    ri.parlbnd = 1.0;
+    ri.parubnd = 2.0;
+    c.kcf.relparstp = 0.01;
+    c.kcf.nrelpar = 1;
+    c.open();
+    trajectory_store traj(c.kcf.npar, c.kcf.noptmax + 1);
+    traj.append(c.kcf);
+    int64_t runs = 0;
+    ::testing::internal::CaptureStdout();
+    if (mlsl) {
+      GML_MLSL(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par, c.tpl, c.ins, traj, runs);
+    } else {
+      GML_MS2(3, c.argv.data(), c.kcf, c.fw, c.rec, c.sen, c.mtt, c.par, c.tpl, c.ins, traj, runs);
+    }
+    ::testing::internal::GetCapturedStdout();
+    c.close_case_files();
+    EXPECT_NEAR(std::pow(10.0, ri.parval), 36.0, 0.05) << mlsl;
+    EXPECT_TRUE(fixture_c::contains(file("case.rec"),
+                                    "Optimization complete: relative parameter change less than "
+                                    "0.010000\n"))
+        << mlsl;
+    // The initial run, one perturbation, one lambda trial and the final run; the MS2 search
+    // makes at least one more iteration.
+    if (mlsl) {
+      EXPECT_EQ(runs, 4);
+    } else {
+      EXPECT_GT(runs, 4);
+    }
+  }
 }
 
 }  // namespace
