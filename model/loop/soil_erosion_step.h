@@ -5,8 +5,9 @@
 struct main_var_struct;
 
 // One call of the overland erosion kernel after the routing of the step (dt seconds), then the
-// net volume books, the bed elevations with ADJUST_ELEV, and the clearing of the step's
-// eroded and deposited volumes unless soil constituents read them.
+// net volume books and the bed elevations with ADJUST_ELEV, both by what this call eroded and
+// deposited, and the clearing of the step's eroded and deposited volumes unless the soil or
+// sediment-bound constituents read them.
 void erode_overland_soil(main_var_struct& s, double dt);
 
 // A routing step without erosion leaves nothing at the outlet.

@@ -153,6 +153,11 @@ void gather_overland_final_masses(main_var_struct& s, const switches& w) {
     const double attached = overland_attached_mass(s, k);
     set(s.SED_ATTACHED_MASS, k, attached);
     add(s.GLOBAL_MASS_FINAL, k, attached);
+    if (!w.soil && s.sed_deposited_mass.row_count >= k) {
+      double bed = 0.0;
+      for (int64_t i = 1; i <= s.cell_count; ++i) bed += s.sed_deposited_mass[k][i];
+      add(s.GLOBAL_MASS_FINAL, k, bed / 1000.0);
+    }
     if (!w.explicit_routing) add(s.GLOBAL_MASS_OUT, k, get(s.SED_OUT_MASS, k));
   }
 }

@@ -9,6 +9,9 @@ struct sediment_scratch {
   // Overland erosion: east slope, south slope and outflow discharge magnitude per cell (from
   // 1), kept between steps, and the settling share per class, one row of classes per thread.
   std::vector<double> Sfx, Sfy, qyx, te;
+  // Overland erosion step: the deposited minus eroded volume per cell and class that the
+  // step's books already held before the call, [cell * (classes + 1) + class].
+  std::vector<double> net_before;
   // Channel sand: the capacity of every node in the step (m3/s), [flat node].
   std::vector<double> sand_capacity;
   // Channel wash load, [flat node * (fine classes + 1) + fine class]: the corrector and
