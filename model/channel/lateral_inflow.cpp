@@ -15,6 +15,31 @@ constexpr double kBankWeir = 3.40978982734;
 
 enum exchange_regime { kNone = 0, kWeir = 1, kManningCapped = 2, kNoExchange = 3 };
 
+// Structure, lake and flooded links, and with channel lakes the cells and nodes a lake holds,
+// exchange nothing with the grid.
+bool pair_exchanges(const chan_network& net, const chan_grid_stream& gst,
+                    const chan_overland_cells& cells, const lateral_inflow_options& opt, long c,
+                    long k) {
+  const long link = gst.gst_link[c][k];
+  if (is_structure_lake_or_flooded(net.ltype[link])) return false;
+  return opt.chan_lakes_flag == 0 ||
+         (cells.lake_mask[gst.gst_gnum[c][k]] < 1 && gst.gst_node[c][k] <= net.nx[link]);
+}
+
+// The factor that turns a base flow's weights into shares of the pairs that take it in this
+// step, so that the whole rate reaches the channels; 0 when no such pair has a weight.
+double baseflow_scale(const chan_network& net, const chan_grid_stream& gst,
+                      const chan_overland_cells& cells, const lateral_inflow_options& opt,
+                      double** weight) {
+  double sum = 0.0;
+  for (long c = 1; c <= gst.n_stream_cells; ++c) {
+    for (long k = 1; k <= gst.gst_ncellsingrid[c]; ++k) {
+      if (pair_exchanges(net, gst, cells, opt, c, k)) sum += weight[c][k];
+    }
+  }
+  return sum > 0.0 ? 1.0 / sum : 0.0;
+}
+
 }  // namespace
 
 lateral_inflow_totals lateral_inflow(const chan_network& net, chan_node_state& st,
@@ -29,6 +54,10 @@ lateral_inflow_totals lateral_inflow(const chan_network& net, chan_node_state& s
   }
   const double cell_area = cells.grid_size * cells.grid_size;
   const double dt = opt.dt_chan;
+  const double sac_scale =
+      opt.sac_flag != 0 ? baseflow_scale(net, gst, cells, opt, gst.gst_sac_weight) : 0.0;
+  const double cgw_scale =
+      opt.cgw_flag != 0 ? baseflow_scale(net, gst, cells, opt, gst.gst_cgw_weight) : 0.0;
   long last_link = 0;
   long last_node = 0;
   for (long c = 1; c <= gst.n_stream_cells; ++c) {
@@ -40,18 +69,17 @@ lateral_inflow_totals lateral_inflow(const chan_network& net, chan_node_state& s
       const long word = net.ltype[link];
       last_link = link;
       last_node = node;
-      if (is_structure_lake_or_flooded(word)) continue;
-      if (opt.chan_lakes_flag != 0 && (cells.lake_mask[g] >= 1 || node > net.nx[link])) continue;
+      if (!pair_exchanges(net, gst, cells, opt, c, k)) continue;
       const double dx = net.chan_dx[link];
       if (opt.sac_flag != 0) {
-        const double q = gst.gst_sac_weight[c][k] * opt.sac_baseflow;
+        const double q = gst.gst_sac_weight[c][k] * sac_scale * opt.sac_baseflow;
         st.qlat[node][link] += q / dx;
-        totals.baseflow_volume += dt * q;
+        totals.sac_volume += dt * q;
       }
       if (opt.cgw_flag != 0) {
-        const double q = gst.gst_cgw_weight[c][k] * opt.cgw_baseflow;
+        const double q = gst.gst_cgw_weight[c][k] * cgw_scale * opt.cgw_baseflow;
         st.qlat[node][link] += q / dx;
-        totals.baseflow_volume += dt * q;
+        totals.cgw_volume += dt * q;
       }
       double& h = cells.h[g];
       int direction = 1;
@@ -189,6 +217,7 @@ lateral_inflow_totals lateral_inflow(const chan_network& net, chan_node_state& s
       }
     }
   }
+  totals.baseflow_volume = totals.sac_volume + totals.cgw_volume;
   if (std::isnan(totals.baseflow_volume)) {
     c_printf<long, long>("lateral inflow for node %ld link %ld is not a number \n", last_node,
                          last_link);

@@ -27,14 +27,17 @@ struct lateral_inflow_options {
 
 struct lateral_inflow_totals {
   double baseflow_volume = 0.0;  // m3 added to qlat by the groundwater models
+  double sac_volume = 0.0;       // m3 of it from the Sacramento stores
+  double cgw_volume = 0.0;       // m3 of it from the conceptual groundwater stores
   double bnd_from_cells = 0.0;   // m3 taken from boundary cells into the channel
   double bnd_to_cells = 0.0;     // m3 given to boundary cells
 };
 
 // Adds the step's exchange to qlat (m2/s) and gst_qlat (m3/s) and moves the overland share of
-// it at once. Runs ex_section (mode 2) for overbank flow onto the cells.
+// it at once. Runs ex_section (mode 2) for overbank flow onto the cells. Each base flow is
+// shared over the pairs that exchange with the grid in the step, by their weights scaled to
+// sum to 1 over those pairs; without such a pair nothing of it is delivered.
 lateral_inflow_totals lateral_inflow(const chan_network& net, chan_node_state& state,
                                      const chan_grid_stream& gst, const chan_overland_cells& cells,
                                      const lateral_inflow_options& opt, long* xsec_table_exceeded,
                                      err_struct* err);
-

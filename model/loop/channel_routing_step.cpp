@@ -242,10 +242,10 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     const lateral_inflow_options lat = lateral_inflow_options_of(s, dt);
     const lateral_inflow_totals moved =
         lateral_inflow(net, node_state, streams, cells, lat, &exceeded, &err);
-    // What the Sacramento stores released and the channels have not yet received is held in
-    // transit by the event balance.
-    if (lat.sac_flag != 0) s.sac_baseflow_to_chan += dt * s.sac_baseflow_rate;
-    if (lat.cgw_flag != 0) s.cgw_outflow_to_chan += dt * s.cgw_outflow_rate;
+    // What the stores released and the channels have not yet received is held in transit by
+    // the balances.
+    s.sac_baseflow_to_chan += moved.sac_volume;
+    s.cgw_outflow_to_chan += moved.cgw_volume;
     s.ov_bdy_head_in += moved.bnd_from_cells;
     s.ov_bdy_head_out += moved.bnd_to_cells;
     s.chan_continuous = 1;

@@ -340,6 +340,20 @@ void richards_path(main_var_struct& s) {
   }
 }
 
+// Without a flow solution the aquifer takes no recharge: what was sent down to it leaves as on a
+// held-head cell, booked once, rather than waiting in bottomfav for a solution that never comes.
+void book_recharge_without_solution(main_var_struct& s) {
+  if (s.bottomfav == nullptr) return;
+  const double area = s.grid_size * s.grid_size;
+  for (int64_t c = 1; c <= s.cell_count; ++c) {
+    if (s.erosion_step_count != 1 && s.gwbound[c] != 2)
+      s.event_recharge_depth_sum += s.bottomfav[c];
+    s.total_recharge_volume += s.bottomfav[c] / 100.0 * area;
+    s.bottomfav[c] = 0.0;
+    if (static_cast<std::size_t>(c) < s.soil_drainage_moved.size()) s.soil_drainage_moved[c] = 0.0;
+  }
+}
+
 // Adds field-capacity water to the soil zone from depth s0 down to depth s (cm); returns it.
 double fill_at_field_capacity(main_var_struct& m, int64_t c, double s0, double s, double f,
                               const layered* soil) {
@@ -859,6 +873,7 @@ void mainloop_groundwater(main_var_struct& s, err_struct& err, well_container& w
     couple_green_ampt(s, err, work);
   } else {
     take_tile_water(s);
+    book_recharge_without_solution(s);
   }
   if (err.code == 4000) return;
   clear_booked_exchange(s);

@@ -165,6 +165,10 @@ void update_unsat(main_var_struct& s, int64_t i, const double* head_array,
     }
   } else if (k < N) {
     for (int64_t j = N - 1; j >= k; --j) R += dz_old[j] * theta_old[j];
+    // The table stops inside the old node k-1: the part of it now under the table is aquifer
+    // water too (negative when a thin part joined the node above it).
+    const int64_t m = k - 1;
+    if (m >= 1) R += (dz_old[m] - dz[m]) * theta_old[m];
   } else if (k == 2) {
     if (dz[1] < s1) {
       theta[1] = c.theta_s[1];

@@ -994,6 +994,90 @@ TEST(LateralInflow, StructureAndLakeLinksExchangeNothing) {
   }
 }
 
+// Base flows of 0.1 m3/s (Sacramento, weights 0.5, 0.3, 0.2) and 0.05 m3/s (conceptual stores,
+// weights 0.2, 0.2, 0.4 summing to 0.8) over dry cells for 10 s, added to a lateral inflow of
+// 0.001 m2/s already at each node: each is shared over the pairs that take it in the step by
+// their weights scaled over those pairs, so the whole rate reaches the channel; a step in which
+// no pair with a weight takes it delivers nothing. Base flow is no exchange with the cells.
+TEST(LateralInflow, BaseFlowIsSharedOverThePairsThatTakeItAndAllOfItArrives) {
+  const struct {
+    const char* name;
+    long word;                  // of the link
+    long lake_cell;             // cell in a channel lake, 0 none
+    double sac_w[3], cgw_w[3];  // weights of the pairs
+    double sac[3], cgw[3];      // m3/s into nodes 1..3
+    double sac_volume, cgw_volume;
+  } cases[] = {
+      {"every pair",
+       kLinkTrapezoid,
+       0,
+       {0.5, 0.3, 0.2},
+       {0.2, 0.2, 0.4},
+       {0.05, 0.03, 0.02},
+       {0.0125, 0.0125, 0.025},
+       1.0,
+       0.5},
+      {"cell 3 in a lake",
+       kLinkTrapezoid,
+       3,
+       {0.5, 0.3, 0.2},
+       {0.2, 0.2, 0.4},
+       {0.0625, 0.0375, 0.0},
+       {0.025, 0.025, 0.0},
+       1.0,
+       0.5},
+      {"structure link",
+       kLinkStructure,
+       0,
+       {0.5, 0.3, 0.2},
+       {0.2, 0.2, 0.4},
+       {0.0, 0.0, 0.0},
+       {0.0, 0.0, 0.0},
+       0.0,
+       0.0},
+      {"all the weight in the lake cell",
+       kLinkTrapezoid,
+       3,
+       {0.0, 0.0, 1.0},
+       {0.0, 0.0, 0.8},
+       {0.0, 0.0, 0.0},
+       {0.0, 0.0, 0.0},
+       0.0,
+       0.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exchange_case x;
+    x.h = {0, 0.0, 0.0, 0.0};
+    x.ch.ltype[1] = c.word;
+    node_table<double> sac(4, 2), cgw(4, 2);
+    for (long i = 1; i <= 3; ++i) {
+      sac.get()[i][1] = c.sac_w[i - 1];
+      cgw.get()[i][1] = c.cgw_w[i - 1];
+      x.ch.state.qlat[i][1] = 0.001;
+      x.qlat.get()[i][1] = 9.0;  // left from the last step
+    }
+    x.gst.gst_sac_weight = sac.get();
+    x.gst.gst_cgw_weight = cgw.get();
+    std::vector<long> lake_mask{0, 0, 0, 0};
+    if (c.lake_cell != 0) lake_mask[c.lake_cell] = 1;
+    x.cells.lake_mask = lake_mask.data();
+    x.opt.chan_lakes_flag = 1;
+    x.opt.dt_chan = 10.0;
+    x.opt.sac_flag = x.opt.cgw_flag = 1;
+    x.opt.sac_baseflow = 0.1;
+    x.opt.cgw_baseflow = 0.05;
+    const lateral_inflow_totals moved = x.run();
+    for (long i = 1; i <= 3; ++i) {
+      EXPECT_NEAR(x.ch.state.qlat[i][1], 0.001 + (c.sac[i - 1] + c.cgw[i - 1]) / 10.0, 1e-15) << i;
+      EXPECT_EQ(x.qlat.get()[i][1], 0.0) << i;
+    }
+    EXPECT_NEAR(moved.sac_volume, c.sac_volume, 1e-14);
+    EXPECT_NEAR(moved.cgw_volume, c.cgw_volume, 1e-14);
+    EXPECT_NEAR(moved.baseflow_volume, c.sac_volume + c.cgw_volume, 1e-14);
+  }
+}
+
 TEST(LateralInflow, OverbankFlowNeverRaisesTheCellAboveTheChannel) {
   exchange_case x;
   x.opt.overbank_all_flag = 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -90,6 +91,57 @@ TEST_F(RunBalanceProgramTest, SacramentoAndConceptualRunsCloseDryAndWithRain) {
     EXPECT_GT(program_text::number_after(summary, "Total lateral inflow into channels="), 3.0)
         << summary;
   }
+}
+
+// The channel split by a weir link that holds the grid-stream pair of row 3: the weir takes no
+// lateral inflow, so the stores' base flow of that pair reaches the other five pairs. Over the
+// hour the stores give (50 x 0.02 + 10 x 0.1) mm over 1800 m2 = 3.6 m3, all of it into the
+// channels, and the event, surface and overall balances close.
+TEST_F(RunBalanceProgramTest, ConceptualBaseFlowOfAWeirLinksPairReachesTheOtherPairs) {
+  auto reach = [](int link, double first_bed, int nodes) {
+    std::string text = "LINK " + std::to_string(link) + "\nDX 10\nNODES " + std::to_string(nodes) +
+                       "\nTRAPEZOID\nMANNINGS_N 0.04\n";
+    char node[64];
+    for (int j = 1; j <= nodes; ++j) {
+      std::snprintf(node, sizeof node, "NODE %d\nELEV %.2f\n", j, first_bed - 0.1 * (j - 1));
+      text += node;
+      if (j == 1) text += "XSEC\nBOTTOM_WIDTH 1\nSIDE_SLOPE 1\nBANKFULL_DEPTH 1\n";
+    }
+    return text;
+  };
+  write("chan.chn",
+        "VESKA_CHAN\nALPHA 1\nBETA 1\nTHETA 1\nLINKS 3\nMAXNODES 4\nCONNECT 1 2 0\n"
+        "CONNECT 2 3 1 1\nCONNECT 3 0 1 2\n" +
+            reach(1, 99.05, 3) +
+            "LINK 2\nSTRUCTURE\nNUMSTRUCTS 1\nSTRUCTTYPE WEIR\nCREST_LENGTH 2\n"
+            "CREST_LOW_ELEV 98.5\nDISCHARGE_COEFF_FORWARD 1.0\nDISCHARGE_COEFF_REVERSE 1.0\n" +
+            reach(3, 98.75, 4));
+  const int link[] = {1, 1, 2, 3, 3, 3}, node[] = {1, 2, 1, 1, 2, 3};
+  std::string gst = "GRIDSTREAMFILE\nSTREAMCELLS 6\n";
+  std::string links = read("mask.asc");
+  links = links.substr(0, links.find("rows:")) + "rows: 6\ncols: 3\n";
+  for (int r = 0; r < 6; ++r) {
+    gst += "CELLIJ " + std::to_string(r + 1) + " 2\nNUMNODES 1\nLINKNODE " +
+           std::to_string(link[r]) + " " + std::to_string(node[r]) + " 1.0\n";
+    links += "0 " + std::to_string(link[r]) + " 0\n";
+  }
+  write("chan.gst", gst);
+  write("links.asc", links);
+  write("cgw.par",
+        "VESKA_CONCEPTUAL_GW\nslow_max 100\nfast_max 20\nslow_rate 0.02\nfast_rate 0.1\n"
+        "slow_content 0.5\nfast_content 0.5\nunderflow_percent 0.01\n");
+  const std::string summary =
+      run_project(program_text::replaced(shipped_, "SACRAMENTO \"sac.par\"\nTOPO_INDEX\n",
+                                         "CONCEPTUAL_GW \"cgw.par\"\nLINKS \"links.asc\"\n"),
+                  "60", "");
+  expect_closed(summary);
+  EXPECT_EQ(program_text::number_after(summary, "Total lateral inflow into channels="), 3.60)
+      << summary;
+  EXPECT_NEAR(program_text::number_after(summary, "Total amount of discharge=") +
+                  program_text::number_after(summary, "Final volume in channels="),
+              3.60, 0.011)
+      << summary;
+  EXPECT_EQ(program_text::number_after(summary, "lateral flow into channel"), 3.6) << summary;
 }
 
 }  // namespace

@@ -224,6 +224,37 @@ TEST_F(GroundwaterMember, RechargeOfTheIntervalIsBookedByStepAndBoundaryCode) {
   }
 }
 
+// Plain Green-Ampt makes no flow solution: the heads stay, and the water sent down to the aquifer
+// (here 2 and 3 cm over 100 m2 cells, from a BMP) is booked once as recharge the aquifer does
+// not take, as on a held-head cell, instead of waiting for a solution that never comes.
+TEST_F(GroundwaterMember, PlainGreenAmptBooksTheRechargeOnceWithoutMovingTheHeads) {
+  for (const long code : {1L, 2L}) {
+    SCOPED_TRACE(code);
+    aquifer_record r(fresh());
+    r.s.inf_redistribution = 0;
+    r.s.inf_green_ampt = 1;
+    r.s.erosion_step_count = 2;
+    r.s.gwbound[2] = code;
+    r.s.bottomfav[1] = 2.0;
+    r.s.bottomfav[2] = 3.0;
+    r.s.soil_drainage_moved = {0.0, 2.0, 1.0};
+    r.step();
+    ASSERT_EQ(r.err.code, 0);
+    EXPECT_EQ(r.s.bottomfav[1], 0.0);
+    EXPECT_EQ(r.s.bottomfav[2], 0.0);
+    EXPECT_EQ(r.s.soil_drainage_moved, std::vector<double>(3, 0.0));
+    EXPECT_DOUBLE_EQ(r.s.total_recharge_volume, 5.0);
+    EXPECT_EQ(r.s.gw_recharge_volume, 0.0);
+    EXPECT_DOUBLE_EQ(r.s.event_recharge_depth_sum, code == 2 ? 2.0 : 5.0);
+    EXPECT_EQ(r.s.elevgw[1], 90.0);
+    EXPECT_EQ(r.s.elevgw[2], 90.0);
+    // A second update finds nothing left to book.
+    r.s.gw_next_time = r.s.current_time;
+    r.step();
+    EXPECT_DOUBLE_EQ(r.s.total_recharge_volume, 5.0);
+  }
+}
+
 // The stream and lake exchange the cells hold from the last interval is booked once, by
 // direction: stream water at stream cells (code 4) only, lake water at lake cells whatever their
 // code. What no solution takes in (no soil-moisture method, a fixed-head cell) is not booked again

@@ -521,7 +521,9 @@ TEST_F(UnsaturatedUpdate, ThinTopNodeCollapsesAndReleasesItsWater) {
   EXPECT_DOUBLE_EQ(s.DZ[1][1], 2.0);
   EXPECT_NEAR(s.PHEAD[1][1], 1.0 - 1.0, 1e-9);
   EXPECT_DOUBLE_EQ(s.THETA[1][1], s.THETAS[1][1]);
-  EXPECT_NEAR(r, (water - 2.0 * top) + 1.0 * top, 1e-9 * water);
+  // Every node goes to the aquifer: those under the table, node 1's 1 cm under it and, with
+  // the collapse, its 1 cm part above it.
+  EXPECT_NEAR(r, (water - 2.0 * top) + 1.0 * top + 1.0 * top, 1e-9 * water);
 }
 
 }  // namespace
@@ -861,7 +863,8 @@ TEST(UnsaturatedUpdateHorizons, TableRisingToAThinPartNodeMergesItIntoTheNodeAbo
     EXPECT_NEAR(s.THETA[1][c.m], (c.dz * theta_m + c.part * theta_part) / (c.dz + c.part), 1e-12);
     EXPECT_EQ(s.DZ[1][c.count], c.table_dz);
     EXPECT_EQ(s.PHEAD[1][c.count], c.table_head);
-    EXPECT_NEAR(moved.release, below, 1e-9);
+    // The old node's part under the new table goes to the aquifer with the nodes below it.
+    EXPECT_NEAR(moved.release, below + (c.dz - c.part) * theta_part, 1e-9);
   }
 }
 
@@ -1815,6 +1818,48 @@ TEST(RichardsColumn, SupplyLimitedStepLeavesEverySaturatedNodeAtThePondsHead) {
     if (j > 1) {
       EXPECT_DOUBLE_EQ(s.THETA[1][j], 0.45) << j;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A table rising from 99.0 m to inside a node leaves that node's upper part above the table and
+// puts its lower part under it: the lower part's water joins the aquifer with the whole nodes
+// under it, so the column's water plus the release is what the column held. The part node
+// keeps its moisture content.
+TEST(UnsaturatedUpdateHorizons, TableRisingInsideANodeReleasesTheWaterOfThePartUnderIt) {
+  const struct {
+    double head;   // m
+    double part;   // cm of the node left above the table
+    double whole;  // cm of that node before the rise
+  } cases[] = {
+      {99.925, 1.5, 2.0},  // horizon 1
+      {99.655, 2.5, 4.0},  // horizon 2
+      {99.47, 3.0, 5.0},   // horizon 3
+      {99.24, 6.0, 10.0},  // aquifer nodes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.head);
+    horizon_column run(99.0);
+    main_var_struct& s = run.s;
+    const double water = run.water(1);
+    const int64_t before = s.numcells[1];
+    const std::vector<double> theta(s.THETA[1], s.THETA[1] + before + 1);
+    const std::vector<double> dz(s.DZ[1], s.DZ[1] + before + 1);
+    const table_move moved = run.move_table(c.head);
+    EXPECT_EQ(moved.reset, 0);
+    const int64_t k = s.numcells[1];
+    ASSERT_LT(k, before);
+    const int64_t m = k - 1;
+    ASSERT_NEAR(dz[m], c.whole, 1e-9);
+    EXPECT_NEAR(s.DZ[1][m], c.part, 1e-9);
+    EXPECT_EQ(s.THETA[1][m], theta[m]);
+    double swallowed = (c.whole - c.part) * theta[m];
+    for (int64_t j = k; j < before; ++j) swallowed += dz[j] * theta[j];
+    EXPECT_NEAR(moved.release, swallowed, 1e-9);
+    EXPECT_NEAR(run.water(1) + moved.release, water, 1e-9 * water);
   }
 }
 
