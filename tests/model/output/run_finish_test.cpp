@@ -281,6 +281,12 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
       {"rain, 1 m3 vanished from the channels", 10.0, 5.3, 0.0, 0.0, -100.0 / 505.0,
        100.0 / 16.3},
       {"dry, closed with surface and lake water kept", 0.0, 6.3, 2.0, 3.0, 0.0, 0.0},
+      // The channels' point-source series bring 2 m3 and withdraw as much.
+      {"dry, closed with stream point water in and out", 0.0, 6.3, 0.0, 0.0, 0.0, 0.0,
+       [](main_var_struct& s) {
+         s.chan_point_volume = 2.0;
+         s.chan_src_out_total = 2.0;
+       }},
       // 1.5 m3 of melt water waiting at both ends; the aquifer takes 0.5 m3 over its head
       // boundaries and 0.75 from XY boundaries and gives 1.25 to them.
       {"dry, closed with melt water kept and the aquifer's boundaries", 0.0, 6.3, 0.0, 0.0, 0.0,
@@ -560,6 +566,19 @@ const term_case kTermCases[] = {
        s.total_et_volume = s.direct_evap_volume = 2.0;
      },
      0.0, 0.0, 2.0, 0.0, 0.0, 0.0, nullptr},
+    // The channels' point-source series bring 10 m3 and withdraw 4: the withdrawal leaves both
+    // balances. Overall and surface: 100 + 10 = 30 + 76 + 4.
+    {"stream point sinks leave the balances",
+     [](main_var_struct& s) {
+       s.inf_green_ampt = 1;
+       s.total_precip_volume = 100.0;
+       s.chan_point_volume = 10.0;
+       s.chan_src_out_total = 4.0;
+       s.total_infil_volume = 30.0;
+       s.total_discharge_volume = 76.0;
+     },
+     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+     "Total channel point sources=                             10.00\n\n"},
     // With redistribution the soil keeps 23 of the 30 m3 and the 7 of recharge leave; an event
     // run leaves the cells' direct evaporation alone. Overall: 100 = 23 + 70 + 7.
     {"Green-Ampt with redistribution books the recharge",
