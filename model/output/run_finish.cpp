@@ -318,8 +318,10 @@ void write_totals(main_var_struct& s) {
     c_fprintf(out, "\n");
     c_fprintf(out, "Volume precip to lakes=                         %14.2lf\n",
               s.total_lake_rain_volume);
+    // The lakes' inflow total holds the rain on them and the aquifer's water as well, each
+    // written on a line of its own.
     c_fprintf(out, "Volume of overland flow into lakes=             %14.2lf\n",
-              s.lake_in_total - s.gw_to_lake_volume);
+              s.lake_in_total - s.gw_to_lake_volume - s.total_lake_rain_volume);
     c_fprintf(out, "Volume of overland flow from lakes=             %14.2lf\n",
               s.lake_out_total - s.lake_to_gw_volume);
     c_fprintf(out, "Volume of lake evap=                            %14.2lf\n", s.lake_evap_total);

@@ -595,8 +595,9 @@ const term_case kTermCases[] = {
      23.0, 23.0, 0.0, 0.0, 0.0, 0.0, nullptr},
     // A perennial lake that starts with 30 m3 and ends with 40: it takes 12 m3 from the aquifer
     // and gives it 3, and evaporates 1. Overall: 30 + 20 rain + 12 = 40 + 18 discharge + 3 + 1.
-    // Surface: 20 + 12 + 30 = 3 + 18 + 1 + 40. Of the 20 m3 into the lake 8 came overland, of
-    // the 9 out 6 went overland; 20 - 9 - 40 + 30 - 1 = 0 m3 of lake error.
+    // Surface: 20 + 12 + 30 = 3 + 18 + 1 + 40. Of the 20 m3 into the lake 5 fell as rain on it
+    // and 12 came from the aquifer, so 3 came overland; of the 9 out 6 went overland;
+    // 20 - 9 - 40 + 30 - 1 = 0 m3 of lake error, the rain counted once.
     {"a perennial lake exchanges water with the aquifer",
      [](main_var_struct& s) {
        s.chan_lakes = 1;
@@ -614,7 +615,7 @@ const term_case kTermCases[] = {
      },
      0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
      "Volume precip to lakes=                                   5.00\n"
-     "Volume of overland flow into lakes=                       8.00\n"
+     "Volume of overland flow into lakes=                       3.00\n"
      "Volume of overland flow from lakes=                       6.00\n"
      "Volume of lake evap=                                      1.00\n"
      "Total flux from lakes to gw=                              3.00\n"
