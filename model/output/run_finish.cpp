@@ -165,8 +165,8 @@ void global_balances(main_var_struct& s) {
                      s.drain_to_chan + s.drain_to_ov + olake0 + snow0;
   const double os = s.lake_to_gw_volume + s.river_to_gw_volume + s.direct_evap_volume +
                     s.total_discharge_volume + s.total_infil_volume + s.ov_bdy_out_total +
-                    s.lake_evap_total + s.sewer_ov_in + s.drain_ov_in + s.canopy_sublimation_volume +
-                    s.chan_src_out_total;
+                    s.lake_evap_total + s.sewer_ov_in + s.drain_ov_in +
+                    s.canopy_sublimation_volume + s.chan_src_out_total;
   double ss1 = s.final_snow_volume + s.final_chan_volume + s.final_melt_volume +
                s.final_surface_volume + s.final_lake_volume + olake1 + canopy1;
   if (bmp) ss1 += s.bmp_precip_volume + s.bmp_ov_in_volume;
@@ -541,11 +541,10 @@ void write_sacramento_section(main_var_struct& s) {
   // The base flow enters the surface through the channels, as the rain does over the grid.
   const double surface_in = s.gw_to_river_volume + s.sac_baseflow_to_chan + s.total_precip_volume +
                             s.ov_point_source_volume + s.chan_point_volume;
-  const double surface_out = stream_loss + s.total_discharge_volume + s.direct_evap_volume +
-                             s.total_infil_volume + s.final_chan_volume + s.final_snow_volume +
-                             s.final_melt_volume + s.final_surface_volume +
-                             s.canopy_sublimation_volume + s.final_canopy_snow_volume +
-                             s.chan_src_out_total;
+  const double surface_out =
+      stream_loss + s.total_discharge_volume + s.direct_evap_volume + s.total_infil_volume +
+      s.final_chan_volume + s.final_snow_volume + s.final_melt_volume + s.final_surface_volume +
+      s.canopy_sublimation_volume + s.final_canopy_snow_volume + s.chan_src_out_total;
   const double surface_residual =
       surface_in + s.init_chan_volume + s.init_surface_volume + snow0 - surface_out;
   // Without inputs the surface only held water: its error is a share of that storage.

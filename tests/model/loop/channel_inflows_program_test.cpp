@@ -120,8 +120,7 @@ TEST_F(ChannelInflowsProgramTest, PointSourceWithdrawalIsBookedAsAStreamPointSin
   const std::string sum = run("TIME_SERIES_FILE \"ts.txt\"\n");
   EXPECT_NEAR(program_text::number_after(sum, "volume of stream point sinks:"), kWithdrawn, 0.05)
       << sum;
-  EXPECT_NEAR(program_text::number_after(sum, "volume of stream point sources:"), 0.0, 1e-9)
-      << sum;
+  EXPECT_NEAR(program_text::number_after(sum, "volume of stream point sources:"), 0.0, 1e-9) << sum;
   EXPECT_NEAR(program_text::number_after(sum, "Total channel point sources="), 0.0, 1e-9) << sum;
   expect_channel_books_close(sum, -kWithdrawn);
 }
