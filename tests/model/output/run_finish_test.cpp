@@ -729,6 +729,30 @@ const term_case kTermCases[] = {
        s.total_discharge_volume = 0.25;
      },
      0.0, 0.0, 0.0, 50.0, 50.0, 0.0, nullptr},
+    // The same half cubic metre falls on 2 m3 of surface water, and 2 reach the outlet: the
+    // surface error is still taken over the inputs and the final storage, 0.5 of 0.5 + 0; the
+    // overall one over the initial storage and the inputs, 0.5 of 2.5.
+    {"a run with less than a cubic metre of inputs and water at the start",
+     [](main_var_struct& s) {
+       s.inf_green_ampt = 1;
+       s.total_precip_volume = 0.5;
+       s.init_surface_volume = 2.0;
+       s.total_discharge_volume = 2.0;
+     },
+     0.0, 0.0, 0.0, 20.0, 100.0, 0.0, nullptr},
+    // The aquifer of groundwater_run under BMPs that take 3 m3 of rain and 8 of overland flow,
+    // give 7 back and 2 to the aquifer: overall 657 + 7 = 657 + (3 + 8 - 2) - 2; surface
+    // (70 + 7) - (66 + 11) of 60 + 7 + 11.
+    {"groundwater run with BMPs takes their seepage out once more",
+     [](main_var_struct& s) {
+       groundwater_run(s);
+       s.ov_BMP = 1;
+       s.bmp_precip_volume = 3.0;
+       s.bmp_ov_in_volume = 8.0;
+       s.bmp_to_ov_volume = 7.0;
+       s.bmp_to_gw_volume = 2.0;
+     },
+     0.0, 0.0, 5.0, 0.0, 0.0, 0.0, nullptr},
 };
 
 TEST_F(RunFinishTest, EachOptionBooksItsTermsInTheBalances) {
