@@ -281,6 +281,14 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
       {"rain, 1 m3 vanished from the channels", 10.0, 5.3, 0.0, 0.0, -100.0 / 505.0,
        100.0 / 16.3},
       {"dry, closed with surface and lake water kept", 0.0, 6.3, 2.0, 3.0, 0.0, 0.0},
+      // 2 m3 of snow held in the canopy at both ends (0.02 m on cell 1).
+      {"dry, closed with snow held in the canopy", 0.0, 6.3, 0.0, 0.0, 0.0, 0.0,
+       [](main_var_struct& s) {
+         s.snow_canopy_intercept = 1;
+         d_alloc(&s.Intercepted_Snow, 18, "Intercepted_Snow");
+         s.Intercepted_Snow[1] = 0.02;
+         s.init_canopy_snow_volume = 2.0;
+       }},
       // The channels' point-source series bring 2 m3 and withdraw as much.
       {"dry, closed with stream point water in and out", 0.0, 6.3, 0.0, 0.0, 0.0, 0.0,
        [](main_var_struct& s) {
