@@ -274,15 +274,22 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
   return totals;
 }
 
-double point_source_volume(const chan_network& net, const chan_step_inputs& in, double dt_sub) {
-  if (in.stream_pointsource == nullptr) return 0.0;
-  double volume = 0.0;
+point_source_volumes point_source_volume(const chan_network& net, const chan_step_inputs& in,
+                                         double dt_sub) {
+  point_source_volumes volumes;
+  if (in.stream_pointsource == nullptr) return volumes;
   for (long link = 1; link <= net.nlinks; ++link) {
     if (is_structure_lake_or_flooded(net.ltype[link])) continue;
     for (long i = 1; i <= net.nx[link]; ++i) {
       ts_struct* series = in.stream_pointsource[i][link];
-      if (series != nullptr) volume += in.time_series->tsValFromTime(in.clock_jd, series) * dt_sub;
+      if (series == nullptr) continue;
+      const double v = in.time_series->tsValFromTime(in.clock_jd, series) * dt_sub;
+      if (v > 0.0) {
+        volumes.inflow += v;
+      } else {
+        volumes.withdrawal -= v;
+      }
     }
   }
-  return volume;
+  return volumes;
 }

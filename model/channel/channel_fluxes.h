@@ -71,8 +71,14 @@ struct chan_area_totals {
   double pipe_network = 0.0;
 };
 
-// Volume the point-source series put into the routed nodes over dt_sub (m3).
-double point_source_volume(const chan_network& net, const chan_step_inputs& in, double dt_sub);
+// What the point-source series of the routed nodes moved over dt_sub (m3, both >= 0): a series
+// value above 0 is an inflow, one below 0 a withdrawal.
+struct point_source_volumes {
+  double inflow = 0.0;
+  double withdrawal = 0.0;
+};
+point_source_volumes point_source_volume(const chan_network& net, const chan_step_inputs& in,
+                                         double dt_sub);
 
 // What an area update may do beside the areas. With `predicted`, the corrector's check against
 // the predicted areas over the same nodes: the largest |area - predicted| and whether any area

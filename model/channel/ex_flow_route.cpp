@@ -407,7 +407,7 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
 
   double outlet = 0.0;
   double pipe_total = 0.0;
-  double point_total = 0.0;
+  point_source_volumes point_total;
   double lat_pos = 0.0;
   double lat_neg = 0.0;
   double bnd_a = 0.0;
@@ -581,7 +581,9 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     lat_pos += last_pass.positive_lateral;
     lat_neg += last_pass.negative_lateral;
     pipe_total += last_pass.pipe_network;
-    point_total += point_source_volume(net, in, dt_sub);
+    const point_source_volumes points = point_source_volume(net, in, dt_sub);
+    point_total.inflow += points.inflow;
+    point_total.withdrawal += points.withdrawal;
     if (!predictor.sections && !section_from_area(state, true)) return -1;
     if (lakes) book_lake_flows(net, state, *opt.lakes, dt_sub);
     if (lake_gw) book_lake_seepage(*opt.lakes, lake_transport, dt_sub);
@@ -665,7 +667,8 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
   }
   totals.outlet_vol = outlet;
   totals.superlink_chan_vol = pipe_total;
-  totals.point_source_vol = point_total;
+  totals.point_source_vol = point_total.inflow;
+  totals.point_sink_vol = point_total.withdrawal;
   totals.lat_in_vol += lat_pos;
   totals.lat_out_vol += lat_neg;
   totals.bnd_total_a = bnd_a;

@@ -71,6 +71,7 @@ struct chan_route_totals {
   double outlet_vol = 0.0;          // set
   double superlink_chan_vol = 0.0;  // set
   double point_source_vol = 0.0;    // set: what the point-source series put into the nodes
+  double point_sink_vol = 0.0;      // set: what they took out of them, as a positive volume
   double lat_in_vol = 0.0;          // added to
   double lat_out_vol = 0.0;         // added to
   double release_inflow_vol = 0.0;  // set

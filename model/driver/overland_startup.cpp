@@ -19,6 +19,7 @@
 #include "roughness_inputs.h"
 #include "run_finish.h"
 #include "run_mode.h"
+#include "soil_moisture_hotstart.h"
 #include "startup_readers.h"
 #include "surface_storages.h"
 #include "token_readers.h"
@@ -527,6 +528,7 @@ void veska_sim::main_infil_init() {
     if (s.inf_moisture_state != 0) zone_volume += soil_moisture_zone(s, j) / 100.0 * area;
     if (s.inf_multi_layer == 1 && s.wetdep != nullptr) s.wetdep[j] = 0.0;
   }
+  theta_all_from_green_ampt(s);
   if (s.long_term != 0) snow_state_defaults(s);
   s.init_simple_soil_volume = zone_volume;
   double soil_volume = 0.0;

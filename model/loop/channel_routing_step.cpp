@@ -267,6 +267,7 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
 
   double outlet_volume = 0.0;
   double point_source_volume = 0.0;
+  double point_sink_volume = 0.0;
   if (routing && s.chan_continuous == 1) {
     chan_step_inputs in = chan_step_inputs_of(s, err, dt, series, elev_series);
     if (s.head_bound != 0) {
@@ -293,6 +294,7 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     s.ov_bdy_head_out += totals.bnd_total_b;
     outlet_volume = totals.outlet_vol;
     point_source_volume = totals.point_source_vol + totals.release_inflow_vol;
+    point_sink_volume = totals.point_sink_vol;
     s.chan_exit_volume += outlet_volume;  // the channel constituents' outlet term takes it
     s.outlet_discharge = s.qp[s.nx[s.links]][s.links];
     book_pipe_deliveries(s);
@@ -308,8 +310,9 @@ void mainloop_channel_routing(main_var_struct& s, err_struct& err, chan_route_wo
     add_point_input_mass(s);
   }
   // The water of the point-source series and of the releases at the network's head enters
-  // from outside, as point-input water does.
+  // from outside, as point-input water does; what a series withdraws leaves the model.
   s.chan_point_volume += point_source_volume;
+  s.chan_src_out_total += point_sink_volume;
   s.lake_above_min = 0;
   if (s.chan_lakes != 0) {
     for (std::size_t k = 1; k < s.lake_in_dv.size() && k < s.lake_out_dv.size(); ++k) {

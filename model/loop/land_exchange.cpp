@@ -8,6 +8,7 @@
 #include "event_end.h"
 #include "grid_map_writers.h"
 #include "model_state.h"
+#include "soil_moisture_hotstart.h"
 #include "startup_readers.h"
 
 namespace {
@@ -102,6 +103,7 @@ void read_maps_back(main_var_struct& s, err_struct& err) {
       const double residual = s.thr_map != nullptr ? s.thr_map[i] : 0.0;
       s.thi[i] = limited_moisture(s.thi[i], s.phi_map[i], residual, s.long_term != 0);
     }
+    theta_all_from_green_ampt(s);
   }
   if (s.rough_from_purv == 1) {
     read_exchange_map(s, err, s.rough_from_purv_file, "roughness exchange (reading)", s.dist_rough);
@@ -186,6 +188,7 @@ void main_yrm_init(main_var_struct& s, err_struct& err) {
   // The ecological model ran first: its maps are taken as they are.
   if (s.moist_from_purv == 1) {
     read_exchange_map(s, err, s.moist_from_purv_file, "soil moisture exchange", s.thi);
+    theta_all_from_green_ampt(s);
   }
   if (s.rough_from_purv == 1) {
     read_exchange_map(s, err, s.rough_from_purv_file, "roughness exchange", s.dist_rough);

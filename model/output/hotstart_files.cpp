@@ -88,11 +88,6 @@ void write_overland_hotstart(main_var_struct& s) {
 void write_soil_moisture_hotstart(main_var_struct& s) {
   s.read_sm_hotstart_fp.close();
   if (s.options.write_sm_hotstart == 0) return;
-  // Green-Ampt keeps the soil's moisture as its initial water content, which the wetting
-  // front leaves as it is; the other methods keep theta_all up to date themselves.
-  if (s.inf_green_ampt != 0 && s.thi != nullptr && s.theta_all != nullptr) {
-    for (int64_t i = 1; i <= s.cell_count; ++i) s.theta_all[i] = s.thi[i];
-  }
   const char* name = s.options.write_sm_hotstart_file;
   if (!write_map(s, name, s.theta_all)) {
     c_printf("Can't open soil moisture hotstart file for writing: %s\n", name);

@@ -125,7 +125,8 @@ void global_balances(main_var_struct& s) {
               s.gw_to_lake_volume + s.chan_point_volume + s.ov_bdy_in_total;
   if (bmp) in += s.bmp_to_ov_volume;
   double out = s.total_discharge_volume + s.total_et_volume + s.ov_bdy_out_total +
-               s.lake_to_gw_volume + s.lake_evap_total + s.canopy_sublimation_volume;
+               s.lake_to_gw_volume + s.lake_evap_total + s.canopy_sublimation_volume +
+               s.chan_src_out_total;
   if (bmp) out += s.bmp_precip_volume + s.bmp_ov_in_volume - s.bmp_to_gw_volume;
   if (s.gw_simulation == 0) {
     const bool plain_green_ampt = s.inf_green_ampt != 0 && s.inf_redistribution == 0 &&
@@ -164,7 +165,8 @@ void global_balances(main_var_struct& s) {
                      s.drain_to_chan + s.drain_to_ov + olake0 + snow0;
   const double os = s.lake_to_gw_volume + s.river_to_gw_volume + s.direct_evap_volume +
                     s.total_discharge_volume + s.total_infil_volume + s.ov_bdy_out_total +
-                    s.lake_evap_total + s.sewer_ov_in + s.drain_ov_in + s.canopy_sublimation_volume;
+                    s.lake_evap_total + s.sewer_ov_in + s.drain_ov_in +
+                    s.canopy_sublimation_volume + s.chan_src_out_total;
   double ss1 = s.final_snow_volume + s.final_chan_volume + s.final_melt_volume +
                s.final_surface_volume + s.final_lake_volume + olake1 + canopy1;
   if (bmp) ss1 += s.bmp_precip_volume + s.bmp_ov_in_volume;
@@ -316,8 +318,10 @@ void write_totals(main_var_struct& s) {
     c_fprintf(out, "\n");
     c_fprintf(out, "Volume precip to lakes=                         %14.2lf\n",
               s.total_lake_rain_volume);
+    // The lakes' inflow total holds the rain on them and the aquifer's water as well, each
+    // written on a line of its own.
     c_fprintf(out, "Volume of overland flow into lakes=             %14.2lf\n",
-              s.lake_in_total - s.gw_to_lake_volume);
+              s.lake_in_total - s.gw_to_lake_volume - s.total_lake_rain_volume);
     c_fprintf(out, "Volume of overland flow from lakes=             %14.2lf\n",
               s.lake_out_total - s.lake_to_gw_volume);
     c_fprintf(out, "Volume of lake evap=                            %14.2lf\n", s.lake_evap_total);
@@ -530,17 +534,17 @@ void write_sacramento_section(main_var_struct& s) {
   const double in = s.total_precip_volume + s.gw_bound_flux_volume + s.ov_point_source_volume +
                     s.chan_point_volume + s.xy_gw_gain;
   const double gone = s.total_et_volume + s.total_discharge_volume + s.sac_deep_recharge +
-                      s.xy_gw_loss + s.canopy_sublimation_volume;
+                      s.xy_gw_loss + s.canopy_sublimation_volume + s.chan_src_out_total;
   // Positive means water created; 0 - keeps a closed balance at +0.
   s.overall_balance_error = 0.0 - 100.0 * balance_fraction(s0 + in, s1 + gone);
 
   // The base flow enters the surface through the channels, as the rain does over the grid.
   const double surface_in = s.gw_to_river_volume + s.sac_baseflow_to_chan + s.total_precip_volume +
                             s.ov_point_source_volume + s.chan_point_volume;
-  const double surface_out = stream_loss + s.total_discharge_volume + s.direct_evap_volume +
-                             s.total_infil_volume + s.final_chan_volume + s.final_snow_volume +
-                             s.final_melt_volume + s.final_surface_volume +
-                             s.canopy_sublimation_volume + s.final_canopy_snow_volume;
+  const double surface_out =
+      stream_loss + s.total_discharge_volume + s.direct_evap_volume + s.total_infil_volume +
+      s.final_chan_volume + s.final_snow_volume + s.final_melt_volume + s.final_surface_volume +
+      s.canopy_sublimation_volume + s.final_canopy_snow_volume + s.chan_src_out_total;
   const double surface_residual =
       surface_in + s.init_chan_volume + s.init_surface_volume + snow0 - surface_out;
   // Without inputs the surface only held water: its error is a share of that storage.

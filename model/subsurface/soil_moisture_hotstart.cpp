@@ -39,3 +39,8 @@ void read_sm_hotstart(main_var_struct& s, err_struct& err) {
     }
   }
 }
+
+void theta_all_from_green_ampt(main_var_struct& s) {
+  if (s.inf_green_ampt == 0 || s.thi == nullptr || s.theta_all == nullptr) return;
+  for (int64_t i = 1; i <= s.cell_count; ++i) s.theta_all[i] = s.thi[i];
+}

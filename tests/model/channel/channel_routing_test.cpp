@@ -1569,7 +1569,8 @@ TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
   EXPECT_NEAR(t.positive_lateral, 0.1 + 0.3 + 0.4, tol);  // the held node's lateral counts
   EXPECT_NEAR(t.negative_lateral, -0.05, tol);
   EXPECT_NEAR(t.pipe_network, 0.03 + 0.05, tol);
-  EXPECT_NEAR(point_source_volume(ch.net, in, dt), 0.3 * 5.0, tol);
+  EXPECT_NEAR(point_source_volume(ch.net, in, dt).inflow, 0.3 * 5.0, tol);
+  EXPECT_EQ(point_source_volume(ch.net, in, dt).withdrawal, 0.0);
   EXPECT_NEAR(link_lateral[2], 0.1, tol);
   EXPECT_NEAR(link_lateral[3], -0.05, tol);
   EXPECT_NEAR(link_lateral[4], 0.7, tol);
@@ -1583,9 +1584,18 @@ TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
   EXPECT_NEAR(a[1][2], (42.0 + 0.3 - 0.75 + 0.1 + 0.1 - 1.0) / 20.0, tol);
   EXPECT_EQ(again.positive_lateral, 0.0);  // no totals without the scratch
 
-  // Every node's series adds its volume: a second one at node 1 of link 1 doubles it.
+  // Every node's series adds its volume: a second one at node 1 of link 1 doubles it. A series
+  // below 0 at node 2 of link 1 (-0.1 m3/s at day 10.25) is a withdrawal, booked apart as a
+  // positive volume and not netted against the inflows.
   sources.get()[1][1] = series;
-  EXPECT_NEAR(point_source_volume(ch.net, in, dt), 2.0 * 0.3 * 5.0, tol);
+  ts_struct* sink = store.tsCreateEmptyTimeSeries();
+  sink->count = 2;
+  sink->times = new double[2]{10.0, 11.0};
+  sink->values = new double[2]{-0.2, 0.2};
+  sources.get()[2][1] = sink;
+  const point_source_volumes both = point_source_volume(ch.net, in, dt);
+  EXPECT_NEAR(both.inflow, 2.0 * 0.3 * 5.0, tol);
+  EXPECT_NEAR(both.withdrawal, 0.1 * 5.0, tol);
 }
 
 }  // namespace

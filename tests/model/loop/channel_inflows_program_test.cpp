@@ -106,6 +106,25 @@ TEST_F(ChannelInflowsProgramTest, PointSourceAndHeadReleaseWaterEntersAndIsBooke
   }
 }
 
+// A series below 0 withdraws water: from minute 40 (a one-minute ramp) 0.001 m3/s leave the
+// node, 0.001 x (30 + 1140) s = 1.17 m3 by the end of the hour. The withdrawal is booked as a
+// stream point sink, not as a negative point source, and every balance takes it as an outflow.
+TEST_F(ChannelInflowsProgramTest, PointSourceWithdrawalIsBookedAsAStreamPointSink) {
+  constexpr double kWithdrawn = 1.17;  // m3
+  write("chan.chn", kInflowChannelHeader + "LINKS 1\nMAXNODES 6\nCONNECT 1 0 0\n" +
+                        inflow_stream_link(1, "POINTSOURCE \"q\"\n"));
+  write("chan.gst", inflow_grid_stream(1));
+  write("ts.txt",
+        "VESKA_TS\nq\nABSOLUTE\n2005 6 1 0 0 0.0\n2005 6 1 0 40 0.0\n2005 6 1 0 41 -0.001\n"
+        "2005 6 1 2 0 -0.001\nEND_TS\n");
+  const std::string sum = run("TIME_SERIES_FILE \"ts.txt\"\n");
+  EXPECT_NEAR(program_text::number_after(sum, "volume of stream point sinks:"), kWithdrawn, 0.05)
+      << sum;
+  EXPECT_NEAR(program_text::number_after(sum, "volume of stream point sources:"), 0.0, 1e-9) << sum;
+  EXPECT_NEAR(program_text::number_after(sum, "Total channel point sources="), 0.0, 1e-9) << sum;
+  expect_channel_books_close(sum, -kWithdrawn);
+}
+
 // A grate inlet on the side cell of row 2 takes surface water; the pipe empties into node 5
 // of the channel (outlet code 999 with the channel link and node).
 TEST_F(ChannelInflowsProgramTest, StormSewerWaterReachesTheChannelNodeItEmptiesInto) {

@@ -153,7 +153,9 @@ TEST_F(LandExchangeTest, StartUpInEventModePlacesTheFirstClocksAroundTheStart) {
 TEST_F(LandExchangeTest, StartUpTakesTheEcologicalModelsMapsAsTheyAre) {
   main_var_struct& s = *s_;
   s.inf_green_ampt = 1;
-  for (double** array : {&s.thi, &s.phi_map, &s.infdep_all}) d_alloc(array, kCells, "cells");
+  for (double** array : {&s.thi, &s.phi_map, &s.infdep_all, &s.theta_all}) {
+    d_alloc(array, kCells, "cells");
+  }
   const std::string header = "north: 1020\nsouth: 1000\neast: 520\nwest: 500\nrows: 2\ncols: 2\n";
   write_text("exchange/m.asc", header + "0.6 0.6\n0.6 0.6\n");
   write_text("exchange/k.asc", header + "3.6 3.6\n3.6 3.6\n");
@@ -167,8 +169,10 @@ TEST_F(LandExchangeTest, StartUpTakesTheEcologicalModelsMapsAsTheyAre) {
   testing::internal::CaptureStdout();
   main_yrm_init(s, err_);
   testing::internal::GetCapturedStdout();
+  // Plain Green-Ampt's moisture, as the maps and the hotstart show it, follows the exchange.
   for (long i = 1; i <= kCells; ++i) {
     EXPECT_EQ(s.thi[i], 0.6);
+    EXPECT_EQ(s.theta_all[i], 0.6);
     EXPECT_NEAR(s.ks_map[i], 1e-5, 1e-18);
   }
 }

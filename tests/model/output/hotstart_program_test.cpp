@@ -130,6 +130,44 @@ TEST_F(HotstartProgramTest, GreenAmptSoilMoistureHotstartHoldsEachCellsMoisture)
   }
 }
 
+// Plain Green-Ampt's soil moisture is its initial water content from start-up on: the theta
+// location output and the surface-moisture maps show each cell's own, not 0. Column 2 of the
+// 6 x 6 plane holds 0.2 in row 2 (map position 7) and 0.23 in row 3 (position 13).
+TEST_F(HotstartProgramTest, GreenAmptMoistureShowsInTheLocationOutputAndTheMaps) {
+  std::vector<std::string> moisture;
+  for (int i = 0; i < 36; ++i) moisture.push_back(std::to_string(0.2 + 0.005 * (i % 7)));
+  write("moi.asc", plane_project::map_of(moisture));
+  for (const char* name : {"k.asc", "cap.asc", "por.asc"}) {
+    const char* value = name[0] == 'k' ? "1.0" : name[0] == 'c' ? "10" : "0.45";
+    write(name, plane_project::map_of(std::vector<std::string>(36, value)));
+  }
+  write("t.loc", "2\n2 2\n3 2\n");
+  std::filesystem::create_directory(dir_ / "maps");
+  const program_result r =
+      run("a", kRain +
+                   "GREEN_AMPT\nCONDUCTIVITY \"k.asc\"\nCAPILLARY \"cap.asc\"\n"
+                   "POROSITY \"por.asc\"\nMOISTURE \"moi.asc\"\nIN_THETA_LOCATION \"t.loc\"\n"
+                   "OUT_THETA_LOCATION \"theta.out\"\nMAP_FREQ 60\nSURF_MOIST \"maps\"\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::istringstream lines(read("theta.out"));
+  std::string line;
+  std::getline(lines, line);
+  std::getline(lines, line);
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    double time = 0.0, first = 0.0, second = 0.0;
+    ASSERT_TRUE(fields >> time >> first >> second) << line;
+    EXPECT_NEAR(first, 0.2, 1e-6) << line;
+    EXPECT_NEAR(second, 0.23, 1e-6) << line;
+    ++rows;
+  }
+  EXPECT_GT(rows, 0);
+  const std::vector<double> mapped = map_values(read("maps/smoist.0001.asc"));
+  ASSERT_EQ(mapped.size(), 36u);
+  for (int i = 0; i < 36; ++i) EXPECT_NEAR(mapped[i], 0.2 + 0.005 * (i % 7), 1e-6) << i;
+}
+
 // The closed aquifer of the groundwater checks: a level water table at 95 m over a bottom at
 // 90 m under the plane, no rain.
 class GroundwaterHotstartTest : public HotstartProgramTest {

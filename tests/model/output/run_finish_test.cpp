@@ -281,6 +281,20 @@ TEST_F(RunFinishTest, SacramentoBalancesCountTheWaterInTransitAndTheDeepRecharge
       {"rain, 1 m3 vanished from the channels", 10.0, 5.3, 0.0, 0.0, -100.0 / 505.0,
        100.0 / 16.3},
       {"dry, closed with surface and lake water kept", 0.0, 6.3, 2.0, 3.0, 0.0, 0.0},
+      // 2 m3 of snow held in the canopy at both ends (0.02 m on cell 1).
+      {"dry, closed with snow held in the canopy", 0.0, 6.3, 0.0, 0.0, 0.0, 0.0,
+       [](main_var_struct& s) {
+         s.snow_canopy_intercept = 1;
+         d_alloc(&s.Intercepted_Snow, 18, "Intercepted_Snow");
+         s.Intercepted_Snow[1] = 0.02;
+         s.init_canopy_snow_volume = 2.0;
+       }},
+      // The channels' point-source series bring 2 m3 and withdraw as much.
+      {"dry, closed with stream point water in and out", 0.0, 6.3, 0.0, 0.0, 0.0, 0.0,
+       [](main_var_struct& s) {
+         s.chan_point_volume = 2.0;
+         s.chan_src_out_total = 2.0;
+       }},
       // 1.5 m3 of melt water waiting at both ends; the aquifer takes 0.5 m3 over its head
       // boundaries and 0.75 from XY boundaries and gives 1.25 to them.
       {"dry, closed with melt water kept and the aquifer's boundaries", 0.0, 6.3, 0.0, 0.0, 0.0,
@@ -560,6 +574,19 @@ const term_case kTermCases[] = {
        s.total_et_volume = s.direct_evap_volume = 2.0;
      },
      0.0, 0.0, 2.0, 0.0, 0.0, 0.0, nullptr},
+    // The channels' point-source series bring 10 m3 and withdraw 4: the withdrawal leaves both
+    // balances. Overall and surface: 100 + 10 = 30 + 76 + 4.
+    {"stream point sinks leave the balances",
+     [](main_var_struct& s) {
+       s.inf_green_ampt = 1;
+       s.total_precip_volume = 100.0;
+       s.chan_point_volume = 10.0;
+       s.chan_src_out_total = 4.0;
+       s.total_infil_volume = 30.0;
+       s.total_discharge_volume = 76.0;
+     },
+     0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
+     "Total channel point sources=                             10.00\n\n"},
     // With redistribution the soil keeps 23 of the 30 m3 and the 7 of recharge leave; an event
     // run leaves the cells' direct evaporation alone. Overall: 100 = 23 + 70 + 7.
     {"Green-Ampt with redistribution books the recharge",
@@ -576,8 +603,9 @@ const term_case kTermCases[] = {
      23.0, 23.0, 0.0, 0.0, 0.0, 0.0, nullptr},
     // A perennial lake that starts with 30 m3 and ends with 40: it takes 12 m3 from the aquifer
     // and gives it 3, and evaporates 1. Overall: 30 + 20 rain + 12 = 40 + 18 discharge + 3 + 1.
-    // Surface: 20 + 12 + 30 = 3 + 18 + 1 + 40. Of the 20 m3 into the lake 8 came overland, of
-    // the 9 out 6 went overland; 20 - 9 - 40 + 30 - 1 = 0 m3 of lake error.
+    // Surface: 20 + 12 + 30 = 3 + 18 + 1 + 40. Of the 20 m3 into the lake 5 fell as rain on it
+    // and 12 came from the aquifer, so 3 came overland; of the 9 out 6 went overland;
+    // 20 - 9 - 40 + 30 - 1 = 0 m3 of lake error, the rain counted once.
     {"a perennial lake exchanges water with the aquifer",
      [](main_var_struct& s) {
        s.chan_lakes = 1;
@@ -595,7 +623,7 @@ const term_case kTermCases[] = {
      },
      0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
      "Volume precip to lakes=                                   5.00\n"
-     "Volume of overland flow into lakes=                       8.00\n"
+     "Volume of overland flow into lakes=                       3.00\n"
      "Volume of overland flow from lakes=                       6.00\n"
      "Volume of lake evap=                                      1.00\n"
      "Total flux from lakes to gw=                              3.00\n"
@@ -709,6 +737,30 @@ const term_case kTermCases[] = {
        s.total_discharge_volume = 0.25;
      },
      0.0, 0.0, 0.0, 50.0, 50.0, 0.0, nullptr},
+    // The same half cubic metre falls on 2 m3 of surface water, and 2 reach the outlet: the
+    // surface error is still taken over the inputs and the final storage, 0.5 of 0.5 + 0; the
+    // overall one over the initial storage and the inputs, 0.5 of 2.5.
+    {"a run with less than a cubic metre of inputs and water at the start",
+     [](main_var_struct& s) {
+       s.inf_green_ampt = 1;
+       s.total_precip_volume = 0.5;
+       s.init_surface_volume = 2.0;
+       s.total_discharge_volume = 2.0;
+     },
+     0.0, 0.0, 0.0, 20.0, 100.0, 0.0, nullptr},
+    // The aquifer of groundwater_run under BMPs that take 3 m3 of rain and 8 of overland flow,
+    // give 7 back and 2 to the aquifer: overall 657 + 7 = 657 + (3 + 8 - 2) - 2; surface
+    // (70 + 7) - (66 + 11) of 60 + 7 + 11.
+    {"groundwater run with BMPs takes their seepage out once more",
+     [](main_var_struct& s) {
+       groundwater_run(s);
+       s.ov_BMP = 1;
+       s.bmp_precip_volume = 3.0;
+       s.bmp_ov_in_volume = 8.0;
+       s.bmp_to_ov_volume = 7.0;
+       s.bmp_to_gw_volume = 2.0;
+     },
+     0.0, 0.0, 5.0, 0.0, 0.0, 0.0, nullptr},
 };
 
 TEST_F(RunFinishTest, EachOptionBooksItsTermsInTheBalances) {
