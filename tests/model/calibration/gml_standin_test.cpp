@@ -58,8 +58,10 @@ bool this_call_fails() { return g_failing_calls.count(++g_calls) != 0; }
 int64_t line_model(const char*, const char*) {
   if (this_call_fails()) return 1;
   const std::vector<double> v = read_values();
+  // A one-parameter case passes the slope alone: its line goes through the origin.
+  const double intercept = v.size() > 1 ? v[1] : 0.0;
   std::string text;
-  for (int i = 1; i <= 5; ++i) text += c_format("%.17g\n", v[0] * kX[i] + v[1]);
+  for (int i = 1; i <= 5; ++i) text += c_format("%.17g\n", v[0] * kX[i] + intercept);
   write_file("line.out", text);
   return 0;
 }
