@@ -164,6 +164,28 @@ TEST_F(ControlFileReaderTest, RefusesBadItemsNamingTheFileAndLine) {
   }
 }
 
+TEST_F(ControlFileReaderTest, FixedAndTiedParametersMayNameGroupNone) {
+  const std::string params =
+      "rain 1.0 0.0 1\n"
+      "kf fixed relative 5.0 1.0 10.0 none 1.0 0.0 1\n"
+      "kt tied relative 2.0 1.0 10.0 none 1.0 0.0 1\n"
+      "kt ri\n";
+  const std::string text =
+      fixture_c::replaced(kld("1 3 1 0 1", "3 3 1 0 1"), "rain 1.0 0.0 1\n", params);
+  ASSERT_EQ(read(text).status, 0);
+  EXPECT_EQ(kcf.params[2].pargp, "none");
+  EXPECT_EQ(kcf.params[3].partied, "ri");
+  EXPECT_EQ(kcf.obsgroups[1].obgnme, "flow");
+  EXPECT_EQ(read_file(folder.path() / "veska.in"),
+            "3\n[ri] \"%16.8lf\"\n[kf] \"%16.8lf\"\n[kt] \"%16.8lf\"\n");
+  // An adjustable parameter takes its derivative settings from its group, which must be listed.
+  const read_result r = read(fixture_c::replaced(text, "kf fixed", "kf none"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "\nParameter kf names the parameter group none, which the control file does not "
+            "list.\n");
+}
+
 TEST_F(ControlFileReaderTest, LogParametersAreHeldAsLogarithmsAndBoundFlagsFollowTheValue) {
   ASSERT_EQ(read(kld("ri none relative 20.0 10.0 100.0", "ri log relative 100.0 10.0 100.0")).status, 0);
   EXPECT_DOUBLE_EQ(kcf.params[1].parval, 2.0);
