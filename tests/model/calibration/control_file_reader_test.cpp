@@ -252,6 +252,9 @@ TEST_F(ControlFileReaderTest, TemplateScanCountsTagsAndRefusesBadFiles) {
   EXPECT_EQ(OpenKALDTemplateFiles(k, tpl), 1);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("more than 25 template files"),
             std::string::npos);
+  // The refused count still reaches the closing at the end; it must not index past the table.
+  k.ntplfle = 10000000;
+  EXPECT_EQ(CloseKALDTemplateFiles(k, tpl), 0);
 }
 
 }  // namespace
