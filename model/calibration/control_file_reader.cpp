@@ -233,6 +233,9 @@ int16_t control_file_reader::parameters() {
   }
   for (int64_t i = 1; i <= kcf_.npar; ++i) {
     ParameterEntry& p = kcf_.params[i];
+    // Only adjustable parameters take derivatives from their group; a fixed or tied one may
+    // name a group that is not listed, "none" among them.
+    if (p.partrans == "fixed" || p.partrans == "tied") continue;
     bool listed = false;
     for (int64_t g = 1; g <= kcf_.npargp && !listed; ++g) listed = kcf_.groups[g].pargpnme == p.pargp;
     if (!listed) {

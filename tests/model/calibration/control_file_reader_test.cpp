@@ -113,7 +113,7 @@ TEST_F(ControlFileReaderTest, ReadsSignedPriorFactorsAndKeepsTenNames) {
   for (char c = 'b'; c <= 'l'; ++c) twelve += std::string(" + 1 * ") + c;
   twelve += " = 1 1 g\n";
   const std::string text = kld("1 3 1 0 1", "1 3 1 2 1") +
-                           "pi1 1.0 * k1 - 2.0 * log(k2) + 1.0 * k3 = 1 1 g\n" + twelve;
+                           "a_label_of_twenty_six_chr 1.0 * k1 - 2.0 * log(k2) + 1.0 * k3 = 1 1 g\n" + twelve;
   ASSERT_EQ(read(text).status, 0);
   const PriorInfoEntry& p = kcf.prior[1];
   ASSERT_EQ(p.nterms, 3);
@@ -123,6 +123,7 @@ TEST_F(ControlFileReaderTest, ReadsSignedPriorFactorsAndKeepsTenNames) {
   EXPECT_EQ(p.term_names[1] + p.term_names[2] + p.term_names[3], "k1k2k3");
   EXPECT_EQ(p.pival, 1.0);
   EXPECT_EQ(p.obgnme, "g");
+  EXPECT_EQ(p.pilbl, "a_label_of_twenty_six_c");  // cut to 23 characters
   const PriorInfoEntry& q = kcf.prior[2];
   EXPECT_EQ(q.nterms, 12);
   EXPECT_EQ(q.factors.size(), 13u);
@@ -144,6 +145,11 @@ TEST_F(ControlFileReaderTest, RefusesBadItemsNamingTheFileAndLine) {
       {kld().substr(0, kld().find("q59")), "Error reading KALD control file case.kld near line 22.\n"},
       {kld("100.0 rain", "100.0 snow"),
        "\nParameter ri names the parameter group snow, which the control file does not list.\n"},
+      // A file that ends before its last names, or with a prior section it does not hold.
+      {kld().substr(0, kld().find("plane.ins")),
+       "Error reading KALD control file case.kld near line 27.\n"},
+      {kld("1 3 1 0 1", "1 3 1 1 1").substr(0, kld().size() - 1),
+       "Error reading KALD control file case.kld near line 28.\n"},
       {kld("1 3 1 0 1", "-1 3 1 0 1"), "Error reading KALD control file case.kld near line 4.\n"},
       {kld("1 3 1 0 1", "1 3 1 1 1") + "pi1 1.0 k1 * k2 = 1 1 g\n", "Error reading prior information"},
       // NOPTMAX below -1 names no run; a cyclic count or a table count that no file could
@@ -164,12 +170,40 @@ TEST_F(ControlFileReaderTest, RefusesBadItemsNamingTheFileAndLine) {
   }
 }
 
+TEST_F(ControlFileReaderTest, FixedAndTiedParametersMayNameGroupNone) {
+  const std::string params =
+      "rain 1.0 0.0 1\n"
+      "kf fixed relative 5.0 1.0 10.0 none 1.0 0.0 1\n"
+      "kt tied relative 2.0 1.0 10.0 none 1.0 0.0 1\n"
+      "kt ri\n";
+  const std::string text =
+      fixture_c::replaced(kld("1 3 1 0 1", "3 3 1 0 1"), "rain 1.0 0.0 1\n", params);
+  ASSERT_EQ(read(text).status, 0);
+  EXPECT_EQ(kcf.params[2].pargp, "none");
+  EXPECT_EQ(kcf.params[3].partied, "ri");
+  EXPECT_EQ(kcf.obsgroups[1].obgnme, "flow");
+  EXPECT_EQ(read_file(folder.path() / "veska.in"),
+            "3\n[ri] \"%16.8lf\"\n[kf] \"%16.8lf\"\n[kt] \"%16.8lf\"\n");
+  // An adjustable parameter takes its derivative settings from its group, which must be listed.
+  const read_result r = read(fixture_c::replaced(text, "kf fixed", "kf none"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "\nParameter kf names the parameter group none, which the control file does not "
+            "list.\n");
+}
+
 TEST_F(ControlFileReaderTest, LogParametersAreHeldAsLogarithmsAndBoundFlagsFollowTheValue) {
   ASSERT_EQ(read(kld("ri none relative 20.0 10.0 100.0", "ri log relative 100.0 10.0 100.0")).status, 0);
   EXPECT_DOUBLE_EQ(kcf.params[1].parval, 2.0);
   EXPECT_DOUBLE_EQ(kcf.params[1].parlbnd, 1.0);
   EXPECT_EQ(kcf.params[1].at_upper, 1);
   EXPECT_EQ(kcf.params[1].at_lower, 0);
+  // Values between 0 and 1 are positive: their logarithms are negative.
+  ASSERT_EQ(read(kld("ri none relative 20.0 10.0 100.0", "ri log relative 0.5 0.25 0.5")).status, 0);
+  EXPECT_DOUBLE_EQ(kcf.params[1].parval, std::log10(0.5));
+  EXPECT_DOUBLE_EQ(kcf.params[1].parlbnd, std::log10(0.25));
+  EXPECT_DOUBLE_EQ(kcf.params[1].parubnd, std::log10(0.5));
+  EXPECT_EQ(kcf.params[1].at_upper, 1);
   ASSERT_EQ(read(kld("20.0 10.0 100.0", "20.0 20.0 20.0")).status, 0);
   EXPECT_EQ(kcf.params[1].at_upper + kcf.params[1].at_lower, 2);
 }
@@ -218,6 +252,9 @@ TEST_F(ControlFileReaderTest, TemplateScanCountsTagsAndRefusesBadFiles) {
   EXPECT_EQ(OpenKALDTemplateFiles(k, tpl), 1);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("more than 25 template files"),
             std::string::npos);
+  // The refused count still reaches the closing at the end; it must not index past the table.
+  k.ntplfle = 10000000;
+  EXPECT_EQ(CloseKALDTemplateFiles(k, tpl), 0);
 }
 
 }  // namespace

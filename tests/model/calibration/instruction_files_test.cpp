@@ -81,6 +81,7 @@ TEST_F(InstructionFileTest, ReadsValuesAsTheInstructionsDirect) {
        "kif @\nl1 w !a! t3 !b!\nl1 w !c!\n",
        "x 4abc 5\n x 6\n",
        {4, 5, 0}},
+      {"one character passed over", {"a"}, "kif @\nl1 t1 !a!\n", "x5\n", {5}},
       {"marker found first on its line", {"a"}, "kif @\n@=@ !a!\n", "p\nx= 1 x= 2\n", {1}},
       {"marker then later line", {"a"}, "kif #\n#END# \nl2 !a!\n", "1\nEND\n2\n3\n", {3}},
       {"exponent letter d ends the number", {"a"}, "kif @\nl1 !a!\n", "1.5d+03\n", {1.5}},

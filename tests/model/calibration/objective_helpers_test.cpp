@@ -160,9 +160,18 @@ TEST(MarquardtLambda, FollowsTheScheduleOfOneIteration) {
 }
 
 TEST(StudentT, TableAnchorsAndLinearInterpolation) {
+  const double table[31] = {0,     12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365,
+                            2.306, 2.262,  2.228, 2.201, 2.179, 2.160, 2.145, 2.131,
+                            2.120, 2.110,  2.101, 2.093, 2.086, 2.080, 2.074, 2.069,
+                            2.064, 2.060,  2.056, 2.052, 2.048, 2.045, 2.042};
+  for (int64_t dof = 1; dof <= 30; ++dof) {
+    double t = 0.0;
+    Students_t_95(dof, t);
+    EXPECT_EQ(t, table[dof]) << dof;
+  }
   const std::pair<int64_t, double> cases[] = {
-      {1, 12.706},  {2, 4.303}, {30, 2.042}, {35, 2.0315}, {40, 2.021},
-      {50, 2.0105}, {60, 2.0},  {90, 1.99},  {120, 1.98},  {9999999, 1.96}};
+      {31, 2.0399}, {35, 2.0315}, {40, 2.021}, {50, 2.0105}, {60, 2.0},
+      {90, 1.99},   {120, 1.98},  {121, 1.98 - 0.02 / 9999879.0}, {9999999, 1.96}};
   for (const auto& [dof, expected] : cases) {
     double t = 0.0;
     Students_t_95(dof, t);
