@@ -251,6 +251,28 @@ TEST_F(ControlFileProgramTest, GlobalDriversRefuseInputsTheyCannotRun) {
   }
 }
 
+TEST_F(ControlFileProgramTest, SeedFilesThatRunShortEndTheSamplingAsAFailure) {
+  struct driver {
+    const char* args;
+    const char* input;
+    const char* text;
+    const char* record;
+  };
+  const driver drivers[] = {
+      {"-tr", "tr.in", "N 999 3 2 0 0.01\n", "slm_rvq_ms2.rec"},
+      {"-mlsl", "mlsl.in", "4 0.5 2.0 0.01 N 777 1 2 3 3 0.01\n", "slm_rvq_mlsl.rec"},
+  };
+  for (const driver& d : drivers) {
+    write(d.input, d.text);
+    // One seed for a phase of three or four samples.
+    write("RandomNumberSeeds.prn", "-4103158374\n");
+    const program_result r = veska(std::string(d.args) + " case.kld");
+    EXPECT_EQ(r.status, 1) << d.args;
+    EXPECT_TRUE(contains(r.out, "Error reading RandomNumberSeeds.prn.\n")) << d.args << r.out;
+    EXPECT_FALSE(contains(read(d.record), "RESULTS OF GLOBAL SEARCH PROCESS")) << d.args;
+  }
+}
+
 TEST_F(ControlFileProgramTest, TrajectoryRepulsionStartsFromTheBestSampleAndReplaysSeeds) {
   write("tr.in", "Y 4321 3 2 0 0.01\n");
   program_result r = veska("-tr case.kld");
