@@ -418,7 +418,18 @@ TEST_F(ControlFileProgramTest, MlslStepsRuleOutStartsAndStopOnEachCriterion) {
         "\nA LS will be performed from vector 3 of the reduced sample in iteration 2\n",
         "The number of MLSL iterations is: 2\n"},
        "Stopped because the maximum MLSL iterations, 2, to carry out were carried out\n\n"},
+      // Mode N replays one seed twice: of two samples with equal totals neither rules the other
+      // out, so the first searches and the second lies on its start point.
+      {"2 1.0 0.01 0.01 N 1 1 5 3 3 0.01",
+       {"Reduced Sample Set: Iteration 1\n\nri\tTotal\t\n62.106199\t0.002045\t\n62.106199\t"
+        "0.002045\t\n",
+        "\nA LS will be performed from vector 1 of the reduced sample in iteration 1\n",
+        "No LS for vector 2 of the reduced sample. It is too close to a previous LS start "
+        "point\n\n\n\n\n                   RESULTS OF GLOBAL SEARCH PROCESS\n\nActual number of "
+        "local searches performed is: 1\n"},
+       "Stopped because the maximum MLSL iterations, 1, to carry out were carried out\n\n"},
   };
+  write("RandomNumberSeeds.prn", "-4103158374\n-4103158374\n");
   for (const mlsl_case& c : cases) {
     write("mlsl.in", std::string(c.input) + "\n");
     const program_result r = veska("-mlsl case.kld");
