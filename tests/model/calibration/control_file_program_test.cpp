@@ -206,6 +206,32 @@ TEST_F(ControlFileProgramTest, MultistartSearchesFromEverySeededSample) {
   EXPECT_EQ(read("slm_rvq_ms1.rec"), rec);
 }
 
+TEST_F(ControlFileProgramTest, MultistartSamplesCarryTiedAndFixedParameters) {
+  std::string kld = fixture_k::control_file(observed_, "1 3 1 0 1", "3 3 1 0 1");
+  kld = fixture_c::replaced(kld, "* observation groups\n",
+                            "rt tied relative 40.0 1.0 1000.0 rain 1.0 0.0 1\n"
+                            "fx fixed relative 5.0 5.0 5.0 rain 1.0 0.0 1\nrt ri\n"
+                            "* observation groups\n");
+  write("case.kld", kld);
+  write("ms.in", "12345 1\n");
+  program_result r = veska("-ms case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // rt keeps its ratio 40/20 to the drawn ri; fx keeps its value; only ri is a record column.
+  EXPECT_EQ(read("parameters.prn"),
+            "9.546154292089E+01\t1.909230858418E+02\t5.000000000000E+00\t\n");
+  EXPECT_TRUE(contains(read("slm_rvq_ms1.rec"), "SAMPLE RUNS\n\nri\tTotal\tflow\t\n95.461543\t"));
+
+  // No samples: no header, no model run, only the heading of the optimisation runs.
+  write("ms.in", "12345 0\n");
+  std::remove((dir_ / "runs.txt").c_str());
+  r = veska("-ms case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read("slm_rvq_ms1.rec"),
+            "\n\n                   RESULTS OF CT OPTIMIZATION RUNS\n\n\n");
+  EXPECT_EQ(read("parameters.prn"), "");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "runs.txt"));
+}
+
 TEST_F(ControlFileProgramTest, GlobalDriversRefuseARestartWordBeforeOpeningAnything) {
   write("ms.in", "12345 2\n");
   const program_result r = veska("-ms case.kld /r");
