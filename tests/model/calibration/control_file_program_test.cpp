@@ -470,4 +470,25 @@ TEST_F(ControlFileProgramTest, MlslStepsRuleOutStartsAndStopOnEachCriterion) {
   }
 }
 
+TEST_F(ControlFileProgramTest, MlslSearchesOfEqualObjectiveDoNotImprove) {
+  // Weights of 0 make every objective exactly 0: with a negligible fraction of 0 the second
+  // search is no improvement on the first, which stays the best.
+  std::string kld = fixture_k::control_file(observed_);
+  for (int i = 0; i < 3; ++i) kld = fixture_c::replaced(kld, " 1.0 flow\n", " 0.0 flow\n");
+  write("case.kld", kld);
+  write("mlsl.in", "4 0.5 0.01 0.01 X 777 2 5 1 3 0.0\n");
+  const program_result r = veska("-mlsl case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string rec = read("slm_rvq_mlsl.rec");
+  EXPECT_TRUE(contains(rec, "Results of MLSL supervised local search 2 which occured in step 1"));
+  const std::string end =
+      "Actual number of local searches performed is: 2\nThe number of local searches that "
+      "yielded distinct local minima: 2\nThe number of MLSL iterations is: 1\nThe global search "
+      "process yielded a total objective function value of 0.000000\nThis value was obtained "
+      "from reported inversion run number 1\n\nTotal model calls    = 8\nStopped because there "
+      "have been 1 actual local searches with no objective function improvement.\n\n";
+  ASSERT_GE(rec.size(), end.size());
+  EXPECT_EQ(rec.substr(rec.size() - end.size()), end);
+}
+
 }  // namespace
