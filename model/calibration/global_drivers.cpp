@@ -466,7 +466,8 @@ class mlsl_run {
         traj_(kcf_.npar, (kcf_.noptmax + 1) * searches_),
         lambda_(kcf_.rlambda1) {}
 
-  void run();
+  // False when a seed file in mode "N" ran short.
+  bool run();
 
  private:
   bool sample(int64_t k);
@@ -631,11 +632,11 @@ void mlsl_run::local_search(int64_t k, int64_t x) {
   tally_.add(search_count_, phi, set_.fraction);
 }
 
-void mlsl_run::run() {
+bool mlsl_run::run() {
   int64_t k = 0;
   while (stop_ == 0) {
     ++k;
-    if (!sample(k)) return;
+    if (!sample(k)) return false;
     std::vector<double> totals(drawn_ + 1, 0.0);
     for (int64_t j = 1; j <= drawn_; ++j) totals[j] = objectives_.at(0, j);
     std::vector<int64_t> order(drawn_ + 1, 0);
@@ -694,6 +695,7 @@ void mlsl_run::run() {
     if (k >= set_.max_steps) stop_ = 4;
   }
   final_report(k);
+  return true;
 }
 
 void mlsl_run::final_report(int64_t k) {
@@ -797,8 +799,7 @@ int multi_level_single_linkage(int argc, char** argv) {
             set.fraction);
   c_fprintf(rec, "Name of existing control file : %s\n\n", s.fw.case_name);
   mlsl_run search(argc, argv, s, rec, seeds, seed, set);
-  search.run();
-  return 0;
+  return search.run() ? 0 : 1;
 }
 
 }  // namespace

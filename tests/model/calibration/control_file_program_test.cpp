@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fixture_k.h"
 #include "program_folder_test.h"
@@ -226,6 +227,32 @@ TEST_F(ControlFileProgramTest, MultistartSearchesFromEverySeededSample) {
   EXPECT_EQ(read("slm_rvq_ms1.rec"), rec);
 }
 
+TEST_F(ControlFileProgramTest, MultistartSamplesCarryTiedAndFixedParameters) {
+  std::string kld = fixture_k::control_file(observed_, "1 3 1 0 1", "3 3 1 0 1");
+  kld = fixture_c::replaced(kld, "* observation groups\n",
+                            "rt tied relative 40.0 1.0 1000.0 rain 1.0 0.0 1\n"
+                            "fx fixed relative 5.0 5.0 5.0 rain 1.0 0.0 1\nrt ri\n"
+                            "* observation groups\n");
+  write("case.kld", kld);
+  write("ms.in", "12345 1\n");
+  program_result r = veska("-ms case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // rt keeps its ratio 40/20 to the drawn ri; fx keeps its value; only ri is a record column.
+  EXPECT_EQ(read("parameters.prn"),
+            "9.546154292089E+01\t1.909230858418E+02\t5.000000000000E+00\t\n");
+  EXPECT_TRUE(contains(read("slm_rvq_ms1.rec"), "SAMPLE RUNS\n\nri\tTotal\tflow\t\n95.461543\t"));
+
+  // No samples: no header, no model run, only the heading of the optimisation runs.
+  write("ms.in", "12345 0\n");
+  std::remove((dir_ / "runs.txt").c_str());
+  r = veska("-ms case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read("slm_rvq_ms1.rec"),
+            "\n\n                   RESULTS OF CT OPTIMIZATION RUNS\n\n\n");
+  EXPECT_EQ(read("parameters.prn"), "");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "runs.txt"));
+}
+
 TEST_F(ControlFileProgramTest, GlobalDriversRefuseARestartWordBeforeOpeningAnything) {
   write("ms.in", "12345 2\n");
   const program_result r = veska("-ms case.kld /r");
@@ -269,6 +296,28 @@ TEST_F(ControlFileProgramTest, GlobalDriversRefuseInputsTheyCannotRun) {
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_TRUE(contains(c.on_error ? r.err : r.out, c.message)) << c.message << r.out << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "runs.txt")) << c.message;
+  }
+}
+
+TEST_F(ControlFileProgramTest, SeedFilesThatRunShortEndTheSamplingAsAFailure) {
+  struct driver {
+    const char* args;
+    const char* input;
+    const char* text;
+    const char* record;
+  };
+  const driver drivers[] = {
+      {"-tr", "tr.in", "N 999 3 2 0 0.01\n", "slm_rvq_ms2.rec"},
+      {"-mlsl", "mlsl.in", "4 0.5 2.0 0.01 N 777 1 2 3 3 0.01\n", "slm_rvq_mlsl.rec"},
+  };
+  for (const driver& d : drivers) {
+    write(d.input, d.text);
+    // One seed for a phase of three or four samples.
+    write("RandomNumberSeeds.prn", "-4103158374\n");
+    const program_result r = veska(std::string(d.args) + " case.kld");
+    EXPECT_EQ(r.status, 1) << d.args;
+    EXPECT_TRUE(contains(r.out, "Error reading RandomNumberSeeds.prn.\n")) << d.args << r.out;
+    EXPECT_FALSE(contains(read(d.record), "RESULTS OF GLOBAL SEARCH PROCESS")) << d.args;
   }
 }
 
@@ -408,6 +457,118 @@ TEST_F(ControlFileProgramTest, MlslSearchesOnceAndStopsAtItsStepLimit) {
   }
   const std::string end =
       "Stopped because the maximum MLSL iterations, 1, to carry out were carried out\n\n";
+  ASSERT_GE(rec.size(), end.size());
+  EXPECT_EQ(rec.substr(rec.size() - end.size()), end);
+}
+
+// Each case's alpha is m·sigma·ln(kN)/(2·kN) for the one parameter's range m = 90; the
+// Bayesian rule with one minimum stops once w = gamma·kN reaches 7, where (w-1)/(w-3) = 1.5.
+TEST_F(ControlFileProgramTest, MlslStepsRuleOutStartsAndStopOnEachCriterion) {
+  struct mlsl_case {
+    const char* input;
+    std::vector<std::string> pieces;
+    const char* end;
+  };
+  const mlsl_case cases[] = {
+      // No search without improvement is allowed: the first search ends the steps.
+      {"4 0.5 2.0 0.01 X 777 3 5 0 3 0.01",
+       {"The number of MLSL iterations is: 1\n"},
+       "Stopped because there have been 0 actual local searches with no objective function "
+       "improvement.\n\n"},
+      {"4 0.5 2.0 0.01 X 777 3 1 3 3 0.01",
+       {"The number of MLSL iterations is: 1\n"},
+       "Stopped because there have been 1 local searches, the maximum set with input.\n\n"},
+      // Step 2 ranks all eight samples and starts nothing, so it does not improve.
+      {"4 0.5 2.0 0.01 X 777 3 5 3 1 0.01",
+       {"Reduced Sample Set: Iteration 2\n\nri\tTotal\t\n41.920639\t0.000105\t\n23.660800\t"
+        "0.000457\t\n50.559275\t0.000636\t\n53.981597\t0.000970\t\n",
+        "\n\nFor iteration 2, alpha equals 23.393717\n\n"
+        "No LS for vector 1 of the reduced sample. It is within an alpha distance of a previous "
+        "LS end point\n"
+        "No LS for vector 2 of the reduced sample. It is within an alpha distance of the vector 1 "
+        "with a lower obj. function value\n"
+        "No LS for vector 3 of the reduced sample. It is within an alpha distance of the vector 1 "
+        "with a lower obj. function value\n"
+        "No LS for vector 4 of the reduced sample. It is within an alpha distance of the vector 1 "
+        "with a lower obj. function value\n"
+        "No LS for vector 4 of the reduced sample. It is within an alpha distance of the vector 3 "
+        "with a lower obj. function value\n",
+        "The number of MLSL iterations is: 2\n", "Total model calls    = 14\n"},
+       "Stopped because there have been 1 MLSL iterations with no objective function "
+       "improvement.\n\n"},
+      {"14 0.5 2.0 0.01 X 777 2 5 3 3 0.01",
+       {"\n\nFor iteration 1, alpha equals 16.965369\n\n", "The number of MLSL iterations is: 1\n"},
+       "Stopped because Bayesian stopping criteria were satisfied.\n\n"},
+      // w = 6 after step 1 goes on; w = 12 after step 2 would stop, but the step limit comes
+      // last.
+      {"12 0.5 2.0 0.01 X 777 2 5 3 3 0.01",
+       {"\n\nFor iteration 2, alpha equals 11.917702\n\n", "The number of MLSL iterations is: 2\n"},
+       "Stopped because the maximum MLSL iterations, 2, to carry out were carried out\n\n"},
+      {"4 0.5 0.01 30 X 777 1 5 3 3 0.01",
+       {"\n\nFor iteration 1, alpha equals 0.155958\n\n",
+        "No LS for vector 2 of the reduced sample. It is within a distance 30.000000 of a "
+        "previous LS end point\n"},
+       "Stopped because the maximum MLSL iterations, 1, to carry out were carried out\n\n"},
+      // A small alpha lets both reduced vectors of step 1 search; both end points count as
+      // minima (3.6e-6 apart). In step 2 the search from 41.92 ends 2.2e-7 from the first
+      // minimum, and the first start point is not searched again.
+      {"4 0.5 0.01 0.01 X 777 2 9 3 3 0.01",
+       {"\nA LS will be performed from vector 2 of the reduced sample in iteration 1\n\n Results "
+        "of MLSL supervised local search 2 which occured in step 1 --->\n\n",
+        "Upgrade vectors for Local Search 2 which occured during step 1 of MLSL\n\n55.884864\t"
+        "0.001186\t-999.999000\t\n",
+        "\n\nFor iteration 2, alpha equals 0.116969\n\n\nA LS will be performed from vector 1 of "
+        "the reduced sample in iteration 2\n",
+        "\n THIS LOCAL SEARCH DID NOT RESULT IN A NEW LOCAL MINIMUM\n\n Results of MLSL "
+        "supervised local search which occured in step 2 --->\n\n",
+        "\tri\t41.920639\t35.99",
+        "No LS for vector 2 of the reduced sample. It is too close to a previous LS start point\n"
+        "\nA LS will be performed from vector 3 of the reduced sample in iteration 2\n",
+        "The number of MLSL iterations is: 2\n"},
+       "Stopped because the maximum MLSL iterations, 2, to carry out were carried out\n\n"},
+      // Mode N replays one seed twice: of two samples with equal totals neither rules the other
+      // out, so the first searches and the second lies on its start point.
+      {"2 1.0 0.01 0.01 N 1 1 5 3 3 0.01",
+       {"Reduced Sample Set: Iteration 1\n\nri\tTotal\t\n62.106199\t0.002045\t\n62.106199\t"
+        "0.002045\t\n",
+        "\nA LS will be performed from vector 1 of the reduced sample in iteration 1\n",
+        "No LS for vector 2 of the reduced sample. It is too close to a previous LS start "
+        "point\n\n\n\n\n                   RESULTS OF GLOBAL SEARCH PROCESS\n\nActual number of "
+        "local searches performed is: 1\n"},
+       "Stopped because the maximum MLSL iterations, 1, to carry out were carried out\n\n"},
+  };
+  write("RandomNumberSeeds.prn", "-4103158374\n-4103158374\n");
+  for (const mlsl_case& c : cases) {
+    write("mlsl.in", std::string(c.input) + "\n");
+    const program_result r = veska("-mlsl case.kld");
+    EXPECT_EQ(r.status, 0) << c.input << r.err;
+    const std::string rec = read("slm_rvq_mlsl.rec");
+    for (const std::string& piece : c.pieces) {
+      EXPECT_TRUE(contains(rec, piece)) << c.input << "\n" << piece << "\n----\n" << rec;
+    }
+    const std::string end = c.end;
+    ASSERT_GE(rec.size(), end.size()) << c.input;
+    EXPECT_EQ(rec.substr(rec.size() - end.size()), end) << c.input;
+  }
+}
+
+TEST_F(ControlFileProgramTest, MlslSearchesOfEqualObjectiveDoNotImprove) {
+  // Weights of 0 make every objective exactly 0: with a negligible fraction of 0 the second
+  // search is no improvement on the first, which stays the best.
+  std::string kld = fixture_k::control_file(observed_);
+  for (int i = 0; i < 3; ++i) kld = fixture_c::replaced(kld, " 1.0 flow\n", " 0.0 flow\n");
+  write("case.kld", kld);
+  write("mlsl.in", "4 0.5 0.01 0.01 X 777 2 5 1 3 0.0\n");
+  const program_result r = veska("-mlsl case.kld");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string rec = read("slm_rvq_mlsl.rec");
+  EXPECT_TRUE(contains(rec, "Results of MLSL supervised local search 2 which occured in step 1"));
+  const std::string end =
+      "Actual number of local searches performed is: 2\nThe number of local searches that "
+      "yielded distinct local minima: 2\nThe number of MLSL iterations is: 1\nThe global search "
+      "process yielded a total objective function value of 0.000000\nThis value was obtained "
+      "from reported inversion run number 1\n\nTotal model calls    = 8\nStopped because there "
+      "have been 1 actual local searches with no objective function improvement.\n\n";
   ASSERT_GE(rec.size(), end.size());
   EXPECT_EQ(rec.substr(rec.size() - end.size()), end);
 }

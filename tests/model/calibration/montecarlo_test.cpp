@@ -25,14 +25,16 @@ struct scripted_model : calibration_model {
   std::vector<double> costs;
   mutable std::size_t next = 0;
   mutable std::vector<std::vector<double>> seen;
+  mutable std::vector<std::string> projects;
 
   struct trial : calibration_trial {
     const scripted_model* model;
     replace_io layer;
     explicit trial(const scripted_model* m) : model(m) {}
-    double main_calib(const char*, const char*, const double* values, observed_data*, int64_t count,
-                      const char*, int64_t) override {
+    double main_calib(const char*, const char* project, const double* values, observed_data*,
+                      int64_t count, const char*, int64_t) override {
       model->seen.emplace_back(values + 1, values + count + 1);
+      model->projects.emplace_back(project);
       return model->costs[model->next++ % model->costs.size()];
     }
     replace_io& replacement_layer() override { return layer; }
@@ -104,6 +106,22 @@ TEST(MonteCarlo, AppendsToAnExistingLogWithoutAHeading) {
   run_montecarlo(1, "p.prj\nlist.par\nobs.txt\n1\n0.5\n", model);
   EXPECT_EQ(read_file("log_file_p0.log"), "earlier\n0.250000\t5.000000e-01\t\n");
   EXPECT_FALSE(std::filesystem::exists("0000_log_file_p0.log"));
+}
+
+TEST(MonteCarlo, RunsWithoutParametersAndCutsLongFileNames) {
+  working_folder folder;
+  scripted_model model;
+  model.costs = {0.5, 0.25};
+  // A project name of 250 characters keeps its first 199; no parameter lines follow a count of 0.
+  const std::string name(250, 'p');
+  bool went = false;
+  const std::string out = run_montecarlo(2, name + "\nlist.par\nobs.txt\n0\n", model, &went);
+  EXPECT_TRUE(went);
+  ASSERT_EQ(model.projects.size(), 2u);
+  EXPECT_EQ(model.projects[0], name.substr(0, 199));
+  EXPECT_TRUE(model.seen[1].empty());
+  EXPECT_EQ(out, "\n\nBest objective function value: 0.250000\nParameters:\n \n");
+  EXPECT_EQ(read_file("log_file_p0.log"), "Cost  \t\n0.500000\t\n0.250000\t\n");
 }
 
 TEST(MonteCarlo, ReportsNothingWithoutRunsAndRefusesAnUnreadableInput) {
