@@ -373,3 +373,43 @@ TEST(ChanSedxport, UpstreamFlowDrawsFromBelowAStructureUnlessThatNodeIsTheOutlet
 }
 
 }  // namespace
+
+namespace {
+
+// Link 2 is a structure above link 3, a lake or a flooded stream of lake 1: sand that reaches
+// the structure is delivered into the lake in the same step, and an upstream draw at the last
+// node above the structure takes nothing from the lake's link.
+TEST(ChanSedxport, StructureAboveALakePassesSandIntoTheLakeAndLendsNoneUpstream) {
+  const struct {
+    const char* what;
+    long word;
+  } cases[] = {{"lake", kLinkLake}, {"flooded", kLinkTrapezoid | kLinkErodible | kLinkFlooded}};
+  for (const auto& below : cases) {
+    sediment_chain c(4, 2, 100.0, 0.001);
+    c.set_depth(0.5);
+    c.ltype[2] = kLinkStructure;
+    c.ltype[3] = below.word;
+    c.lake2link[3] = 1;
+    for (long i = 1; i <= 2; ++i) c.qp.get()[i][1] = 1.0;
+    c.ch_sand_vol.get()[2][1][1] = 0.003;
+    c.run_sand();
+    EXPECT_EQ(c.ch_sand_vol.get()[2][1][1], 0.0) << below.what;
+    EXPECT_EQ(c.ch_sand_vol.get()[1][2][1], 0.0) << below.what;
+    EXPECT_EQ(c.ch_sand_vol.get()[1][3][1], 0.0) << below.what;
+    EXPECT_NEAR(c.lake_depo_vol.get()[1][1], 0.003, 1e-15) << below.what;
+
+    sediment_chain back(4, 2, 100.0, 0.001);
+    back.set_depth(0.5);
+    back.ltype[2] = kLinkStructure;
+    back.ltype[3] = below.word;
+    back.lake2link[3] = 1;
+    for (long i = 1; i <= 2; ++i) back.qp.get()[i][1] = -1.0;
+    back.ch_sand_vol.get()[1][3][1] = 0.002;
+    back.run_sand();
+    EXPECT_EQ(back.ch_sand_vol.get()[2][1][1], 0.0) << below.what;
+    EXPECT_EQ(back.ch_sand_vol.get()[1][3][1], 0.002) << below.what;
+    EXPECT_EQ(back.qsmax.get()[back.flat(1, 2)][2], 0.0) << below.what;
+  }
+}
+
+}  // namespace
