@@ -314,8 +314,10 @@ void chan_sedxport(chan_network& net, const chan_node_state& state, chan_sand_st
     }
   }
 
+  // Every link that holds sand totals it, also one that does not erode: lateral sand and sand
+  // from the link above rest there.
   for (long j = 1; j <= nlinks; ++j) {
-    if (!moves_sand(net.ltype[j])) continue;
+    if (is_structure_lake_or_flooded(net.ltype[j])) continue;
     for (long k = 1; k <= net.nx[j]; ++k) {
       double* store = sed.ch_sand_vol[k][j];
       store[0] = 0.0;
