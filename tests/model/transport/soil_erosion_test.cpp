@@ -351,7 +351,7 @@ TEST(ErosionLakes, LakeReleasesItsSuspendedFinesOnlyWhenTheSwitchIsOn) {
     f.release = release;
     f.qx[1] = 0.5;
     f.lake_conc.get()[1][1] = -0.002;  // the magnitude counts
-    f.v(2, 1, kSusp) = 1e-4;            // what the land cell already carries stays
+    f.v(2, 1, kSusp) = 1e-4;           // what the land cell already carries stays
     f.run();
     const double expected = release == 0 ? 0.0 : 0.002 * 0.5 * 10.0;
     EXPECT_DOUBLE_EQ(f.v(2, 1, kSusp) + f.v(2, 1, kDep), 1e-4 + expected) << release;
