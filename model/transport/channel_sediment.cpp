@@ -131,14 +131,20 @@ void move_downstream(const sand_call& c, long j, long k, double volume) {
   double* to = c.sed.ch_sand_vol[1][d];
   move_sand(c, j, k, from, volume, 1.0, [&](long s, double v) { add_to(to, s, v); });
   if (!is_structure(net.ltype[d])) return;
-  // A structure stores nothing: what reached it lands below it in the same step, or leaves
-  // the network when the structure is the outlet link.
+  // A structure stores nothing: what reached it lands below it in the same step, in the
+  // lake when a lake or flooded link lies below it, or leaves the network when the structure is
+  // the outlet link.
   const long e = net.dslink[d];
   const bool onward = valid_link(e, net.nlinks);
   if (!onward && d != c.outlet_link) return;
+  double* below = nullptr;
+  if (onward) {
+    below = is_lake_or_flooded(net.ltype[e]) ? c.sed.lake_depo_vol[net.lake2link[e]]
+                                             : c.sed.ch_sand_vol[1][e];
+  }
   for (long s = 1; s <= c.slots; ++s) {
-    if (onward) {
-      c.sed.ch_sand_vol[1][e][s] += to[s];
+    if (below != nullptr) {
+      below[s] += to[s];
     } else {
       c.sed.qs_out_chan_sand[s] += to[s] / c.opt.dt;
     }
@@ -308,8 +314,10 @@ void chan_sedxport(chan_network& net, const chan_node_state& state, chan_sand_st
     }
   }
 
+  // Every link that holds sand totals it, also one that does not erode: lateral sand and sand
+  // from the link above rest there.
   for (long j = 1; j <= nlinks; ++j) {
-    if (!moves_sand(net.ltype[j])) continue;
+    if (is_structure_lake_or_flooded(net.ltype[j])) continue;
     for (long k = 1; k <= net.nx[j]; ++k) {
       double* store = sed.ch_sand_vol[k][j];
       store[0] = 0.0;

@@ -52,6 +52,7 @@ TEST(BedElevation, FollowsTheSandStoreAgainstTheInitialLayer) {
       {"0.1 m2 above the store", initial + 0.1 * 50.0 * 0.6, 2.0, 1.0, 0.04880885},
       {"vertical sides", initial + 0.1 * 50.0 * 0.6, 2.0, 0.0, 0.05},
       {"half eroded", initial / 2.0, 2.0, 1.0, -0.05},
+      {"narrow vertical sides", 0.6 * 50.0 * 0.1 * 0.5 + 0.1 * 50.0 * 0.6, 0.5, 0.0, 0.2},
   };
   for (const bed_case& c : cases) {
     EXPECT_NEAR(bed_from_sand_store(c.sand, 10.0, 0.1, c.bottom, c.side_slope, 50.0, 0.4),
@@ -370,6 +371,87 @@ TEST(ChanSedxport, UpstreamFlowDrawsFromBelowAStructureUnlessThatNodeIsTheOutlet
     EXPECT_NEAR(c.ch_sand_vol.get()[1][3][1], 0.002 - drawn, 1e-15) << below_nodes;
     EXPECT_NEAR(c.qsmax.get()[c.flat(1, 2)][2], -drawn / 100.0, 1e-15) << below_nodes;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Link 2 is a structure above link 3, a lake or a flooded stream of lake 1: sand that reaches
+// the structure is delivered into the lake in the same step, and an upstream draw at the last
+// node above the structure takes nothing from the lake's link.
+TEST(ChanSedxport, StructureAboveALakePassesSandIntoTheLakeAndLendsNoneUpstream) {
+  const struct {
+    const char* what;
+    long word;
+  } cases[] = {{"lake", kLinkLake}, {"flooded", kLinkTrapezoid | kLinkErodible | kLinkFlooded}};
+  for (const auto& below : cases) {
+    sediment_chain c(4, 2, 100.0, 0.001);
+    c.set_depth(0.5);
+    c.ltype[2] = kLinkStructure;
+    c.ltype[3] = below.word;
+    c.lake2link[3] = 1;
+    for (long i = 1; i <= 2; ++i) c.qp.get()[i][1] = 1.0;
+    c.ch_sand_vol.get()[2][1][1] = 0.003;
+    c.run_sand();
+    EXPECT_EQ(c.ch_sand_vol.get()[2][1][1], 0.0) << below.what;
+    EXPECT_EQ(c.ch_sand_vol.get()[1][2][1], 0.0) << below.what;
+    EXPECT_EQ(c.ch_sand_vol.get()[1][3][1], 0.0) << below.what;
+    EXPECT_NEAR(c.lake_depo_vol.get()[1][1], 0.003, 1e-15) << below.what;
+
+    sediment_chain back(4, 2, 100.0, 0.001);
+    back.set_depth(0.5);
+    back.ltype[2] = kLinkStructure;
+    back.ltype[3] = below.word;
+    back.lake2link[3] = 1;
+    for (long i = 1; i <= 2; ++i) back.qp.get()[i][1] = -1.0;
+    back.ch_sand_vol.get()[1][3][1] = 0.002;
+    back.run_sand();
+    EXPECT_EQ(back.ch_sand_vol.get()[2][1][1], 0.0) << below.what;
+    EXPECT_EQ(back.ch_sand_vol.get()[1][3][1], 0.002) << below.what;
+    EXPECT_EQ(back.qsmax.get()[back.flat(1, 2)][2], 0.0) << below.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Link 2 holds sand but does not erode: its nodes keep what reaches them, and slot 0 of each
+// node still totals its slots, so the network's sand is all counted.
+TEST(ChanSedxport, LinkThatDoesNotErodeKeepsTheSandItGetsInItsTotals) {
+  sediment_chain c(2, 2, 100.0, 0.001);
+  c.set_depth(0.5);
+  c.ltype[2] = kLinkTrapezoid;
+  for (long k = 1; k <= 2; ++k) {
+    for (long i = 1; i <= 2; ++i) c.qp.get()[i][k] = 1.0;
+  }
+  c.ch_sand_vol.get()[2][1][1] = 0.003;
+  c.qlat_sed.get()[2][2][2] = 0.001;
+  c.run_sand();
+  EXPECT_EQ(c.ch_sand_vol.get()[2][1][1], 0.0);
+  EXPECT_NEAR(c.ch_sand_vol.get()[1][2][1], 0.003, 1e-15);
+  EXPECT_NEAR(c.ch_sand_vol.get()[1][2][0], 0.003, 1e-15);
+  EXPECT_DOUBLE_EQ(c.ch_sand_vol.get()[2][2][1], 0.001);
+  EXPECT_DOUBLE_EQ(c.ch_sand_vol.get()[2][2][0], 0.001);
+  EXPECT_EQ(c.qs_out_chan_sand[1], 0.0);
+  EXPECT_EQ(c.qsmax.get()[c.flat(2, 2)][2], 0.0);
+}
+
+// Two links join above a structure at the outlet: the sand of both leaves the network.
+TEST(ChanSedxport, OutletStructureBelowAJunctionPassesOnTheSandOfBothLinks) {
+  sediment_chain c(3, 2, 100.0, 0.001);
+  c.set_depth(0.5);
+  c.ltype[3] = kLinkStructure;
+  c.dslink[1] = 3;
+  for (long k = 1; k <= 2; ++k) {
+    for (long i = 1; i <= 2; ++i) c.qp.get()[i][k] = 1.0;
+  }
+  c.ch_sand_vol.get()[2][1][1] = 0.003;
+  c.ch_sand_vol.get()[2][2][1] = 0.002;
+  c.run_sand();
+  EXPECT_NEAR(c.qs_out_chan_sand[1] * c.sand_opt.dt, 0.005, 1e-15);
+  EXPECT_EQ(c.ch_sand_vol.get()[1][3][1], 0.0);
 }
 
 }  // namespace

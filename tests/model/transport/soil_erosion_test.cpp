@@ -351,7 +351,7 @@ TEST(ErosionLakes, LakeReleasesItsSuspendedFinesOnlyWhenTheSwitchIsOn) {
     f.release = release;
     f.qx[1] = 0.5;
     f.lake_conc.get()[1][1] = -0.002;  // the magnitude counts
-    f.v(2, 1, kSusp) = 1e-4;            // what the land cell already carries stays
+    f.v(2, 1, kSusp) = 1e-4;           // what the land cell already carries stays
     f.run();
     const double expected = release == 0 ? 0.0 : 0.002 * 0.5 * 10.0;
     EXPECT_DOUBLE_EQ(f.v(2, 1, kSusp) + f.v(2, 1, kDep), 1e-4 + expected) << release;
@@ -507,6 +507,132 @@ TEST(ErosionThreads, EveryPassOnThePoolMatchesOneThreadBitForBit) {
     EXPECT_GT(one.back(), 0.0);
   }
   omp_set_num_threads(before);
+}
+
+}  // namespace
+
+namespace {
+
+double formula_2(double S, double q) {
+  return 1.7e8 * std::pow(S, 1.6667) * std::pow(q, 2.035) * volume_factor(10.0, 10.0);
+}
+
+// A land cell next to a lake slopes to the lake's surface (either side of the face); a land
+// cell whose east neighbour lies in the lake ends its first pass there, so rain on it lifts no
+// soil.
+TEST(ErosionLakes, LandNextToALakeSlopesToTheLakeSurfaceAndNeitherSplashesNorDetaches) {
+  for (const bool lake_first : {false, true}) {
+    erosion_fixture f = lake_row(lake_first);
+    const long land = lake_first ? 2 : 1;
+    f.qx[1] = lake_first ? -0.01 : 0.01;
+    // Only the cell whose east neighbour lies in the lake ends its first pass early.
+    if (!lake_first) {
+      f.rain[land] = 36.0;
+      f.sed_fract.get()[land][1][1] = 1.0;
+    }
+    f.v(land, 1, kSusp) = 1.0;
+    f.run();
+    // Land surface 1.01 m, lake surface 0.5 m, cells of 10 m.
+    const double T = formula_2((1.01 - 0.5) / 10.0, 0.01 / 10.0);
+    EXPECT_NEAR(f.qsx[land], T, 1e-9 * T) << lake_first;
+    EXPECT_NEAR(f.land_to_lake.get()[1][1], T, 1e-9 * T) << lake_first;
+    EXPECT_EQ(f.eroded.get()[land][0], 0.0) << lake_first;
+    EXPECT_EQ(f.v(land, 1, kSoil), 0.0) << lake_first;
+  }
+}
+
+// The face capacity takes the discharge over the open part of the receiving face (face 4, west,
+// for eastward flow; face 2, east, for westward flow), and formulas 3 to 6 scale with that open
+// part; a closed face carries nothing.
+TEST(ErosionFaces, BlockedReceivingFaceConcentratesTheFlowAndNarrowsTheCapacity) {
+  const double F = volume_factor(10.0, 10.0);
+  const double S = 0.01;
+  const struct {
+    const char* what;
+    long formula;
+    double qx;
+    long cell, face;
+    double blocked, T;
+  } cases[] = {
+      {"east, its west face", 2, 0.01, 2, 4, 0.5, formula_2(S, 0.002)},
+      {"east, another face", 2, 0.01, 2, 2, 0.5, formula_2(S, 0.001)},
+      {"west, its east face", 2, -0.01, 1, 2, 0.5, formula_2(S, 0.002)},
+      {"formula 5 takes the open part", 5, 0.01, 2, 4, 0.5,
+       6.16595 * std::pow(S, 1.9) * std::pow(20.0, 1.1) / 10.0 * F * 0.5},
+      {"closed face", 2, 0.01, 2, 4, 1.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    erosion_fixture f(1, 2, 1);
+    inert(f);
+    f.formula = c.formula;
+    f.flow_block = true;
+    const long source = c.qx > 0.0 ? 1 : 2;
+    f.elev[source] = 0.1;
+    f.qx[1] = c.qx;
+    f.block_frac.get()[c.cell][c.face] = c.blocked;
+    f.v(source, 1, kSusp) = 1.0;
+    f.run();
+    EXPECT_NEAR(f.qsx[source], c.T, 1e-9 * c.T) << c.what;
+    EXPECT_NEAR(1.0 - f.v(source, 1, kSusp) - f.v(source, 1, kDep), c.T, 1e-9 * c.T + 1e-18)
+        << c.what;
+  }
+}
+
+// The first pass divides the cell's unit discharge by its open area, so the capacity that the
+// flow detachment fills is the concentrated flow's; detachment works on the open area.
+TEST(FlowDetachment, BlockedAreaConcentratesTheCellFlowAndShrinksTheBed) {
+  erosion_fixture f(1, 2, 1);
+  f.h[1] = f.h[2] = 0.01;
+  f.elev[1] = 0.1;
+  f.qx[1] = 0.01;
+  f.flow_block = true;
+  f.block_area[1] = 0.75;
+  f.v(1, 1, kSusp) = 0.01;
+  f.sed_fract.get()[1][1][1] = 1.0;
+  const double Tc = formula_2(0.01, 0.001 / 0.25);
+  const double tau = 9.81 * kWater * 0.01 * 0.01;
+  const double detached = (1.0 - 0.01 / Tc) * 2e-5 * tau * 10.0 * 25.0 / (kWater * kSg);
+  f.run();
+  EXPECT_NEAR(f.v(1, 1, kSoil), -detached, 1e-9 * detached);
+  EXPECT_NEAR(f.eroded.get()[1][0], detached, 1e-9 * detached);
+}
+
+// Settling over a blocked cell sees the flow over its open part; a closed cell keeps the plain
+// velocity.
+TEST(ErosionSettling, BlockedAreaSpeedsTheSettlingFlowUnlessTheCellIsClosed) {
+  for (const double blocked : {0.5, 1.0}) {
+    erosion_fixture f(1, 2, 1);
+    inert(f);
+    f.formula = 7;
+    f.flow_block = true;
+    f.block_area[1] = blocked;
+    f.qx[1] = 0.001;
+    f.v(1, 1, kSusp) = 1e-3;
+    f.run();
+    const double V = 0.001 / (0.01 * 10.0) / (blocked < 1.0 ? 1.0 - blocked : 1.0);
+    const double share = 1.0 - std::exp(-10.0 * 1e-4 / (0.01 * V));
+    EXPECT_NEAR(f.v(1, 1, kDep), share * 1e-3, 1e-15) << blocked;
+  }
+}
+
+TEST(RainSplash, ChannelCellWhoseLooseMaterialEqualsTheSplashKeepsIt) {
+  erosion_fixture probe(1, 1, 1);
+  const double D = splash(probe, 36.0, 0.0);
+  erosion_fixture channel(1, 1, 1);
+  channel.channel[1] = 1;
+  channel.v(1, 1, kDep) = D;
+  EXPECT_EQ(splash(channel, 36.0, 0.0), 0.0);
+  EXPECT_EQ(channel.v(1, 1, kDep), D);
+  EXPECT_EQ(channel.v(1, 1, kSusp), 0.0);
+}
+
+TEST(ErosionChecks, NotANumberInTheLastClassIsReported) {
+  erosion_fixture f(1, 1, 3);
+  f.v(1, 3, kDep) = std::nan("");
+  testing::internal::CaptureStdout();
+  f.run();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "PT 3 deposited soil particle  3=Nan at grid 1\n");
 }
 
 }  // namespace
