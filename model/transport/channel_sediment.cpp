@@ -131,12 +131,18 @@ void move_downstream(const sand_call& c, long j, long k, double volume) {
   double* to = c.sed.ch_sand_vol[1][d];
   move_sand(c, j, k, from, volume, 1.0, [&](long s, double v) { add_to(to, s, v); });
   if (!is_structure(net.ltype[d])) return;
-  // A structure stores nothing: what reached it lands below it in the same step, in the
-  // lake when a lake or flooded link lies below it, or leaves the network when the structure is
-  // the outlet link.
-  const long e = net.dslink[d];
+  // A structure stores nothing: what reached it lands below it in the same step, past any
+  // structures that follow, in the lake when a lake or flooded link lies below, or leaves the
+  // network when the last structure is the outlet link.
+  long last = d;
+  long e = net.dslink[d];
+  for (long hops = 0; hops < net.nlinks && valid_link(e, net.nlinks) && is_structure(net.ltype[e]);
+       ++hops) {
+    last = e;
+    e = net.dslink[e];
+  }
   const bool onward = valid_link(e, net.nlinks);
-  if (!onward && d != c.outlet_link) return;
+  if (!onward && last != c.outlet_link) return;
   double* below = nullptr;
   if (onward) {
     below = is_lake_or_flooded(net.ltype[e]) ? c.sed.lake_depo_vol[net.lake2link[e]]

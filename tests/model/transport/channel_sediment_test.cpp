@@ -413,6 +413,20 @@ TEST(ChanSedxport, StructureAboveALakePassesSandIntoTheLakeAndLendsNoneUpstream)
   }
 }
 
+TEST(ChanSedxport, SandPassesEveryStructureOfARowInTheSameStep) {
+  // Links 2 and 3 are structures one after the other: neither keeps the sand.
+  sediment_chain c(4, 2, 100.0, 0.001);
+  c.set_depth(0.5);
+  c.ltype[2] = kLinkStructure;
+  c.ltype[3] = kLinkStructure;
+  for (long i = 1; i <= 2; ++i) c.qp.get()[i][1] = 1.0;
+  c.ch_sand_vol.get()[2][1][1] = 0.003;
+  c.run_sand();
+  EXPECT_EQ(c.ch_sand_vol.get()[1][2][1], 0.0);
+  EXPECT_EQ(c.ch_sand_vol.get()[1][3][1], 0.0);
+  EXPECT_NEAR(c.ch_sand_vol.get()[1][4][1], 0.003, 1e-15);
+}
+
 }  // namespace
 
 namespace {
