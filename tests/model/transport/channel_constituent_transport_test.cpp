@@ -68,6 +68,7 @@ TEST(ChannelTransporterTest, CourantLimitSetsTheSubsteps) {
       {"3 s sub-steps end with the 1 s left", 10.0, 3.0, 1.0, 1.0, 5.0, 4, 4, 3.0, 1.0},
       {"dry start, wet end counts 5", 10.0, 10.0, 1.0, 0.0, 0.0, 10, 10, 1.0, 1.0},
       {"no flow takes one step", 30.0, 10.0, 1.0, 1.0, 0.0, 1, 1, 30.0, 30.0},
+      {"a start volume of exactly 1e-6 m3 is dry", 10.0, 1.0, 1.0, 1e-6, 0.0, 10, 10, 1.0, 1.0},
   };
   for (const substep_case& c : cases) {
     hand_channel_network n(1, 5);
@@ -126,6 +127,58 @@ TEST(ChannelTransporterTest, ReversedJunctionCarriesTheDownstreamConcentration) 
   n.run(10.0);
   EXPECT_NEAR(n.network_mass(), before, 1e-12);
   EXPECT_GT(n.mass[n.slot(1, 3)], 1.0 * 10.0);
+}
+
+TEST(ChannelTransporterTest, JunctionFacesCarryTheirSubstepShareOfTheFaceVolume) {
+  // Links 1 -> 2 of two nodes each, a 5 s sub-step of a 10 s step.
+  for (double q : {4.0, -4.0}) {
+    hand_channel_network n(2, 2);
+    n.uniform(1.0, q);
+    n.set_conc(1, 1, 6.0);
+    n.set_conc(1, 2, 2.0);
+    n.set_conc(2, 1, 7.0);
+    n.set_conc(2, 2, 3.0);
+    std::vector<double> F(n.F.size(), 99.0), D(n.F.size(), 99.0);
+    const chan_transport_network view = n.view();
+    compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0,
+                   5.0, 10.0);
+    EXPECT_DOUBLE_EQ(F[n.slot(1, 1)], (q > 0.0 ? 6.0 : 2.0) * q * 0.5) << q;
+    EXPECT_DOUBLE_EQ(F[n.slot(1, 2)], (q > 0.0 ? 2.0 : 7.0) * q * 0.5) << q;
+    EXPECT_DOUBLE_EQ(F[n.slot(2, 1)], (q > 0.0 ? 7.0 : 3.0) * q * 0.5) << q;
+  }
+}
+
+TEST(ChannelTransporterTest, FaceVolumesOfExactlyRoundOffFollowTheirSide) {
+  // A structure whose first face passes exactly 1e-16 m3 runs forward: the face above it
+  // carries the upstream node's concentration on its own volume.
+  {
+    hand_channel_network n(3, 2);
+    n.ltype[2] = kLinkStructure;
+    n.uniform(1.0, 0.0);
+    n.set_conc(1, 2, 4.0);
+    n.qp_t[1][2] = 1e-16;
+    n.qp_t[2][1] = 2.0;
+    std::vector<double> F(n.F.size(), 99.0), D(n.F.size(), 99.0);
+    const chan_transport_network view = n.view();
+    compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0,
+                   10.0, 10.0);
+    EXPECT_DOUBLE_EQ(F[n.slot(1, 2)], 8.0);
+  }
+  // Into a lake, a face volume of exactly +-1e-16 m3 carries nothing.
+  for (double q : {1e-16, -1e-16}) {
+    hand_channel_network n(3, 2, 1);
+    n.ltype[2] = kLinkLake;
+    n.lake2link[2] = 1;
+    n.uniform(1.0, 0.0);
+    n.set_conc(1, 2, 2.0);
+    n.lake_conc[1] = 3.0;
+    n.qp_t[2][1] = q;
+    std::vector<double> F(n.F.size(), 99.0), D(n.F.size(), 99.0);
+    const chan_transport_network view = n.view();
+    compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(),
+                   n.lake_conc.data(), 1, 10.0, 10.0);
+    EXPECT_EQ(F[n.slot(1, 2)], 0.0) << q;
+  }
 }
 
 // Link 1 -> structure 2 -> link 3.
