@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "../transport/channel_constituent_state.h"
 
 namespace {
@@ -202,7 +205,10 @@ TEST(ChannelTransportStepTest, EveryStepAmountGoesToItsTotalsInKilogramsAndIsCle
   }
   s.lake_dlv_dmt[1] = -9000.0;  // a loss, booked by its magnitude
   s.lake_dlv_dmt[2] = 11000.0;  // a gain
+  for (long j = 1; j <= 3; ++j) s.qp_vol[1][j] = 0.5;  // carries nothing: the water is clean
   channel_transport_step(s, st.err);
+  // Every face volume is used up, the last node's of each link included.
+  for (long j = 1; j <= 3; ++j) EXPECT_EQ(s.qp_vol[1][j], 0.0) << j;
   struct row {
     const char* what;
     double got, expected;
@@ -264,6 +270,33 @@ TEST(ChannelTransportStepTest, EveryStepAmountGoesToItsTotalsInKilogramsAndIsCle
           s.lake_dlv_dmt[c]})
       EXPECT_EQ(left, 0.0) << c;
   }
+}
+
+TEST(ChannelTransportStepTest, LakeTotalsGainTheLakeMassAndNotANumberIsPrintedAndPassedOver) {
+  // 1 -> lake 2 -> 3, one node each, with sediment-bound contaminants; nothing flows.
+  channel_constituent_state st(3, 1, 3, 1, true);
+  auto& s = st.s;
+  s.ltype[2] = kLinkLake;
+  s.lake2link[2] = 1;
+  s.lake_volume[1] = s.lake_volume_last_chan[1] = 50.0;
+  const double totals[] = {0.0, std::nan(""), 5.0, -500.0};
+  for (long c = 1; c <= 3; ++c) {
+    s.lake_mass[c][1] = 100.0;
+    s.lake_tot_mass[c][1] = totals[c];
+  }
+  s.chan_tot_node_mass[1][st.slot(1, 1)] = std::nan("");
+  s.chan_qlat_dmt[1] = 1000.0;
+  testing::internal::CaptureStdout();
+  channel_transport_step(s, st.err);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "Total node mass, contam 1 chaddr " + std::to_string(st.slot(1, 1)) +
+                         " NAN \nTotal lake mass, contam 1 lake 1 NAN \n");
+  EXPECT_DOUBLE_EQ(s.lake_tot_mass[2][1], 105.0);
+  EXPECT_EQ(s.lake_tot_mass[3][1], 0.0);  // a negative total ends at 0
+  // The step went on after the printed totals.
+  for (long c = 1; c <= 3; ++c) EXPECT_DOUBLE_EQ(s.lake_conc[c][1], 2.0) << c;
+  EXPECT_DOUBLE_EQ(s.CHAN_LAT_MASS[1], 1.0);
+  EXPECT_EQ(s.chan_trans_last, s.current_time);
 }
 
 struct schedule_case {
