@@ -90,6 +90,34 @@ TEST(ChannelTransporterTest, CourantLimitSetsTheSubsteps) {
   }
 }
 
+TEST(ChannelTransporterTest, SubstepsHalveOncePerTransportLinkAfterAHundredIterations) {
+  // Clean water settles in one corrector iteration, so the call counts one per sub-step. A
+  // Courant number of 60 over 60 s gives 0.5 s sub-steps; after the 101st each next sub-step is
+  // halved once per transport link while it exceeds 0.1 s, and the rest of the step runs at the
+  // last length: 101 x 0.5 + 0.25 + 0.125 + 146 x 0.0625 = 60 s with one link,
+  // 101 x 0.5 + 0.125 + 150 x 0.0625 with two (a structure between them counts for nothing).
+  struct halving_case {
+    const char* what;
+    long links;
+    bool structure;
+    long substeps;
+  } const cases[] = {
+      {"one link", 1, false, 249},
+      {"two links", 2, false, 252},
+      {"two links around a structure", 3, true, 252},
+  };
+  for (const halving_case& c : cases) {
+    hand_channel_network n(c.links, 5);
+    if (c.structure) n.ltype[2] = kLinkStructure;
+    n.uniform(1.0, 600.0);
+    const chan_transport_stats st = n.run(60.0);
+    EXPECT_EQ(st.substeps, c.substeps) << c.what;
+    EXPECT_EQ(st.corrector_iterations, c.substeps) << c.what;
+    EXPECT_DOUBLE_EQ(st.first_substep, 0.5) << c.what;
+    EXPECT_DOUBLE_EQ(st.last_substep, 0.0625) << c.what;
+  }
+}
+
 TEST(ChannelTransporterTest, OverrunningLastSubstepEndsAtTheRoutedAreas) {
   hand_channel_network n(1, 5);
   n.dx[1] = 3.0;
