@@ -69,6 +69,7 @@ TEST(ChannelTransporterTest, CourantLimitSetsTheSubsteps) {
       {"dry start, wet end counts 5", 10.0, 10.0, 1.0, 0.0, 0.0, 10, 10, 1.0, 1.0},
       {"no flow takes one step", 30.0, 10.0, 1.0, 1.0, 0.0, 1, 1, 30.0, 30.0},
       {"a start volume of exactly 1e-6 m3 is dry", 10.0, 1.0, 1.0, 1e-6, 0.0, 10, 10, 1.0, 1.0},
+      {"an end volume of exactly 1e-6 m3 stays dry", 10.0, 1.0, 1e-6, 0.0, 0.0, 1, 1, 10.0, 10.0},
   };
   for (const substep_case& c : cases) {
     hand_channel_network n(1, 5);
@@ -382,6 +383,27 @@ TEST(ChannelTransporterTest, DispersionTakesTheSmallerProductOfTheTwoNodes) {
       EXPECT_NEAR(D[up], c.expected, 1e-15) << c.what << ", " << nodes << " node(s)";
     }
   }
+}
+
+TEST(ChannelTransporterTest, HeadwaterLakeGivesTheLinkBelowItsConcentrationAndFollowsItsVolume) {
+  // Lake 1 (link 1, 300 g in 100 m3 growing to 200 m3) -> link 2 of one 10 m3 node; 2 m3 leave
+  // the lake in one 10 s sub-step at its 3 g/m3.
+  hand_channel_network n(2, 1, 1);
+  n.ltype[1] = kLinkLake;
+  n.lake2link[1] = 1;
+  n.uniform(1.0, 2.0);
+  n.lake_volume_last[1] = 100.0;
+  n.lake_volume[1] = 200.0;
+  n.lake_mass[1] = 300.0;
+  n.lake_conc[1] = 3.0;
+  const chan_transport_stats st = n.run(10.0);
+  EXPECT_EQ(st.substeps, 1);
+  EXPECT_DOUBLE_EQ(n.mass[n.slot(2, 1)], 6.0);
+  EXPECT_DOUBLE_EQ(n.conc[n.slot(2, 1)], 0.6);
+  EXPECT_DOUBLE_EQ(n.outflow_mass[1], 6.0);
+  EXPECT_DOUBLE_EQ(n.outflow_dmt, 6.0);
+  EXPECT_DOUBLE_EQ(n.lake_mass[1], 294.0);
+  EXPECT_DOUBLE_EQ(n.lake_conc[1], 294.0 / 200.0);  // over the volume at the sub-step's end
 }
 
 TEST(ChannelTransporterTest, LakeBetweenOneNodeLinksPassesOnWhatItsFacesCarry) {
