@@ -205,7 +205,8 @@ TEST(ChannelTransportStepTest, EveryStepAmountGoesToItsTotalsInKilogramsAndIsCle
   }
   s.lake_dlv_dmt[1] = -9000.0;  // a loss, booked by its magnitude
   s.lake_dlv_dmt[2] = 11000.0;  // a gain
-  for (long j = 1; j <= 3; ++j) s.qp_vol[1][j] = 0.5;  // carries nothing: the water is clean
+  // Clean water: the face volumes carry nothing.
+  for (long j = 1; j <= 3; ++j) s.qp_vol[1][j] = 0.5;
   channel_transport_step(s, st.err);
   // Every face volume is used up, the last node's of each link included.
   for (long j = 1; j <= 3; ++j) EXPECT_EQ(s.qp_vol[1][j], 0.0) << j;
