@@ -873,6 +873,19 @@ TEST(OverlandTransporterTest, DispersionTakesTheSmallerDepthTimesCoefficient) {
   EXPECT_NEAR(g.conc[2], 9.25 / 20.0, 1e-13);
 }
 
+TEST(OverlandTransporterTest, CellBelowZeroDepthTakesNoDispersionFromItsWetNeighbour) {
+  // Without both depths above 1e-16 the face carries no dispersion, also where the smaller
+  // depth-coefficient product would be negative.
+  test_grid g(1, 2, 0.1);
+  g.h[2] = -0.01;
+  g.disp[1] = g.disp[2] = 2.0;
+  g.set_conc(1, 10.0);
+  generic_overland_transporter(g.grid, g.st, g.o);
+  EXPECT_EQ(g.mass[1], 100.0);
+  EXPECT_EQ(g.mass[2], 0.0);
+  EXPECT_EQ(g.conc[2], 0.0);
+}
+
 }  // namespace
 
 namespace {
