@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "../transport/channel_constituent_state.h"
 
 namespace {
@@ -170,6 +173,131 @@ TEST(ChannelTransportStepTest, OneNodeLinksAroundALakeAccountForEveryGramAtTheOu
   EXPECT_NEAR(s.CHAN_POINT_MASS[1] * 1000.0, fed, 1e-9);
   EXPECT_NEAR(s.GLOBAL_MASS_OUT[1], s.CHAN_MASS_OUT[1], 1e-15);
   EXPECT_NEAR(s.event_chan_mass_out[1], s.CHAN_MASS_OUT[1], 1e-15);
+}
+
+TEST(ChannelTransportStepTest, EveryStepAmountGoesToItsTotalsInKilogramsAndIsCleared) {
+  // 1 -> lake 2 -> 3, nothing flowing: the step books what the amounts hold.
+  channel_constituent_state st(3, 1, 2, 1, true);
+  auto& s = st.s;
+  s.ltype[2] = kLinkLake;
+  s.lake2link[2] = 1;
+  s.lake_volume[1] = s.lake_volume_last_chan[1] = 50.0;
+  for (auto* v : {&s.chan_dlv_dmt, &s.chan_dlv_dmt_in, &s.chan_dlv_dmt_out}) v->assign(3, 0.0);
+  for (long c = 1; c <= 2; ++c) {
+    s.chan_qout_dmt[c] = 1000.0;
+    s.chan_point_dmt[c] = 2000.0;
+    s.chan_decay_dmt[c] = 3000.0;
+    s.chan_gw_dmt[c] = 4000.0;
+    s.chan_qlat_dmt[c] = 5000.0;
+    s.chan_sed_dmt[c] = 6000.0;
+    s.chan_dlv_dmt_in[c] = 7000.0;
+    s.chan_dlv_dmt_out[c] = 8000.0;
+    s.chan_dlv_dmt[c] = -1000.0;
+    s.lake_point_dmt[c] = 30000.0;
+    s.lake_decay_dmt[c] = 40000.0;
+    s.lake_gw_dmt[c] = 50000.0;
+    s.lake_chan_inflow_dmt[c] = 12000.0;
+    s.lake_chan_outflow_dmt[c] = 13000.0;
+    s.lake_precip_dmt[c] = 14000.0;
+    s.lake_chan_exchange_dmt[c] = 15000.0;
+    s.lake_ov_inflow_dmt[c] = 16000.0;
+    s.lake_sed_contam_dmt[c] = 17000.0;
+  }
+  s.lake_dlv_dmt[1] = -9000.0;  // a loss, booked by its magnitude
+  s.lake_dlv_dmt[2] = 11000.0;  // a gain
+  // Clean water: the face volumes carry nothing.
+  for (long j = 1; j <= 3; ++j) s.qp_vol[1][j] = 0.5;
+  channel_transport_step(s, st.err);
+  // Every face volume is used up, the last node's of each link included.
+  for (long j = 1; j <= 3; ++j) EXPECT_EQ(s.qp_vol[1][j], 0.0) << j;
+  struct row {
+    const char* what;
+    double got, expected;
+  };
+  for (long c = 1; c <= 2; ++c) {
+    const double lake_gain = c == 2 ? 11.0 : 0.0, lake_loss = c == 1 ? 9.0 : 0.0;
+    const row rows[] = {
+        {"CHAN_MASS_OUT", s.CHAN_MASS_OUT[c], 1.0},
+        {"event_chan_mass_out", s.event_chan_mass_out[c], 1.0},
+        {"GLOBAL_MASS_OUT", s.GLOBAL_MASS_OUT[c], 1.0},
+        {"CHAN_POINT_MASS", s.CHAN_POINT_MASS[c], 2.0},
+        {"event_chan_point_mass", s.event_chan_point_mass[c], 2.0},
+        {"CHAN_MASS_DECAY", s.CHAN_MASS_DECAY[c], 3.0},
+        {"event_chan_decay_mass", s.event_chan_decay_mass[c], 3.0},
+        {"CHAN_GW_MASS", s.CHAN_GW_MASS[c], 4.0},
+        {"event_chan_gw_mass", s.event_chan_gw_mass[c], 4.0},
+        {"CHAN_LAT_MASS", s.CHAN_LAT_MASS[c], 5.0},
+        {"event_chan_lat_mass", s.event_chan_lat_mass[c], 5.0},
+        {"CHAN_SED_SOURCE_MASS", s.CHAN_SED_SOURCE_MASS[c], 6.0},
+        {"event_chan_sed_source_mass", s.event_chan_sed_source_mass[c], 6.0},
+        {"CHAN_DLV_MASS_IN", s.CHAN_DLV_MASS_IN[c], 7.0},
+        {"event_chan_dlv_gain_mass", s.event_chan_dlv_gain_mass[c], 7.0},
+        {"CHAN_DLV_MASS_OUT", s.CHAN_DLV_MASS_OUT[c], 8.0},
+        {"event_chan_dlv_loss_mass", s.event_chan_dlv_loss_mass[c], 8.0},
+        {"LAKE_POINT_MASS", s.LAKE_POINT_MASS[c], 30.0},
+        {"event_lake_point_mass", s.event_lake_point_mass[c], 30.0},
+        {"GLOBAL_POINT_SOURCE", s.GLOBAL_POINT_SOURCE[c], 32.0},
+        {"LAKE_DECAY_MASS", s.LAKE_DECAY_MASS[c], 40.0},
+        {"event_lake_decay_mass", s.event_lake_decay_mass[c], 40.0},
+        {"GLOBAL_MASS_DECAY", s.GLOBAL_MASS_DECAY[c], 43.0},
+        {"LAKE_GW_MASS", s.LAKE_GW_MASS[c], 50.0},
+        {"event_lake_gw_mass", s.event_lake_gw_mass[c], 50.0},
+        {"GLOBAL_GW_MASS", s.GLOBAL_GW_MASS[c], 54.0},
+        {"LAKE_CHAN_INFLOW_MASS", s.LAKE_CHAN_INFLOW_MASS[c], 12.0},
+        {"event_lake_chan_inflow_mass", s.event_lake_chan_inflow_mass[c], 12.0},
+        {"LAKE_CHAN_OUTFLOW_MASS", s.LAKE_CHAN_OUTFLOW_MASS[c], 13.0},
+        {"event_lake_chan_outflow_mass", s.event_lake_chan_outflow_mass[c], 13.0},
+        {"LAKE_PRECIP_MASS", s.LAKE_PRECIP_MASS[c], 14.0},
+        {"event_lake_precip_mass", s.event_lake_precip_mass[c], 14.0},
+        {"GLOBAL_PRECIP_MASS", s.GLOBAL_PRECIP_MASS[c], 14.0},
+        {"LAKE_CHAN_EXCHANGE_MASS", s.LAKE_CHAN_EXCHANGE_MASS[c], 15.0},
+        {"event_lake_chan_exchange_mass", s.event_lake_chan_exchange_mass[c], 15.0},
+        {"LAKE_OV_INFLOW_MASS", s.LAKE_OV_INFLOW_MASS[c], 16.0},
+        {"event_lake_ov_inflow_mass", s.event_lake_ov_inflow_mass[c], 16.0},
+        {"LAKE_SED_CONTAM_SOURCE_MASS", s.LAKE_SED_CONTAM_SOURCE_MASS[c], 17.0},
+        {"event_lake_sed_contam_source_mass", s.event_lake_sed_contam_source_mass[c], 17.0},
+        {"LAKE_DLV_MASS_IN", s.LAKE_DLV_MASS_IN[c], lake_gain},
+        {"LAKE_DLV_MASS_OUT", s.LAKE_DLV_MASS_OUT[c], lake_loss},
+        {"GLOBAL_DLV_GAIN", s.GLOBAL_DLV_GAIN[c], 7.0 + lake_gain},
+        {"GLOBAL_DLV_LOSS", s.GLOBAL_DLV_LOSS[c], 8.0 + lake_loss},
+    };
+    for (const row& r : rows) EXPECT_DOUBLE_EQ(r.got, r.expected) << r.what << ", " << c;
+    for (double left :
+         {s.chan_qout_dmt[c], s.chan_point_dmt[c], s.chan_decay_dmt[c], s.chan_gw_dmt[c],
+          s.chan_qlat_dmt[c], s.chan_sed_dmt[c], s.chan_dlv_dmt_in[c], s.chan_dlv_dmt_out[c],
+          s.chan_dlv_dmt[c], s.lake_point_dmt[c], s.lake_decay_dmt[c], s.lake_gw_dmt[c],
+          s.lake_chan_inflow_dmt[c], s.lake_chan_outflow_dmt[c], s.lake_precip_dmt[c],
+          s.lake_chan_exchange_dmt[c], s.lake_ov_inflow_dmt[c], s.lake_sed_contam_dmt[c],
+          s.lake_dlv_dmt[c]})
+      EXPECT_EQ(left, 0.0) << c;
+  }
+}
+
+TEST(ChannelTransportStepTest, LakeTotalsGainTheLakeMassAndNotANumberIsPrintedAndPassedOver) {
+  // 1 -> lake 2 -> 3, one node each, with sediment-bound contaminants; nothing flows.
+  channel_constituent_state st(3, 1, 3, 1, true);
+  auto& s = st.s;
+  s.ltype[2] = kLinkLake;
+  s.lake2link[2] = 1;
+  s.lake_volume[1] = s.lake_volume_last_chan[1] = 50.0;
+  const double totals[] = {0.0, std::nan(""), 5.0, -500.0};
+  for (long c = 1; c <= 3; ++c) {
+    s.lake_mass[c][1] = 100.0;
+    s.lake_tot_mass[c][1] = totals[c];
+  }
+  s.chan_tot_node_mass[1][st.slot(1, 1)] = std::nan("");
+  s.chan_qlat_dmt[1] = 1000.0;
+  testing::internal::CaptureStdout();
+  channel_transport_step(s, st.err);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "Total node mass, contam 1 chaddr " + std::to_string(st.slot(1, 1)) +
+                         " NAN \nTotal lake mass, contam 1 lake 1 NAN \n");
+  EXPECT_DOUBLE_EQ(s.lake_tot_mass[2][1], 105.0);
+  EXPECT_EQ(s.lake_tot_mass[3][1], 0.0);  // a negative total ends at 0
+  // The step went on after the printed totals.
+  for (long c = 1; c <= 3; ++c) EXPECT_DOUBLE_EQ(s.lake_conc[c][1], 2.0) << c;
+  EXPECT_DOUBLE_EQ(s.CHAN_LAT_MASS[1], 1.0);
+  EXPECT_EQ(s.chan_trans_last, s.current_time);
 }
 
 struct schedule_case {

@@ -68,6 +68,8 @@ TEST(ChannelTransporterTest, CourantLimitSetsTheSubsteps) {
       {"3 s sub-steps end with the 1 s left", 10.0, 3.0, 1.0, 1.0, 5.0, 4, 4, 3.0, 1.0},
       {"dry start, wet end counts 5", 10.0, 10.0, 1.0, 0.0, 0.0, 10, 10, 1.0, 1.0},
       {"no flow takes one step", 30.0, 10.0, 1.0, 1.0, 0.0, 1, 1, 30.0, 30.0},
+      {"a start volume of exactly 1e-6 m3 is dry", 10.0, 1.0, 1.0, 1e-6, 0.0, 10, 10, 1.0, 1.0},
+      {"an end volume of exactly 1e-6 m3 stays dry", 10.0, 1.0, 1e-6, 0.0, 0.0, 1, 1, 10.0, 10.0},
   };
   for (const substep_case& c : cases) {
     hand_channel_network n(1, 5);
@@ -86,6 +88,34 @@ TEST(ChannelTransporterTest, CourantLimitSetsTheSubsteps) {
       EXPECT_NEAR(st.last_substep, c.last, 1e-9) << c.what;
     }
     EXPECT_LE(st.last_substep, c.first + 1e-12) << c.what;
+  }
+}
+
+TEST(ChannelTransporterTest, SubstepsHalveOncePerTransportLinkAfterAHundredIterations) {
+  // Clean water settles in one corrector iteration, so the call counts one per sub-step. A
+  // Courant number of 60 over 60 s gives 0.5 s sub-steps; after the 101st each next sub-step is
+  // halved once per transport link while it exceeds 0.1 s, and the rest of the step runs at the
+  // last length: 101 x 0.5 + 0.25 + 0.125 + 146 x 0.0625 = 60 s with one link,
+  // 101 x 0.5 + 0.125 + 150 x 0.0625 with two (a structure between them counts for nothing).
+  struct halving_case {
+    const char* what;
+    long links;
+    bool structure;
+    long substeps;
+  } const cases[] = {
+      {"one link", 1, false, 249},
+      {"two links", 2, false, 252},
+      {"two links around a structure", 3, true, 252},
+  };
+  for (const halving_case& c : cases) {
+    hand_channel_network n(c.links, 5);
+    if (c.structure) n.ltype[2] = kLinkStructure;
+    n.uniform(1.0, 600.0);
+    const chan_transport_stats st = n.run(60.0);
+    EXPECT_EQ(st.substeps, c.substeps) << c.what;
+    EXPECT_EQ(st.corrector_iterations, c.substeps) << c.what;
+    EXPECT_DOUBLE_EQ(st.first_substep, 0.5) << c.what;
+    EXPECT_DOUBLE_EQ(st.last_substep, 0.0625) << c.what;
   }
 }
 
@@ -126,6 +156,58 @@ TEST(ChannelTransporterTest, ReversedJunctionCarriesTheDownstreamConcentration) 
   n.run(10.0);
   EXPECT_NEAR(n.network_mass(), before, 1e-12);
   EXPECT_GT(n.mass[n.slot(1, 3)], 1.0 * 10.0);
+}
+
+TEST(ChannelTransporterTest, JunctionFacesCarryTheirSubstepShareOfTheFaceVolume) {
+  // Links 1 -> 2 of two nodes each, a 5 s sub-step of a 10 s step.
+  for (double q : {4.0, -4.0}) {
+    hand_channel_network n(2, 2);
+    n.uniform(1.0, q);
+    n.set_conc(1, 1, 6.0);
+    n.set_conc(1, 2, 2.0);
+    n.set_conc(2, 1, 7.0);
+    n.set_conc(2, 2, 3.0);
+    std::vector<double> F(n.F.size(), 99.0), D(n.F.size(), 99.0);
+    const chan_transport_network view = n.view();
+    compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0,
+                   5.0, 10.0);
+    EXPECT_DOUBLE_EQ(F[n.slot(1, 1)], (q > 0.0 ? 6.0 : 2.0) * q * 0.5) << q;
+    EXPECT_DOUBLE_EQ(F[n.slot(1, 2)], (q > 0.0 ? 2.0 : 7.0) * q * 0.5) << q;
+    EXPECT_DOUBLE_EQ(F[n.slot(2, 1)], (q > 0.0 ? 7.0 : 3.0) * q * 0.5) << q;
+  }
+}
+
+TEST(ChannelTransporterTest, FaceVolumesOfExactlyRoundOffFollowTheirSide) {
+  // A structure whose first face passes exactly 1e-16 m3 runs forward: the face above it
+  // carries the upstream node's concentration on its own volume.
+  {
+    hand_channel_network n(3, 2);
+    n.ltype[2] = kLinkStructure;
+    n.uniform(1.0, 0.0);
+    n.set_conc(1, 2, 4.0);
+    n.qp_t[1][2] = 1e-16;
+    n.qp_t[2][1] = 2.0;
+    std::vector<double> F(n.F.size(), 99.0), D(n.F.size(), 99.0);
+    const chan_transport_network view = n.view();
+    compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(), nullptr, 0,
+                   10.0, 10.0);
+    EXPECT_DOUBLE_EQ(F[n.slot(1, 2)], 8.0);
+  }
+  // Into a lake, a face volume of exactly +-1e-16 m3 carries nothing.
+  for (double q : {1e-16, -1e-16}) {
+    hand_channel_network n(3, 2, 1);
+    n.ltype[2] = kLinkLake;
+    n.lake2link[2] = 1;
+    n.uniform(1.0, 0.0);
+    n.set_conc(1, 2, 2.0);
+    n.lake_conc[1] = 3.0;
+    n.qp_t[2][1] = q;
+    std::vector<double> F(n.F.size(), 99.0), D(n.F.size(), 99.0);
+    const chan_transport_network view = n.view();
+    compute_fluxes(view, n.flow(), n.disp.data(), n.conc.data(), F.data(), D.data(),
+                   n.lake_conc.data(), 1, 10.0, 10.0);
+    EXPECT_EQ(F[n.slot(1, 2)], 0.0) << q;
+  }
 }
 
 // Link 1 -> structure 2 -> link 3.
@@ -301,6 +383,27 @@ TEST(ChannelTransporterTest, DispersionTakesTheSmallerProductOfTheTwoNodes) {
       EXPECT_NEAR(D[up], c.expected, 1e-15) << c.what << ", " << nodes << " node(s)";
     }
   }
+}
+
+TEST(ChannelTransporterTest, HeadwaterLakeGivesTheLinkBelowItsConcentrationAndFollowsItsVolume) {
+  // Lake 1 (link 1, 300 g in 100 m3 growing to 200 m3) -> link 2 of one 10 m3 node; 2 m3 leave
+  // the lake in one 10 s sub-step at its 3 g/m3.
+  hand_channel_network n(2, 1, 1);
+  n.ltype[1] = kLinkLake;
+  n.lake2link[1] = 1;
+  n.uniform(1.0, 2.0);
+  n.lake_volume_last[1] = 100.0;
+  n.lake_volume[1] = 200.0;
+  n.lake_mass[1] = 300.0;
+  n.lake_conc[1] = 3.0;
+  const chan_transport_stats st = n.run(10.0);
+  EXPECT_EQ(st.substeps, 1);
+  EXPECT_DOUBLE_EQ(n.mass[n.slot(2, 1)], 6.0);
+  EXPECT_DOUBLE_EQ(n.conc[n.slot(2, 1)], 0.6);
+  EXPECT_DOUBLE_EQ(n.outflow_mass[1], 6.0);
+  EXPECT_DOUBLE_EQ(n.outflow_dmt, 6.0);
+  EXPECT_DOUBLE_EQ(n.lake_mass[1], 294.0);
+  EXPECT_DOUBLE_EQ(n.lake_conc[1], 294.0 / 200.0);  // over the volume at the sub-step's end
 }
 
 TEST(ChannelTransporterTest, LakeBetweenOneNodeLinksPassesOnWhatItsFacesCarry) {

@@ -873,6 +873,19 @@ TEST(OverlandTransporterTest, DispersionTakesTheSmallerDepthTimesCoefficient) {
   EXPECT_NEAR(g.conc[2], 9.25 / 20.0, 1e-13);
 }
 
+TEST(OverlandTransporterTest, CellBelowZeroDepthTakesNoDispersionFromItsWetNeighbour) {
+  // Without both depths above 1e-16 the face carries no dispersion, also where the smaller
+  // depth-coefficient product would be negative.
+  test_grid g(1, 2, 0.1);
+  g.h[2] = -0.01;
+  g.disp[1] = g.disp[2] = 2.0;
+  g.set_conc(1, 10.0);
+  generic_overland_transporter(g.grid, g.st, g.o);
+  EXPECT_EQ(g.mass[1], 100.0);
+  EXPECT_EQ(g.mass[2], 0.0);
+  EXPECT_EQ(g.conc[2], 0.0);
+}
+
 }  // namespace
 
 namespace {
@@ -911,6 +924,39 @@ TEST(OvSourceDmdtTest, NutrientKineticsAddsAGainAndRemovesALossWithinTheCellMass
     EXPECT_NEAR(c.dlv_in[1], t.in, 1e-12) << t.what;
     EXPECT_NEAR(c.dlv_out[1], t.out, 1e-12) << t.what;
     EXPECT_NEAR(c.dlv[1], t.left, 1e-12) << t.what;
+  }
+}
+
+TEST(OvSourceDmdtTest, NutrientSoilExchangeAddsItsGainAndRemovesItsLossWithinTheCellMass) {
+  struct exchange_case {
+    const char* what;
+    double mass, gain, loss;
+    bool aquatic;
+    double rate, uptake_dmt, decay_dmt, gain_left, loss_left;
+  } const cases[] = {
+      // A sixth of each over the 60 s exchange interval: (1 - 0.5) g over 10 s.
+      {"gain and loss", 10.0, 6.0, 3.0, true, 0.05, 1.0, 0.5, 5.0, 2.5},
+      // A sixth of 120 g is 20 g; the cell holds 1 g: all of it, and the rest is dropped.
+      {"loss beyond the mass", 1.0, 0.0, 120.0, true, -0.1, 0.0, 1.0, 0.0, 0.0},
+      // The 2 g gained come first, so the loss takes 3 g.
+      {"loss after the gain", 1.0, 12.0, 120.0, true, -0.1, 2.0, 3.0, 10.0, 0.0},
+      {"not an aquatic species", 10.0, 6.0, 3.0, false, 0.0, 0.0, 0.0, 6.0, 3.0},
+  };
+  for (const exchange_case& t : cases) {
+    source_cell c;
+    c.o.contaminant = 0;
+    c.o.nutrients = 1;
+    c.o.soil_and_nutrients = 1;
+    c.o.aquatic_nutrient = t.aquatic ? 1 : 0;
+    c.o.nutrient_soil_interval = 60.0 / 86400.0;
+    c.mass[1] = t.mass;
+    c.uptake[1] = t.gain;
+    c.decay[1] = t.loss;
+    EXPECT_NEAR(ov_source_dmdt(c.st, c.o, c.i), t.rate, 1e-12) << t.what;
+    EXPECT_NEAR(c.uptake_dmt[1], t.uptake_dmt, 1e-12) << t.what;
+    EXPECT_NEAR(c.decay_dmt[1], t.decay_dmt, 1e-12) << t.what;
+    EXPECT_NEAR(c.uptake[1], t.gain_left, 1e-12) << t.what;
+    EXPECT_NEAR(c.decay[1], t.loss_left, 1e-12) << t.what;
   }
 }
 
