@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "mapping_table.h"
 #include "model_state.h"
 #include "nutrient_module.h"
+#include "nutrient_names.h"
 #include "nutrient_states.h"
 #include "program_runner.h"
 #include "replace_io.h"
@@ -91,6 +93,17 @@ TEST(NutrientInitialConditionsTest, StreamItemGivesMassesOnlyToTheStreamLinks) {
     EXPECT_DOUBLE_EQ(r.net.conc[stream_network::node(2, 1)], c.lake_conc);
     EXPECT_DOUBLE_EQ(r.net.mass[stream_network::node(2, 1)], 5.0);
   }
+}
+
+// A stream link shorter than the longest gets values on its own nodes only.
+TEST(NutrientInitialConditionsTest, StreamItemStopsAtTheLastNodeOfEachLink) {
+  stream_item_run r;
+  r.net.type[2] = kLinkTrapezoid;  // one node of the two a link may have
+  r.run(3, 0, "");
+  EXPECT_DOUBLE_EQ(r.net.conc[stream_network::node(2, 1)], 1.5);
+  EXPECT_DOUBLE_EQ(r.net.mass[stream_network::node(2, 1)], 20.0 * 4.0 * 1.5);
+  EXPECT_DOUBLE_EQ(r.net.conc[stream_network::node(2, 2)], 7.0);
+  EXPECT_DOUBLE_EQ(r.net.mass[stream_network::node(2, 2)], 5.0);
 }
 
 TEST(NutrientInitialConditionsTest, StreamMapThatDoesNotReadStopsWithItsName) {
@@ -344,6 +357,121 @@ TEST(NutrientInitialConditionsTest, OverlandTablesGiveRainByListPositionAndAlgae
     const bool carded = k == kNO2 || k == kAlgae;
     EXPECT_DOUBLE_EQ(sp.mass.cells[1], carded ? conc[k] * 0.1 * 100.0 : 0.0);
     EXPECT_EQ(sp.mass.cells[2], 0.0);
+  }
+}
+
+// The mapping-table route of an item passes only when a table that marks it was read: each
+// table alone, and every item that asks for the table route.
+TEST(NutrientInitialConditionsTest, OverlandTablesMarkOnlyTheirOwnItems) {
+  const struct {
+    std::string text;
+    int64_t master_table_flags::*flag;
+    std::vector<int> marked;
+  } tables[] = {
+      {"DLV_N \"ALL\"\nNUM_IDS 1\nPRECIP_CONC 0 0 0 0\nhead\n" + table_row("1", "1 2 3 4"),
+       &master_table_flags::dlv_nitrogen,
+       {0, 1, 2, 3}},
+      {"DLV_P \"ALL\"\nNUM_IDS 1\nPRECIP_CONC 0 0 0\nhead\n" + table_row("1", "5 6 7"),
+       &master_table_flags::dlv_phosphorus,
+       {4, 5, 6}},
+      {"DLV_C \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "0.3 0.6"),
+       &master_table_flags::dlv_carbon,
+       {9, 10}},
+      {"DLV_OTH \"ALL\"\nNUM_IDS 1\nPRECIP_CONC 0 0 0\nhead\n" + table_row("1", "8 9 10"),
+       &master_table_flags::dlv_other,
+       {7, 8}},
+      {"DISPERSION \"ALL\"\nNUM_IDS 1\nhead\n" + table_row("1", "9"),
+       &master_table_flags::dlv_dispersion,
+       {11}},
+  };
+  for (const auto& t : tables) {
+    for (int item = 0; item < kOverlandNutrientItems; ++item) {
+      const bool marked = std::find(t.marked.begin(), t.marked.end(), item) != t.marked.end();
+      SCOPED_TRACE(t.text.substr(0, t.text.find(' ')) + " item " + std::to_string(item));
+      two_cell_grid g(t.text);
+      g.s.mtable_flags.*t.flag = 1;
+      g.s.grid_size = 10.0;
+      d_alloc(&g.s.h, 2, "h");
+      nutr_main owner(&g.rio);
+      owner.ov_input.option[item] = 2;
+      nutrient_states* m = nutrient_states_of(&owner);
+      testing::internal::CaptureStdout();
+      m->ov.Malloc(2, g.s.h, 10.0, 20.0, nullptr);
+      ntr_ReadOVNtrInit(g.s, g.err, g.table, owner);
+      testing::internal::GetCapturedStdout();
+      char name[kNutrientPrintNameSize] = {};
+      ntr_PrintName(name, item, 0);
+      EXPECT_EQ(g.err.code, marked ? 0 : 119);
+      EXPECT_STREQ(g.err.file_kind, marked ? "" : name);
+    }
+  }
+}
+
+// The same for the stream reader, which goes on after a refusal: DLV_C and DISPERSION mark no
+// species.
+TEST(NutrientInitialConditionsTest, StreamTablesMarkOnlyTheirOwnSpecies) {
+  const struct {
+    const char* table;
+    const char* values;
+    int64_t st_master_table_flags::*flag;
+    std::vector<int> marked;
+  } tables[] = {
+      {"DLV_N", "1 2 3 4", &st_master_table_flags::dlv_nitrogen, {0, 1, 2, 3}},
+      {"DLV_P", "5 6 7", &st_master_table_flags::dlv_phosphorus, {4, 5, 6}},
+      {"DLV_C", "0.4 0.8", &st_master_table_flags::dlv_carbon, {}},
+      {"DLV_OTH", "8 9 10", &st_master_table_flags::dlv_other, {7, 8}},
+      {"DISPERSION", "3", &st_master_table_flags::dispersion, {}},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.table);
+    scratch_folder folder;
+    program_runner::write_file(folder.path() / "sm.txt", "STREAM_MAP\nNLINKS 2\n5\n5\n");
+    program_runner::write_file(
+        folder.path() / "st.cmt",
+        "VESKA_STREAM_INDEX_MAP_TABLES\nST_INDEX_MAP \"" + folder.file("sm.txt") + "\" STREAMS\n" +
+            t.table + " STREAMS\nNUM_IDS 1\nID DESCRIPTION\n" + table_row("5", t.values));
+    stream_network net;
+    long types[] = {0, kLinkTrapezoid, kLinkTrapezoid};
+    replace_io rio;
+    main_var_struct s{&rio};
+    s.links = stream_network::kLinks;
+    s.maxnodes = stream_network::kMaxNodes;
+    s.nx = net.nodes;
+    s.ltype = types;
+    s.area = net.area.data();
+    s.chan_dx = net.spacing;
+    s.st_mapping_table = 1;
+    std::snprintf(s.st_mapping_table_file, sizeof s.st_mapping_table_file, "%s",
+                  folder.file("st.cmt").c_str());
+    s.st_mtable_flags.*t.flag = 1;
+    err_struct err;
+    GISMTable table(&err, nullptr, nullptr, &rio);
+    nutr_main owner(&rio);
+    for (int k = 0; k < kNutrientSpecies; ++k) owner.st_input.option[k] = 2;
+    nutrient_states* m = nutrient_states_of(&owner);
+    testing::internal::CaptureStdout();
+    m->st.Malloc(s.links, s.maxnodes, net.area.data(), net.spacing, 20.0, types, nullptr, nullptr,
+                 nullptr);
+    ntr_ReadSTNtrInit(s, err, table, owner);
+    const std::string out = testing::internal::GetCapturedStdout();
+    s.nx = nullptr;
+    s.ltype = nullptr;
+    s.area = nullptr;
+    s.chan_dx = nullptr;
+    int last_refused = -1;
+    for (int k = 0; k < kNutrientSpecies; ++k) {
+      const bool marked = std::find(t.marked.begin(), t.marked.end(), k) != t.marked.end();
+      if (!marked) last_refused = k;
+      char name[kNutrientPrintNameSize] = {};
+      ntr_PrintName(name, k, 0);
+      const std::string text = std::string("Assigning parameters for the stream constituent ") +
+                               name + " from the mapping table.\n";
+      EXPECT_EQ(out.find(text) != std::string::npos, marked) << k << "\n" << out;
+    }
+    char last[kNutrientPrintNameSize] = {};
+    ntr_PrintName(last, last_refused, 0);
+    EXPECT_EQ(err.code, 120);
+    EXPECT_STREQ(err.file_kind, last) << "the record keeps the last refusal";
   }
 }
 
