@@ -95,6 +95,39 @@ TEST_F(HydrographStepTest, StrictJulianDatesReachTheOutletAndRatesButNotTheLocat
   EXPECT_EQ(file("hyd.out"), "    0.00000000       8.82866675 \n");
 }
 
+// The outlet and six-digit hydrograph lines of each run kind at pass 2 (one minute elapsed):
+// Q = 0.5 m3/s, 17.6573335 ft3/s with QOUT_CFS.
+TEST_F(HydrographStepTest, OutletAndSixDigitHydrographsTakeTheLayoutOfTheirRunKind) {
+  s_->current_year = 2005;
+  s_->day_of_year = 1;
+  const struct {
+    long long_term, cfs, julian;
+    const char* outlet;
+    const char* six_digit;
+  } rows[] = {
+      {0, 0, 0, "    1.00       0.50000000\n", "    1.00       0.50000000\n"},
+      {0, 0, 1, "2453000.50138889       0.50000000\n", "2453000.50       0.50000000\n"},
+      {0, 1, 0, "    1.00     17.657\n", "    1.00      17.65733350\n"},
+      {0, 1, 1, "2453000.50138889      17.65733350\n", "2453000.50      17.65733350\n"},
+      {1, 0, 0, "   2005.00273973      0.5000\n", " 2005.00       0.50000000\n"},
+      {1, 0, 1, "2453000.50138889      0.5000\n", "2453000.50       0.50000000\n"},
+      {1, 1, 0, "   2005.00273973      17.65733350\n", " 2005.00      17.65733350\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.long_term << r.cfs << r.julian);
+    s_->long_term = r.long_term;
+    s_->q_in_cfs = r.cfs;
+    s_->strict_julian_date = r.julian;
+    s_->outlet_hydro_fp.close();
+    ASSERT_TRUE(s_->outlet_hydro_fp.open(folder_.file("q.out").c_str(), "w"));
+    ASSERT_TRUE(s_->sig_outlet_hydro_fp.open(folder_.file("sig.out").c_str(), "w"));
+    passes(2, 2);
+    s_->sig_outlet_hydro_fp.close();
+    EXPECT_EQ(file("q.out"), r.outlet);
+    EXPECT_EQ(program_runner::read_file(folder_.file("sig.out")), r.six_digit);
+  }
+}
+
 TEST_F(HydrographStepTest, LongTermTimeIsTheDecimalYearWithLeapYearsEveryFourth) {
   s_->long_term = 1;
   s_->hyd_interval_steps = 1;
@@ -159,6 +192,71 @@ std::string open_on(scratch_folder& folder, gFILE& handle, const char* name) {
   const std::string path = folder.file(name);
   EXPECT_TRUE(handle.open(path.c_str(), "w"));
   return path;
+}
+
+// With QOUT_CFS the location discharges are in cubic feet; the channel depths, well heads,
+// cumulative discharges and the rainfall rate are not.
+TEST_F(HydrographStepTest, CubicFeetReachTheLocationDischargesButNotDepthsWellsOrRates) {
+  s_->q_in_cfs = 1;
+  // A 2 x 2 grid of cells 1 2 / 3 4; link 1 of two nodes.
+  long row0[3] = {0, 0, 0};
+  long row1[3] = {0, 1, 2};
+  long row2[3] = {0, 3, 4};
+  long* mask[3] = {row0, row1, row2};
+  s_->grid_rows = s_->grid_cols = 2;
+  s_->mask = mask;
+  s_->links = 1;
+  long hlink[3] = {0, 1, 1};
+  long hnode[3] = {0, 1, 2};
+  double q_node0[2] = {0.0, 0.0};
+  double q_node1[2] = {0.0, 0.25};
+  double q_node2[2] = {0.0, 1.0};
+  double* qp[3] = {q_node0, q_node1, q_node2};
+  double d_node1[2] = {0.0, 0.5};
+  double d_node2[2] = {0.0, 0.75};
+  double* depth[3] = {q_node0, d_node1, d_node2};
+  s_->in_hyd_location = s_->out_dep_location = 1;
+  s_->n_hyd_locations = 2;
+  s_->hlink = hlink;
+  s_->hnode = hnode;
+  s_->qp = qp;
+  s_->chan_node_depth = depth;
+  double elevgw[5] = {0.0, 10.0, 20.5, 30.25, 40.0};
+  double cumulative[5] = {0.0, 1.0, 2.0, 3.0, 123.456789};
+  long well_row[3] = {0, 1, 2};
+  long well_col[3] = {0, 2, 1};
+  long cum_row[2] = {0, 2};
+  long cum_col[2] = {0, 2};
+  s_->gw_well_level = s_->cum_discharge = 1;
+  s_->elevgw = elevgw;
+  s_->qmap_cum = cumulative;
+  s_->well_location_count = 2;
+  s_->well_row = well_row;
+  s_->well_column = well_col;
+  s_->overland_Q_cum_count = 1;
+  s_->overland_Q_cum_row = cum_row;
+  s_->overland_Q_cum_col = cum_col;
+  s_->mean_rainfall_rate = 36.0;
+  const std::string hyd = open_on(folder_, s_->out_hyd_location_fp, "hyd.out");
+  const std::string dep = open_on(folder_, s_->out_dep_location_fp, "dep.out");
+  const std::string wells = open_on(folder_, s_->gw_well_level_fp, "wells.out");
+  const std::string cum = open_on(folder_, s_->cum_discharge_fp, "cum.out");
+  const std::string rain = open_on(folder_, s_->rainfall_mmph_fp, "rain.out");
+  passes(2, 2);
+  for (gFILE* f : {&s_->out_hyd_location_fp, &s_->out_dep_location_fp, &s_->gw_well_level_fp,
+                   &s_->cum_discharge_fp, &s_->rainfall_mmph_fp}) {
+    f->close();
+  }
+  s_->mask = nullptr;
+  s_->hlink = s_->hnode = nullptr;
+  s_->qp = s_->chan_node_depth = nullptr;
+  s_->elevgw = s_->qmap_cum = nullptr;
+  s_->well_row = s_->well_column = s_->overland_Q_cum_row = s_->overland_Q_cum_col = nullptr;
+  EXPECT_EQ(program_runner::read_file(hyd), "    1.00000000       8.82866675      35.31466700 \n");
+  EXPECT_EQ(program_runner::read_file(dep), "    1.00000000     0.500000     0.750000 \n");
+  EXPECT_EQ(program_runner::read_file(wells), "    1.00000000    20.500000    30.250000 \n");
+  EXPECT_EQ(program_runner::read_file(cum), "    1.00000000   123.456789 \n");
+  EXPECT_EQ(program_runner::read_file(rain), "    1.00      36.00000000\n");
 }
 
 TEST_F(HydrographStepTest, GroundwaterFluxIsTheIntervalMeanTimesTheLinkLengthThenStartsAgain) {

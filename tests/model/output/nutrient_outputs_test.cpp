@@ -248,4 +248,43 @@ TEST_F(NutrientOutputsTest, SpeciesMassFileThatCannotBeCreatedIsReportedAndEndsT
   oh.conc_files[0].close();
 }
 
+// The outlet graph lines of the first and the last species, each value to its own file, with
+// the elapsed minutes or the long-term output time; a flag other than 1 writes nothing.
+TEST_F(NutrientOutputsTest, OutletGraphsWriteEachFlaggedSpeciesConcentrationAndMass) {
+  nutr_main& module = *s_->nutrient_main;
+  nutr_oh_output& oh = module.oh_output;
+  const struct {
+    int species;
+    int flag;
+    double conc, mass;
+  } rows[] = {{0, 1, 1.5, 2.25}, {1, 2, 3.0, 4.0}, {8, 1, 8.125, 9.5}};
+  for (const auto& r : rows) {
+    const auto k = static_cast<std::size_t>(r.species);
+    oh.flag[r.species] = r.flag;
+    module.outlet_conc[r.species] = r.conc;
+    module.outlet_mass[r.species] = r.mass;
+    ASSERT_TRUE(oh.conc_files[k].open(("s" + std::to_string(r.species) + ".conc").c_str(), "w"));
+    ASSERT_TRUE(oh.mass_files[k].open(("s" + std::to_string(r.species) + ".mass").c_str(), "w"));
+  }
+  s_->elapsed_minutes = 30.0;
+  ntr_write_outlet_nutrient_graphs(*s_);
+  s_->long_term = 1;
+  s_->long_term_output_time = 2005.5;
+  ntr_write_outlet_nutrient_graphs(*s_);
+  for (const auto& r : rows) {
+    oh.conc_files[static_cast<std::size_t>(r.species)].close();
+    oh.mass_files[static_cast<std::size_t>(r.species)].close();
+  }
+  EXPECT_EQ(program_runner::read_file("s0.conc"),
+            "     30.00000000      1.5000\n   2005.50000000      1.5000\n");
+  EXPECT_EQ(program_runner::read_file("s0.mass"),
+            "     30.00000000      2.2500\n   2005.50000000      2.2500\n");
+  EXPECT_EQ(program_runner::read_file("s1.conc"), "");
+  EXPECT_EQ(program_runner::read_file("s1.mass"), "");
+  EXPECT_EQ(program_runner::read_file("s8.conc"),
+            "     30.00000000      8.1250\n   2005.50000000      8.1250\n");
+  EXPECT_EQ(program_runner::read_file("s8.mass"),
+            "     30.00000000      9.5000\n   2005.50000000      9.5000\n");
+}
+
 }  // namespace
