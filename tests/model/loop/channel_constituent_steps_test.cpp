@@ -352,4 +352,81 @@ TEST(ChannelSourceTermStepTest, BlocksRunOnTheirSchedules) {
   }
 }
 
+TEST(ChannelSourceTermStepTest,
+     DecayAndKineticsKeepTheirIntervalAndAreNextDueAFactorOfRoutingStepsOn) {
+  // Both blocks last ran 25 s ago; with a factor of 3 they next run 3 x 10 s on.
+  channel_constituent_state st(1, 3, 1);
+  auto& s = st.s;
+  s.first_order_reactions = 1;
+  s.nutrients = 1;
+  s.kinetics_timestep_factor = 3.0;
+  const double t = s.current_time;
+  s.chan_decay_src_next = s.chan_nutr_next = t;
+  s.chan_decay_src_last = s.chan_nutr_last = t - 25.0 / kDay;
+  channel_source_term_step(s, st.err);
+  EXPECT_NEAR(s.chan_decay_src_interval, 25.0, 1e-6);
+  EXPECT_EQ(s.chan_decay_src_last, t);
+  EXPECT_NEAR(s.chan_decay_src_next, t + 30.0 / kDay, 1e-12);
+  EXPECT_NEAR(s.chan_nutr_interval_days, 25.0 / kDay, 1e-12);
+  EXPECT_EQ(s.chan_nutr_last, t);
+  EXPECT_NEAR(s.chan_nutr_next, t + 30.0 / kDay, 1e-12);
+}
+
+TEST(ChannelSourceTermStepTest, RainOnLakesBecomesMassOnlyWhenTheTransportIsDue) {
+  struct rain_case {
+    const char* what;
+    bool chan_lakes, transport_due, con_trans;
+    bool turned;  // the rain volumes became mass
+  };
+  const rain_case cases[] = {
+      {"lakes, transport due", true, true, true, true},
+      {"transport due, channel transport off", true, true, false, true},
+      {"transport not due", true, false, true, false},
+      {"no lakes in the network", false, true, true, false},
+  };
+  for (const rain_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Two constituents at 2 and 5 g/m3 in the rain; 4 and 6 m3 fell on lakes 1 and 2.
+    channel_constituent_state st(1, 3, 2, 2);
+    auto& s = st.s;
+    s.precip_conc.add_cells(2, 0.0);
+    s.precip_conc[1] = 2.0;
+    s.precip_conc[2] = 5.0;
+    s.lake_precip_vol[1] = 4.0;
+    s.lake_precip_vol[2] = 6.0;
+    s.chan_lakes = c.chan_lakes ? 1 : 0;
+    s.chan_con_trans = c.con_trans ? 1 : 0;
+    if (!c.transport_due) s.chan_trans_next += 5.0 / kDay;
+    channel_source_term_step(s, st.err);
+    for (long k = 1; k <= 2; ++k) {
+      const double conc = k == 1 ? 2.0 : 5.0;
+      EXPECT_DOUBLE_EQ(s.lake_precip_mass[k][1], c.turned ? conc * 4.0 : 0.0) << k;
+      EXPECT_DOUBLE_EQ(s.lake_precip_mass[k][2], c.turned ? conc * 6.0 : 0.0) << k;
+    }
+    EXPECT_EQ(s.lake_precip_vol[1], c.turned ? 0.0 : 4.0);
+    EXPECT_EQ(s.lake_precip_vol[2], c.turned ? 0.0 : 6.0);
+  }
+}
+
+TEST(ChannelTransportStepTest, EventCloseBooksThePendingOverlandInflowOfEveryLake) {
+  // 30 g wait for lake 1 (10 m3, 100 g) and 12 g for lake 2 (4 m3, 8 g).
+  channel_constituent_state st(1, 3, 1, 2);
+  auto& s = st.s;
+  s.lake_volume[1] = 10.0;
+  s.lake_volume[2] = 4.0;
+  s.lake_mass[1][1] = 100.0;
+  s.lake_mass[1][2] = 8.0;
+  s.lake_ov_inflow_mass[1][1] = 30.0;
+  s.lake_ov_inflow_mass[1][2] = 12.0;
+  close_lake_overland_inflow(s);
+  EXPECT_DOUBLE_EQ(s.lake_mass[1][1], 130.0);
+  EXPECT_DOUBLE_EQ(s.lake_mass[1][2], 20.0);
+  EXPECT_DOUBLE_EQ(s.lake_conc[1][1], 13.0);
+  EXPECT_DOUBLE_EQ(s.lake_conc[1][2], 5.0);
+  EXPECT_EQ(s.lake_ov_inflow_mass[1][1], 0.0);
+  EXPECT_EQ(s.lake_ov_inflow_mass[1][2], 0.0);
+  EXPECT_NEAR(s.LAKE_OV_INFLOW_MASS[1], 0.042, 1e-15);
+  EXPECT_NEAR(s.event_lake_ov_inflow_mass[1], 0.042, 1e-15);
+}
+
 }  // namespace
