@@ -330,6 +330,7 @@ TEST(ChannelSourceTermStepTest, BlocksRunOnTheirSchedules) {
     const double last = s.current_time - 10.0 / kDay;
     s.chan_exit_src_last = s.chan_decay_src_last = s.chan_gw_src_last = last;
     s.chan_exit_volume = c.exit_volume;
+    s.chan_exit_mass[2] = 3.0;  // gathered at an earlier outlet update
     for (long k = 1; k <= 3; ++k) {
       st.set_conc(1, 1, k, 5.0);
       st.set_conc(2, 1, k, 5.0);
@@ -337,7 +338,8 @@ TEST(ChannelSourceTermStepTest, BlocksRunOnTheirSchedules) {
       s.qriv[k][1] = 0.1;
     }
     channel_source_term_step(s, st.err);
-    EXPECT_NEAR(s.chan_exit_mass[1], c.exit_mass, 1e-9);
+    EXPECT_DOUBLE_EQ(s.chan_exit_mass[1], c.exit_mass);
+    EXPECT_DOUBLE_EQ(s.chan_exit_mass[2], 3.0 + c.exit_mass);
     EXPECT_NEAR(s.chan_mass[1][st.slot(1, 2)], c.decay_acc_kind1, 1e-9);
     EXPECT_EQ(s.chan_mass[2][st.slot(1, 2)], c.decay_acc_kind2);
     EXPECT_NEAR(s.chan_gw_mass[1][st.slot(1, 2)], c.gw_acc, 1e-9);
@@ -363,7 +365,11 @@ TEST(ChannelSourceTermStepTest,
   const double t = s.current_time;
   s.chan_decay_src_next = s.chan_nutr_next = t;
   s.chan_decay_src_last = s.chan_nutr_last = t - 25.0 / kDay;
+  st.set_conc(1, 1, 2, 5.0);
+  s.chan_decay_coef[1][st.slot(1, 2)] = 1e-3;
   channel_source_term_step(s, st.err);
+  // 5 g/m3 in 10 m3 at 1e-3 /s over 25 s.
+  EXPECT_NEAR(s.chan_mass[1][st.slot(1, 2)], 1.25, 1e-12);
   EXPECT_NEAR(s.chan_decay_src_interval, 25.0, 1e-6);
   EXPECT_EQ(s.chan_decay_src_last, t);
   EXPECT_NEAR(s.chan_decay_src_next, t + 30.0 / kDay, 1e-12);
