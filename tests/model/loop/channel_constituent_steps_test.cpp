@@ -121,6 +121,23 @@ TEST(ChannelTransportStepTest, LakeMassAndNodesTogetherKeepTheInput) {
   EXPECT_GT(s.LAKE_CHAN_OUTFLOW_MASS[1], 0.0);
 }
 
+TEST(ChannelTransportStepTest, WithLakesNodesBeyondTheNodeCountAsReadTakeNoSource) {
+  // 1 -> lake 2 -> 3; link 1 was read with 2 nodes and now has 3; nothing flows.
+  channel_constituent_state st(3, 3, 1, 1);
+  auto& s = st.s;
+  s.ltype[2] = kLinkLake;
+  s.lake2link[2] = 1;
+  s.lake_volume[1] = s.lake_volume_last_chan[1] = 50.0;
+  s.og_nx1[1] = 2;
+  s.chan_point_on = 1;
+  s.chan_point_mass_flux[1][st.slot(1, 2)] = 5.0;
+  s.chan_point_mass_flux[1][st.slot(1, 3)] = 7.0;
+  channel_transport_step(s, st.err);
+  EXPECT_EQ(s.chan_point_mass_flux[1][st.slot(1, 2)], 0.0);
+  EXPECT_EQ(s.chan_point_mass_flux[1][st.slot(1, 3)], 7.0);
+  EXPECT_DOUBLE_EQ(s.CHAN_POINT_MASS[1], 0.005);
+}
+
 TEST(ChannelTransportStepTest, NodeResultsGiveTheFluxPerSecondAndAddToTheTotalMass) {
   channel_constituent_state st(1, 3, 1, 0, true);
   auto& s = st.s;
@@ -286,6 +303,7 @@ TEST(ChannelTransportStepTest, LakeTotalsGainTheLakeMassAndNotANumberIsPrintedAn
     s.lake_tot_mass[c][1] = totals[c];
   }
   s.chan_tot_node_mass[1][st.slot(1, 1)] = std::nan("");
+  s.chan_tot_node_mass[2][st.slot(1, 1)] = 0.5;  // sorbed only: a small total is kept
   s.chan_qlat_dmt[1] = 1000.0;
   testing::internal::CaptureStdout();
   channel_transport_step(s, st.err);
@@ -294,6 +312,7 @@ TEST(ChannelTransportStepTest, LakeTotalsGainTheLakeMassAndNotANumberIsPrintedAn
                          " NAN \nTotal lake mass, contam 1 lake 1 NAN \n");
   EXPECT_DOUBLE_EQ(s.lake_tot_mass[2][1], 105.0);
   EXPECT_EQ(s.lake_tot_mass[3][1], 0.0);  // a negative total ends at 0
+  EXPECT_DOUBLE_EQ(s.chan_tot_node_mass[2][st.slot(1, 1)], 0.5);
   // The step went on after the printed totals.
   for (long c = 1; c <= 3; ++c) EXPECT_DOUBLE_EQ(s.lake_conc[c][1], 2.0) << c;
   EXPECT_DOUBLE_EQ(s.CHAN_LAT_MASS[1], 1.0);
