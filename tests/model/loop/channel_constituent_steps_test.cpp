@@ -221,7 +221,7 @@ TEST(ChannelTransportStepTest, EveryStepAmountGoesToItsTotalsInKilogramsAndIsCle
     s.lake_sed_contam_dmt[c] = 17000.0;
   }
   s.lake_dlv_dmt[1] = -9000.0;  // a loss, booked by its magnitude
-  s.lake_dlv_dmt[2] = 11000.0;  // a gain
+  s.lake_dlv_dmt[2] = 0.5;      // a gain, below a gram
   // Clean water: the face volumes carry nothing.
   for (long j = 1; j <= 3; ++j) s.qp_vol[1][j] = 0.5;
   channel_transport_step(s, st.err);
@@ -232,7 +232,7 @@ TEST(ChannelTransportStepTest, EveryStepAmountGoesToItsTotalsInKilogramsAndIsCle
     double got, expected;
   };
   for (long c = 1; c <= 2; ++c) {
-    const double lake_gain = c == 2 ? 11.0 : 0.0, lake_loss = c == 1 ? 9.0 : 0.0;
+    const double lake_gain = c == 2 ? 0.0005 : 0.0, lake_loss = c == 1 ? 9.0 : 0.0;
     const row rows[] = {
         {"CHAN_MASS_OUT", s.CHAN_MASS_OUT[c], 1.0},
         {"event_chan_mass_out", s.event_chan_mass_out[c], 1.0},
@@ -434,24 +434,24 @@ TEST(ChannelSourceTermStepTest, RainOnLakesBecomesMassOnlyWhenTheTransportIsDue)
 }
 
 TEST(ChannelTransportStepTest, EventCloseBooksThePendingOverlandInflowOfEveryLake) {
-  // 30 g wait for lake 1 (10 m3, 100 g) and 12 g for lake 2 (4 m3, 8 g).
+  // 30 g wait for lake 1 (10 m3, 100 g) and 0.4 g for lake 2 (4 m3, 0.1 g).
   channel_constituent_state st(1, 3, 1, 2);
   auto& s = st.s;
   s.lake_volume[1] = 10.0;
   s.lake_volume[2] = 4.0;
   s.lake_mass[1][1] = 100.0;
-  s.lake_mass[1][2] = 8.0;
+  s.lake_mass[1][2] = 0.1;
   s.lake_ov_inflow_mass[1][1] = 30.0;
-  s.lake_ov_inflow_mass[1][2] = 12.0;
+  s.lake_ov_inflow_mass[1][2] = 0.4;
   close_lake_overland_inflow(s);
   EXPECT_DOUBLE_EQ(s.lake_mass[1][1], 130.0);
-  EXPECT_DOUBLE_EQ(s.lake_mass[1][2], 20.0);
+  EXPECT_DOUBLE_EQ(s.lake_mass[1][2], 0.5);
   EXPECT_DOUBLE_EQ(s.lake_conc[1][1], 13.0);
-  EXPECT_DOUBLE_EQ(s.lake_conc[1][2], 5.0);
+  EXPECT_DOUBLE_EQ(s.lake_conc[1][2], 0.125);
   EXPECT_EQ(s.lake_ov_inflow_mass[1][1], 0.0);
   EXPECT_EQ(s.lake_ov_inflow_mass[1][2], 0.0);
-  EXPECT_NEAR(s.LAKE_OV_INFLOW_MASS[1], 0.042, 1e-15);
-  EXPECT_NEAR(s.event_lake_ov_inflow_mass[1], 0.042, 1e-15);
+  EXPECT_NEAR(s.LAKE_OV_INFLOW_MASS[1], 0.0304, 1e-15);
+  EXPECT_NEAR(s.event_lake_ov_inflow_mass[1], 0.0304, 1e-15);
 }
 
 }  // namespace
