@@ -135,6 +135,8 @@ TEST(ChannelTransportStepTest, WithLakesNodesBeyondTheNodeCountAsReadTakeNoSourc
   channel_transport_step(s, st.err);
   EXPECT_EQ(s.chan_point_mass_flux[1][st.slot(1, 2)], 0.0);
   EXPECT_EQ(s.chan_point_mass_flux[1][st.slot(1, 3)], 7.0);
+  EXPECT_DOUBLE_EQ(s.chan_node_mass[1][st.slot(1, 2)], 5.0);
+  EXPECT_EQ(s.chan_node_mass[1][st.slot(1, 3)], 0.0);
   EXPECT_DOUBLE_EQ(s.CHAN_POINT_MASS[1], 0.005);
 }
 
@@ -395,6 +397,20 @@ TEST(ChannelSourceTermStepTest,
   EXPECT_NEAR(s.chan_nutr_interval_days, 25.0 / kDay, 1e-12);
   EXPECT_EQ(s.chan_nutr_last, t);
   EXPECT_NEAR(s.chan_nutr_next, t + 30.0 / kDay, 1e-12);
+}
+
+TEST(ChannelSourceTermStepTest, GroundwaterBlockRunsForLakesOnlyWhenOneLosesThroughItsBed) {
+  for (long loss = 0; loss < 2; ++loss) {
+    channel_constituent_state st(1, 3, 1, 2);
+    auto& s = st.s;
+    s.calc_loss = {0, 0, loss};  // lake 1 without bed losses, lake 2 as given
+    const double t = s.current_time, last = t - 10.0 / kDay;
+    s.chan_gw_src_next = t;
+    s.chan_gw_src_last = last;
+    channel_source_term_step(s, st.err);
+    EXPECT_EQ(s.chan_gw_src_last, loss ? t : last) << loss;
+    EXPECT_NEAR(s.chan_gw_src_interval, loss ? 10.0 : 0.0, 1e-6) << loss;
+  }
 }
 
 TEST(ChannelSourceTermStepTest, RainOnLakesBecomesMassOnlyWhenTheTransportIsDue) {
