@@ -121,6 +121,25 @@ TEST(ChannelTransportStepTest, LakeMassAndNodesTogetherKeepTheInput) {
   EXPECT_GT(s.LAKE_CHAN_OUTFLOW_MASS[1], 0.0);
 }
 
+TEST(ChannelTransportStepTest, WithLakesNodesBeyondTheNodeCountAsReadTakeNoSource) {
+  // 1 -> lake 2 -> 3; link 1 was read with 2 nodes and now has 3; nothing flows.
+  channel_constituent_state st(3, 3, 1, 1);
+  auto& s = st.s;
+  s.ltype[2] = kLinkLake;
+  s.lake2link[2] = 1;
+  s.lake_volume[1] = s.lake_volume_last_chan[1] = 50.0;
+  s.og_nx1[1] = 2;
+  s.chan_point_on = 1;
+  s.chan_point_mass_flux[1][st.slot(1, 2)] = 5.0;
+  s.chan_point_mass_flux[1][st.slot(1, 3)] = 7.0;
+  channel_transport_step(s, st.err);
+  EXPECT_EQ(s.chan_point_mass_flux[1][st.slot(1, 2)], 0.0);
+  EXPECT_EQ(s.chan_point_mass_flux[1][st.slot(1, 3)], 7.0);
+  EXPECT_DOUBLE_EQ(s.chan_node_mass[1][st.slot(1, 2)], 5.0);
+  EXPECT_EQ(s.chan_node_mass[1][st.slot(1, 3)], 0.0);
+  EXPECT_DOUBLE_EQ(s.CHAN_POINT_MASS[1], 0.005);
+}
+
 TEST(ChannelTransportStepTest, NodeResultsGiveTheFluxPerSecondAndAddToTheTotalMass) {
   channel_constituent_state st(1, 3, 1, 0, true);
   auto& s = st.s;
@@ -204,7 +223,7 @@ TEST(ChannelTransportStepTest, EveryStepAmountGoesToItsTotalsInKilogramsAndIsCle
     s.lake_sed_contam_dmt[c] = 17000.0;
   }
   s.lake_dlv_dmt[1] = -9000.0;  // a loss, booked by its magnitude
-  s.lake_dlv_dmt[2] = 11000.0;  // a gain
+  s.lake_dlv_dmt[2] = 0.5;      // a gain, below a gram
   // Clean water: the face volumes carry nothing.
   for (long j = 1; j <= 3; ++j) s.qp_vol[1][j] = 0.5;
   channel_transport_step(s, st.err);
@@ -215,7 +234,7 @@ TEST(ChannelTransportStepTest, EveryStepAmountGoesToItsTotalsInKilogramsAndIsCle
     double got, expected;
   };
   for (long c = 1; c <= 2; ++c) {
-    const double lake_gain = c == 2 ? 11.0 : 0.0, lake_loss = c == 1 ? 9.0 : 0.0;
+    const double lake_gain = c == 2 ? 0.0005 : 0.0, lake_loss = c == 1 ? 9.0 : 0.0;
     const row rows[] = {
         {"CHAN_MASS_OUT", s.CHAN_MASS_OUT[c], 1.0},
         {"event_chan_mass_out", s.event_chan_mass_out[c], 1.0},
@@ -286,6 +305,7 @@ TEST(ChannelTransportStepTest, LakeTotalsGainTheLakeMassAndNotANumberIsPrintedAn
     s.lake_tot_mass[c][1] = totals[c];
   }
   s.chan_tot_node_mass[1][st.slot(1, 1)] = std::nan("");
+  s.chan_tot_node_mass[2][st.slot(1, 1)] = 0.5;  // sorbed only: a small total is kept
   s.chan_qlat_dmt[1] = 1000.0;
   testing::internal::CaptureStdout();
   channel_transport_step(s, st.err);
@@ -294,6 +314,7 @@ TEST(ChannelTransportStepTest, LakeTotalsGainTheLakeMassAndNotANumberIsPrintedAn
                          " NAN \nTotal lake mass, contam 1 lake 1 NAN \n");
   EXPECT_DOUBLE_EQ(s.lake_tot_mass[2][1], 105.0);
   EXPECT_EQ(s.lake_tot_mass[3][1], 0.0);  // a negative total ends at 0
+  EXPECT_DOUBLE_EQ(s.chan_tot_node_mass[2][st.slot(1, 1)], 0.5);
   // The step went on after the printed totals.
   for (long c = 1; c <= 3; ++c) EXPECT_DOUBLE_EQ(s.lake_conc[c][1], 2.0) << c;
   EXPECT_DOUBLE_EQ(s.CHAN_LAT_MASS[1], 1.0);
@@ -330,6 +351,7 @@ TEST(ChannelSourceTermStepTest, BlocksRunOnTheirSchedules) {
     const double last = s.current_time - 10.0 / kDay;
     s.chan_exit_src_last = s.chan_decay_src_last = s.chan_gw_src_last = last;
     s.chan_exit_volume = c.exit_volume;
+    s.chan_exit_mass[2] = 3.0;  // gathered at an earlier outlet update
     for (long k = 1; k <= 3; ++k) {
       st.set_conc(1, 1, k, 5.0);
       st.set_conc(2, 1, k, 5.0);
@@ -337,7 +359,8 @@ TEST(ChannelSourceTermStepTest, BlocksRunOnTheirSchedules) {
       s.qriv[k][1] = 0.1;
     }
     channel_source_term_step(s, st.err);
-    EXPECT_NEAR(s.chan_exit_mass[1], c.exit_mass, 1e-9);
+    EXPECT_DOUBLE_EQ(s.chan_exit_mass[1], c.exit_mass);
+    EXPECT_DOUBLE_EQ(s.chan_exit_mass[2], 3.0 + c.exit_mass);
     EXPECT_NEAR(s.chan_mass[1][st.slot(1, 2)], c.decay_acc_kind1, 1e-9);
     EXPECT_EQ(s.chan_mass[2][st.slot(1, 2)], c.decay_acc_kind2);
     EXPECT_NEAR(s.chan_gw_mass[1][st.slot(1, 2)], c.gw_acc, 1e-9);
@@ -350,6 +373,101 @@ TEST(ChannelSourceTermStepTest, BlocksRunOnTheirSchedules) {
       EXPECT_EQ(s.chan_exit_src_last, last);
     }
   }
+}
+
+TEST(ChannelSourceTermStepTest,
+     DecayAndKineticsKeepTheirIntervalAndAreNextDueAFactorOfRoutingStepsOn) {
+  // Both blocks last ran 25 s ago; with a factor of 3 they next run 3 x 10 s on.
+  channel_constituent_state st(1, 3, 1);
+  auto& s = st.s;
+  s.first_order_reactions = 1;
+  s.nutrients = 1;
+  s.kinetics_timestep_factor = 3.0;
+  const double t = s.current_time;
+  s.chan_decay_src_next = s.chan_nutr_next = t;
+  s.chan_decay_src_last = s.chan_nutr_last = t - 25.0 / kDay;
+  st.set_conc(1, 1, 2, 5.0);
+  s.chan_decay_coef[1][st.slot(1, 2)] = 1e-3;
+  channel_source_term_step(s, st.err);
+  // 5 g/m3 in 10 m3 at 1e-3 /s over 25 s.
+  EXPECT_NEAR(s.chan_mass[1][st.slot(1, 2)], 1.25, 1e-12);
+  EXPECT_NEAR(s.chan_decay_src_interval, 25.0, 1e-6);
+  EXPECT_EQ(s.chan_decay_src_last, t);
+  EXPECT_NEAR(s.chan_decay_src_next, t + 30.0 / kDay, 1e-12);
+  EXPECT_NEAR(s.chan_nutr_interval_days, 25.0 / kDay, 1e-12);
+  EXPECT_EQ(s.chan_nutr_last, t);
+  EXPECT_NEAR(s.chan_nutr_next, t + 30.0 / kDay, 1e-12);
+}
+
+TEST(ChannelSourceTermStepTest, GroundwaterBlockRunsForLakesOnlyWhenOneLosesThroughItsBed) {
+  for (long loss = 0; loss < 2; ++loss) {
+    channel_constituent_state st(1, 3, 1, 2);
+    auto& s = st.s;
+    s.calc_loss = {0, 0, loss};  // lake 1 without bed losses, lake 2 as given
+    const double t = s.current_time, last = t - 10.0 / kDay;
+    s.chan_gw_src_next = t;
+    s.chan_gw_src_last = last;
+    channel_source_term_step(s, st.err);
+    EXPECT_EQ(s.chan_gw_src_last, loss ? t : last) << loss;
+    EXPECT_NEAR(s.chan_gw_src_interval, loss ? 10.0 : 0.0, 1e-6) << loss;
+  }
+}
+
+TEST(ChannelSourceTermStepTest, RainOnLakesBecomesMassOnlyWhenTheTransportIsDue) {
+  struct rain_case {
+    const char* what;
+    bool chan_lakes, transport_due, con_trans;
+    bool turned;  // the rain volumes became mass
+  };
+  const rain_case cases[] = {
+      {"lakes, transport due", true, true, true, true},
+      {"transport due, channel transport off", true, true, false, true},
+      {"transport not due", true, false, true, false},
+      {"no lakes in the network", false, true, true, false},
+  };
+  for (const rain_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Two constituents at 2 and 5 g/m3 in the rain; 4 and 6 m3 fell on lakes 1 and 2.
+    channel_constituent_state st(1, 3, 2, 2);
+    auto& s = st.s;
+    s.precip_conc.add_cells(2, 0.0);
+    s.precip_conc[1] = 2.0;
+    s.precip_conc[2] = 5.0;
+    s.lake_precip_vol[1] = 4.0;
+    s.lake_precip_vol[2] = 6.0;
+    s.chan_lakes = c.chan_lakes ? 1 : 0;
+    s.chan_con_trans = c.con_trans ? 1 : 0;
+    if (!c.transport_due) s.chan_trans_next += 5.0 / kDay;
+    channel_source_term_step(s, st.err);
+    for (long k = 1; k <= 2; ++k) {
+      const double conc = k == 1 ? 2.0 : 5.0;
+      EXPECT_DOUBLE_EQ(s.lake_precip_mass[k][1], c.turned ? conc * 4.0 : 0.0) << k;
+      EXPECT_DOUBLE_EQ(s.lake_precip_mass[k][2], c.turned ? conc * 6.0 : 0.0) << k;
+    }
+    EXPECT_EQ(s.lake_precip_vol[1], c.turned ? 0.0 : 4.0);
+    EXPECT_EQ(s.lake_precip_vol[2], c.turned ? 0.0 : 6.0);
+  }
+}
+
+TEST(ChannelTransportStepTest, EventCloseBooksThePendingOverlandInflowOfEveryLake) {
+  // 30 g wait for lake 1 (10 m3, 100 g) and 0.4 g for lake 2 (4 m3, 0.1 g).
+  channel_constituent_state st(1, 3, 1, 2);
+  auto& s = st.s;
+  s.lake_volume[1] = 10.0;
+  s.lake_volume[2] = 4.0;
+  s.lake_mass[1][1] = 100.0;
+  s.lake_mass[1][2] = 0.1;
+  s.lake_ov_inflow_mass[1][1] = 30.0;
+  s.lake_ov_inflow_mass[1][2] = 0.4;
+  close_lake_overland_inflow(s);
+  EXPECT_DOUBLE_EQ(s.lake_mass[1][1], 130.0);
+  EXPECT_DOUBLE_EQ(s.lake_mass[1][2], 0.5);
+  EXPECT_DOUBLE_EQ(s.lake_conc[1][1], 13.0);
+  EXPECT_DOUBLE_EQ(s.lake_conc[1][2], 0.125);
+  EXPECT_EQ(s.lake_ov_inflow_mass[1][1], 0.0);
+  EXPECT_EQ(s.lake_ov_inflow_mass[1][2], 0.0);
+  EXPECT_NEAR(s.LAKE_OV_INFLOW_MASS[1], 0.0304, 1e-15);
+  EXPECT_NEAR(s.event_lake_ov_inflow_mass[1], 0.0304, 1e-15);
 }
 
 }  // namespace
