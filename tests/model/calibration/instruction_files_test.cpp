@@ -84,6 +84,9 @@ TEST_F(InstructionFileTest, ReadsValuesAsTheInstructionsDirect) {
       {"one character passed over", {"a"}, "kif @\nl1 t1 !a!\n", "x5\n", {5}},
       {"marker found first on its line", {"a"}, "kif @\n@=@ !a!\n", "p\nx= 1 x= 2\n", {1}},
       {"marker then later line", {"a"}, "kif #\n#END# \nl2 !a!\n", "1\nEND\n2\n3\n", {3}},
+      {"empty marker text leaves the position", {"a"}, "kif @\n@@ !a!\n", "7\n8\n", {7}},
+      // A count at the end of its line runs on to the next blank and takes the line end with it.
+      {"count swallows the next line", {"a"}, "kif @\nl2\nl1 !a!\n", "1\n2\n3\n", {2}},
       {"exponent letter d ends the number", {"a"}, "kif @\nl1 !a!\n", "1.5d+03\n", {1.5}},
       {"a tab is not passed over", {"a"}, "kif @\nl1 !a!\n", "\t4.0\n", {0}},
       {"names as written, upper or lower case",
