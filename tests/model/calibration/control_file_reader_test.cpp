@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -162,12 +163,57 @@ TEST_F(ControlFileReaderTest, RefusesBadItemsNamingTheFileAndLine) {
        "Error reading KALD control file case.kld near line 4.\n"},
       {kld("1 3 1 0 1", "9999999 3 1 0 1"),
        "Error reading KALD control file case.kld near line 18.\n"},
+      // Terms are counted in the first 99 characters of the item's line: a second term whose
+      // "*" stands in column 100 is not counted, and its factor is then read as PIVAL.
+      {kld("1 3 1 0 1", "1 3 1 1 1") + "pi1 1.0 * " + std::string(82, 'k') +
+           " + 1.0 * ri = 1 1 g\n",
+       "Error reading KALD control file case.kld near line 29.\n"},
   };
   for (const refusal& c : cases) {
     const read_result r = read(c.text);
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_EQ(r.out, c.message);
   }
+}
+
+TEST_F(ControlFileReaderTest, CountsPriorTermsInTheFirst99CharactersOfTheLine) {
+  const std::string name(81, 'k');  // the second "*" stands in column 99
+  const std::string line = "pi1 1.0 * " + name + " + 1.0 * ri = 1 1 g\n";
+  ASSERT_EQ(read(kld("1 3 1 0 1", "1 3 1 1 1") + line).status, 0);
+  EXPECT_EQ(kcf.prior[1].nterms, 2);
+  EXPECT_EQ(kcf.prior[1].term_names[1], name);
+  EXPECT_EQ(kcf.prior[1].term_names[2], "ri");
+}
+
+TEST_F(ControlFileReaderTest, ReadsTheRegularisationSectionAfterThePriorItems) {
+  const std::string section = "* regularisation\n1.5 1.6 0.1 2.0 1e-10 1e10 1.3 0.01\n";
+  const std::string with_prior =
+      kld("1 3 1 0 1", "1 3 1 1 1") + "pi1 1.0 * ri = 20 1 flow\n" + section;
+  for (const std::string& text : {kld() + section, with_prior}) {
+    ASSERT_EQ(read(text).status, 0);
+    EXPECT_EQ(kcf.phimlim, 1.5);
+    EXPECT_EQ(kcf.phimaccept, 1.6);
+    EXPECT_EQ(kcf.fracphim, 0.1);
+    EXPECT_EQ(kcf.wfinit, 2.0);
+    EXPECT_EQ(kcf.wfcurrent, 2.0);
+    EXPECT_EQ(kcf.wfmin, 1e-10);
+    EXPECT_EQ(kcf.wfmax, 1e10);
+    EXPECT_EQ(kcf.wffac, 1.3);
+    EXPECT_EQ(kcf.wftol, 0.01);
+  }
+  EXPECT_EQ(kcf.prior[1].pival, 20.0);
+}
+
+TEST_F(ControlFileReaderTest, AControlFileThatCannotBeOpenedLeavesAnEmptyParameterList) {
+  std::vector<std::string> words{"veska", "-slm", "absent"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadKALDControlFileData(kcf, 3, argv.data()), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open absent.kld \n");
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "veska.in"));
+  EXPECT_EQ(read_file(folder.path() / "veska.in"), "");
 }
 
 TEST_F(ControlFileReaderTest, FixedAndTiedParametersMayNameGroupNone) {
