@@ -293,11 +293,20 @@ TEST_F(ControlFileReaderTest, TemplateScanCountsTagsAndRefusesBadFiles) {
   k.templates[1].tempfle = "missing.tpl";
   FileWrite2 tpl;
   EXPECT_EQ(OpenKALDTemplateFiles(k, tpl), 1);
+  // Twenty-five files are the most a calibration may name.
+  k.ntplfle = 25;
+  k.templates.assign(26, TemplateFileEntry{});
+  for (int64_t i = 1; i <= 25; ++i) k.templates[i].tempfle = "t.tpl";
+  EXPECT_EQ(OpenKALDTemplateFiles(k, tpl), 0);
+  EXPECT_NE(tpl.files[25], nullptr);
+  CloseKALDTemplateFiles(k, tpl);
   k.ntplfle = 26;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(OpenKALDTemplateFiles(k, tpl), 1);
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("more than 25 template files"),
-            std::string::npos);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\nCurrently, slm_rvq does not support more than 25 template files.\n"
+            "Please modify and recompile the code to accomodate the unusually large number of "
+            "template files.\n\n");
   // The refused count still reaches the closing at the end; it must not index past the table.
   k.ntplfle = 10000000;
   EXPECT_EQ(CloseKALDTemplateFiles(k, tpl), 0);
