@@ -95,6 +95,65 @@ TEST_F(ControlFileReaderTest, ReadsEveryFieldOfTheControlFileAndWritesTheParamet
   EXPECT_EQ(fw.rec_name, ".rec");
 }
 
+TEST_F(ControlFileReaderTest, ReadsEachItemIntoItsOwnField) {
+  // Every item differs from its neighbours, so two reads taken in the wrong order show.
+  std::string text = fixture_c::replaced(
+      kld(),
+      "norestart estimation\n1 3 1 0 1\n1 1 single point 1 0 0\n10.0 2.0 0.3 0.01 10\n"
+      "5.0 5.0 0.001 0\n0.1 noaui\n10 0.005 3 3 0.005 3\n1 1 1\n0 0 0.0 0 0.0\n",
+      "restart estimation\n1 3 1 0 1\n1 1 double nopoint 2 3 4\n10.5 2.5 0.35 0.015 11\n"
+      "5.5 6.5 0.002 7\n0.15 aui\n12 0.006 4 5 0.007 6\n8 9 10\n1 1 0.75 2 0.125\n");
+  text = fixture_c::replaced(text, "rain relative 0.01 0.0 always_2 2.0 parabolic",
+                             "rain absolute 0.02 0.001 switch 2.5 outside_pts");
+  text = fixture_c::replaced(text, "ri none relative 20.0 10.0 100.0 rain 1.0 0.0 1",
+                             "ri none factor 20.0 10.0 100.0 rain 1.5 0.25 2");
+  text = fixture_c::replaced(text, " 1.0 flow\nq59", " 0.5 flow\nq59");
+  ASSERT_EQ(read(text).status, 0);
+  EXPECT_EQ(kcf.rstfle, "restart");
+  EXPECT_EQ(kcf.precis + "/" + kcf.dpoint, "double/nopoint");
+  EXPECT_EQ(kcf.numcom, 2);
+  EXPECT_EQ(kcf.jacfile, 3);
+  EXPECT_EQ(kcf.messfile, 4);
+  EXPECT_EQ(kcf.rlambda1, 10.5);
+  EXPECT_EQ(kcf.rlamfac, 2.5);
+  EXPECT_EQ(kcf.phiratsuf, 0.35);
+  EXPECT_EQ(kcf.phiredlam, 0.015);
+  EXPECT_EQ(kcf.numlam, 11);
+  EXPECT_EQ(kcf.relparmax, 5.5);
+  EXPECT_EQ(kcf.facparmax, 6.5);
+  EXPECT_EQ(kcf.facorig, 0.002);
+  EXPECT_EQ(kcf.reserved_integer, 7);
+  EXPECT_EQ(kcf.phiredswh, 0.15);
+  EXPECT_EQ(kcf.reserved_word, "aui");
+  EXPECT_EQ(kcf.noptmax, 12);
+  EXPECT_EQ(kcf.phiredstp, 0.006);
+  EXPECT_EQ(kcf.nphistp, 4);
+  EXPECT_EQ(kcf.nphinored, 5);
+  EXPECT_EQ(kcf.relparstp, 0.007);
+  EXPECT_EQ(kcf.nrelpar, 6);
+  EXPECT_EQ(kcf.icov, 8);
+  EXPECT_EQ(kcf.icor, 9);
+  EXPECT_EQ(kcf.ieig, 10);
+  EXPECT_EQ(kcf.method, 1);
+  EXPECT_EQ(kcf.full_update, 1);
+  EXPECT_EQ(kcf.full_update_threshold, 0.75);
+  EXPECT_EQ(kcf.cyclic_columns, 2);
+  EXPECT_EQ(kcf.repulsion_distance, 0.125);
+  EXPECT_EQ(kcf.project_file, "plane.prj");
+  const ParameterGroupEntry& g = kcf.groups[1];
+  EXPECT_EQ(g.inctyp + " " + g.forcen + " " + g.dermthd, "absolute switch outside_pts");
+  EXPECT_EQ(g.derinc, 0.02);
+  EXPECT_EQ(g.derinclb, 0.001);
+  EXPECT_EQ(g.derincmul, 2.5);
+  const ParameterEntry& p = kcf.params[1];
+  EXPECT_EQ(p.parchglim, "factor");
+  EXPECT_EQ(p.scale, 1.5);
+  EXPECT_EQ(p.offset, 0.25);
+  EXPECT_EQ(p.dercom, 2);
+  EXPECT_EQ(kcf.obs[2].weight, 0.5);
+  EXPECT_EQ(kcf.obs[3].weight, 1.0);
+}
+
 TEST_F(ControlFileReaderTest, RecognisesTheSingularValueSectionOnlyWithOneBlank) {
   const std::string groups = "* parameter groups\n";
   ASSERT_EQ(read(kld(groups, "* singular value decomposition\n2 5 5e-7 1\n" + groups)).status, 0);
@@ -289,6 +348,16 @@ TEST_F(ControlFileReaderTest, TemplateScanCountsTagsAndRefusesBadFiles) {
     EXPECT_EQ(t.tag_params[1], 1);  // ri
     EXPECT_EQ(t.tag_params[2], 2);  // ks matches KS in upper case
     EXPECT_EQ(t.tag_params[3], 1);  // RI matches ri in lower case
+  }
+  // A tag that names no parameter records 0.
+  write_file(folder.path() / "t.tpl", "ktf #\n#nothing#\n");
+  {
+    FileWrite2 tpl;
+    ASSERT_EQ(OpenKALDTemplateFiles(k, tpl), 0);
+    EXPECT_EQ(ReadKALDTemplateFiles(k, tpl), 0);
+    CloseKALDTemplateFiles(k, tpl);
+    ASSERT_EQ(k.templates[1].ntags, 1);
+    EXPECT_EQ(k.templates[1].tag_params[1], 0);
   }
   k.templates[1].tempfle = "missing.tpl";
   FileWrite2 tpl;
