@@ -82,7 +82,8 @@ class output_reader {
       std::size_t end = text_.find('\n', pos_);
       end = end == std::string::npos ? text_.size() : end + 1;
       const std::size_t at = text_.find(marker, pos_);
-      if (!marker.empty() && at != std::string::npos && at + marker.size() <= end) {
+      // An empty text is found at once: the position stays where it is.
+      if (at != std::string::npos && at + marker.size() <= end) {
         pos_ = at + marker.size();
         return;
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,65 @@ TEST_F(ControlFileReaderTest, ReadsEveryFieldOfTheControlFileAndWritesTheParamet
   EXPECT_EQ(fw.rec_name, ".rec");
 }
 
+TEST_F(ControlFileReaderTest, ReadsEachItemIntoItsOwnField) {
+  // Every item differs from its neighbours, so two reads taken in the wrong order show.
+  std::string text = fixture_c::replaced(
+      kld(),
+      "norestart estimation\n1 3 1 0 1\n1 1 single point 1 0 0\n10.0 2.0 0.3 0.01 10\n"
+      "5.0 5.0 0.001 0\n0.1 noaui\n10 0.005 3 3 0.005 3\n1 1 1\n0 0 0.0 0 0.0\n",
+      "restart estimation\n1 3 1 0 1\n1 1 double nopoint 2 3 4\n10.5 2.5 0.35 0.015 11\n"
+      "5.5 6.5 0.002 7\n0.15 aui\n12 0.006 4 5 0.007 6\n8 9 10\n1 1 0.75 2 0.125\n");
+  text = fixture_c::replaced(text, "rain relative 0.01 0.0 always_2 2.0 parabolic",
+                             "rain absolute 0.02 0.001 switch 2.5 outside_pts");
+  text = fixture_c::replaced(text, "ri none relative 20.0 10.0 100.0 rain 1.0 0.0 1",
+                             "ri none factor 20.0 10.0 100.0 rain 1.5 0.25 2");
+  text = fixture_c::replaced(text, " 1.0 flow\nq59", " 0.5 flow\nq59");
+  ASSERT_EQ(read(text).status, 0);
+  EXPECT_EQ(kcf.rstfle, "restart");
+  EXPECT_EQ(kcf.precis + "/" + kcf.dpoint, "double/nopoint");
+  EXPECT_EQ(kcf.numcom, 2);
+  EXPECT_EQ(kcf.jacfile, 3);
+  EXPECT_EQ(kcf.messfile, 4);
+  EXPECT_EQ(kcf.rlambda1, 10.5);
+  EXPECT_EQ(kcf.rlamfac, 2.5);
+  EXPECT_EQ(kcf.phiratsuf, 0.35);
+  EXPECT_EQ(kcf.phiredlam, 0.015);
+  EXPECT_EQ(kcf.numlam, 11);
+  EXPECT_EQ(kcf.relparmax, 5.5);
+  EXPECT_EQ(kcf.facparmax, 6.5);
+  EXPECT_EQ(kcf.facorig, 0.002);
+  EXPECT_EQ(kcf.reserved_integer, 7);
+  EXPECT_EQ(kcf.phiredswh, 0.15);
+  EXPECT_EQ(kcf.reserved_word, "aui");
+  EXPECT_EQ(kcf.noptmax, 12);
+  EXPECT_EQ(kcf.phiredstp, 0.006);
+  EXPECT_EQ(kcf.nphistp, 4);
+  EXPECT_EQ(kcf.nphinored, 5);
+  EXPECT_EQ(kcf.relparstp, 0.007);
+  EXPECT_EQ(kcf.nrelpar, 6);
+  EXPECT_EQ(kcf.icov, 8);
+  EXPECT_EQ(kcf.icor, 9);
+  EXPECT_EQ(kcf.ieig, 10);
+  EXPECT_EQ(kcf.method, 1);
+  EXPECT_EQ(kcf.full_update, 1);
+  EXPECT_EQ(kcf.full_update_threshold, 0.75);
+  EXPECT_EQ(kcf.cyclic_columns, 2);
+  EXPECT_EQ(kcf.repulsion_distance, 0.125);
+  EXPECT_EQ(kcf.project_file, "plane.prj");
+  const ParameterGroupEntry& g = kcf.groups[1];
+  EXPECT_EQ(g.inctyp + " " + g.forcen + " " + g.dermthd, "absolute switch outside_pts");
+  EXPECT_EQ(g.derinc, 0.02);
+  EXPECT_EQ(g.derinclb, 0.001);
+  EXPECT_EQ(g.derincmul, 2.5);
+  const ParameterEntry& p = kcf.params[1];
+  EXPECT_EQ(p.parchglim, "factor");
+  EXPECT_EQ(p.scale, 1.5);
+  EXPECT_EQ(p.offset, 0.25);
+  EXPECT_EQ(p.dercom, 2);
+  EXPECT_EQ(kcf.obs[2].weight, 0.5);
+  EXPECT_EQ(kcf.obs[3].weight, 1.0);
+}
+
 TEST_F(ControlFileReaderTest, RecognisesTheSingularValueSectionOnlyWithOneBlank) {
   const std::string groups = "* parameter groups\n";
   ASSERT_EQ(read(kld(groups, "* singular value decomposition\n2 5 5e-7 1\n" + groups)).status, 0);
@@ -162,12 +222,57 @@ TEST_F(ControlFileReaderTest, RefusesBadItemsNamingTheFileAndLine) {
        "Error reading KALD control file case.kld near line 4.\n"},
       {kld("1 3 1 0 1", "9999999 3 1 0 1"),
        "Error reading KALD control file case.kld near line 18.\n"},
+      // Terms are counted in the first 99 characters of the item's line: a second term whose
+      // "*" stands in column 100 is not counted, and its factor is then read as PIVAL.
+      {kld("1 3 1 0 1", "1 3 1 1 1") + "pi1 1.0 * " + std::string(82, 'k') +
+           " + 1.0 * ri = 1 1 g\n",
+       "Error reading KALD control file case.kld near line 29.\n"},
   };
   for (const refusal& c : cases) {
     const read_result r = read(c.text);
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_EQ(r.out, c.message);
   }
+}
+
+TEST_F(ControlFileReaderTest, CountsPriorTermsInTheFirst99CharactersOfTheLine) {
+  const std::string name(81, 'k');  // the second "*" stands in column 99
+  const std::string line = "pi1 1.0 * " + name + " + 1.0 * ri = 1 1 g\n";
+  ASSERT_EQ(read(kld("1 3 1 0 1", "1 3 1 1 1") + line).status, 0);
+  EXPECT_EQ(kcf.prior[1].nterms, 2);
+  EXPECT_EQ(kcf.prior[1].term_names[1], name);
+  EXPECT_EQ(kcf.prior[1].term_names[2], "ri");
+}
+
+TEST_F(ControlFileReaderTest, ReadsTheRegularisationSectionAfterThePriorItems) {
+  const std::string section = "* regularisation\n1.5 1.6 0.1 2.0 1e-10 1e10 1.3 0.01\n";
+  const std::string with_prior =
+      kld("1 3 1 0 1", "1 3 1 1 1") + "pi1 1.0 * ri = 20 1 flow\n" + section;
+  for (const std::string& text : {kld() + section, with_prior}) {
+    ASSERT_EQ(read(text).status, 0);
+    EXPECT_EQ(kcf.phimlim, 1.5);
+    EXPECT_EQ(kcf.phimaccept, 1.6);
+    EXPECT_EQ(kcf.fracphim, 0.1);
+    EXPECT_EQ(kcf.wfinit, 2.0);
+    EXPECT_EQ(kcf.wfcurrent, 2.0);
+    EXPECT_EQ(kcf.wfmin, 1e-10);
+    EXPECT_EQ(kcf.wfmax, 1e10);
+    EXPECT_EQ(kcf.wffac, 1.3);
+    EXPECT_EQ(kcf.wftol, 0.01);
+  }
+  EXPECT_EQ(kcf.prior[1].pival, 20.0);
+}
+
+TEST_F(ControlFileReaderTest, AControlFileThatCannotBeOpenedLeavesAnEmptyParameterList) {
+  std::vector<std::string> words{"veska", "-slm", "absent"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadKALDControlFileData(kcf, 3, argv.data()), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open absent.kld \n");
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "veska.in"));
+  EXPECT_EQ(read_file(folder.path() / "veska.in"), "");
 }
 
 TEST_F(ControlFileReaderTest, FixedAndTiedParametersMayNameGroupNone) {
@@ -244,14 +349,33 @@ TEST_F(ControlFileReaderTest, TemplateScanCountsTagsAndRefusesBadFiles) {
     EXPECT_EQ(t.tag_params[2], 2);  // ks matches KS in upper case
     EXPECT_EQ(t.tag_params[3], 1);  // RI matches ri in lower case
   }
+  // A tag that names no parameter records 0.
+  write_file(folder.path() / "t.tpl", "ktf #\n#nothing#\n");
+  {
+    FileWrite2 tpl;
+    ASSERT_EQ(OpenKALDTemplateFiles(k, tpl), 0);
+    EXPECT_EQ(ReadKALDTemplateFiles(k, tpl), 0);
+    CloseKALDTemplateFiles(k, tpl);
+    ASSERT_EQ(k.templates[1].ntags, 1);
+    EXPECT_EQ(k.templates[1].tag_params[1], 0);
+  }
   k.templates[1].tempfle = "missing.tpl";
   FileWrite2 tpl;
   EXPECT_EQ(OpenKALDTemplateFiles(k, tpl), 1);
+  // Twenty-five files are the most a calibration may name.
+  k.ntplfle = 25;
+  k.templates.assign(26, TemplateFileEntry{});
+  for (int64_t i = 1; i <= 25; ++i) k.templates[i].tempfle = "t.tpl";
+  EXPECT_EQ(OpenKALDTemplateFiles(k, tpl), 0);
+  EXPECT_NE(tpl.files[25], nullptr);
+  CloseKALDTemplateFiles(k, tpl);
   k.ntplfle = 26;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(OpenKALDTemplateFiles(k, tpl), 1);
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("more than 25 template files"),
-            std::string::npos);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "\nCurrently, slm_rvq does not support more than 25 template files.\n"
+            "Please modify and recompile the code to accomodate the unusually large number of "
+            "template files.\n\n");
   // The refused count still reaches the closing at the end; it must not index past the table.
   k.ntplfle = 10000000;
   EXPECT_EQ(CloseKALDTemplateFiles(k, tpl), 0);

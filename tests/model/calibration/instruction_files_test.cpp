@@ -76,6 +76,7 @@ TEST_F(InstructionFileTest, ReadsValuesAsTheInstructionsDirect) {
        "kif @\nl1 [a]6:9 \nl1 [b]5:9 \n",
        "1234 56.5 7\n1234 56.5\n",
        {56.5, 4}},
+      {"fixed from column 2 at the start of the file", {"a"}, "kif @\n[a]2:4\n", "5 7\n", {5}},
       {"words and characters",
        {"a", "b", "c"},
        "kif @\nl1 w !a! t3 !b!\nl1 w !c!\n",
@@ -84,8 +85,15 @@ TEST_F(InstructionFileTest, ReadsValuesAsTheInstructionsDirect) {
       {"one character passed over", {"a"}, "kif @\nl1 t1 !a!\n", "x5\n", {5}},
       {"marker found first on its line", {"a"}, "kif @\n@=@ !a!\n", "p\nx= 1 x= 2\n", {1}},
       {"marker then later line", {"a"}, "kif #\n#END# \nl2 !a!\n", "1\nEND\n2\n3\n", {3}},
+      {"empty marker text leaves the position", {"a"}, "kif @\n@@ !a!\n", "7\n8\n", {7}},
+      // A marker text is looked for within one output line, its line end included.
+      {"marker text ending in a line end", {"a"}, "kif @\n@END\n@ !a!\n", "END\n5\n", {5}},
+      {"marker text across a line end", {"a"}, "kif @\n@a\nb@ !a!\n", "a\nb 5\n", {nan}},
+      // A count at the end of its line runs on to the next blank and takes the line end with it.
+      {"count swallows the next line", {"a"}, "kif @\nl2\nl1 !a!\n", "1\n2\n3\n", {2}},
       {"exponent letter d ends the number", {"a"}, "kif @\nl1 !a!\n", "1.5d+03\n", {1.5}},
       {"a tab is not passed over", {"a"}, "kif @\nl1 !a!\n", "\t4.0\n", {0}},
+      {"a tab after blanks is not passed over", {"a"}, "kif @\nl1 !a!\n", " \t4.0\n", {0}},
       {"names as written, upper or lower case",
        {"qA", "QA", "qa"},
        "kif @\nl1 !Qa! !qA!\n",
@@ -138,6 +146,17 @@ TEST_F(InstructionFileTest, RefusesBadHeaderAndTooManyFiles) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(OpenKALDInstructionFiles(k, ins), 1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Cannot open absent.ins \n");
+
+  // Twenty-five files are the most a calibration may name.
+  k.ninsfle = 25;
+  k.instructions.resize(26);
+  for (int64_t i = 1; i <= 25; ++i) {
+    k.instructions[i] = {"f" + std::to_string(i) + ".ins", "model.out"};
+    write_file(k.instructions[i].insfle, "jif @\n");
+  }
+  EXPECT_EQ(OpenKALDInstructionFiles(k, ins), 0);
+  EXPECT_NE(ins.files[25], nullptr);
+  CloseKALDInstructionFiles(k, ins);
 
   k.ninsfle = 26;
   k.instructions.resize(27);
