@@ -1615,19 +1615,20 @@ TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
   EXPECT_EQ(again.positive_lateral, 0.0);  // no totals without the scratch
 
   // Every node's series adds its volume: a second one at node 1 of link 1 doubles it. A series
-  // below 0 at node 2 of link 1 (-0.1 m3/s at day 10.25) is a withdrawal, booked apart as a
-  // positive volume and not netted against the inflows.
+  // below 0 at node 2 of link 1 and node 1 of link 2 (-0.1 m3/s at day 10.25) is a withdrawal,
+  // booked apart as a positive volume and not netted against the inflows.
   sources.get()[1][1] = series;
   ts_struct* sink = store.tsCreateEmptyTimeSeries();
   sink->count = 2;
   sink->times = new double[2]{10.0, 11.0};
   sink->values = new double[2]{-0.2, 0.2};
   sources.get()[2][1] = sink;
+  sources.get()[1][2] = sink;
   const point_source_volumes both =
       update_areas(ch.net, ch.state, in, flux.get(), area.get(), dt, nullptr, from.get(), true)
           .point_sources;
   EXPECT_NEAR(both.inflow, 2.0 * 0.3 * 5.0, tol);
-  EXPECT_NEAR(both.withdrawal, 0.1 * 5.0, tol);
+  EXPECT_NEAR(both.withdrawal, 2.0 * 0.1 * 5.0, tol);
 }
 
 // A withdrawal takes at most the water the node would otherwise hold at the end of the
