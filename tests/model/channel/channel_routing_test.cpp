@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -839,6 +840,63 @@ TEST(ChannelRouting, ThreadCountLeavesTheResultsBitwiseEqual) {
   }
   omp_set_num_threads(before);
   EXPECT_EQ(outlet[0], outlet[1]);
+  EXPECT_EQ(areas[0], areas[1]);
+}
+
+// A series at every node of a network large enough for a team, alternately putting in 0.002
+// m3/s and asking for 0.2 m3/s, more than a node 5 cm deep (1.025 m3) holds: the volumes
+// booked, which the nodes' updates add up, and the areas are the same bits on one thread and
+// on four, and what was booked is what the network gained.
+TEST(ChannelRouting, PointSourceTotalsOfALargeNetworkDoNotDependOnTheThreadCount) {
+  constexpr long kLinks = 80;
+  constexpr long kNodes = kParallelWork / kLinks + 1;
+  timeseries store;
+  ts_struct* in_series = store.tsCreateEmptyTimeSeries();
+  in_series->count = 2;
+  in_series->times = new double[2]{0.0, 1.0};
+  in_series->values = new double[2]{0.002, 0.002};
+  ts_struct* out_series = store.tsCreateEmptyTimeSeries();
+  out_series->count = 2;
+  out_series->times = new double[2]{0.0, 1.0};
+  out_series->values = new double[2]{-0.2, -0.2};
+  node_table<ts_struct*> sources(kNodes + 2, kLinks + 1);
+  long inflows = 0;
+  for (long k = 1; k <= kLinks; ++k) {
+    for (long i = 1; i <= kNodes; ++i) {
+      const bool gives = (i + k) % 2 == 0;
+      sources.get()[i][k] = gives ? in_series : out_series;
+      inflows += gives ? 1 : 0;
+    }
+  }
+  const int before = omp_get_max_threads();
+  chan_route_totals totals[2];
+  std::vector<double> areas[2];
+  const int threads[2] = {1, 4};
+  for (int r = 0; r < 2; ++r) {
+    omp_set_num_threads(threads[r]);
+    routing_run run(kLinks, kNodes, 1.0);
+    ASSERT_TRUE(team_pays(run.ch.net.node_slots()));
+    run.ch.set_depth(0.05);
+    run.in.stream_pointsource = sources.get();
+    run.in.time_series = &store;
+    run.in.clock_jd = 0.5;
+    const double start = run.ch.stored_volume();
+    ASSERT_EQ(run.step(), 0);
+    totals[r] = run.totals;
+    EXPECT_NEAR(run.ch.stored_volume() - start + run.totals.outlet_vol,
+                1.0 * 10.0 + run.totals.point_source_vol - run.totals.point_sink_vol,
+                1e-12 * start);
+    for (long k = 1; k <= kLinks; ++k) {
+      for (long i = 1; i <= kNodes; ++i) areas[r].push_back(run.ch.state.area[i][k]);
+    }
+    EXPECT_GE(*std::min_element(areas[r].begin(), areas[r].end()), 0.0);
+  }
+  omp_set_num_threads(before);
+  EXPECT_NEAR(totals[0].point_source_vol, inflows * 0.002 * 10.0, 1e-9);
+  EXPECT_GT(totals[0].point_sink_vol, 0.0);
+  EXPECT_LT(totals[0].point_sink_vol, (kLinks * kNodes - inflows) * 0.2 * 10.0 - 1000.0);
+  EXPECT_EQ(totals[0].point_source_vol, totals[1].point_source_vol);
+  EXPECT_EQ(totals[0].point_sink_vol, totals[1].point_sink_vol);
   EXPECT_EQ(areas[0], areas[1]);
 }
 
