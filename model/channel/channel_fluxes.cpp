@@ -32,6 +32,19 @@ inline double inflow_to_first_node(const chan_network& net, const chan_step_inpu
   return upstream;
 }
 
+// The volume change of a node whose point-source series moves `requested` m3 over the
+// sub-step, booked in `moved`: an inflow in full, a withdrawal at most `held`, the water the
+// update would otherwise leave in the node, so that it never leaves the node below empty.
+inline double point_source_change(double requested, double held, point_source_volumes& moved) {
+  if (requested > 0.0) {
+    moved.inflow += requested;
+    return requested;
+  }
+  const double taken = std::min(-requested, std::max(held, 0.0));
+  moved.withdrawal += taken;
+  return -taken;
+}
+
 // What an area update does beside the areas: at run time, or fixed for the router's two.
 struct area_pass_flags {
   bool plain, sums, check, clamp, sections;
@@ -171,7 +184,7 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
   const bool sums = link_lateral != nullptr;
   double** from = area_from != nullptr ? area_from : area;
   // Each node changes only its own area and its link's lateral sums, which take the nodes in
-  // node order; the pipe-network total needs the order of the links too.
+  // node order; the pipe-network and point-source totals need the order of the links too.
   if (sums) std::fill(link_lateral + 2, link_lateral + 2 * net.nlinks + 2, 0.0);
   double** const qlat = st.qlat;
   double** const qriv_table = st.qriv;
@@ -191,6 +204,7 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
       const long n = net.nx[link];
       const double lateral = dx * qlat[i][link] * dt;
       if (pass.sums) link_lateral[2 * link + (lateral > 0.0 ? 0 : 1)] += lateral;
+      const double volume = dx * from[i][link];
       double dv = lateral;
       const bool boundary_node = link == net.nlinks && i == n && in.head_boundary_flag == 1;
       if (boundary_node) {
@@ -226,10 +240,11 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
           }
         }
         if (in.stream_pointsource != nullptr && in.stream_pointsource[i][link] != nullptr) {
-          dv += in.time_series->tsValFromTime(in.clock_jd, in.stream_pointsource[i][link]) * dt;
+          const double requested =
+              in.time_series->tsValFromTime(in.clock_jd, in.stream_pointsource[i][link]) * dt;
+          dv += point_source_change(requested, volume + dv, totals.point_sources);
         }
       }
-      const double volume = dx * from[i][link];
       if (!pass.plain) {
         if (in.gw_chan_flag != 0) {
           double& qriv = qriv_table[i][link];
@@ -250,7 +265,7 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
     };
     const auto routed = [&](long link) { return !is_structure_lake_or_flooded(net.ltype[link]); };
     area_change found;
-    if (in.superlink_flag != 0) {
+    if (in.superlink_flag != 0 || in.stream_pointsource != nullptr) {
       for (long link = 1; link <= net.nlinks; ++link) {
         if (!routed(link)) continue;
         for (long i = 1; i <= net.nx[link]; ++i) node(found, i, link);
@@ -272,24 +287,4 @@ chan_area_totals update_areas(const chan_network& net, chan_node_state& st,
     totals.negative_lateral += link_lateral[2 * link + 1];
   }
   return totals;
-}
-
-point_source_volumes point_source_volume(const chan_network& net, const chan_step_inputs& in,
-                                         double dt_sub) {
-  point_source_volumes volumes;
-  if (in.stream_pointsource == nullptr) return volumes;
-  for (long link = 1; link <= net.nlinks; ++link) {
-    if (is_structure_lake_or_flooded(net.ltype[link])) continue;
-    for (long i = 1; i <= net.nx[link]; ++i) {
-      ts_struct* series = in.stream_pointsource[i][link];
-      if (series == nullptr) continue;
-      const double v = in.time_series->tsValFromTime(in.clock_jd, series) * dt_sub;
-      if (v > 0.0) {
-        volumes.inflow += v;
-      } else {
-        volumes.withdrawal -= v;
-      }
-    }
-  }
-  return volumes;
 }

@@ -65,20 +65,20 @@ void update_flux(const chan_network& net, const chan_node_state& state, const ch
 // the table held before: every routed link ends in a stream, structure or lake.
 bool update_flux_covers_routed_nodes(const chan_network& net);
 
-struct chan_area_totals {
-  double positive_lateral = 0.0;
-  double negative_lateral = 0.0;
-  double pipe_network = 0.0;
-};
-
 // What the point-source series of the routed nodes moved over dt_sub (m3, both >= 0): a series
-// value above 0 is an inflow, one below 0 a withdrawal.
+// value above 0 is an inflow, one below 0 a withdrawal, which takes at most the water its node
+// holds.
 struct point_source_volumes {
   double inflow = 0.0;
   double withdrawal = 0.0;
 };
-point_source_volumes point_source_volume(const chan_network& net, const chan_step_inputs& in,
-                                         double dt_sub);
+
+struct chan_area_totals {
+  double positive_lateral = 0.0;
+  double negative_lateral = 0.0;
+  double pipe_network = 0.0;
+  point_source_volumes point_sources;
+};
 
 // What an area update may do beside the areas. With `predicted`, the corrector's check against
 // the predicted areas over the same nodes: the largest |area - predicted| and whether any area

@@ -581,9 +581,8 @@ long ex_flow_route(const chan_network& net, chan_node_state& state, const chan_s
     lat_pos += last_pass.positive_lateral;
     lat_neg += last_pass.negative_lateral;
     pipe_total += last_pass.pipe_network;
-    const point_source_volumes points = point_source_volume(net, in, dt_sub);
-    point_total.inflow += points.inflow;
-    point_total.withdrawal += points.withdrawal;
+    point_total.inflow += last_pass.point_sources.inflow;
+    point_total.withdrawal += last_pass.point_sources.withdrawal;
     if (!predictor.sections && !section_from_area(state, true)) return -1;
     if (lakes) book_lake_flows(net, state, *opt.lakes, dt_sub);
     if (lake_gw) book_lake_seepage(*opt.lakes, lake_transport, dt_sub);

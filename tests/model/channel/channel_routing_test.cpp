@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -306,6 +307,36 @@ TEST(ChannelRouting, PipeInflowTotalIsWhatThePipesGaveOverTheStep) {
   ASSERT_GT(run.totals.substeps, 1);
   EXPECT_NEAR(run.totals.superlink_chan_vol, 0.3, 1e-12);
   EXPECT_NEAR(run.ch.stored_volume() - start + run.totals.outlet_vol, 10.0 + 0.3, 1e-9);
+}
+
+// A series at the head node of a still chain 0.1 m deep (2.1 m3 per node) asks for 0.5 m3/s
+// over the 10 s step: the node gives what it has and then stays empty, the call runs to its
+// end, and the sink booked is the water the chain lost that did not leave at the outlet.
+TEST(ChannelRouting, WithdrawalBeyondTheNodesWaterEmptiesItAndBooksWhatWasTaken) {
+  routing_run run(1, 5, 0.0);
+  run.ch.set_depth(0.1);
+  timeseries store;
+  ts_struct* series = store.tsCreateEmptyTimeSeries();
+  series->count = 2;
+  series->times = new double[2]{0.0, 1.0};
+  series->values = new double[2]{-0.5, -0.5};
+  node_table<ts_struct*> sources(7, 3);
+  sources.get()[1][1] = series;
+  run.in.stream_pointsource = sources.get();
+  run.in.time_series = &store;
+  run.in.clock_jd = 0.5;
+  const double start = run.ch.stored_volume();
+  ASSERT_NEAR(start, 5 * 2.1, 1e-12);
+  ASSERT_EQ(run.step(), 0);
+  EXPECT_EQ(run.ch.err.stop, 0);
+  EXPECT_GE(run.ch.state.area[1][1], 0.0);
+  EXPECT_LT(run.ch.state.area[1][1], 1e-12);
+  EXPECT_EQ(run.totals.point_source_vol, 0.0);
+  // Node 1's own 2.1 m3 and what flows back to it from node 2, less than the 5 m3 asked.
+  EXPECT_GT(run.totals.point_sink_vol, 2.1);
+  EXPECT_LT(run.totals.point_sink_vol, 4.0);
+  EXPECT_NEAR(start - run.ch.stored_volume() - run.totals.outlet_vol, run.totals.point_sink_vol,
+              1e-12);
 }
 
 TEST(ChannelRouting, HeldOutletLevelPassesOnWhatReachesItInEverySubStep) {
@@ -809,6 +840,63 @@ TEST(ChannelRouting, ThreadCountLeavesTheResultsBitwiseEqual) {
   }
   omp_set_num_threads(before);
   EXPECT_EQ(outlet[0], outlet[1]);
+  EXPECT_EQ(areas[0], areas[1]);
+}
+
+// A series at every node of a network large enough for a team, alternately putting in 0.002
+// m3/s and asking for 0.2 m3/s, more than a node 5 cm deep (1.025 m3) holds: the volumes
+// booked, which the nodes' updates add up, and the areas are the same bits on one thread and
+// on four, and what was booked is what the network gained.
+TEST(ChannelRouting, PointSourceTotalsOfALargeNetworkDoNotDependOnTheThreadCount) {
+  constexpr long kLinks = 80;
+  constexpr long kNodes = kParallelWork / kLinks + 1;
+  timeseries store;
+  ts_struct* in_series = store.tsCreateEmptyTimeSeries();
+  in_series->count = 2;
+  in_series->times = new double[2]{0.0, 1.0};
+  in_series->values = new double[2]{0.002, 0.002};
+  ts_struct* out_series = store.tsCreateEmptyTimeSeries();
+  out_series->count = 2;
+  out_series->times = new double[2]{0.0, 1.0};
+  out_series->values = new double[2]{-0.2, -0.2};
+  node_table<ts_struct*> sources(kNodes + 2, kLinks + 1);
+  long inflows = 0;
+  for (long k = 1; k <= kLinks; ++k) {
+    for (long i = 1; i <= kNodes; ++i) {
+      const bool gives = (i + k) % 2 == 0;
+      sources.get()[i][k] = gives ? in_series : out_series;
+      inflows += gives ? 1 : 0;
+    }
+  }
+  const int before = omp_get_max_threads();
+  chan_route_totals totals[2];
+  std::vector<double> areas[2];
+  const int threads[2] = {1, 4};
+  for (int r = 0; r < 2; ++r) {
+    omp_set_num_threads(threads[r]);
+    routing_run run(kLinks, kNodes, 1.0);
+    ASSERT_TRUE(team_pays(run.ch.net.node_slots()));
+    run.ch.set_depth(0.05);
+    run.in.stream_pointsource = sources.get();
+    run.in.time_series = &store;
+    run.in.clock_jd = 0.5;
+    const double start = run.ch.stored_volume();
+    ASSERT_EQ(run.step(), 0);
+    totals[r] = run.totals;
+    EXPECT_NEAR(run.ch.stored_volume() - start + run.totals.outlet_vol,
+                1.0 * 10.0 + run.totals.point_source_vol - run.totals.point_sink_vol,
+                1e-12 * start);
+    for (long k = 1; k <= kLinks; ++k) {
+      for (long i = 1; i <= kNodes; ++i) areas[r].push_back(run.ch.state.area[i][k]);
+    }
+    EXPECT_GE(*std::min_element(areas[r].begin(), areas[r].end()), 0.0);
+  }
+  omp_set_num_threads(before);
+  EXPECT_NEAR(totals[0].point_source_vol, inflows * 0.002 * 10.0, 1e-9);
+  EXPECT_GT(totals[0].point_sink_vol, 0.0);
+  EXPECT_LT(totals[0].point_sink_vol, (kLinks * kNodes - inflows) * 0.2 * 10.0 - 1000.0);
+  EXPECT_EQ(totals[0].point_source_vol, totals[1].point_source_vol);
+  EXPECT_EQ(totals[0].point_sink_vol, totals[1].point_sink_vol);
   EXPECT_EQ(areas[0], areas[1]);
 }
 
@@ -1569,8 +1657,8 @@ TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
   EXPECT_NEAR(t.positive_lateral, 0.1 + 0.3 + 0.4, tol);  // the held node's lateral counts
   EXPECT_NEAR(t.negative_lateral, -0.05, tol);
   EXPECT_NEAR(t.pipe_network, 0.03 + 0.05, tol);
-  EXPECT_NEAR(point_source_volume(ch.net, in, dt).inflow, 0.3 * 5.0, tol);
-  EXPECT_EQ(point_source_volume(ch.net, in, dt).withdrawal, 0.0);
+  EXPECT_NEAR(t.point_sources.inflow, 0.3 * 5.0, tol);
+  EXPECT_EQ(t.point_sources.withdrawal, 0.0);
   EXPECT_NEAR(link_lateral[2], 0.1, tol);
   EXPECT_NEAR(link_lateral[3], -0.05, tol);
   EXPECT_NEAR(link_lateral[4], 0.7, tol);
@@ -1585,17 +1673,71 @@ TEST(ChannelFluxes, ContinuityAddsEveryInflowOfTheNodeOverTheSubStep) {
   EXPECT_EQ(again.positive_lateral, 0.0);  // no totals without the scratch
 
   // Every node's series adds its volume: a second one at node 1 of link 1 doubles it. A series
-  // below 0 at node 2 of link 1 (-0.1 m3/s at day 10.25) is a withdrawal, booked apart as a
-  // positive volume and not netted against the inflows.
+  // below 0 at node 2 of link 1 and node 1 of link 2 (-0.1 m3/s at day 10.25) is a withdrawal,
+  // booked apart as a positive volume and not netted against the inflows.
   sources.get()[1][1] = series;
   ts_struct* sink = store.tsCreateEmptyTimeSeries();
   sink->count = 2;
   sink->times = new double[2]{10.0, 11.0};
   sink->values = new double[2]{-0.2, 0.2};
   sources.get()[2][1] = sink;
-  const point_source_volumes both = point_source_volume(ch.net, in, dt);
+  sources.get()[1][2] = sink;
+  const point_source_volumes both =
+      update_areas(ch.net, ch.state, in, flux.get(), area.get(), dt, nullptr, from.get(), true)
+          .point_sources;
   EXPECT_NEAR(both.inflow, 2.0 * 0.3 * 5.0, tol);
-  EXPECT_NEAR(both.withdrawal, 0.1 * 5.0, tol);
+  EXPECT_NEAR(both.withdrawal, 2.0 * 0.1 * 5.0, tol);
+}
+
+// A withdrawal takes at most the water the node would otherwise hold at the end of the
+// sub-step, and only what it took is booked; inflows go in whole. Node 1 of a two-node link
+// (dx 10 m) starts with 10 m3 and takes 0.2 m3/s of headwater over 5 s; no flux leaves it.
+TEST(ChannelFluxes, WithdrawalTakesAtMostTheWaterItsNodeHolds) {
+  struct row {
+    const char* what;
+    double rate;       // series value, m3/s
+    double face;       // flux out of node 1, m3/s
+    double area;       // m2 after the update
+    double inflow;     // booked, m3
+    double withdrawn;  // booked, m3
+  };
+  // The supplied withdrawal keeps the unlimited arithmetic to the bit.
+  const double supplied = (10.0 + ((0.0 + (0.2 - 0.0) * 5.0) + -0.4 * 5.0)) / 10.0;
+  for (const row& r : {
+           row{"supplied", -0.4, 0.0, supplied, 0.0, 2.0},
+           row{"all the node holds", -2.2, 0.0, 0.0, 0.0, 11.0},
+           row{"more than it holds", -3.0, 0.0, 0.0, 0.0, 11.0},
+           row{"node already overdrawn by its face", -0.1, 3.0, 0.0, 0.0, 0.0},
+           row{"inflow", 0.4, 0.0, (10.0 + 1.0 + 2.0) / 10.0, 2.0, 0.0},
+       }) {
+    SCOPED_TRACE(r.what);
+    trapezoid_chain ch(1, 2, 10.0, 0.001, 2.0, 1.0, 0.035);
+    node_table<double> flux(4, 3), from(4, 3), area(4, 3);
+    node_table<ts_struct*> sources(4, 3);
+    from.get()[1][1] = from.get()[2][1] = 1.0;
+    flux.get()[1][1] = r.face;
+    timeseries store;
+    ts_struct* series = store.tsCreateEmptyTimeSeries();
+    series->count = 2;
+    series->times = new double[2]{10.0, 11.0};
+    series->values = new double[2]{r.rate, r.rate};
+    sources.get()[1][1] = series;
+    chan_step_inputs in;
+    in.headwater_inflow = 0.2;
+    in.stream_pointsource = sources.get();
+    in.time_series = &store;
+    in.clock_jd = 10.5;
+    const chan_area_totals t =
+        update_areas(ch.net, ch.state, in, flux.get(), area.get(), 5.0, nullptr, from.get(), true);
+    EXPECT_EQ(area.get()[1][1], r.area);
+    EXPECT_NEAR(area.get()[2][1], 1.0 + r.face * 5.0 / 10.0, 1e-14);
+    EXPECT_EQ(t.point_sources.inflow, r.inflow);
+    EXPECT_EQ(t.point_sources.withdrawal, r.withdrawn);
+    // Unless its face overdrew it, the node holds what it had, got and was not booked as taken.
+    if (r.face == 0.0) {
+      EXPECT_NEAR(area.get()[1][1] * 10.0, 10.0 + 1.0 + r.inflow - r.withdrawn, 1e-12);
+    }
+  }
 }
 
 }  // namespace

@@ -125,6 +125,41 @@ TEST_F(ChannelInflowsProgramTest, PointSourceWithdrawalIsBookedAsAStreamPointSin
   expect_channel_books_close(sum, -kWithdrawn);
 }
 
+// 0.005 m3/s from minute 40 ask for 5.85 m3, more than the head node holds and receives: the
+// node gives what it has, the run goes to its end, and only the water taken is booked as the
+// sink, which the channel's books and every balance take as an outflow.
+TEST_F(ChannelInflowsProgramTest, PointSourceWithdrawalBeyondTheNodesWaterTakesWhatItHolds) {
+  constexpr double kAsked = 5.85;  // m3
+  write("chan.chn", kInflowChannelHeader + "LINKS 1\nMAXNODES 6\nCONNECT 1 0 0\n" +
+                        inflow_stream_link(1, "POINTSOURCE \"q\"\n"));
+  write("chan.gst", inflow_grid_stream(1));
+  write("ts.txt",
+        "VESKA_TS\nq\nABSOLUTE\n2005 6 1 0 0 0.0\n2005 6 1 0 40 0.0\n2005 6 1 0 41 -0.005\n"
+        "2005 6 1 2 0 -0.005\nEND_TS\n");
+  const std::string sum = run("TIME_SERIES_FILE \"ts.txt\"\n");
+  // The water the channels lost: what reached them and neither left nor stayed.
+  const double lateral = program_text::number_after(sum, "Total lateral inflow into channels=");
+  const double discharge = program_text::number_after(sum, "Total amount of discharge=");
+  const double held = program_text::number_after(sum, "Final volume in channels=");
+  const double lost = lateral - discharge - held;
+  EXPECT_GT(lateral, 50.0) << sum;
+  EXPECT_GT(held, 0.0) << sum;
+  EXPECT_GT(lost, 1.17 + 0.5) << sum;  // more than the 0.001 m3/s withdrawal took
+  EXPECT_LT(lost, kAsked - 1.0) << sum;
+  // The sink, printed to 0.1 m3, is that water.
+  EXPECT_NEAR(program_text::number_after(sum, "volume of stream point sinks:"), lost, 0.05 + 0.015)
+      << sum;
+  EXPECT_NEAR(program_text::number_after(sum, "volume of stream point sources:"), 0.0, 1e-9) << sum;
+  EXPECT_NEAR(program_text::number_after(sum, "Total channel point sources="), 0.0, 1e-9) << sum;
+  // The balances take the booked sink as an outflow: booked beyond the water taken, they
+  // would not close.
+  EXPECT_NEAR(program_text::number_after(sum, "Overall mass balance error ="), 0.0, 1e-4) << sum;
+  EXPECT_NEAR(program_text::number_after(sum, "Mass balance error of surface components ="), 0.0,
+              1e-4)
+      << sum;
+  EXPECT_NEAR(program_text::number_after(sum, "mass conservation error:"), 0.0, 1e-4) << sum;
+}
+
 // A grate inlet on the side cell of row 2 takes surface water; the pipe empties into node 5
 // of the channel (outlet code 999 with the channel link and node).
 TEST_F(ChannelInflowsProgramTest, StormSewerWaterReachesTheChannelNodeItEmptiesInto) {
