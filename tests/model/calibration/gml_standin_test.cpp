@@ -214,12 +214,15 @@ struct one_parameter_jacobian {
   one_parameter_jacobian() {
     for (int i = 0; i < 6; ++i) rows[i] = cells[i];
   }
-  int16_t refresh(calibration_case& c, int64_t three_point) {
+  int16_t run(calibration_case& c, int64_t three_point) {
     std::vector<int64_t> map = {0, 1};
     int64_t cyclic = 0;
+    return ModelSensitivityMatrix(c.kcf, map.data(), rows, calls, three_point, c.tpl, c.fw, c.ins,
+                                  1, cyclic, c.argv.data());
+  }
+  int16_t refresh(calibration_case& c, int64_t three_point) {
     ::testing::internal::CaptureStdout();
-    const int16_t status = ModelSensitivityMatrix(c.kcf, map.data(), rows, calls, three_point,
-                                                  c.tpl, c.fw, c.ins, 1, cyclic, c.argv.data());
+    const int16_t status = run(c, three_point);
     out = ::testing::internal::GetCapturedStdout();
     return status;
   }
@@ -374,6 +377,59 @@ TEST_F(GmlStandinTest, BestFitThreePointMethodFailsBeforeAnyRun) {
   EXPECT_NE(j.out.find("The toolbox does not support the 'best_fit' method\n"), std::string::npos);
   EXPECT_EQ(j.calls, 0);
   EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(GmlStandinTest, StopRequestAfterAPerturbationRunFollowsItsProgressLine) {
+  // The progress line of a run is printed before its outputs are read and the stop file is
+  // tested, so a stop request there leaves it on the screen.
+  calibration_case c(line_record({}, "always_2", "parabolic"), &parabola_model);
+  c.run_base();
+  write_file("kald.stp", "2");
+  EXPECT_EXIT(
+      {
+        if (std::freopen("screen.txt", "w", stdout) == nullptr) std::_Exit(3);
+        one_parameter_jacobian j;
+        j.run(c, 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_NE(read_file("screen.txt")
+                .find("1 runs completed." + std::string(17, '\b') +
+                      "\n\nThe toolbox does not currently support\n"),
+            std::string::npos);
+}
+
+TEST_F(GmlStandinTest, CyclicRefreshRunsOnlyTheListedColumnAndKeepsTheOthers) {
+  // The secant method with one column per iteration: iteration 2 refreshes a (dy/da = x) and
+  // keeps b's column, iteration 3 refreshes b (dy/db = 1) and keeps a's.
+  KALDControlFile k = two_parameter_line({}, "always_2");
+  k.method = 1;
+  k.cyclic_columns = 1;
+  calibration_case c(std::move(k), &line_model);
+  c.run_base();
+  double cells[6][3];
+  double* rows[6];
+  for (int i = 0; i < 6; ++i) {
+    rows[i] = cells[i];
+    for (double& cell : cells[i]) cell = 7.0;
+  }
+  std::vector<int64_t> map = {0, 1, 2};
+  int64_t calls = 0;
+  int64_t position = 0;
+  for (int64_t iteration : {2, 3}) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ModelSensitivityMatrix(c.kcf, map.data(), rows, calls, 0, c.tpl, c.fw, c.ins,
+                                     iteration, position, c.argv.data()),
+              0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Calculating Jacobian matrix: running model 1 times ...\n"),
+              std::string::npos);
+    EXPECT_EQ(calls, iteration - 1);
+    EXPECT_EQ(position, iteration - 1);
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_NEAR(rows[i][1], kX[i], 1e-9) << iteration << " " << i;
+      EXPECT_NEAR(rows[i][2], iteration == 2 ? 7.0 : 1.0, 1e-9) << iteration << " " << i;
+    }
+  }
 }
 
 TEST_F(GmlStandinTest, FailedLambdaTrialIsNeverChosen) {
