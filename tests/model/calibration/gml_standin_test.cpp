@@ -618,39 +618,69 @@ TEST_F(GmlStandinTest, JacobianOnlySearchReportsStatisticsAtTheStart) {
 namespace {
 
 TEST_F(GmlStandinTest, PriorInformationJoinsTheLeastSquaresFitAndItsObjective) {
-  // Prior information b = 1 with weight 2 adds the row (0, 2) to the line's least squares:
-  // [Sxx Sx; Sx n + 4] (a, b) = (Sxy, Sy + 4).
+  // Prior information (a or b) = 1 with weight 2 adds the row 2 e_j to the line's least
+  // squares: 4 joins N_jj of [Sxx Sx; Sx n] and 4 joins the j-th entry of (Sxy, Sy).
   const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
-  KALDControlFile k = two_parameter_line(y, "always_2");
-  k.nprior = 1;
-  k.prior.resize(2);
-  k.prior[1].pilbl = "pi1";
-  k.prior[1].nterms = 1;
-  k.prior[1].factors = {0.0, 1.0};
-  k.prior[1].term_names[1] = "b";
-  k.prior[1].pival = 1.0;
-  k.prior[1].weight = 2.0;
-  k.prior[1].obgnme = "flow";
+  for (int j : {1, 2}) {
+    SCOPED_TRACE(j);
+    KALDControlFile k = two_parameter_line(y, "always_2");
+    k.nprior = 1;
+    k.prior.resize(2);
+    k.prior[1].pilbl = "pi1";
+    k.prior[1].nterms = 1;
+    k.prior[1].factors = {0.0, 1.0};
+    k.prior[1].term_names[1] = j == 1 ? "a" : "b";
+    k.prior[1].pival = 1.0;
+    k.prior[1].weight = 2.0;
+    k.prior[1].obgnme = "flow";
+    calibration_case c(std::move(k), &line_model);
+    search(c);
+
+    const gml_line_fit fit(y);
+    double n[2][2] = {{fit.sxx, fit.sx}, {fit.sx, 5.0}};
+    double rhs[2] = {fit.sxy, fit.sy};
+    n[j - 1][j - 1] += 4.0;
+    rhs[j - 1] += 4.0;
+    const double det = n[0][0] * n[1][1] - n[0][1] * n[1][0];
+    const double a = (rhs[0] * n[1][1] - n[0][1] * rhs[1]) / det;
+    const double b = (n[0][0] * rhs[1] - n[1][0] * rhs[0]) / det;
+    EXPECT_NEAR(c.kcf.params[1].parval, a, 1e-9);
+    EXPECT_NEAR(c.kcf.params[2].parval, b, 1e-9);
+    double phi = 4.0 * std::pow((j == 1 ? a : b) - 1.0, 2);
+    for (int i = 1; i <= 5; ++i) phi += std::pow(y[i - 1] - a * kX[i] - b, 2);
+    const std::string rec = read_file("case.rec");
+    const std::string heading = "Sum of squared weighted residuals (ie phi)\t\t: ";
+    const size_t at = rec.rfind(heading);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::atof(rec.c_str() + at + heading.size()) / phi, 1.0, 1e-5);
+    // Both rows of the covariance reach the correlation and eigenvalue tables.
+    EXPECT_NE(rec.find("Eigenvalues ----->"), std::string::npos);
+    EXPECT_EQ(rec.find("nan"), std::string::npos) << rec;
+  }
+}
+
+TEST_F(GmlStandinTest, RelativeParameterChangeIsTheChangeOverTheStartValue) {
+  // y = a x with y - 2x = (1, -2, 0, 2, -1): one Gauss-Newton step takes a from 0.5 to 2, a
+  // relative change of 1.5 / 0.5 = 3, at least RELPARSTP 1, so iteration 2 runs; it changes
+  // nothing, and iteration 3 stops on the small change after 1 + 2 + 2 model calls.
+  KALDControlFile k = two_parameter_line({3, 2, 6, 10, 9}, "always_2");
+  k.params[2].partrans = "fixed";
+  k.noptmax = 3;
+  k.relparstp = 1.0;
+  k.nrelpar = 1;
   calibration_case c(std::move(k), &line_model);
   search(c);
-
-  const gml_line_fit fit(y);
-  const double sx = fit.sx, sy = fit.sy, sxx = fit.sxx, sxy = fit.sxy;
-  const double det = sxx * (5 + 4) - sx * sx;
-  const double a = (sxy * 9 - sx * (sy + 4)) / det;
-  const double b = (sxx * (sy + 4) - sx * sxy) / det;
-  EXPECT_NEAR(c.kcf.params[1].parval, a, 1e-9);
-  EXPECT_NEAR(c.kcf.params[2].parval, b, 1e-9);
-  double phi = 4.0 * (b - 1.0) * (b - 1.0);
-  for (int i = 1; i <= 5; ++i) phi += std::pow(y[i - 1] - a * kX[i] - b, 2);
+  EXPECT_NEAR(c.kcf.params[1].parval, 2.0, 1e-9);
   const std::string rec = read_file("case.rec");
-  const std::string heading = "Sum of squared weighted residuals (ie phi)\t\t: ";
-  const size_t at = rec.rfind(heading);
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_NEAR(std::atof(rec.c_str() + at + heading.size()) / phi, 1.0, 1e-5);
-  // Both rows of the covariance reach the correlation and eigenvalue tables.
-  EXPECT_NE(rec.find("Eigenvalues ----->"), std::string::npos);
-  EXPECT_EQ(rec.find("nan"), std::string::npos) << rec;
+  const size_t second = rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 2\n");
+  ASSERT_NE(second, std::string::npos) << rec;
+  EXPECT_EQ(rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 3\n"), std::string::npos);
+  EXPECT_NE(rec.find("Optimization complete: relative parameter change less than 1.000000\n"
+                     "                       over 1 successive iterations.\n"
+                     "Total Model Calls:\t5\n",
+                     second),
+            std::string::npos)
+      << rec;
 }
 
 TEST_F(GmlStandinTest, SwitchGroupTurnsToThreePointDerivativesOnceThePhiFallsSlowly) {
