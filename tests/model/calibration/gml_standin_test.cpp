@@ -748,17 +748,17 @@ TEST_F(GmlStandinTest, JacobianOnlyCovarianceOfTheLineAtItsStart) {
 namespace {
 
 // A straight line a·x + b in a switch group, searched by Gauss-Newton steps (lambda 0) with
-// one trial per iteration; the model run numbered `bad_call` answers 100 too high everywhere.
+// one trial per iteration; the model runs numbered in `bad_calls` answer 100 too high everywhere.
 KALDControlFile worse_trial_record(const std::vector<double>& y, int64_t iterations) {
   KALDControlFile k = two_parameter_line(y, "switch");
   k.noptmax = iterations;
   return k;
 }
 
-int g_worse_trial_bad_call = 0;
+std::set<int> g_worse_trial_bad_calls;
 
 int64_t worse_trial_line_model(const char*, const char*) {
-  const double offset = ++g_calls == g_worse_trial_bad_call ? 100.0 : 0.0;
+  const double offset = g_worse_trial_bad_calls.count(++g_calls) != 0 ? 100.0 : 0.0;
   const std::vector<double> v = read_values();
   std::string text;
   for (int i = 1; i <= 5; ++i) text += c_format("%.17g\n", v[0] * kX[i] + v[1] + offset);
@@ -782,7 +782,7 @@ TEST_F(GmlStandinTest, WorseFirstTrialOfASwitchGroupRestartsFromTheStartWithThre
   // the start's simulated values, so iteration 2's Gauss-Newton step lands on the fit.
   const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
   calibration_case c(worse_trial_record(y, 2), &worse_trial_line_model);
-  g_worse_trial_bad_call = 4;
+  g_worse_trial_bad_calls = {4};
   const std::string out = search(c);
   EXPECT_EQ(worse_trial_jacobian_runs(out), (std::vector<int>{2, 4}));
   const gml_line_fit fit(y);
@@ -799,6 +799,22 @@ TEST_F(GmlStandinTest, WorseFirstTrialOfASwitchGroupRestartsFromTheStartWithThre
   EXPECT_EQ(g_calls, 10);  // initial, 2 + 1, 4 + 1 and the final run
 }
 
+TEST_F(GmlStandinTest, WorseTrialsOfTheFirstIterationHandTheFirstTrialsLambdaOn) {
+  // Both trials of iteration 1 (runs 4 and 5, at lambda 10 and 10 / 2) come back worse than
+  // the start: iteration 2 goes back to the start with the lambda of the first trial.
+  KALDControlFile k = worse_trial_record({3.1, 4.9, 7.2, 8.8, 11.1}, 2);
+  k.rlambda1 = 10;
+  k.numlam = 2;
+  calibration_case c(std::move(k), &worse_trial_line_model);
+  g_worse_trial_bad_calls = {4, 5};
+  search(c);
+  const std::string rec = read_file("case.rec");
+  const size_t second = rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 2\n");
+  ASSERT_NE(second, std::string::npos) << rec;
+  EXPECT_NE(rec.find("\tLambda = 5.000000E+00 ----->\n"), std::string::npos);
+  EXPECT_EQ(rec.find("\tLambda = ", second), rec.find("\tLambda = 1.000000E+01 ----->\n", second));
+}
+
 TEST_F(GmlStandinTest, WorseLaterTrialOfASwitchGroupKeepsTheBestPoint) {
   // Iteration 1 reaches the fit; its phi fell by more than PHIREDSWH, so iteration 2 keeps
   // two-point derivatives. Its trial (run 7) comes back worse: the search returns to the best
@@ -806,7 +822,7 @@ TEST_F(GmlStandinTest, WorseLaterTrialOfASwitchGroupKeepsTheBestPoint) {
   // no longer falls, with three-point derivatives.
   const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
   calibration_case c(worse_trial_record(y, 3), &worse_trial_line_model);
-  g_worse_trial_bad_call = 7;
+  g_worse_trial_bad_calls = {7};
   const std::string out = search(c);
   EXPECT_EQ(worse_trial_jacobian_runs(out), (std::vector<int>{2, 2, 4}));
   const gml_line_fit fit(y);
@@ -829,7 +845,7 @@ TEST_F(GmlStandinTest, StoppedSearchReportsTheObjectiveOfTheFinalRunAtTheBestPoi
   k.noptmax = 5;
   k.nphinored = 1;
   calibration_case c(std::move(k), &worse_trial_line_model);
-  g_worse_trial_bad_call = 4;
+  g_worse_trial_bad_calls = {4};
   const std::string out = search(c);
   EXPECT_NE(out.find("Running model one last time with best parameters..."), std::string::npos);
   EXPECT_EQ(g_calls, 5);
