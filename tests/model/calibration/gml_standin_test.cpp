@@ -340,6 +340,57 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST_F(GmlStandinTest, TiedChildMovesWithBothPointsOfAThreePointDerivative) {
+  // b = 2a, so the line is a (x + 2) and both three-point forms give dy/da = x + 2.
+  for (const char* method : {"outside_pts", "parabolic"}) {
+    SCOPED_TRACE(method);
+    KALDControlFile k = two_parameter_line({}, "always_3");
+    k.groups[1].dermthd = method;
+    k.params[2].parval = 1.0;
+    k.params[2].partrans = "tied";
+    k.params[2].partied = "a";
+    calibration_case c(std::move(k), &line_model);
+    c.run_base();
+    one_parameter_jacobian j;
+    ASSERT_EQ(j.refresh(c, 1), 0);
+    EXPECT_EQ(j.calls, 2);
+    EXPECT_NEAR(c.kcf.params[2].perturbed1, 2.0 * 0.505, 1e-12);
+    EXPECT_NEAR(c.kcf.params[2].perturbed2, 2.0 * 0.495, 1e-12);
+    for (int i = 1; i <= 5; ++i) EXPECT_NEAR(j.rows[i][1], kX[i] + 2.0, 1e-7) << i;
+  }
+}
+
+TEST_F(GmlStandinTest, ThreePointStepsOfALogParameterWorkOnItsNaturalValue) {
+  // y = x p^2 with p held as log10 p: the outside points are natural steps of p, the quotient
+  // is over their log10 values. Below 1e-8 at the lower bound the points are 0.01 and 0.02.
+  const struct {
+    double p, lower, upper;
+    bool at_lower, at_upper;
+    double p1, p2;
+  } cases[] = {{3, 1, 100, false, false, 3.03, 2.97},
+               {3, 1, 3, false, true, 2.97, 2.94},
+               {1e-9, 1e-9, 100, true, false, 0.01, 0.02}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.p1);
+    KALDControlFile k = line_record({}, "always_3", "outside_pts");
+    ParameterEntry& p = k.params[1];
+    p.partrans = "log";
+    p.parval = std::log10(t.p);
+    p.parlbnd = std::log10(t.lower);
+    p.parubnd = std::log10(t.upper);
+    p.at_lower = t.at_lower;
+    p.at_upper = t.at_upper;
+    calibration_case c(std::move(k), &parabola_model);
+    c.run_base();
+    one_parameter_jacobian j;
+    ASSERT_EQ(j.refresh(c, 1), 0);
+    const double slope = (t.p1 * t.p1 - t.p2 * t.p2) / (std::log10(t.p1) - std::log10(t.p2));
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_NEAR(j.rows[i][1], slope * kX[i], 1e-7 * std::fabs(slope * kX[i])) << i;
+    }
+  }
+}
+
 TEST_F(GmlStandinTest, InterimWeightColumnIsZeroAndTakesNoRun) {
   // The line a·x + b with b an "iw_" parameter: only a is perturbed, and b's column is cleared.
   KALDControlFile k = two_parameter_line({}, "always_2");
