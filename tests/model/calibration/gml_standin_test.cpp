@@ -648,6 +648,37 @@ TEST_F(GmlStandinTest, SecantSearchWithCyclicRefreshReachesTheFullJacobianFit) {
   }
 }
 
+TEST_F(GmlStandinTest, SecantUpdateOfTheSecondIterationTurnsTheColumnIntoTheSecant) {
+  // y = x p^2 from p = 3 towards 1 under the secant method with no refreshes after the first
+  // Jacobian: the one trial of iteration 2, from p2 to p3, leaves the column of the single
+  // parameter at the secant x (p3^2 - p2^2) / (p3 - p2) = x (p2 + p3), which iteration 3
+  // writes to jac.txt.
+  KALDControlFile k = line_record({1, 2, 3, 4, 5}, "always_2", "parabolic");
+  k.params[1].parval = 3.0;
+  k.noptmax = 3;
+  k.method = 1;
+  calibration_case c(std::move(k), &parabola_model);
+  const std::string out = search(c);
+  EXPECT_NE(out.find("Calculating Jacobian matrix: running model 0 times ...\n"),
+            std::string::npos);
+  const std::string rec = read_file("case.rec");
+  const std::string head = "      Current parameter values                 Previous parameter values\n";
+  const size_t second = rec.find(head, rec.find(head) + 1);
+  ASSERT_NE(second, std::string::npos) << rec;
+  double p3 = 0.0;
+  double p2 = 0.0;
+  ASSERT_EQ(std::sscanf(rec.c_str() + second + head.size(), " a %lf a %lf", &p3, &p2), 2);
+  EXPECT_GT(p2 - p3, 0.1);
+  std::FILE* jac = std::fopen("jac.txt", "r");
+  ASSERT_NE(jac, nullptr);
+  for (int i = 1; i <= 5; ++i) {
+    double cell = 0.0;
+    ASSERT_EQ(std::fscanf(jac, "%lf", &cell), 1);
+    EXPECT_NEAR(cell, kX[i] * (p2 + p3), 1e-5 * kX[i] * (p2 + p3)) << i;
+  }
+  std::fclose(jac);
+}
+
 TEST_F(GmlStandinTest, JacobianOnlySearchReportsStatisticsAtTheStart) {
   KALDControlFile k = power_record();
   k.rstfle = "norestart";
