@@ -679,6 +679,39 @@ TEST_F(GmlStandinTest, SecantUpdateOfTheSecondIterationTurnsTheColumnIntoTheSeca
   std::fclose(jac);
 }
 
+TEST_F(GmlStandinTest, FinalSensitivitiesComeFromTheJacobianKeptWithTheBestPoint) {
+  // y = x p^2 from p = 3 towards 1 by Gauss-Newton steps p0 -> p1 -> p2, each lowering phi.
+  // The best point p2 keeps the Jacobian its iteration started from, the forward difference at
+  // p1: x ((1.01 p1)^2 - p1^2) / (0.01 p1) = 2.01 p1 x, whether the search ends at its limit
+  // of two iterations or stops at the start of the third on the relative parameter change.
+  // Its composite sensitivity is sqrt(sum (2.01 p1 x)^2) / 5.
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop);
+    KALDControlFile k = line_record({1, 2, 3, 4, 5}, "always_2", "parabolic");
+    k.params[1].parval = 3.0;
+    k.noptmax = stop ? 10 : 2;
+    k.relparstp = 1e9;
+    k.nrelpar = 2;
+    calibration_case c(std::move(k), &parabola_model);
+    search(c);
+    const std::string rec = read_file("case.rec");
+    EXPECT_EQ(rec.find("relative parameter change less than") != std::string::npos, stop);
+    const std::string head =
+        "      Current parameter values                 Previous parameter values\n";
+    const size_t first = rec.find(head);
+    ASSERT_NE(first, std::string::npos) << rec;
+    double p1 = 0.0;
+    ASSERT_EQ(std::sscanf(rec.c_str() + first + head.size(), " a %lf", &p1), 1);
+    EXPECT_LT(p1, 2.0);
+    const std::string sen = read_file("case.sen");
+    const size_t line = sen.find("\na\t", sen.find("COMPLETION OF OPTIMISATION PROCESS"));
+    ASSERT_NE(line, std::string::npos) << sen;
+    double css = 0.0;
+    ASSERT_EQ(std::sscanf(sen.c_str() + line, "\na\train\t%*f\t%lf", &css), 1);
+    EXPECT_NEAR(css, 2.01 * p1 * std::sqrt(55.0) / 5.0, 2e-6);
+  }
+}
+
 TEST_F(GmlStandinTest, JacobianOnlySearchReportsStatisticsAtTheStart) {
   KALDControlFile k = power_record();
   k.rstfle = "norestart";
