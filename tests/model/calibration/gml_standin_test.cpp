@@ -333,6 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                       two_point_case{"log_up", "log", 3, 1, 100, false, 3.03},
                       two_point_case{"log_up_passes_upper", "log", 3, 1, 3.02, false, 2.97},
                       two_point_case{"log_at_upper", "log", 3, 1, 3, true, 2.97},
+                      two_point_case{"log_at_1e-8", "log", 1e-8, 1e-12, 100, false, 1.01e-8},
                       two_point_case{"log_below_1e-8", "log", 1e-9, 1e-12, 100, false, 0.01}),
     [](const ::testing::TestParamInfo<two_point_case>& info) {
       std::string name = info.param.name;
