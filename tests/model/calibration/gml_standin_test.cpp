@@ -663,7 +663,8 @@ TEST_F(GmlStandinTest, SecantUpdateOfTheSecondIterationTurnsTheColumnIntoTheSeca
   EXPECT_NE(out.find("Calculating Jacobian matrix: running model 0 times ...\n"),
             std::string::npos);
   const std::string rec = read_file("case.rec");
-  const std::string head = "      Current parameter values                 Previous parameter values\n";
+  const std::string head =
+      "      Current parameter values                 Previous parameter values\n";
   const size_t second = rec.find(head, rec.find(head) + 1);
   ASSERT_NE(second, std::string::npos) << rec;
   double p3 = 0.0;
