@@ -714,10 +714,30 @@ TEST_F(GmlStandinTest, FinalSensitivitiesComeFromTheJacobianKeptWithTheBestPoint
   }
 }
 
+int64_t flat_model(const char*, const char*) {
+  ++g_calls;
+  write_file("line.out", "1\n1\n1\n1\n1\n");
+  return 0;
+}
+
+TEST_F(GmlStandinTest, ParameterWithoutEffectEndsTheSearchAtItsLimits) {
+  // The outputs do not depend on the parameter: it is insensitive, so no trial is run and the
+  // search ends after the initial run, one perturbation and the final run.
+  calibration_case c(line_record({}, "always_2", "parabolic"), &flat_model);
+  const std::string out = search(c);
+  EXPECT_EQ(g_calls, 3);
+  EXPECT_EQ(out.find("\tLambda ="), std::string::npos);
+  EXPECT_NE(out.find("Optimisation complete: all parameters at their limits.\n"
+                     "Total Model Calls:\t2\n"),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(GmlStandinTest, JacobianOnlySearchReportsStatisticsAtTheStart) {
   KALDControlFile k = power_record();
   k.rstfle = "norestart";
   k.noptmax = -1;
+  k.nphinored = 0;  // the stopping tests, were they applied, would end the search at once
   calibration_case c(std::move(k), &power_model);
   const std::string out = search(c);
   EXPECT_EQ(g_calls, 3);  // the initial run and one perturbation per parameter
