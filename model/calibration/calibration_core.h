@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -206,9 +207,11 @@ int16_t ModelCommandLineOutput(KALDControlFile& kcf, const FileWrite& fw, int64_
 // One model run: deletes every OUTFLE, writes "values.in" from `value_slot`, runs the model
 // through the hook with argv[1], runs the post-run command, counts the call, sets the
 // observations' `output_slot` to NaN and reads the instruction files into it, then polls the
-// stop file when `poll_stop` is set.
+// stop file when `poll_stop` is set. `counted`, when given, runs right after the call is counted,
+// before the outputs are read.
 int16_t run_model_once(KALDControlFile& kcf, char** argv, int64_t value_slot, int64_t output_slot,
-                       const FileWrite& fw, FileWrite2& ins, int64_t& model_calls, bool poll_stop);
+                       const FileWrite& fw, FileWrite2& ins, int64_t& model_calls, bool poll_stop,
+                       const std::function<void()>& counted = {});
 
 // ---- Objective function, lambda and statistics ----
 int16_t AdjustableYesNo(KALDControlFile& kcf, int64_t param,

@@ -67,10 +67,10 @@ struct perturbation_context {
   char** argv;
   int64_t runs = 0;
 
+  // The progress line of a run comes before its outputs are read and the stop file is tested.
   int16_t run(int64_t slot) {
-    const int16_t status = run_model_once(kcf, argv, slot, slot, fw, ins, model_calls, true);
-    print_progress(++runs);
-    return status;
+    return run_model_once(kcf, argv, slot, slot, fw, ins, model_calls, true,
+                          [this] { print_progress(++runs); });
   }
 };
 

@@ -29,7 +29,8 @@ void set_calibration_model_run(calibration_model_run run) { g_model_run = run; }
 calibration_model_run get_calibration_model_run() { return g_model_run; }
 
 int16_t run_model_once(KALDControlFile& kcf, char** argv, int64_t value_slot, int64_t output_slot,
-                       const FileWrite& fw, FileWrite2& ins, int64_t& model_calls, bool poll_stop) {
+                       const FileWrite& fw, FileWrite2& ins, int64_t& model_calls, bool poll_stop,
+                       const std::function<void()>& counted) {
   const int64_t files =
       std::min<int64_t>(kcf.ninsfle, static_cast<int64_t>(kcf.instructions.size()) - 1);
   // A failed run must not leave the previous run's outputs to be read as its own.
@@ -47,6 +48,7 @@ int16_t run_model_once(KALDControlFile& kcf, char** argv, int64_t value_slot, in
     (void)ignored;
   }
   ++model_calls;
+  if (counted) counted();
   clear_slot(kcf, output_slot);
   for (int64_t i = 1; i <= files; ++i) ModelCommandLineOutput(kcf, fw, i, output_slot, ins);
   if (poll_stop) CheckSTPFile();

@@ -216,12 +216,15 @@ struct one_parameter_jacobian {
   one_parameter_jacobian() {
     for (int i = 0; i < 6; ++i) rows[i] = cells[i];
   }
-  int16_t refresh(calibration_case& c, int64_t three_point) {
+  int16_t run(calibration_case& c, int64_t three_point) {
     std::vector<int64_t> map = {0, 1};
     int64_t cyclic = 0;
+    return ModelSensitivityMatrix(c.kcf, map.data(), rows, calls, three_point, c.tpl, c.fw, c.ins,
+                                  1, cyclic, c.argv.data());
+  }
+  int16_t refresh(calibration_case& c, int64_t three_point) {
     ::testing::internal::CaptureStdout();
-    const int16_t status = ModelSensitivityMatrix(c.kcf, map.data(), rows, calls, three_point,
-                                                  c.tpl, c.fw, c.ins, 1, cyclic, c.argv.data());
+    const int16_t status = run(c, three_point);
     out = ::testing::internal::GetCapturedStdout();
     return status;
   }
@@ -332,12 +335,64 @@ INSTANTIATE_TEST_SUITE_P(
                       two_point_case{"log_up", "log", 3, 1, 100, false, 3.03},
                       two_point_case{"log_up_passes_upper", "log", 3, 1, 3.02, false, 2.97},
                       two_point_case{"log_at_upper", "log", 3, 1, 3, true, 2.97},
+                      two_point_case{"log_at_1e-8", "log", 1e-8, 1e-12, 100, false, 1.01e-8},
                       two_point_case{"log_below_1e-8", "log", 1e-9, 1e-12, 100, false, 0.01}),
     [](const ::testing::TestParamInfo<two_point_case>& info) {
       std::string name = info.param.name;
       for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return name;
     });
+
+TEST_F(GmlStandinTest, TiedChildMovesWithBothPointsOfAThreePointDerivative) {
+  // b = 2a, so the line is a (x + 2) and both three-point forms give dy/da = x + 2.
+  for (const char* method : {"outside_pts", "parabolic"}) {
+    SCOPED_TRACE(method);
+    KALDControlFile k = two_parameter_line({}, "always_3");
+    k.groups[1].dermthd = method;
+    k.params[2].parval = 1.0;
+    k.params[2].partrans = "tied";
+    k.params[2].partied = "a";
+    calibration_case c(std::move(k), &line_model);
+    c.run_base();
+    one_parameter_jacobian j;
+    ASSERT_EQ(j.refresh(c, 1), 0);
+    EXPECT_EQ(j.calls, 2);
+    EXPECT_NEAR(c.kcf.params[2].perturbed1, 2.0 * 0.505, 1e-12);
+    EXPECT_NEAR(c.kcf.params[2].perturbed2, 2.0 * 0.495, 1e-12);
+    for (int i = 1; i <= 5; ++i) EXPECT_NEAR(j.rows[i][1], kX[i] + 2.0, 1e-7) << i;
+  }
+}
+
+TEST_F(GmlStandinTest, ThreePointStepsOfALogParameterWorkOnItsNaturalValue) {
+  // y = x p^2 with p held as log10 p: the outside points are natural steps of p, the quotient
+  // is over their log10 values. Below 1e-8 at the lower bound the points are 0.01 and 0.02.
+  const struct {
+    double p, lower, upper;
+    bool at_lower, at_upper;
+    double p1, p2;
+  } cases[] = {{3, 1, 100, false, false, 3.03, 2.97},
+               {3, 1, 3, false, true, 2.97, 2.94},
+               {1e-9, 1e-9, 100, true, false, 0.01, 0.02}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.p1);
+    KALDControlFile k = line_record({}, "always_3", "outside_pts");
+    ParameterEntry& p = k.params[1];
+    p.partrans = "log";
+    p.parval = std::log10(t.p);
+    p.parlbnd = std::log10(t.lower);
+    p.parubnd = std::log10(t.upper);
+    p.at_lower = t.at_lower;
+    p.at_upper = t.at_upper;
+    calibration_case c(std::move(k), &parabola_model);
+    c.run_base();
+    one_parameter_jacobian j;
+    ASSERT_EQ(j.refresh(c, 1), 0);
+    const double slope = (t.p1 * t.p1 - t.p2 * t.p2) / (std::log10(t.p1) - std::log10(t.p2));
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_NEAR(j.rows[i][1], slope * kX[i], 1e-7 * std::fabs(slope * kX[i])) << i;
+    }
+  }
+}
 
 TEST_F(GmlStandinTest, InterimWeightColumnIsZeroAndTakesNoRun) {
   // The line a·x + b with b an "iw_" parameter: only a is perturbed, and b's column is cleared.
@@ -376,6 +431,59 @@ TEST_F(GmlStandinTest, BestFitThreePointMethodFailsBeforeAnyRun) {
   EXPECT_NE(j.out.find("The toolbox does not support the 'best_fit' method\n"), std::string::npos);
   EXPECT_EQ(j.calls, 0);
   EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(GmlStandinTest, StopRequestAfterAPerturbationRunFollowsItsProgressLine) {
+  // The progress line of a run is printed before its outputs are read and the stop file is
+  // tested, so a stop request there leaves it on the screen.
+  calibration_case c(line_record({}, "always_2", "parabolic"), &parabola_model);
+  c.run_base();
+  write_file("kald.stp", "2");
+  EXPECT_EXIT(
+      {
+        if (std::freopen("screen.txt", "w", stdout) == nullptr) std::_Exit(3);
+        one_parameter_jacobian j;
+        j.run(c, 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_NE(read_file("screen.txt")
+                .find("1 runs completed." + std::string(17, '\b') +
+                      "\n\nThe toolbox does not currently support\n"),
+            std::string::npos);
+}
+
+TEST_F(GmlStandinTest, CyclicRefreshRunsOnlyTheListedColumnAndKeepsTheOthers) {
+  // The secant method with one column per iteration: iteration 2 refreshes a (dy/da = x) and
+  // keeps b's column, iteration 3 refreshes b (dy/db = 1) and keeps a's.
+  KALDControlFile k = two_parameter_line({}, "always_2");
+  k.method = 1;
+  k.cyclic_columns = 1;
+  calibration_case c(std::move(k), &line_model);
+  c.run_base();
+  double cells[6][3];
+  double* rows[6];
+  for (int i = 0; i < 6; ++i) {
+    rows[i] = cells[i];
+    for (double& cell : cells[i]) cell = 7.0;
+  }
+  std::vector<int64_t> map = {0, 1, 2};
+  int64_t calls = 0;
+  int64_t position = 0;
+  for (int64_t iteration : {2, 3}) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(ModelSensitivityMatrix(c.kcf, map.data(), rows, calls, 0, c.tpl, c.fw, c.ins,
+                                     iteration, position, c.argv.data()),
+              0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Calculating Jacobian matrix: running model 1 times ...\n"),
+              std::string::npos);
+    EXPECT_EQ(calls, iteration - 1);
+    EXPECT_EQ(position, iteration - 1);
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_NEAR(rows[i][1], kX[i], 1e-9) << iteration << " " << i;
+      EXPECT_NEAR(rows[i][2], iteration == 2 ? 7.0 : 1.0, 1e-9) << iteration << " " << i;
+    }
+  }
 }
 
 TEST_F(GmlStandinTest, FailedLambdaTrialIsNeverChosen) {
@@ -543,10 +651,95 @@ TEST_F(GmlStandinTest, SecantSearchWithCyclicRefreshReachesTheFullJacobianFit) {
   }
 }
 
+TEST_F(GmlStandinTest, SecantUpdateOfTheSecondIterationTurnsTheColumnIntoTheSecant) {
+  // y = x p^2 from p = 3 towards 1 under the secant method with no refreshes after the first
+  // Jacobian: the one trial of iteration 2, from p2 to p3, leaves the column of the single
+  // parameter at the secant x (p3^2 - p2^2) / (p3 - p2) = x (p2 + p3), which iteration 3
+  // writes to jac.txt.
+  KALDControlFile k = line_record({1, 2, 3, 4, 5}, "always_2", "parabolic");
+  k.params[1].parval = 3.0;
+  k.noptmax = 3;
+  k.method = 1;
+  calibration_case c(std::move(k), &parabola_model);
+  const std::string out = search(c);
+  EXPECT_NE(out.find("Calculating Jacobian matrix: running model 0 times ...\n"),
+            std::string::npos);
+  const std::string rec = read_file("case.rec");
+  const std::string head =
+      "      Current parameter values                 Previous parameter values\n";
+  const size_t second = rec.find(head, rec.find(head) + 1);
+  ASSERT_NE(second, std::string::npos) << rec;
+  double p3 = 0.0;
+  double p2 = 0.0;
+  ASSERT_EQ(std::sscanf(rec.c_str() + second + head.size(), " a %lf a %lf", &p3, &p2), 2);
+  EXPECT_GT(p2 - p3, 0.1);
+  std::FILE* jac = std::fopen("jac.txt", "r");
+  ASSERT_NE(jac, nullptr);
+  for (int i = 1; i <= 5; ++i) {
+    double cell = 0.0;
+    ASSERT_EQ(std::fscanf(jac, "%lf", &cell), 1);
+    EXPECT_NEAR(cell, kX[i] * (p2 + p3), 1e-5 * kX[i] * (p2 + p3)) << i;
+  }
+  std::fclose(jac);
+}
+
+TEST_F(GmlStandinTest, FinalSensitivitiesComeFromTheJacobianKeptWithTheBestPoint) {
+  // y = x p^2 from p = 3 towards 1 by Gauss-Newton steps p0 -> p1 -> p2, each lowering phi.
+  // The best point p2 keeps the Jacobian its iteration started from, the forward difference at
+  // p1: x ((1.01 p1)^2 - p1^2) / (0.01 p1) = 2.01 p1 x, whether the search ends at its limit
+  // of two iterations or stops at the start of the third on the relative parameter change.
+  // Its composite sensitivity is sqrt(sum (2.01 p1 x)^2) / 5.
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop);
+    KALDControlFile k = line_record({1, 2, 3, 4, 5}, "always_2", "parabolic");
+    k.params[1].parval = 3.0;
+    k.noptmax = stop ? 10 : 2;
+    k.relparstp = 1e9;
+    k.nrelpar = 2;
+    calibration_case c(std::move(k), &parabola_model);
+    search(c);
+    const std::string rec = read_file("case.rec");
+    EXPECT_EQ(rec.find("relative parameter change less than") != std::string::npos, stop);
+    const std::string head =
+        "      Current parameter values                 Previous parameter values\n";
+    const size_t first = rec.find(head);
+    ASSERT_NE(first, std::string::npos) << rec;
+    double p1 = 0.0;
+    ASSERT_EQ(std::sscanf(rec.c_str() + first + head.size(), " a %lf", &p1), 1);
+    EXPECT_LT(p1, 2.0);
+    const std::string sen = read_file("case.sen");
+    const size_t line = sen.find("\na\t", sen.find("COMPLETION OF OPTIMISATION PROCESS"));
+    ASSERT_NE(line, std::string::npos) << sen;
+    double css = 0.0;
+    ASSERT_EQ(std::sscanf(sen.c_str() + line, "\na\train\t%*f\t%lf", &css), 1);
+    EXPECT_NEAR(css, 2.01 * p1 * std::sqrt(55.0) / 5.0, 2e-6);
+  }
+}
+
+int64_t flat_model(const char*, const char*) {
+  ++g_calls;
+  write_file("line.out", "1\n1\n1\n1\n1\n");
+  return 0;
+}
+
+TEST_F(GmlStandinTest, ParameterWithoutEffectEndsTheSearchAtItsLimits) {
+  // The outputs do not depend on the parameter: it is insensitive, so no trial is run and the
+  // search ends after the initial run, one perturbation and the final run.
+  calibration_case c(line_record({}, "always_2", "parabolic"), &flat_model);
+  const std::string out = search(c);
+  EXPECT_EQ(g_calls, 3);
+  EXPECT_EQ(out.find("\tLambda ="), std::string::npos);
+  EXPECT_NE(out.find("Optimisation complete: all parameters at their limits.\n"
+                     "Total Model Calls:\t2\n"),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(GmlStandinTest, JacobianOnlySearchReportsStatisticsAtTheStart) {
   KALDControlFile k = power_record();
   k.rstfle = "norestart";
   k.noptmax = -1;
+  k.nphinored = 0;  // the stopping tests, were they applied, would end the search at once
   calibration_case c(std::move(k), &power_model);
   const std::string out = search(c);
   EXPECT_EQ(g_calls, 3);  // the initial run and one perturbation per parameter
@@ -564,39 +757,69 @@ TEST_F(GmlStandinTest, JacobianOnlySearchReportsStatisticsAtTheStart) {
 namespace {
 
 TEST_F(GmlStandinTest, PriorInformationJoinsTheLeastSquaresFitAndItsObjective) {
-  // Prior information b = 1 with weight 2 adds the row (0, 2) to the line's least squares:
-  // [Sxx Sx; Sx n + 4] (a, b) = (Sxy, Sy + 4).
+  // Prior information (a or b) = 1 with weight 2 adds the row 2 e_j to the line's least
+  // squares: 4 joins N_jj of [Sxx Sx; Sx n] and 4 joins the j-th entry of (Sxy, Sy).
   const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
-  KALDControlFile k = two_parameter_line(y, "always_2");
-  k.nprior = 1;
-  k.prior.resize(2);
-  k.prior[1].pilbl = "pi1";
-  k.prior[1].nterms = 1;
-  k.prior[1].factors = {0.0, 1.0};
-  k.prior[1].term_names[1] = "b";
-  k.prior[1].pival = 1.0;
-  k.prior[1].weight = 2.0;
-  k.prior[1].obgnme = "flow";
+  for (int j : {1, 2}) {
+    SCOPED_TRACE(j);
+    KALDControlFile k = two_parameter_line(y, "always_2");
+    k.nprior = 1;
+    k.prior.resize(2);
+    k.prior[1].pilbl = "pi1";
+    k.prior[1].nterms = 1;
+    k.prior[1].factors = {0.0, 1.0};
+    k.prior[1].term_names[1] = j == 1 ? "a" : "b";
+    k.prior[1].pival = 1.0;
+    k.prior[1].weight = 2.0;
+    k.prior[1].obgnme = "flow";
+    calibration_case c(std::move(k), &line_model);
+    search(c);
+
+    const gml_line_fit fit(y);
+    double n[2][2] = {{fit.sxx, fit.sx}, {fit.sx, 5.0}};
+    double rhs[2] = {fit.sxy, fit.sy};
+    n[j - 1][j - 1] += 4.0;
+    rhs[j - 1] += 4.0;
+    const double det = n[0][0] * n[1][1] - n[0][1] * n[1][0];
+    const double a = (rhs[0] * n[1][1] - n[0][1] * rhs[1]) / det;
+    const double b = (n[0][0] * rhs[1] - n[1][0] * rhs[0]) / det;
+    EXPECT_NEAR(c.kcf.params[1].parval, a, 1e-9);
+    EXPECT_NEAR(c.kcf.params[2].parval, b, 1e-9);
+    double phi = 4.0 * std::pow((j == 1 ? a : b) - 1.0, 2);
+    for (int i = 1; i <= 5; ++i) phi += std::pow(y[i - 1] - a * kX[i] - b, 2);
+    const std::string rec = read_file("case.rec");
+    const std::string heading = "Sum of squared weighted residuals (ie phi)\t\t: ";
+    const size_t at = rec.rfind(heading);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::atof(rec.c_str() + at + heading.size()) / phi, 1.0, 1e-5);
+    // Both rows of the covariance reach the correlation and eigenvalue tables.
+    EXPECT_NE(rec.find("Eigenvalues ----->"), std::string::npos);
+    EXPECT_EQ(rec.find("nan"), std::string::npos) << rec;
+  }
+}
+
+TEST_F(GmlStandinTest, RelativeParameterChangeIsTheChangeOverTheStartValue) {
+  // y = a x with y - 2x = (1, -2, 0, 2, -1): one Gauss-Newton step takes a from 0.5 to 2, a
+  // relative change of 1.5 / 0.5 = 3, at least RELPARSTP 1, so iteration 2 runs; it changes
+  // nothing, and iteration 3 stops on the small change after 1 + 2 + 2 model calls.
+  KALDControlFile k = two_parameter_line({3, 2, 6, 10, 9}, "always_2");
+  k.params[2].partrans = "fixed";
+  k.noptmax = 3;
+  k.relparstp = 1.0;
+  k.nrelpar = 1;
   calibration_case c(std::move(k), &line_model);
   search(c);
-
-  const gml_line_fit fit(y);
-  const double sx = fit.sx, sy = fit.sy, sxx = fit.sxx, sxy = fit.sxy;
-  const double det = sxx * (5 + 4) - sx * sx;
-  const double a = (sxy * 9 - sx * (sy + 4)) / det;
-  const double b = (sxx * (sy + 4) - sx * sxy) / det;
-  EXPECT_NEAR(c.kcf.params[1].parval, a, 1e-9);
-  EXPECT_NEAR(c.kcf.params[2].parval, b, 1e-9);
-  double phi = 4.0 * (b - 1.0) * (b - 1.0);
-  for (int i = 1; i <= 5; ++i) phi += std::pow(y[i - 1] - a * kX[i] - b, 2);
+  EXPECT_NEAR(c.kcf.params[1].parval, 2.0, 1e-9);
   const std::string rec = read_file("case.rec");
-  const std::string heading = "Sum of squared weighted residuals (ie phi)\t\t: ";
-  const size_t at = rec.rfind(heading);
-  ASSERT_NE(at, std::string::npos);
-  EXPECT_NEAR(std::atof(rec.c_str() + at + heading.size()) / phi, 1.0, 1e-5);
-  // Both rows of the covariance reach the correlation and eigenvalue tables.
-  EXPECT_NE(rec.find("Eigenvalues ----->"), std::string::npos);
-  EXPECT_EQ(rec.find("nan"), std::string::npos) << rec;
+  const size_t second = rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 2\n");
+  ASSERT_NE(second, std::string::npos) << rec;
+  EXPECT_EQ(rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 3\n"), std::string::npos);
+  EXPECT_NE(rec.find("Optimization complete: relative parameter change less than 1.000000\n"
+                     "                       over 1 successive iterations.\n"
+                     "Total Model Calls:\t5\n",
+                     second),
+            std::string::npos)
+      << rec;
 }
 
 TEST_F(GmlStandinTest, SwitchGroupTurnsToThreePointDerivativesOnceThePhiFallsSlowly) {
@@ -664,17 +887,17 @@ TEST_F(GmlStandinTest, JacobianOnlyCovarianceOfTheLineAtItsStart) {
 namespace {
 
 // A straight line a·x + b in a switch group, searched by Gauss-Newton steps (lambda 0) with
-// one trial per iteration; the model run numbered `bad_call` answers 100 too high everywhere.
+// one trial per iteration; the model runs numbered in `bad_calls` answer 100 too high everywhere.
 KALDControlFile worse_trial_record(const std::vector<double>& y, int64_t iterations) {
   KALDControlFile k = two_parameter_line(y, "switch");
   k.noptmax = iterations;
   return k;
 }
 
-int g_worse_trial_bad_call = 0;
+std::set<int> g_worse_trial_bad_calls;
 
 int64_t worse_trial_line_model(const char*, const char*) {
-  const double offset = ++g_calls == g_worse_trial_bad_call ? 100.0 : 0.0;
+  const double offset = g_worse_trial_bad_calls.count(++g_calls) != 0 ? 100.0 : 0.0;
   const std::vector<double> v = read_values();
   std::string text;
   for (int i = 1; i <= 5; ++i) text += c_format("%.17g\n", v[0] * kX[i] + v[1] + offset);
@@ -698,7 +921,7 @@ TEST_F(GmlStandinTest, WorseFirstTrialOfASwitchGroupRestartsFromTheStartWithThre
   // the start's simulated values, so iteration 2's Gauss-Newton step lands on the fit.
   const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
   calibration_case c(worse_trial_record(y, 2), &worse_trial_line_model);
-  g_worse_trial_bad_call = 4;
+  g_worse_trial_bad_calls = {4};
   const std::string out = search(c);
   EXPECT_EQ(worse_trial_jacobian_runs(out), (std::vector<int>{2, 4}));
   const gml_line_fit fit(y);
@@ -715,6 +938,22 @@ TEST_F(GmlStandinTest, WorseFirstTrialOfASwitchGroupRestartsFromTheStartWithThre
   EXPECT_EQ(g_calls, 10);  // initial, 2 + 1, 4 + 1 and the final run
 }
 
+TEST_F(GmlStandinTest, WorseTrialsOfTheFirstIterationHandTheFirstTrialsLambdaOn) {
+  // Both trials of iteration 1 (runs 4 and 5, at lambda 10 and 10 / 2) come back worse than
+  // the start: iteration 2 goes back to the start with the lambda of the first trial.
+  KALDControlFile k = worse_trial_record({3.1, 4.9, 7.2, 8.8, 11.1}, 2);
+  k.rlambda1 = 10;
+  k.numlam = 2;
+  calibration_case c(std::move(k), &worse_trial_line_model);
+  g_worse_trial_bad_calls = {4, 5};
+  search(c);
+  const std::string rec = read_file("case.rec");
+  const size_t second = rec.find("OPTIMIZATION ITERATION NO.\t\t\t\t: 2\n");
+  ASSERT_NE(second, std::string::npos) << rec;
+  EXPECT_NE(rec.find("\tLambda = 5.000000E+00 ----->\n"), std::string::npos);
+  EXPECT_EQ(rec.find("\tLambda = ", second), rec.find("\tLambda = 1.000000E+01 ----->\n", second));
+}
+
 TEST_F(GmlStandinTest, WorseLaterTrialOfASwitchGroupKeepsTheBestPoint) {
   // Iteration 1 reaches the fit; its phi fell by more than PHIREDSWH, so iteration 2 keeps
   // two-point derivatives. Its trial (run 7) comes back worse: the search returns to the best
@@ -722,7 +961,7 @@ TEST_F(GmlStandinTest, WorseLaterTrialOfASwitchGroupKeepsTheBestPoint) {
   // no longer falls, with three-point derivatives.
   const std::vector<double> y = {3.1, 4.9, 7.2, 8.8, 11.1};
   calibration_case c(worse_trial_record(y, 3), &worse_trial_line_model);
-  g_worse_trial_bad_call = 7;
+  g_worse_trial_bad_calls = {7};
   const std::string out = search(c);
   EXPECT_EQ(worse_trial_jacobian_runs(out), (std::vector<int>{2, 2, 4}));
   const gml_line_fit fit(y);
@@ -745,7 +984,7 @@ TEST_F(GmlStandinTest, StoppedSearchReportsTheObjectiveOfTheFinalRunAtTheBestPoi
   k.noptmax = 5;
   k.nphinored = 1;
   calibration_case c(std::move(k), &worse_trial_line_model);
-  g_worse_trial_bad_call = 4;
+  g_worse_trial_bad_calls = {4};
   const std::string out = search(c);
   EXPECT_NE(out.find("Running model one last time with best parameters..."), std::string::npos);
   EXPECT_EQ(g_calls, 5);
