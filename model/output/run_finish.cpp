@@ -556,28 +556,28 @@ void write_sacramento_section(main_var_struct& s) {
 
 }  // namespace
 
-double run_snow_volume(const main_var_struct& s) {
-  if (s.snow_fell == 0) return 0.0;
+namespace {
+
+// A depth per cell (m) over every active cell, as a volume.
+double cell_depth_volume(const main_var_struct& s, const double* depth) {
   const double area = s.grid_size * s.grid_size;
   double volume = 0.0;
-  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.snowdepth, i) * area;
+  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(depth, i) * area;
   return volume;
+}
+
+}  // namespace
+
+double run_snow_volume(const main_var_struct& s) {
+  return s.snow_fell == 0 ? 0.0 : cell_depth_volume(s, s.snowdepth);
 }
 
 double run_melt_volume(const main_var_struct& s) {
-  if (s.melt_present == 0) return 0.0;
-  const double area = s.grid_size * s.grid_size;
-  double volume = 0.0;
-  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.snow_melt_to_ov, i) * area;
-  return volume;
+  return s.melt_present == 0 ? 0.0 : cell_depth_volume(s, s.snow_melt_to_ov);
 }
 
 double run_canopy_snow_volume(const main_var_struct& s) {
-  if (s.snow_canopy_intercept == 0) return 0.0;
-  const double area = s.grid_size * s.grid_size;
-  double volume = 0.0;
-  for (int64_t i = 1; i <= s.cell_count; ++i) volume += cell_value(s.Intercepted_Snow, i) * area;
-  return volume;
+  return s.snow_canopy_intercept == 0 ? 0.0 : cell_depth_volume(s, s.Intercepted_Snow);
 }
 
 void main_finish_output(main_var_struct& s, err_struct& err, lumo_write_data* lumo) {
