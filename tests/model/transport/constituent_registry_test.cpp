@@ -114,6 +114,7 @@ TEST_F(ConstituentRegistryTest, ContaminantsThenNutrientsAppendBehindWithSharedR
                                       : kTransportModuleConstituent;
       EXPECT_EQ(record.constituent_type[c], want) << c;
     }
+    EXPECT_EQ(record.constituent_type.bad_range, 0) << "no kind set past the last constituent";
     EXPECT_EQ(record.ov_contam_conc[4], module.species_conc(1));
     EXPECT_EQ(record.ov_contam_max_conc[12], module.species_max_conc(9));
     EXPECT_EQ(record.ov_contam_mass[5], module.species_mass(2));
