@@ -132,10 +132,15 @@ void nutrient_call(main_var_struct& s, err_struct& err, int64_t cells,
   }
 
   // The species rows are the module's own storage; the companions' rows are owned zeros.
-  flex_array_2d<double>* shared[] = {&s.ov_contam_conc, &s.ov_contam_max_conc, &s.ov_contam_mass};
-  for (int64_t kind = 0; kind < 3; ++kind) {
+  flex_array_2d<double>* shared[] = {&s.ov_contam_conc, &s.ov_contam_max_conc, &s.ov_contam_mass,
+                                     &s.ov_disp_coef_grid};
+  for (int64_t kind = 0; kind < 4; ++kind) {
     row_list rows{};
-    module->species_rows(kind, rows.data());
+    if (kind < 3) {
+      module->species_rows(kind, rows.data());
+    } else {
+      module->overland_dispersion_rows(rows.data());
+    }
     flex_array_2d<double>& table = *shared[kind];
     table.add_arrays(nutrient_constituent_arrays::kSpecies, rows.data(), static_cast<long>(cells));
     rows_to(table, count, cells);

@@ -20,6 +20,9 @@ class nutrient_constituent_arrays {
   // rows[1..9], species order: the per-cell array of each aquatic species; kind 0 its
   // concentration, 1 its largest concentration, 2 its mass.
   virtual void species_rows(int64_t kind, double** rows) = 0;
+  // rows[1..9]: the one overland dispersion array (the same storage nine times), which the
+  // initial conditions fill.
+  virtual void overland_dispersion_rows(double** rows) = 0;
   // Makes the soil-pool state: 13 pools of cells rows x layers + 1 columns.
   virtual void make_soil_state(int64_t cells, int64_t layers, int64_t richards,
                                main_var_struct& s) = 0;

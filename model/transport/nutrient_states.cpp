@@ -344,6 +344,10 @@ void nutrient_states::species_rows(int64_t kind, double** rows) {
   setup_tmp_array_ntr(*this, rows, kind, kNutrientSpecies);
 }
 
+void nutrient_states::overland_dispersion_rows(double** rows) {
+  for (int k = 1; k <= kNutrientSpecies; ++k) rows[k] = ov.dispersion.cells;
+}
+
 void nutrient_states::make_soil_state(int64_t cells, int64_t layers, int64_t richards,
                                       main_var_struct& s) {
   soil.malloc(static_cast<long>(cells), static_cast<long>(layers), static_cast<long>(richards),

@@ -330,6 +330,7 @@ class nutrient_states final : public nutrient_module_base, public nutrient_const
   nutr_soil soil;
 
   void species_rows(int64_t kind, double** rows) override;
+  void overland_dispersion_rows(double** rows) override;
   void make_soil_state(int64_t cells, int64_t layers, int64_t richards,
                        main_var_struct& s) override;
   void soil_pools(double*** members) override;

@@ -231,6 +231,65 @@ TEST_F(NutrientInputProgramTest, TableGivesUncardedSpeciesAndUniformValuesWin) {
   EXPECT_NEAR(total_of(no2.front()), 8 * 1.0 * 10.0, 1e-4);
 }
 
+// The still pond with 2 g/m3 of ammonium and 1000 g/m3 of the tracer in its west column, the
+// tracer's dispersion coefficient 0.2 m2/s from the contaminant table, the ammonium's 0.5 m2/s
+// from the card or the nutrients' dispersion table, or none.
+TEST_F(NutrientInputProgramTest, OverlandDispersionCoefficientSpreadsTheNutrientsAlone) {
+  write("nh4.asc", pond_project::kHeader + "2 0 0\n2 0 0\n2 0 0\n");
+  write("cidx.asc", pond_project::kHeader + "1 2 2\n1 2 2\n1 2 2\n");
+  const std::string contaminants =
+      "VESKA_INDEX_MAP_TABLES\nINDEX_MAP \"cidx.asc\" \"ALL\"\nCONTAMINANT_TRANSPORT\n"
+      "NUM_CONTAM 1\n\"Tracer\" \"ALL\" \"tracer\"\nPRECIP_CONC 0\nPARTITION 0\n"
+      "NUM_IDS 2\nid description values\n" +
+      table_row("1", "0.2 0 0 0 0 1000 0 1000000") + table_row("2", "0.2 0 0 0 0 0 0 1000000");
+  const std::string dispersion_table = "DISPERSION \"ALL\"\nNUM_IDS 2\nid description values\n" +
+                                       table_row("1", "0.5") + table_row("2", "0.5");
+  const std::string project = pond_project::kBase + pond_project::kStill +
+                              "MAP_TYPE 1\nMAPPING_TABLE \"mt.cmt\"\nOV_CON_TRANS\n"
+                              "ALL_CONTAM_OUTPUT\nNUTRIENTS\nAQ_ENV \"aq.txt\"\nWATER_TEMP 20\n"
+                              "OV_INIT_NH4 \"nh4.asc\"\nOUT_OV_NH4 \"nh4\"\n";
+  // One 10 s step in 0.1 m of water over 100 m2 cells (10 m3), the flows 0: a face between
+  // concentrations u and c carries (u - c) x D x 0.1 g/s, the north-south faces nothing. With
+  // a = D dt / 100, a row (C, 0, 0) is predicted as (C - f, f, 0), f = a C; the faces' means
+  // of predictor and corrector move m1 = (f + a (C - 2 f)) / 2 and m2 = a f / 2 in
+  // concentration. The knoll, dry, takes nothing from (3, 2).
+  const auto row_masses = [](double c, double d) {
+    const double a = d * 10.0 / 100.0;  // D dt / area
+    const double f = c * a;
+    const double m1 = (f + (c - 2.0 * f) * a) / 2.0;
+    const double m2 = f * a / 2.0;
+    const double west = (c - m1) * 10.0, middle = (m1 - m2) * 10.0, east = m2 * 10.0;
+    return std::vector<double>{west, middle, east, west, middle, east, west, m1 * 10.0};
+  };
+  const struct {
+    const char* what;
+    const char* cards;
+    std::string table;
+    double nh4_dispersion;
+  } cases[] = {{"with OV_DISPERSION", "OV_DISPERSION 0.5\n", contaminants, 0.5},
+               {"from the DISPERSION table", "", contaminants + dispersion_table, 0.5},
+               {"without", "", contaminants, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("mt.cmt", c.table);
+    const program_result r = run(project + c.cards);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto nh4 = wet_cell_steps(read("nh4.mass"));
+    const auto tracer = wet_cell_steps(read("tracer.mass"));
+    ASSERT_FALSE(nh4.empty());
+    ASSERT_FALSE(tracer.empty());
+    const std::vector<double> want_nh4 = row_masses(2.0, c.nh4_dispersion);
+    const std::vector<double> want_tracer = row_masses(1000.0, 0.2);
+    ASSERT_EQ(nh4.front().size(), want_nh4.size());
+    ASSERT_EQ(tracer.front().size(), want_tracer.size());
+    for (std::size_t k = 0; k < want_nh4.size(); ++k) {
+      EXPECT_NEAR(nh4.front()[k], want_nh4[k], 2e-6) << "ammonium, cell " << k + 1;
+      EXPECT_NEAR(tracer.front()[k], want_tracer[k], 1e-3) << "tracer, cell " << k + 1;
+    }
+    EXPECT_NEAR(total_of(nh4.back()), 3 * 20.0, 1e-5) << "no ammonium enters or leaves";
+  }
+}
+
 // The valley's one channel link, with the nutrient cards and the stream id map.
 class StreamNutrientProgramTest : public program_folder_test {
  protected:

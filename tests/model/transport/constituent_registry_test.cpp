@@ -114,12 +114,21 @@ TEST_F(ConstituentRegistryTest, ContaminantsThenNutrientsAppendBehindWithSharedR
                                       : kTransportModuleConstituent;
       EXPECT_EQ(record.constituent_type[c], want) << c;
     }
+    EXPECT_EQ(record.constituent_type.bad_range, 0) << "no kind set past the last constituent";
     EXPECT_EQ(record.ov_contam_conc[4], module.species_conc(1));
     EXPECT_EQ(record.ov_contam_max_conc[12], module.species_max_conc(9));
     EXPECT_EQ(record.ov_contam_mass[5], module.species_mass(2));
+    for (long c = 4; c <= 12; ++c) {
+      EXPECT_EQ(record.ov_disp_coef_grid[c], module.ov_disp()) << "species " << c;
+    }
+    EXPECT_NE(record.ov_disp_coef_grid[3], module.ov_disp()) << "a contaminant owns its row";
     if (soil) {
       EXPECT_NE(record.ov_contam_conc[13], nullptr);
       EXPECT_EQ(record.ov_contam_conc[13][kCells], 0.0);
+      for (long c = 13; c <= 16; ++c) {
+        ASSERT_NE(record.ov_disp_coef_grid[c], module.ov_disp()) << "companion " << c;
+        EXPECT_EQ(record.ov_disp_coef_grid[c][kCells], 0.0);
+      }
       EXPECT_EQ(record.soil_exfil_vol.num_cells, 2 * kCells);
       EXPECT_EQ(record.soil_mass[4], module.pool(1)) << "the pools follow the contaminants";
     }

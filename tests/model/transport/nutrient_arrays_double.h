@@ -18,6 +18,7 @@ class nutrient_arrays_double : public nutrient_constituent_arrays {
     for (auto* set : {&stream_conc_, &stream_mass_})
       set->assign(kSpecies + 1, std::vector<double>(nodes + 1, 0.0));
     stream_disp_.assign(nodes + 1, 0.0);
+    ov_disp_.assign(cells + 1, 0.0);
   }
   ~nutrient_arrays_double() override {
     for (double** pool : pools_) flex_array_3d::free_2d(pool, cells_);
@@ -26,6 +27,9 @@ class nutrient_arrays_double : public nutrient_constituent_arrays {
   void species_rows(int64_t kind, double** rows) override {
     auto& set = kind == 0 ? conc_ : kind == 1 ? max_conc_ : mass_;
     for (int s = 1; s <= kSpecies; ++s) rows[s] = set[s].data();
+  }
+  void overland_dispersion_rows(double** rows) override {
+    for (int s = 1; s <= kSpecies; ++s) rows[s] = ov_disp_.data();
   }
   void make_soil_state(int64_t cells, int64_t layers, int64_t, main_var_struct&) override {
     for (int p = 0; p < kSoilPools; ++p) {
@@ -52,10 +56,11 @@ class nutrient_arrays_double : public nutrient_constituent_arrays {
   double** pool(int p) { return pools_[p - 1]; }
   double* stream_conc(int s) { return stream_conc_[s].data(); }
   double* stream_disp() { return stream_disp_.data(); }
+  double* ov_disp() { return ov_disp_.data(); }
 
  private:
   long cells_;
   std::vector<std::vector<double>> conc_, max_conc_, mass_, stream_conc_, stream_mass_;
-  std::vector<double> stream_disp_;
+  std::vector<double> stream_disp_, ov_disp_;
   std::vector<double**> pools_;
 };

@@ -91,6 +91,9 @@ TEST(NutrientStatesTest, SpeciesAndStreamRowsLendTheModulesOwnStorage) {
   EXPECT_EQ(rows[1], m->ov.species[kNO2].mass.cells);
   rows[1] = &marker;
   rows[10] = &marker;
+  m->overland_dispersion_rows(rows);
+  for (int k = 1; k <= kNutrientSpecies; ++k) EXPECT_EQ(rows[k], m->ov.dispersion.cells) << k;
+  rows[1] = &marker;
   setup_tmp_array_ntr(*m, rows, 3, 9);
   EXPECT_EQ(rows[1], &marker) << "another kind leaves the species slots";
   EXPECT_EQ(rows[10], nullptr);
