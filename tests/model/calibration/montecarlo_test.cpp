@@ -77,6 +77,16 @@ TEST(MonteCarlo, BestRunHasTheSmallestAbsoluteCostAndTiesKeepTheEarlierRun) {
   EXPECT_EQ(read_file("log_file_p0.log"), expected);
 }
 
+TEST(MonteCarlo, FirstRunIsTheBestUntilAnotherHasASmallerAbsoluteCost) {
+  working_folder folder;
+  scripted_model model;
+  model.costs = {0.25, 0.5, -0.75};
+  const std::string out = run_montecarlo(3, "p.prj\nlist.par\nobs.txt\n1\n10 60\n", model);
+  ASSERT_EQ(model.seen.size(), 3u);
+  EXPECT_EQ(out, c_format("\n\nBest objective function value: 0.250000\nParameters:\n %lf \n",
+                          model.seen[0][0]));
+}
+
 TEST(MonteCarlo, DrawsWithinRangesAndHoldsFixedParameters) {
   working_folder folder;
   scripted_model model;

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "c_format.h"
 #include "fixture_c.h"
 #include "open_descriptors.h"
 #include "program_runner.h"
+#include "replace_io.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -475,6 +477,8 @@ TEST(SceSteps, EvolutionStepReflectsContractsOrDrawsAboutTheBest) {
       {"both worse, normal point", -3.0, {6.0, 6.0, 7.0}, {{1, -2}, {1, 1}, normal6}, 6.0},
       // (1, -2) lies below the bound -1: the normal point takes the reflection's place.
       {"reflection outside", -1.0, {2.0}, {normal4}, 2.0},
+      // (1, -2) on the bound -2 lies within it and is kept.
+      {"reflection on the bound", -2.0, {5.0}, {{1, -2}}, 5.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -658,6 +662,128 @@ TEST(SceSearch, ShortSearchFollowsTheTrialSequenceWorkedOutFromTheGenerator) {
   double best[2] = {};
   sce.get_best(best);
   EXPECT_DOUBLE_EQ(best[1], expected[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceInput, LaterRulesSeeTheSettingsLeftByEarlierOnes) {
+  // ideflt 1, two parameters (defaults npg 5, nps 3). Each corrected setting counts once;
+  // nspl 0 takes npg without a message.
+  const struct {
+    const char* settings;
+    const char* printed;
+    int64_t npg, nps, nspl, mings;
+  } cases[] = {
+      // mings 5 above ngs 3, nps 60 above npg 7: two warnings.
+      {"5000 5 0.01 3 1969 1 2\n7 60 0 5 0 0\n",
+       " **WARNING** THE MINIMUM NUMBER OF COMPLEXES 5 IS NOT A VALID CHOICE.\n SET IT TO "
+       "DEFAULT **WARNING** THE NUMBER OF POINTS IN A SUB-COMPLEX 60 IS NOT\n A VALID CHOICE, "
+       "SET IT TO DEFAULT *** TOTAL NUMBER OF WARNING MESSAGES IS 2\n",
+       7, 3, 7, 3},
+      // npg 1 becomes 5 first, so nps 4 stands although it exceeds the npg of the file.
+      {"5000 5 0.01 2 1969 1 2\n1 4 3 0 0 0\n",
+       " **WARNING** THE MINIMUM NUMBER OF COMPLEXES 0 IS NOT A VALID CHOICE.\n SET IT TO "
+       "DEFAULT **WARNING** THE NUMBER OF POINTS IN A COMPLEX 1 IS NOT\n A VALID CHOICE, SET IT "
+       "TO DEFAULT *** TOTAL NUMBER OF WARNING MESSAGES IS 2\n",
+       5, 4, 3, 2},
+      // A sub-complex of 51 points is one more than the method allows.
+      {"5000 5 0.01 2 1969 1 2\n60 51 5 2 0 0\n",
+       " **WARNING** THE NUMBER OF POINTS IN A SUB-COMPLEX 51 IS NOT\n A VALID CHOICE, SET IT TO "
+       "DEFAULT *** TOTAL NUMBER OF WARNING MESSAGES IS 1\n",
+       60, 3, 5, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    working_folder folder;
+    write_input(c.settings, "1 -2 2\n1 -2 2\n");
+    optim_sce sce;
+    const std::string out = init(sce);
+    // The checks print after the reader's heading and the project lookup's lines.
+    EXPECT_EQ(out.substr(std::min(out.find(" **WARNING**"), out.size())), c.printed) << out;
+    EXPECT_TRUE(sce.ready());
+    EXPECT_EQ(sce.npg, c.npg);
+    EXPECT_EQ(sce.nps, c.nps);
+    EXPECT_EQ(sce.nspl, c.nspl);
+    EXPECT_EQ(sce.mings, c.mings);
+  }
+}
+
+TEST(SceSearch, StopsWhenThePopulationHasConvergedIntoAThousandthOfTheBox) {
+  // A pcento of 0 never stops on the criterion change; |x - 0.3| draws the points together.
+  working_folder folder;
+  write_input("100000 5 0 2 1969 0 1\n0 0 0 0 0 0\n", "0 -1 1\n");
+  optim_sce sce;
+  const int64_t counter =
+      search(sce, [](const double* x, int64_t) { return std::fabs(x[1] - 0.3); });
+  EXPECT_LT(counter, 100000);
+  EXPECT_LE(sce.gnrng, 0.001);
+  const std::string out = read_file("sce_output.out");
+  const std::string report = c_format(
+      " *** OPTIMIZATION TERMINATED BECAUSE THE POPULATION HAS CONVERGED INTO\n    %5.2lf "
+      "PERCENT OF THE FEASIBLE SPACE ***\n *** PRINT THE FINAL PARAMETER ESTIMATE",
+      sce.gnrng * 100.0);
+  EXPECT_NE(out.find(report), std::string::npos) << out;
+  double best[2] = {};
+  sce.get_best(best);
+  EXPECT_NEAR(best[1], 0.3, 0.002);
+}
+
+// A stand-in model whose trials cost -(1 + (x - 0.25)^2), as a score can be negative, and add
+// the run's record as the model's scoring does.
+struct negative_cost_model : calibration_model {
+  mutable std::vector<std::string> calls;
+  mutable std::vector<double> points;
+  struct trial : calibration_trial {
+    const negative_cost_model* model;
+    replace_io layer;
+    explicit trial(const negative_cost_model* m) : model(m) {}
+    double main_calib(const char* list, const char* project, const double* values,
+                      observed_data* observed, int64_t count, const char* mode,
+                      int64_t run) override {
+      model->calls.push_back(c_format("%s %s %ld %s %ld", list, project, count, mode, run));
+      model->points.push_back(values[1]);
+      observed->compute_results(simulated_events{}, run, count, values);
+      return -(1.0 + (values[1] - 0.25) * (values[1] - 0.25));
+    }
+    replace_io& replacement_layer() override { return layer; }
+  };
+  std::unique_ptr<calibration_trial> make_simulation() const override {
+    return std::make_unique<trial>(this);
+  }
+};
+
+TEST(SceSearch, ModelTrialsScoreTheAbsoluteCostAndPrintEachRunsRecordAlone) {
+  working_folder folder;
+  write_input("60 3 0 2 5 0 1\n0 0 0 0 0 0\n", "0.5 -1 1\n");
+  negative_cost_model model;
+  optim_sce sce;
+  init(sce);
+  testing::internal::CaptureStdout();
+  sce.read_obs();  // no observed file: no observations, the records are still kept
+  sce.set_veska_model(&model);
+  const int64_t counter = sce.run_sceua();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(static_cast<int64_t>(model.points.size()), counter - 1);
+  EXPECT_EQ(model.calls.front(), "list.par p.prj 1 temp 0");
+  // The smallest |cost| is 1, at 0.25; minimising the signed cost would run to a bound.
+  EXPECT_NEAR(sce.best_value(), 1.0, 0.01);
+  double best[2] = {};
+  sce.get_best(best);
+  EXPECT_NEAR(best[1], 0.25, 0.1);
+  // One record a trial, in trial order, under one heading: each printing holds only its run.
+  std::istringstream lines(read_file("results_all.out"));
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line.rfind("--Cost--\t", 0), 0u);
+  std::size_t row = 0;
+  for (; std::getline(lines, line); ++row) {
+    ASSERT_LT(row, model.points.size());
+    const std::string tail = c_format(": %-6.4lf  ", model.points[row]);
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+  }
+  EXPECT_EQ(row, model.points.size());
 }
 
 }  // namespace
