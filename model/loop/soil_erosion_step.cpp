@@ -20,10 +20,15 @@ size_t slot(int64_t cell, int64_t c, int64_t classes) {
 }
 
 // What the books held before the call: volumes kept from earlier calls that no step has yet
-// read and cleared, which are not this call's to book again.
+// read and cleared, which are not this call's to book again. Volumes that are not kept were
+// cleared after the last call, so there is nothing to remember (left empty).
 void remember_net_volumes(main_var_struct& s) {
   const int64_t classes = s.sed_flags.num_classes;
   std::vector<double>& before = s.sed_scratch.net_before;
+  if (!volumes_kept(s)) {
+    before.clear();
+    return;
+  }
   before.assign(slot(s.cell_count + 1, 0, classes), 0.0);
   for (int64_t i = 1; i <= s.cell_count; ++i) {
     const double* deposited = s.ov_sed_vol_deposited[i];
@@ -38,15 +43,16 @@ void book_net_volumes(main_var_struct& s) {
   const double area = s.grid_size * s.grid_size;
   const std::vector<double>& before = s.sed_scratch.net_before;
   const bool kept = volumes_kept(s);
+  const auto earlier = [&](int64_t i, int64_t c) {
+    return kept ? before[slot(i, c, classes)] : 0.0;
+  };
   for (int64_t i = 1; i <= s.cell_count; ++i) {
     double* deposited = s.ov_sed_vol_deposited[i];
     double* eroded = s.ov_sed_vol_eroded[i];
     for (int64_t c = 0; c <= classes; ++c) {
-      sed.ov_qsvol[i][c] += deposited[c] - eroded[c] - before[slot(i, c, classes)];
+      sed.ov_qsvol[i][c] += deposited[c] - eroded[c] - earlier(i, c);
     }
-    if (s.adjust_elev == 1) {
-      s.elev[i] += (deposited[0] - eroded[0] - before[slot(i, 0, classes)]) / area;
-    }
+    if (s.adjust_elev == 1) s.elev[i] += (deposited[0] - eroded[0] - earlier(i, 0)) / area;
     if (kept) continue;
     std::fill_n(deposited, classes + 1, 0.0);
     std::fill_n(eroded, classes + 1, 0.0);
