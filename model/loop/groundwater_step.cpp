@@ -340,18 +340,23 @@ void richards_path(main_var_struct& s) {
   }
 }
 
+// Books cell c's drained water (bottomfav, cm) as the run's recharge and clears it; returns the
+// volume (m3). The soil column moves mass only with drainage the aquifer has not taken.
+double take_recharge(main_var_struct& s, int64_t c, double area) {
+  if (s.erosion_step_count != 1 && s.gwbound[c] != 2) s.event_recharge_depth_sum += s.bottomfav[c];
+  const double recharge = s.bottomfav[c] / 100.0 * area;
+  s.total_recharge_volume += recharge;
+  s.bottomfav[c] = 0.0;
+  if (static_cast<std::size_t>(c) < s.soil_drainage_moved.size()) s.soil_drainage_moved[c] = 0.0;
+  return recharge;
+}
+
 // Without a flow solution the aquifer takes no recharge: what was sent down to it leaves as on a
 // held-head cell, booked once, rather than waiting in bottomfav for a solution that never comes.
 void book_recharge_without_solution(main_var_struct& s) {
   if (s.bottomfav == nullptr) return;
   const double area = s.grid_size * s.grid_size;
-  for (int64_t c = 1; c <= s.cell_count; ++c) {
-    if (s.erosion_step_count != 1 && s.gwbound[c] != 2)
-      s.event_recharge_depth_sum += s.bottomfav[c];
-    s.total_recharge_volume += s.bottomfav[c] / 100.0 * area;
-    s.bottomfav[c] = 0.0;
-    if (static_cast<std::size_t>(c) < s.soil_drainage_moved.size()) s.soil_drainage_moved[c] = 0.0;
-  }
+  for (int64_t c = 1; c <= s.cell_count; ++c) take_recharge(s, c, area);
 }
 
 // Adds field-capacity water to the soil zone from depth s0 down to depth s (cm); returns it.
@@ -396,13 +401,8 @@ void couple_green_ampt(main_var_struct& s, err_struct& err, const gw_work& work)
     s.yes_exfil[c] = 0;
     s.gw_unsat_exchange[c] = 0.0;
     const long code = s.gwbound[c];
-    if (s.erosion_step_count != 1 && code != 2) s.event_recharge_depth_sum += s.bottomfav[c];
-    const double recharge = s.bottomfav[c] / 100.0 * area;
+    const double recharge = take_recharge(s, c, area);
     if (code != 5 && code != 2) s.gw_recharge_volume += recharge;
-    s.total_recharge_volume += recharge;
-    s.bottomfav[c] = 0.0;
-    // The soil column moves mass only with drainage the aquifer has not taken.
-    if (static_cast<std::size_t>(c) < s.soil_drainage_moved.size()) s.soil_drainage_moved[c] = 0.0;
     if (std::isnan(s.elevgw[c])) {
       err.message << "A non-real value for the groudwater head was detected for in cell " << c
                   << " after running the groundwater flow routine.\n";
